@@ -1,0 +1,65 @@
+# add_subdirectory for every direct child of DIR that has a CMakeLists.txt, in name order.
+function(kv_add_children dir)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/${dir}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# A static library from every .cpp in the calling folder.
+#   kv_library(NAME [LINK libs...])
+function(kv_library name)
+  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${KV_LINK})
+endfunction()
+
+# One program.
+#   kv_program(NAME SOURCES files... [LINK libs...])
+function(kv_program name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${KV_SOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PRIVATE ${KV_LINK})
+endfunction()
+
+# One test program per test_*.cpp in the calling folder, each registered with ctest under PREFIX.NAME.
+#   kv_tests(PREFIX [LINK libs...])
+# Tests run with their working folder in the build tree; KV_SOURCE_DIR and KV_BINARY_DIR are defined so tests
+# can find fixtures (beside the test file) and built programs.
+function(kv_tests prefix)
+  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  foreach(t IN LISTS tests)
+    get_filename_component(stem "${t}" NAME_WE)
+    set(target "${prefix}_${stem}")
+    add_executable(${target} "${t}")
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_definitions(${target} PRIVATE
+      KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      KV_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE ${KV_LINK} GTest::gtest_main GTest::gmock Threads::Threads)
+    add_test(NAME "${prefix}.${stem}" COMMAND ${target})
+    set_tests_properties("${prefix}.${stem}" PROPERTIES TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# One benchmark program per bench_*.cpp in the calling folder.
+#   kv_benches(PREFIX [LINK libs...])
+function(kv_benches prefix)
+  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
+  foreach(b IN LISTS benches)
+    get_filename_component(stem "${b}" NAME_WE)
+    add_executable("${prefix}_${stem}" "${b}")
+    target_include_directories("${prefix}_${stem}" PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    target_compile_definitions("${prefix}_${stem}" PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      KV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries("${prefix}_${stem}" PRIVATE ${KV_LINK} benchmark::benchmark Threads::Threads)
+  endforeach()
+endfunction()
