@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
+// Deeper values are refused rather than risking the stack of a smaller thread; Python itself
+// gives up near a depth of 1000.
+constexpr int MAX_DEPTH = 5000;
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the reason reads
 // better without it.
@@ -214,6 +217,10 @@ struct Writer {
     std::string_view key_sep;
     int level = 0;
 
+    void enter() {
+        if (++level > MAX_DEPTH) throw std::invalid_argument("JSON value nested too deeply to write");
+    }
+
     void newline() {
         out.push_back('\n');
         out.append(std::size_t(indent) * std::size_t(level), ' ');
@@ -263,7 +270,7 @@ struct Writer {
             return;
         }
         out.push_back('[');
-        ++level;
+        enter();
         bool first = true;
         for (const auto& item : a) {
             separator(first);
@@ -287,7 +294,7 @@ struct Writer {
             return;
         }
         out.push_back('{');
-        ++level;
+        enter();
         bool first = true;
         if (sort_keys) {
             std::vector<const Json::object_t::value_type*> items;

@@ -100,6 +100,15 @@ TEST(JsonDumps, RefusesInvalidUtf8) {
     }
 }
 
+// A value nested far deeper than anything written on purpose is refused, not a crash.
+TEST(JsonDumps, RefusesValuesNestedTooDeeply) {
+    auto nested = [](int depth) {
+        return kv::json::parse(std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'));
+    };
+    EXPECT_EQ(kv::json::dumps(nested(2000)).size(), 4000u);
+    EXPECT_THROW(kv::json::dumps(nested(200000)), std::invalid_argument);
+}
+
 TEST(JsonDumps, AppendsToExistingText) {
     std::string out = "x=";
     kv::json::dump_to(out, Json::array({1, "a"}));
