@@ -47,10 +47,9 @@ enum class Error {
 
 struct Options {
     std::chrono::milliseconds connect_timeout{10000};
-    // A body that delivers fewer than `low_speed_bytes` per second for this long is given up (whole seconds,
-    // at least one). Zero turns the check off.
-    std::chrono::seconds stall_timeout{30};
-    long low_speed_bytes = 1;
+    // A transfer during which no byte moves for this long is given up (checked about once a second, so it
+    // ends up to a second later). Zero turns the check off.
+    std::chrono::milliseconds stall_timeout{30000};
     // The whole request, connect to last byte. Zero means no limit.
     std::chrono::milliseconds total_timeout{0};
     // Trusted authority bundle for TLS; empty uses the process-wide one (set_default_ca_file), and when that
