@@ -276,7 +276,8 @@ Response perform(const std::string& url, const Options& options, const Request& 
     };
     for (const auto& [name, value] : options.headers) {
         // A line break would smuggle a second header into the request.
-        if (name.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+        if (name.find_first_of("\r\n") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos)
             continue;
         add_header(value.empty() ? name + ";" : name + ": " + value);
     }
@@ -387,7 +388,9 @@ void parse_content_range(const std::string& value, long long& first, long long& 
 
 }  // namespace
 
-void Headers::add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
+void Headers::add(std::string name, std::string value) {
+    items_.emplace_back(std::move(name), std::move(value));
+}
 
 std::optional<std::string> Headers::get(std::string_view name) const {
     for (const auto& [n, v] : items_)

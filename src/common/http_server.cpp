@@ -8,7 +8,9 @@ namespace {
 constexpr const char* LOOPBACK = "127.0.0.1";
 }
 
-LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Server>()) { bind(port); }
+LoopbackServer::LoopbackServer(int port) : server_(std::make_unique<httplib::Server>()) {
+    bind(port);
+}
 
 LoopbackServer::LoopbackServer(const std::filesystem::path& cert_file, const std::filesystem::path& key_file,
                                int port)
@@ -20,7 +22,9 @@ LoopbackServer::LoopbackServer(const std::filesystem::path& cert_file, const std
     bind(port);
 }
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
 void LoopbackServer::bind(int port) {
     // The library's default also sets SO_REUSEPORT, which would let a second server share a given port
@@ -50,7 +54,8 @@ void LoopbackServer::start() {
         finished->store(true);
     });
     // stop() only takes effect on a running server, so wait until it runs.
-    while (!server_->is_running() && !finished->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running() && !finished->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::stop() {

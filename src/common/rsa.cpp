@@ -62,9 +62,9 @@ bool verify_sha256(std::string_view public_key_pem, std::string_view message, st
         say(why, "cannot set up the check: " + openssl_error());
         return false;
     }
-    const int result =
-        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    const int result = EVP_DigestVerify(
+        ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+        reinterpret_cast<const unsigned char*>(message.data()), message.size());
     ERR_clear_error();
     if (result != 1) {
         say(why, "signature does not match");

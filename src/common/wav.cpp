@@ -20,7 +20,9 @@ void say(std::string* why, std::string text) {
     if (why) *why = std::move(text);
 }
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -32,7 +34,8 @@ struct Layout {
     std::uint64_t data_bytes = 0;  // whole frames actually present in the file
 };
 
-std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std::string& name, std::string* why) {
+std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std::string& name,
+                            std::string* why) {
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0) {

@@ -86,7 +86,8 @@ std::optional<std::string> read_member(const std::filesystem::path& archive, con
         if (got == 0) break;
         // The stated size may lie; the cap holds on what actually comes out.
         if (data.size() + static_cast<std::uint64_t>(got) > max_bytes) {
-            say(why, "member " + name + " holds more than the allowed " + std::to_string(max_bytes) + " bytes");
+            say(why,
+                "member " + name + " holds more than the allowed " + std::to_string(max_bytes) + " bytes");
             return std::nullopt;
         }
         data.append(buffer.data(), static_cast<std::size_t>(got));

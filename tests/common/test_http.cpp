@@ -40,7 +40,9 @@ std::string slurp(const fs::path& p) {
     return out.str();
 }
 
-void spit(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+void spit(const fs::path& p, const std::string& data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
 
 const std::string FILE_CONTENT = [] {
     std::string s;
@@ -48,7 +50,8 @@ const std::string FILE_CONTENT = [] {
     return s;
 }();
 
-// Serves FILE_CONTENT, honouring "bytes=N-" when `honour_range` (206, or 416 past the end), else always whole.
+// Serves FILE_CONTENT, honouring "bytes=N-" when `honour_range` (206, or 416 past the end), else always
+// whole.
 void serve_file(const httplib::Request& req, httplib::Response& res, bool honour_range) {
     const std::string range = req.get_header_value("Range");
     // Keep the server library from cutting the body on its own: this handler decides.
@@ -62,8 +65,8 @@ void serve_file(const httplib::Request& req, httplib::Response& res, bool honour
             return;
         }
         res.status = 206;
-        res.set_header("Content-Range",
-                       "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
+        res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
+                                            "/" + std::to_string(size));
         res.set_content(FILE_CONTENT.substr(from), "application/octet-stream");
         return;
     }
@@ -72,7 +75,7 @@ void serve_file(const httplib::Request& req, httplib::Response& res, bool honour
 }
 
 class HttpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& s = server.server();
         s.Get("/hello", [this](const httplib::Request& req, httplib::Response& res) {
@@ -103,9 +106,8 @@ protected:
             }
             serve_file(req, res, true);
         });
-        s.Get("/file-no-range", [](const httplib::Request& req, httplib::Response& res) {
-            serve_file(req, res, false);
-        });
+        s.Get("/file-no-range",
+              [](const httplib::Request& req, httplib::Response& res) { serve_file(req, res, false); });
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 sink.write("start", 5);
@@ -332,7 +334,9 @@ TEST_F(HttpTest, DownloadErrorsKeepThePartialFile) {
 
 // --- TLS ---------------------------------------------------------------------------------------------------
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A throwaway authority and a server certificate for 127.0.0.1 signed by it.
 bool make_certificates(const fs::path& dir) {
@@ -341,8 +345,8 @@ bool make_certificates(const fs::path& dir) {
     return run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=KvTestCA -keyout '" + d +
                "/ca.key' -out '" + d + "/ca.pem' -addext basicConstraints=critical,CA:TRUE -addext " +
                "keyUsage=critical,keyCertSign,cRLSign") &&
-           run("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout '" + d + "/srv.key' -out '" + d +
-               "/srv.csr'") &&
+           run("openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout '" + d + "/srv.key' -out '" +
+               d + "/srv.csr'") &&
            run("openssl x509 -req -days 2 -in '" + d + "/srv.csr' -CA '" + d + "/ca.pem' -CAkey '" + d +
                "/ca.key' -CAcreateserial -extfile '" + d + "/ext.cnf' -out '" + d + "/srv.pem'");
 }
@@ -399,7 +403,8 @@ TEST(LoopbackServer, GivenPortAndStopBeforeStart) {
     http::LoopbackServer again(port);
     ASSERT_TRUE(again.bound()) << again.reason();
     EXPECT_EQ(again.port(), port);
-    again.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    again.server().Get(
+        "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     again.start();
     EXPECT_TRUE(http::get(again.url("/")).ok());
     http::LoopbackServer clash(port);

@@ -82,7 +82,8 @@ TEST_F(RsaTest, RefusesWhatDoesNotMatch) {
         {"empty signature", pem, message, "", "does not match"},
         {"another key", encode_public(other.get(), "SubjectPublicKeyInfo"), message, sig, "does not match"},
         {"sha-1 digest", pem, message, sign(key.get(), EVP_sha1(), message), "does not match"},
-        {"not a key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", message, sig, "not an RSA"},
+        {"not a key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", message, sig,
+         "not an RSA"},
         {"empty key", "", message, sig, "not an RSA"},
         {"an EC key", encode_public(ec.get(), "SubjectPublicKeyInfo"), message, sig, "not an RSA"},
     };

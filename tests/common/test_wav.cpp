@@ -76,7 +76,8 @@ TEST_F(WavTest, WriteThenReadRoundTrips) {
         wav::Audio a;
         a.rate = 22050;
         a.channels = channels;
-        for (int i = 0; i < 4410 * channels; ++i) a.samples.push_back(static_cast<std::int16_t>(i * 37 - 32768));
+        for (int i = 0; i < 4410 * channels; ++i)
+            a.samples.push_back(static_cast<std::int16_t>(i * 37 - 32768));
         const fs::path p = dir / ("out" + std::to_string(channels) + ".wav");
         std::string why;
         ASSERT_TRUE(wav::write(p, a, &why)) << why;
@@ -101,8 +102,10 @@ TEST_F(WavTest, ReadsWhatFfmpegWrites) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     const fs::path p = dir / "tone.wav";
     // ffmpeg puts a LIST chunk before the data.
-    const std::string cmd = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:sample_rate=16000 "
-                            "-t 0.5 -ac 2 -c:a pcm_s16le '" + p.string() + "'";
+    const std::string cmd =
+        "ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:sample_rate=16000 "
+        "-t 0.5 -ac 2 -c:a pcm_s16le '" +
+        p.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const auto a = wav::read(p);
     ASSERT_TRUE(a);
@@ -114,9 +117,11 @@ TEST_F(WavTest, ReadsWhatFfmpegWrites) {
 TEST_F(WavTest, SkipsUnknownChunksAndAcceptsExtensiblePcm) {
     const std::string data = pcm({1, -1, 300, -300});
     // An odd-sized chunk before the data checks the padding byte is skipped too.
-    const auto with_list = file("list.wav", riff(chunk("fmt ", fmt_body(1, 2, 8000, 16)) +
-                                                 chunk("LIST", "INFOISFT\x03\0\0\0abc") + chunk("data", data)));
-    const auto extensible = file("ext.wav", riff(chunk("fmt ", extensible_body(1, 8000, 1)) + chunk("data", data)));
+    const auto with_list =
+        file("list.wav", riff(chunk("fmt ", fmt_body(1, 2, 8000, 16)) +
+                              chunk("LIST", "INFOISFT\x03\0\0\0abc") + chunk("data", data)));
+    const auto extensible =
+        file("ext.wav", riff(chunk("fmt ", extensible_body(1, 8000, 1)) + chunk("data", data)));
     for (const auto& p : {with_list, extensible}) {
         std::string why;
         const auto a = wav::read(p, &why);
@@ -153,7 +158,8 @@ TEST_F(WavTest, RefusesOtherFormatsWithAReason) {
         {"8-bit", riff(chunk("fmt ", fmt_body(1, 1, 8000, 8)) + chunk("data", data)), "not 16-bit"},
         {"three channels", riff(chunk("fmt ", fmt_body(1, 3, 8000, 16)) + chunk("data", data)),
          "not mono or stereo"},
-        {"data first", riff(chunk("data", data) + chunk("fmt ", fmt_body(1, 1, 8000, 16))), "before the format"},
+        {"data first", riff(chunk("data", data) + chunk("fmt ", fmt_body(1, 1, 8000, 16))),
+         "before the format"},
         {"no data", riff(chunk("fmt ", fmt_body(1, 1, 8000, 16))), "no data chunk"},
         {"no format", riff(chunk("LIST", "abcd")), "no format chunk"},
         {"not riff", "RIFX0000WAVEfmt ", "not a WAV"},
