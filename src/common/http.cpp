@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace kv::http {
 namespace {
 
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
+constexpr const char* LOOPBACK_HOSTS = "127.0.0.1,localhost,::1";
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -251,6 +253,17 @@ Response perform(const std::string& url, const Options& options, const Request& 
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    // Local services on the loopback address are never reached through a proxy the environment names;
+    // setting this list replaces the environment's own, so that one is carried over.
+    std::string no_proxy = LOOPBACK_HOSTS;
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            no_proxy += ",";
+            no_proxy += value;
+            break;
+        }
+    }
+    curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str());
     // Certificate checks are never switched off.
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -108,6 +108,15 @@ class HttpTest : public ::testing::Test {
         });
         s.Get("/file-no-range",
               [](const httplib::Request& req, httplib::Response& res) { serve_file(req, res, false); });
+        s.Get("/file-cut", [](const httplib::Request&, httplib::Response& res) {
+            // Promises the whole file, sends the first part, then drops the connection.
+            res.set_content_provider(FILE_CONTENT.size(), "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         sink.write(FILE_CONTENT.data(), 2000);
+                                         return true;
+                                     });
+        });
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 sink.write("start", 5);
@@ -286,6 +295,31 @@ TEST_F(HttpTest, DownloadFreshAndResumed) {
     auto over = http::download(server.url("/file"), target, {}, http::DownloadOptions{false, 0});
     ASSERT_TRUE(over.ok());
     EXPECT_EQ(slurp(target), FILE_CONTENT);
+}
+
+TEST_F(HttpTest, DownloadCutShortKeepsWhatArrivedAndResumesFromIt) {
+    const fs::path target = tmp.path / "file.bin";
+    auto cut = http::download(server.url("/file-cut"), target);
+    EXPECT_FALSE(cut.ok());
+    EXPECT_EQ(cut.response.error, http::Error::Protocol) << cut.response.describe();
+    EXPECT_EQ(slurp(target), FILE_CONTENT.substr(0, 2000));
+
+    auto rest = http::download(server.url("/file"), target);
+    ASSERT_TRUE(rest.ok()) << rest.response.describe();
+    EXPECT_TRUE(rest.resumed);
+    EXPECT_EQ(slurp(target), FILE_CONTENT);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(last_range, "bytes=2000-");
+}
+
+TEST_F(HttpTest, LoopbackIsNeverProxied) {
+    // A proxy that does not exist: a request sent through it would fail.
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    setenv("no_proxy", "example.invalid", 1);
+    const auto r = http::get(server.url("/hello"));
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+    EXPECT_TRUE(r.ok()) << r.describe();
 }
 
 TEST_F(HttpTest, DownloadFromAServerThatIgnoresRangeRewritesTheFile) {
