@@ -1,0 +1,162 @@
+#pragma once
+// Child processes started from an argv vector (never through a shell), read line by line.
+//
+// Exit codes: wait(), wait_for() and poll() give the exit status for a normal exit and the negative signal
+// number when a signal ended the child (-9 after SIGKILL, -15 after SIGTERM).
+//
+// On the main thread, the waits and read_line() also wake on Ctrl+C and throw kv::Interrupted (see interrupt.h)
+// unless the Child was started with interruptible = false. The child itself is left running then; the caller
+// decides whether to terminate() it.
+//
+// A Child is used from one thread; starting children from several threads at once is safe.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::proc {
+
+using Deadline = std::chrono::steady_clock::time_point;
+// No deadline: wait as long as it takes.
+inline constexpr Deadline FOREVER = Deadline::max();
+// A deadline `seconds` from now (negative or infinite: FOREVER).
+Deadline after(double seconds);
+
+enum class Output {
+    Merged,    // stdout and stderr into one pipe (read as Stream::Out)
+    Separate,  // two pipes
+    Inherit,   // the parent's
+    Null,      // /dev/null
+    File,      // both appended to Options::log_file
+};
+
+enum class Input {
+    Null,     // /dev/null (the default)
+    Inherit,  // the parent's
+    Pipe,     // write_stdin() / close_stdin()
+};
+
+struct Options {
+    std::filesystem::path cwd;  // empty: the parent's
+    // The whole environment; when absent, the parent's current environment.
+    std::optional<std::map<std::string, std::string>> env;
+    // Applied over that environment: a value sets the variable, nullopt removes it.
+    std::map<std::string, std::optional<std::string>> env_changes;
+    Output output = Output::Merged;
+    Input input = Input::Null;
+    std::filesystem::path log_file;  // for Output::File (opened for append, created when missing)
+    // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the parent.
+    // A detached Child is not ended when the Child object goes away.
+    bool detached = false;
+    // Its own process group (implied by detached), so terminate(…, group = true) reaches its descendants.
+    bool new_process_group = false;
+    // Waits and reads on the main thread wake on Ctrl+C and throw kv::Interrupted.
+    bool interruptible = true;
+};
+
+// The child could not be started (program not found or not executable, bad working folder, …).
+class StartError : public std::runtime_error {
+public:
+    StartError(const std::string& message, int error_number) : std::runtime_error(message), errno_(error_number) {}
+    int error_number() const noexcept { return errno_; }
+
+private:
+    int errno_;
+};
+
+enum class Stream { Out, Err };
+
+enum class ReadStatus {
+    Line,     // `text` holds one line, without its line end
+    Eof,      // every output pipe is closed and every line was delivered
+    Timeout,  // the deadline passed first
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Eof;
+    Stream stream = Stream::Out;
+    std::string text;
+};
+
+// Splits bytes into lines at "\n", "\r\n" and a lone "\r" (a "\r" that ends one chunk and a "\n" that starts the
+// next make one line end), and decodes each line as UTF-8 with U+FFFD for bad bytes.
+class LineSplitter {
+public:
+    // Appends the complete lines found in `bytes` to `lines`.
+    void feed(std::string_view bytes, std::vector<std::string>& lines);
+    // At end of input: the last line without a line end, if any.
+    std::optional<std::string> finish();
+
+private:
+    std::string partial_;
+    bool after_cr_ = false;
+};
+
+class Child {
+public:
+    // Throws StartError when the program cannot be started; std::invalid_argument for an empty argv.
+    static Child start(const std::vector<std::string>& argv, const Options& options = {});
+
+    Child();
+    Child(Child&&) noexcept;
+    Child& operator=(Child&&) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // A child still running is killed (SIGKILL) and reaped, unless it is detached or was released.
+    ~Child();
+
+    bool valid() const noexcept;
+    pid_t pid() const noexcept;
+
+    // The next line from whichever output pipe has one first.
+    ReadResult read_line(Deadline deadline = FOREVER);
+    // Everything that is left (each line followed by "\n"), read up to EOF or the deadline.
+    std::string read_rest(Deadline deadline = FOREVER, Stream stream = Stream::Out);
+
+    void write_stdin(std::string_view bytes);
+    void close_stdin() noexcept;
+
+    // The exit code (see the top of this file).
+    int wait();
+    std::optional<int> wait_for(Deadline deadline);
+    std::optional<int> poll();
+    std::optional<int> returncode() const noexcept;
+
+    // SIGTERM, then SIGKILL when it has not ended after `grace` seconds; to the child or its whole process
+    // group. Waits for the child and returns its exit code. Never throws Interrupted.
+    int terminate(double grace, bool group = false);
+    // SIGKILL to the child or its group, then waits for it.
+    int kill(bool group = false);
+    // Sends a signal without waiting; false when the child is already gone.
+    bool send_signal(int signal, bool group = false) noexcept;
+
+    // Lets the child run on: the Child no longer ends it when it goes away.
+    void release() noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Starts, collects every output line and waits; handy for short commands. When the deadline passes first, the
+// child is killed (with its group when it has one) and timed_out is set.
+struct Completed {
+    int code = 0;
+    std::string output;  // each line followed by "\n" (stdout, or both when merged)
+    bool timed_out = false;
+};
+Completed run(const std::vector<std::string>& argv, const Options& options = {}, Deadline deadline = FOREVER);
+
+// The program's full path: a name with a "/" is checked as it stands, other names are looked up on `path_var`
+// (the PATH value; the current PATH when absent). Nothing when not found or not executable.
+std::optional<std::filesystem::path> which(const std::string& name,
+                                           const std::optional<std::string>& path_var = std::nullopt);
+
+}  // namespace kv::proc
