@@ -1,5 +1,7 @@
 #include "common/http.h"
 
+#include "common/interrupt.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -73,6 +75,8 @@ struct Transfer {
     const Options* options = nullptr;
     bool cancelled = false;
     bool stalled = false;
+    bool main_thread = false;
+    bool interrupted = false;
     curl_off_t last_moved = -1;
     std::chrono::steady_clock::time_point last_activity;
     // Called once the final status is known, before the first body byte goes anywhere.
@@ -151,6 +155,11 @@ size_t write_callback(char* data, size_t size, size_t count, void* user) {
 
 int progress_callback(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    // A Ctrl+C ends a wait of the main thread; the exception is raised once curl has returned.
+    if (t->main_thread && kv::interrupt_pending()) {
+        t->interrupted = true;
+        return 1;
+    }
     // curl's own low-speed check averages over several seconds, so a body that sent a little and then
     // stopped would hang on well past the limit; watch for bytes moving instead.
     const auto now = std::chrono::steady_clock::now();
@@ -235,7 +244,9 @@ struct Request {
 
 // Runs one transfer on its own handle. `t` carries the sink; the result carries status, headers and errors.
 Response perform(const std::string& url, const Options& options, const Request& request, Transfer& t) {
+    kv::check_interrupt();
     global_init();
+    t.main_thread = kv::is_main_thread();
     Response r;
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -339,7 +350,12 @@ Response perform(const std::string& url, const Options& options, const Request& 
     if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         r.effective_url = effective;
 
-    if (t.sink.too_large) {
+    if (t.interrupted) {
+        curl.reset();
+        kv::check_interrupt();  // throws kv::Interrupted
+        r.error = Error::Cancelled;
+        r.reason = "interrupted";
+    } else if (t.sink.too_large) {
         r.error = Error::TooLarge;
         r.reason = "body larger than the allowed " +
                    std::to_string(t.sink.memory ? t.sink.max_memory : t.sink.max_file) + " bytes";

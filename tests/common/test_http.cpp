@@ -14,6 +14,7 @@
 
 #include "common/http.h"
 #include "common/http_server.h"
+#include "common/interrupt.h"
 
 namespace http = kv::http;
 namespace fs = std::filesystem;
@@ -243,6 +244,36 @@ TEST_F(HttpTest, CancelHookStopsTheTransfer) {
 
     o.cancel = []() -> bool { throw std::runtime_error("hook failed"); };
     EXPECT_EQ(http::get(server.url("/stall"), o).error, http::Error::Cancelled);
+}
+
+TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
+    kv::install_sigint_handler();
+    http::Options o;
+    o.stall_timeout = 0ms;
+    o.total_timeout = 5000ms;
+
+    // Pressed during the wait.
+    std::thread presser([] {
+        std::this_thread::sleep_for(200ms);
+        kv::simulate_interrupt();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(http::get(server.url("/stall"), o), kv::Interrupted);
+    presser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_FALSE(kv::interrupt_pending());
+
+    // Pressed before the request starts.
+    kv::simulate_interrupt();
+    EXPECT_THROW(http::get(server.url("/hello")), kv::Interrupted);
+
+    // Another thread's request goes on regardless.
+    kv::simulate_interrupt();
+    http::Response other;
+    std::thread worker([&] { other = http::get(server.url("/hello")); });
+    worker.join();
+    kv::acknowledge_interrupts();
+    EXPECT_TRUE(other.ok()) << other.describe();
 }
 
 TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
