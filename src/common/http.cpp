@@ -370,6 +370,12 @@ Response perform(const std::string& url, const Options& options, const Request& 
         r.reason = "cancelled";
     } else if (code != CURLE_OK) {
         r.error = classify(code);
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            // curl reports a connect that timed out the same way as a slow body; tell them apart.
+            curl_off_t connected = 0;
+            if (curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0)
+                r.error = Error::Connect;
+        }
         r.reason = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
         while (!r.reason.empty() && (r.reason.back() == '\n' || r.reason.back() == '\r')) r.reason.pop_back();
     }

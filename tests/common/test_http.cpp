@@ -297,6 +297,32 @@ TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
     EXPECT_EQ(http::get("not a url at all").error, http::Error::BadUrl);
 }
 
+TEST(Http, ConnectTimeoutIsAConnectError) {
+    // A listener whose accept queue is full and never drained: further handshakes go unanswered.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(50ms);
+    http::Options o;
+    o.connect_timeout = 300ms;
+    o.total_timeout = 3000ms;  // a guard, should the handshake complete after all
+    const auto r = http::get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", o);
+    for (int fd : fillers) close(fd);
+    close(listener);
+    EXPECT_EQ(r.error, http::Error::Connect) << r.describe();
+}
+
 TEST_F(HttpTest, DownloadFreshAndResumed) {
     const fs::path target = tmp.path / "file.bin";
     auto fresh = http::download(server.url("/file"), target);
