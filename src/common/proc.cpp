@@ -1,5 +1,6 @@
 #include "common/proc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -121,6 +123,38 @@ std::optional<std::string> path_of(const std::vector<std::string>& env) {
     for (const auto& entry : env)
         if (entry.rfind("PATH=", 0) == 0) return entry.substr(5);
     return std::nullopt;
+}
+
+// Scans /proc for a process of the group that is still running.
+bool group_has_live_member(pid_t pgid) noexcept {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return true;  // cannot tell: assume so
+    bool live = false;
+    while (struct dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (name[0] < '0' || name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", name);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[512];
+        ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so start after the last ')'.
+        const char* close_paren = std::strrchr(buf, ')');
+        if (!close_paren) continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (std::sscanf(close_paren + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+        if (pgrp == pgid && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return live;
 }
 
 }  // namespace
@@ -242,7 +276,8 @@ struct Child::State {
         return ::kill(pid, sig) == 0;
     }
 
-    bool group_alive() const noexcept { return own_group && pid > 0 && ::kill(-pid, 0) == 0; }
+    // A member that has ended but is not yet collected (a zombie) does not count.
+    bool group_alive() const noexcept { return own_group && pid > 0 && ::kill(-pid, 0) == 0 && group_has_live_member(pid); }
 
     void read_some(int& fd, LineSplitter& splitter, Stream stream) {
         char buf[READ_CHUNK];
