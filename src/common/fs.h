@@ -21,6 +21,8 @@ struct AtomicWriteOptions {
     bool fsync = false;
     // Create the target's parent folders when missing.
     bool make_parents = false;
+    // Permissions of the new file (before the umask); 0600 for a file that holds a secret.
+    unsigned mode = 0666;
 };
 
 // Writes `bytes` to the temporary file, then renames it over `target`. On failure the temporary file is removed

@@ -547,8 +547,10 @@ std::optional<int> Child::returncode() const noexcept { return state_ ? state_->
 int Child::terminate(double grace, bool group) {
     auto& s = *state_;
     if (s.pid <= 0) return -1;
+    // Already collected: its number may be in use again, so no signal goes out (not to its group either).
+    if (s.code || s.reap(false)) return *s.code;
     const bool whole = group && s.own_group;
-    if (!s.code) s.signal(SIGTERM, whole);
+    s.signal(SIGTERM, whole);
     const Deadline end = after(grace < 0 ? 0 : grace);
     bool ended = s.wait_until(end, false);
     if (whole) {
@@ -569,6 +571,7 @@ int Child::terminate(double grace, bool group) {
 int Child::kill(bool group) {
     auto& s = *state_;
     if (s.pid <= 0) return -1;
+    if (s.code || s.reap(false)) return *s.code;
     const bool whole = group && s.own_group;
     s.signal(SIGKILL, whole);
     s.wait_until(FOREVER, false);

@@ -43,6 +43,8 @@ enum class Input {
     Pipe,     // write_stdin() / close_stdin()
 };
 
+// A program name without "/" is looked up on the child's PATH (the parent's when the child's environment has
+// none), before the child changes its working folder.
 struct Options {
     std::filesystem::path cwd;  // empty: the parent's
     // The whole environment; when absent, the parent's current environment.
@@ -53,7 +55,8 @@ struct Options {
     Input input = Input::Null;
     std::filesystem::path log_file;  // for Output::File (opened for append, created when missing)
     // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the parent.
-    // A detached Child is not ended when the Child object goes away.
+    // A detached Child is not ended when the Child object goes away. Give it Output::File (or Null) so that it
+    // does not write into a pipe nobody reads once the parent is gone.
     bool detached = false;
     // Its own process group (implied by detached), so terminate(…, group = true) reaches its descendants.
     bool new_process_group = false;
@@ -117,7 +120,8 @@ public:
 
     // The next line from whichever output pipe has one first.
     ReadResult read_line(Deadline deadline = FOREVER);
-    // Everything that is left (each line followed by "\n"), read up to EOF or the deadline.
+    // The lines of `stream` that are left (each followed by "\n"), read up to EOF or the deadline; lines of the
+    // other stream are dropped.
     std::string read_rest(Deadline deadline = FOREVER, Stream stream = Stream::Out);
 
     void write_stdin(std::string_view bytes);
@@ -130,7 +134,8 @@ public:
     std::optional<int> returncode() const noexcept;
 
     // SIGTERM, then SIGKILL when it has not ended after `grace` seconds; to the child or its whole process
-    // group. Waits for the child and returns its exit code. Never throws Interrupted.
+    // group (when it has its own; the other members get the same grace period). Waits for the child and returns
+    // its exit code; a child already collected gets no signal. Never throws Interrupted.
     int terminate(double grace, bool group = false);
     // SIGKILL to the child or its group, then waits for it.
     int kill(bool group = false);

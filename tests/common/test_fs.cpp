@@ -38,8 +38,16 @@ TEST_F(FsTest, AtomicWriteCreatesAndReplacesWithoutLeavingTheTemporary) {
     named.temp_path = dir / "state.json.1234.part";
     named.fsync = true;
     kv::fs::atomic_write(target, "three", named);
+    EXPECT_EQ(kv::fs::list_dir(dir), std::vector<std::string>{"state.json"});
     EXPECT_EQ(kv::fs::read_bytes(target), "three");
     EXPECT_FALSE(kv::fs::exists(named.temp_path));
+
+    kv::fs::AtomicWriteOptions secret;
+    secret.mode = 0600;
+    kv::fs::atomic_write(dir / "key", "k", secret);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     kv::fs::AtomicWriteOptions parents;
     parents.make_parents = true;
