@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kv::hash {
+
+// Lowercase hex digests of a byte string.
+std::string sha1_hex(std::string_view data);
+std::string sha256_hex(std::string_view data);
+
+// Lowercase hex digests of a file, read in pieces. Empty when the file cannot be read (`why` says why).
+std::string sha1_file_hex(const std::filesystem::path& path, std::string* why = nullptr);
+std::string sha256_file_hex(const std::filesystem::path& path, std::string* why = nullptr);
+
+}  // namespace kv::hash

@@ -1,0 +1,75 @@
+#pragma once
+// JSON reading into insertion-ordered values, and a writer whose output is byte for byte what
+// Python 3's json.dumps gives, so files stay stable against ones stored earlier.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace kv::json {
+
+using Json = nlohmann::ordered_json;
+
+// ---- reading ----------------------------------------------------------------------------
+
+enum class Bom {
+    allow,   // a leading UTF-8 byte-order mark is skipped
+    refuse,  // a leading byte-order mark makes the text invalid
+};
+
+struct ParseOptions {
+    Bom bom = Bom::allow;
+};
+
+// Outcome of a reading function that never throws: `value` is null and `error` says why when
+// reading or parsing failed.
+struct ParseResult {
+    Json value;
+    std::string error;
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// Thrown by the throwing forms; what() is the same reason the looking forms give.
+class ParseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses UTF-8 text. Invalid UTF-8, trailing garbage and an empty text are errors.
+ParseResult try_parse(std::string_view text, const ParseOptions& options = {});
+Json parse(std::string_view text, const ParseOptions& options = {});
+
+// Reads the whole file as bytes and parses it; a file that cannot be opened or read is an error.
+ParseResult try_load(const std::filesystem::path& path, const ParseOptions& options = {});
+Json load(const std::filesystem::path& path, const ParseOptions& options = {});
+
+// ---- writing ----------------------------------------------------------------------------
+
+struct DumpOptions {
+    // nullopt: everything on one line. n >= 0: one member per line, n spaces per level
+    // (0, or a negative n, gives line breaks without indentation, as in Python).
+    std::optional<int> indent;
+    // Escape every character outside ASCII as \uXXXX (surrogate pairs beyond the BMP).
+    bool ensure_ascii = true;
+    // nullopt: (", ", ": ") without indent, (",", ": ") with it. {",", ":"} is the compact form.
+    std::optional<std::pair<std::string, std::string>> separators;
+    bool sort_keys = false;
+};
+
+// Writes `value` exactly as Python's json.dumps(value, indent=..., ensure_ascii=...,
+// separators=..., sort_keys=...) would: floats as Python's repr (171.0, 1e-05, 1e+16),
+// NaN/Infinity/-Infinity for non-finite floats. No final newline.
+// Throws std::invalid_argument for a string that is not valid UTF-8, a binary value, or a value
+// nested more than 5000 levels deep.
+std::string dumps(const Json& value, const DumpOptions& options = {});
+
+// Appends the same text to `out` (saves a copy when building a larger text).
+void dump_to(std::string& out, const Json& value, const DumpOptions& options = {});
+
+}  // namespace kv::json

@@ -1,0 +1,103 @@
+// Python str semantics on UTF-8 std::string (Unicode data from ICU).
+//
+// Every function takes and returns UTF-8. Invalid bytes in an input are read as U+FFFD, as Python's
+// bytes.decode("utf-8", errors="replace") would give them. Counting and cutting is by code point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::text {
+
+// --- code points ---
+std::u32string to_code_points(std::string_view s);
+std::string from_code_points(std::u32string_view cps);
+std::string from_code_point(char32_t cp);
+// Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
+std::string decode_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// len(s): the number of code points.
+std::size_t len(std::string_view s);
+// s[start:stop] with Python's negative indexes and clamping; nullopt is an omitted bound.
+std::string slice(std::string_view s, std::optional<std::int64_t> start, std::optional<std::int64_t> stop = std::nullopt);
+// Byte offset of code-point index i (0..len); clamped to the end.
+std::size_t byte_offset(std::string_view s, std::size_t cp_index);
+
+// --- case ---
+std::string lower(std::string_view s);     // full mapping: "İ" -> "i̇", final sigma
+std::string upper(std::string_view s);     // full mapping: "ß" -> "SS"
+std::string casefold(std::string_view s);  // full folding: "ß" -> "ss"
+std::string title(std::string_view s);     // Python's rule: a cased character after a cased one is lowered
+std::string capitalize(std::string_view s);
+
+// --- classes (false for an empty text, as Python) ---
+bool isalpha(std::string_view s);  // every character in L*
+bool isdigit(std::string_view s);  // numeric type Digit or Decimal
+bool isdecimal(std::string_view s);
+bool isnumeric(std::string_view s);
+bool isalnum(std::string_view s);
+bool isspace(std::string_view s);  // Python's white space (bidi WS/B/S or Zs): includes U+001C..U+001F, U+0085
+bool isupper(std::string_view s);
+bool islower(std::string_view s);
+bool is_space_char(char32_t cp);
+bool is_alpha_char(char32_t cp);
+
+// --- strip, split, join ---
+std::string strip(std::string_view s);
+std::string lstrip(std::string_view s);
+std::string rstrip(std::string_view s);
+// With chars: strip the code points contained in chars.
+std::string strip(std::string_view s, std::string_view chars);
+std::string lstrip(std::string_view s, std::string_view chars);
+std::string rstrip(std::string_view s, std::string_view chars);
+
+// s.split() / s.split(None, maxsplit): runs of white space, no empty pieces. maxsplit < 0: no limit.
+std::vector<std::string> split(std::string_view s, int maxsplit = -1);
+// s.split(sep, maxsplit). An empty sep throws std::invalid_argument (Python: ValueError).
+std::vector<std::string> split(std::string_view s, std::string_view sep, int maxsplit = -1);
+std::vector<std::string> rsplit(std::string_view s, int maxsplit = -1);
+std::vector<std::string> rsplit(std::string_view s, std::string_view sep, int maxsplit = -1);
+std::string join(std::string_view sep, const std::vector<std::string>& parts);
+bool startswith(std::string_view s, std::string_view prefix);
+bool endswith(std::string_view s, std::string_view suffix);
+// s.replace(old, new, count); count < 0: all. An empty old inserts between code points, as Python.
+std::string replace(std::string_view s, std::string_view old, std::string_view repl, int count = -1);
+
+// --- normalisation ---
+std::string nfc(std::string_view s);
+std::string nfd(std::string_view s);
+std::string nfkc(std::string_view s);
+std::string nfkd(std::string_view s);
+// Decompose (NFD, or NFKD when compat) and drop the nonspacing marks (category Mn): "café" -> "cafe".
+std::string strip_marks(std::string_view s, bool compat = false);
+
+// --- representation of values ---
+// Python's repr() of a str: '...' unless the text holds ' and no ", escapes \\ \n \r \t, \xhh, \uhhhh,
+// \Uhhhhhhhh for non-printable characters.
+std::string repr(std::string_view s);
+// Python's round(x, ndigits) on the binary value, halves to even: round(2.675, 2) == 2.67, round(0.5) == 0.
+double round_half_even(double x, int ndigits = 0);
+// Python's str()/repr() of a float: shortest round trip, "171.0", "1e-05", "1e+16", "inf", "-inf", "nan".
+std::string float_str(double x);
+
+// The result of a parse that never throws: a value, or the reason there is none (Python's message text).
+template <class T>
+struct Parsed {
+    std::optional<T> value;
+    std::string error;
+    explicit operator bool() const { return value.has_value(); }
+    const T& operator*() const { return *value; }
+};
+// Python's int(text) in base 10: surrounding white space, a sign, single underscores between digits,
+// any Unicode decimal digits. Error text: "invalid literal for int() with base 10: '...'".
+Parsed<std::int64_t> parse_int(std::string_view s);
+// Python's float(text): white space, sign, digits with underscores, exponent, "inf"/"infinity"/"nan" in any
+// case. Error text: "could not convert string to float: '...'".
+Parsed<double> parse_float(std::string_view s);
+
+}  // namespace kv::text

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::wav {
+
+// 16-bit PCM audio; samples interleaved by channel.
+struct Audio {
+    int rate = 0;
+    int channels = 0;
+    std::vector<std::int16_t> samples;
+    std::size_t frames() const {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
+    double duration() const { return rate > 0 ? static_cast<double>(frames()) / rate : 0.0; }
+};
+
+// What the header says, without the samples.
+struct Info {
+    int rate = 0;
+    int channels = 0;
+    std::uint64_t frames = 0;
+    double duration() const { return rate > 0 ? static_cast<double>(frames) / rate : 0.0; }
+};
+
+// Header of a 16-bit PCM WAV file (plain or extensible PCM; unknown chunks skipped). Nothing for any other
+// format or a broken file (`why` says why).
+std::optional<Info> probe(const std::filesystem::path& path, std::string* why = nullptr);
+std::optional<Audio> read(const std::filesystem::path& path, std::string* why = nullptr);
+// Length in seconds, or -1.0 when the file is not readable 16-bit PCM.
+double duration_seconds(const std::filesystem::path& path);
+
+// Writes a plain 16-bit PCM WAV (one or two channels). False when it cannot (`why` says why).
+bool write(const std::filesystem::path& path, const Audio& audio, std::string* why = nullptr);
+
+}  // namespace kv::wav

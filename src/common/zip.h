@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::zip {
+
+struct Member {
+    std::string name;
+    std::uint64_t size = 0;  // uncompressed, as the archive states it
+};
+
+// The members in archive order; nothing when the archive cannot be opened (`why` says why).
+std::optional<std::vector<Member>> list(const std::filesystem::path& archive, std::string* why = nullptr);
+
+// One member's bytes by exact name. Nothing when the archive cannot be opened, the member is missing, or it
+// holds more than `max_bytes` (the cap holds even when the archive understates the size).
+std::optional<std::string> read_member(const std::filesystem::path& archive, const std::string& name,
+                                       std::uint64_t max_bytes, std::string* why = nullptr);
+
+}  // namespace kv::zip
