@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "kv_fs_XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -107,7 +107,8 @@ TEST(FsDecode, BadBytesBecomeOneReplacementPerMaximalSequence) {
         {"\x80\x80", R + R},
         {"caf\xc3\xa9", "caf\xc3\xa9"},
     };
-    for (const auto& [in, want] : cases) EXPECT_EQ(kv::fs::decode_utf8(in), want) << "input size " << in.size();
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(kv::fs::decode_utf8(in), want) << "input size " << in.size();
 }
 
 TEST_F(FsTest, ReadTextDecodesAndUnifiesLineEnds) {

@@ -12,7 +12,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 class InterruptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kv::install_sigint_handler();  // gtest runs the tests on the main thread
         kv::acknowledge_interrupts();

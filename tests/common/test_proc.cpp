@@ -26,7 +26,9 @@ namespace {
 
 const std::string R = "\xEF\xBF\xBD";
 
-std::vector<std::string> sh(const std::string& script) { return {"/bin/sh", "-c", script}; }
+std::vector<std::string> sh(const std::string& script) {
+    return {"/bin/sh", "-c", script};
+}
 
 std::vector<std::string> all_lines(Child& child) {
     std::vector<std::string> lines;
@@ -42,7 +44,7 @@ std::vector<std::string> all_lines(Child& child) {
 
 // Orphaned grandchildren come back to this process, so the tests can reap what they start.
 class ProcTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "kv_proc_XXXXXX").string();
@@ -74,7 +76,8 @@ TEST(LineSplitter, LineEndsAcrossChunks) {
         {{"a\r\r\n"}, {"a", ""}},
         {{"\n\n"}, {"", ""}},
         {{"x", "y", "z"}, {"xyz"}},  // last line without a line end
-        {{"ok\xff", "\xc3", "\xa9\n"}, {"ok" + R + "\xc3\xa9"}},  // a character split across reads stays whole
+        {{"ok\xff", "\xc3", "\xa9\n"},
+         {"ok" + R + "\xc3\xa9"}},  // a character split across reads stays whole
         {{"a\r"}, {"a"}},
     };
     for (const auto& c : cases) {
@@ -87,9 +90,11 @@ TEST(LineSplitter, LineEndsAcrossChunks) {
 }
 
 TEST_F(ProcTest, ReadsRedrawsBadBytesAndAnUnfinishedLastLine) {
-    Child child = Child::start(sh("printf '10%%\\r20%%\\r30%%\\n'; printf 'bad\\377byte\\n'; printf 'cr\\r'; sleep 0.1; "
-                                  "printf '\\nend'"));
-    EXPECT_EQ(all_lines(child), (std::vector<std::string>{"10%", "20%", "30%", "bad" + R + "byte", "cr", "end"}));
+    Child child = Child::start(
+        sh("printf '10%%\\r20%%\\r30%%\\n'; printf 'bad\\377byte\\n'; printf 'cr\\r'; sleep 0.1; "
+           "printf '\\nend'"));
+    EXPECT_EQ(all_lines(child),
+              (std::vector<std::string>{"10%", "20%", "30%", "bad" + R + "byte", "cr", "end"}));
     EXPECT_EQ(child.read_line().status, ReadStatus::Eof);
     EXPECT_EQ(child.wait(), 0);
 }
@@ -104,7 +109,8 @@ TEST_F(ProcTest, MergedAndSeparateStreams) {
     separate.output = kv::proc::Output::Separate;
     Child child = Child::start(sh("echo out; echo err >&2; exit 3"), separate);
     std::set<std::pair<Stream, std::string>> got;
-    for (auto r = child.read_line(); r.status == ReadStatus::Line; r = child.read_line()) got.emplace(r.stream, r.text);
+    for (auto r = child.read_line(); r.status == ReadStatus::Line; r = child.read_line())
+        got.emplace(r.stream, r.text);
     EXPECT_EQ(got, (std::set<std::pair<Stream, std::string>>{{Stream::Out, "out"}, {Stream::Err, "err"}}));
     EXPECT_EQ(child.wait(), 3);
     EXPECT_EQ(child.returncode(), 3);
