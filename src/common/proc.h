@@ -113,7 +113,8 @@ class Child {
     Child& operator=(Child&&) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    // A child still running is killed (SIGKILL) and reaped, unless it is detached or was released.
+    // A child still running is killed (SIGKILL; its whole group when it has its own) and reaped, unless it is
+    // detached or was released.
     ~Child();
 
     bool valid() const noexcept;
