@@ -64,8 +64,6 @@ public:
     // Code-point offsets into the subject; -1 for a group that did not take part.
     std::ptrdiff_t cp_start(int n = 0) const;
     std::ptrdiff_t cp_end(int n = 0) const;
-    // The 1-based index of the last group that took part, or 0 when none did (Python: None).
-    int lastindex() const;
     // A replacement template (\1, \g<1>, \g<name>, \n ...) filled with this match's groups.
     std::string expand(std::string_view templ) const;
     // The subject the match was made on.
@@ -117,6 +115,10 @@ public:
     std::vector<std::string> split(std::string_view s, std::size_t maxsplit = 0) const;
 
 private:
+    std::optional<Match> once(int mode, std::string_view s, std::size_t pos, std::size_t endpos) const;
+    // Calls each() for every match from pos, with Python's rule for empty matches; limit 0 is no limit.
+    void scan(std::string_view s, std::size_t pos, std::size_t endpos, std::size_t limit,
+              const std::function<void(const Match&)>& each) const;
     std::shared_ptr<const void> impl_;
 };
 
