@@ -15,8 +15,12 @@ namespace {
 constexpr std::string_view PY_SPACE =
     R"(\t\n\x{0b}\f\r\x{1c}-\x{20}\x{85}\x{a0}\x{1680}\x{2000}-\x{200a}\x{2028}\x{2029}\x{202f}\x{205f}\x{3000})";
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Rewrites the few Python spellings PCRE2 reads differently.
 std::string translate(std::string_view p, unsigned flags) {
@@ -39,10 +43,10 @@ std::string translate(std::string_view p, unsigned flags) {
             } else if (n == 'S' && unicode && !in_class) {
                 out += "[^" + std::string(PY_SPACE) + "]";
                 i += 2;
-            } else if ((n == 'u' || n == 'U') &&
-                       i + 2 + (n == 'u' ? 4 : 8) <= p.size() &&
+            } else if ((n == 'u' || n == 'U') && i + 2 + (n == 'u' ? 4 : 8) <= p.size() &&
                        std::all_of(p.begin() + static_cast<std::ptrdiff_t>(i + 2),
-                                   p.begin() + static_cast<std::ptrdiff_t>(i + 2 + (n == 'u' ? 4 : 8)), is_hex)) {
+                                   p.begin() + static_cast<std::ptrdiff_t>(i + 2 + (n == 'u' ? 4 : 8)),
+                                   is_hex)) {
                 const std::size_t w = n == 'u' ? 4 : 8;
                 out += "\\x{";
                 out += p.substr(i + 2, w);
@@ -153,15 +157,17 @@ struct Impl {
     }
 };
 
-const Impl& impl_of(const std::shared_ptr<const void>& p) { return *static_cast<const Impl*>(p.get()); }
+const Impl& impl_of(const std::shared_ptr<const void>& p) {
+    return *static_cast<const Impl*>(p.get());
+}
 
 // One run of a compiled pattern; returns false when nothing matched.
 bool run(const pcre2_code* code, std::string_view subject, std::size_t end, std::size_t start, uint32_t opts,
          pcre2_match_data* md) {
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), end, start, opts, md, nullptr);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), end, start, opts | PCRE2_NO_JIT, md,
-                         nullptr);
+        rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), end, start, opts | PCRE2_NO_JIT,
+                         md, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) throw Error("regular expression matching failed: " + pcre_message(rc));
     return true;
@@ -237,14 +243,30 @@ std::vector<Piece> parse_template(std::string_view t, const Impl& im) {
             }
         } else {
             switch (n) {
-                case 'a': lit += '\a'; break;
-                case 'b': lit += '\b'; break;
-                case 'f': lit += '\f'; break;
-                case 'n': lit += '\n'; break;
-                case 'r': lit += '\r'; break;
-                case 't': lit += '\t'; break;
-                case 'v': lit += '\v'; break;
-                case '\\': lit += '\\'; break;
+                case 'a':
+                    lit += '\a';
+                    break;
+                case 'b':
+                    lit += '\b';
+                    break;
+                case 'f':
+                    lit += '\f';
+                    break;
+                case 'n':
+                    lit += '\n';
+                    break;
+                case 'r':
+                    lit += '\r';
+                    break;
+                case 't':
+                    lit += '\t';
+                    break;
+                case 'v':
+                    lit += '\v';
+                    break;
+                case '\\':
+                    lit += '\\';
+                    break;
                 default:
                     if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z'))
                         template_error(std::string("bad escape \\") + n, at);
@@ -268,15 +290,21 @@ std::string fill(const std::vector<Piece>& pieces, const Match& m) {
     return out;
 }
 
-std::size_t clamp_end(std::string_view s, std::size_t endpos) { return std::min(endpos, s.size()); }
+std::size_t clamp_end(std::string_view s, std::size_t endpos) {
+    return std::min(endpos, s.size());
+}
 
 }  // namespace
 
 // --- Match ---
 
-int Match::index_of(std::string_view name) const { return impl_of(pattern_).index_of(name); }
+int Match::index_of(std::string_view name) const {
+    return impl_of(pattern_).index_of(name);
+}
 
-int Match::group_count() const { return static_cast<int>(offsets_.size() / 2) - 1; }
+int Match::group_count() const {
+    return static_cast<int>(offsets_.size() / 2) - 1;
+}
 
 bool Match::participated(int n) const {
     if (n < 0 || n > group_count()) throw Error("no such group: " + std::to_string(n));
@@ -291,7 +319,8 @@ bool Match::participated(std::string_view name) const {
 
 std::optional<std::string> Match::get(int n) const {
     if (!participated(n)) return std::nullopt;
-    const auto b = offsets_[2 * static_cast<std::size_t>(n)], e = offsets_[2 * static_cast<std::size_t>(n) + 1];
+    const auto b = offsets_[2 * static_cast<std::size_t>(n)],
+               e = offsets_[2 * static_cast<std::size_t>(n) + 1];
     return subject_->substr(static_cast<std::size_t>(b), static_cast<std::size_t>(e - b));
 }
 
@@ -301,8 +330,12 @@ std::optional<std::string> Match::get(std::string_view name) const {
     return get(n);
 }
 
-std::string Match::group(int n) const { return get(n).value_or(std::string()); }
-std::string Match::group(std::string_view name) const { return get(name).value_or(std::string()); }
+std::string Match::group(int n) const {
+    return get(n).value_or(std::string());
+}
+std::string Match::group(std::string_view name) const {
+    return get(name).value_or(std::string());
+}
 
 std::vector<std::optional<std::string>> Match::groups() const {
     std::vector<std::optional<std::string>> out;
@@ -324,7 +357,9 @@ std::ptrdiff_t Match::end(int n) const {
     participated(n);
     return offsets_[2 * static_cast<std::size_t>(n) + 1];
 }
-std::pair<std::ptrdiff_t, std::ptrdiff_t> Match::span(int n) const { return {start(n), end(n)}; }
+std::pair<std::ptrdiff_t, std::ptrdiff_t> Match::span(int n) const {
+    return {start(n), end(n)};
+}
 std::ptrdiff_t Match::start(std::string_view name) const {
     const int n = index_of(name);
     if (n < 0) throw Error("no such group: " + text::repr(name));
@@ -337,14 +372,20 @@ std::ptrdiff_t Match::end(std::string_view name) const {
 }
 std::ptrdiff_t Match::cp_start(int n) const {
     const auto b = start(n);
-    return b < 0 ? -1 : static_cast<std::ptrdiff_t>(text::len(std::string_view(*subject_).substr(0, static_cast<std::size_t>(b))));
+    return b < 0 ? -1
+                 : static_cast<std::ptrdiff_t>(
+                       text::len(std::string_view(*subject_).substr(0, static_cast<std::size_t>(b))));
 }
 std::ptrdiff_t Match::cp_end(int n) const {
     const auto e = end(n);
-    return e < 0 ? -1 : static_cast<std::ptrdiff_t>(text::len(std::string_view(*subject_).substr(0, static_cast<std::size_t>(e))));
+    return e < 0 ? -1
+                 : static_cast<std::ptrdiff_t>(
+                       text::len(std::string_view(*subject_).substr(0, static_cast<std::size_t>(e))));
 }
 
-std::string Match::expand(std::string_view templ) const { return fill(parse_template(templ, impl_of(pattern_)), *this); }
+std::string Match::expand(std::string_view templ) const {
+    return fill(parse_template(templ, impl_of(pattern_)), *this);
+}
 
 // --- Pattern ---
 
@@ -374,14 +415,23 @@ Pattern::Pattern(std::string_view pattern, unsigned flags) {
         const int idx = (e[0] << 8) | e[1];
         im->names.emplace_back(reinterpret_cast<const char*>(e + 2), idx);
     }
-    std::sort(im->names.begin(), im->names.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::sort(im->names.begin(), im->names.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
     impl_ = std::move(im);
 }
 
-const std::string& Pattern::pattern() const { return impl_of(impl_).pattern; }
-unsigned Pattern::flags() const { return impl_of(impl_).flags; }
-int Pattern::group_count() const { return impl_of(impl_).groups; }
-int Pattern::group_index(std::string_view name) const { return impl_of(impl_).index_of(name); }
+const std::string& Pattern::pattern() const {
+    return impl_of(impl_).pattern;
+}
+unsigned Pattern::flags() const {
+    return impl_of(impl_).flags;
+}
+int Pattern::group_count() const {
+    return impl_of(impl_).groups;
+}
+int Pattern::group_index(std::string_view name) const {
+    return impl_of(impl_).index_of(name);
+}
 
 std::optional<Match> Pattern::once(int mode, std::string_view s, std::size_t pos, std::size_t endpos) const {
     const auto& im = impl_of(impl_);
@@ -472,7 +522,8 @@ std::vector<std::vector<std::string>> Pattern::findall_tuples(std::string_view s
     return out;
 }
 
-std::pair<std::string, std::size_t> Pattern::subn(const Replacer& repl, std::string_view s, std::size_t count) const {
+std::pair<std::string, std::size_t> Pattern::subn(const Replacer& repl, std::string_view s,
+                                                  std::size_t count) const {
     std::string out;
     std::size_t last = 0, n = 0;
     scan(s, 0, npos, count, [&](const Match& m) {
@@ -486,7 +537,8 @@ std::pair<std::string, std::size_t> Pattern::subn(const Replacer& repl, std::str
     return {out, n};
 }
 
-std::pair<std::string, std::size_t> Pattern::subn(std::string_view templ, std::string_view s, std::size_t count) const {
+std::pair<std::string, std::size_t> Pattern::subn(std::string_view templ, std::string_view s,
+                                                  std::size_t count) const {
     const auto pieces = parse_template(templ, impl_of(impl_));
     if (pieces.empty()) return subn([](const Match&) { return std::string(); }, s, count);
     if (pieces.size() == 1 && pieces[0].group < 0) {
@@ -537,10 +589,12 @@ std::optional<Match> match(std::string_view pattern, std::string_view s, unsigne
 std::optional<Match> fullmatch(std::string_view pattern, std::string_view s, unsigned flags) {
     return Pattern(pattern, flags).fullmatch(s);
 }
-std::string sub(std::string_view pattern, std::string_view templ, std::string_view s, std::size_t count, unsigned flags) {
+std::string sub(std::string_view pattern, std::string_view templ, std::string_view s, std::size_t count,
+                unsigned flags) {
     return Pattern(pattern, flags).sub(templ, s, count);
 }
-std::vector<std::string> split(std::string_view pattern, std::string_view s, std::size_t maxsplit, unsigned flags) {
+std::vector<std::string> split(std::string_view pattern, std::string_view s, std::size_t maxsplit,
+                               unsigned flags) {
     return Pattern(pattern, flags).split(s, maxsplit);
 }
 std::vector<std::string> findall(std::string_view pattern, std::string_view s, unsigned flags) {

@@ -1,9 +1,9 @@
 #include "common/text.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 #include <algorithm>
 #include <charconv>
@@ -79,7 +79,8 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 icu::UnicodeString to_ustr(std::string_view s) {
-    if (is_valid_utf8(s)) return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    if (is_valid_utf8(s))
+        return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
     const std::string clean = decode_utf8(s);
     return icu::UnicodeString::fromUTF8(icu::StringPiece(clean.data(), static_cast<int32_t>(clean.size())));
 }
@@ -97,11 +98,16 @@ std::string map_cp_lower(char32_t cp) {
 
 std::string map_cp_title(char32_t cp) {
     icu::UnicodeString u(static_cast<UChar32>(cp));
-    return from_ustr(u.toTitle(nullptr, icu::Locale::getRoot(), U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT));
+    return from_ustr(u.toTitle(nullptr, icu::Locale::getRoot(),
+                               U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT));
 }
 
-bool is_cased(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASED); }
-bool is_case_ignorable(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASE_IGNORABLE); }
+bool is_cased(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASED);
+}
+bool is_case_ignorable(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASE_IGNORABLE);
+}
 
 // Lowercase of cps[i] in its context: a capital sigma that ends a word becomes the final form.
 std::string lower_at(const std::u32string& cps, std::size_t i) {
@@ -132,11 +138,19 @@ bool all_of_cps(std::string_view s, Pred pred) {
     return true;
 }
 
-int32_t numeric_type(char32_t cp) { return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_NUMERIC_TYPE); }
+int32_t numeric_type(char32_t cp) {
+    return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_NUMERIC_TYPE);
+}
 
-bool is_upper_cp(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_UPPERCASE); }
-bool is_lower_cp(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_LOWERCASE); }
-bool is_title_cp(char32_t cp) { return u_charType(static_cast<UChar32>(cp)) == U_TITLECASE_LETTER; }
+bool is_upper_cp(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_UPPERCASE);
+}
+bool is_lower_cp(char32_t cp) {
+    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_LOWERCASE);
+}
+bool is_title_cp(char32_t cp) {
+    return u_charType(static_cast<UChar32>(cp)) == U_TITLECASE_LETTER;
+}
 
 // Offsets [begin, end) of s without the leading/trailing code points that `strip_it` accepts.
 template <class Pred>
@@ -169,18 +183,29 @@ std::string strip_impl(std::string_view s, bool left, bool right, Pred strip_it)
     return std::string(s.substr(begin, end - begin));
 }
 
-std::u32string chars_set(std::string_view chars) { return to_code_points(chars); }
+std::u32string chars_set(std::string_view chars) {
+    return to_code_points(chars);
+}
 
 const icu::Normalizer2* normalizer(int which) {
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* n = nullptr;
     switch (which) {
-        case 0: n = icu::Normalizer2::getNFCInstance(err); break;
-        case 1: n = icu::Normalizer2::getNFDInstance(err); break;
-        case 2: n = icu::Normalizer2::getNFKCInstance(err); break;
-        default: n = icu::Normalizer2::getNFKDInstance(err); break;
+        case 0:
+            n = icu::Normalizer2::getNFCInstance(err);
+            break;
+        case 1:
+            n = icu::Normalizer2::getNFDInstance(err);
+            break;
+        case 2:
+            n = icu::Normalizer2::getNFKCInstance(err);
+            break;
+        default:
+            n = icu::Normalizer2::getNFKDInstance(err);
+            break;
     }
-    if (U_FAILURE(err) || n == nullptr) throw std::runtime_error("Unicode normalisation data is not available");
+    if (U_FAILURE(err) || n == nullptr)
+        throw std::runtime_error("Unicode normalisation data is not available");
     return n;
 }
 
@@ -201,40 +226,51 @@ bool is_printable(char32_t cp) {
         case U_UNASSIGNED:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR: return false;
-        default: return true;
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
     }
 }
 
-// Python's preparation of a number text: Unicode white space trimmed, Unicode decimal digits read as
-// ASCII ones. Returns false when a character is neither ASCII nor a decimal digit nor edge white space.
+// Python's preparation of a number text: non-ASCII white space read as a space and Unicode decimal
+// digits as ASCII ones, then ASCII white space trimmed. Returns false for any other non-ASCII character.
 bool number_ascii(std::string_view s, std::string& out) {
-    const std::u32string cps = to_code_points(s);
-    std::size_t b = 0, e = cps.size();
-    while (b < e && is_space_char(cps[b])) ++b;
-    while (e > b && is_space_char(cps[e - 1])) --e;
     out.clear();
-    for (std::size_t i = b; i < e; ++i) {
-        const char32_t c = cps[i];
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char32_t c = next_cp(s, i);
         if (c < 0x80) {
             out += static_cast<char>(c);
+        } else if (is_space_char(c)) {
+            out += ' ';
         } else if (numeric_type(c) == U_NT_DECIMAL) {
             out += static_cast<char>('0' + u_charDigitValue(static_cast<UChar32>(c)));
         } else {
             return false;
         }
     }
+    static constexpr std::string_view ASCII_SPACE = " \t\n\v\f\r";
+    const std::size_t b = out.find_first_not_of(ASCII_SPACE);
+    if (b == std::string::npos) {
+        out.clear();
+        return true;
+    }
+    out = out.substr(b, out.find_last_not_of(ASCII_SPACE) - b + 1);
     return true;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Drops underscores that stand between two digits; any other underscore makes the text invalid.
 bool drop_underscores(std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '_') {
-            if (i == 0 || i + 1 >= s.size() || !is_ascii_digit(s[i - 1]) || !is_ascii_digit(s[i + 1])) return false;
+            if (i == 0 || i + 1 >= s.size() || !is_ascii_digit(s[i - 1]) || !is_ascii_digit(s[i + 1]))
+                return false;
             continue;
         }
         out += s[i];
@@ -268,7 +304,9 @@ std::string from_code_points(std::u32string_view cps) {
     return out;
 }
 
-std::string from_code_point(char32_t cp) { return from_code_points(std::u32string_view(&cp, 1)); }
+std::string from_code_point(char32_t cp) {
+    return from_code_points(std::u32string_view(&cp, 1));
+}
 
 std::string decode_utf8(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
@@ -328,9 +366,15 @@ std::string slice(std::string_view s, std::optional<std::int64_t> start, std::op
 
 // --- case ---
 
-std::string lower(std::string_view s) { return from_ustr(to_ustr(s).toLower(icu::Locale::getRoot())); }
-std::string upper(std::string_view s) { return from_ustr(to_ustr(s).toUpper(icu::Locale::getRoot())); }
-std::string casefold(std::string_view s) { return from_ustr(to_ustr(s).foldCase(U_FOLD_CASE_DEFAULT)); }
+std::string lower(std::string_view s) {
+    return from_ustr(to_ustr(s).toLower(icu::Locale::getRoot()));
+}
+std::string upper(std::string_view s) {
+    return from_ustr(to_ustr(s).toUpper(icu::Locale::getRoot()));
+}
+std::string casefold(std::string_view s) {
+    return from_ustr(to_ustr(s).foldCase(U_FOLD_CASE_DEFAULT));
+}
 
 std::string title(std::string_view s) {
     const std::u32string cps = to_code_points(s);
@@ -358,8 +402,10 @@ bool is_alpha_char(char32_t cp) {
         case U_LOWERCASE_LETTER:
         case U_TITLECASE_LETTER:
         case U_MODIFIER_LETTER:
-        case U_OTHER_LETTER: return true;
-        default: return false;
+        case U_OTHER_LETTER:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -370,12 +416,16 @@ bool is_space_char(char32_t cp) {
     switch (u_charDirection(c)) {
         case U_WHITE_SPACE_NEUTRAL:
         case U_BLOCK_SEPARATOR:
-        case U_SEGMENT_SEPARATOR: return true;
-        default: return false;
+        case U_SEGMENT_SEPARATOR:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool isalpha(std::string_view s) { return all_of_cps(s, is_alpha_char); }
+bool isalpha(std::string_view s) {
+    return all_of_cps(s, is_alpha_char);
+}
 bool isdecimal(std::string_view s) {
     return all_of_cps(s, [](char32_t c) { return numeric_type(c) == U_NT_DECIMAL; });
 }
@@ -391,7 +441,9 @@ bool isnumeric(std::string_view s) {
 bool isalnum(std::string_view s) {
     return all_of_cps(s, [](char32_t c) { return is_alpha_char(c) || numeric_type(c) != U_NT_NONE; });
 }
-bool isspace(std::string_view s) { return all_of_cps(s, is_space_char); }
+bool isspace(std::string_view s) {
+    return all_of_cps(s, is_space_char);
+}
 
 bool isupper(std::string_view s) {
     bool cased = false;
@@ -417,9 +469,15 @@ bool islower(std::string_view s) {
 
 // --- strip, split, join ---
 
-std::string strip(std::string_view s) { return strip_impl(s, true, true, is_space_char); }
-std::string lstrip(std::string_view s) { return strip_impl(s, true, false, is_space_char); }
-std::string rstrip(std::string_view s) { return strip_impl(s, false, true, is_space_char); }
+std::string strip(std::string_view s) {
+    return strip_impl(s, true, true, is_space_char);
+}
+std::string lstrip(std::string_view s) {
+    return strip_impl(s, true, false, is_space_char);
+}
+std::string rstrip(std::string_view s) {
+    return strip_impl(s, false, true, is_space_char);
+}
 
 std::string strip(std::string_view s, std::string_view chars) {
     const auto set = chars_set(chars);
@@ -526,7 +584,9 @@ std::string join(std::string_view sep, const std::vector<std::string>& parts) {
     return out;
 }
 
-bool startswith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startswith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 bool endswith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -563,10 +623,18 @@ std::string replace(std::string_view s, std::string_view old, std::string_view r
 
 // --- normalisation ---
 
-std::string nfc(std::string_view s) { return normalize(s, 0); }
-std::string nfd(std::string_view s) { return normalize(s, 1); }
-std::string nfkc(std::string_view s) { return normalize(s, 2); }
-std::string nfkd(std::string_view s) { return normalize(s, 3); }
+std::string nfc(std::string_view s) {
+    return normalize(s, 0);
+}
+std::string nfd(std::string_view s) {
+    return normalize(s, 1);
+}
+std::string nfkc(std::string_view s) {
+    return normalize(s, 2);
+}
+std::string nfkd(std::string_view s) {
+    return normalize(s, 3);
+}
 
 std::string strip_marks(std::string_view s, bool compat) {
     const std::string d = compat ? nfkd(s) : nfd(s);
@@ -741,7 +809,8 @@ Parsed<double> parse_float(std::string_view s) {
     }
     const std::string low = lower_ascii(body);
     if (low == "inf" || low == "infinity") {
-        r.value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        r.value =
+            negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return r;
     }
     if (low == "nan") {
