@@ -22,6 +22,39 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Python's global inline flags at the start of a pattern, "(?aiLmsux)": folds 'a', 'x' and the other
+// letters into flags and drops 'u' (always on here), which PCRE2 does not know. Returns the length used.
+std::size_t leading_flags(std::string_view p, unsigned& flags) {
+    if (p.substr(0, 2) != "(?") return 0;
+    std::size_t i = 2;
+    unsigned found = 0;
+    while (i < p.size() && std::string_view("aiLmsux").find(p[i]) != std::string_view::npos) {
+        switch (p[i]) {
+            case 'a':
+                found |= ASCII;
+                break;
+            case 'i':
+                found |= IGNORECASE;
+                break;
+            case 'm':
+                found |= MULTILINE;
+                break;
+            case 's':
+                found |= DOTALL;
+                break;
+            case 'x':
+                found |= VERBOSE;
+                break;
+            default:
+                break;
+        }
+        ++i;
+    }
+    if (i == 2 || i >= p.size() || p[i] != ')') return 0;
+    flags |= found;
+    return i + 1;
+}
+
 // Rewrites the few Python spellings PCRE2 reads differently.
 std::string translate(std::string_view p, unsigned flags) {
     const bool unicode = (flags & ASCII) == 0;
@@ -123,8 +156,8 @@ struct Impl {
     uint32_t options = 0;
     int groups = 0;
     std::vector<std::pair<std::string, int>> names;  // in group order
-    CodePtr code[3];
-    std::once_flag once[3];
+    mutable CodePtr code[3];  // search, match, fullmatch; the last two compiled on first use
+    mutable std::once_flag once[3];
 
     CodePtr compile(uint32_t extra) const {
         int err = 0;
@@ -136,16 +169,15 @@ struct Impl {
         pcre2_compile_context_free(ctx);
         if (c == nullptr)
             throw Error("invalid regular expression " + text::repr(pattern) + ": " + pcre_message(err) +
-                        " (at offset " + std::to_string(off) + " of the translated pattern)");
+                        (translated == pattern ? " at position " + std::to_string(off) : std::string()));
         pcre2_jit_compile(c, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs the same pattern
         return CodePtr(c);
     }
 
     const pcre2_code* get(Mode m) const {
-        auto* self = const_cast<Impl*>(this);
-        std::call_once(self->once[m], [&] {
+        std::call_once(once[m], [&] {
             if (m != SEARCH)
-                self->code[m] = compile(m == MATCH ? PCRE2_ANCHORED : PCRE2_ANCHORED | PCRE2_ENDANCHORED);
+                code[m] = compile(m == MATCH ? PCRE2_ANCHORED : PCRE2_ANCHORED | PCRE2_ENDANCHORED);
         });
         return code[m].get();
     }
@@ -392,8 +424,9 @@ std::string Match::expand(std::string_view templ) const {
 Pattern::Pattern(std::string_view pattern, unsigned flags) {
     auto im = std::make_shared<Impl>();
     im->pattern = std::string(pattern);
+    const std::size_t skip = leading_flags(pattern, flags);
     im->flags = flags;
-    im->translated = translate(pattern, flags);
+    im->translated = translate(pattern.substr(skip), flags);
     im->options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if ((flags & ASCII) == 0) im->options |= PCRE2_UCP;
     if (flags & IGNORECASE) im->options |= PCRE2_CASELESS;

@@ -691,12 +691,14 @@ double round_half_even(double x, int ndigits) {
     if (!std::isfinite(x) || x == 0.0) return x;
     // Beyond this many digits every double is already exact.
     if (ndigits > 330) return x;
-    char buf[512];
     if (ndigits >= 0) {
         // glibc prints the exact binary value rounded half to even, as Python's round does.
-        std::snprintf(buf, sizeof buf, "%.*f", ndigits, x);
-        return std::copysign(std::strtod(buf, nullptr), x);
+        const int n = std::snprintf(nullptr, 0, "%.*f", ndigits, x);
+        std::string fixed(static_cast<std::size_t>(n) + 1, '\0');
+        std::snprintf(fixed.data(), fixed.size(), "%.*f", ndigits, x);
+        return std::copysign(std::strtod(fixed.c_str(), nullptr), x);
     }
+    char buf[512];
     std::snprintf(buf, sizeof buf, "%.17e", x);
     const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
     const int keep = exponent + 1 + ndigits;  // significant digits that stay

@@ -62,6 +62,10 @@ const SearchCase SEARCH_CASES[] = {
     {"[^]]+", 0, "]]ab]", "ab", 2, 4},
     {"(?:ab)+?c", 0, "ababc", "ababc", 0, 5},
     {"a|ab", 0, "ab", "a", 0, 1},
+    {"(?u)\\w+", 0, "naïve", "naïve", 0, 6},
+    {"(?a)\\w+", 0, "naïve", "na", 0, 2},
+    {"(?x) \\d+ # digits [", 0, "ab 12", "12", 3, 5},
+    {"(?i)(?<=Ä)b", 0, "äB", "B", 2, 3},
 };
 
 TEST(Re, SearchTable) {
