@@ -59,9 +59,14 @@ std::size_t leading_flags(std::string_view p, unsigned& flags) {
 std::string translate(std::string_view p, unsigned flags) {
     const bool unicode = (flags & ASCII) == 0;
     const bool verbose = (flags & VERBOSE) != 0;
+    const std::string space(PY_SPACE);
     std::string out;
     out.reserve(p.size() + 16);
-    bool in_class = false;
+    // A character class is gathered apart: a \S inside it cannot be written as class members, so such a
+    // class becomes an alternation when it ends.
+    bool in_class = false, negated = false, has_non_space = false;
+    std::string body;
+    std::string* dst = &out;
     std::size_t i = 0;
     while (i < p.size()) {
         const char c = p[i];
@@ -70,46 +75,72 @@ std::string translate(std::string_view p, unsigned flags) {
             if (n == 'Z' && !in_class) {
                 out += "\\z";
                 i += 2;
-            } else if (n == 's' && unicode) {
-                out += in_class ? std::string(PY_SPACE) : "[" + std::string(PY_SPACE) + "]";
+            } else if (n == 'B' && !in_class) {
+                out += "(?:(?!\\A\\z)\\B)";  // Python's \B never matches in an empty text
                 i += 2;
-            } else if (n == 'S' && unicode && !in_class) {
-                out += "[^" + std::string(PY_SPACE) + "]";
+            } else if (n == 's' && unicode) {
+                *dst += in_class ? space : "[" + space + "]";
+                i += 2;
+            } else if (n == 'S' && unicode) {
+                if (in_class)
+                    has_non_space = true;
+                else
+                    out += "[^" + space + "]";
                 i += 2;
             } else if ((n == 'u' || n == 'U') && i + 2 + (n == 'u' ? 4 : 8) <= p.size() &&
                        std::all_of(p.begin() + static_cast<std::ptrdiff_t>(i + 2),
                                    p.begin() + static_cast<std::ptrdiff_t>(i + 2 + (n == 'u' ? 4 : 8)),
                                    is_hex)) {
                 const std::size_t w = n == 'u' ? 4 : 8;
-                out += "\\x{";
-                out += p.substr(i + 2, w);
-                out += "}";
+                *dst += "\\x{";
+                *dst += p.substr(i + 2, w);
+                *dst += "}";
                 i += 2 + w;
             } else {
-                out += c;
-                out += n;
+                *dst += c;
+                *dst += n;
                 i += 2;
             }
             continue;
         }
         if (in_class) {
-            if (c == ']') {
-                in_class = false;
-                out += c;
-            } else if (c == '[') {
-                out += "\\[";  // literal in Python; PCRE2 would read "[:" as a POSIX class
-            } else {
-                out += c;
-            }
             ++i;
+            if (c == '[') {
+                body += "\\[";  // literal in Python; PCRE2 would read "[:" as a POSIX class
+                continue;
+            }
+            if (c != ']') {
+                body += c;
+                continue;
+            }
+            in_class = false;
+            dst = &out;
+            if (!has_non_space) {
+                out += negated ? "[^" : "[";
+                out += body;
+                out += "]";
+            } else {
+                if (!body.empty() && body[0] == '^') body.insert(0, "\\");
+                if (body.empty())
+                    out += (negated ? "[" : "[^") + space + "]";
+                else if (negated)  // white space that is not one of the other members
+                    out += "(?:(?![" + body + "])[" + space + "])";
+                else
+                    out += "(?:[" + body + "]|[^" + space + "])";
+            }
             continue;
         }
         if (c == '[') {
             in_class = true;
-            out += c;
+            negated = has_non_space = false;
+            body.clear();
+            dst = &body;
             ++i;
-            if (i < p.size() && p[i] == '^') out += p[i++];
-            if (i < p.size() && p[i] == ']') out += p[i++];  // a leading ] is a member
+            if (i < p.size() && p[i] == '^') {
+                negated = true;
+                ++i;
+            }
+            if (i < p.size() && p[i] == ']') body += p[i++];  // a leading ] is a member
             continue;
         }
         if (c == '#' && verbose) {
@@ -128,6 +159,11 @@ std::string translate(std::string_view p, unsigned flags) {
         }
         out += c;
         ++i;
+    }
+    if (in_class) {
+        // Unterminated: hand it on as it stands so PCRE2 reports the error.
+        out += negated ? "[^" : "[";
+        out += body;
     }
     return out;
 }
@@ -427,7 +463,7 @@ Pattern::Pattern(std::string_view pattern, unsigned flags) {
     const std::size_t skip = leading_flags(pattern, flags);
     im->flags = flags;
     im->translated = translate(pattern.substr(skip), flags);
-    im->options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    im->options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_CIRCUMFLEX;  // ^ after a final \n too
     if ((flags & ASCII) == 0) im->options |= PCRE2_UCP;
     if (flags & IGNORECASE) im->options |= PCRE2_CASELESS;
     if (flags & MULTILINE) im->options |= PCRE2_MULTILINE;
