@@ -11,8 +11,7 @@
 namespace kv::fs {
 
 struct AtomicWriteOptions {
-    // The temporary file beside the target. When temp_path is empty, it is the target's path plus
-    // temp_suffix.
+    // The temporary file beside the target. When temp_path is empty, it is the target's path plus temp_suffix.
     std::filesystem::path temp_path;
     std::string temp_suffix = ".tmp";
     // How many times the rename is tried, and the pause between tries (seconds).
@@ -24,10 +23,9 @@ struct AtomicWriteOptions {
     bool make_parents = false;
 };
 
-// Writes `bytes` to the temporary file, then renames it over `target`. On failure the temporary file is
-// removed and std::system_error is thrown (its message names the path and the failing step).
-void atomic_write(const std::filesystem::path& target, std::string_view bytes,
-                  const AtomicWriteOptions& options = {});
+// Writes `bytes` to the temporary file, then renames it over `target`. On failure the temporary file is removed
+// and std::system_error is thrown (its message names the path and the failing step).
+void atomic_write(const std::filesystem::path& target, std::string_view bytes, const AtomicWriteOptions& options = {});
 
 // Modification time in seconds since the epoch (with the sub-second part); -1.0 when missing or unreadable.
 double mtime(const std::filesystem::path& path) noexcept;

@@ -16,7 +16,7 @@ inline constexpr long DEFAULT_MAX_REDIRECTS = 5;
 
 // Response headers in arrival order; names compare without regard to case.
 class Headers {
-  public:
+public:
     void add(std::string name, std::string value);
     void clear() { items_.clear(); }
     // The first value of a header, or nothing.
@@ -26,23 +26,23 @@ class Headers {
     bool has(std::string_view name) const { return get(name).has_value(); }
     const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::string>> items_;
 };
 
 // Why a request did not complete. A completed request with any HTTP status is `None`.
 enum class Error {
     None,
-    BadUrl,     // malformed address or a scheme other than http/https
-    Resolve,    // the host name did not resolve
-    Connect,    // refused, unreachable, or the connect timeout passed
-    Timeout,    // the body stalled or the overall timeout passed
-    Tls,        // the peer's certificate or host name did not verify, or the handshake failed
-    TooLarge,   // the body went over the size cap
-    Redirects,  // more redirects than allowed
-    File,       // the target file could not be opened or written
-    Cancelled,  // the cancel hook asked to stop
-    Protocol,   // anything else the transfer reported
+    BadUrl,       // malformed address or a scheme other than http/https
+    Resolve,      // the host name did not resolve
+    Connect,      // refused, unreachable, or the connect timeout passed
+    Timeout,      // the body stalled or the overall timeout passed
+    Tls,          // the peer's certificate or host name did not verify, or the handshake failed
+    TooLarge,     // the body went over the size cap
+    Redirects,    // more redirects than allowed
+    File,         // the target file could not be opened or written
+    Cancelled,    // the cancel hook asked to stop
+    Protocol,     // anything else the transfer reported
 };
 
 struct Options {
@@ -68,11 +68,11 @@ struct Options {
 
 struct Response {
     Error error = Error::None;
-    std::string reason;       // why the request failed; empty when it completed
-    long status = 0;          // the final HTTP status
+    std::string reason;     // why the request failed; empty when it completed
+    long status = 0;        // the final HTTP status
     std::string status_text;  // the final status line's reason phrase ("Not Found")
-    Headers headers;          // of the final response only
-    std::string body;         // empty for HEAD and for downloads to a file
+    Headers headers;        // of the final response only
+    std::string body;       // empty for HEAD and for downloads to a file
     std::string effective_url;
 
     // The request completed (whatever the status).
@@ -103,17 +103,17 @@ struct DownloadOptions {
 };
 
 struct DownloadResult {
-    Response response;            // body stays empty; the bytes went to the file
-    bool resumed = false;         // the server honoured the range and the file was continued
+    Response response;          // body stays empty; the bytes went to the file
+    bool resumed = false;       // the server honoured the range and the file was continued
     std::uint64_t file_size = 0;  // bytes in the file afterwards
     bool ok() const { return response.ok() || already_complete; }
     bool already_complete = false;  // a 416 whose total equals the partial file: nothing left to fetch
 };
 
-// GET into a file, continuing a partial one when asked. A 206 appends; a 200 (range ignored) rewrites the
-// file from the start; a 416 whose total equals the local size counts as complete, any other 416 starts over
-// once. A failed transfer keeps what arrived, so a later call can continue it.
-DownloadResult download(const std::string& url, const std::filesystem::path& target,
-                        const Options& options = {}, const DownloadOptions& download_options = {});
+// GET into a file, continuing a partial one when asked. A 206 appends; a 200 (range ignored) rewrites the file
+// from the start; a 416 whose total equals the local size counts as complete, any other 416 starts over once.
+// A failed transfer keeps what arrived, so a later call can continue it.
+DownloadResult download(const std::string& url, const std::filesystem::path& target, const Options& options = {},
+                        const DownloadOptions& download_options = {});
 
 }  // namespace kv::http

@@ -37,7 +37,7 @@ struct ParseResult {
 
 // Thrown by the throwing forms; what() is the same reason the looking forms give.
 class ParseError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

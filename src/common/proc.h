@@ -4,9 +4,9 @@
 // Exit codes: wait(), wait_for() and poll() give the exit status for a normal exit and the negative signal
 // number when a signal ended the child (-9 after SIGKILL, -15 after SIGTERM).
 //
-// On the main thread, the waits and read_line() also wake on Ctrl+C and throw kv::Interrupted (see
-// interrupt.h) unless the Child was started with interruptible = false. The child itself is left running
-// then; the caller decides whether to terminate() it.
+// On the main thread, the waits and read_line() also wake on Ctrl+C and throw kv::Interrupted (see interrupt.h)
+// unless the Child was started with interruptible = false. The child itself is left running then; the caller
+// decides whether to terminate() it.
 //
 // A Child is used from one thread; starting children from several threads at once is safe.
 #include <sys/types.h>
@@ -52,8 +52,8 @@ struct Options {
     Output output = Output::Merged;
     Input input = Input::Null;
     std::filesystem::path log_file;  // for Output::File (opened for append, created when missing)
-    // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the
-    // parent. A detached Child is not ended when the Child object goes away.
+    // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the parent.
+    // A detached Child is not ended when the Child object goes away.
     bool detached = false;
     // Its own process group (implied by detached), so terminate(…, group = true) reaches its descendants.
     bool new_process_group = false;
@@ -63,12 +63,11 @@ struct Options {
 
 // The child could not be started (program not found or not executable, bad working folder, …).
 class StartError : public std::runtime_error {
-  public:
-    StartError(const std::string& message, int error_number)
-        : std::runtime_error(message), errno_(error_number) {}
+public:
+    StartError(const std::string& message, int error_number) : std::runtime_error(message), errno_(error_number) {}
     int error_number() const noexcept { return errno_; }
 
-  private:
+private:
     int errno_;
 };
 
@@ -86,22 +85,22 @@ struct ReadResult {
     std::string text;
 };
 
-// Splits bytes into lines at "\n", "\r\n" and a lone "\r" (a "\r" that ends one chunk and a "\n" that starts
-// the next make one line end), and decodes each line as UTF-8 with U+FFFD for bad bytes.
+// Splits bytes into lines at "\n", "\r\n" and a lone "\r" (a "\r" that ends one chunk and a "\n" that starts the
+// next make one line end), and decodes each line as UTF-8 with U+FFFD for bad bytes.
 class LineSplitter {
-  public:
+public:
     // Appends the complete lines found in `bytes` to `lines`.
     void feed(std::string_view bytes, std::vector<std::string>& lines);
     // At end of input: the last line without a line end, if any.
     std::optional<std::string> finish();
 
-  private:
+private:
     std::string partial_;
     bool after_cr_ = false;
 };
 
 class Child {
-  public:
+public:
     // Throws StartError when the program cannot be started; std::invalid_argument for an empty argv.
     static Child start(const std::vector<std::string>& argv, const Options& options = {});
 
@@ -141,7 +140,7 @@ class Child {
     // Lets the child run on: the Child no longer ends it when it goes away.
     void release() noexcept;
 
-  private:
+private:
     struct State;
     std::unique_ptr<State> state_;
 };
