@@ -63,8 +63,12 @@ std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path,
 
 }  // namespace
 
-std::string sha1_hex(std::string_view data) { return digest_hex(EVP_sha1(), data); }
-std::string sha256_hex(std::string_view data) { return digest_hex(EVP_sha256(), data); }
+std::string sha1_hex(std::string_view data) {
+    return digest_hex(EVP_sha1(), data);
+}
+std::string sha256_hex(std::string_view data) {
+    return digest_hex(EVP_sha256(), data);
+}
 std::string sha1_file_hex(const std::filesystem::path& path, std::string* why) {
     return file_digest_hex(EVP_sha1(), path, why);
 }

@@ -16,7 +16,7 @@ inline constexpr long DEFAULT_MAX_REDIRECTS = 5;
 
 // Response headers in arrival order; names compare without regard to case.
 class Headers {
-public:
+  public:
     void add(std::string name, std::string value);
     void clear() { items_.clear(); }
     // The first value of a header, or nothing.
@@ -26,31 +26,30 @@ public:
     bool has(std::string_view name) const { return get(name).has_value(); }
     const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> items_;
 };
 
 // Why a request did not complete. A completed request with any HTTP status is `None`.
 enum class Error {
     None,
-    BadUrl,       // malformed address or a scheme other than http/https
-    Resolve,      // the host name did not resolve
-    Connect,      // refused, unreachable, or the connect timeout passed
-    Timeout,      // the body stalled or the overall timeout passed
-    Tls,          // the peer's certificate or host name did not verify, or the handshake failed
-    TooLarge,     // the body went over the size cap
-    Redirects,    // more redirects than allowed
-    File,         // the target file could not be opened or written
-    Cancelled,    // the cancel hook asked to stop
-    Protocol,     // anything else the transfer reported
+    BadUrl,     // malformed address or a scheme other than http/https
+    Resolve,    // the host name did not resolve
+    Connect,    // refused, unreachable, or the connect timeout passed
+    Timeout,    // the body stalled or the overall timeout passed
+    Tls,        // the peer's certificate or host name did not verify, or the handshake failed
+    TooLarge,   // the body went over the size cap
+    Redirects,  // more redirects than allowed
+    File,       // the target file could not be opened or written
+    Cancelled,  // the cancel hook asked to stop
+    Protocol,   // anything else the transfer reported
 };
 
 struct Options {
     std::chrono::milliseconds connect_timeout{10000};
-    // A body that delivers fewer than `low_speed_bytes` per second for this long is given up (whole seconds,
-    // at least one). Zero turns the check off.
-    std::chrono::seconds stall_timeout{30};
-    long low_speed_bytes = 1;
+    // A transfer during which no byte moves for this long is given up (checked about once a second, so it
+    // ends up to a second later). Zero turns the check off.
+    std::chrono::milliseconds stall_timeout{30000};
     // The whole request, connect to last byte. Zero means no limit.
     std::chrono::milliseconds total_timeout{0};
     // Trusted authority bundle for TLS; empty uses the process-wide one (set_default_ca_file), and when that
@@ -68,11 +67,11 @@ struct Options {
 
 struct Response {
     Error error = Error::None;
-    std::string reason;     // why the request failed; empty when it completed
-    long status = 0;        // the final HTTP status
+    std::string reason;       // why the request failed; empty when it completed
+    long status = 0;          // the final HTTP status
     std::string status_text;  // the final status line's reason phrase ("Not Found")
-    Headers headers;        // of the final response only
-    std::string body;       // empty for HEAD and for downloads to a file
+    Headers headers;          // of the final response only
+    std::string body;         // empty for HEAD and for downloads to a file
     std::string effective_url;
 
     // The request completed (whatever the status).
@@ -87,6 +86,8 @@ struct Response {
 void set_default_ca_file(const std::filesystem::path& ca_file);
 std::filesystem::path default_ca_file();
 
+// Every request below is a waiting point: on the main thread a Ctrl+C (common/interrupt.h) ends it within
+// about a second and throws kv::Interrupted once the transfer is torn down; nothing else throws.
 Response get(const std::string& url, const Options& options = {});
 Response head(const std::string& url, const Options& options = {});
 // POST a raw body with the given content type.
@@ -103,17 +104,17 @@ struct DownloadOptions {
 };
 
 struct DownloadResult {
-    Response response;          // body stays empty; the bytes went to the file
-    bool resumed = false;       // the server honoured the range and the file was continued
+    Response response;            // body stays empty; the bytes went to the file
+    bool resumed = false;         // the server honoured the range and the file was continued
     std::uint64_t file_size = 0;  // bytes in the file afterwards
     bool ok() const { return response.ok() || already_complete; }
     bool already_complete = false;  // a 416 whose total equals the partial file: nothing left to fetch
 };
 
-// GET into a file, continuing a partial one when asked. A 206 appends; a 200 (range ignored) rewrites the file
-// from the start; a 416 whose total equals the local size counts as complete, any other 416 starts over once.
-// A failed transfer keeps what arrived, so a later call can continue it.
-DownloadResult download(const std::string& url, const std::filesystem::path& target, const Options& options = {},
-                        const DownloadOptions& download_options = {});
+// GET into a file, continuing a partial one when asked. A 206 appends; a 200 (range ignored) rewrites the
+// file from the start; a 416 whose total equals the local size counts as complete, any other 416 starts over
+// once. A failed transfer keeps what arrived, so a later call can continue it.
+DownloadResult download(const std::string& url, const std::filesystem::path& target,
+                        const Options& options = {}, const DownloadOptions& download_options = {});
 
 }  // namespace kv::http

@@ -11,11 +11,12 @@
 namespace kv::http {
 
 class LoopbackServer {
-public:
+  public:
     // Binds 127.0.0.1 on `port` (0: a free one). Register routes on server(), then start().
     explicit LoopbackServer(int port = 0);
     // The same over TLS with a PEM certificate chain and key.
-    LoopbackServer(const std::filesystem::path& cert_file, const std::filesystem::path& key_file, int port = 0);
+    LoopbackServer(const std::filesystem::path& cert_file, const std::filesystem::path& key_file,
+                   int port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -33,7 +34,7 @@ public:
     // Stops serving and joins the thread; the destructor calls it.
     void stop();
 
-private:
+  private:
     void bind(int port);
 
     std::unique_ptr<httplib::Server> server_;

@@ -1,16 +1,137 @@
 #include "common/interrupt.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace kv {
-void install_sigint_handler() {}
-bool sigint_handler_installed() noexcept { return false; }
-bool is_main_thread() noexcept { return true; }
-int interrupt_count() noexcept { return 0; }
-int acknowledged_interrupts() noexcept { return 0; }
-bool interrupt_pending() noexcept { return false; }
-int acknowledge_interrupts() noexcept { return 0; }
-int interrupt_fd() noexcept { return -1; }
-void drain_interrupt_fd() noexcept {}
-void check_interrupt() {}
-void interruptible_sleep(double) {}
-void simulate_interrupt() noexcept {}
+namespace {
+
+std::atomic<int> count{0};
+std::atomic<int> acknowledged{0};
+std::atomic<int> read_fd{-1};
+std::atomic<int> write_fd{-1};
+std::atomic<pid_t> main_tid{0};
+std::mutex install_mutex;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free counters");
+
+// Only async-signal-safe work here: count, and wake whoever polls the pipe.
+void note_interrupt() noexcept {
+    int saved = errno;
+    count.fetch_add(1, std::memory_order_seq_cst);
+    int fd = write_fd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        char byte = 1;
+        ssize_t ignored = ::write(fd, &byte, 1);  // a full pipe already wakes the reader
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+extern "C" void on_sigint(int) {
+    note_interrupt();
+}
+
+}  // namespace
+
+void install_sigint_handler() {
+    std::lock_guard<std::mutex> lock(install_mutex);
+    if (read_fd.load() >= 0) return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create the interrupt pipe");
+    main_tid.store(::gettid());
+    write_fd.store(fds[1]);
+    read_fd.store(fds[0]);
+    struct sigaction action {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool sigint_handler_installed() noexcept {
+    return read_fd.load() >= 0;
+}
+
+bool is_main_thread() noexcept {
+    pid_t tid = main_tid.load();
+    return tid != 0 && tid == ::gettid();
+}
+
+int interrupt_count() noexcept {
+    return count.load();
+}
+int acknowledged_interrupts() noexcept {
+    return acknowledged.load();
+}
+bool interrupt_pending() noexcept {
+    return count.load() > acknowledged.load();
+}
+
+int acknowledge_interrupts() noexcept {
+    drain_interrupt_fd();
+    int c = count.load();
+    acknowledged.store(c);
+    return c;
+}
+
+int interrupt_fd() noexcept {
+    return read_fd.load();
+}
+
+void drain_interrupt_fd() noexcept {
+    int fd = read_fd.load();
+    if (fd < 0) return;
+    char buf[64];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+}
+
+void check_interrupt() {
+    if (!is_main_thread()) return;
+    drain_interrupt_fd();
+    int c = count.load();
+    if (c > acknowledged.load()) {
+        acknowledged.store(c);
+        throw Interrupted();
+    }
+}
+
+void interruptible_sleep(double seconds) {
+    using steady = std::chrono::steady_clock;
+    if (!(seconds > 0)) seconds = 0;
+    if (!is_main_thread() || interrupt_fd() < 0) {
+        if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return;
+    }
+    const auto end =
+        steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(seconds));
+    check_interrupt();
+    for (;;) {
+        auto left = end - steady::now();
+        if (left <= steady::duration::zero()) return;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        struct pollfd p {
+            interrupt_fd(), POLLIN, 0
+        };
+        ::poll(&p, 1, static_cast<int>(ms > 1000000 ? 1000000 : ms));
+        check_interrupt();
+    }
+}
+
+void simulate_interrupt() noexcept {
+    note_interrupt();
+}
+
 }  // namespace kv

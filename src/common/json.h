@@ -37,7 +37,7 @@ struct ParseResult {
 
 // Thrown by the throwing forms; what() is the same reason the looking forms give.
 class ParseError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -53,7 +53,7 @@ Json load(const std::filesystem::path& path, const ParseOptions& options = {});
 
 struct DumpOptions {
     // nullopt: everything on one line. n >= 0: one member per line, n spaces per level
-    // (0 gives line breaks without indentation, as in Python).
+    // (0, or a negative n, gives line breaks without indentation, as in Python).
     std::optional<int> indent;
     // Escape every character outside ASCII as \uXXXX (surrogate pairs beyond the BMP).
     bool ensure_ascii = true;
@@ -65,7 +65,8 @@ struct DumpOptions {
 // Writes `value` exactly as Python's json.dumps(value, indent=..., ensure_ascii=...,
 // separators=..., sort_keys=...) would: floats as Python's repr (171.0, 1e-05, 1e+16),
 // NaN/Infinity/-Infinity for non-finite floats. No final newline.
-// Throws std::invalid_argument for a string that is not valid UTF-8 or a binary value.
+// Throws std::invalid_argument for a string that is not valid UTF-8, a binary value, or a value
+// nested more than 5000 levels deep.
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
 // Appends the same text to `out` (saves a copy when building a larger text).

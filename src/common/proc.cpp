@@ -1,29 +1,691 @@
 #include "common/proc.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <system_error>
+
+#include "common/fs.h"
+#include "common/interrupt.h"
+
+extern char** environ;
+
 namespace kv::proc {
-Deadline after(double) { return FOREVER; }
-void LineSplitter::feed(std::string_view, std::vector<std::string>&) {}
-std::optional<std::string> LineSplitter::finish() { return {}; }
-struct Child::State {};
-Child Child::start(const std::vector<std::string>&, const Options&) { return Child(); }
-Child::Child() = default;
+namespace {
+
+constexpr std::size_t READ_CHUNK = 65536;
+// Without a pidfd, a wait for the child's end looks again this often (milliseconds).
+constexpr int FALLBACK_POLL_MS = 10;
+
+// What the child reports through the exec-status pipe when it cannot become the program.
+struct ExecFailure {
+    int stage;  // 0: working folder, 1: exec, 2: standard streams, 3: session
+    int error;
+};
+
+int exit_code_of(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return -1;
+}
+
+int timeout_ms(Deadline deadline) {
+    if (deadline == FOREVER) return -1;
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > 1000000 ? 1000000 : static_cast<int>(ms);
+}
+
+bool passed(Deadline deadline) {
+    return deadline != FOREVER && std::chrono::steady_clock::now() >= deadline;
+}
+
+void close_fd(int& fd) noexcept {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+int open_pidfd(pid_t pid) noexcept {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#endif
+    (void)pid;
+    return -1;
+}
+
+// Child side, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void child_fail(int status_fd, int stage) noexcept {
+    ExecFailure failure{stage, errno};
+    ssize_t ignored = ::write(status_fd, &failure, sizeof failure);
+    (void)ignored;
+    ::_exit(127);
+}
+
+// Moves a descriptor out of 0..2 so that placing the standard streams cannot overwrite it.
+int lift(int fd) noexcept {
+    if (fd >= 0 && fd < 3) return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return fd;
+}
+
+bool place(int fd, int target) noexcept {
+    if (fd < 0) return true;  // inherit
+    return ::dup2(fd, target) >= 0;
+}
+
+std::string stage_text(int stage) {
+    switch (stage) {
+        case 0:
+            return "cannot enter the working folder";
+        case 1:
+            return "cannot run the program";
+        case 2:
+            return "cannot set up its standard streams";
+        default:
+            return "cannot start a new session";
+    }
+}
+
+std::vector<std::string> build_env(const Options& options) {
+    std::map<std::string, std::string> env;
+    if (options.env) {
+        env = *options.env;
+    } else {
+        for (char** p = environ; p && *p; ++p) {
+            std::string_view entry(*p);
+            auto eq = entry.find('=');
+            if (eq == std::string_view::npos || eq == 0) continue;
+            env.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+        }
+    }
+    for (const auto& [key, value] : options.env_changes) {
+        if (value)
+            env[key] = *value;
+        else
+            env.erase(key);
+    }
+    std::vector<std::string> out;
+    out.reserve(env.size());
+    for (const auto& [key, value] : env) out.push_back(key + "=" + value);
+    return out;
+}
+
+std::optional<std::string> path_of(const std::vector<std::string>& env) {
+    for (const auto& entry : env)
+        if (entry.rfind("PATH=", 0) == 0) return entry.substr(5);
+    return std::nullopt;
+}
+
+// Scans /proc for a process of the group that is still running.
+bool group_has_live_member(pid_t pgid) noexcept {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return true;  // cannot tell: assume so
+    bool live = false;
+    while (struct dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (name[0] < '0' || name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", name);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[512];
+        ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so start after the last
+        // ')'.
+        const char* close_paren = std::strrchr(buf, ')');
+        if (!close_paren) continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (std::sscanf(close_paren + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+        if (pgrp == pgid && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return live;
+}
+
+}  // namespace
+
+Deadline after(double seconds) {
+    if (!(seconds >= 0) || seconds > 1e9) return FOREVER;
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
+}
+
+// ---- line splitting
+
+void LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines) {
+    std::size_t i = 0;
+    if (after_cr_ && !bytes.empty()) {
+        after_cr_ = false;
+        if (bytes[0] == '\n') i = 1;  // the "\n" of a "\r\n" split across two reads
+    }
+    while (i < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            partial_.append(bytes.substr(i));
+            return;
+        }
+        partial_.append(bytes.substr(i, end - i));
+        lines.push_back(fs::decode_utf8(partial_));
+        partial_.clear();
+        if (bytes[end] == '\r') {
+            if (end + 1 < bytes.size()) {
+                if (bytes[end + 1] == '\n') ++end;
+            } else {
+                after_cr_ = true;
+            }
+        }
+        i = end + 1;
+    }
+}
+
+std::optional<std::string> LineSplitter::finish() {
+    after_cr_ = false;
+    if (partial_.empty()) return std::nullopt;
+    std::string line = fs::decode_utf8(partial_);
+    partial_.clear();
+    return line;
+}
+
+// ---- the child
+
+struct Child::State {
+    pid_t pid = -1;
+    bool own_group = false;
+    bool detached = false;
+    bool released = false;
+    bool interruptible = true;
+    std::optional<int> code;
+    int pidfd = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+    int in_fd = -1;
+    LineSplitter split_out;
+    LineSplitter split_err;
+    std::deque<std::pair<Stream, std::string>> pending;
+
+    ~State() {
+        close_fd(out_fd);
+        close_fd(err_fd);
+        close_fd(in_fd);
+        close_fd(pidfd);
+    }
+
+    // Collects the exit status when the child has ended (or waits for it when `block`).
+    bool reap(bool block) noexcept {
+        if (code) return true;
+        if (pid <= 0) return false;
+        int status = 0;
+        for (;;) {
+            pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+            if (r == pid) {
+                code = exit_code_of(status);
+                close_fd(pidfd);
+                return true;
+            }
+            if (r == 0) return false;
+            if (errno == EINTR) continue;
+            // Somebody else collected it (SIGCHLD ignored); nothing is known of its status.
+            code = 0;
+            close_fd(pidfd);
+            return true;
+        }
+    }
+
+    bool interrupts_here() const noexcept {
+        return interruptible && kv::is_main_thread() && kv::interrupt_fd() >= 0;
+    }
+
+    // Waits for the end until the deadline; throws Interrupted on the main thread when `interruptible`.
+    bool wait_until(Deadline deadline, bool may_interrupt) {
+        const bool watch = may_interrupt && interrupts_here();
+        for (;;) {
+            if (watch) kv::check_interrupt();
+            if (reap(false)) return true;
+            int ms = timeout_ms(deadline);
+            if (ms == 0) return false;
+            pollfd fds[2];
+            nfds_t n = 0;
+            if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+            if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
+            if (pidfd < 0 && (ms < 0 || ms > FALLBACK_POLL_MS)) ms = FALLBACK_POLL_MS;
+            if (n == 0) {
+                struct timespec ts {
+                    0, static_cast<long>(ms) * 1000000L
+                };
+                ::nanosleep(&ts, nullptr);
+            } else {
+                ::poll(fds, n, ms);
+            }
+        }
+    }
+
+    bool signal(int sig, bool group) noexcept {
+        if (code || pid <= 0) return false;  // once collected, the number may belong to another process
+        if (group && own_group && ::kill(-pid, sig) == 0) return true;
+        return ::kill(pid, sig) == 0;
+    }
+
+    // A member that has ended but is not yet collected (a zombie) does not count.
+    bool group_alive() const noexcept {
+        return own_group && pid > 0 && ::kill(-pid, 0) == 0 && group_has_live_member(pid);
+    }
+
+    void read_some(int& fd, LineSplitter& splitter, Stream stream) {
+        char buf[READ_CHUNK];
+        ssize_t n;
+        do {
+            n = ::read(fd, buf, sizeof buf);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EAGAIN) return;
+        std::vector<std::string> lines;
+        if (n > 0) {
+            splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
+        } else {
+            if (auto last = splitter.finish()) lines.push_back(std::move(*last));
+            close_fd(fd);
+        }
+        for (auto& line : lines) pending.emplace_back(stream, std::move(line));
+    }
+};
+
+Child Child::start(const std::vector<std::string>& argv, const Options& options) {
+    if (argv.empty() || argv[0].empty()) throw std::invalid_argument("a child needs a program name");
+
+    const std::vector<std::string> env = build_env(options);
+    std::string program = argv[0];
+    if (program.find('/') == std::string::npos) {
+        auto found = which(program, path_of(env));
+        if (!found)
+            throw StartError(
+                "cannot start '" + program + "': " + std::strerror(ENOENT) + " (not found on PATH)", ENOENT);
+        program = found->string();
+    }
+
+    std::vector<char*> argv_c;
+    argv_c.reserve(argv.size() + 1);
+    for (const auto& a : argv) argv_c.push_back(const_cast<char*>(a.c_str()));
+    argv_c.push_back(nullptr);
+    std::vector<char*> env_c;
+    env_c.reserve(env.size() + 1);
+    for (const auto& e : env) env_c.push_back(const_cast<char*>(e.c_str()));
+    env_c.push_back(nullptr);
+    const std::string cwd = options.cwd.string();
+
+    // Every descriptor made here is close-on-exec, so children that other threads start meanwhile get none.
+    struct Fds {
+        int v[10];
+        Fds() {
+            for (int& fd : v) fd = -1;
+        }
+        ~Fds() {
+            for (int& fd : v) close_fd(fd);
+        }
+    } fds;
+    enum { STATUS_R, STATUS_W, OUT_R, OUT_W, ERR_R, ERR_W, IN_R, IN_W, NUL, LOG };
+    auto make_pipe = [&](int r, int w) {
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0)
+            throw StartError(std::string("cannot make a pipe: ") + std::strerror(errno), errno);
+        fds.v[r] = p[0];
+        fds.v[w] = p[1];
+    };
+    make_pipe(STATUS_R, STATUS_W);
+    const bool need_null = options.input == Input::Null || options.output == Output::Null;
+    if (need_null) {
+        fds.v[NUL] = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fds.v[NUL] < 0)
+            throw StartError(std::string("cannot open /dev/null: ") + std::strerror(errno), errno);
+    }
+    if (options.output == Output::File) {
+        fds.v[LOG] = ::open(options.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fds.v[LOG] < 0)
+            throw StartError("cannot open the log " + options.log_file.string() + ": " + std::strerror(errno),
+                             errno);
+    }
+    if (options.output == Output::Merged || options.output == Output::Separate) make_pipe(OUT_R, OUT_W);
+    if (options.output == Output::Separate) make_pipe(ERR_R, ERR_W);
+    if (options.input == Input::Pipe) make_pipe(IN_R, IN_W);
+
+    int child_in = -1, child_out = -1, child_err = -1;
+    switch (options.input) {
+        case Input::Null:
+            child_in = fds.v[NUL];
+            break;
+        case Input::Pipe:
+            child_in = fds.v[IN_R];
+            break;
+        case Input::Inherit:
+            break;
+    }
+    switch (options.output) {
+        case Output::Merged:
+            child_out = child_err = fds.v[OUT_W];
+            break;
+        case Output::Separate:
+            child_out = fds.v[OUT_W];
+            child_err = fds.v[ERR_W];
+            break;
+        case Output::Null:
+            child_out = child_err = fds.v[NUL];
+            break;
+        case Output::File:
+            child_out = child_err = fds.v[LOG];
+            break;
+        case Output::Inherit:
+            break;
+    }
+    const bool own_group = options.detached || options.new_process_group;
+    const int status_w = fds.v[STATUS_W];
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw StartError(std::string("cannot start a process: ") + std::strerror(errno), errno);
+    if (pid == 0) {
+        int status_fd = lift(status_w);
+        if (options.detached) {
+            if (::setsid() < 0) child_fail(status_fd, 3);
+        } else if (options.new_process_group) {
+            if (::setpgid(0, 0) < 0) child_fail(status_fd, 3);
+        }
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGPIPE, &dfl, nullptr);
+        ::sigaction(SIGXFSZ, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+        int in = lift(child_in), out = lift(child_out), err = child_err == child_out ? out : lift(child_err);
+        if (!place(in, 0) || !place(out, 1) || !place(err, 2)) child_fail(status_fd, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) child_fail(status_fd, 0);
+        ::execve(program.c_str(), argv_c.data(), env_c.data());
+        child_fail(status_fd, 1);
+    }
+
+    // The parent keeps only its own ends.
+    for (int i : {int(STATUS_W), int(OUT_W), int(ERR_W), int(IN_R), int(NUL), int(LOG)}) close_fd(fds.v[i]);
+    ExecFailure failure{};
+    std::size_t got = 0;
+    while (got < sizeof failure) {
+        ssize_t n = ::read(fds.v[STATUS_R], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::string what = stage_text(failure.stage);
+        std::string subject = failure.stage == 0 ? cwd : argv[0];
+        throw StartError(what + " '" + subject + "': " + std::strerror(failure.error), failure.error);
+    }
+
+    Child child;
+    auto& s = *child.state_;
+    s.pid = pid;
+    s.own_group = own_group;
+    s.detached = options.detached;
+    s.interruptible = options.interruptible;
+    s.pidfd = open_pidfd(pid);
+    std::swap(s.out_fd, fds.v[OUT_R]);
+    std::swap(s.err_fd, fds.v[ERR_R]);
+    std::swap(s.in_fd, fds.v[IN_W]);
+    return child;
+}
+
+Child::Child() : state_(std::make_unique<State>()) {}
 Child::Child(Child&&) noexcept = default;
-Child& Child::operator=(Child&&) noexcept = default;
-Child::~Child() = default;
-bool Child::valid() const noexcept { return false; }
-pid_t Child::pid() const noexcept { return -1; }
-ReadResult Child::read_line(Deadline) { return {}; }
-std::string Child::read_rest(Deadline, Stream) { return {}; }
-void Child::write_stdin(std::string_view) {}
-void Child::close_stdin() noexcept {}
-int Child::wait() { return 0; }
-std::optional<int> Child::wait_for(Deadline) { return {}; }
-std::optional<int> Child::poll() { return {}; }
-std::optional<int> Child::returncode() const noexcept { return {}; }
-int Child::terminate(double, bool) { return 0; }
-int Child::kill(bool) { return 0; }
-bool Child::send_signal(int, bool) noexcept { return false; }
-void Child::release() noexcept {}
-Completed run(const std::vector<std::string>&, const Options&, Deadline) { return {}; }
-std::optional<std::filesystem::path> which(const std::string&, const std::optional<std::string>&) { return {}; }
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        Child dying(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+Child::~Child() {
+    if (!state_ || state_->pid <= 0) return;
+    auto& s = *state_;
+    if (s.code) return;
+    if (s.detached || s.released) {
+        s.reap(false);
+        return;
+    }
+    s.signal(SIGKILL, true);
+    s.reap(true);
+}
+
+bool Child::valid() const noexcept {
+    return state_ && state_->pid > 0;
+}
+pid_t Child::pid() const noexcept {
+    return state_ ? state_->pid : -1;
+}
+
+ReadResult Child::read_line(Deadline deadline) {
+    auto& s = *state_;
+    const bool watch = s.interrupts_here();
+    for (;;) {
+        if (watch) kv::check_interrupt();
+        if (!s.pending.empty()) {
+            ReadResult r{ReadStatus::Line, s.pending.front().first, std::move(s.pending.front().second)};
+            s.pending.pop_front();
+            return r;
+        }
+        if (s.out_fd < 0 && s.err_fd < 0) return {ReadStatus::Eof, Stream::Out, {}};
+        pollfd fds[3];
+        nfds_t n = 0;
+        int out_at = -1, err_at = -1;
+        if (s.out_fd >= 0) out_at = static_cast<int>(n), fds[n++] = {s.out_fd, POLLIN, 0};
+        if (s.err_fd >= 0) err_at = static_cast<int>(n), fds[n++] = {s.err_fd, POLLIN, 0};
+        if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
+        int ms = timeout_ms(deadline);
+        int ready = ::poll(fds, n, ms);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot wait for the child's output");
+        }
+        if (ready == 0) {
+            if (passed(deadline) || ms == 0) return {ReadStatus::Timeout, Stream::Out, {}};
+            continue;
+        }
+        if (out_at >= 0 && fds[out_at].revents) s.read_some(s.out_fd, s.split_out, Stream::Out);
+        if (err_at >= 0 && fds[err_at].revents) s.read_some(s.err_fd, s.split_err, Stream::Err);
+    }
+}
+
+std::string Child::read_rest(Deadline deadline, Stream stream) {
+    std::string out;
+    for (;;) {
+        ReadResult r = read_line(deadline);
+        if (r.status != ReadStatus::Line) return out;
+        if (r.stream == stream) {
+            out += r.text;
+            out += '\n';
+        }
+    }
+}
+
+void Child::write_stdin(std::string_view bytes) {
+    auto& s = *state_;
+    if (s.in_fd < 0) throw std::logic_error("the child's standard input is not a pipe");
+    // A child that stopped reading must not end this process with SIGPIPE: hold the signal back here.
+    sigset_t pipe_set, old_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+    int err = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(s.in_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == EPIPE) {
+        struct timespec zero {
+            0, 0
+        };
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE)) sigtimedwait(&pipe_set, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    if (err)
+        throw std::system_error(err, std::generic_category(), "cannot write to the child's standard input");
+}
+
+void Child::close_stdin() noexcept {
+    if (state_) close_fd(state_->in_fd);
+}
+
+int Child::wait() {
+    state_->wait_until(FOREVER, true);
+    return *state_->code;
+}
+
+std::optional<int> Child::wait_for(Deadline deadline) {
+    if (state_->wait_until(deadline, true)) return state_->code;
+    return std::nullopt;
+}
+
+std::optional<int> Child::poll() {
+    state_->reap(false);
+    return state_->code;
+}
+
+std::optional<int> Child::returncode() const noexcept {
+    return state_ ? state_->code : std::nullopt;
+}
+
+int Child::terminate(double grace, bool group) {
+    auto& s = *state_;
+    if (s.pid <= 0) return -1;
+    // Already collected: its number may be in use again, so no signal goes out (not to its group either).
+    if (s.code || s.reap(false)) return *s.code;
+    const bool whole = group && s.own_group;
+    s.signal(SIGTERM, whole);
+    const Deadline end = after(grace < 0 ? 0 : grace);
+    bool ended = s.wait_until(end, false);
+    if (whole) {
+        // The group's other members get the same grace period as the child itself.
+        while (s.group_alive() && !passed(end)) {
+            struct timespec ts {
+                0, FALLBACK_POLL_MS * 1000000L
+            };
+            ::nanosleep(&ts, nullptr);
+        }
+        if (s.group_alive()) ::kill(-s.pid, SIGKILL);
+    }
+    if (!ended) {
+        s.signal(SIGKILL, whole);
+        s.wait_until(FOREVER, false);
+    }
+    return *s.code;
+}
+
+int Child::kill(bool group) {
+    auto& s = *state_;
+    if (s.pid <= 0) return -1;
+    if (s.code || s.reap(false)) return *s.code;
+    const bool whole = group && s.own_group;
+    s.signal(SIGKILL, whole);
+    s.wait_until(FOREVER, false);
+    if (whole && s.group_alive()) ::kill(-s.pid, SIGKILL);
+    return *s.code;
+}
+
+bool Child::send_signal(int signal, bool group) noexcept {
+    return state_ && state_->signal(signal, group);
+}
+
+void Child::release() noexcept {
+    if (state_) state_->released = true;
+}
+
+Completed run(const std::vector<std::string>& argv, const Options& options, Deadline deadline) {
+    Child child = Child::start(argv, options);
+    Completed done;
+    const bool group = options.detached || options.new_process_group;
+    for (;;) {
+        ReadResult r = child.read_line(deadline);
+        if (r.status == ReadStatus::Timeout) {
+            done.timed_out = true;
+            break;
+        }
+        if (r.status == ReadStatus::Eof) break;
+        if (r.stream == Stream::Out) {
+            done.output += r.text;
+            done.output += '\n';
+        }
+    }
+    if (!done.timed_out) {
+        if (auto code = child.wait_for(deadline)) {
+            done.code = *code;
+            return done;
+        }
+        done.timed_out = true;
+    }
+    done.code = child.kill(group);
+    return done;
+}
+
+std::optional<std::filesystem::path> which(const std::string& name,
+                                           const std::optional<std::string>& path_var) {
+    auto runnable = [](const std::string& candidate) {
+        struct stat st {};
+        return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(candidate.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        if (runnable(name)) return std::filesystem::path(name);
+        return std::nullopt;
+    }
+    std::string path;
+    if (path_var) {
+        path = *path_var;
+    } else if (const char* p = std::getenv("PATH")) {
+        path = p;
+    } else {
+        path = "/bin:/usr/bin";
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (runnable(candidate)) return std::filesystem::path(candidate);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace kv::proc

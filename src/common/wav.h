@@ -12,7 +12,9 @@ struct Audio {
     int rate = 0;
     int channels = 0;
     std::vector<std::int16_t> samples;
-    std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+    std::size_t frames() const {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
     double duration() const { return rate > 0 ? static_cast<double>(frames()) / rate : 0.0; }
 };
 

@@ -1,15 +1,98 @@
 #include "common/zip.h"
 
-namespace kv::zip {
+#include <zip.h>
 
-std::optional<std::vector<Member>> list(const std::filesystem::path&, std::string* why) {
-    if (why) *why = "not built yet";
-    return std::nullopt;
+#include <memory>
+
+namespace kv::zip {
+namespace {
+
+constexpr std::size_t READ_CHUNK = 1 << 16;
+
+struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }  // read-only: nothing to write back
+};
+struct FileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+void say(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
 }
-std::optional<std::string> read_member(const std::filesystem::path&, const std::string&, std::uint64_t,
-                                       std::string* why) {
-    if (why) *why = "not built yet";
-    return std::nullopt;
+
+Archive open(const std::filesystem::path& archive, std::string* why) {
+    int code = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    if (!z) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        say(why, "cannot open " + archive.string() + ": " + zip_error_strerror(&error));
+        zip_error_fini(&error);
+    }
+    return Archive(z);
+}
+
+}  // namespace
+
+std::optional<std::vector<Member>> list(const std::filesystem::path& archive, std::string* why) {
+    Archive z = open(archive, why);
+    if (!z) return std::nullopt;
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    std::vector<Member> members;
+    members.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+        Member m;
+        if (st.valid & ZIP_STAT_NAME) m.name = st.name;
+        if (st.valid & ZIP_STAT_SIZE) m.size = st.size;
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+std::optional<std::string> read_member(const std::filesystem::path& archive, const std::string& name,
+                                       std::uint64_t max_bytes, std::string* why) {
+    Archive z = open(archive, why);
+    if (!z) return std::nullopt;
+    const zip_int64_t index = zip_name_locate(z.get(), name.c_str(), 0);
+    if (index < 0) {
+        say(why, "no member " + name + " in " + archive.string());
+        return std::nullopt;
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), at, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > max_bytes) {
+        say(why, "member " + name + " holds " + std::to_string(st.size) + " bytes, more than the allowed " +
+                     std::to_string(max_bytes));
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(z.get(), at, 0));
+    if (!file) {
+        say(why, "cannot read member " + name + ": " + zip_strerror(z.get()));
+        return std::nullopt;
+    }
+    std::string data;
+    std::string buffer(READ_CHUNK, '\0');
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            say(why, "cannot read member " + name + ": " + zip_file_strerror(file.get()));
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        // The stated size may lie; the cap holds on what actually comes out.
+        if (data.size() + static_cast<std::uint64_t>(got) > max_bytes) {
+            say(why,
+                "member " + name + " holds more than the allowed " + std::to_string(max_bytes) + " bytes");
+            return std::nullopt;
+        }
+        data.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return data;
 }
 
 }  // namespace kv::zip

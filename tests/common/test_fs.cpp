@@ -1,0 +1,153 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "common/clock.h"
+#include "common/fs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "kv_fs_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir = templ;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    fs::path dir;
+};
+
+TEST_F(FsTest, AtomicWriteCreatesAndReplacesWithoutLeavingTheTemporary) {
+    fs::path target = dir / "state.json";
+    kv::fs::atomic_write(target, "one");
+    EXPECT_EQ(kv::fs::read_bytes(target), "one");
+    kv::fs::atomic_write(target, std::string("two\0bytes", 9));
+    EXPECT_EQ(kv::fs::read_bytes(target), std::string("two\0bytes", 9));
+    EXPECT_EQ(kv::fs::list_dir(dir), std::vector<std::string>{"state.json"});
+
+    kv::fs::AtomicWriteOptions named;
+    named.temp_path = dir / "state.json.1234.part";
+    named.fsync = true;
+    kv::fs::atomic_write(target, "three", named);
+    EXPECT_EQ(kv::fs::list_dir(dir), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(kv::fs::read_bytes(target), "three");
+    EXPECT_FALSE(kv::fs::exists(named.temp_path));
+
+    kv::fs::AtomicWriteOptions secret;
+    secret.mode = 0600;
+    kv::fs::atomic_write(dir / "key", "k", secret);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    kv::fs::AtomicWriteOptions parents;
+    parents.make_parents = true;
+    kv::fs::atomic_write(dir / "a" / "b" / "c.txt", "deep", parents);
+    EXPECT_EQ(kv::fs::read_bytes(dir / "a" / "b" / "c.txt"), "deep");
+}
+
+TEST_F(FsTest, AtomicWriteFailureThrowsAndRemovesTheTemporary) {
+    // A non-empty folder in the target's place makes every rename fail.
+    fs::create_directories(dir / "busy" / "inside");
+    kv::fs::AtomicWriteOptions retry;
+    retry.attempts = 3;
+    retry.retry_delay = 0.001;
+    retry.temp_suffix = ".new";
+    try {
+        kv::fs::atomic_write(dir / "busy", "x", retry);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("busy.new"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(kv::fs::exists(dir / "busy.new"));
+
+    EXPECT_THROW(kv::fs::atomic_write(dir / "missing" / "x.txt", "x"), std::system_error);
+    kv::fs::AtomicWriteOptions same;
+    same.temp_path = dir / "t";
+    EXPECT_THROW(kv::fs::atomic_write(dir / "t", "x", same), std::system_error);
+}
+
+TEST_F(FsTest, MtimeIsFractionalSecondsOrMinusOne) {
+    EXPECT_EQ(kv::fs::mtime(dir / "missing"), -1.0);
+    EXPECT_EQ(kv::fs::mtime(""), -1.0);
+    fs::path file = dir / "f";
+    put(file, "x");
+    struct timespec times[2] = {{1234567890, 500000000}, {1234567890, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_DOUBLE_EQ(kv::fs::mtime(file), 1234567890.5);
+    put(dir / "g", "y");
+    EXPECT_NEAR(kv::fs::mtime(dir / "g"), kv::clock::now_seconds(), 60.0);
+}
+
+TEST(FsDecode, BadBytesBecomeOneReplacementPerMaximalSequence) {
+    // Expected values from a lenient UTF-8 decode ("replace") of the same bytes.
+    const std::string R = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ok", "ok"},
+        {"\xff", R},
+        {"a\xc3", "a" + R},
+        {"\xc3(", R + "("},
+        {"\xe2\x82", R},
+        {"\xe2\x82(", R + "("},
+        {"\xed\xa0\x80", R + R + R},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xf0\x9f\x98", R},
+        {"\xf4\x90\x80\x80", R + R + R + R},
+        {"\xc0\xaf", R + R},
+        {"\xe0\x80\xaf", R + R + R},
+        {"\x80\x80", R + R},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(kv::fs::decode_utf8(in), want) << "input size " << in.size();
+}
+
+TEST_F(FsTest, ReadTextDecodesAndUnifiesLineEnds) {
+    put(dir / "t.txt", "\xEF\xBB\xBFone\r\ntwo\rthree\r\r\nfour\xff\n");
+    EXPECT_EQ(kv::fs::read_text(dir / "t.txt"), "\xEF\xBB\xBFone\ntwo\nthree\n\nfour\xEF\xBF\xBD\n");
+
+    kv::fs::ReadTextOptions raw;
+    raw.universal_newlines = false;
+    raw.replace_invalid = false;
+    raw.strip_bom = true;
+    EXPECT_EQ(kv::fs::read_text(dir / "t.txt", raw), "one\r\ntwo\rthree\r\r\nfour\xff\n");
+
+    std::string why;
+    EXPECT_FALSE(kv::fs::read_text(dir / "none.txt", {}, &why));
+    EXPECT_NE(why.find("none.txt"), std::string::npos);
+    EXPECT_FALSE(kv::fs::read_bytes(dir, &why));  // a folder is not a file
+}
+
+TEST_F(FsTest, LookingHelpers) {
+    put(dir / "a", "12345");
+    fs::create_directory(dir / "sub");
+    std::vector<std::string> names = kv::fs::list_dir(dir);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"a", "sub"}));
+    std::string why;
+    EXPECT_TRUE(kv::fs::list_dir(dir / "none", &why).empty());
+    EXPECT_FALSE(why.empty());
+
+    EXPECT_EQ(kv::fs::file_size(dir / "a"), 5);
+    EXPECT_EQ(kv::fs::file_size(dir / "none"), -1);
+    EXPECT_TRUE(kv::fs::exists(dir / "sub"));
+    EXPECT_TRUE(kv::fs::is_dir(dir / "sub"));
+    EXPECT_FALSE(kv::fs::is_file(dir / "sub"));
+    EXPECT_TRUE(kv::fs::is_file(dir / "a"));
+    EXPECT_FALSE(kv::fs::exists(dir / "none"));
+
+    kv::fs::ensure_dir(dir / "x" / "y");
+    kv::fs::ensure_dir(dir / "x" / "y");  // already there
+    EXPECT_TRUE(kv::fs::is_dir(dir / "x" / "y"));
+    EXPECT_THROW(kv::fs::ensure_dir(dir / "a"), std::system_error);
+}
+
+}  // namespace
