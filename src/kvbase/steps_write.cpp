@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/steps.h"
+#include "kvbase/steps_spans.h"
 #include "kvbase/word_count_shim.h"
 #include "kvbase/write_paste.h"
 
@@ -34,6 +34,12 @@ std::string package_text(const std::string& path, const char* name) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (!kv::text::is_valid_utf8(text)) throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
     return std::string(text);
+}
+
+SpansCount spans_count(const std::string& text) {
+    SpansResult r = count_spans(text);
+    if (!r.error.empty()) throw Unreadable{fmt::format("spans.json: {}", r.error)};
+    return std::move(r.count);
 }
 
 }  // namespace
@@ -72,29 +78,10 @@ Evidence WriteStep::_package_evidence(const Context& ctx) {
     }
     try {
         const long long words = write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
-        auto parsed = kv::json::try_parse(package_text(join(plan, "spans.json"), "spans.json"));
-        if (!parsed) throw Unreadable{fmt::format("spans.json: {}", parsed.error)};
-        const Json& spans = parsed.value;
-        if (!spans.is_array() && !spans.is_object()) throw Unreadable{"spans.json: not a list of montage cards"};
-        const long long cards = static_cast<long long>(spans.size());
-        std::set<std::string> said;
-        long long searches = 0;
-        if (spans.is_array()) {
-            for (const Json& card : spans) {
-                if (!card.is_object()) continue;
-                auto s = card.find("sentences");
-                if (s != card.end() && s->is_object()) {
-                    for (const auto& [query, list] : s->items()) {
-                        if (!list.is_array()) continue;
-                        for (const Json& sentence : list) {
-                            said.insert(sentence.is_string() ? sentence.get<std::string>() : kv::json::dumps(sentence));
-                        }
-                    }
-                }
-                auto q = card.find("queries");
-                if (q != card.end() && (q->is_array() || q->is_object())) searches += static_cast<long long>(q->size());
-            }
-        }
+        const SpansCount spans = spans_count(package_text(join(plan, "spans.json"), "spans.json"));
+        const long long cards = spans.cards;
+        const auto& said = spans.said;
+        const long long searches = spans.searches;
         std::string tail;
         if (!said.empty()) {
             tail = fmt::format(", {} sentences, each with its own search ({} searches - sentences that continue a "

@@ -311,3 +311,40 @@ TEST_F(BuildStepTest, RenderPaths) {
 }
 
 }  // namespace
+
+// ---- the one-pass count of the montage cards -----------------------------------------------------------
+
+#include "kvbase/steps_spans.h"
+
+namespace {
+
+TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
+    // An escaped and a plain form of one sentence are one sentence; a member named twice counts by its last
+    // value; only direct entries of a card's sentence lists are sentences.
+    const auto r = steps::count_spans(R"([
+        {"sentences": {"a": ["Caf\u00e9 at dusk.", "x"]}, "queries": ["a", "b", "c"], "queries": ["a"]},
+        {"sentences": {"b": ["Café at dusk.", 7, [ "nested" ], {"no": 1}], "c": "not a list"}, "queries": {"k": 1}},
+        {"sentences": ["not", "a", "mapping"], "queries": "not a list"},
+        {"sentences": {"d": ["gone"]}, "sentences": {}},
+        3, null
+    ])");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.count.cards, 6);
+    EXPECT_EQ(r.count.searches, 2);
+    EXPECT_THAT(r.count.said, UnorderedElementsAre("Café at dusk.", "x", "7"));
+    EXPECT_EQ(steps::count_spans(R"({"a": 1, "b": [2]})").count.cards, 2);
+    EXPECT_EQ(steps::count_spans("[]").count.cards, 0);
+}
+
+TEST(SpansCount, RefusesWhatIsNotJson) {
+    for (const std::string text : {"", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]",
+                                   "[\"\\x\"]", "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42"}) {
+        EXPECT_NE(steps::count_spans(text).error, "") << text;
+    }
+    // Deep nesting is refused, not followed down the stack.
+    EXPECT_NE(steps::count_spans(std::string(100000, '[') + std::string(100000, ']')).error, "");
+    EXPECT_EQ(steps::count_spans("[1e5, -0.5, NaN, -Infinity, true, \"\\ud83d\\ude00\"]").error, "");
+    EXPECT_THAT(steps::count_spans("[1,\n 2,]").error, ::testing::HasSubstr("line 2"));
+}
+
+}  // namespace
