@@ -11,7 +11,7 @@
 
 #include "common/re.h"
 #include "common/text.h"
-#include "kvbase/genre_profile.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
@@ -19,6 +19,7 @@ namespace {
 
 namespace re = kv::re;
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 constexpr double DEFAULT_RATE = 171.0;
 constexpr std::size_t SENTENCE_FLOOR = 25;       // a sentence must be longer than this to count as a repeat
@@ -70,43 +71,14 @@ std::vector<long long> hit_chunks(const std::vector<Hit>& hits) {
     return out;
 }
 
-std::string literal(const Json& v) { return genre_profile::literal(v); }
+using values::integer;
+using values::literal;
+using values::truthy;
 
-// Python's str() of a value.
-std::string py_str(const Json& v) { return v.is_string() ? v.get<std::string>() : literal(v); }
-
-// Truthiness as Python reads it.
-bool truthy(const Json* v) {
-    if (!v || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number_integer()) return v->get<long long>() != 0;
-    if (v->is_number_unsigned()) return v->get<unsigned long long>() != 0;
-    if (v->is_number_float()) return v->get<double>() != 0.0;
-    if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
-    return true;
-}
-
-const Json* field(const Json& record, std::string_view key) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(std::string(key));
-    return it == record.end() ? nullptr : &*it;
-}
-
-// The whole-number reading of a table value (integers, reals cut toward zero, decimal texts, true/false).
-std::optional<long long> whole_value(const Json* v) {
-    if (!v) return std::nullopt;
-    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
-    return genre_profile::whole_number(*v);
-}
-
-// An integer as Python's isinstance(x, int) sees it (true and false included, 95.0 not).
-std::optional<long long> integer_value(const Json* v) {
-    if (!v) return std::nullopt;
-    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
-    if (v->is_number_integer()) return v->get<long long>();
-    if (v->is_number_unsigned()) return static_cast<long long>(v->get<unsigned long long>());
-    return std::nullopt;
-}
+const Json* field(const Json& record, std::string_view key) { return values::member(record, std::string(key)); }
+std::string py_str(const Json& v) { return values::text_of(v); }
+std::optional<long long> whole_value(const Json* v) { return v ? values::whole(*v) : std::nullopt; }
+std::optional<long long> integer_value(const Json* v) { return integer(v); }
 
 bool has_non_ascii(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -889,7 +861,7 @@ GateResult gate_kit(const Json& kit, const Shape& shape) {
             continue;
         }
         const Json* value = field(kit, fname);
-        const bool missing = !value || value->is_null() || ((value->is_string() || value->is_array()) && value->empty());
+        const bool missing = !value || value->is_null() || values::empty_text_or_list(value);
         if (missing) {
             const Json* required = field(rule, "required");
             if (!required || truthy(required)) problems.push_back(fmt::format("{} is missing", fname));
@@ -919,7 +891,7 @@ GateResult gate_kit(const Json& kit, const Shape& shape) {
             const auto n = static_cast<long long>(text::len(joined));
             if (n > *max_chars) problems.push_back(fmt::format("{} is {} characters, the limit is {}", fname, n, *max_chars));
         }
-        if (const Json* end = field(rule, "must_end_with"); end && end->is_string() && !end->empty()) {
+        if (const Json* end = field(rule, "must_end_with"); end && end->is_string() && truthy(end)) {
             if (!text::endswith(text::rstrip(joined), end->get<std::string>()))
                 problems.push_back(fmt::format("{} must end with {}", fname, text::repr(end->get<std::string>())));
         }

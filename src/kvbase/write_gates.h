@@ -11,6 +11,7 @@
 //
 // The bridge to the build factory program lives in write_gates_factory.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -23,6 +24,9 @@
 
 namespace kvbase::genre_profile {
 class GenreProfile;
+}
+namespace kvbase::config {
+class Config;
 }
 
 namespace kvbase::write_gates {
@@ -128,6 +132,10 @@ struct Shape {
 // defaults; read with dotted keys such as "format.chunks"), then built-in defaults. Either may be absent.
 // Throws std::invalid_argument when a value that must be a number or a list cannot be read as one.
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings);
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config);
+inline Shape resolve_shape(const genre_profile::GenreProfile* profile, std::nullptr_t) {
+    return resolve_shape(profile, static_cast<const Json*>(nullptr));
+}
 // The same from a flat genre profile (genres::load): one projected from a nested file carries that file
 // under "profile" and answers from it; a profile written flat answers none of the shape's questions.
 Shape resolve_shape_flat(const Json& flat_profile, const Json* settings);

@@ -16,7 +16,9 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
+#include "kvbase/config.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 constexpr int STATUS_REFUSED = 1;
 constexpr int STATUS_ERROR = 3;
@@ -81,18 +84,9 @@ bool present(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-std::string setting_text(const Json* settings, std::string_view dotted) {
-    const Json* node = settings;
-    std::size_t start = 0;
-    while (node) {
-        const std::size_t dot = dotted.find('.', start);
-        const std::string key{dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)};
-        if (!node->is_object() || !node->contains(key)) return "";
-        node = &(*node)[key];
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return node && node->is_string() ? node->get<std::string>() : std::string();
+std::string setting_text(const Json* settings, const std::string& dotted) {
+    const Json* v = values::walk(settings, dotted);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 bool is_identifier(std::string_view s) {
@@ -189,6 +183,10 @@ std::optional<Factory> load_epbuild(const std::string& path) {
     factory.program = path;
     return factory;
 }
+
+std::string find_epbuild(const config::Config* config) { return find_epbuild(config ? &config->data : nullptr); }
+
+std::optional<Factory> open_factory(const config::Config* config) { return open_factory(config ? &config->data : nullptr); }
 
 std::optional<Factory> open_factory(const Json* settings) {
     const std::string path = find_epbuild(settings);

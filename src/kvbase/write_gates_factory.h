@@ -60,6 +60,7 @@
 //       into the plan folder. builder_dir is the folder of the factory program, or "" without a factory.
 // Errors of all three reach the writer unchanged.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -68,6 +69,10 @@
 #include <vector>
 
 #include "common/json.h"
+
+namespace kvbase::config {
+class Config;
+}
 
 namespace kvbase::write_gates {
 
@@ -103,6 +108,8 @@ struct Factory {
 std::string find_epbuild(std::string_view tools_epbuild, std::string_view tools_factory_dir);
 // The same, reading "tools.epbuild" and "tools.factory_dir" from the merged settings object (may be null).
 std::string find_epbuild(const Json* settings);
+std::string find_epbuild(const config::Config* config);
+inline std::string find_epbuild(std::nullptr_t) { return ""; }
 
 // Checks the program: nothing at `path` (or "") gives none; a program that cannot be run or answers the
 // functions query wrongly throws KVError "the build factory's epbuild could not be imported"; one that lacks
@@ -111,6 +118,8 @@ std::optional<Factory> load_epbuild(const std::string& path);
 // find_epbuild + load_epbuild that never throws: a configured factory that cannot be used comes back with
 // `unusable` holding the reason (what: why), so the writer's own gates still run.
 std::optional<Factory> open_factory(const Json* settings);
+std::optional<Factory> open_factory(const config::Config* config);
+inline std::optional<Factory> open_factory(std::nullptr_t) { return std::nullopt; }
 
 // The factory's own gate over a staged copy of the parts (name "factory_parity", source "epbuild").
 GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long long number, const Shape& shape,

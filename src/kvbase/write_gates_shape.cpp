@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "common/text.h"
+#include "kvbase/config.h"
 #include "kvbase/genre_profile.h"
+#include "kvbase/write_gates_values.h"
 #include "kvbase/write_gates.h"
 
 namespace kvbase::write_gates {
@@ -14,6 +16,7 @@ namespace kvbase::write_gates {
 namespace {
 
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 constexpr long long DEFAULT_CHUNKS = 220;
 constexpr long long DEFAULT_WORD_MIN = 19000;
@@ -25,58 +28,23 @@ constexpr long long DEFAULT_CHAPTERS = 16;
 constexpr long long DEFAULT_QUERIES_PER_SUBJECT = 2;
 constexpr long long ENDING_FROM_END = 25;
 
-[[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
-    throw std::invalid_argument(fmt::format("{}: {} cannot be read as {}", what, kv::json::dumps(v), as));
-}
-
 // A value that is present and not null answers.
 bool answers(const Json* v) { return v && !v->is_null(); }
 
-// Present and not null, false, zero, empty text, empty list or empty map.
-bool given(const Json* v) {
-    if (!v || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number_integer()) return v->get<long long>() != 0;
-    if (v->is_number_unsigned()) return v->get<unsigned long long>() != 0;
-    if (v->is_number_float()) return v->get<double>() != 0.0;
-    if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
-    return true;
+[[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
+    throw std::invalid_argument(fmt::format("{}: {} cannot be read as {}", what, values::literal(v), as));
 }
 
-std::optional<long long> try_whole(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_unsigned()) return static_cast<long long>(v.get<unsigned long long>());
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (v.is_string()) {
-        const auto p = text::parse_int(v.get<std::string>());
-        if (p) return static_cast<long long>(*p);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> try_real(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        const auto p = text::parse_float(v.get<std::string>());
-        if (p) return *p;
-    }
-    return std::nullopt;
-}
+bool given(const Json* v) { return values::truthy(v); }
 
 long long whole(std::string_view what, const Json& v) {
-    const auto n = try_whole(v);
+    const auto n = values::whole(v);
     if (!n) cannot_read(what, v, "a whole number");
     return *n;
 }
 
 double real(std::string_view what, const Json& v) {
-    const auto d = try_real(v);
+    const auto d = values::real(v);
     if (!d) cannot_read(what, v, "a number");
     return *d;
 }
@@ -84,21 +52,6 @@ double real(std::string_view what, const Json& v) {
 // Python's round(): the nearest integer, halves to the even one.
 long long round_even(double x) { return static_cast<long long>(std::nearbyint(x)); }
 long long trunc_ll(double x) { return static_cast<long long>(std::trunc(x)); }
-
-const Json* walk(const Json* node, std::string_view dotted) {
-    if (!node) return nullptr;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = dotted.find('.', start);
-        const std::string key{dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)};
-        if (!node->is_object()) return nullptr;
-        const auto it = node->find(key);
-        if (it == node->end()) return nullptr;
-        node = &*it;
-        if (dot == std::string_view::npos) return node;
-        start = dot + 1;
-    }
-}
 
 std::vector<std::string> word_list(std::string_view what, const Json* v, bool strip_first) {
     std::vector<std::string> out;
@@ -113,12 +66,12 @@ std::vector<std::string> word_list(std::string_view what, const Json* v, bool st
 }
 
 struct Resolver {
-    const genre_profile::GenreProfile* profile;
+    const Json* profile;  // the nested profile document
     const Json* settings;
     Shape& shape;
 
-    const Json* P(std::string_view dotted) const { return profile ? profile->find(dotted) : nullptr; }
-    const Json* C(std::string_view dotted) const { return walk(settings, dotted); }
+    const Json* P(std::string_view dotted) const { return values::walk(profile, std::string(dotted)); }
+    const Json* C(std::string_view dotted) const { return values::walk(settings, std::string(dotted)); }
 
     // A block that is not given counts as an empty map; one given that is not a map cannot be read.
     const Json* block(std::string_view dotted) const {
@@ -127,7 +80,7 @@ struct Resolver {
         if (!b->is_object()) cannot_read(dotted, *b, "a map");
         return b;
     }
-    static const Json* in(const Json* b, std::string_view key) { return b ? walk(b, key) : nullptr; }
+    static const Json* in(const Json* b, std::string_view key) { return b ? values::member(*b, std::string(key)) : nullptr; }
 
     // The answer rule: the profile's value when it answers, else the settings', else the default.
     Json take(const std::string& key, const Json* pv, const Json* cv, const Json& dflt) const {
@@ -143,16 +96,56 @@ struct Resolver {
         return dflt;
     }
 
-    static Json first_given(std::initializer_list<const Json*> values, const Json& last) {
-        for (const Json* v : values)
+    static Json first_given(std::initializer_list<const Json*> candidates, const Json& last) {
+        for (const Json* v : candidates)
             if (given(v)) return *v;
         return last;
     }
 };
 
+// One (name, first, last, target) per entry of the profile's structure.parts, read as the loaded profile
+// reads them: name "" when absent or empty, target 0 when absent, null or 0.
+std::vector<Part> profile_parts(const Json* profile) {
+    std::vector<Part> out;
+    const Json* parts = values::walk(profile, "structure.parts");
+    if (!given(parts)) return out;
+    if (!parts->is_array()) cannot_read("structure.parts", *parts, "a list");
+    for (const auto& entry : *parts) {
+        if (!entry.is_object()) cannot_read("structure.parts", entry, "a part");
+        const Json* name = values::member(entry, "name");
+        const Json* from = values::member(entry, "from_chunk");
+        const Json* to = values::member(entry, "to_chunk");
+        const Json* target = values::member(entry, "target_words");
+        out.push_back({given(name) ? values::text_of(*name) : std::string(),
+                       whole("from_chunk", from ? *from : Json(nullptr)), whole("to_chunk", to ? *to : Json(nullptr)),
+                       given(target) ? whole("target_words", *target) : 0});
+    }
+    return out;
+}
+
+Shape resolve_document(const Json* profile, const Json* settings);
+
 }  // namespace
 
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings) {
+    return resolve_document(profile ? &profile->data : nullptr, settings);
+}
+
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config) {
+    return resolve_document(profile ? &profile->data : nullptr, config ? &config->data : nullptr);
+}
+
+Shape resolve_shape_flat(const Json& flat_profile, const Json* settings) {
+    // The nested document a projected profile carries answers; a profile written flat holds none of the
+    // dotted keys the shape asks for, so it answers nothing.
+    const Json* nested = values::member(flat_profile, "profile");
+    const Json empty = Json::object();
+    return resolve_document(nested && nested->is_object() ? nested : &empty, settings);
+}
+
+namespace {
+
+Shape resolve_document(const Json* profile, const Json* settings) {
     Shape s;
     Resolver r{profile, settings, s};
     const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"), r.C("format.chunks"), DEFAULT_CHUNKS));
@@ -165,10 +158,8 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
     s.wpm = real("wpm", Resolver::first_given({r.C("format.wpm")}, DEFAULT_WPM));
 
     // Parts: the profile's list as it stands, else cut from the settings' part count and targets.
-    std::vector<genre_profile::Part> profile_parts;
-    if (profile) profile_parts = profile->parts();
-    if (!profile_parts.empty()) {
-        for (const auto& p : profile_parts) s.parts.push_back({p.name, p.from_chunk, p.to_chunk, p.target_words});
+    if (auto listed = profile_parts(profile); !listed.empty()) {
+        s.parts = std::move(listed);
         s.sources["parts"] = "profile";
     } else {
         const long long count = whole("script_parts", Resolver::first_given({r.C("format.script_parts")}, DEFAULT_PARTS));
@@ -243,12 +234,12 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
         const Json& first = (*phases)[0];
         if (!first.is_object()) cannot_read("arc.phases", first, "a map");
         const Json to = Resolver::first_given({Resolver::in(&first, "to_pct")}, 0);
-        if (const auto d = try_real(to); d && std::isfinite(*d * static_cast<double>(n)))
+        if (const auto d = values::real(to); d && std::isfinite(*d * static_cast<double>(n)))
             opening_end = round_even(*d * static_cast<double>(n));
     }
     long long ending = n - ENDING_FROM_END;
     if (const Json* sp = r.P("ending.starts_at_pct"); given(sp)) {
-        if (const auto d = try_real(*sp); d && std::isfinite(*d * static_cast<double>(n)))
+        if (const auto d = values::real(*sp); d && std::isfinite(*d * static_cast<double>(n)))
             ending = trunc_ll(*d * static_cast<double>(n));
     }
     s.ending_start = std::max(2LL, std::min(n, ending));
@@ -256,14 +247,7 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
     return s;
 }
 
-Shape resolve_shape_flat(const Json& flat_profile, const Json* settings) {
-    // The nested document a projected profile carries answers; a profile written flat holds none of the
-    // dotted keys the shape asks for, so it answers nothing.
-    const auto it = flat_profile.is_object() ? flat_profile.find("profile") : flat_profile.end();
-    const Json doc = (it != flat_profile.end() && it->is_object()) ? *it : Json::object();
-    const genre_profile::GenreProfile view(doc, "");
-    return resolve_shape(&view, settings);
-}
+}  // namespace
 
 Shape& Shape::rescale(long long n) {
     const long long old = chunk_count != 0 ? chunk_count : n;

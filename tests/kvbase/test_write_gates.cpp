@@ -13,13 +13,18 @@ Shape base_shape() {
     return s;
 }
 
-std::vector<std::string> script_of(std::initializer_list<std::string> bodies) { return bodies; }
+GateResult make(const char* name, bool ok) {
+    GateResult r;
+    r.name = name;
+    r.ok = ok;
+    return r;
+}
 
 struct Expect {
     bool ok;
     bool skipped = false;
     bool warning = false;
-    std::string message_part;
+    std::string message_part = "";
     std::vector<long long> chunks = {};
 };
 
@@ -46,17 +51,17 @@ const std::vector<std::string> SIX_CHUNKS = {
 }  // namespace
 
 TEST(GateResult, TextFormAndFailures) {
-    GateResult pass{"charset", true};
-    GateResult warn{"numbers_as_words", true};
+    GateResult pass = make("charset", true);
+    GateResult warn = make("numbers_as_words", true);
     warn.warning = true;
-    GateResult skipped{"charset", true};
+    GateResult skipped = make("charset", true);
     skipped.skipped = true;
-    GateResult failed{"kit", false};
+    GateResult failed = make("kit", false);
     EXPECT_EQ(pass.str(), "<gate charset pass>");
     EXPECT_EQ(warn.str(), "<gate numbers_as_words warn>");
     EXPECT_EQ(skipped.str(), "<gate charset skip>");
     EXPECT_EQ(failed.str(), "<gate kit FAIL>");
-    GateResult failed2{"footage_rules", false};
+    GateResult failed2 = make("footage_rules", false);
     const auto f = failures({pass, warn, skipped, failed, failed2});
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].name, "kit");
@@ -92,7 +97,7 @@ TEST(Gates, Charset) {
     auto r = gate_charset("CHUNK 1\nS\u00e3o Paulo \u2014 caf\u00e9\u00a0\nCHUNK 2\nok\n", {"S\u00e3o Paulo \u2014 caf\u00e9\u00a0", "ok"}, s);
     check(r, {false, false, false, "not plain ASCII: ['\\xa0', '\u00e3', '\u00e9', '\u2014']. Speech", {1}}, "accents");
     EXPECT_NE(r.message.find("Chunk(s): [1]"), std::string::npos);
-    EXPECT_EQ(r.detail, "S\u00e3o Paulo \u2014 caf\u00e9\u00a0");
+    EXPECT_EQ(r.detail, "S\u00e3o Paulo \u2014 caf\u00e9");  // the no-break space is white space
     // Only before the first header: no chunk to name.
     r = gate_charset(curly + "\nCHUNK 1\nPlain.\n", {"Plain."}, s);
     check(r, {false, false, false, "Chunk(s): []", {}}, "preamble");
@@ -258,7 +263,9 @@ TEST(MontageTables, AnchorGap) {
         EXPECT_EQ(r.ok, c.ok) << c.starts;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.starts << ": " << r.message;
         EXPECT_EQ(r.source, "native");
-        if (!c.ok) EXPECT_EQ(r.target, "spans");
+        if (!c.ok) {
+            EXPECT_EQ(r.target, "spans");
+        }
     }
     // A malformed span is a failing verdict naming its position.
     for (const char* bad : {R"([{"start": 1}, "x"])", R"([{"start": 1}, {"name": "no start"}])",
@@ -290,7 +297,7 @@ TEST(MontageTables, Preflight) {
     spans = six_chunk_spans();
     r = gate_montage_preflight(SIX_CHUNKS, spans, s);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message.substr(0, 68), "1 subject(s) are never mentioned anywhere in the chunks they cover, s");
+    EXPECT_EQ(r.message.rfind("1 subject(s) are never mentioned anywhere in the chunks they cover, so", 0), 0u);
     EXPECT_EQ(r.detail, "      Golden eagles                chunks 3-4  looked for: golden, eagles");
 
     spans[1]["name"] = "Grey herons";
@@ -318,13 +325,16 @@ TEST(MontageTables, Preflight) {
         {"Eagles", {"An eaglet calls."}, true},
         {"Birds", {"A bird sings."}, false},
         {"Birds", {"The birds sing."}, true},
-        {"Owl's nest", {"An owl hoots."}, true},
+        {"Owl's nest", {"An owl hoots."}, false},  // owl's is five characters: searched whole
+        {"Owl's nest", {"The owl's nest."}, true},
     };
     for (const auto& c : cases) {
         Json one = Json::array({{{"start", 1}, {"name", c.name}, {"queries", {"a", "b"}}}});
         const auto v = gate_montage_preflight(c.chunks, one, s);
         EXPECT_EQ(v.ok, c.named) << c.name << ": " << v.message;
-        if (c.name == "The old one") EXPECT_NE(v.detail.find("(the name is all stopwords)"), std::string::npos);
+        if (c.name == "The old one") {
+            EXPECT_NE(v.detail.find("(the name is all stopwords)"), std::string::npos);
+        }
     }
     Json past = Json::array({{{"start", 1}, {"name", "River"}, {"queries", {"a", "b"}}}});
     EXPECT_TRUE(gate_montage_preflight({"The river."}, past, s).ok);  // chunks 2-6 do not exist
@@ -413,7 +423,9 @@ TEST(MontageTables, MontageData) {
         EXPECT_EQ(r.ok, c.ok) << c.message << " / " << r.message;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
         EXPECT_EQ(r.target, c.target) << r.message;
-        if (!c.ok) EXPECT_EQ(r.message.rfind("the montage tables do not fit the format: ", 0), 0u);
+        if (!c.ok) {
+            EXPECT_EQ(r.message.rfind("the montage tables do not fit the format: ", 0), 0u);
+        }
     }
 
     // Several problems: all of them, "; " in the message, " | " in the detail, the target of the first.
