@@ -8,8 +8,8 @@
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/genre_profile.h"
-#include "kvbase/write_gates_values.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
@@ -29,13 +29,17 @@ constexpr long long DEFAULT_QUERIES_PER_SUBJECT = 2;
 constexpr long long ENDING_FROM_END = 25;
 
 // A value that is present and not null answers.
-bool answers(const Json* v) { return v && !v->is_null(); }
+bool answers(const Json* v) {
+    return v && !v->is_null();
+}
 
 [[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
     throw std::invalid_argument(fmt::format("{}: {} cannot be read as {}", what, values::literal(v), as));
 }
 
-bool given(const Json* v) { return values::truthy(v); }
+bool given(const Json* v) {
+    return values::truthy(v);
+}
 
 long long whole(std::string_view what, const Json& v) {
     const auto n = values::whole(v);
@@ -50,8 +54,12 @@ double real(std::string_view what, const Json& v) {
 }
 
 // Python's round(): the nearest integer, halves to the even one.
-long long round_even(double x) { return static_cast<long long>(std::nearbyint(x)); }
-long long trunc_ll(double x) { return static_cast<long long>(std::trunc(x)); }
+long long round_even(double x) {
+    return static_cast<long long>(std::nearbyint(x));
+}
+long long trunc_ll(double x) {
+    return static_cast<long long>(std::trunc(x));
+}
 
 std::vector<std::string> word_list(std::string_view what, const Json* v, bool strip_first) {
     std::vector<std::string> out;
@@ -80,7 +88,9 @@ struct Resolver {
         if (!b->is_object()) cannot_read(dotted, *b, "a map");
         return b;
     }
-    static const Json* in(const Json* b, std::string_view key) { return b ? values::member(*b, std::string(key)) : nullptr; }
+    static const Json* in(const Json* b, std::string_view key) {
+        return b ? values::member(*b, std::string(key)) : nullptr;
+    }
 
     // The answer rule: the profile's value when it answers, else the settings', else the default.
     Json take(const std::string& key, const Json* pv, const Json* cv, const Json& dflt) const {
@@ -117,7 +127,8 @@ std::vector<Part> profile_parts(const Json* profile) {
         const Json* to = values::member(entry, "to_chunk");
         const Json* target = values::member(entry, "target_words");
         out.push_back({given(name) ? values::text_of(*name) : std::string(),
-                       whole("from_chunk", from ? *from : Json(nullptr)), whole("to_chunk", to ? *to : Json(nullptr)),
+                       whole("from_chunk", from ? *from : Json(nullptr)),
+                       whole("to_chunk", to ? *to : Json(nullptr)),
                        given(target) ? whole("target_words", *target) : 0});
     }
     return out;
@@ -148,12 +159,17 @@ namespace {
 Shape resolve_document(const Json* profile, const Json* settings) {
     Shape s;
     Resolver r{profile, settings, s};
-    const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"), r.C("format.chunks"), DEFAULT_CHUNKS));
+    const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"),
+                                                    r.C("format.chunks"), DEFAULT_CHUNKS));
     s.chunk_count = n;
     const Json* band = r.block("structure.word_band");
-    s.word_min = whole("word_min", r.take("word_min", Resolver::in(band, "min"), r.C("format.words_min"), DEFAULT_WORD_MIN));
-    s.word_max = whole("word_max", r.take("word_max", Resolver::in(band, "max"), r.C("format.words_max"), DEFAULT_WORD_MAX));
-    s.aim_min = whole("aim_min", Resolver::first_given({Resolver::in(band, "aim_min"), r.C("format.words_target")}, s.word_min));
+    s.word_min = whole(
+        "word_min", r.take("word_min", Resolver::in(band, "min"), r.C("format.words_min"), DEFAULT_WORD_MIN));
+    s.word_max = whole(
+        "word_max", r.take("word_max", Resolver::in(band, "max"), r.C("format.words_max"), DEFAULT_WORD_MAX));
+    s.aim_min =
+        whole("aim_min",
+              Resolver::first_given({Resolver::in(band, "aim_min"), r.C("format.words_target")}, s.word_min));
     s.aim_max = whole("aim_max", Resolver::first_given({Resolver::in(band, "aim_max")}, s.word_max));
     s.wpm = real("wpm", Resolver::first_given({r.C("format.wpm")}, DEFAULT_WPM));
 
@@ -162,7 +178,8 @@ Shape resolve_document(const Json* profile, const Json* settings) {
         s.parts = std::move(listed);
         s.sources["parts"] = "profile";
     } else {
-        const long long count = whole("script_parts", Resolver::first_given({r.C("format.script_parts")}, DEFAULT_PARTS));
+        const long long count =
+            whole("script_parts", Resolver::first_given({r.C("format.script_parts")}, DEFAULT_PARTS));
         const Json* tv = r.C("format.part_targets");
         Json targets = Json::array();
         if (given(tv)) {
@@ -175,9 +192,10 @@ Shape resolve_document(const Json* profile, const Json* settings) {
             long long start = 1;
             for (long long i = 0; i < count; ++i) {
                 const long long end = i == count - 1 ? n : start + step - 1;
-                const long long target = i < static_cast<long long>(targets.size())
-                                             ? whole("part_targets", targets[static_cast<std::size_t>(i)])
-                                             : trunc_ll(static_cast<double>(s.aim_min) / static_cast<double>(count));
+                const long long target =
+                    i < static_cast<long long>(targets.size())
+                        ? whole("part_targets", targets[static_cast<std::size_t>(i)])
+                        : trunc_ll(static_cast<double>(s.aim_min) / static_cast<double>(count));
                 s.parts.push_back({fmt::format("part {}", i + 1), start, end, target});
                 start = end + 1;
             }
@@ -186,11 +204,13 @@ Shape resolve_document(const Json* profile, const Json* settings) {
 
     const Json* cfg_ascii = r.C("format.ascii_only");
     const Json ascii_answer = Json("ascii");
-    const Json charset = r.take("charset", r.P("gates.charset"), given(cfg_ascii) ? &ascii_answer : nullptr, "ascii");
+    const Json charset =
+        r.take("charset", r.P("gates.charset"), given(cfg_ascii) ? &ascii_answer : nullptr, "ascii");
     s.ascii_only = charset.is_string() && charset.get<std::string>() == "ascii";
     const Json* cfg_digits = r.C("format.digits_in_narration");
     const Json digits_answer = Json("digits");
-    const Json numbers = r.take("numbers", r.P("voice.numbers"), given(cfg_digits) ? &digits_answer : nullptr, "words");
+    const Json numbers =
+        r.take("numbers", r.P("voice.numbers"), given(cfg_digits) ? &digits_answer : nullptr, "words");
     s.digits_allowed = numbers.is_string() && numbers.get<std::string>() == "digits";
 
     s.banned_words = word_list("banned_words", r.P("voice.banned_words"), false);
@@ -206,17 +226,23 @@ Shape resolve_document(const Json* profile, const Json* settings) {
     s.zero_anchor_gap = given(&zag);
 
     const Json* subject_count = r.block("subject.count");
-    s.spans_min = whole("spans_min", r.take("spans_min", Resolver::in(subject_count, "min"), r.C("format.spans_min"), 1));
-    s.spans_max = whole("spans_max", r.take("spans_max", Resolver::in(subject_count, "max"), r.C("format.spans_max"), n));
+    s.spans_min = whole("spans_min",
+                        r.take("spans_min", Resolver::in(subject_count, "min"), r.C("format.spans_min"), 1));
+    s.spans_max = whole("spans_max",
+                        r.take("spans_max", Resolver::in(subject_count, "max"), r.C("format.spans_max"), n));
     const Json* zones = r.block("footage.zones");
-    s.zones_min = whole("zones_min", r.take("zones_min", Resolver::in(zones, "count_min"), r.C("format.zones_min"), 1));
-    s.zones_max = whole("zones_max", r.take("zones_max", Resolver::in(zones, "count_max"), r.C("format.zones_max"), n));
+    s.zones_min =
+        whole("zones_min", r.take("zones_min", Resolver::in(zones, "count_min"), r.C("format.zones_min"), 1));
+    s.zones_max =
+        whole("zones_max", r.take("zones_max", Resolver::in(zones, "count_max"), r.C("format.zones_max"), n));
     const Json* chapters = r.block("structure.chapters");
-    s.chapters_count =
-        whole("chapters", r.take("chapters", Resolver::in(chapters, "count"), r.C("format.chapters"), DEFAULT_CHAPTERS));
-    s.chapters_first = whole("chapters_first", Resolver::first_given({Resolver::in(chapters, "first_chunk")}, 1));
-    s.queries_per_subject = whole("queries_per_subject",
-                                  Resolver::first_given({r.P("footage.queries_per_subject")}, DEFAULT_QUERIES_PER_SUBJECT));
+    s.chapters_count = whole("chapters", r.take("chapters", Resolver::in(chapters, "count"),
+                                                r.C("format.chapters"), DEFAULT_CHAPTERS));
+    s.chapters_first =
+        whole("chapters_first", Resolver::first_given({Resolver::in(chapters, "first_chunk")}, 1));
+    s.queries_per_subject =
+        whole("queries_per_subject",
+              Resolver::first_given({r.P("footage.queries_per_subject")}, DEFAULT_QUERIES_PER_SUBJECT));
     if (const Json* msc = r.C("format.max_span_chunks"); given(msc)) {
         const long long v = whole("max_span_chunks", *msc);
         if (v != 0) s.max_span_chunks = v;

@@ -1,6 +1,7 @@
 // Readings of JSON values shared by the build gates.
 #include "kvbase/write_gates_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/text.h"
@@ -86,7 +87,9 @@ std::string literal(const Json& v) {
     return out + "}";
 }
 
-std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : literal(v); }
+std::string text_of(const Json& v) {
+    return v.is_string() ? v.get<std::string>() : literal(v);
+}
 
 const Json* member(const Json& record, const std::string& key) {
     if (!record.is_object()) return nullptr;
@@ -98,11 +101,56 @@ const Json* walk(const Json* node, const std::string& dotted) {
     std::size_t start = 0;
     while (node) {
         const std::size_t dot = dotted.find('.', start);
-        node = member(*node, dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        node =
+            member(*node, dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) return node;
         start = dot + 1;
     }
     return nullptr;
+}
+
+namespace {
+
+// Python's white space among the ASCII characters.
+bool ascii_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f);
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::string strip(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && ascii_space(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && ascii_space(static_cast<unsigned char>(s[e - 1]))) --e;
+    // A character above ASCII at either end may be white space too (a no-break space, say).
+    if (b < e && (static_cast<unsigned char>(s[b]) >= 0x80 || static_cast<unsigned char>(s[e - 1]) >= 0x80))
+        return kv::text::strip(s.substr(b, e - b));
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string_view s) {
+    if (!is_ascii(s)) return kv::text::lower(s);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::size_t length(std::string_view s) {
+    return is_ascii(s) ? s.size() : kv::text::len(s);
+}
+
+std::string head(std::string_view s, long long n) {
+    if (!is_ascii(s)) return kv::text::slice(s, 0, n);
+    const auto size = static_cast<long long>(s.size());
+    const long long end = n < 0 ? std::max(0LL, size + n) : std::min(size, n);
+    return std::string(s.substr(0, static_cast<std::size_t>(end)));
 }
 
 }  // namespace kvbase::write_gates::values

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/json.h"
 
@@ -30,5 +31,14 @@ std::string text_of(const Json& v);
 const Json* member(const Json& record, const std::string& key);
 // A dotted walk through nested objects ("format.chunks"), or nullptr.
 const Json* walk(const Json* node, const std::string& dotted);
+
+// Python's str operations with a fast path for plain ASCII text, which is what narration almost always is;
+// any text with a character above ASCII takes the general route.
+bool is_ascii(std::string_view s);
+std::string strip(std::string_view s);
+std::string lower(std::string_view s);
+std::size_t length(std::string_view s);
+// The first n code points (Python's s[:n], n may be negative).
+std::string head(std::string_view s, long long n);
 
 }  // namespace kvbase::write_gates::values

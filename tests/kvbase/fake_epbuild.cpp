@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     log("argv: " + args + "\n");
     log("cwd: " + std::filesystem::current_path().string() + "\n");
     if (fn == "assemble_script" && argc >= 4) {
-        for (int i = 4; i < argc; ++i) log("file " + std::string(argv[i]) + ": " + slurp(std::filesystem::path(argv[2]) / argv[i]) + "\n");
+        for (int i = 4; i < argc; ++i)
+            log("file " + std::string(argv[i]) + ": " + slurp(std::filesystem::path(argv[2]) / argv[i]) +
+                "\n");
         std::cout << "assembling episode " << argv[3] << "\n";
         if (mode == "chunks") {
             std::cerr << "script has 150 chunks, need exactly 220\n";

@@ -8,7 +8,8 @@ using namespace kvbase::write_gates;
 namespace {
 
 Json default_settings() {
-    return Json::parse(R"({"format": {"chunks": 220, "words_min": 19000, "words_max": 21500, "words_target": 20400,
+    return Json::parse(
+        R"({"format": {"chunks": 220, "words_min": 19000, "words_max": 21500, "words_target": 20400,
         "wpm": 171.0, "ascii_only": true, "digits_in_narration": false, "script_parts": 4,
         "part_targets": [5600, 5700, 5600, 3500], "spans_min": 85, "spans_max": 100, "zones_min": 16,
         "zones_max": 18, "chapters": 16, "max_span_chunks": 8}})");
@@ -77,9 +78,11 @@ TEST(ScriptText, CountsWordsTheOneWay) {
 }
 
 TEST(ScriptText, ContentWords) {
-    EXPECT_EQ(content_words("The Great Horned Owl", BASE_STOPWORDS()), (std::vector<std::string>{"horned", "owl"}));
+    EXPECT_EQ(content_words("The Great Horned Owl", BASE_STOPWORDS()),
+              (std::vector<std::string>{"horned", "owl"}));
     EXPECT_TRUE(content_words("an ox", BASE_STOPWORDS()).empty());
-    EXPECT_EQ(content_words("Fox and fox's den", BASE_STOPWORDS()), (std::vector<std::string>{"fox", "fox's", "den"}));
+    EXPECT_EQ(content_words("Fox and fox's den", BASE_STOPWORDS()),
+              (std::vector<std::string>{"fox", "fox's", "den"}));
     EXPECT_EQ(BASE_STOPWORDS().size(), 121u);
     EXPECT_EQ(NUMBER_WORDS().size(), 31u);
 }
@@ -89,9 +92,11 @@ TEST(ScriptText, SplitsSentences) {
               (std::vector<std::string>{"He left.", "She stayed!", "Did he?"}));
     EXPECT_EQ(split_sentences("Wait, then go."), (std::vector<std::string>{"Wait, then go."}));
     EXPECT_EQ(split_sentences("\"Go.\" He went."), (std::vector<std::string>{"\"Go.\"", "He went."}));
-    EXPECT_EQ(split_sentences("It is 3.5 metres long."), (std::vector<std::string>{"It is 3.5 metres long."}));
+    EXPECT_EQ(split_sentences("It is 3.5 metres long."),
+              (std::vector<std::string>{"It is 3.5 metres long."}));
     EXPECT_EQ(split_sentences("Wait\u2026 then."), (std::vector<std::string>{"Wait\u2026", "then."}));
-    EXPECT_EQ(split_sentences("He said \"no.\") Then."), (std::vector<std::string>{"He said \"no.\") Then."}));
+    EXPECT_EQ(split_sentences("He said \"no.\") Then."),
+              (std::vector<std::string>{"He said \"no.\") Then."}));
     EXPECT_TRUE(split_sentences("  \n ").empty());
 }
 
@@ -134,8 +139,10 @@ TEST(Shape, SettingsDefaultsAndRescales) {
     EXPECT_EQ(s.chunk_count, 220);
     EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(19000LL, 21500LL));
     EXPECT_EQ(std::make_pair(s.aim_min, s.aim_max), std::make_pair(20400LL, 21500LL));
-    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 55, 5600}, {"part 2", 56, 110, 5700},
-                                          {"part 3", 111, 165, 5600}, {"part 4", 166, 220, 3500}}));
+    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 55, 5600},
+                                          {"part 2", 56, 110, 5700},
+                                          {"part 3", 111, 165, 5600},
+                                          {"part 4", 166, 220, 3500}}));
     EXPECT_EQ(std::make_pair(s.spans_min, s.spans_max), std::make_pair(85LL, 100LL));
     EXPECT_EQ(std::make_pair(s.zones_min, s.zones_max), std::make_pair(16LL, 18LL));
     EXPECT_EQ(std::make_pair(s.chapters_count, s.chapters_first), std::make_pair(16LL, 1LL));
@@ -147,17 +154,20 @@ TEST(Shape, SettingsDefaultsAndRescales) {
     EXPECT_EQ(s.queries_per_subject, 2);
     EXPECT_TRUE(s.ascii_only);
     EXPECT_FALSE(s.digits_allowed);
-    for (auto key : {"chunk_count", "word_min", "word_max", "parts", "charset", "spans_min", "spans_max", "zones_min",
-                     "zones_max", "chapters"})
+    for (auto key : {"chunk_count", "word_min", "word_max", "parts", "charset", "spans_min", "spans_max",
+                     "zones_min", "zones_max", "chapters"})
         EXPECT_EQ(s.sources.at(key), "config") << key;
-    for (auto key : {"numbers", "repeated_sentence", "zero_anchor_gap"}) EXPECT_EQ(s.sources.at(key), "default") << key;
+    for (auto key : {"numbers", "repeated_sentence", "zero_anchor_gap"})
+        EXPECT_EQ(s.sources.at(key), "default") << key;
     EXPECT_EQ(s.sources.size(), 13u);
 
     s.rescale(150);
     EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(12955LL, 14659LL));
     EXPECT_EQ(std::make_pair(s.aim_min, s.aim_max), std::make_pair(13909LL, 14659LL));
-    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 38, 3818}, {"part 2", 39, 75, 3886},
-                                          {"part 3", 76, 112, 3818}, {"part 4", 113, 150, 2386}}));
+    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 38, 3818},
+                                          {"part 2", 39, 75, 3886},
+                                          {"part 3", 76, 112, 3818},
+                                          {"part 4", 113, 150, 2386}}));
     EXPECT_EQ(std::make_pair(s.spans_min, s.spans_max), std::make_pair(57LL, 68LL));
     EXPECT_EQ(std::make_pair(s.zones_min, s.zones_max), std::make_pair(10LL, 12LL));
     EXPECT_EQ(std::make_pair(s.chapters_count, s.chapters_first), std::make_pair(11LL, 1LL));
@@ -181,8 +191,10 @@ TEST(Shape, RescaleTable) {
     {
         Shape s = base;
         s.rescale(110);
-        EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 28, 2800}, {"part 2", 29, 55, 2850},
-                                              {"part 3", 56, 82, 2800}, {"part 4", 83, 110, 1750}}));
+        EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 28, 2800},
+                                              {"part 2", 29, 55, 2850},
+                                              {"part 3", 56, 82, 2800},
+                                              {"part 4", 83, 110, 1750}}));
         EXPECT_EQ(s.ending_start, 98);
         EXPECT_EQ(s.paddable, std::make_pair(2LL, 97LL));
         EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(9500LL, 10750LL));
@@ -260,4 +272,3 @@ TEST(Shape, SettingsEdgeCases) {
     EXPECT_THROW(with(R"({"chunks": "many"})"), std::invalid_argument);
     EXPECT_THROW(with(R"({"part_targets": ["x"]})"), std::invalid_argument);
 }
-
