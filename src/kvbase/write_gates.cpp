@@ -564,7 +564,7 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (auto p = span_record_problem(spans[i], i); !p.empty()) return fail(gate, p + ".", "spans");
         const Json* nm = field(spans[i], "name");
-        if (nm && !nm->is_string())
+        if (nm && !nm->is_null() && !nm->is_string())
             return fail(gate, fmt::format("span {} has a name that is not a text: {}.", i + 1, literal(*nm)),
                         "spans");
         if (!list_of(field(spans[i], "queries")))
@@ -581,7 +581,7 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
     for (const auto& cov : span_coverage(spans, shape.chunk_count)) {
         const Json& s = spans[static_cast<std::size_t>(cov.index)];
         const Json* nm = field(s, "name");
-        const std::string name = nm ? nm->get<std::string>() : std::string();
+        const std::string name = nm && nm->is_string() ? nm->get<std::string>() : std::string();
         const auto want = content_words(name, shape.stopwords);
         if (text::lower(text::strip(name)) != "scene") {
             bool named = false;

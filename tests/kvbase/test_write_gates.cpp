@@ -382,6 +382,10 @@ TEST(MontageTables, Preflight) {
     EXPECT_FALSE(gate_montage_preflight(SIX_CHUNKS,
                                         Json::parse(R"([{"start": 1, "name": 7, "queries": ["a","b"]}])"), s)
                      .ok);
+    // A name stored as null reads as no name: the span is off topic, not malformed.
+    r = gate_montage_preflight(SIX_CHUNKS,
+                               Json::parse(R"([{"start": 1, "name": null, "queries": ["a","b"]}])"), s);
+    EXPECT_NE(r.detail.find("(the name is all stopwords)"), std::string::npos) << r.message;
 }
 
 namespace {

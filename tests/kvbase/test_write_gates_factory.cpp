@@ -172,6 +172,7 @@ TEST_F(FactoryTest, ParityStagesThePartsAndAccepts) {
     const auto cwd_at = seen.find("cwd: ");
     const std::string cwd = seen.substr(cwd_at + 5, seen.find('\n', cwd_at) - cwd_at - 5);
     EXPECT_NE(cwd.find("/kv_parity_"), std::string::npos);
+    EXPECT_NE(seen.find("private: yes\n"), std::string::npos);  // mode 0700
     EXPECT_FALSE(fs::exists(cwd));
 }
 

@@ -1,6 +1,7 @@
 // Script text measures, re-chunking and the episode shape.
 #include <gtest/gtest.h>
 
+#include "kvbase/config.h"
 #include "kvbase/write_gates.h"
 
 using namespace kvbase::write_gates;
@@ -271,4 +272,14 @@ TEST(Shape, SettingsEdgeCases) {
     EXPECT_EQ(s.word_min, 150);
     EXPECT_THROW(with(R"({"chunks": "many"})"), std::invalid_argument);
     EXPECT_THROW(with(R"({"part_targets": ["x"]})"), std::invalid_argument);
+}
+
+TEST(Shape, FromTheSettingsObject) {
+    const kvbase::config::Config cfg(default_settings(), "config.json");
+    const Json settings = default_settings();
+    const Shape a = resolve_shape(nullptr, &cfg);
+    const Shape b = resolve_shape(nullptr, &settings);
+    EXPECT_EQ(a.parts, b.parts);
+    EXPECT_EQ(a.sources, b.sources);
+    EXPECT_EQ(a.max_span_chunks, 8);
 }
