@@ -1,12 +1,12 @@
 // The episode shape: resolved from the genre profile, the settings and built-in defaults, and fitted to the
 // chunk count of the script actually written.
 #include <cmath>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "common/text.h"
 #include "kvbase/config.h"
+#include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_gates_values.h"
@@ -34,7 +34,9 @@ bool answers(const Json* v) {
 }
 
 [[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
-    throw std::invalid_argument(fmt::format("{}: {} cannot be read as {}", what, values::literal(v), as));
+    throw errors::KVError("the episode's shape cannot be worked out",
+                          fmt::format("{}: {} cannot be read as {}", what, values::literal(v), as),
+                          "correct that value in the genre profile or in the settings");
 }
 
 bool given(const Json* v) {
