@@ -26,7 +26,7 @@ using steps::Json;
 constexpr int EPISODES = 50;
 constexpr int CHUNKS = 220;
 constexpr int WORDS_PER_CHUNK = 92;  // about 20,000 words, the format's target
-constexpr int CARDS = 50;  // with some 1,600 sentences between them, as a written script has
+constexpr int CARDS = 50;            // with some 1,600 sentences between them, as a written script has
 
 void write_file(const fsys::path& path, const std::string& bytes) {
     fsys::create_directories(path.parent_path());
@@ -34,8 +34,9 @@ void write_file(const fsys::path& path, const std::string& bytes) {
 }
 
 std::string script() {
-    static const char* words[] = {"the", "glacier", "moves", "slowly", "under", "a", "pale", "winter", "sky",
-                                  "and", "its", "ice", "groans", "softly", "tonight", "while", "snow", "falls"};
+    static const char* words[] = {"the",    "glacier", "moves",   "slowly", "under", "a",
+                                  "pale",   "winter",  "sky",     "and",    "its",   "ice",
+                                  "groans", "softly",  "tonight", "while",  "snow",  "falls"};
     std::string s;
     for (int c = 1; c <= CHUNKS; ++c) {
         s += "CHUNK " + std::to_string(c) + "\n";
@@ -54,15 +55,16 @@ std::string spans() {
         Json card = {{"start", i * 5 + 1}, {"name", "glacier " + std::to_string(i)}};
         Json queries = Json::array(), sentences = Json::object();
         card["footage"] = "glacier ice field";
-        card["passages"] = Json::array({"The glacier moves slowly under a pale winter sky and its ice groans softly.",
-                                        "Snow falls while the ice moves slowly under a pale winter sky tonight."});
+        card["passages"] =
+            Json::array({"The glacier moves slowly under a pale winter sky and its ice groans softly.",
+                         "Snow falls while the ice moves slowly under a pale winter sky tonight."});
         for (int q = 0; q < 8; ++q) {
             const std::string query = "ice field " + std::to_string(i) + " " + std::to_string(q);
             queries.push_back(query);
             Json list = Json::array();
             for (int s = 0; s < 4; ++s)
-                list.push_back("The glacier moves slowly under a pale winter sky, sentence " + std::to_string(i) +
-                               "." + std::to_string(q) + "." + std::to_string(s) + ".");
+                list.push_back("The glacier moves slowly under a pale winter sky, sentence " +
+                               std::to_string(i) + "." + std::to_string(q) + "." + std::to_string(s) + ".");
             sentences[query] = list;
         }
         card["queries"] = queries;
@@ -90,13 +92,15 @@ struct Workspace {
             write_file(ep / "brief.json", "{\"topic\": \"Rivers of Ice " + std::to_string(n) + "\"}\n");
             write_file(ep / "plan" / "script.txt", text);
             write_file(ep / "plan" / "spans.json", cards);
-            for (const char* name : {"zones.json", "chapters.json", "kit.json", "manifest.json", "footage_rules.json"})
+            for (const char* name :
+                 {"zones.json", "chapters.json", "kit.json", "manifest.json", "footage_rules.json"})
                 write_file(ep / "plan" / name, "[]\n");
             write_file(ep / "plan" / "build", "#!/bin/sh\n");
             write_file(ep / "NARRATION SCRIPT.txt", text);
             for (const std::string& name : steps::BuildStep::INSTALLED())
                 write_file(ep / name, name == "script.txt" ? text : name);
-            write_file(ep / ".korvane" / "built.txt", "built 2026-12-21 10:00:00\ninstalled, preflight passed\n");
+            write_file(ep / ".korvane" / "built.txt",
+                       "built 2026-12-21 10:00:00\ninstalled, preflight passed\n");
         }
     }
     ~Workspace() {

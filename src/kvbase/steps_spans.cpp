@@ -16,12 +16,14 @@ namespace {
 constexpr int MAX_DEPTH = 1000;  // deeper nesting is refused rather than followed
 
 // top: the document; card: an entry of the top list; sentences: a card's "sentences" mapping;
-// sentence_list: one list of that mapping; sentence: a direct entry of such a list; queries: a card's "queries".
+// sentence_list: one list of that mapping; sentence: a direct entry of such a list; queries: a card's
+// "queries".
 enum class Role { top, card, sentences, sentence_list, sentence, queries, other };
 
 class Scanner {
-public:
-    explicit Scanner(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  public:
+    explicit Scanner(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     SpansResult run() {
         SpansResult r;
@@ -40,7 +42,7 @@ public:
         return r;
     }
 
-private:
+  private:
     struct Fault {
         std::string message;
     };
@@ -65,7 +67,8 @@ private:
                 line_start = q + 1;
             }
         }
-        throw Fault{fmt::format("{}: line {} column {} (char {})", what, line, p_ - line_start + 1, p_ - begin_)};
+        throw Fault{
+            fmt::format("{}: line {} column {} (char {})", what, line, p_ - line_start + 1, p_ - begin_)};
     }
 
     void skip_ws() {
@@ -136,14 +139,30 @@ private:
             if (p_ == end_) fail("Unterminated string starting at");
             const char e = *p_++;
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     std::uint32_t cp = read_hex4();
                     if (cp >= 0xD800 && cp <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
@@ -156,7 +175,8 @@ private:
                             p_ = save;
                         }
                     }
-                    // A lone surrogate is kept as its three-byte form so that equal texts still compare equal.
+                    // A lone surrogate is kept as its three-byte form so that equal texts still compare
+                    // equal.
                     put_utf8(out, cp);
                     break;
                 }
@@ -174,7 +194,8 @@ private:
     // A number, or NaN / Infinity / -Infinity as Python's reader takes them; its text.
     std::string_view number() {
         const char* start = p_;
-        if (literal("NaN") || literal("Infinity") || literal("-Infinity")) return {start, std::size_t(p_ - start)};
+        if (literal("NaN") || literal("Infinity") || literal("-Infinity"))
+            return {start, std::size_t(p_ - start)};
         if (p_ != end_ && *p_ == '-') ++p_;
         auto digits = [&] {
             const char* d = p_;
@@ -299,7 +320,8 @@ private:
             } else if (role == Role::queries) {
                 ++*card_->searches;
             } else if (role == Role::sentence_list) {
-                // Only the direct entries of a sentence list are sentences; containers inside one are skipped.
+                // Only the direct entries of a sentence list are sentences; containers inside one are
+                // skipped.
                 skip_ws();
                 inner = (p_ != end_ && (*p_ == '{' || *p_ == '[')) ? Role::other : Role::sentence;
             }
@@ -320,6 +342,8 @@ private:
 
 }  // namespace
 
-SpansResult count_spans(std::string_view text) { return Scanner(text).run(); }
+SpansResult count_spans(std::string_view text) {
+    return Scanner(text).run();
+}
 
 }  // namespace kvbase::steps

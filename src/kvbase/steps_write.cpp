@@ -18,7 +18,9 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (std::filesystem::path(a) / b).string();
+}
 
 // The package's own build program, beside the tables (a native program here: no extension).
 constexpr const char* PACKAGE_BUILD = "build";
@@ -48,7 +50,8 @@ std::string package_text(const std::string& path, const char* name) {
     if (!bytes) throw Unreadable{fmt::format("{}: {}", name, why)};
     std::string_view text(*bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!all_ascii(text) && !kv::text::is_valid_utf8(text)) throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
+    if (!all_ascii(text) && !kv::text::is_valid_utf8(text))
+        throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
     return std::string(text);
 }
 
@@ -63,8 +66,9 @@ SpansCount spans_count(const std::string& text) {
 WriteStep::WriteStep() : Step("write", "write the script and the montage plan") {}
 
 const std::vector<std::string>& WriteStep::PACKAGE() {
-    static const std::vector<std::string> names = {"script.txt", "spans.json", "zones.json", "chapters.json",
-                                                   "kit.json",   PACKAGE_BUILD, "manifest.json"};
+    static const std::vector<std::string> names = {"script.txt",    "spans.json", "zones.json",
+                                                   "chapters.json", "kit.json",   PACKAGE_BUILD,
+                                                   "manifest.json"};
     return names;
 }
 
@@ -93,26 +97,29 @@ Evidence WriteStep::_package_evidence(const Context& ctx) {
                                    kv::text::join(", ", missing))};
     }
     try {
-        const long long words = write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
+        const long long words =
+            write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
         const SpansCount spans = spans_count(package_text(join(plan, "spans.json"), "spans.json"));
         const long long cards = spans.cards;
         const auto& said = spans.said;
         const long long searches = spans.searches;
         std::string tail;
         if (!said.empty()) {
-            tail = fmt::format(", {} sentences, each with its own search ({} searches - sentences that continue a "
-                               "scene share one)",
-                               group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
+            tail = fmt::format(
+                ", {} sentences, each with its own search ({} searches - sentences that continue a "
+                "scene share one)",
+                group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
         }
-        return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words), cards,
-                                  cards == 1 ? "" : "s", tail)};
+        return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words),
+                                  cards, cards == 1 ? "" : "s", tail)};
     } catch (const Unreadable& u) {
         return {false, fmt::format("the package is unreadable ({})", u.message)};
     }
 }
 
 Evidence WriteStep::evidence(Context& ctx) const {
-    if (hand_built(ctx)) return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
+    if (hand_built(ctx))
+        return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
     Evidence ev = _package_evidence(ctx);
     try {
         write_paste::PasteWriter& writer = write_paste::paste_writer(ctx);
@@ -146,11 +153,12 @@ std::vector<Action> WriteStep::actions(Context& ctx) const {
     } catch (const std::exception& e) {
         note = fmt::format("the writer cannot start: {}: {}", error_kind(e), e.what());
     }
-    std::vector<std::string> produces = {"plan/script.txt", "plan/spans.json",   "plan/zones.json",
-                                         "plan/chapters.json", "plan/kit.json", std::string("plan/") + PACKAGE_BUILD,
-                                         write_paste::NARRATION_FILE};
-    return {Action("write the script by copy and paste - no key, nothing sent", std::nullopt, std::nullopt, {},
-                   std::move(produces), std::move(note))};
+    std::vector<std::string> produces = {
+        "plan/script.txt",          "plan/spans.json", "plan/zones.json",
+        "plan/chapters.json",       "plan/kit.json",   std::string("plan/") + PACKAGE_BUILD,
+        write_paste::NARRATION_FILE};
+    return {Action("write the script by copy and paste - no key, nothing sent", std::nullopt, std::nullopt,
+                   {}, std::move(produces), std::move(note))};
 }
 
 std::string WriteStep::execute(Context& ctx) const {

@@ -30,12 +30,13 @@ void write_file(const fsys::path& path, const std::string& bytes) {
 
 std::string script_text(int chunks) {
     std::string s;
-    for (int c = 1; c <= chunks; ++c) s += "CHUNK " + std::to_string(c) + "\nThe ice moves slowly tonight.\n\n";
+    for (int c = 1; c <= chunks; ++c)
+        s += "CHUNK " + std::to_string(c) + "\nThe ice moves slowly tonight.\n\n";
     return s;
 }
 
 class Episode : public ::testing::Test {
-protected:
+  protected:
     fsys::path root, ws, settings;
 
     void SetUp() override {
@@ -51,7 +52,8 @@ protected:
         fsys::remove_all(root, ec);
     }
 
-    // Runs the built program in the test's own folder, with a home folder of its own and no settings variable.
+    // Runs the built program in the test's own folder, with a home folder of its own and no settings
+    // variable.
     Ran episode(std::vector<std::string> args) {
         args.insert(args.begin(), std::string(KV_BINARY_DIR) + "/src/episode/episode");
         kv::proc::Options opts;
@@ -183,7 +185,8 @@ TEST_F(Episode, AnUnexpectedFailureGoesToACrashLog) {
     Ran r = with_settings({"write", "1"});
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, StartsWith("\nFAILED  episode stopped on an unexpected error\n  why  : "));
-    EXPECT_THAT(r.err, HasSubstr("  next : report this with the crash log " + (ws / ".korvane" / "logs").string()));
+    EXPECT_THAT(r.err,
+                HasSubstr("  next : report this with the crash log " + (ws / ".korvane" / "logs").string()));
     int logs = 0;
     for (const auto& entry : fsys::directory_iterator(ws / ".korvane" / "logs"))
         logs += entry.path().filename().string().rfind("crash-", 0) == 0;

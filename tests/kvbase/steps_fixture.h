@@ -47,7 +47,7 @@ inline std::string script_text(int chunks, int words = 5) {
 }
 
 class Workspace : public ::testing::Test {
-protected:
+  protected:
     fsys::path root;
     fsys::path ws;
     fsys::path ep;  // Episode3
@@ -55,7 +55,8 @@ protected:
 
     void SetUp() override {
         std::random_device rd;
-        root = fsys::temp_directory_path() / ("kv-steps-" + std::to_string(rd()) + std::to_string(::getpid()));
+        root =
+            fsys::temp_directory_path() / ("kv-steps-" + std::to_string(rd()) + std::to_string(::getpid()));
         ws = root / "ws";
         ep = ws / "Episode3";
         fsys::create_directories(ep);
@@ -68,7 +69,9 @@ protected:
         fsys::remove_all(root, ec);
     }
 
-    kvbase::steps::Context ctx(int number = 3) { return kvbase::steps::Context(cfg, number, Json::object(), ""); }
+    kvbase::steps::Context ctx(int number = 3) {
+        return kvbase::steps::Context(cfg, number, Json::object(), "");
+    }
 };
 
 }  // namespace steps_test

@@ -38,10 +38,20 @@ TEST_F(Contract, RequireNamesTheFirstFailingCheckAndUpToThreeMore) {
     const std::vector<Case> cases = {
         {{}, false, "", "", {}},
         {{{true, "a"}, {true, "b"}}, false, "", "", {}},
-        {{{true, "a"}, {false, "b holds", "fix b"}, {true, "c"}}, true, "it still needs: b holds", "fix b", {}},
-        {{{false, "a holds", "fix a"}, {false, "b holds", "fix b"}}, true, "it still needs: a holds", "fix a",
+        {{{true, "a"}, {false, "b holds", "fix b"}, {true, "c"}},
+         true,
+         "it still needs: b holds",
+         "fix b",
+         {}},
+        {{{false, "a holds", "fix a"}, {false, "b holds", "fix b"}},
+         true,
+         "it still needs: a holds",
+         "fix a",
          {"and: b holds"}},
-        {{{false, "1", "f1"}, {false, "2"}, {false, "3"}, {false, "4"}, {false, "5"}}, true, "it still needs: 1", "f1",
+        {{{false, "1", "f1"}, {false, "2"}, {false, "3"}, {false, "4"}, {false, "5"}},
+         true,
+         "it still needs: 1",
+         "f1",
          {"and: 2", "and: 3", "and: 4"}},
         {{{false, "no fix to name"}}, true, "it still needs: no fix to name", "", {}},
     };
@@ -89,7 +99,8 @@ TEST(StepTable, OrderNamesTitlesAndNeeds) {
     // Every step's needs stand earlier in the order than the step itself.
     for (std::size_t i = 0; i < steps::ALL().size(); ++i) {
         for (const std::string& need : steps::ALL()[i]->needs) {
-            const auto at = std::find(steps::ORDER().begin(), steps::ORDER().end(), need) - steps::ORDER().begin();
+            const auto at =
+                std::find(steps::ORDER().begin(), steps::ORDER().end(), need) - steps::ORDER().begin();
             EXPECT_LT(static_cast<std::size_t>(at), i) << steps::ALL()[i]->name;
         }
     }
@@ -132,7 +143,8 @@ TEST_F(ContextTest, FoldersAndPaths) {
     EXPECT_EQ(c.clips_dir(), (ep / "clips").string());
     EXPECT_EQ(c.chunk_wav(7), (ep / "output" / "07.wav").string());
     EXPECT_EQ(c.chunk_wav(123), (ep / "output" / "123.wav").string());
-    EXPECT_THAT(c.log_path("voice"), ::testing::MatchesRegex(".*/Episode3/\\.korvane/logs/voice-[0-9]{8}-[0-9]{6}\\.log"));
+    EXPECT_THAT(c.log_path("voice"),
+                ::testing::MatchesRegex(".*/Episode3/\\.korvane/logs/voice-[0-9]{8}-[0-9]{6}\\.log"));
     EXPECT_FALSE(fsys::exists(ep / ".korvane"));
     EXPECT_EQ(c.fmt.value("chunks", 0), 220);
 }
@@ -262,7 +274,8 @@ TEST_F(ToolkitEnv, LauncherRule) {
     EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), "/opt/tts/launch.sh");
     cfg.set("voice.engine_launcher", "");
     cfg.set("install_root", (root / "install").string());
-    EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), (root / "install" / "launch_tts.sh").string());
+    EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"),
+              (root / "install" / "launch_tts.sh").string());
     cfg.set("install_root", "  ");
     EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), "<absent>");
 }
@@ -281,10 +294,10 @@ TEST_F(ToolkitEnv, ValuesOrderAndNormalisation) {
     EXPECT_EQ(env_value(env, "EPISODE_WHISPER"), "<absent>");
     // The fixed order, empty ones left out; two calls agree.
     const std::vector<std::string> order = {
-        "EPISODE_TMPL",      "EPISODE_PYTHON_TOOL",      "EPISODE_FFMPEG",      "EPISODE_FFPROBE",
-        "EPISODE_WHISPER",   "EPISODE_VOICE_REF",        "EPISODE_LAUNCHER",    "EPISODE_TTS_SERVER",
-        "EPISODE_VISION_SERVER", "EPISODE_DOWNLOAD_WORKERS", "EPISODE_ROOT",    "EPISODE_VOICE_PARAMS",
-        "EPISODE_CONFIG",    "EPISODE_CREDENTIALS"};
+        "EPISODE_TMPL",          "EPISODE_PYTHON_TOOL",      "EPISODE_FFMPEG",   "EPISODE_FFPROBE",
+        "EPISODE_WHISPER",       "EPISODE_VOICE_REF",        "EPISODE_LAUNCHER", "EPISODE_TTS_SERVER",
+        "EPISODE_VISION_SERVER", "EPISODE_DOWNLOAD_WORKERS", "EPISODE_ROOT",     "EPISODE_VOICE_PARAMS",
+        "EPISODE_CONFIG",        "EPISODE_CREDENTIALS"};
     std::size_t last = 0;
     for (const auto& [name, value] : env) {
         const auto at = static_cast<std::size_t>(std::find(order.begin(), order.end(), name) - order.begin());
@@ -348,7 +361,7 @@ TEST_F(ToolkitEnv, ProgramFileIsBesideTheFrontEnd) {
 // ---- freshness -----------------------------------------------------------------------------------------
 
 class Freshness : public Workspace {
-protected:
+  protected:
     const double base = 1.7e9;
 };
 
@@ -367,11 +380,13 @@ TEST_F(Freshness, MtimeAndNewest) {
 }
 
 TEST_F(Freshness, TwoSecondsOfSlackGoToTheDerivedFile) {
-    const auto src = (ep / "src").string(), derived = (ep / "derived").string(), gone = (ep / "gone").string();
+    const auto src = (ep / "src").string(), derived = (ep / "derived").string(),
+               gone = (ep / "gone").string();
     write_file(src, "s");
     write_file(derived, "d");
     set_mtime(src, base);
-    for (auto [older, fresh] : std::vector<std::pair<double, bool>>{{0.0, true}, {1.9, true}, {2.0, true}, {2.1, false}}) {
+    for (auto [older, fresh] :
+         std::vector<std::pair<double, bool>>{{0.0, true}, {1.9, true}, {2.0, true}, {2.1, false}}) {
         set_mtime(derived, base - older);
         EXPECT_EQ(steps::fresh_enough(derived, src), fresh) << older;
         EXPECT_EQ(steps::fresh_enough(derived, base), fresh) << older;

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
+#include "kvbase/steps_spans.h"
 #include "steps_fixture.h"
 
 namespace {
@@ -14,12 +15,14 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 namespace steps = kvbase::steps;
 
-const steps::Step& step(const std::string& name) { return *steps::BY_NAME().at(name); }
+const steps::Step& step(const std::string& name) {
+    return *steps::BY_NAME().at(name);
+}
 
 // ---- the write step ------------------------------------------------------------------------------------
 
 class WriteStepTest : public Workspace {
-protected:
+  protected:
     fsys::path plan() { return ep / "plan"; }
 
     void write_package(const std::string& spans, const std::string& script = script_text(2)) {
@@ -45,7 +48,8 @@ TEST_F(WriteStepTest, NothingWrittenAndPartWritten) {
     write_file(plan() / "ep3_p1.txt", "x");
     write_file(plan() / "ep3_p2.txt", "x");
     EXPECT_EQ(evidence(),
-              steps::Evidence(false, "part-written: 2 script part(s), still missing script.txt, spans.json, zones.json"));
+              steps::Evidence(
+                  false, "part-written: 2 script part(s), still missing script.txt, spans.json, zones.json"));
 }
 
 TEST_F(WriteStepTest, WrittenPackageIsCounted) {
@@ -59,9 +63,11 @@ TEST_F(WriteStepTest, WrittenPackageIsCounted) {
         {"queries": ["meltwater"], "sentences": {"meltwater": ["The ice moves."]}},
         "not a card"
     ])");
-    EXPECT_EQ(evidence(), steps::Evidence(true, "10 words, 3 montage subjects, 2 sentences, each with its own search "
-                                                "(3 searches - sentences that continue a scene share one), ready to "
-                                                "build"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(true,
+                              "10 words, 3 montage subjects, 2 sentences, each with its own search "
+                              "(3 searches - sentences that continue a scene share one), ready to "
+                              "build"));
 }
 
 TEST_F(WriteStepTest, UnreadablePackage) {
@@ -72,7 +78,8 @@ TEST_F(WriteStepTest, UnreadablePackage) {
     write_package("42");
     EXPECT_FALSE(evidence().first);
     write_package("[]", "CHUNK 1\n\xff\xfe words\n");
-    EXPECT_EQ(evidence(), steps::Evidence(false, "the package is unreadable (script.txt: not valid UTF-8 text)"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(false, "the package is unreadable (script.txt: not valid UTF-8 text)"));
 }
 
 TEST_F(WriteStepTest, FootageRulesAreNotPartOfThePackage) {
@@ -111,17 +118,19 @@ TEST_F(WriteStepTest, ActionDescribesTheWriterWithoutRunningIt) {
     EXPECT_FALSE(a.argv.has_value());
     EXPECT_FALSE(a.cwd.has_value());
     EXPECT_TRUE(a.env.empty());
-    EXPECT_THAT(a.produces, ElementsAre("plan/script.txt", "plan/spans.json", "plan/zones.json", "plan/chapters.json",
-                                        "plan/kit.json", "plan/build", "NARRATION SCRIPT.txt"));
+    EXPECT_THAT(a.produces,
+                ElementsAre("plan/script.txt", "plan/spans.json", "plan/zones.json", "plan/chapters.json",
+                            "plan/kit.json", "plan/build", "NARRATION SCRIPT.txt"));
     // The writer is not in this build: the note says so instead of failing.
-    EXPECT_EQ(a.note, "the writer cannot start: the copy-and-paste script writer is not part of this build yet");
+    EXPECT_EQ(a.note,
+              "the writer cannot start: the copy-and-paste script writer is not part of this build yet");
     EXPECT_FALSE(fsys::exists(plan()));
 }
 
 // ---- the build step ------------------------------------------------------------------------------------
 
 class BuildStepTest : public Workspace {
-protected:
+  protected:
     const double base = 1.7e9;
     fsys::path plan() { return ep / "plan"; }
     fsys::path templates() { return root / "templates"; }
@@ -233,13 +242,16 @@ TEST_F(BuildStepTest, EvidenceWording) {
     install_all(base);
     fsys::remove(ep / "vram");
     fsys::remove(ep / "test_vram");
-    EXPECT_EQ(evidence(),
-              steps::Evidence(false, "an update added vram, test_vram - the next run installs it and carries on from here"));
+    EXPECT_EQ(
+        evidence(),
+        steps::Evidence(
+            false, "an update added vram, test_vram - the next run installs it and carries on from here"));
     fsys::remove(ep / "spec.json");
     EXPECT_EQ(evidence(), steps::Evidence(false, "not installed (no spec.json, vram, test_vram)"));
 
     install_all(base);
-    EXPECT_EQ(evidence(), steps::Evidence(false, "installed, but episode did not see the montage preflight pass"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(false, "installed, but episode did not see the montage preflight pass"));
     write_file(ep / ".korvane" / "built.txt", "built 2026-12-21 10:00:00\ninstalled, preflight passed\n");
     EXPECT_EQ(evidence(), steps::Evidence(true, "built 2026-12-21 10:00:00"));
     write_file(ep / ".korvane" / "built.txt", "");
@@ -248,7 +260,8 @@ TEST_F(BuildStepTest, EvidenceWording) {
     // A plan written after the install is stale, unless its contents are those that were installed.
     write_file(plan() / "script.txt", "CHUNK 1\nice\n");
     set_mtime(plan() / "script.txt", base + 10);
-    EXPECT_EQ(evidence(), steps::Evidence(false, "stale - the written plan is newer than the installed script"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(false, "stale - the written plan is newer than the installed script"));
     write_file(ep / ".korvane" / "built_plan.txt", steps::BuildStep::plan_fingerprint(ctx()) + "\n");
     EXPECT_EQ(evidence(), steps::Evidence(true, "installed"));
 
@@ -257,20 +270,26 @@ TEST_F(BuildStepTest, EvidenceWording) {
     set_mtime(plan() / "footage_rules.json", base);
     write_file(ep / ".korvane" / "built_plan.txt", steps::BuildStep::plan_fingerprint(ctx()) + "\n");
     write_file(programs / std::string(kvbase::autoplan::PLANNER_STAMP), "planner 2\n");
-    EXPECT_EQ(evidence(), steps::Evidence(false, "stale - the product's footage planner is newer than this episode's "
-                                                 "footage rules; the next run remakes them and installs the tools "
-                                                 "again"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(false,
+                              "stale - the product's footage planner is newer than this episode's "
+                              "footage rules; the next run remakes them and installs the tools "
+                              "again"));
     fsys::remove(programs / std::string(kvbase::autoplan::PLANNER_STAMP));
 
     // Newer toolkit templates, one and several.
     cfg.set("tools.template_dir", templates().string());
     write_file(templates() / "montager", "new");
-    EXPECT_EQ(evidence(), steps::Evidence(false, "stale - the product's montager is newer than the installed copy; the "
-                                                 "next run installs the tools again"));
-    for (const char* name : {"stockreel", "voicetake", "submend"}) write_file(templates() / name, "new");
     EXPECT_EQ(evidence(),
-              steps::Evidence(false, "stale - the product's montager, stockreel, voicetake are newer than the installed "
-                                     "copies; the next run installs the tools again"));
+              steps::Evidence(false,
+                              "stale - the product's montager is newer than the installed copy; the "
+                              "next run installs the tools again"));
+    for (const char* name : {"stockreel", "voicetake", "submend"}) write_file(templates() / name, "new");
+    EXPECT_EQ(
+        evidence(),
+        steps::Evidence(false,
+                        "stale - the product's montager, stockreel, voicetake are newer than the installed "
+                        "copies; the next run installs the tools again"));
 }
 
 TEST_F(BuildStepTest, HandBuiltFolderIsBuilt) {
@@ -278,7 +297,8 @@ TEST_F(BuildStepTest, HandBuiltFolderIsBuilt) {
     write_file(ep / "script.txt", script_text(2));
     write_file(ep / "visual_map", "m");
     write_file(ep / "montager", "m");
-    EXPECT_EQ(evidence(), steps::Evidence(true, "built by hand - the montage map and the tools are in the folder"));
+    EXPECT_EQ(evidence(),
+              steps::Evidence(true, "built by hand - the montage map and the tools are in the folder"));
 }
 
 // ---- the steps that come later -------------------------------------------------------------------------
@@ -314,8 +334,6 @@ TEST_F(BuildStepTest, RenderPaths) {
 
 // ---- the one-pass count of the montage cards -----------------------------------------------------------
 
-#include "kvbase/steps_spans.h"
-
 namespace {
 
 TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
@@ -337,8 +355,9 @@ TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
 }
 
 TEST(SpansCount, RefusesWhatIsNotJson) {
-    for (const std::string text : {"", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]",
-                                   "[\"\\x\"]", "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42"}) {
+    for (const std::string text :
+         {"", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]", "[\"\\x\"]",
+          "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42"}) {
         EXPECT_NE(steps::count_spans(text).error, "") << text;
     }
     // Deep nesting is refused, not followed down the stack.
