@@ -5,6 +5,7 @@
 #include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
 #include "kvbase/steps_spans.h"
+#include "kvbase/write_paste.h"
 #include "steps_fixture.h"
 
 namespace {
@@ -125,6 +126,80 @@ TEST_F(WriteStepTest, ActionDescribesTheWriterWithoutRunningIt) {
     EXPECT_EQ(a.note,
               "the writer cannot start: the copy-and-paste script writer is not part of this build yet");
     EXPECT_FALSE(fsys::exists(plan()));
+}
+
+// A writer standing in for the paste writer, kept on the context as the real one is.
+class FakeWriter : public kvbase::write_paste::PasteWriter {
+  public:
+    std::string problem;
+    bool edited = false;
+    bool fail = false;
+    std::string narration_problem() override {
+        if (fail) throw std::runtime_error("writer broke");
+        return problem;
+    }
+    bool edited_script_pending() override { return edited; }
+    std::vector<std::string> plan_lines() override {
+        if (fail) throw std::runtime_error("writer broke");
+        return {"[x] prompt 1", "[ ] reply 1", "NARRATION SCRIPT.txt"};
+    }
+    std::string run() override { throw kvbase::write_paste::Paused({"paste the reply into the file"}); }
+};
+
+class WriteStepWithWriter : public WriteStepTest {
+  protected:
+    FakeWriter* writer = nullptr;
+    steps::Context with_writer() {
+        auto c = ctx();
+        auto w = std::make_unique<FakeWriter>();
+        writer = w.get();
+        c._kv_paste_writer = std::move(w);
+        return c;
+    }
+};
+
+TEST_F(WriteStepWithWriter, TheNarrationFileCanOverruleThePackage) {
+    auto c = with_writer();
+    writer->problem = "the narration file has CHUNK 3 twice";
+    EXPECT_EQ(step("write").evidence(c), steps::Evidence(false, "the narration file has CHUNK 3 twice"));
+    write_package("[]");
+    EXPECT_EQ(step("write").evidence(c), steps::Evidence(false, "the narration file has CHUNK 3 twice"));
+    writer->problem = "";
+    writer->edited = true;
+    EXPECT_EQ(
+        step("write").evidence(c),
+        steps::Evidence(false, "stale - NARRATION SCRIPT.txt has been edited since the script was written"));
+    writer->edited = false;
+    EXPECT_TRUE(step("write").evidence(c).first);
+    // A writer that fails when asked leaves the package's answer standing.
+    writer->fail = true;
+    EXPECT_TRUE(step("write").evidence(c).first);
+}
+
+TEST_F(WriteStepWithWriter, AHandBuiltFolderWinsOverABrokenNarration) {
+    cfg.set("format.chunks", 2);
+    write_file(ep / "script.txt", script_text(2));
+    write_file(ep / "visual_map", "m");
+    write_file(ep / "montager", "m");
+    auto c = with_writer();
+    writer->problem = "the narration file is broken";
+    EXPECT_TRUE(step("write").evidence(c).first);
+}
+
+TEST_F(WriteStepWithWriter, ActionNoteAndThePause) {
+    auto c = with_writer();
+    EXPECT_EQ(step("write").actions(c)[0].note,
+              "[x] prompt 1\n          [ ] reply 1\n          NARRATION SCRIPT.txt");
+    writer->fail = true;
+    EXPECT_EQ(step("write").actions(c)[0].note, "the writer cannot start: RuntimeError: writer broke");
+    write_file(ep / "brief.json", R"({"topic": "Rivers of Ice"})");
+    try {
+        step("write").execute(c);
+        FAIL() << "no pause";
+    } catch (const kvbase::write_paste::Paused& p) {
+        EXPECT_EQ(p.note, "waiting for you");
+        EXPECT_EQ(p.lines, std::vector<std::string>{"paste the reply into the file"});
+    }
 }
 
 // ---- the build step ------------------------------------------------------------------------------------
