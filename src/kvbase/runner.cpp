@@ -204,7 +204,8 @@ void settle_after_interrupt(kv::proc::Child& child) {
 // under `m`, while `exited` is false, and the child is not reaped before `exited` is set, so its pid can
 // never belong to another process at that moment.
 struct JobRun {
-    const Job* job = nullptr;
+    explicit JobRun(const Job& j) : job(j) {}
+    Job job;  // a copy: readers outlive the call after Ctrl+C
     kv::proc::Child child;
     pid_t pid = -1;
     RunLog log;
@@ -251,7 +252,7 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
     double start = kv::clock::monotonic();
-    LineSink sink(run->log, echo, "    [" + run->job->label + "] ");
+    LineSink sink(run->log, echo, "    [" + run->job.label + "] ");
     int code = 1;
     try {
         while (true) {
@@ -290,7 +291,7 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
         }
     }
     run->log.close();
-    run->result = Result(code, kv::clock::monotonic() - start, run->job->log_path, sink.tail(), run->job->label);
+    run->result = Result(code, kv::clock::monotonic() - start, run->job.log_path, sink.tail(), run->job.label);
     run->finished.set_value();
 }
 
@@ -446,8 +447,7 @@ std::vector<Result> run_parallel(const std::vector<Job>& jobs, bool echo) {
     try {
         for (const Job& job : jobs) {
             kv::check_interrupt();
-            auto run = std::make_shared<JobRun>();
-            run->job = &job;
+            auto run = std::make_shared<JobRun>(job);
             Env environment = child_environment(job.env);
             try {
                 if (!job.log_path.empty()) {
