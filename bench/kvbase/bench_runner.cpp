@@ -31,7 +31,9 @@ int child_main(int lines) {
     return 0;
 }
 
-std::string self() { return fs::read_symlink("/proc/self/exe").string(); }
+std::string self() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
 
 fs::path scratch() {
     static fs::path dir = [] {
@@ -41,7 +43,9 @@ fs::path scratch() {
     return dir;
 }
 
-std::vector<std::string> child_argv() { return {self(), "--child-lines", std::to_string(LINES)}; }
+std::vector<std::string> child_argv() {
+    return {self(), "--child-lines", std::to_string(LINES)};
+}
 
 void BM_ChildStraightToFile(benchmark::State& state) {
     fs::path out = scratch() / "floor.txt";

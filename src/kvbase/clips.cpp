@@ -24,8 +24,9 @@ std::string seconds_text(double s) {
 
 std::string convert_to_wav(const std::string& ffmpeg, const std::string& src, const std::string& dst,
                            double keep_seconds, double timeout) {
-    std::vector<std::string> argv = {ffmpeg, "-y",  "-loglevel", "error", "-i",        src, "-t",
-                                     kv::text::float_str(keep_seconds), "-ac", "1", "-c:a", "pcm_s16le", dst};
+    std::vector<std::string> argv = {
+        ffmpeg, "-y", "-loglevel", "error",     "-i", src, "-t", kv::text::float_str(keep_seconds),
+        "-ac",  "1",  "-c:a",      "pcm_s16le", dst};
     kv::proc::Options opts;
     opts.output = kv::proc::Output::Separate;
     opts.input = kv::proc::Input::Null;

@@ -54,8 +54,8 @@ TEST(Clips, ConvertsARealStereoMp3) {
     if (ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
     TempDir tmp;
     fs::path mp3 = tmp.path / "narrator clip.mp3";
-    auto made = kv::proc::run({ffmpeg(), "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
-                               "-ac", "2", "-ar", "44100", mp3.string()});
+    auto made = kv::proc::run({ffmpeg(), "-loglevel", "error", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=20", "-ac", "2", "-ar", "44100", mp3.string()});
     ASSERT_EQ(made.code, 0) << made.output;
     fs::path wav = tmp.path / "voice.wav";
     EXPECT_EQ(convert_to_wav(ffmpeg(), mp3.string(), wav.string()), "");
@@ -87,15 +87,18 @@ TEST(Clips, ReportsWhatFfmpegSaid) {
               "ffmpeg could not be run: No such file or directory");
     auto silent = fake_ffmpeg(tmp.path, "exit 0");
     EXPECT_EQ(convert_to_wav(silent.string(), "a.mp3", dst), "ffmpeg could not read that file: no output");
-    auto loud = fake_ffmpeg(tmp.path, "i=0; while [ $i -lt 100 ]; do printf '%049d\\n' $i >&2; i=$((i+1)); done; "
-                                      "printf '  TAIL-END  \\n' >&2; exit 1");
+    auto loud = fake_ffmpeg(tmp.path,
+                            "i=0; while [ $i -lt 100 ]; do printf '%049d\\n' $i >&2; i=$((i+1)); done; "
+                            "printf '  TAIL-END  \\n' >&2; exit 1");
     std::string why = convert_to_wav(loud.string(), "a.mp3", dst);
     std::string said = why.substr(std::string("ffmpeg could not read that file: ").size());
     EXPECT_EQ(said.size(), 200u);
     EXPECT_EQ(said.substr(said.size() - 8), "TAIL-END");
-    auto args = fake_ffmpeg(tmp.path, "echo \"$@\" > \"" + (tmp.path / "args").string() + "\"; : > \"${12}\"");
+    auto args =
+        fake_ffmpeg(tmp.path, "echo \"$@\" > \"" + (tmp.path / "args").string() + "\"; : > \"${12}\"");
     EXPECT_EQ(convert_to_wav(args.string(), "in.mp3", dst, "12"), "");
-    EXPECT_EQ(slurp(tmp.path / "args"), "-y -loglevel error -i in.mp3 -t 12.0 -ac 1 -c:a pcm_s16le " + dst + "\n");
+    EXPECT_EQ(slurp(tmp.path / "args"),
+              "-y -loglevel error -i in.mp3 -t 12.0 -ac 1 -c:a pcm_s16le " + dst + "\n");
     EXPECT_THROW(convert_to_wav(args.string(), "in.mp3", dst, "twelve"), std::invalid_argument);
     auto slow = fake_ffmpeg(tmp.path, "exec sleep 5");
     why = convert_to_wav(slow.string(), "in.mp3", dst, 15.0, 0.3);

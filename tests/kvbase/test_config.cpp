@@ -33,7 +33,7 @@ void spit(const fs::path& p, const std::string& text) {
 
 // A machine laid out as install root / program folder, with a working folder and a home folder of its own.
 class ConfigTest : public ::testing::Test {
-protected:
+  protected:
     fs::path root, program, work, home;
     fs::path old_cwd;
     std::string old_home;
@@ -70,9 +70,9 @@ TEST_F(ConfigTest, DefaultsAreCompleteAndOrdered) {
     const Json& d = DEFAULTS();
     std::vector<std::string> top;
     for (auto it = d.begin(); it != d.end(); ++it) top.push_back(it.key());
-    EXPECT_EQ(top, (std::vector<std::string>{"config_version", "workspace", "episode_folder", "python", "format",
-                                             "tools", "voice", "vision", "transcribe", "stock", "render", "disk",
-                                             "updates"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"config_version", "workspace", "episode_folder", "python",
+                                             "format", "tools", "voice", "vision", "transcribe", "stock",
+                                             "render", "disk", "updates"}));
     size_t settings = 0;
     for (auto it = d.begin(); it != d.end(); ++it) settings += it->is_object() ? it->size() : 1;
     EXPECT_EQ(settings, 59u);
@@ -145,7 +145,8 @@ TEST_F(ConfigTest, LoadRefusals) {
         {"[1, 2]", "the config file is not a JSON object", "x.json holds a array"},
         {"{\"config_version\": 2}", "the config file was written by a newer version of episode",
          "config_version 2, this build understands 1"},
-        {"{\"tunables\": {}, \"config_version\": 3}", "the config file was written by a newer version of episode",
+        {"{\"tunables\": {}, \"config_version\": 3}",
+         "the config file was written by a newer version of episode",
          "config_version 3, this build understands 1"},
     };
     for (const auto& c : cases) {
@@ -313,10 +314,18 @@ TEST_F(ConfigTest, WorkspaceAndEpisodeFolders) {
         std::optional<int> n;
     };
     const Case cases[] = {
-        {"Episode{n}", "Episode12", 12},   {"Episode{n}", "Episode007", 7}, {"Episode{n}", "Episode", {}},
-        {"Episode{n}", "Episode 12", {}},  {"Episode{n}", "episode12", {}}, {"Episode{n}", "Episode12x", {}},
-        {"Episode{n}", "Episode-3", {}},   {"Ep{n} done", "Ep4 done", 4},   {"Ep{n} done", "Ep4", {}},
-        {"Show", "Show9", 9},              {"Show", "Show", {}},            {"", "Episode3", 3},
+        {"Episode{n}", "Episode12", 12},
+        {"Episode{n}", "Episode007", 7},
+        {"Episode{n}", "Episode", {}},
+        {"Episode{n}", "Episode 12", {}},
+        {"Episode{n}", "episode12", {}},
+        {"Episode{n}", "Episode12x", {}},
+        {"Episode{n}", "Episode-3", {}},
+        {"Ep{n} done", "Ep4 done", 4},
+        {"Ep{n} done", "Ep4", {}},
+        {"Show", "Show9", 9},
+        {"Show", "Show", {}},
+        {"", "Episode3", 3},
     };
     for (const auto& k : cases) {
         c.set("episode_folder", k.pattern);
@@ -377,8 +386,10 @@ TEST_F(ConfigTest, GenreFoldersAndGenreInForce) {
 TEST_F(ConfigTest, SaveValuesUsesTheInstallerNames) {
     spit(root / "config.json", R"({"install_root": "/opt", "genre": {"profile_path": ""}, "tools": {}})");
     Config c = load();
-    std::string written = save_values(c, {{"workspace", "/w"}, {"voice.reference", "/c.wav"},
-                                          {"format.genre", "nature"}, {"tools.ffmpeg", "/ff"}});
+    std::string written = save_values(c, {{"workspace", "/w"},
+                                          {"voice.reference", "/c.wav"},
+                                          {"format.genre", "nature"},
+                                          {"tools.ffmpeg", "/ff"}});
     EXPECT_EQ(written, (root / "config.json").string());
     Json j = Json::parse(slurp(written));
     EXPECT_EQ(j["output_root"], "/w");

@@ -70,7 +70,9 @@ TEST(Errors, InterruptedIsAKVError) {
         EXPECT_EQ(e.why(), "interrupted with Ctrl+C");
         EXPECT_EQ(e.exit_code(), 130);
         EXPECT_TRUE(e.detail().empty());
-        EXPECT_EQ(e.render(), "\nFAILED  the voice step stopped\n  why  : interrupted with Ctrl+C\n  next : episode voice 3");
+        EXPECT_EQ(
+            e.render(),
+            "\nFAILED  the voice step stopped\n  why  : interrupted with Ctrl+C\n  next : episode voice 3");
         return;
     }
     FAIL() << "not caught as KVError";

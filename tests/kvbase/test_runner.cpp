@@ -25,7 +25,9 @@ namespace {
 
 const std::string SH = "/bin/sh";
 
-std::vector<std::string> sh(const std::string& script) { return {SH, "-c", script}; }
+std::vector<std::string> sh(const std::string& script) {
+    return {SH, "-c", script};
+}
 
 struct TempDir {
     fs::path path;
@@ -80,7 +82,7 @@ bool wait_until(const std::function<bool()>& ok, double seconds = 5.0) {
 
 // Sends fd 1 to a file for its lifetime.
 class CaptureStdout {
-public:
+  public:
     explicit CaptureStdout(const fs::path& file) {
         std::fflush(stdout);
         saved_ = ::dup(1);
@@ -95,7 +97,7 @@ public:
         ::close(saved_);
     }
 
-private:
+  private:
     int saved_;
 };
 
@@ -104,7 +106,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 }
 
 class RunnerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     void SetUp() override {
         kv::install_sigint_handler();
@@ -122,8 +124,9 @@ protected:
 
 // Presses Ctrl+C once the log shows `marker`: the break goes to the child (as the terminal's would) and to
 // this program.
-std::thread ctrl_c_when(const fs::path& log, const std::string& marker, std::vector<pid_t> (*pids)(const std::string&),
-                        int presses = 1, double between = 0.0) {
+std::thread ctrl_c_when(const fs::path& log, const std::string& marker,
+                        std::vector<pid_t> (*pids)(const std::string&), int presses = 1,
+                        double between = 0.0) {
     return std::thread([=] {
         // The header holds the command text too, so only an output line counts.
         wait_until([&] { return slurp(log).find("\n" + marker) != std::string::npos; });
@@ -173,7 +176,8 @@ TEST_F(RunnerTest, StockKeysReachTheChild) {
     spit(creds, R"({"keys": {"pexels": "  pk  ", "pixabay": 12, "other": "o"}, "more": 1})");
     set_credentials_file("  " + creds.string() + "  ");
     EXPECT_EQ(credentials_path(), creds.string());
-    EXPECT_EQ(read_keys(), (std::vector<std::pair<std::string, std::string>>{{"pexels", "pk"}, {"other", "o"}}));
+    EXPECT_EQ(read_keys(),
+              (std::vector<std::pair<std::string, std::string>>{{"pexels", "pk"}, {"other", "o"}}));
     ::unsetenv("PEXELS_API_KEY");
     ::unsetenv("PIXABAY_API_KEY");
     EXPECT_EQ(key_environment(), (Env{{"PEXELS_API_KEY", "pk"}}));
@@ -189,8 +193,8 @@ TEST_F(RunnerTest, StockKeysReachTheChild) {
     struct Bad {
         const char* text;
     };
-    for (const char* bad : {"\xEF\xBB\xBF{\"keys\": {\"pexels\": \"k\"}}", "{\"keys\": [\"k\"]}", "[1]", "{oops",
-                            "{\"keys\": {\"pexels\": \"\xff\"}}"}) {
+    for (const char* bad : {"\xEF\xBB\xBF{\"keys\": {\"pexels\": \"k\"}}", "{\"keys\": [\"k\"]}", "[1]",
+                            "{oops", "{\"keys\": {\"pexels\": \"\xff\"}}"}) {
         spit(creds, bad);
         EXPECT_TRUE(read_keys().empty()) << bad;
     }
@@ -232,13 +236,16 @@ TEST_F(RunnerTest, LinesReachTailLogAndScreen) {
         r = run(sh("printf 'one\\r\\ntwo\\n\\n10%%\\r20%%\\r30%%\\rbad \\377\\376 end\\nlast'; exit 0"),
                 tmp.path.string(), {}, log.string(), true, "voice");
     }
-    const std::vector<std::string> lines = {"one", "two", "", "10%", "20%", "30%", "bad \xEF\xBF\xBD\xEF\xBF\xBD end", "last"};
+    const std::vector<std::string> lines = {
+        "one", "two", "", "10%", "20%", "30%", "bad \xEF\xBF\xBD\xEF\xBF\xBD end", "last"};
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.tail, lines);
     EXPECT_EQ(r.label, "voice");
     EXPECT_EQ(r.log_path, log.string());
-    std::string header = "# voice\n# " + SH + " -c \"printf 'one\\r\\ntwo\\n\\n10%%\\r20%%\\r30%%\\rbad \\377\\376 end\\nlast'; exit 0\"\n# cwd: " +
-                         tmp.path.string() + "\n\n";
+    std::string header =
+        "# voice\n# " + SH +
+        " -c \"printf 'one\\r\\ntwo\\n\\n10%%\\r20%%\\r30%%\\rbad \\377\\376 end\\nlast'; exit 0\"\n# cwd: " +
+        tmp.path.string() + "\n\n";
     std::string body;
     std::string shown;
     for (const auto& l : lines) {
@@ -256,8 +263,8 @@ TEST_F(RunnerTest, TailKeepsTheLastLinesAndTheErrorShowsEight) {
     EXPECT_EQ(r.tail.front(), "line76");
     EXPECT_EQ(r.tail.back(), "line100");
     try {
-        run_or_raise(sh("i=1; while [ $i -le 100 ]; do echo line$i; i=$((i+1)); done; exit 2"), "the voice was not made",
-                     "episode voice 3", "", {}, log.string(), false, "voicetake");
+        run_or_raise(sh("i=1; while [ $i -le 100 ]; do echo line$i; i=$((i+1)); done; exit 2"),
+                     "the voice was not made", "episode voice 3", "", {}, log.string(), false, "voicetake");
         FAIL();
     } catch (const KVError& e) {
         EXPECT_STREQ(e.what(), "the voice was not made");
@@ -305,7 +312,8 @@ TEST_F(RunnerTest, StartFailures) {
         EXPECT_EQ(e.fix(), "check that this exists and is runnable:  /no/such/dir/nope");
         EXPECT_EQ(e.detail(), std::vector<std::string>{"command: /no/such/dir/nope \"a b\""});
     }
-    EXPECT_EQ(slurp(log), "# command\n# /no/such/dir/nope \"a b\"\n# cwd: " + fs::current_path().string() + "\n\n");
+    EXPECT_EQ(slurp(log),
+              "# command\n# /no/such/dir/nope \"a b\"\n# cwd: " + fs::current_path().string() + "\n\n");
     spit(tmp.path / "not-exec", "#!/bin/sh\n");
     try {
         run({(tmp.path / "not-exec").string()}, "", {}, "", false, "tool");
@@ -366,6 +374,17 @@ TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresIt) {
     again.join();
 }
 
+TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresTerminationToo) {
+    set_waits({0.2, 0.2, 0.1});
+    fs::path log = tmp.path / "stubborn.log";
+    auto presser = ctrl_c_when(log, "ready ", ready_pids);
+    EXPECT_THROW(
+        run(sh("trap '' INT TERM; echo ready $$; while :; do sleep 0.02; done"), "", {}, log.string(), false),
+        kv::Interrupted);
+    presser.join();
+    EXPECT_TRUE(my_children().empty());
+}
+
 TEST_F(RunnerTest, SecondCtrlCEndsTheWaitAtOnce) {
     set_waits({5.0, 5.0, 0.1});
     fs::path log = tmp.path / "twice.log";
@@ -394,12 +413,28 @@ TEST_F(RunnerTest, AFailedScreenWriteStillReapsTheChild) {
     EXPECT_FALSE(live_process(std::this_thread::get_id()));
 }
 
+TEST_F(RunnerTest, AFailedScreenWriteInOneJobLeavesTheOthersAlone) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::path log = tmp.path / "fine.log";
+    std::vector<Result> results;
+    {
+        CaptureStdout capture("/dev/full");
+        results = run_parallel({Job(sh("echo shown; while :; do sleep 0.02; done"), "stuck"),
+                                Job(sh("sleep 0.2; exit 0"), "fine", "", {}, log.string())});
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].code, 1);
+    EXPECT_EQ(results[1].code, 0);
+    EXPECT_TRUE(my_children().empty());
+}
+
 TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_TRUE(run_parallel({}).empty());
     fs::path screen = tmp.path / "screen.txt";
     std::vector<Job> jobs = {
         Job(sh("sleep 0.3; echo first; exit 0"), "7860", "", {}, (tmp.path / "a.log").string()),
-        Job(sh("echo second; exit 2"), "7861", tmp.path.string(), {{"X", "y"}}, (tmp.path / "b" / "b.log").string()),
+        Job(sh("echo second; exit 2"), "7861", tmp.path.string(), {{"X", "y"}},
+            (tmp.path / "b" / "b.log").string()),
         Job(sh("i=1; while [ $i -le 100 ]; do echo l$i; i=$((i+1)); done"), "", "", {}, ""),
     };
     std::vector<Result> results;
@@ -415,10 +450,11 @@ TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_EQ(results[1].tail, std::vector<std::string>{"second"});
     EXPECT_EQ(results[2].tail.front(), "l76");
     EXPECT_EQ(results[2].log_path, "");
-    EXPECT_EQ(slurp(tmp.path / "a.log"),
-              "# 7860\n# " + SH + " -c \"sleep 0.3; echo first; exit 0\"\n# cwd: " + fs::current_path().string() +
-                  "\n\nfirst\n");
-    EXPECT_NE(slurp(tmp.path / "b" / "b.log").find("# cwd: " + tmp.path.string() + "\n\nsecond\n"), std::string::npos);
+    EXPECT_EQ(slurp(tmp.path / "a.log"), "# 7860\n# " + SH +
+                                             " -c \"sleep 0.3; echo first; exit 0\"\n# cwd: " +
+                                             fs::current_path().string() + "\n\nfirst\n");
+    EXPECT_NE(slurp(tmp.path / "b" / "b.log").find("# cwd: " + tmp.path.string() + "\n\nsecond\n"),
+              std::string::npos);
     std::string shown = slurp(screen);
     EXPECT_NE(shown.find("    [7860] first\n"), std::string::npos);
     EXPECT_NE(shown.find("    [7861] second\n"), std::string::npos);
@@ -438,7 +474,8 @@ TEST_F(RunnerTest, ParallelResultsInJobOrder) {
 
 TEST_F(RunnerTest, ParallelStartFailureEndsTheJobsAlreadyStarted) {
     std::vector<Job> jobs = {
-        Job(sh("echo ready $$; while :; do sleep 0.02; done"), "first", "", {}, (tmp.path / "1.log").string()),
+        Job(sh("echo ready $$; while :; do sleep 0.02; done"), "first", "", {},
+            (tmp.path / "1.log").string()),
         Job({"/no/such/program"}, "second"),
         Job(sh("echo third"), "third", "", {}, (tmp.path / "3.log").string()),
     };
@@ -452,6 +489,11 @@ TEST_F(RunnerTest, ParallelStartFailureEndsTheJobsAlreadyStarted) {
     }
     EXPECT_TRUE(my_children().empty());  // terminated and reaped before the error
     EXPECT_FALSE(fs::exists(tmp.path / "3.log"));
+    // A run log that cannot be made ends the started jobs the same way.
+    spit(tmp.path / "a-file", "");
+    jobs[1] = Job(sh("true"), "second", "", {}, (tmp.path / "a-file" / "2.log").string());
+    EXPECT_THROW(run_parallel(jobs, false), std::filesystem::filesystem_error);
+    EXPECT_TRUE(my_children().empty());
 }
 
 TEST_F(RunnerTest, ParallelCtrlC) {
@@ -468,7 +510,8 @@ TEST_F(RunnerTest, ParallelCtrlC) {
                 for (pid_t pid : ready_pids(slurp(log))) ::kill(pid, SIGINT);
         });
         auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(run_parallel({Job(sh(c.script), "a", "", {}, a.string()), Job(sh(c.script), "b", "", {}, b.string())},
+        EXPECT_THROW(run_parallel({Job(sh(c.script), "a", "", {}, a.string()),
+                                   Job(sh(c.script), "b", "", {}, b.string())},
                                   false),
                      kv::Interrupted);
         double took = seconds_since(start);
