@@ -51,7 +51,7 @@ std::string as_text(const Json* v) {
     if (!v || v->is_null()) return "";
     if (v->is_string()) return v->get<std::string>();
     if (v->is_object() || v->is_array()) return "";
-    return v->dump();
+    return kv::json::dumps(*v);
 }
 
 bool truthy(const Json& v) {
@@ -532,7 +532,7 @@ Config load(const std::string& explicit_path, bool required) {
     // Only a number can be compared; any other value is let through.
     if (version != raw.end() && version->is_number() && version->get<double>() > CONFIG_VERSION)
         throw KVError("the config file was written by a newer version of episode",
-                      "config_version " + version->dump() + ", this build understands " +
+                      "config_version " + kv::json::dumps(*version) + ", this build understands " +
                           std::to_string(CONFIG_VERSION),
                       "update episode, or run INSTALL.bat again, which writes a fresh config.json");
     Json merged = _deep_merge(DEFAULTS(), &raw);

@@ -164,6 +164,33 @@ class LineSink {
     std::deque<std::string> tail_;
 };
 
+// Holds SIGPIPE back on this thread while it echoes, so a screen that went away (a closed pipe) is a
+// failed write the runner handles, not the end of the program. Children start with no signal held.
+class PipeSignalHold {
+  public:
+    PipeSignalHold() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~PipeSignalHold() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
+            struct timespec zero {
+                0, 0
+            };
+            sigtimedwait(&pipe_, nullptr, &zero);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeSignalHold(const PipeSignalHold&) = delete;
+    PipeSignalHold& operator=(const PipeSignalHold&) = delete;
+
+  private:
+    sigset_t pipe_, old_;
+};
+
 // The _LIVE entry of one run, removed whatever the ending.
 class LiveEntry {
   public:
@@ -255,6 +282,7 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGPIPE);  // a closed screen is a failed write here, handled below
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
     double start = kv::clock::monotonic();
@@ -414,6 +442,7 @@ Result run(const std::vector<std::string>& argv, const std::string& cwd, const E
                             std::strerror(e.error_number()));
     }
     LiveEntry live(ident, child.pid());
+    PipeSignalHold hold_pipe_signal;
     LineSink sink(log, echo, "    ");
     int code = 0;
     try {

@@ -413,6 +413,21 @@ TEST_F(RunnerTest, AFailedScreenWriteStillReapsTheChild) {
     EXPECT_FALSE(live_process(std::this_thread::get_id()));
 }
 
+TEST_F(RunnerTest, AClosedScreenIsAFailedWriteNotTheEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    std::fflush(stdout);
+    int saved = ::dup(1);
+    ::dup2(fds[1], 1);
+    ::close(fds[1]);
+    EXPECT_THROW(run(sh("echo ready; while :; do sleep 0.02; done"), "", {}, "", true), std::system_error);
+    std::clearerr(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    EXPECT_TRUE(my_children().empty());
+}
+
 TEST_F(RunnerTest, AFailedScreenWriteInOneJobLeavesTheOthersAlone) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     fs::path log = tmp.path / "fine.log";
@@ -501,8 +516,11 @@ TEST_F(RunnerTest, ParallelCtrlC) {
         const char* script;
         double at_least, below;
     };
+    int round = 0;
     for (const Case& c : {Case{STOPS, 0.0, 1.0}, Case{IGNORES, 1.2, 1.2 + 1.5}}) {
-        fs::path a = tmp.path / "a.log", b = tmp.path / "b.log";
+        ++round;
+        fs::path a = tmp.path / ("a" + std::to_string(round) + ".log");
+        fs::path b = tmp.path / ("b" + std::to_string(round) + ".log");
         std::thread presser([&] {
             wait_until([&] { return ready_pids(slurp(a)).size() == 1 && ready_pids(slurp(b)).size() == 1; });
             kv::simulate_interrupt();
