@@ -1,0 +1,88 @@
+#pragma once
+// A workspace in a temporary folder, an episode context over it, and small file helpers for the step tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "kvbase/config.h"
+#include "kvbase/steps.h"
+
+namespace kvtest {
+
+namespace fs = std::filesystem;
+using Json = kvbase::config::Json;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "kvstep-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+inline void write_file(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+inline void write_script(const fs::path& p, const std::string& body) {
+    write_file(p, "#!/bin/sh\n" + body);
+    ::chmod(p.c_str(), 0755);
+}
+
+inline void set_mtime(const fs::path& p, double seconds_from_now) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() +
+                               std::chrono::duration_cast<fs::file_time_type::duration>(
+                                   std::chrono::duration<double>(seconds_from_now)));
+}
+
+// Settings over the defaults: the workspace in `ws` and the given dotted keys.
+inline kvbase::config::Config settings(const fs::path& ws, const Json& dotted = Json::object()) {
+    kvbase::config::Config cfg(kvbase::config::DEFAULTS(), "");
+    cfg.set("workspace", ws.string());
+    for (auto it = dotted.begin(); it != dotted.end(); ++it) cfg.set(it.key(), it.value());
+    return cfg;
+}
+
+inline kvbase::steps::Context context(const fs::path& ws, const Json& dotted = Json::object(), int n = 7,
+                                      bool quiet = true) {
+    return kvbase::steps::Context(settings(ws, dotted), n, Json::object(), "", false, quiet);
+}
+
+// An environment variable set for one scope.
+struct EnvVar {
+    std::string name;
+    std::optional<std::string> old;
+    EnvVar(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+    ~EnvVar() {
+        if (old) ::setenv(name.c_str(), old->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+};
+
+// Waits up to `seconds` for a condition.
+template <class F>
+bool eventually(F f, double seconds = 5.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return f();
+}
+
+}  // namespace kvtest
