@@ -86,3 +86,33 @@ bool eventually(F f, double seconds = 5.0) {
 }
 
 }  // namespace kvtest
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace kvtest {
+
+// True when nothing holds the TCP port on 127.0.0.1.
+inline bool port_free(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The first of `count` consecutive free ports, picked at random so parallel runs do not collide.
+inline int free_ports(int count) {
+    for (int tries = 0; tries < 200; ++tries) {
+        const int base = 20000 + static_cast<int>((::getpid() * 7919u + tries * 104729u) % 30000u);
+        bool all = true;
+        for (int i = 0; i < count && all; ++i) all = port_free(base + i);
+        if (all) return base;
+    }
+    return 0;
+}
+
+}  // namespace kvtest
