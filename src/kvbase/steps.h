@@ -284,6 +284,8 @@ public:
 
     // The ports of the speech engines the current run started, in the order they were started.
     mutable std::vector<int> started_ports;
+    // The process of each engine this run started, by port.
+    mutable std::map<int, int> started_pids;
 };
 
 // The verify step: every chunk heard against the script and repaired by the episode's own recorder.

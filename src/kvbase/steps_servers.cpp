@@ -203,7 +203,7 @@ std::vector<std::string> _split_command(const std::string& text) {
     return words;
 }
 
-void _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd) {
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd) {
     reap_finished();
     kv::proc::Options opts;
     opts.detached = true;
@@ -224,8 +224,22 @@ void _spawn_detached(const std::vector<std::string>& argv, const std::string& cw
         }
     }
     kv::proc::Child child = kv::proc::Child::start(argv, opts);
+    const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));
+    return pid;
+}
+
+bool _end_detached(int pid, double grace) {
+    std::lock_guard<std::mutex> lock(g_spawned_lock);
+    for (auto it = g_spawned.begin(); it != g_spawned.end(); ++it) {
+        if (it->pid() != pid) continue;
+        const bool running = !it->poll().has_value();
+        if (running) it->terminate(grace, true);
+        g_spawned.erase(it);
+        return running;
+    }
+    return false;
 }
 
 bool shutdown_engine(const std::string& host, int port, double timeout) {

@@ -49,8 +49,12 @@ struct UnclosedQuote : std::invalid_argument {
 std::vector<std::string> _split_command(const std::string& text);
 
 // Starts a server that outlives this run: its own session, no input, its output in its own log under the
-// working folder's log folder (when it has one). Throws kv::proc::StartError when it cannot be started.
-void _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "");
+// working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
+// cannot be started.
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "");
+// Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
+// one that never came to answer its request to leave must not stay on the card. True when it was ended.
+bool _end_detached(int pid, double grace = 2.0);
 // POST /shutdown with "{}": true only for status 200.
 bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
 

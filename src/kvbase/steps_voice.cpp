@@ -62,6 +62,7 @@ struct EnginesAndCard {
             step.engines_down(ctx, ctx.quiet);
         } catch (...) {
             step.started_ports.clear();
+            step.started_pids.clear();
         }
         gpu_gate::release();
     }
@@ -156,6 +157,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
     vram::ShardPlan usable;
     Dropped dropped;
     started_ports.clear();
+    started_pids.clear();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const vram::Shard& entry = plan[i];
         const bool first = i == 0;
@@ -174,7 +176,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             continue;
         }
         try {
-            _spawn_detached(argv, ctx.ep_dir);
+            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir);
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);
@@ -205,7 +207,12 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
     std::vector<int> answered;
     for (int port : ports) {
-        if (shutdown_engine(host, port)) answered.push_back(port);
+        if (shutdown_engine(host, port)) {
+            answered.push_back(port);
+        } else if (auto pid = started_pids.find(port); pid != started_pids.end()) {
+            // Still loading, or gone silent: the engine this run started is ended all the same.
+            _end_detached(pid->second);
+        }
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;
@@ -216,6 +223,7 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
                   << std::flush;
     }
     started_ports.clear();
+    started_pids.clear();
     return answered;
 }
 

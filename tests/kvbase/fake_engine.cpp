@@ -1,6 +1,6 @@
 // A local server for the step tests: binds 127.0.0.1 on the port it is given, answers GET /health, and
 // leaves on POST /shutdown (status 200). It notes its start (arguments and EPISODE_NO_PAUSE) in the file
-// named by KV_FAKE_ENGINE_LOG, and never outlives a test run: it leaves by itself after 60 seconds.
+// named by KV_FAKE_ENGINE_LOG, binds late by KV_FAKE_ENGINE_DELAY_MS, and never outlives a test run: it leaves by itself after 60 seconds.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
         out << "start";
         for (int i = 1; i < argc; ++i) out << " " << argv[i];
         out << " no_pause=" << (pause ? pause : "") << "\n";
+    }
+    // An engine still loading its model: the port opens late.
+    if (const char* delay = std::getenv("KV_FAKE_ENGINE_DELAY_MS")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
     }
     std::atomic<bool> leave{false};
     kv::http::LoopbackServer server(port);

@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include <optional>
+
+#include "common/fs.h"
 #include "kvbase/config.h"
 #include "kvbase/steps.h"
 
@@ -113,6 +116,25 @@ inline int free_ports(int count) {
         if (all) return base;
     }
     return 0;
+}
+
+}  // namespace kvtest
+
+namespace kvtest {
+
+// True while a process runs whose command line holds both texts.
+inline bool process_running(const std::string& program, const std::string& arg) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        if (!in) continue;
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string state;
+        std::ifstream st(entry.path() / "stat");
+        std::getline(st, state);
+        if (state.find(") Z") != std::string::npos) continue;  // ended, not yet collected
+        if (cmd.find(program) != std::string::npos && cmd.find(std::string(1, '\0') + arg) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace kvtest
