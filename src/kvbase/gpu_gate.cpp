@@ -28,12 +28,13 @@ struct Plugin {
 std::mutex g_load_lock;
 std::map<std::string, Plugin> g_loaded;
 
-// The claim a thread holds for work of its own.
-struct Hold {
-    std::string claim;  // the scheduler's answer, as JSON text
+// The calling thread's claims: a hold for work of its own, and a cover for the start of a program.
+struct Claims {
+    std::optional<std::string> hold;
+    std::optional<std::string> cover;
     bool kept = false;
 };
-thread_local std::optional<Hold> t_hold;
+thread_local Claims t_claims;
 
 void say_line(const Say& say, const std::string& line) {
     if (say) say(line);
@@ -141,37 +142,42 @@ bool acquire(const std::string& stage, const Say& say, bool hold) {
     if (!p) return false;
     auto claim = ask(*p, stage, hold, -1.0, say);
     if (!claim) return false;
-    if (hold) {
-        if (t_hold) give_back(*p, t_hold->claim);
-        t_hold = Hold{*claim, false};
-    }
+    std::optional<std::string>& slot = hold ? t_claims.hold : t_claims.cover;
+    if (slot) give_back(*p, *slot);
+    slot = *claim;
+    if (hold) t_claims.kept = false;
     return true;
 }
 
 void hand_on(const std::string& stage) {
-    if (!t_hold) return;
+    if (!t_claims.hold) return;
     const Plugin* p = plugin(nullptr);
     if (!p) {
-        t_hold.reset();
+        t_claims.hold.reset();
         return;
     }
     // The start cover first, so the card is never free between the hold and the program's own claim.
-    ask(*p, stage, false, 0.0, nullptr);
-    give_back(*p, t_hold->claim);
-    t_hold.reset();
+    if (auto cover = ask(*p, stage, false, 0.0, nullptr)) {
+        if (t_claims.cover) give_back(*p, *t_claims.cover);
+        t_claims.cover = *cover;
+    }
+    give_back(*p, *t_claims.hold);
+    t_claims.hold.reset();
 }
 
 void release() {
-    if (!t_hold) return;
-    const Plugin* p = plugin(nullptr);
-    if (p) give_back(*p, t_hold->claim);
-    t_hold.reset();
+    if (!t_claims.hold && !t_claims.cover) return;
+    if (const Plugin* p = plugin(nullptr)) {
+        if (t_claims.hold) give_back(*p, *t_claims.hold);
+        if (t_claims.cover) give_back(*p, *t_claims.cover);
+    }
+    t_claims = Claims{};
 }
 
-bool holding() { return t_hold.has_value(); }
+bool holding() { return t_claims.hold.has_value(); }
 
 bool step_aside(const std::string& stage, const std::function<bool()>& stop, const Say& say) {
-    if (!t_hold || t_hold->kept) return false;
+    if (!t_claims.hold || t_claims.kept) return false;
     const Plugin* p = plugin(say);
     if (!p) return false;
     kv_gate_error error{};
@@ -182,13 +188,12 @@ bool step_aside(const std::string& stage, const std::function<bool()>& stop, con
     if (!truthy(who)) return false;
     say_line(say, fmt::format("card gate: a higher pipeline wants the card - {} steps aside", stage));
     if (!stop || !stop()) {
-        t_hold->kept = true;
+        t_claims.kept = true;
         return false;
     }
-    give_back(*p, t_hold->claim);
-    t_hold.reset();
-    auto claim = ask(*p, stage, true, -1.0, say);
-    if (claim) t_hold = Hold{*claim, false};
+    give_back(*p, *t_claims.hold);
+    t_claims.hold.reset();
+    if (auto claim = ask(*p, stage, true, -1.0, say)) t_claims.hold = *claim;
     return true;
 }
 

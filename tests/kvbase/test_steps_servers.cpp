@@ -264,3 +264,79 @@ TEST(Servers, DetachedStartAndCardLines) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_questions = 0;
+std::optional<Json> counting_ask(const std::string&, const Json& prompts, const AskOptions&) {
+    ++g_questions;
+    return prompts;
+}
+
+TEST(JudgeAsker, PausePointsOnlyForAJudgeOnTheCard) {
+    TempDir ws;
+    auto ctx = context(ws.path);
+    JudgeKeeper plain;
+    Asker same = judge_asker(plain, ctx, &counting_ask);
+    ASSERT_NE(same.target<AskReadFn>(), nullptr);
+    EXPECT_EQ(*same.target<AskReadFn>(), &counting_ask);  // the very same function
+
+    const fs::path plan = ws.path / "gate-plan.json";
+    write_file(plan, R"({"yield": "a higher pipeline", "yield_times": 1})");
+    EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+    EnvVar gplan("KV_TEST_GATE_PLAN", plan.string());
+    EnvVar glog("KV_TEST_GATE_LOG", (ws.path / "gate.log").string());
+    ASSERT_TRUE(kvbase::gpu_gate::acquire("clips", nullptr, true));
+
+    std::vector<std::string> events;
+    JudgeKeeper keeper;
+    keeper.card_asked = true;
+    keeper.judge_leaves = [&](Context&) {
+        events.push_back("leaves");
+        return true;
+    };
+    keeper.judge_up = [&](Context&, const kvbase::gpu_gate::Say&) { events.push_back("up"); };
+    std::vector<std::string> said;
+    Asker asker = judge_asker(keeper, ctx, [](const std::string& url, const Json& p, const AskOptions& o) {
+        return counting_ask(url, p, o);
+    }, [&](const std::string& line) { said.push_back(line); });
+    g_questions = 0;
+    EXPECT_EQ(asker("http://127.0.0.1:7870/", Json{{"a", "q"}}, AskOptions{}), Json({{"a", "q"}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"leaves", "up"}));
+    EXPECT_FALSE(said.empty());
+    asker("http://127.0.0.1:7870/", Json::object(), AskOptions{});  // nobody higher waits now
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(g_questions, 2);
+    EXPECT_TRUE(kvbase::gpu_gate::holding());
+
+    // A judge that cannot be closed here keeps the card; the question goes out at once.
+    write_file(plan, R"({"yield": "a higher pipeline"})");
+    keeper.judge_leaves = [&](Context&) {
+        events.push_back("stays");
+        return false;
+    };
+    Asker stays = judge_asker(keeper, ctx, &counting_ask);
+    stays("u", Json::object(), AskOptions{});
+    stays("u", Json::object(), AskOptions{});
+    EXPECT_EQ(events, (std::vector<std::string>{"leaves", "up", "stays"}));
+    kvbase::gpu_gate::release();
+    EXPECT_FALSE(kvbase::gpu_gate::holding());
+}
+
+TEST(GpuGate, OffChangesNothing) {
+    EnvVar gate("EPISODE_GPU_GATE", "off");
+    EXPECT_EQ(kvbase::gpu_gate::path(), "");
+    EXPECT_FALSE(kvbase::gpu_gate::acquire("voice", nullptr, true));
+    EXPECT_FALSE(kvbase::gpu_gate::holding());
+    EXPECT_FALSE(kvbase::gpu_gate::step_aside("voice", [] { return true; }));
+    kvbase::gpu_gate::hand_on("voice");
+    kvbase::gpu_gate::release();
+
+    EnvVar missing("EPISODE_GPU_GATE", "/no/such/scheduler.so");
+    std::vector<std::string> said;
+    EXPECT_FALSE(kvbase::gpu_gate::acquire("voice", [&](const std::string& l) { said.push_back(l); }, true));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("could not be loaded"), std::string::npos);
+}
+
+}  // namespace
