@@ -1,0 +1,216 @@
+#include "said.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/fs.h"
+
+namespace standin::said {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two sounds compare only when their lengths are this close (absolute or relative, whichever is larger).
+constexpr double LENGTH_SLACK_S = 0.012;
+constexpr double LENGTH_SLACK_SHARE = 0.03;
+// Mean difference of the envelopes above which two sounds are different words.
+constexpr double ENVELOPE_LIMIT = 0.12;
+
+int first_channel(const kv::wav::Audio& audio, std::size_t frame) {
+    return audio.samples[frame * static_cast<std::size_t>(audio.channels)];
+}
+
+Json print_json(const Print& print) {
+    Json env = Json::array();
+    for (double v : print.envelope) env.push_back(std::round(v * 10000.0) / 10000.0);
+    return {{"duration", std::round(print.duration * 1e6) / 1e6}, {"envelope", env}};
+}
+
+std::optional<Print> print_from(const Json& j) {
+    if (!j.is_object() || !j.contains("duration") || !j["duration"].is_number() || !j.contains("envelope") ||
+        !j["envelope"].is_array() || j["envelope"].size() != ENVELOPE_BINS)
+        return std::nullopt;
+    Print p;
+    p.duration = j["duration"].get<double>();
+    for (int i = 0; i < ENVELOPE_BINS; ++i) {
+        if (!j["envelope"][i].is_number()) return std::nullopt;
+        p.envelope[i] = j["envelope"][i].get<double>();
+    }
+    return p;
+}
+
+void write_json(const fs::path& path, const Json& value) {
+    kv::fs::AtomicWriteOptions options;
+    options.temp_suffix = ".tmp" + std::to_string(::getpid());
+    options.make_parents = true;
+    kv::json::DumpOptions dump;
+    dump.indent = 1;
+    kv::fs::atomic_write(path, kv::json::dumps(value, dump), options);
+}
+
+}  // namespace
+
+std::vector<Island> islands(const kv::wav::Audio& audio) {
+    std::vector<Island> out;
+    if (audio.rate <= 0 || audio.channels <= 0) return out;
+    const std::size_t frames = audio.frames();
+    const auto min_gap = static_cast<std::size_t>(MIN_GAP_S * audio.rate);
+    const auto min_island = static_cast<std::size_t>(MIN_ISLAND_S * audio.rate);
+    std::optional<Island> open;
+    std::size_t last_loud = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        if (std::abs(first_channel(audio, f)) <= QUIET) continue;
+        if (open && f - last_loud > min_gap) {
+            open->end = last_loud + 1;
+            if (open->end - open->start >= min_island) out.push_back(*open);
+            open.reset();
+        }
+        if (!open) open = Island{f, f + 1};
+        last_loud = f;
+    }
+    if (open) {
+        open->end = last_loud + 1;
+        if (open->end - open->start >= min_island) out.push_back(*open);
+    }
+    return out;
+}
+
+Print print_of(const kv::wav::Audio& audio, const Island& island) {
+    Print p;
+    p.duration = static_cast<double>(island.end - island.start) / audio.rate;
+    const std::size_t n = island.end - island.start;
+    double top = 0.0;
+    for (int b = 0; b < ENVELOPE_BINS; ++b) {
+        std::size_t from = island.start + n * b / ENVELOPE_BINS;
+        std::size_t to = island.start + n * (b + 1) / ENVELOPE_BINS;
+        double sum = 0.0;
+        for (std::size_t f = from; f < to; ++f) {
+            double s = first_channel(audio, f);
+            sum += s * s;
+        }
+        p.envelope[b] = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+        top = std::max(top, p.envelope[b]);
+    }
+    if (top > 0)
+        for (double& v : p.envelope) v /= top;
+    return p;
+}
+
+std::optional<double> distance(const Print& a, const Print& b) {
+    double slack = std::max(LENGTH_SLACK_S, LENGTH_SLACK_SHARE * std::max(a.duration, b.duration));
+    if (std::abs(a.duration - b.duration) > slack) return std::nullopt;
+    double sum = 0.0;
+    for (int i = 0; i < ENVELOPE_BINS; ++i) sum += std::abs(a.envelope[i] - b.envelope[i]);
+    return sum / ENVELOPE_BINS;
+}
+
+fs::path registry_dir() {
+    const char* set = std::getenv("KV_STANDIN_REGISTRY");
+    if (set && *set) return set;
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".cache" / "korvane-standins";
+}
+
+void file_word(const fs::path& registry, const std::string& id, const std::string& text, const Print& print) {
+    fs::path path = registry / "words" / (id + ".json");
+    Json texts = Json::array();
+    if (auto old = kv::json::try_load(path); old.ok() && old.value.is_object() && old.value["texts"].is_array())
+        texts = old.value["texts"];
+    for (const auto& t : texts)
+        if (t == text) return;  // already known, print and all
+    texts.push_back(text);
+    Json entry = {{"id", id}, {"texts", texts}};
+    entry.update(print_json(print));
+    write_json(path, entry);
+}
+
+fs::path file_take(const fs::path& registry, const Json& record) {
+    static std::atomic<int> counter{0};
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::string name = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + "-" +
+                       std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json";
+    fs::path path = registry / "takes" / name;
+    write_json(path, record);
+    return path;
+}
+
+Library::Library(const fs::path& registry) {
+    bool homophones = false;
+    for (const auto& name : kv::fs::list_dir(registry / "words")) {
+        if (!name.ends_with(".json")) continue;
+        auto loaded = kv::json::try_load(registry / "words" / name);
+        if (!loaded.ok() || !loaded.value.is_object()) continue;
+        auto print = print_from(loaded.value);
+        const Json& texts = loaded.value["texts"];
+        if (!print || !texts.is_array() || texts.empty() || !loaded.value["id"].is_string()) continue;
+        WordEntry e{loaded.value["id"].get<std::string>(), {}, *print};
+        for (const auto& t : texts)
+            if (t.is_string()) e.texts.push_back(t.get<std::string>());
+        if (e.texts.empty()) continue;
+        homophones = homophones || e.texts.size() > 1;
+        entries_.push_back(std::move(e));
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const WordEntry& a, const WordEntry& b) { return a.print.duration < b.print.duration; });
+    if (!homophones) return;
+    for (const auto& name : kv::fs::list_dir(registry / "takes")) {
+        auto loaded = kv::json::try_load(registry / "takes" / name);
+        if (!loaded.ok() || !loaded.value.is_object() || !loaded.value["words"].is_array()) continue;
+        const Json& words = loaded.value["words"];
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (!words[i].is_object() || !words[i]["id"].is_string() || !words[i]["text"].is_string()) continue;
+            std::string id = words[i]["id"], text = words[i]["text"];
+            if (i > 0 && words[i - 1].is_object() && words[i - 1]["id"].is_string())
+                after_[{words[i - 1]["id"].get<std::string>(), id}] = text;
+            if (i + 1 < words.size() && words[i + 1].is_object() && words[i + 1]["id"].is_string())
+                before_[{id, words[i + 1]["id"].get<std::string>()}] = text;
+        }
+    }
+}
+
+const WordEntry* Library::match(const Print& print) const {
+    // Entries are sorted by length: only those within the slack can compare.
+    double slack = std::max(LENGTH_SLACK_S, LENGTH_SLACK_SHARE * print.duration) * 1.5;
+    auto from = std::lower_bound(entries_.begin(), entries_.end(), print.duration - slack,
+                                 [](const WordEntry& e, double d) { return e.print.duration < d; });
+    const WordEntry* best = nullptr;
+    double best_distance = ENVELOPE_LIMIT;
+    for (auto it = from; it != entries_.end() && it->print.duration <= print.duration + slack; ++it) {
+        auto d = distance(print, it->print);
+        if (d && *d <= best_distance) {
+            best_distance = *d;
+            best = &*it;
+        }
+    }
+    return best;
+}
+
+std::string Library::text_for(const std::vector<const WordEntry*>& seq, std::size_t i) const {
+    const WordEntry* e = seq[i];
+    if (e->texts.size() == 1) return e->texts.front();
+    if (i > 0 && seq[i - 1])
+        if (auto it = after_.find({seq[i - 1]->id, e->id}); it != after_.end()) return it->second;
+    if (i + 1 < seq.size() && seq[i + 1])
+        if (auto it = before_.find({e->id, seq[i + 1]->id}); it != before_.end()) return it->second;
+    return e->texts.front();
+}
+
+std::vector<Heard> Library::hear(const kv::wav::Audio& audio) const {
+    std::vector<Island> found = islands(audio);
+    std::vector<const WordEntry*> seq;
+    for (const auto& island : found) seq.push_back(match(print_of(audio, island)));
+    std::vector<Heard> out;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!seq[i]) continue;
+        out.push_back({text_for(seq, i), static_cast<double>(found[i].start) / audio.rate,
+                       static_cast<double>(found[i].end) / audio.rate});
+    }
+    return out;
+}
+
+}  // namespace standin::said
