@@ -189,7 +189,8 @@ Library::Library(const fs::path& registry) {
         if (!loaded.ok() || !loaded.value.is_object() || !loaded.value["words"].is_array()) continue;
         std::vector<std::pair<std::string, std::string>> words;  // (id, text)
         for (const auto& w : loaded.value["words"])
-            if (w.is_object() && w["id"].is_string() && w["text"].is_string()) words.emplace_back(w["id"], w["text"]);
+            if (w.is_object() && w.contains("id") && w["id"].is_string() && w.contains("text") && w["text"].is_string())
+                words.emplace_back(w["id"], w["text"]);
         for (std::size_t i = 0; i < words.size(); ++i) {
             const auto& [id, text] = words[i];
             ++counts[id][text];
