@@ -130,7 +130,9 @@ TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
         ASSERT_EQ(r.status, 200);
         std::string said = body_of(r)["answers"]["1"];
         EXPECT_TRUE(std::regex_search(said, std::regex(c.pattern))) << said;
-        if (c.pattern != "^no$") EXPECT_NE(said.find("erons"), std::string::npos) << said;  // the prompt's words
+        if (c.pattern != "^no$") {
+            EXPECT_NE(said.find("erons"), std::string::npos) << said;  // made from the prompt's own words
+        }
     }
     auto none = post(*s, "/read", {{"items", Json::array()}, {"max_new", 80}});
     EXPECT_EQ(body_of(none)["answers"], Json::object());
