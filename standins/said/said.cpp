@@ -45,8 +45,10 @@ std::optional<Print> print_from(const Json& j) {
 }
 
 void write_json(const fs::path& path, const Json& value) {
+    static std::atomic<long> serial{0};
     kv::fs::AtomicWriteOptions options;
-    options.temp_suffix = ".tmp" + std::to_string(::getpid());
+    // A temporary name of its own for every write: engines and their threads may file the same word at once.
+    options.temp_suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     options.make_parents = true;
     kv::json::DumpOptions dump;
     dump.indent = 1;
