@@ -39,7 +39,9 @@ TimePoint from_seconds(double seconds) {
         std::chrono::seconds(static_cast<long long>(whole)) + std::chrono::nanoseconds(nanos)));
 }
 
-double now_seconds() { return to_seconds(now()); }
+double now_seconds() {
+    return to_seconds(now());
+}
 
 void set_fixed(TimePoint t) {
     set_source([t] { return t; });
@@ -51,7 +53,9 @@ void set_source(std::function<TimePoint()> new_source) {
     overridden.store(static_cast<bool>(source), std::memory_order_release);
 }
 
-void restore() { set_source(nullptr); }
+void restore() {
+    set_source(nullptr);
+}
 
 std::string stamp(const std::string& format, TimePoint t) {
     const auto since = t.time_since_epoch();
@@ -91,7 +95,9 @@ std::string stamp(const std::string& format, TimePoint t) {
     return {};
 }
 
-std::string stamp(const std::string& format) { return stamp(format, now()); }
+std::string stamp(const std::string& format) {
+    return stamp(format, now());
+}
 
 double monotonic() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

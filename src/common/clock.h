@@ -22,14 +22,15 @@ void restore();
 
 // Sets a fixed time for its lifetime and restores the system clock after.
 class ScopedFixedClock {
-public:
+  public:
     explicit ScopedFixedClock(TimePoint t) { set_fixed(t); }
     ~ScopedFixedClock() { restore(); }
     ScopedFixedClock(const ScopedFixedClock&) = delete;
     ScopedFixedClock& operator=(const ScopedFixedClock&) = delete;
 };
 
-// Local time by strftime format ("%Y-%m-%d %H:%M:%S", "%Y%m%d-%H%M%S"); "%f" gives the microseconds (6 digits).
+// Local time by strftime format ("%Y-%m-%d %H:%M:%S", "%Y%m%d-%H%M%S"); "%f" gives the microseconds (6
+// digits).
 std::string stamp(const std::string& format, TimePoint t);
 std::string stamp(const std::string& format);  // at now()
 

@@ -47,13 +47,18 @@ void sync_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void atomic_write(const std::filesystem::path& target, std::string_view bytes, const AtomicWriteOptions& options) {
+void atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                  const AtomicWriteOptions& options) {
     std::filesystem::path temp = options.temp_path;
     if (temp.empty()) temp = std::filesystem::path(target.string() + options.temp_suffix);
-    if (temp == target) throw std::system_error(EINVAL, std::generic_category(), "temporary name equals target " + target.string());
+    if (temp == target)
+        throw std::system_error(EINVAL, std::generic_category(),
+                                "temporary name equals target " + target.string());
     if (options.make_parents && target.has_parent_path()) ensure_dir(target.parent_path());
 
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ::unlink(temp.c_str());  // a leftover from an earlier crash would keep its own permissions
+    int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(options.mode));
     if (fd < 0) throw os_error(errno, "cannot create", temp);
     try {
         write_all(fd, bytes, temp);

@@ -11,7 +11,8 @@
 namespace kv::fs {
 
 struct AtomicWriteOptions {
-    // The temporary file beside the target. When temp_path is empty, it is the target's path plus temp_suffix.
+    // The temporary file beside the target. When temp_path is empty, it is the target's path plus
+    // temp_suffix.
     std::filesystem::path temp_path;
     std::string temp_suffix = ".tmp";
     // How many times the rename is tried, and the pause between tries (seconds).
@@ -21,11 +22,14 @@ struct AtomicWriteOptions {
     bool fsync = false;
     // Create the target's parent folders when missing.
     bool make_parents = false;
+    // Permissions of the new file (before the umask); 0600 for a file that holds a secret.
+    unsigned mode = 0666;
 };
 
-// Writes `bytes` to the temporary file, then renames it over `target`. On failure the temporary file is removed
-// and std::system_error is thrown (its message names the path and the failing step).
-void atomic_write(const std::filesystem::path& target, std::string_view bytes, const AtomicWriteOptions& options = {});
+// Writes `bytes` to the temporary file, then renames it over `target`. On failure the temporary file is
+// removed and std::system_error is thrown (its message names the path and the failing step).
+void atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                  const AtomicWriteOptions& options = {});
 
 // Modification time in seconds since the epoch (with the sub-second part); -1.0 when missing or unreadable.
 double mtime(const std::filesystem::path& path) noexcept;

@@ -9,7 +9,7 @@ namespace kv::hash {
 std::string sha1_hex(std::string_view data);
 std::string sha256_hex(std::string_view data);
 
-// Lowercase hex digests of a file, read in pieces. Empty when the file cannot be read (`why` says why).
+// Lowercase hex digests of a file, read in chunks. Empty when the file cannot be read (`why` says why).
 std::string sha1_file_hex(const std::filesystem::path& path, std::string* why = nullptr);
 std::string sha256_file_hex(const std::filesystem::path& path, std::string* why = nullptr);
 

@@ -1,16 +1,20 @@
 #include "common/http.h"
 
+#include "common/interrupt.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace kv::http {
 namespace {
 
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
+constexpr const char* LOOPBACK_HOSTS = "127.0.0.1,localhost,::1";
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -71,6 +75,8 @@ struct Transfer {
     const Options* options = nullptr;
     bool cancelled = false;
     bool stalled = false;
+    bool main_thread = false;
+    bool interrupted = false;
     curl_off_t last_moved = -1;
     std::chrono::steady_clock::time_point last_activity;
     // Called once the final status is known, before the first body byte goes anywhere.
@@ -149,6 +155,11 @@ size_t write_callback(char* data, size_t size, size_t count, void* user) {
 
 int progress_callback(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    // A Ctrl+C ends a wait of the main thread; the exception is raised once curl has returned.
+    if (t->main_thread && kv::interrupt_pending()) {
+        t->interrupted = true;
+        return 1;
+    }
     // curl's own low-speed check averages over several seconds, so a body that sent a little and then
     // stopped would hang on well past the limit; watch for bytes moving instead.
     const auto now = std::chrono::steady_clock::now();
@@ -233,7 +244,9 @@ struct Request {
 
 // Runs one transfer on its own handle. `t` carries the sink; the result carries status, headers and errors.
 Response perform(const std::string& url, const Options& options, const Request& request, Transfer& t) {
+    kv::check_interrupt();
     global_init();
+    t.main_thread = kv::is_main_thread();
     Response r;
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -251,6 +264,17 @@ Response perform(const std::string& url, const Options& options, const Request& 
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    // Local services on the loopback address are never reached through a proxy the environment names;
+    // setting this list replaces the environment's own, so that one is carried over.
+    std::string no_proxy = LOOPBACK_HOSTS;
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            no_proxy += ",";
+            no_proxy += value;
+            break;
+        }
+    }
+    curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str());
     // Certificate checks are never switched off.
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -326,7 +350,12 @@ Response perform(const std::string& url, const Options& options, const Request& 
     if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         r.effective_url = effective;
 
-    if (t.sink.too_large) {
+    if (t.interrupted) {
+        curl.reset();
+        kv::check_interrupt();  // throws kv::Interrupted
+        r.error = Error::Cancelled;
+        r.reason = "interrupted";
+    } else if (t.sink.too_large) {
         r.error = Error::TooLarge;
         r.reason = "body larger than the allowed " +
                    std::to_string(t.sink.memory ? t.sink.max_memory : t.sink.max_file) + " bytes";
@@ -341,6 +370,12 @@ Response perform(const std::string& url, const Options& options, const Request& 
         r.reason = "cancelled";
     } else if (code != CURLE_OK) {
         r.error = classify(code);
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            // curl reports a connect that timed out the same way as a slow body; tell them apart.
+            curl_off_t connected = 0;
+            if (curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0)
+                r.error = Error::Connect;
+        }
         r.reason = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
         while (!r.reason.empty() && (r.reason.back() == '\n' || r.reason.back() == '\r')) r.reason.pop_back();
     }

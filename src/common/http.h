@@ -86,6 +86,8 @@ struct Response {
 void set_default_ca_file(const std::filesystem::path& ca_file);
 std::filesystem::path default_ca_file();
 
+// Every request below is a waiting point: on the main thread a Ctrl+C (common/interrupt.h) ends it within
+// about a second and throws kv::Interrupted once the transfer is torn down; nothing else throws.
 Response get(const std::string& url, const Options& options = {});
 Response head(const std::string& url, const Options& options = {});
 // POST a raw body with the given content type.

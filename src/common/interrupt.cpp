@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -38,7 +38,9 @@ void note_interrupt() noexcept {
     errno = saved;
 }
 
-extern "C" void on_sigint(int) { note_interrupt(); }
+extern "C" void on_sigint(int) {
+    note_interrupt();
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ void install_sigint_handler() {
     std::lock_guard<std::mutex> lock(install_mutex);
     if (read_fd.load() >= 0) return;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "cannot create the interrupt pipe");
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create the interrupt pipe");
     main_tid.store(::gettid());
     write_fd.store(fds[1]);
     read_fd.store(fds[0]);
@@ -57,16 +60,24 @@ void install_sigint_handler() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-bool sigint_handler_installed() noexcept { return read_fd.load() >= 0; }
+bool sigint_handler_installed() noexcept {
+    return read_fd.load() >= 0;
+}
 
 bool is_main_thread() noexcept {
     pid_t tid = main_tid.load();
     return tid != 0 && tid == ::gettid();
 }
 
-int interrupt_count() noexcept { return count.load(); }
-int acknowledged_interrupts() noexcept { return acknowledged.load(); }
-bool interrupt_pending() noexcept { return count.load() > acknowledged.load(); }
+int interrupt_count() noexcept {
+    return count.load();
+}
+int acknowledged_interrupts() noexcept {
+    return acknowledged.load();
+}
+bool interrupt_pending() noexcept {
+    return count.load() > acknowledged.load();
+}
 
 int acknowledge_interrupts() noexcept {
     drain_interrupt_fd();
@@ -75,7 +86,9 @@ int acknowledge_interrupts() noexcept {
     return c;
 }
 
-int interrupt_fd() noexcept { return read_fd.load(); }
+int interrupt_fd() noexcept {
+    return read_fd.load();
+}
 
 void drain_interrupt_fd() noexcept {
     int fd = read_fd.load();
@@ -102,18 +115,23 @@ void interruptible_sleep(double seconds) {
         if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
-    const auto end = steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(seconds));
+    const auto end =
+        steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(seconds));
     check_interrupt();
     for (;;) {
         auto left = end - steady::now();
         if (left <= steady::duration::zero()) return;
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        struct pollfd p {interrupt_fd(), POLLIN, 0};
+        struct pollfd p {
+            interrupt_fd(), POLLIN, 0
+        };
         ::poll(&p, 1, static_cast<int>(ms > 1000000 ? 1000000 : ms));
         check_interrupt();
     }
 }
 
-void simulate_interrupt() noexcept { note_interrupt(); }
+void simulate_interrupt() noexcept {
+    note_interrupt();
+}
 
 }  // namespace kv

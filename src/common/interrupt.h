@@ -2,16 +2,16 @@
 // Ctrl+C: the SIGINT handler only counts and wakes a self-pipe; the main thread's waiting points call
 // check_interrupt(), which throws kv::Interrupted there. Other threads never throw.
 //
-// Acknowledgement model: every SIGINT bumps interrupt_count(). check_interrupt() throws when the count is above
-// the acknowledged count, and acknowledges it as it throws. So after catching Interrupted, a later wait that
-// calls check_interrupt() again throws only for a new (second) Ctrl+C. A caller may also keep its own mark:
-// `int mark = interrupt_count(); ... if (interrupt_count() > mark) ...`.
+// Acknowledgement model: every SIGINT bumps interrupt_count(). check_interrupt() throws when the count is
+// above the acknowledged count, and acknowledges it as it throws. So after catching Interrupted, a later wait
+// that calls check_interrupt() again throws only for a new (second) Ctrl+C. A caller may also keep its own
+// mark: `int mark = interrupt_count(); ... if (interrupt_count() > mark) ...`.
 #include <exception>
 
 namespace kv {
 
 class Interrupted : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "interrupted"; }
 };
 
@@ -28,8 +28,8 @@ bool interrupt_pending() noexcept;
 // Marks every Ctrl+C so far as seen (without throwing) and returns the count.
 int acknowledge_interrupts() noexcept;
 
-// The self-pipe's read end, readable after a Ctrl+C, for poll(); -1 before install. Waiting points that wake on
-// it call check_interrupt(), which empties it.
+// The self-pipe's read end, readable after a Ctrl+C, for poll(); -1 before install. Waiting points that wake
+// on it call check_interrupt(), which empties it.
 int interrupt_fd() noexcept;
 // Empties the self-pipe.
 void drain_interrupt_fd() noexcept;

@@ -1,5 +1,6 @@
 #include "common/proc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -46,7 +48,9 @@ int timeout_ms(Deadline deadline) {
     return ms > 1000000 ? 1000000 : static_cast<int>(ms);
 }
 
-bool passed(Deadline deadline) { return deadline != FOREVER && std::chrono::steady_clock::now() >= deadline; }
+bool passed(Deadline deadline) {
+    return deadline != FOREVER && std::chrono::steady_clock::now() >= deadline;
+}
 
 void close_fd(int& fd) noexcept {
     if (fd >= 0) ::close(fd);
@@ -86,10 +90,14 @@ bool place(int fd, int target) noexcept {
 
 std::string stage_text(int stage) {
     switch (stage) {
-        case 0: return "cannot enter the working folder";
-        case 1: return "cannot run the program";
-        case 2: return "cannot set up its standard streams";
-        default: return "cannot start a new session";
+        case 0:
+            return "cannot enter the working folder";
+        case 1:
+            return "cannot run the program";
+        case 2:
+            return "cannot set up its standard streams";
+        default:
+            return "cannot start a new session";
     }
 }
 
@@ -123,12 +131,45 @@ std::optional<std::string> path_of(const std::vector<std::string>& env) {
     return std::nullopt;
 }
 
+// Scans /proc for a process of the group that is still running.
+bool group_has_live_member(pid_t pgid) noexcept {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return true;  // cannot tell: assume so
+    bool live = false;
+    while (struct dirent* entry = ::readdir(proc)) {
+        const char* name = entry->d_name;
+        if (name[0] < '0' || name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", name);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[512];
+        ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so start after the last
+        // ')'.
+        const char* close_paren = std::strrchr(buf, ')');
+        if (!close_paren) continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (std::sscanf(close_paren + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+        if (pgrp == pgid && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return live;
+}
+
 }  // namespace
 
 Deadline after(double seconds) {
     if (!(seconds >= 0) || seconds > 1e9) return FOREVER;
-    return std::chrono::steady_clock::now() +
-           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
 }
 
 // ---- line splitting
@@ -212,7 +253,9 @@ struct Child::State {
         }
     }
 
-    bool interrupts_here() const noexcept { return interruptible && kv::is_main_thread() && kv::interrupt_fd() >= 0; }
+    bool interrupts_here() const noexcept {
+        return interruptible && kv::is_main_thread() && kv::interrupt_fd() >= 0;
+    }
 
     // Waits for the end until the deadline; throws Interrupted on the main thread when `interruptible`.
     bool wait_until(Deadline deadline, bool may_interrupt) {
@@ -228,7 +271,9 @@ struct Child::State {
             if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
             if (pidfd < 0 && (ms < 0 || ms > FALLBACK_POLL_MS)) ms = FALLBACK_POLL_MS;
             if (n == 0) {
-                struct timespec ts {0, static_cast<long>(ms) * 1000000L};
+                struct timespec ts {
+                    0, static_cast<long>(ms) * 1000000L
+                };
                 ::nanosleep(&ts, nullptr);
             } else {
                 ::poll(fds, n, ms);
@@ -242,7 +287,10 @@ struct Child::State {
         return ::kill(pid, sig) == 0;
     }
 
-    bool group_alive() const noexcept { return own_group && pid > 0 && ::kill(-pid, 0) == 0; }
+    // A member that has ended but is not yet collected (a zombie) does not count.
+    bool group_alive() const noexcept {
+        return own_group && pid > 0 && ::kill(-pid, 0) == 0 && group_has_live_member(pid);
+    }
 
     void read_some(int& fd, LineSplitter& splitter, Stream stream) {
         char buf[READ_CHUNK];
@@ -270,8 +318,8 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
     if (program.find('/') == std::string::npos) {
         auto found = which(program, path_of(env));
         if (!found)
-            throw StartError("cannot start '" + program + "': " + std::strerror(ENOENT) + " (not found on PATH)",
-                             ENOENT);
+            throw StartError(
+                "cannot start '" + program + "': " + std::strerror(ENOENT) + " (not found on PATH)", ENOENT);
         program = found->string();
     }
 
@@ -298,7 +346,8 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
     enum { STATUS_R, STATUS_W, OUT_R, OUT_W, ERR_R, ERR_W, IN_R, IN_W, NUL, LOG };
     auto make_pipe = [&](int r, int w) {
         int p[2];
-        if (::pipe2(p, O_CLOEXEC) != 0) throw StartError(std::string("cannot make a pipe: ") + std::strerror(errno), errno);
+        if (::pipe2(p, O_CLOEXEC) != 0)
+            throw StartError(std::string("cannot make a pipe: ") + std::strerror(errno), errno);
         fds.v[r] = p[0];
         fds.v[w] = p[1];
     };
@@ -306,12 +355,14 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
     const bool need_null = options.input == Input::Null || options.output == Output::Null;
     if (need_null) {
         fds.v[NUL] = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (fds.v[NUL] < 0) throw StartError(std::string("cannot open /dev/null: ") + std::strerror(errno), errno);
+        if (fds.v[NUL] < 0)
+            throw StartError(std::string("cannot open /dev/null: ") + std::strerror(errno), errno);
     }
     if (options.output == Output::File) {
         fds.v[LOG] = ::open(options.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (fds.v[LOG] < 0)
-            throw StartError("cannot open the log " + options.log_file.string() + ": " + std::strerror(errno), errno);
+            throw StartError("cannot open the log " + options.log_file.string() + ": " + std::strerror(errno),
+                             errno);
     }
     if (options.output == Output::Merged || options.output == Output::Separate) make_pipe(OUT_R, OUT_W);
     if (options.output == Output::Separate) make_pipe(ERR_R, ERR_W);
@@ -319,16 +370,31 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
 
     int child_in = -1, child_out = -1, child_err = -1;
     switch (options.input) {
-        case Input::Null: child_in = fds.v[NUL]; break;
-        case Input::Pipe: child_in = fds.v[IN_R]; break;
-        case Input::Inherit: break;
+        case Input::Null:
+            child_in = fds.v[NUL];
+            break;
+        case Input::Pipe:
+            child_in = fds.v[IN_R];
+            break;
+        case Input::Inherit:
+            break;
     }
     switch (options.output) {
-        case Output::Merged: child_out = child_err = fds.v[OUT_W]; break;
-        case Output::Separate: child_out = fds.v[OUT_W]; child_err = fds.v[ERR_W]; break;
-        case Output::Null: child_out = child_err = fds.v[NUL]; break;
-        case Output::File: child_out = child_err = fds.v[LOG]; break;
-        case Output::Inherit: break;
+        case Output::Merged:
+            child_out = child_err = fds.v[OUT_W];
+            break;
+        case Output::Separate:
+            child_out = fds.v[OUT_W];
+            child_err = fds.v[ERR_W];
+            break;
+        case Output::Null:
+            child_out = child_err = fds.v[NUL];
+            break;
+        case Output::File:
+            child_out = child_err = fds.v[LOG];
+            break;
+        case Output::Inherit:
+            break;
     }
     const bool own_group = options.detached || options.new_process_group;
     const int status_w = fds.v[STATUS_W];
@@ -412,8 +478,12 @@ Child::~Child() {
     s.reap(true);
 }
 
-bool Child::valid() const noexcept { return state_ && state_->pid > 0; }
-pid_t Child::pid() const noexcept { return state_ ? state_->pid : -1; }
+bool Child::valid() const noexcept {
+    return state_ && state_->pid > 0;
+}
+pid_t Child::pid() const noexcept {
+    return state_ ? state_->pid : -1;
+}
 
 ReadResult Child::read_line(Deadline deadline) {
     auto& s = *state_;
@@ -479,13 +549,16 @@ void Child::write_stdin(std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     if (err == EPIPE) {
-        struct timespec zero {0, 0};
+        struct timespec zero {
+            0, 0
+        };
         sigset_t pending;
         sigpending(&pending);
         if (sigismember(&pending, SIGPIPE)) sigtimedwait(&pipe_set, nullptr, &zero);
     }
     pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
-    if (err) throw std::system_error(err, std::generic_category(), "cannot write to the child's standard input");
+    if (err)
+        throw std::system_error(err, std::generic_category(), "cannot write to the child's standard input");
 }
 
 void Child::close_stdin() noexcept {
@@ -507,19 +580,25 @@ std::optional<int> Child::poll() {
     return state_->code;
 }
 
-std::optional<int> Child::returncode() const noexcept { return state_ ? state_->code : std::nullopt; }
+std::optional<int> Child::returncode() const noexcept {
+    return state_ ? state_->code : std::nullopt;
+}
 
 int Child::terminate(double grace, bool group) {
     auto& s = *state_;
     if (s.pid <= 0) return -1;
+    // Already collected: its number may be in use again, so no signal goes out (not to its group either).
+    if (s.code || s.reap(false)) return *s.code;
     const bool whole = group && s.own_group;
-    if (!s.code) s.signal(SIGTERM, whole);
+    s.signal(SIGTERM, whole);
     const Deadline end = after(grace < 0 ? 0 : grace);
     bool ended = s.wait_until(end, false);
     if (whole) {
         // The group's other members get the same grace period as the child itself.
         while (s.group_alive() && !passed(end)) {
-            struct timespec ts {0, FALLBACK_POLL_MS * 1000000L};
+            struct timespec ts {
+                0, FALLBACK_POLL_MS * 1000000L
+            };
             ::nanosleep(&ts, nullptr);
         }
         if (s.group_alive()) ::kill(-s.pid, SIGKILL);
@@ -534,6 +613,7 @@ int Child::terminate(double grace, bool group) {
 int Child::kill(bool group) {
     auto& s = *state_;
     if (s.pid <= 0) return -1;
+    if (s.code || s.reap(false)) return *s.code;
     const bool whole = group && s.own_group;
     s.signal(SIGKILL, whole);
     s.wait_until(FOREVER, false);
@@ -541,7 +621,9 @@ int Child::kill(bool group) {
     return *s.code;
 }
 
-bool Child::send_signal(int signal, bool group) noexcept { return state_ && state_->signal(signal, group); }
+bool Child::send_signal(int signal, bool group) noexcept {
+    return state_ && state_->signal(signal, group);
+}
 
 void Child::release() noexcept {
     if (state_) state_->released = true;
@@ -574,10 +656,12 @@ Completed run(const std::vector<std::string>& argv, const Options& options, Dead
     return done;
 }
 
-std::optional<std::filesystem::path> which(const std::string& name, const std::optional<std::string>& path_var) {
+std::optional<std::filesystem::path> which(const std::string& name,
+                                           const std::optional<std::string>& path_var) {
     auto runnable = [](const std::string& candidate) {
         struct stat st {};
-        return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
+        return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(candidate.c_str(), X_OK) == 0;
     };
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) {

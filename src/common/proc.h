@@ -4,9 +4,9 @@
 // Exit codes: wait(), wait_for() and poll() give the exit status for a normal exit and the negative signal
 // number when a signal ended the child (-9 after SIGKILL, -15 after SIGTERM).
 //
-// On the main thread, the waits and read_line() also wake on Ctrl+C and throw kv::Interrupted (see interrupt.h)
-// unless the Child was started with interruptible = false. The child itself is left running then; the caller
-// decides whether to terminate() it.
+// On the main thread, the waits and read_line() also wake on Ctrl+C and throw kv::Interrupted (see
+// interrupt.h) unless the Child was started with interruptible = false. The child itself is left running
+// then; the caller decides whether to terminate() it.
 //
 // A Child is used from one thread; starting children from several threads at once is safe.
 #include <sys/types.h>
@@ -43,6 +43,8 @@ enum class Input {
     Pipe,     // write_stdin() / close_stdin()
 };
 
+// A program name without "/" is looked up on the child's PATH (the parent's when the child's environment has
+// none), before the child changes its working folder.
 struct Options {
     std::filesystem::path cwd;  // empty: the parent's
     // The whole environment; when absent, the parent's current environment.
@@ -52,8 +54,9 @@ struct Options {
     Output output = Output::Merged;
     Input input = Input::Null;
     std::filesystem::path log_file;  // for Output::File (opened for append, created when missing)
-    // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the parent.
-    // A detached Child is not ended when the Child object goes away.
+    // Its own session (setsid): no terminal, so the terminal's Ctrl+C does not reach it; it outlives the
+    // parent. A detached Child is not ended when the Child object goes away. Give it Output::File (or Null)
+    // so that it does not write into a pipe nobody reads once the parent is gone.
     bool detached = false;
     // Its own process group (implied by detached), so terminate(…, group = true) reaches its descendants.
     bool new_process_group = false;
@@ -63,11 +66,12 @@ struct Options {
 
 // The child could not be started (program not found or not executable, bad working folder, …).
 class StartError : public std::runtime_error {
-public:
-    StartError(const std::string& message, int error_number) : std::runtime_error(message), errno_(error_number) {}
+  public:
+    StartError(const std::string& message, int error_number)
+        : std::runtime_error(message), errno_(error_number) {}
     int error_number() const noexcept { return errno_; }
 
-private:
+  private:
     int errno_;
 };
 
@@ -85,22 +89,22 @@ struct ReadResult {
     std::string text;
 };
 
-// Splits bytes into lines at "\n", "\r\n" and a lone "\r" (a "\r" that ends one chunk and a "\n" that starts the
-// next make one line end), and decodes each line as UTF-8 with U+FFFD for bad bytes.
+// Splits bytes into lines at "\n", "\r\n" and a lone "\r" (a "\r" that ends one chunk and a "\n" that starts
+// the next make one line end), and decodes each line as UTF-8 with U+FFFD for bad bytes.
 class LineSplitter {
-public:
+  public:
     // Appends the complete lines found in `bytes` to `lines`.
     void feed(std::string_view bytes, std::vector<std::string>& lines);
     // At end of input: the last line without a line end, if any.
     std::optional<std::string> finish();
 
-private:
+  private:
     std::string partial_;
     bool after_cr_ = false;
 };
 
 class Child {
-public:
+  public:
     // Throws StartError when the program cannot be started; std::invalid_argument for an empty argv.
     static Child start(const std::vector<std::string>& argv, const Options& options = {});
 
@@ -109,7 +113,8 @@ public:
     Child& operator=(Child&&) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    // A child still running is killed (SIGKILL) and reaped, unless it is detached or was released.
+    // A child still running is killed (SIGKILL; its whole group when it has its own) and reaped, unless it is
+    // detached or was released.
     ~Child();
 
     bool valid() const noexcept;
@@ -117,7 +122,8 @@ public:
 
     // The next line from whichever output pipe has one first.
     ReadResult read_line(Deadline deadline = FOREVER);
-    // Everything that is left (each line followed by "\n"), read up to EOF or the deadline.
+    // The lines of `stream` that are left (each followed by "\n"), read up to EOF or the deadline; lines of
+    // the other stream are dropped.
     std::string read_rest(Deadline deadline = FOREVER, Stream stream = Stream::Out);
 
     void write_stdin(std::string_view bytes);
@@ -130,7 +136,8 @@ public:
     std::optional<int> returncode() const noexcept;
 
     // SIGTERM, then SIGKILL when it has not ended after `grace` seconds; to the child or its whole process
-    // group. Waits for the child and returns its exit code. Never throws Interrupted.
+    // group (when it has its own; the other members get the same grace period). Waits for the child and
+    // returns its exit code; a child already collected gets no signal. Never throws Interrupted.
     int terminate(double grace, bool group = false);
     // SIGKILL to the child or its group, then waits for it.
     int kill(bool group = false);
@@ -140,7 +147,7 @@ public:
     // Lets the child run on: the Child no longer ends it when it goes away.
     void release() noexcept;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

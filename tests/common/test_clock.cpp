@@ -9,19 +9,21 @@ namespace {
 
 // Local time stamps follow TZ; pin it for the test and put it back after.
 class TzGuard {
-public:
+  public:
     explicit TzGuard(const char* tz) {
         if (const char* old = std::getenv("TZ")) saved_ = old, had_ = true;
         ::setenv("TZ", tz, 1);
         ::tzset();
     }
     ~TzGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
+        if (had_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
-private:
+  private:
     std::string saved_;
     bool had_ = false;
 };

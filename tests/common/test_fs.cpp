@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "kv_fs_XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -38,8 +38,16 @@ TEST_F(FsTest, AtomicWriteCreatesAndReplacesWithoutLeavingTheTemporary) {
     named.temp_path = dir / "state.json.1234.part";
     named.fsync = true;
     kv::fs::atomic_write(target, "three", named);
+    EXPECT_EQ(kv::fs::list_dir(dir), std::vector<std::string>{"state.json"});
     EXPECT_EQ(kv::fs::read_bytes(target), "three");
     EXPECT_FALSE(kv::fs::exists(named.temp_path));
+
+    kv::fs::AtomicWriteOptions secret;
+    secret.mode = 0600;
+    kv::fs::atomic_write(dir / "key", "k", secret);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     kv::fs::AtomicWriteOptions parents;
     parents.make_parents = true;
@@ -99,7 +107,8 @@ TEST(FsDecode, BadBytesBecomeOneReplacementPerMaximalSequence) {
         {"\x80\x80", R + R},
         {"caf\xc3\xa9", "caf\xc3\xa9"},
     };
-    for (const auto& [in, want] : cases) EXPECT_EQ(kv::fs::decode_utf8(in), want) << "input size " << in.size();
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(kv::fs::decode_utf8(in), want) << "input size " << in.size();
 }
 
 TEST_F(FsTest, ReadTextDecodesAndUnifiesLineEnds) {

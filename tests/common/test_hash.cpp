@@ -29,7 +29,7 @@ TEST(Hash, KnownDigestsOfBytes) {
 TEST(Hash, FileDigestMatchesTheBytesAndMissingFilesSayWhy) {
     const fs::path path = fs::temp_directory_path() / ("kv_hash_" + std::to_string(::getpid()));
     std::string data;
-    for (int i = 0; i < 300000; ++i) data.push_back(static_cast<char>(i * 7));  // spans several read pieces
+    for (int i = 0; i < 300000; ++i) data.push_back(static_cast<char>(i * 7));  // spans several read chunks
     std::ofstream(path, std::ios::binary) << data;
     EXPECT_EQ(kv::hash::sha256_file_hex(path), kv::hash::sha256_hex(data));
     EXPECT_EQ(kv::hash::sha1_file_hex(path), kv::hash::sha1_hex(data));

@@ -14,6 +14,7 @@
 
 #include "common/http.h"
 #include "common/http_server.h"
+#include "common/interrupt.h"
 
 namespace http = kv::http;
 namespace fs = std::filesystem;
@@ -108,6 +109,15 @@ class HttpTest : public ::testing::Test {
         });
         s.Get("/file-no-range",
               [](const httplib::Request& req, httplib::Response& res) { serve_file(req, res, false); });
+        s.Get("/file-cut", [](const httplib::Request&, httplib::Response& res) {
+            // Promises the whole file, sends the first part, then drops the connection.
+            res.set_content_provider(FILE_CONTENT.size(), "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         sink.write(FILE_CONTENT.data(), 2000);
+                                         return true;
+                                     });
+        });
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 sink.write("start", 5);
@@ -236,6 +246,36 @@ TEST_F(HttpTest, CancelHookStopsTheTransfer) {
     EXPECT_EQ(http::get(server.url("/stall"), o).error, http::Error::Cancelled);
 }
 
+TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
+    kv::install_sigint_handler();
+    http::Options o;
+    o.stall_timeout = 0ms;
+    o.total_timeout = 5000ms;
+
+    // Pressed during the wait.
+    std::thread presser([] {
+        std::this_thread::sleep_for(200ms);
+        kv::simulate_interrupt();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(http::get(server.url("/stall"), o), kv::Interrupted);
+    presser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_FALSE(kv::interrupt_pending());
+
+    // Pressed before the request starts.
+    kv::simulate_interrupt();
+    EXPECT_THROW(http::get(server.url("/hello")), kv::Interrupted);
+
+    // Another thread's request goes on regardless.
+    kv::simulate_interrupt();
+    http::Response other;
+    std::thread worker([&] { other = http::get(server.url("/hello")); });
+    worker.join();
+    kv::acknowledge_interrupts();
+    EXPECT_TRUE(other.ok()) << other.describe();
+}
+
 TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
     // A port that was free a moment ago and has no listener now.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -255,6 +295,32 @@ TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
 
     EXPECT_EQ(http::get("file:///etc/hostname").error, http::Error::BadUrl);
     EXPECT_EQ(http::get("not a url at all").error, http::Error::BadUrl);
+}
+
+TEST(Http, ConnectTimeoutIsAConnectError) {
+    // A listener whose accept queue is full and never drained: further handshakes go unanswered.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(50ms);
+    http::Options o;
+    o.connect_timeout = 300ms;
+    o.total_timeout = 3000ms;  // a guard, should the handshake complete after all
+    const auto r = http::get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", o);
+    for (int fd : fillers) close(fd);
+    close(listener);
+    EXPECT_EQ(r.error, http::Error::Connect) << r.describe();
 }
 
 TEST_F(HttpTest, DownloadFreshAndResumed) {
@@ -286,6 +352,31 @@ TEST_F(HttpTest, DownloadFreshAndResumed) {
     auto over = http::download(server.url("/file"), target, {}, http::DownloadOptions{false, 0});
     ASSERT_TRUE(over.ok());
     EXPECT_EQ(slurp(target), FILE_CONTENT);
+}
+
+TEST_F(HttpTest, DownloadCutShortKeepsWhatArrivedAndResumesFromIt) {
+    const fs::path target = tmp.path / "file.bin";
+    auto cut = http::download(server.url("/file-cut"), target);
+    EXPECT_FALSE(cut.ok());
+    EXPECT_EQ(cut.response.error, http::Error::Protocol) << cut.response.describe();
+    EXPECT_EQ(slurp(target), FILE_CONTENT.substr(0, 2000));
+
+    auto rest = http::download(server.url("/file"), target);
+    ASSERT_TRUE(rest.ok()) << rest.response.describe();
+    EXPECT_TRUE(rest.resumed);
+    EXPECT_EQ(slurp(target), FILE_CONTENT);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(last_range, "bytes=2000-");
+}
+
+TEST_F(HttpTest, LoopbackIsNeverProxied) {
+    // A proxy that does not exist: a request sent through it would fail.
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    setenv("no_proxy", "example.invalid", 1);
+    const auto r = http::get(server.url("/hello"));
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+    EXPECT_TRUE(r.ok()) << r.describe();
 }
 
 TEST_F(HttpTest, DownloadFromAServerThatIgnoresRangeRewritesTheFile) {

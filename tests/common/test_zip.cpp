@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <deque>
 #include <fstream>
 
 #include "common/zip.h"
@@ -30,11 +31,11 @@ struct ZipTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    static void add(zip_t* z, const char* name, const std::string& data) {
-        // libzip reads the buffer only when the archive is closed: hand it a copy it frees itself.
-        void* copy = malloc(data.size() + 1);
-        memcpy(copy, data.data(), data.size());
-        zip_source_t* src = zip_source_buffer(z, copy, data.size(), 1);
+    // libzip reads the buffers only when the archive is closed, so they stay here until then.
+    std::deque<std::string> buffers;
+    void add(zip_t* z, const char* name, const std::string& data) {
+        const std::string& kept = buffers.emplace_back(data);
+        zip_source_t* src = zip_source_buffer(z, kept.data(), kept.size(), 0);
         ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
     }
 };
