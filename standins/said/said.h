@@ -13,7 +13,7 @@
 // The registry folder (KV_STANDIN_REGISTRY, else ~/.cache/korvane-standins) holds
 //   words/<id>.json   one print per distinct word sound: {"id", "texts": [...], "rate", "duration", "envelope"}
 //   takes/<n>.json    one record per file written: {"out_path", "text", "lang", "faults", "rate", "duration",
-//                     "words": [{"text", "id", "start", "end"}]}
+//                     "words": [{"text", "id", "start", "end"}], "noises": [{"start", "end"}]}
 #include <array>
 #include <cstdint>
 #include <filesystem>

@@ -130,6 +130,13 @@ std::string apply_word_fault(std::vector<Token>& tokens, const Json& rule) {
         tokens[*i].pause_after += seconds;
         return "dead air after '" + tokens[*i].text + "'";
     }
+    if (kind == "noise") {
+        if (tokens.empty()) return "";
+        auto i = index_of(tokens, rule, (tokens.size() - 1) / 2);
+        if (!i) return "";
+        tokens[*i].noise_after = number_of(rule, "seconds", 0.3);
+        return "noise after '" + tokens[*i].text + "'";
+    }
     return "";
 }
 

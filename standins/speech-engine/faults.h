@@ -15,6 +15,7 @@
 //        swap       "word" or "at" (default 1), "with": what is said instead (default "banana")
 //        gibberish  "at" (default: the middle), "count" syllables of nonsense (default 4)
 //        dead_air   "at": after which word (default: the middle), "seconds" of silence (default 2.5)
+//        noise      "at" (default: the middle): a sound that is no word, "seconds" long (default 0.3), in a pause
 //        hang       the request is never answered (until shutdown)
 //        error      "status" (default 500) and "message"; "raw": a body that is not JSON
 //        tiny       a WAV under 1024 bytes is written and the answer is ok

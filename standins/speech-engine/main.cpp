@@ -147,7 +147,8 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
                    {"faults", applied},
                    {"rate", take.audio.rate},
                    {"duration", take.audio.duration()},
-                   {"words", take.words}};
+                   {"words", take.words},
+                   {"noises", take.noises}};
     fs::path filed;
     try {
         filed = standin::said::file_take(engine.registry, record);

@@ -174,7 +174,22 @@ Take Voice::speak(const std::vector<Token>& tokens, const std::string& voice) {
                                   {"start", std::round(start * 10000) / 10000},
                                   {"end", std::round(end * 10000) / 10000}});
         }
-        pad(i + 1 < tokens.size() ? tokens[i].pause_after : TAIL_S);
+        double pause = i + 1 < tokens.size() ? tokens[i].pause_after : TAIL_S;
+        if (tokens[i].noise_after > 0) {
+            // The sound stands in the middle of a pause long enough to keep it apart from the words.
+            pad(std::max(pause, CLAUSE_GAP_S));
+            double start = static_cast<double>(out.size()) / take.audio.rate;
+            std::uint32_t seed = 12345u + static_cast<std::uint32_t>(i);
+            for (std::size_t k = 0; k < frames_for(tokens[i].noise_after, take.audio.rate); ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                out.push_back(static_cast<std::int16_t>(static_cast<int>(seed >> 20) % 3000 - 1500));
+            }
+            double end = static_cast<double>(out.size()) / take.audio.rate;
+            take.noises.push_back({{"start", std::round(start * 10000) / 10000}, {"end", std::round(end * 10000) / 10000}});
+            pad(std::max(pause, CLAUSE_GAP_S));
+        } else {
+            pad(pause);
+        }
     }
     if (tokens.empty()) pad(TAIL_S);
     return take;

@@ -25,6 +25,7 @@ struct Token {
     std::string text;
     std::string spoken;
     double pause_after = WORD_GAP_S;
+    double noise_after = 0.0;  // seconds of a sound that is no word (a breath, a knock) in the pause after it
 };
 
 // The words of a text (split at white space; marks-only words dropped, their pause kept).
@@ -38,7 +39,8 @@ std::string voice_for(const std::string& lang);
 
 struct Take {
     kv::wav::Audio audio;
-    Json words = Json::array();  // [{"text", "id", "start", "end"}]
+    Json words = Json::array();   // [{"text", "id", "start", "end"}]
+    Json noises = Json::array();  // [{"start", "end"}]: sound that is no word
 };
 
 class Voice {

@@ -7,8 +7,23 @@
 // One DIR/<stem>.srt per WAV, each written (whole) as soon as that WAV is heard; with --word_timestamps also
 // DIR/<stem>.words.json ([{"word", "start", "end"}]). --sentence gives one cue per sentence (the finished
 // narration's subtitles); otherwise cues also end at a long pause and after CUE_WORDS words.
+//
+// Fault plan (KV_TRANSCRIBER_FAULTS, a JSON file), all keys optional:
+//   "crash": true      exit with status 3 at once, writing nothing
+//   "hang": true       never end (until killed), writing nothing
+//   "wavs": [rules]    per WAV, the first rule whose "file" is its file name (or that has no "file"):
+//     {"fault": "empty"}                         an empty SRT
+//     {"fault": "missing"}                       no SRT for it
+//     {"fault": "hallucinate", "text", "seconds"} one more cue, of "text" (default "Thank you for watching."),
+//                                                in the last "seconds" (default 0.3) of the audio, on the pad
+//     {"fault": "stray", "word", "at"}           a word that was not said (default "um") heard after word "at"
+//     {"fault": "slow", "seconds"}               that WAV takes "seconds" (default 1) to hear
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +83,28 @@ std::string srt_of(const std::vector<Cue>& cues) {
     return out;
 }
 
+Json fault_plan() {
+    const char* path = std::getenv("KV_TRANSCRIBER_FAULTS");
+    if (!path || !*path) return Json::object();
+    auto loaded = kv::json::try_load(path);
+    return loaded.ok() && loaded.value.is_object() ? loaded.value : Json::object();
+}
+
+Json rule_for(const Json& plan, const fs::path& wav) {
+    if (!plan.contains("wavs") || !plan["wavs"].is_array()) return Json::object();
+    for (const auto& rule : plan["wavs"])
+        if (rule.is_object() && (!rule.contains("file") || rule["file"] == wav.filename().string())) return rule;
+    return Json::object();
+}
+
+double number_in(const Json& rule, const char* key, double fallback) {
+    return rule.contains(key) && rule[key].is_number() ? rule[key].get<double>() : fallback;
+}
+
+std::string text_in(const Json& rule, const char* key, const char* fallback) {
+    return rule.contains(key) && rule[key].is_string() ? rule[key].get<std::string>() : fallback;
+}
+
 int usage(const std::string& why) {
     std::fprintf(stderr, "transcriber: %s\nusage: transcriber WAV... --model M --language L --output_format srt "
                          "[--output_dir DIR] [--sentence] [--word_timestamps]\n", why.c_str());
@@ -110,6 +147,11 @@ int main(int argc, char** argv) {
     }
     if (format != "srt") return usage("only srt output is made, not " + format);
 
+    Json plan = fault_plan();
+    if (plan.contains("crash") && plan["crash"] == true) return 3;
+    if (plan.contains("hang") && plan["hang"] == true)
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
+
     standin::said::Library library(standin::said::registry_dir());
     int failed = 0;
     for (const auto& wav : wavs) {
@@ -122,6 +164,23 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<Heard> words = library.hear(*audio);
+        Json rule = rule_for(plan, wav);
+        std::string fault = text_in(rule, "fault", "");
+        if (fault == "missing") continue;
+        if (fault == "empty") words.clear();
+        if (fault == "slow")
+            std::this_thread::sleep_for(std::chrono::duration<double>(number_in(rule, "seconds", 1.0)));
+        if (fault == "stray" && !words.empty()) {
+            auto at = static_cast<std::size_t>(std::clamp(number_in(rule, "at", 0), 0.0, words.size() - 1.0));
+            Heard extra{text_in(rule, "word", "um"), words[at].end, words[at].end};
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, extra);
+        }
+        std::vector<Cue> cues = cues_of(words, sentence);
+        if (fault == "hallucinate") {
+            double end = audio->duration();
+            cues.push_back({std::max(0.0, end - number_in(rule, "seconds", 0.3)), end,
+                            text_in(rule, "text", "Thank you for watching.")});
+        }
         try {
             kv::fs::ensure_dir(dir.empty() ? fs::path(".") : dir);
             fs::path base = dir / wav.stem();
@@ -130,7 +189,7 @@ int main(int argc, char** argv) {
                 for (const auto& w : words) list.push_back({{"word", w.text}, {"start", w.start}, {"end", w.end}});
                 kv::fs::atomic_write(fs::path(base.string() + ".words.json"), kv::json::dumps(list));
             }
-            kv::fs::atomic_write(fs::path(base.string() + ".srt"), srt_of(cues_of(words, sentence)));
+            kv::fs::atomic_write(fs::path(base.string() + ".srt"), srt_of(cues));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "transcriber: %s\n", e.what());
             ++failed;

@@ -14,10 +14,13 @@ protected:
     TempDir dir_{"transcriber"};
     fs::path registry_ = dir_.path / "registry";
 
+    fs::path faults_ = dir_.path / "transcriber_faults.json";
+
     kv::proc::Completed run(std::vector<std::string> args) {
         args.insert(args.begin(), program("transcriber/transcriber"));
         kv::proc::Options options;
-        options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()}};
+        options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()},
+                               {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
         return kv::proc::run(args, options, kv::proc::after(30));
     }
     std::vector<std::string> standard(const std::vector<fs::path>& wavs, const fs::path& out) {
@@ -96,6 +99,60 @@ TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
     std::string whole = read(dir_.path / "final" / "05.srt");
     EXPECT_NE(whole.find("\nHerons wait at the edge of the water.\n\n2\n"), std::string::npos) << whole;
     EXPECT_NE(whole.find("\nThey fly.\n"), std::string::npos) << whole;
+}
+
+TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
+    int port = free_port();
+    fs::path plan = dir_.path / "plan.json";
+    write_file(plan, Json({{"takes", Json::array({{{"file", "noisy.wav"}, {"fault", "noise"}, {"word", "wait"}}})}}).dump());
+    Server engine({program("speech-engine/speech-engine"), "--port", std::to_string(port), "--registry",
+                   registry_.string(), "--faults", plan.string()},
+                  port);
+    ASSERT_TRUE(engine.wait_up());
+    const std::string text = "Herons wait at the edge of the water.";
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) {
+        Json ask = {{"text", text}, {"voice_reference", "v.wav"}, {"out_path", (dir_.path / name).string()},
+                    {"lang", "EN"}, {"use_random", false}, {"temperature", 0.8}};
+        auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30));
+        ASSERT_EQ(r.status, 200) << r.body;
+        if (std::string(name) == "noisy.wav") {
+            EXPECT_EQ(kv::json::load(body_of(r)["record"].get<std::string>())["noises"].size(), 1u);
+        }
+    }
+    write_file(faults_, Json({{"wavs", Json::array({
+                                           {{"file", "a.wav"}, {"fault", "empty"}},
+                                           {{"file", "b.wav"}, {"fault", "missing"}},
+                                           {{"file", "c.wav"}, {"fault", "hallucinate"}},
+                                           {{"file", "d.wav"}, {"fault", "stray"}, {"at", 1}, {"word", "um"}},
+                                       })}})
+                            .dump());
+    std::vector<fs::path> wavs;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) wavs.push_back(dir_.path / name);
+    ASSERT_EQ(run(standard(wavs, dir_.path / "srt")).code, 0);
+    EXPECT_EQ(read(dir_.path / "srt" / "a.srt"), "");
+    EXPECT_FALSE(fs::exists(dir_.path / "srt" / "b.srt"));
+    std::string c = read(dir_.path / "srt" / "c.srt");
+    EXPECT_NE(c.find("\n2\n"), std::string::npos) << c;
+    EXPECT_TRUE(c.ends_with("\nThank you for watching.\n\n")) << c;
+    EXPECT_NE(read(dir_.path / "srt" / "d.srt").find("\nHerons wait um at the edge of the water.\n"), std::string::npos);
+    // The noise is no word: the noisy take is heard as the text alone.
+    EXPECT_NE(read(dir_.path / "srt" / "noisy.srt").find("\nHerons wait\n"), std::string::npos)
+        << read(dir_.path / "srt" / "noisy.srt");
+
+    write_file(faults_, R"({"crash": true})");
+    EXPECT_EQ(run(standard({dir_.path / "a.wav"}, dir_.path / "crashed")).code, 3);
+    EXPECT_FALSE(fs::exists(dir_.path / "crashed" / "a.srt"));
+
+    write_file(faults_, R"({"hang": true})");
+    std::vector<std::string> argv = standard({dir_.path / "a.wav"}, dir_.path / "hung");
+    argv.insert(argv.begin(), program("transcriber/transcriber"));
+    kv::proc::Options options;
+    options.env_changes = {{"KV_TRANSCRIBER_FAULTS", faults_.string()}};
+    options.output = kv::proc::Output::Null;
+    auto hung = kv::proc::Child::start(argv, options);
+    EXPECT_FALSE(hung.wait_for(kv::proc::after(0.5)));
+    hung.terminate(1.0);
+    EXPECT_FALSE(fs::exists(dir_.path / "hung" / "a.srt"));
 }
 
 }  // namespace
