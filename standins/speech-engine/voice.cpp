@@ -15,6 +15,9 @@ namespace speech {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr double FILL_AFTER_S = 0.002;
+constexpr std::int16_t FILL_LEVEL = 240;  // about -43 dB
+
 // Punctuation that may stand around a word; it is written, not spoken.
 const std::vector<std::string> MARKS = {"\"", "'", "(", ")", "[", "]", "{", "}", ",", ".", "!", "?", ";", ":",
                                         "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99",
@@ -128,8 +131,22 @@ Voice::Sound Voice::synthesize(const std::string& voice, const std::string& spok
     auto last = std::find_if(mono.rbegin(), mono.rend(), loud);
     if (first == mono.end()) return s;  // nothing audible: no sound
     s.samples.assign(first, last.base());
-    for (auto& v : s.samples)
-        if (!loud(v)) v = static_cast<std::int16_t>(v < 0 ? -(standin::said::QUIET + 7) : standin::said::QUIET + 7);
+    // A quiet run longer than FILL_AFTER_S inside the word is held at FILL_LEVEL (with the sign of the sound
+    // before it): steady, so resampling keeps it, and loud enough that halving the level still keeps it.
+    const auto min_run = static_cast<std::size_t>(FILL_AFTER_S * s.rate);
+    for (std::size_t i = 0; i < s.samples.size();) {
+        if (loud(s.samples[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.samples.size() && !loud(s.samples[j])) ++j;
+        if (j - i >= min_run) {
+            const std::int16_t level = s.samples[i - 1] < 0 ? -FILL_LEVEL : FILL_LEVEL;
+            std::fill(s.samples.begin() + static_cast<std::ptrdiff_t>(i), s.samples.begin() + static_cast<std::ptrdiff_t>(j), level);
+        }
+        i = j;
+    }
     std::string bytes(reinterpret_cast<const char*>(s.samples.data()), s.samples.size() * sizeof(std::int16_t));
     s.id = kv::hash::sha1_hex(bytes).substr(0, 20);
     return s;
