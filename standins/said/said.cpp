@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 constexpr double LENGTH_SLACK_S = 0.012;
 constexpr double LENGTH_SLACK_SHARE = 0.03;
 // Mean difference of the envelopes above which two sounds are different words.
-constexpr double ENVELOPE_LIMIT = 0.12;
+constexpr double ENVELOPE_LIMIT = 0.06;
+// Stricter for pieces joined again: there are many ways to join them, and only the right one should match.
+constexpr double SPLIT_ENVELOPE_LIMIT = 0.04;
 
 int first_channel(const kv::wav::Audio& audio, std::size_t frame) {
     return audio.samples[frame * static_cast<std::size_t>(audio.channels)];
@@ -208,13 +210,13 @@ Library::Library(const fs::path& registry) {
     }
 }
 
-const WordEntry* Library::match(const Print& print) const {
+const WordEntry* Library::match(const Print& print, double limit) const {
     // Entries are sorted by length: only those within the slack can compare.
     double slack = std::max(LENGTH_SLACK_S, LENGTH_SLACK_SHARE * print.duration) * 1.5;
     auto from = std::lower_bound(entries_.begin(), entries_.end(), print.duration - slack,
                                  [](const WordEntry& e, double d) { return e.print.duration < d; });
     const WordEntry* best = nullptr;
-    double best_distance = ENVELOPE_LIMIT;
+    double best_distance = limit;
     for (auto it = from; it != entries_.end() && it->print.duration <= print.duration + slack; ++it) {
         auto d = distance(print, it->print);
         if (d && *d <= best_distance) {
@@ -241,15 +243,20 @@ std::string Library::text_for(const std::vector<const WordEntry*>& seq, std::siz
 
 void Library::split_match(const kv::wav::Audio& audio, const Island& island, std::vector<Island>& found,
                           std::vector<const WordEntry*>& seq) const {
-    constexpr std::size_t MAX_PIECES = 64;
-    std::vector<Island> pieces = islands(audio, island, 1);
+    constexpr std::size_t MAX_PIECES = 256;
+    if (entries_.empty()) return;
+    std::vector<Island> pieces = islands(audio, island, static_cast<std::size_t>(SPLIT_GAP_S * audio.rate));
     if (pieces.size() < 2 || pieces.size() > MAX_PIECES) return;
+    const double longest = entries_.back().print.duration * (1.0 + 2 * LENGTH_SLACK_SHARE) + LENGTH_SLACK_S;
     std::size_t i = 0;
     while (i < pieces.size()) {
+        // The longest run of pieces from i that is a known word (no word is longer than the longest print).
+        std::size_t k = i + 1;
+        while (k < pieces.size() && static_cast<double>(pieces[k].end - pieces[i].start) / audio.rate <= longest) ++k;
         bool matched = false;
-        for (std::size_t k = pieces.size(); k > i && !matched; --k) {
+        for (; k > i && !matched; --k) {
             Island joined{pieces[i].start, pieces[k - 1].end};
-            if (const WordEntry* e = match(print_of(audio, joined))) {
+            if (const WordEntry* e = match(print_of(audio, joined), SPLIT_ENVELOPE_LIMIT)) {
                 found.push_back(joined);
                 seq.push_back(e);
                 i = k;
@@ -264,7 +271,7 @@ std::vector<Heard> Library::hear(const kv::wav::Audio& audio) const {
     std::vector<Island> found;
     std::vector<const WordEntry*> seq;
     for (const auto& island : islands(audio)) {
-        if (const WordEntry* e = match(print_of(audio, island))) {
+        if (const WordEntry* e = match(print_of(audio, island), ENVELOPE_LIMIT)) {
             found.push_back(island);
             seq.push_back(e);
         } else {

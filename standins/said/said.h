@@ -3,7 +3,7 @@
 //
 // How a transcriber that cannot listen still hears the right words at the right times: the engine speaks every
 // word on its own and joins the words with short gaps of digital silence, so each word is one "island" of sound
-// (runs of quiet inside a word are lifted just above the silence threshold, so a word never splits). For every
+// (runs of quiet inside a word are held at a low steady level, so a word never splits). For every
 // distinct word sound it files a print in the registry: the island's length and its loudness envelope, which
 // survive what the pipeline does to takes (pause trimming, padding, cuts at silences, joins, gain). The
 // transcriber finds the islands in whatever WAV it is given, looks each one up by its print, and so places
@@ -35,6 +35,9 @@ inline constexpr int QUIET = 103;
 // A run of silence at least this long separates two islands. The pipeline's pause trimming leaves about 20 ms
 // of a long pause, and a word of the engine holds no silent sample at all, so a short run is enough.
 inline constexpr double MIN_GAP_S = 0.008;
+// Where an island that matches no word is split to look for words run together (the engine holds every
+// quiet run of 2 ms or more inside a word at a steady level).
+inline constexpr double SPLIT_GAP_S = 0.0025;
 // Shorter bursts of sound (clicks) are no island.
 inline constexpr double MIN_ISLAND_S = 0.015;
 inline constexpr int ENVELOPE_BINS = 16;
@@ -92,9 +95,9 @@ public:
     std::vector<Heard> hear(const kv::wav::Audio& audio) const;
 
 private:
-    const WordEntry* match(const Print& print) const;
+    const WordEntry* match(const Print& print, double limit) const;
     // An island that matches nothing may be several words run together (a changed level can close the gaps):
-    // it is split at every silent sample and its pieces are joined again, longest first, into known words.
+    // it is split at its short silences and its pieces are joined again, longest first, into known words.
     void split_match(const kv::wav::Audio& audio, const Island& island, std::vector<Island>& found,
                      std::vector<const WordEntry*>& seq) const;
     std::string text_for(const std::vector<const WordEntry*>& seq, std::size_t i) const;
