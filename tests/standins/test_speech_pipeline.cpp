@@ -209,6 +209,28 @@ TEST_F(SpeechPipeline, WordsStayInPlaceThroughTrimPadAndJoin) {
     }
 }
 
+TEST_F(SpeechPipeline, WordsSurviveALevelChangeOrAnotherRate) {
+    auto said = speak("04.wav", TAKE_A);
+    auto original = *kv::wav::read(out_ / "04.wav");
+    trim("04.wav");
+    std::size_t from = 0;
+    auto truth = locate(original, said, *kv::wav::read(out_ / "04.wav"), from);
+    ASSERT_EQ(truth.size(), said.size());
+    const std::vector<std::vector<std::string>> changes = {{"-af", "volume=0.5"}, {"-af", "volume=1.8"},
+                                                           {"-ar", "48000", "-ac", "2"}};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(changes[i].back());
+        fs::path changed = out_ / ("changed" + std::to_string(i) + ".wav");
+        std::vector<std::string> args{"-i", (out_ / "04.wav").string()};
+        args.insert(args.end(), changes[i].begin(), changes[i].end());
+        args.push_back(changed.string());
+        ffmpeg(args);
+        hear({changed}, out_ / "_srt", false);
+        fs::path base = out_ / "_srt" / changed.stem();
+        expect_heard(truth, read_words(base.string() + ".words.json"), read_srt(base.string() + ".srt"));
+    }
+}
+
 TEST_F(SpeechPipeline, ADoubledPhraseIsHeardDoubled) {
     write_file(plan_, Json({{"takes", Json::array({{{"fault", "double"}, {"phrase", "Snow covers"}}})}}).dump());
     auto said = speak("03.wav", TAKE_B);
