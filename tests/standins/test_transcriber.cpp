@@ -57,6 +57,24 @@ TEST_F(Transcriber, HearsUnrecordedSoundAsSilenceAndWritesOneSrtPerWav) {
     EXPECT_EQ(read(out / "143.srt"), "");
 }
 
+TEST_F(Transcriber, WritesEachSrtAsSoonAsItsWavIsHeard) {
+    for (const char* name : {"01.wav", "02.wav"})
+        ASSERT_TRUE(kv::wav::write(dir_.path / name, {22050, 1, std::vector<std::int16_t>(2205, 0)}));
+    write_file(faults_, R"({"wavs": [{"file": "02.wav", "fault": "slow", "seconds": 1.0}]})");
+    std::vector<std::string> argv = standard({dir_.path / "01.wav", dir_.path / "02.wav"}, dir_.path / "srt");
+    argv.insert(argv.begin(), program("transcriber/transcriber"));
+    kv::proc::Options options;
+    options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()}, {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
+    options.output = kv::proc::Output::Null;
+    auto child = kv::proc::Child::start(argv, options);
+    for (int i = 0; i < 100 && !fs::exists(dir_.path / "srt" / "01.srt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(dir_.path / "srt" / "01.srt"));
+    EXPECT_FALSE(fs::exists(dir_.path / "srt" / "02.srt"));
+    EXPECT_EQ(child.wait_for(kv::proc::after(10)), 0);
+    EXPECT_TRUE(fs::exists(dir_.path / "srt" / "02.srt"));
+}
+
 TEST_F(Transcriber, RefusesWhatItCannotDoAndGoesOnPastABadFile) {
     EXPECT_EQ(run({"a.wav", "--output_format", "txt"}).code, 2);
     EXPECT_EQ(run({"a.wav", "--bogus"}).code, 2);
