@@ -189,6 +189,7 @@ Library::Library(const fs::path& registry) {
               [](const WordEntry& a, const WordEntry& b) { return a.print.duration < b.print.duration; });
     std::map<std::string, std::map<std::string, int>> counts;
     for (const auto& name : kv::fs::list_dir(registry / "takes")) {
+        if (!name.ends_with(".json")) continue;
         auto loaded = kv::json::try_load(registry / "takes" / name);
         if (!loaded.ok() || !loaded.value.is_object() || !loaded.value["words"].is_array()) continue;
         std::vector<std::pair<std::string, std::string>> words;  // (id, text)

@@ -193,8 +193,10 @@ int main(int argc, char** argv) {
         const char* env = std::getenv("KV_SPEECH_FAULTS");
         if (env && *env) plan = env;
     }
-    fs::path scratch = fs::temp_directory_path() / ("kv-speech-" + std::to_string(::getpid()));
-    Engine engine(registry ? *registry : standin::said::registry_dir(), plan, scratch);
+    if (!registry) registry = standin::said::registry_dir();
+    // espeak-ng's files of the moment live inside the registry, where whoever set it up cleans up.
+    fs::path scratch = *registry / "scratch" / std::to_string(::getpid());
+    Engine engine(*registry, plan, scratch);
 
     kv::http::LoopbackServer server(port);
     if (!server.bound()) {
