@@ -1,10 +1,14 @@
 #include "pictures.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 
 #include "common/fs.h"
 #include "common/proc.h"
+#include "seen/strip.h"
 
 namespace judge {
 namespace fs = std::filesystem;
@@ -128,14 +132,39 @@ std::optional<int> tile_of(const std::string& path) {
     }
 }
 
+namespace {
+
+std::optional<std::vector<std::string>> strip_words(const std::string& path) {
+    auto text = standin::seen::read_strip(path);
+    if (!text) return std::nullopt;
+    auto w = marked(*text);
+    return w ? w : std::optional(split_words(*text));
+}
+
+}  // namespace
+
 std::vector<std::string> words_of_image(const std::string& base64) {
-    auto w = comment_words(base64_decode(base64));
-    return w ? *w : std::vector<std::string>{};
+    std::string bytes = base64_decode(base64);
+    if (bytes.empty()) return {};
+    if (auto w = comment_words(bytes)) return *w;
+    static std::atomic<int> serial{0};
+    fs::path tmp = fs::temp_directory_path() /
+                   ("kv-judge-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".img");
+    std::vector<std::string> out;
+    try {
+        kv::fs::atomic_write(tmp, bytes);
+        if (auto w = strip_words(tmp.string())) out = *w;
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return out;
 }
 
 std::vector<std::string> words_of_path(const std::string& path) {
     if (auto bytes = kv::fs::read_bytes(path))
         if (auto w = comment_words(*bytes)) return *w;
+    if (auto w = strip_words(path)) return *w;
     if (auto w = file_words(path + ".words")) return *w;
     if (auto clip = clip_of(path)) {
         kv::proc::Options options;

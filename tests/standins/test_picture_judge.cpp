@@ -3,6 +3,8 @@
 
 #include <regex>
 
+#include "common/fs.h"
+#include "seen/strip.h"
 #include "standin_helpers.h"
 
 namespace {
@@ -103,6 +105,33 @@ TEST_F(PictureJudge, DescribesFramesFromTheWordsOfTheirClips) {
                                               {"path", (clips / "_frames" / "c02_storks__03.mp4__t1.jpg").string()}}})},
                       {"questions", Json::array({"tile"})}});
     EXPECT_EQ(body_of(tile)["captions"]["t"], Json({{"tile", "part of the frame showing stork"}}));
+}
+
+TEST_F(PictureJudge, ReadsTheWordStripOfFramesSentAsBytes) {
+    // A clip with the strip drawn in, then a frame cut from it the way the pool cuts frames.
+    fs::path clip = dir_.path / "clip.mp4";
+    fs::path frame = dir_.path / "seen.jpg";
+    auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:d=3",
+                               "-vf", standin::seen::strip_filter("words: grey heron lake"), "-pix_fmt", "yuv420p",
+                               clip.string()},
+                              {}, kv::proc::after(60));
+    ASSERT_EQ(made.code, 0) << made.output;
+    auto cut = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "2.0", "-i", clip.string(),
+                              "-frames:v", "1", "-vf", "scale=480:-2", "-q:v", "5", "-y", frame.string()},
+                             {}, kv::proc::after(60));
+    ASSERT_EQ(cut.code, 0) << cut.output;
+    EXPECT_EQ(standin::seen::read_strip(frame.string()), "words: grey heron lake");
+    EXPECT_EQ(standin::seen::read_strip(clip.string()), "words: grey heron lake");
+
+    auto s = start({{"llama", true}});
+    std::string bytes = *kv::fs::read_bytes(frame);
+    auto described = post(*s, "/describe", {{"items", Json::array({{{"id", "f"}, {"image", base64(bytes)}}})}});
+    EXPECT_EQ(body_of(described)["captions"]["f"]["things"], "grey, heron, lake");
+    Json look = {{"items", Json::array({{{"id", "a"},
+                                         {"prompt", "Which shots show a heron?"},
+                                         {"images", Json::array({base64(marked_jpeg("words: city")), base64(bytes)})}}})},
+                 {"max_new", 24}};
+    EXPECT_EQ(body_of(post(*s, "/look", look))["answers"]["a"], "2");
 }
 
 TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
