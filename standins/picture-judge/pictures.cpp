@@ -171,7 +171,7 @@ std::vector<std::string> words_of_path(const std::string& path) {
         options.output = kv::proc::Output::Separate;
         options.interruptible = false;
         auto probe = kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment", "-of",
-                                    "default=nw=1:nk=1", clip->string()},
+                                    "default=nw=1:nk=1", "-i", clip->string()},
                                    options, kv::proc::after(20));
         if (probe.code == 0)
             if (auto w = marked(probe.output)) return *w;
