@@ -137,7 +137,11 @@ TEST_F(SpeechEngine, FailsTakesAsItsPlanSays) {
                                   {{"file", "raw.wav"}, {"fault", "error"}, {"status", 502}, {"raw", "<html>"}},
                                   {{"file", "tiny.wav"}, {"fault", "tiny"}},
                                   {{"file", "once.wav"}, {"fault", "error"}, {"times", 1}},
+                                  {{"file", "slow.wav"}, {"fault", "slow"}, {"seconds", 0.5}},
                               })}});
+    auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(synth(*s, TEXT, dir_.path / "slow.wav").status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
     auto err = synth(*s, TEXT, dir_.path / "err.wav");
     EXPECT_EQ(err.status, 500);
     EXPECT_EQ(body_of(err)["error"], "CUDA out of memory");
