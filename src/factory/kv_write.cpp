@@ -74,6 +74,11 @@ void write_package(const stdfs::path& plan_dir, const Package& pkg, const Shape&
     files::write_if_changed(plan_dir / MANIFEST_FILE, json_file_text(manifest));
 }
 
+void write_package(const stdfs::path& plan_dir, const Package& pkg, const Json& plan, const Json& manifest,
+                   const std::string& builder_dir) {
+    write_package(plan_dir, pkg, Shape{}, plan, manifest, builder_dir);
+}
+
 kvbase::write_gates::PackageModule package_module() {
     kvbase::write_gates::PackageModule m;
     m.read_package = [](const stdfs::path& plan_dir, long long number, const Shape& shape) {

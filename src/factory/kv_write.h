@@ -46,6 +46,10 @@ Package read_package(const std::filesystem::path& plan_dir, long long number, st
 void write_package(const std::filesystem::path& plan_dir, const Package& pkg, const Shape& shape,
                    const Json& plan, const Json& manifest, const std::string& builder_dir);
 
+// The same, for callers that hold no shape (the shape is not read).
+void write_package(const std::filesystem::path& plan_dir, const Package& pkg, const Json& plan,
+                   const Json& manifest, const std::string& builder_dir);
+
 // The three operations for the writer.
 kvbase::write_gates::PackageModule package_module();
 

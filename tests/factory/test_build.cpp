@@ -183,6 +183,7 @@ TEST(Build, RebuildAfterATemplateChangedInstallsIt) {
     ASSERT_EQ(::stat((w.ep / "montager").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
     EXPECT_EQ(kv::fs::mtime(w.ep / "spec.json"), spec_time);  // unchanged data keeps its date
+    for (const auto& name : kv::fs::list_dir(w.ep)) EXPECT_NE(name[0], '.') << name;  // no temporary left
 }
 
 TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
