@@ -252,6 +252,18 @@ TEST(Build, SubcommandFormTakesTheFoldersAsArguments) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(kv::fs::is_file(other / "Episode1" / "spec.json"));
     EXPECT_FALSE(kv::fs::exists(w.ep / "spec.json"));
+
+    // An installer named by the step runs as a child in place of the built-in one.
+    stdfs::path installer = stdfs::path(KV_BINARY_DIR) / "factory" / "make_wrappers";
+    r = w.run({PROGRAM.string(), "build", "--plan", w.plan.string(), "--installer", installer.string()},
+              w.tmp.path);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(read(w.ep / "montager"), "#!/bin/sh\necho montager\n");
+    EXPECT_EQ(kv::json::load(w.ep / "episode_vars.json")["HOUR"], "dusk");
+    r = w.run({PROGRAM.string(), "build", "--plan", w.plan.string(), "--installer", "/nonexistent/installer"},
+              w.tmp.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("ERROR: episode 1 could not be installed"), std::string::npos) << r.output;
 }
 
 // The contract the writer's parity and anchor gates rely on: status 0 accepted, 1 refused with the text
