@@ -131,7 +131,7 @@ struct Shape {
 
 // Precedence: the genre profile, then the settings (the merged settings object: the buyer's file over the
 // defaults; read with dotted keys such as "format.chunks"), then built-in defaults. Either may be absent.
-// Throws std::invalid_argument when a value that must be a number or a list cannot be read as one.
+// Throws KVError when a value that must be a number, a map or a list of words cannot be read as one.
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings);
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config);
 inline Shape resolve_shape(const genre_profile::GenreProfile* profile, std::nullptr_t) {

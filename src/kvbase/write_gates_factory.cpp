@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -44,11 +45,8 @@ const char* const NOT_EXPECTED_FIX = "point tools.factory_dir at the folder hold
 }
 
 // "what: why" of a refusal, for the one line that says a configured factory cannot be used.
-std::string factory_error_text(const std::exception& e) {
-    if (const auto* kv_error = dynamic_cast<const kvbase::errors::KVError*>(&e);
-        kv_error && !kv_error->why().empty())
-        return fmt::format("{}: {}", kv_error->what(), kv_error->why());
-    return e.what();
+std::string factory_error_text(const kvbase::errors::KVError& e) {
+    return e.why().empty() ? std::string(e.what()) : fmt::format("{}: {}", e.what(), e.why());
 }
 
 // A fresh private folder (mode 0700) in the system's temporary folder, removed with everything in it when
@@ -169,7 +167,9 @@ std::optional<Factory> load_epbuild(const std::string& path) {
     Run run;
     try {
         run = run_program({path, "functions"}, {}, FACTORY_QUERY_TIMEOUT_SECONDS);
-    } catch (const kv::proc::StartError& e) {
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
         throw_factory_error(IMPORT_FAILED, fmt::format("{}: {}", path, e.what()), IMPORT_FIX);
     }
     std::string failure;
@@ -205,7 +205,7 @@ std::optional<Factory> open_factory(const Json* settings) {
     if (path.empty()) return std::nullopt;
     try {
         return load_epbuild(path);
-    } catch (const std::exception& e) {
+    } catch (const kvbase::errors::KVError& e) {
         Factory factory;
         factory.program = path;
         factory.unusable = factory_error_text(e);
@@ -221,7 +221,10 @@ FactoryOutcome call_factory(const Factory& factory, const std::vector<std::strin
     Run run;
     try {
         run = run_program(argv, cwd, factory.timeout_seconds);
-    } catch (const kv::proc::StartError& e) {
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The program could not be started, or its pipes failed.
         return {FactoryOutcome::Kind::Error, e.what(), "OSError"};
     }
     if (run.timed_out)

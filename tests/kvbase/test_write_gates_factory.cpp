@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "common/interrupt.h"
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
 
@@ -265,4 +268,17 @@ TEST_F(FactoryTest, AnchorGateAsksTheFactory) {
     r = gate_anchor_gap(late, s, &factory_);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.source, "native");
+}
+
+TEST_F(FactoryTest, CtrlCDuringTheFactoryIsNotAVerdict) {
+    kv::install_sigint_handler();
+    kv::acknowledge_interrupts();
+    mode("hang");
+    std::thread presser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGINT);
+    });
+    EXPECT_THROW(gate_factory_parity({"CHUNK 1\nx"}, 1, shape(220), &factory_), kv::Interrupted);
+    presser.join();
+    // TearDown checks that the staging folder went with it.
 }

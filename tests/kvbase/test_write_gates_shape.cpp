@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/config.h"
+#include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
 
 using namespace kvbase::write_gates;
@@ -270,8 +271,8 @@ TEST(Shape, SettingsEdgeCases) {
     s = with(R"({"chunks": " 150 ", "words_min": 150.9})");
     EXPECT_EQ(s.chunk_count, 150);
     EXPECT_EQ(s.word_min, 150);
-    EXPECT_THROW(with(R"({"chunks": "many"})"), std::invalid_argument);
-    EXPECT_THROW(with(R"({"part_targets": ["x"]})"), std::invalid_argument);
+    EXPECT_THROW(with(R"({"chunks": "many"})"), kvbase::errors::KVError);
+    EXPECT_THROW(with(R"({"part_targets": ["x"]})"), kvbase::errors::KVError);
 }
 
 TEST(Shape, FromTheSettingsObject) {
