@@ -7,7 +7,10 @@
 // What lies on disk decides what is done; the state file only records when and how something ran.
 // Everything that only looks (evidence, preconditions, actions, the readers of optional files) never
 // throws for anything a buyer can cause.
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +21,8 @@
 
 #include "common/json.h"
 #include "kvbase/config.h"
+#include "kvbase/errors.h"
+#include "kvbase/runner.h"
 #include "kvbase/state.h"
 #include "kvbase/vram.h"
 
@@ -125,6 +130,8 @@ class Context {
     std::string profile_source;
     bool force;
     bool quiet;
+    // Set by the front end when the clips stage runs beside the voice stage this run.
+    bool beside_voice = false;
     std::string ep_dir;
     Json fmt;  // the settings' "format" block, or an empty object
 
@@ -303,24 +310,121 @@ class VerifyStep : public Step {
     static std::optional<int> review_count(const Context& ctx);
 };
 
+// The clips step: the episode's footage pool fetched by its own downloader, and everything the disk says
+// about that pool (which subject folders hold a usable clip, the grades, whether it is fresh for this plan).
 class ClipsStep : public Step {
   public:
     ClipsStep();
+    ClipsStep(const ClipsStep&) = delete;
+    ClipsStep& operator=(const ClipsStep&) = delete;
+
+    static constexpr int FIT_VERSION = 3;
+    static constexpr int FOOTAGE_QUESTION = 8;
+    static constexpr int FOOTAGE_JUDGE = 8;
+    static constexpr int LADDER_VERSION = 8;
+    static const char* const GRADE_NOTE;
+    static const char* const FOOTAGE_JUDGE_WHY;
+    static const char* const LADDER_WHY;
+
+    // One registry row by relative clip path ("folder/NN.mp4").
+    using Rows = std::map<std::string, Json>;
+
     Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
+
+    std::string _script(const Context& ctx) const;
+    static Rows registry_rows(const Context& ctx);
+    static std::optional<long long> row_tier(const Json* row);
+    // (subject folders with a usable clip, subject folders).
+    static std::pair<int, int> coverage(Context& ctx);
+    static std::vector<std::string> empty_folders(Context& ctx);
+    static std::set<std::string> empty_ended(Context& ctx);
+    static Json grades(Context& ctx);
+    static bool grade_stale(const Context& ctx);
+    static std::string thin_text(Context& ctx);
+    static double fraction(Context& ctx);
+    static std::string coverage_text(Context& ctx);
+    static std::string _spec_fingerprint(Context& ctx);
+    static bool ladder_moved(const Context& ctx);
+    static bool judge_moved(const Context& ctx);
+    static bool rules_stale(const Context& ctx);
+    static std::vector<std::string> keys_present(const Context& ctx);
+    static std::string credentials_path(const Context& ctx);
+
+    // The picture judge for one run (see steps_clips.cpp): started when set up and idle, closed only when
+    // this object started it.
+    std::string judge_up(Context& ctx, const std::function<void(const std::string&)>& say = nullptr) const;
+    bool judge_down(Context& ctx, bool quiet = false, double wait = 0.0) const;
+    void _card_back() const;
+    bool judge_leaves(Context& ctx) const;
+    EnvVars judge_handed(const Context& ctx) const;
+
+    std::vector<Check> render_checks(Context& ctx) const;
+    std::vector<std::string> render_warnings(Context& ctx) const;
+
+    // This object launched the judge now expected on its port (and has not closed it).
+    mutable bool started_judge = false;
+    // The card gate granted this object the card for the judge; given back once by _card_back.
+    mutable bool card_asked = false;
+    mutable std::optional<std::vector<std::string>> judge_cmd;
+    mutable double judge_started_at = 0.0;
+    // The pid of the judge process this object launched (0: none), so a judge that never answers the
+    // request to leave can still be ended.
+    mutable int judge_pid = 0;
+    // Set from another thread to stop the stage before its download.
+    mutable std::atomic<bool> abandoned{false};
 };
 
+// The render step: master, synced source map, the film cut (or only re-scored), chapter times, QA gate.
 class RenderStep : public Step {
   public:
     RenderStep();
     Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
+
+    static constexpr int FIT_GATE = 90;
+    static constexpr bool FIT_ARMED = false;
+    static constexpr int FIT_VERSION = ClipsStep::FIT_VERSION;
+    static constexpr const char* CUT_FOR = "_cut_for.json";
+
+    struct SubStep {
+        std::string key;
+        std::string name;
+        std::string config_key;
+        std::function<bool()> fresh;
+    };
 
     // The render step's input and output paths (only computed).
     static std::map<std::string, std::string> _paths(const Context& ctx);
+    // The footage report's first-line fields, or nothing without a readable report.
+    static std::optional<Json> fit_counts(const Context& ctx);
+    static std::string sentences_text(const Context& ctx);
+    static std::string fit_text(const std::optional<Json>& counts);
+    // The shot list's grading header, or an empty object.
+    static Json shot_header(const Context& ctx);
+    static bool report_versions_stale(const Context& ctx);
+    static bool rescored_against_pool(const Context& ctx);
     // "PASS" or "FAIL" from the first line of output/qa_verdict.txt; nothing for anything else.
     static std::optional<std::string> qa_verdict(const Context& ctx);
+    std::vector<SubStep> sub_steps(Context& ctx) const;
+    static bool assemble_fresh(Context& ctx);
+    static std::vector<std::string> stood_in_now_filled(const Context& ctx);
+    static std::string pool_fingerprint(const Context& ctx);
+    static bool cut_for_current(Context& ctx);
+    static void note_cut(Context& ctx);
+    static bool rescore_possible(Context& ctx);
+    static errors::KVError needs_review_error(const Context& ctx, const runner::Result& res);
+    runner::Result _run_tool(Context& ctx, const std::vector<std::string>& argv, const std::string& key,
+                             const std::string& name, const std::string& label, const EnvVars& extra = {}) const;
 };
+
+// The running program's version, written into the cut record; the front end sets it.
+void set_running_version(const std::string& version);
+const std::string& RUNNING_VERSION();
 
 // ---- small shared helpers ------------------------------------------------------------------------------
 

@@ -203,9 +203,11 @@ std::vector<std::string> _split_command(const std::string& text) {
     return words;
 }
 
-int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd) {
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd,
+                    const std::map<std::string, std::optional<std::string>>& env_changes) {
     reap_finished();
     kv::proc::Options opts;
+    opts.env_changes = env_changes;
     opts.detached = true;
     opts.input = kv::proc::Input::Null;
     opts.interruptible = false;

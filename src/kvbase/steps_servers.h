@@ -7,6 +7,7 @@
 // A server that already answers on its port is used unchanged and left alone; a run closes only the
 // servers it started itself. Probes never throw: a silent server is false.
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,9 @@ std::vector<std::string> _split_command(const std::string& text);
 // Starts a server that outlives this run: its own session, no input, its output in its own log under the
 // working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
 // cannot be started.
-int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "");
+// `env_changes` sets (a value) or removes (nothing) variables for this server alone.
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "",
+                    const std::map<std::string, std::optional<std::string>>& env_changes = {});
 // Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
 // one that never came to answer its request to leave must not stay on the card. True when it was ended.
 bool _end_detached(int pid, double grace = 2.0);

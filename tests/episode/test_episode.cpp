@@ -124,7 +124,7 @@ TEST_F(Episode, StatusOfAnEmptyWorkspaceAndOfEpisodes) {
     Ran one = with_settings({"status", "10"});
     EXPECT_EQ(one.code, 0);
     EXPECT_THAT(one.out, StartsWith("Episode 10 - no topic yet\n"));
-    EXPECT_THAT(one.out, HasSubstr("  render -     not in this build yet"));
+    EXPECT_THAT(one.out, HasSubstr("  render -     no episode audio yet"));
     // Looking writes nothing.
     EXPECT_FALSE(fsys::exists(ws / "Episode10" / ".korvane"));
 }
@@ -171,7 +171,7 @@ TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.out, HasSubstr("episode 4: write - already done: written by hand"));
     EXPECT_THAT(r.out, HasSubstr("episode 4: build - already done: built by hand"));
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode 4 cannot voice yet\n"));
+    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode 4 is not ready to voice\n"));
 
     Ran backwards = with_settings({"run", "4", "--from", "render", "--to", "write"});
     EXPECT_EQ(backwards.code, 1);

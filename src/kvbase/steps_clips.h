@@ -1,0 +1,25 @@
+#pragma once
+// What the clips step shares beyond the step table: the plan fingerprint the downloader stamps the same
+// way, and the hook through which the passage meaning pass is supplied.
+#include <functional>
+#include <string>
+
+#include "common/json.h"
+#include "kvbase/steps.h"
+#include "kvbase/steps_servers.h"
+
+namespace kvbase::steps {
+
+// The canonical text of a montage plan (keys sorted at every level, ", " and ": ", every character outside
+// ASCII escaped, Python's float forms) hashed with SHA-256: the first 16 lower-case hex digits.
+std::string spec_fingerprint_of(const Json& spec);
+
+// The passage meaning pass: (episode folder, topic, judge address, say, the asker for every question).
+// It rewrites spec.json; it may throw, and the clips run carries on.
+using RefineSpecFn = std::function<void(const std::string& ep_dir, const std::string& topic, const std::string& url,
+                                        const gpu_gate::Say& say, const Asker& ask)>;
+// Supplies the pass and the judge's reading call. Until both are set the pass is not part of this build:
+// the clips run says so once and the plan's own searches stand.
+void set_meaning(RefineSpecFn refine, AskReadFn ask_read);
+
+}  // namespace kvbase::steps
