@@ -241,6 +241,8 @@ std::string help_footer() {
 
 int main(int argc, char** argv) {
     kv::install_sigint_handler();
+    // The cut record names the version that cut the film.
+    steps::set_running_version(KV_VERSION);
     Options o;
     Where where;
     for (int i = 0; i < argc; ++i) where.command_line += (i ? " " : "") + std::string(argv[i]);
