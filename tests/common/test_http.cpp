@@ -15,35 +15,16 @@
 #include "common/http.h"
 #include "common/http_server.h"
 #include "common/interrupt.h"
+#include "support/temp_dir.h"
 
 namespace http = kv::http;
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::spit;
+using kv_test::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kv_http_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void spit(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
 
 const std::string FILE_CONTENT = [] {
     std::string s;
