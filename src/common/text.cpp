@@ -60,6 +60,8 @@ char32_t next_cp(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -77,6 +79,8 @@ void append_utf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 icu::UnicodeString to_ustr(std::string_view s) {
     if (is_valid_utf8(s))
@@ -722,47 +726,58 @@ double round_half_even(double x, int ndigits) {
     return std::copysign(up ? unit : 0.0, x);
 }
 
-std::string float_str(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char buf[64];
+void append_float_str(std::string& out, double x) {
+    if (std::isnan(x)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(x)) {
+        out += x > 0 ? "inf" : "-inf";
+        return;
+    }
+    char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    // sci is "[-]d[.ddd]e[+-]xx": split into sign, digits and the decimal exponent.
-    std::string sign;
-    if (!sci.empty() && sci[0] == '-') {
-        sign = "-";
-        sci.erase(0, 1);
+    // buf is "[-]d[.ddd]e[+-]xx": the sign, the digits and the decimal exponent.
+    const char* p = buf;
+    const char* end = res.ptr;
+    const char* e = static_cast<const char*>(std::memchr(p, 'e', static_cast<std::size_t>(end - p)));
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exp);
+    if (exp < -4 || exp >= 16) {
+        out.append(buf, static_cast<std::size_t>(end - buf));  // already Python's shape: 1e+16, 1.5e-07
+        return;
     }
-    const std::size_t epos = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < epos; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    const int exp10 = std::atoi(sci.c_str() + epos + 1);
-    const int decpt = exp10 + 1;  // position of the decimal point after the first digits
-    std::string out = sign;
-    if (decpt <= -4 || decpt > 16) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        char ebuf[16];
-        std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-        out += ebuf;
-    } else if (decpt <= 0) {
-        out += "0.";
-        out += std::string(static_cast<std::size_t>(-decpt), '0');
-        out += digits;
-    } else if (static_cast<std::size_t>(decpt) >= digits.size()) {
-        out += digits;
-        out += std::string(static_cast<std::size_t>(decpt) - digits.size(), '0');
-        out += ".0";
+    char digits[24];
+    int nd = 0;
+    if (*p == '-') {
+        out.push_back('-');
+        ++p;
+    }
+    for (; p < e; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    char fixed[48];
+    int t = 0;
+    if (exp < 0) {
+        fixed[t++] = '0';
+        fixed[t++] = '.';
+        for (int k = -1; k > exp; --k) fixed[t++] = '0';
+        for (int k = 0; k < nd; ++k) fixed[t++] = digits[k];
     } else {
-        out += digits.substr(0, static_cast<std::size_t>(decpt));
-        out += '.';
-        out += digits.substr(static_cast<std::size_t>(decpt));
+        const int before = exp + 1;
+        for (int k = 0; k < before; ++k) fixed[t++] = k < nd ? digits[k] : '0';
+        fixed[t++] = '.';
+        if (nd > before) {
+            for (int k = before; k < nd; ++k) fixed[t++] = digits[k];
+        } else {
+            fixed[t++] = '0';
+        }
     }
+    out.append(fixed, static_cast<std::size_t>(t));
+}
+
+std::string float_str(double x) {
+    std::string out;
+    append_float_str(out, x);
     return out;
 }
 
