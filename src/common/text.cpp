@@ -496,16 +496,25 @@ std::string rstrip(std::string_view s, std::string_view chars) {
     return strip_impl(s, false, true, [&](char32_t c) { return set.find(c) != std::u32string::npos; });
 }
 
-std::vector<std::string> split(std::string_view s, int maxsplit) {
-    // Code-point boundaries with a white-space flag for each.
-    std::vector<std::size_t> at;
-    std::vector<bool> ws;
+namespace {
+
+// The code-point boundaries of `s` (its size last) in `at`, and whether each code point is white space in
+// `ws`.
+void space_marks(std::string_view s, std::vector<std::size_t>& at, std::vector<bool>& ws) {
     std::size_t i = 0;
     while (i < s.size()) {
         at.push_back(i);
         ws.push_back(is_space_char(next_cp(s, i)));
     }
     at.push_back(s.size());
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view s, int maxsplit) {
+    std::vector<std::size_t> at;
+    std::vector<bool> ws;
+    space_marks(s, at, ws);
     std::vector<std::string> out;
     const std::size_t n = ws.size();
     std::size_t k = 0;
@@ -526,12 +535,7 @@ std::vector<std::string> split(std::string_view s, int maxsplit) {
 std::vector<std::string> rsplit(std::string_view s, int maxsplit) {
     std::vector<std::size_t> at;
     std::vector<bool> ws;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        at.push_back(i);
-        ws.push_back(is_space_char(next_cp(s, i)));
-    }
-    at.push_back(s.size());
+    space_marks(s, at, ws);
     std::vector<std::string> out;
     std::size_t k = ws.size();
     while (k > 0) {
