@@ -449,26 +449,28 @@ bool isspace(std::string_view s) {
     return all_of_cps(s, is_space_char);
 }
 
-bool isupper(std::string_view s) {
+namespace {
+
+// Python's isupper / islower: some character of the one case, and none of the other case or title case.
+bool cased_as(std::string_view s, bool (*is_case)(char32_t), bool (*is_other)(char32_t)) {
     bool cased = false;
     std::size_t i = 0;
     while (i < s.size()) {
         const char32_t c = next_cp(s, i);
-        if (is_lower_cp(c) || is_title_cp(c)) return false;
-        if (is_upper_cp(c)) cased = true;
+        if (is_other(c) || is_title_cp(c)) return false;
+        if (is_case(c)) cased = true;
     }
     return cased;
 }
 
+}  // namespace
+
+bool isupper(std::string_view s) {
+    return cased_as(s, is_upper_cp, is_lower_cp);
+}
+
 bool islower(std::string_view s) {
-    bool cased = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char32_t c = next_cp(s, i);
-        if (is_upper_cp(c) || is_title_cp(c)) return false;
-        if (is_lower_cp(c)) cased = true;
-    }
-    return cased;
+    return cased_as(s, is_lower_cp, is_upper_cp);
 }
 
 // --- strip, split, join ---
