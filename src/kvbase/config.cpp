@@ -1,0 +1,699 @@
+#include "kvbase/config.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <fstream>
+#include <pwd.h>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/fs.h"
+#include "common/json.h"
+#include "common/proc.h"
+#include "kvbase/errors.h"
+#include "common/text.h"
+
+namespace kvbase::config {
+
+namespace fs = std::filesystem;
+using errors::KVError;
+
+namespace {
+
+std::mutex g_program_dir_mutex;
+std::string g_program_dir_override;
+
+std::string real_program_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return abspath(".");
+    return abspath(exe.parent_path().string());
+}
+
+std::vector<std::string> split_dotted(const std::string& dotted) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = dotted.find('.', start);
+        parts.push_back(dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts;
+}
+
+// A value read as text the way the settings are read: a string as it stands, nothing for null.
+std::string as_text(const Json* v) {
+    if (!v || v->is_null()) return "";
+    if (v->is_string()) return v->get<std::string>();
+    if (v->is_object() || v->is_array()) return "";
+    return v->dump();
+}
+
+bool truthy(const Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<long long>() != 0;
+    if (v.is_number_float()) return v.get<double>() != 0.0;
+    if (v.is_string()) return !v.get_ref<const Json::string_t&>().empty();
+    return !v.empty();
+}
+
+// Head and tail of a folder pattern around its first "{n}".
+std::pair<std::string, std::string> split_pattern(const std::string& pattern) {
+    size_t at = pattern.find("{n}");
+    if (at == std::string::npos) return {pattern, ""};
+    return {pattern.substr(0, at), pattern.substr(at + 3)};
+}
+
+std::optional<int> number_between(const std::string& name, const std::string& head, const std::string& tail) {
+    if (name.size() < head.size() || name.compare(0, head.size(), head) != 0) return std::nullopt;
+    if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return std::nullopt;
+    size_t end = tail.empty() ? name.size() : name.size() - tail.size();
+    if (end <= head.size()) return std::nullopt;
+    std::string middle = name.substr(head.size(), end - head.size());
+    long long value = 0;
+    for (char c : middle) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 2147483647LL) return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+std::string folder_pattern(const Config& cfg) {
+    std::string pattern = as_text(cfg.find("episode_folder"));
+    return pattern.empty() ? "Episode{n}" : pattern;
+}
+
+// Reads a settings-shaped file: UTF-8 with an optional byte-order mark. Text that is not JSON throws
+// kv::json::ParseError; a file that cannot be read at all throws std::system_error.
+Json read_settings_file(const std::string& path) {
+    std::string why;
+    auto bytes = kv::fs::read_bytes(path, &why);
+    if (!bytes) throw std::system_error(std::make_error_code(std::errc::io_error), why);
+    return kv::json::parse(*bytes, {kv::json::Bom::allow});
+}
+
+std::string settings_text(const Json& value) {
+    kv::json::DumpOptions opts;
+    opts.indent = 2;
+    opts.ensure_ascii = true;
+    return kv::json::dumps(value, opts) + "\n";
+}
+
+// Replaces `target` through "<target>.tmp" and one rename, its folders made first.
+void write_settings_file(const std::string& target, const Json& value) {
+    kv::fs::AtomicWriteOptions opts;
+    opts.temp_suffix = ".tmp";
+    opts.attempts = 1;
+    opts.make_parents = true;
+    kv::fs::atomic_write(abspath(target), settings_text(value), opts);
+}
+
+Json make_defaults() {
+    Json d = Json::object();
+    d["config_version"] = CONFIG_VERSION;
+    d["workspace"] = "";
+    d["episode_folder"] = "Episode{n}";
+    d["python"] = "";
+
+    Json format = Json::object();
+    format["genre"] = "default";
+    format["chunks"] = 220;
+    format["words_min"] = 19000;
+    format["words_max"] = 21500;
+    format["words_target"] = 20400;
+    format["wpm"] = 171.0;
+    format["ascii_only"] = true;
+    format["digits_in_narration"] = false;
+    format["script_parts"] = 4;
+    format["part_targets"] = Json::array({5600, 5700, 5600, 3500});
+    format["spans_min"] = 85;
+    format["spans_max"] = 100;
+    format["zones_min"] = 16;
+    format["zones_max"] = 18;
+    format["chapters"] = 16;
+    format["max_span_chunks"] = 8;
+    d["format"] = format;
+
+    Json tools = Json::object();
+    tools["template_dir"] = "";
+    tools["factory_dir"] = "";
+    tools["installer_script"] = "make_wrappers";
+    // Launchers are shell scripts here (NAME.sh where the Windows build has NAME.bat).
+    tools["required_template_files"] = Json::array(
+        {"stockreel",       "montager",       "build_kit",       "voicetake",     "submend",
+         "splitvoice",      "loudtune",       "chaptermark",     "recheck",       "releasecheck",
+         "gapcloser",       "test_cadence",   "hushsubs",        "preflight_montage", "matchgrade",
+         "vram",            "test_vram",      "montager.sh",     "stockreel.sh",  "chaptermark.sh",
+         "make_video.sh",   "loudtune.sh",    "recheck.sh",      "run_full_auto.sh", "run_full.sh",
+         "run_full_2x.sh",  "run_full_3x.sh", "run_full_4x.sh"});
+    tools["required_factory_files"] = Json::array({"make_wrappers", "build_kit"});
+    tools["ffmpeg"] = "";
+    tools["ffprobe"] = "";
+    tools["search_dirs"] = Json::array();
+    Json kit = Json::object();
+    kit["label"] = "epLabel";
+    kit["runtime"] = "runtime";
+    kit["subjects_line"] = "creatures";
+    kit["title"] = "titleRecommended";
+    kit["title_alts"] = "titleAlts";
+    kit["hook"] = "hook";
+    kit["body"] = "body";
+    kit["descent_line"] = "descentLine";
+    kit["hashtags"] = "hashtags";
+    kit["tags"] = "tags";
+    kit["thumb_title"] = "thumbTitle";
+    kit["thumb_subject"] = "thumbSubject";
+    kit["thumb_palette"] = "thumbPalette";
+    tools["kit_key_map"] = kit;
+    d["tools"] = tools;
+
+    Json voice = Json::object();
+    voice["reference"] = "";
+    voice["generate_script"] = "voicetake";
+    voice["server_url"] = "http://127.0.0.1:7860/";
+    voice["engine"] = "indextts25_local";
+    voice["client_package"] = "gradio_client";
+    voice["engines"] = "auto";
+    voice["engine_launcher"] = "";
+    voice["studio_dir"] = "";
+    voice["wait_minutes"] = 15;
+    d["voice"] = voice;
+
+    Json vision = Json::object();
+    vision["server_url"] = "http://127.0.0.1:7870/";
+    vision["launcher"] = "";
+    vision["model_dir"] = "";
+    vision["wait_minutes"] = 5;
+    vision["beside_voice"] = "auto";
+    d["vision"] = vision;
+
+    Json transcribe = Json::object();
+    transcribe["exe"] = "";
+    transcribe["model"] = "large-v3-turbo";
+    transcribe["compute_type"] = "float16";
+    transcribe["exe_names"] = Json::array({"faster-whisper-xxl", "whisper-faster-xxl", "faster-whisper", "whisper"});
+    d["transcribe"] = transcribe;
+
+    Json stock = Json::object();
+    stock["fetch_script"] = "stockreel";
+    stock["key_files"] = Json::array({"pexels_key.txt", "pixabay_key.txt"});
+    stock["download_workers"] = 4;
+    d["stock"] = stock;
+
+    Json render = Json::object();
+    render["master_script"] = "loudtune";
+    render["visual_map_script"] = "visual_map";
+    render["assemble_script"] = "montager";
+    render["timestamps_script"] = "chaptermark";
+    render["qa_script"] = "releasecheck";
+    render["preflight_script"] = "preflight_montage";
+    d["render"] = render;
+
+    Json disk = Json::object();
+    disk["bytes_per_episode"] = 59029595597LL;
+    d["disk"] = disk;
+
+    Json updates = Json::object();
+    updates["check"] = true;
+    updates["url"] = "";
+    d["updates"] = updates;
+    return d;
+}
+
+// Writes `value` under a dotted key of the object being built; null and "" are skipped.
+void put(Json& result, const std::string& dotted, const std::optional<Json>& value) {
+    if (!value || value->is_null() || (value->is_string() && value->get_ref<const Json::string_t&>().empty()))
+        return;
+    auto parts = split_dotted(dotted);
+    Json* cur = &result;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        Json& next = (*cur)[parts[i]];
+        if (!next.is_object()) next = Json::object();
+        cur = &next;
+    }
+    (*cur)[parts.back()] = *value;
+}
+
+// "A, else B": B when A yields nothing or a value that counts as false.
+std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    auto first = _dig(raw, a);
+    if (first && truthy(*first)) return first;
+    return _dig(raw, b);
+}
+
+std::string json_kind(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::array: return "array";
+        case Json::value_t::string: return "string";
+        case Json::value_t::boolean: return "boolean";
+        case Json::value_t::null: return "null";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "number";
+        default: return "value";
+    }
+}
+
+}  // namespace
+
+std::string abspath(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path.empty() ? fs::path(".") : fs::path(path), ec);
+    if (ec) p = fs::path(path);
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string home_dir() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string PROGRAM_DIR() {
+    std::lock_guard<std::mutex> lock(g_program_dir_mutex);
+    if (!g_program_dir_override.empty()) return g_program_dir_override;
+    static const std::string real = real_program_dir();
+    return real;
+}
+
+std::string INSTALL_ROOT() { return fs::path(PROGRAM_DIR()).parent_path().string(); }
+
+void set_program_dir_for_tests(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(g_program_dir_mutex);
+    g_program_dir_override = dir.empty() ? "" : abspath(dir);
+}
+
+const Json& DEFAULTS() {
+    static const Json defaults = make_defaults();
+    return defaults;
+}
+
+// ---------------------------------------------------------------- Config
+
+Config::Config(Json data_, std::string path_, bool from_installer_)
+    : data(std::move(data_)), path(std::move(path_)), from_installer(from_installer_) {}
+
+const Json* Config::find(const std::string& dotted) const {
+    const Json* cur = &data;
+    for (const auto& part : split_dotted(dotted)) {
+        if (!cur->is_object()) return nullptr;
+        auto it = cur->find(part);
+        if (it == cur->end()) return nullptr;
+        cur = &*it;
+    }
+    return cur;
+}
+
+Json Config::get(const std::string& dotted, const Json& fallback) const {
+    const Json* v = find(dotted);
+    return v ? *v : fallback;
+}
+
+std::string Config::get_text(const std::string& dotted) const { return as_text(find(dotted)); }
+
+void Config::set(const std::string& dotted, Json value) {
+    auto parts = split_dotted(dotted);
+    // Check the whole way first, so a refused write changes nothing.
+    const Json* probe = &data;
+    for (size_t i = 0; i < parts.size() && probe; ++i) {
+        if (!probe->is_object())
+            throw std::invalid_argument("cannot set " + dotted + ": a value on the way is not an object");
+        if (i + 1 == parts.size()) break;
+        auto it = probe->find(parts[i]);
+        probe = it == probe->end() ? nullptr : &*it;
+    }
+    Json* cur = &data;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!cur->contains(parts[i])) (*cur)[parts[i]] = Json::object();
+        cur = &(*cur)[parts[i]];
+    }
+    (*cur)[parts.back()] = std::move(value);
+}
+
+std::string Config::workspace() const {
+    std::string ws = kv::text::strip(as_text(find("workspace")));
+    if (ws.empty())
+        throw KVError("no workspace is configured", "episode does not know where to keep your episode folders",
+                      "episode setup --workspace <folder>");
+    return abspath(ws);
+}
+
+std::string Config::episode_dir(int n) const {
+    std::string pattern = folder_pattern(*this);
+    std::string name;
+    size_t start = 0;
+    while (true) {
+        size_t at = pattern.find("{n}", start);
+        if (at == std::string::npos) {
+            name += pattern.substr(start);
+            break;
+        }
+        name += pattern.substr(start, at - start) + std::to_string(n);
+        start = at + 3;
+    }
+    return (fs::path(workspace()) / name).string();
+}
+
+std::optional<int> Config::episode_number_from_dir(const std::string& name) const {
+    auto [head, tail] = split_pattern(folder_pattern(*this));
+    return number_between(name, head, tail);
+}
+
+std::string Config::python_exe() const {
+    std::string py = kv::text::strip(as_text(find("python")));
+    if (!py.empty()) return py;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+std::string Config::tool(const std::string& name) const {
+    std::string dir = kv::text::strip(as_text(find("tools.template_dir")));
+    if (dir.empty())
+        throw KVError("no toolkit folder is configured",
+                      "tools.template_dir is empty, so episode cannot find " + name,
+                      "set tools.template_dir in config.json to the program's toolkit folder (INSTALL.bat writes it)");
+    return (fs::path(abspath(dir)) / name).string();
+}
+
+std::string Config::find_binary(const std::string& name, const std::string& configured_key) const {
+    if (!configured_key.empty()) {
+        std::string configured = kv::text::strip(as_text(find(configured_key)));
+        if (!configured.empty() && kv::fs::exists(configured)) return configured;
+    }
+    if (auto on_path = kv::proc::which(name)) return on_path->string();
+    // Programs carry no extension here, so the search folders are asked for the name as given.
+    const Json* dirs = find("tools.search_dirs");
+    if (dirs && dirs->is_array()) {
+        for (const auto& d : *dirs) {
+            if (!d.is_string()) continue;
+            fs::path candidate = fs::path(d.get<std::string>()) / name;
+            if (kv::fs::exists(candidate)) return candidate.string();
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> Config::genre_search_dirs() const {
+    std::vector<std::string> candidates;
+    std::string genre_dir = kv::text::strip(as_text(find("genre_dir")));
+    if (!genre_dir.empty()) candidates.push_back(abspath(genre_dir));
+    candidates.push_back((fs::path(PROGRAM_DIR()) / "genres").string());
+    candidates.push_back(abspath("."));
+    std::vector<std::string> out;
+    for (const auto& c : candidates) {
+        bool seen = false;
+        for (const auto& o : out) seen = seen || o == c;
+        if (!seen) out.push_back(c);
+    }
+    return out;
+}
+
+std::string Config::save(const std::string& target_path) {
+    std::string target;
+    if (!target_path.empty()) {
+        target = target_path;
+    } else if (from_installer) {
+        target = overlay_path_for(path);
+    } else {
+        target = path;
+    }
+    if (target.empty()) throw std::runtime_error("no settings file to save to");
+    write_settings_file(target, data);
+    path = target;
+    return target;
+}
+
+std::string effective_genre(const Config* cfg, const Json* brief) {
+    std::string genre;
+    if (brief && brief->is_object()) {
+        auto it = brief->find("genre");
+        if (it != brief->end()) genre = kv::text::strip(as_text(&*it));
+    }
+    if (genre.empty() || genre == "default") genre = cfg ? kv::text::strip(cfg->get_text("format.genre")) : "";
+    if (genre.empty() || genre == "default") genre = GENRE_DEFAULT;
+    return genre;
+}
+
+// ---------------------------------------------------------------- the settings file
+
+std::string default_config_path() { return (fs::path(PROGRAM_DIR()) / CONFIG_NAME).string(); }
+
+std::string overlay_path_for(const std::string& config_path) {
+    if (config_path.empty()) return default_config_path();
+    return (fs::path(abspath(config_path)).parent_path() / CONFIG_NAME).string();
+}
+
+std::string find_config_path(const std::string& explicit_path) {
+    if (!explicit_path.empty()) return abspath(explicit_path);
+    const char* env = std::getenv("EPISODE_CONFIG");
+    if (env) {
+        std::string trimmed = kv::text::strip(env);
+        if (!trimmed.empty()) return abspath(trimmed);
+    }
+    fs::path program = PROGRAM_DIR();
+    const fs::path places[] = {
+        fs::path(INSTALLER_CONFIG_NAME),
+        program / INSTALLER_CONFIG_NAME,
+        fs::path(INSTALL_ROOT()) / INSTALLER_CONFIG_NAME,
+        fs::path(CONFIG_NAME),
+        program / CONFIG_NAME,
+    };
+    for (const auto& p : places) {
+        if (kv::fs::is_file(p)) return abspath(p.string());
+    }
+    fs::path home_config = fs::path(home_dir()) / ".korvane" / INSTALLER_CONFIG_NAME;
+    if (kv::fs::exists(home_config)) return home_config.string();
+    return default_config_path();
+}
+
+Json _deep_merge(const Json& base, const Json* over) {
+    Json out = base;
+    if (!over || !over->is_object()) return out;
+    for (auto it = over->begin(); it != over->end(); ++it) {
+        auto cur = out.find(it.key());
+        if (it->is_object() && cur != out.end() && cur->is_object()) {
+            *cur = _deep_merge(*cur, &*it);
+        } else {
+            out[it.key()] = *it;
+        }
+    }
+    return out;
+}
+
+Config load(const std::string& explicit_path, bool required) {
+    std::string path = find_config_path(explicit_path);
+    if (!kv::fs::exists(path)) {
+        if (required)
+            throw KVError("episode is not set up on this machine", "no config file at " + path, "episode setup");
+        return Config(DEFAULTS(), path, false);
+    }
+    Json raw;
+    try {
+        raw = read_settings_file(path);
+    } catch (const kv::json::ParseError& e) {
+        throw KVError("the config file is not valid JSON", path + ": " + e.what(),
+                      "open that file and fix the JSON, or delete it and run: episode setup");
+    }
+    if (!raw.is_object())
+        throw KVError("the config file is not a JSON object", path + " holds a " + json_kind(raw),
+                      "delete that file and run: episode setup");
+    bool installer = _looks_like_installer_config(raw);
+    if (installer) raw = _from_installer(raw);
+    auto version = raw.find("config_version");
+    // Only a number can be compared; any other value is let through.
+    if (version != raw.end() && version->is_number() && version->get<double>() > CONFIG_VERSION)
+        throw KVError("the config file was written by a newer version of episode",
+                      "config_version " + version->dump() + ", this build understands " +
+                          std::to_string(CONFIG_VERSION),
+                      "update episode, or run INSTALL.bat again, which writes a fresh config.json");
+    Json merged = _deep_merge(DEFAULTS(), &raw);
+    if (installer) {
+        std::string overlay = overlay_path_for(path);
+        if (kv::fs::is_file(overlay)) {
+            try {
+                Json over = read_settings_file(overlay);
+                if (over.is_object()) merged = _deep_merge(merged, &over);
+            } catch (...) {
+                // A broken overlay is passed over: the installer's file still stands.
+            }
+        }
+    }
+    return Config(std::move(merged), path, installer);
+}
+
+Config fresh() { return Config(DEFAULTS(), default_config_path(), false); }
+
+// ---------------------------------------------------------------- the installer's shape
+
+bool _looks_like_installer_config(const Json& raw) {
+    return raw.is_object() && (raw.contains("providers") || raw.contains("install_root") || raw.contains("tunables"));
+}
+
+std::optional<Json> _dig(const Json& raw, const std::vector<std::string>& keys) {
+    const Json* cur = &raw;
+    for (const auto& k : keys) {
+        if (!cur->is_object()) return std::nullopt;
+        auto it = cur->find(k);
+        if (it == cur->end()) return std::nullopt;
+        cur = &*it;
+    }
+    if (cur->is_null() || (cur->is_string() && cur->get_ref<const Json::string_t&>().empty())) return std::nullopt;
+    return *cur;
+}
+
+Json _from_installer(const Json& raw) {
+    Json r = Json::object();
+    put(r, "install_root", _dig(raw, {"install_root"}));
+    put(r, "workspace", dig_else(raw, {"output_root"}, {"install_root"}));
+    put(r, "credentials_file", _dig(raw, {"credentials_file"}));
+    put(r, "python", _dig(raw, {"tools", "python"}));
+    put(r, "tools.ffmpeg", _dig(raw, {"tools", "ffmpeg"}));
+    put(r, "tools.ffprobe", _dig(raw, {"tools", "ffprobe"}));
+    auto band = _dig(raw, {"tunables", "script", "word_band"});
+    if (band && band->is_array() && band->size() == 2) {
+        put(r, "format.words_min", (*band)[0]);
+        put(r, "format.words_max", (*band)[1]);
+        const Json& a = (*band)[0];
+        const Json& b = (*band)[1];
+        if (a.is_number() && b.is_number()) {
+            Json target;
+            if (a.is_number_float() || b.is_number_float())
+                target = static_cast<long long>(std::trunc((a.get<double>() + b.get<double>()) / 2.0));
+            else
+                target = (a.get<long long>() + b.get<long long>()) / 2;  // integer division cuts toward zero
+            put(r, "format.words_target", target);
+        }
+    }
+    put(r, "format.chunks", _dig(raw, {"tunables", "script", "chunk_count"}));
+    put(r, "format.wpm", _dig(raw, {"tunables", "script", "words_per_minute"}));
+    put(r, "format.genre", dig_else(raw, {"genre", "profile_path"}, {"genre", "profile"}));
+    put(r, "genre_dir", _dig(raw, {"genre", "profiles_dir"}));
+    put(r, "voice.reference", _dig(raw, {"voice", "reference_clip"}));
+    put(r, "voice.server_url", _dig(raw, {"providers", "tts", "server"}));
+    put(r, "voice.engine", _dig(raw, {"providers", "tts", "name"}));
+    put(r, "voice.engines", _dig(raw, {"providers", "tts", "engines"}));
+    put(r, "voice.engine_launcher", _dig(raw, {"providers", "tts", "engine_launcher"}));
+    put(r, "voice.studio_dir", _dig(raw, {"providers", "tts", "studio_dir"}));
+    put(r, "voice.wait_minutes", _dig(raw, {"providers", "tts", "wait_minutes"}));
+    put(r, "vision.server_url", _dig(raw, {"providers", "vision", "server"}));
+    put(r, "vision.launcher", _dig(raw, {"providers", "vision", "launcher"}));
+    put(r, "vision.model_dir", _dig(raw, {"providers", "vision", "model_dir"}));
+    put(r, "vision.wait_minutes", _dig(raw, {"providers", "vision", "wait_minutes"}));
+    put(r, "vision.beside_voice", _dig(raw, {"providers", "vision", "beside_voice"}));
+    put(r, "transcribe.exe", _dig(raw, {"providers", "stt", "executable"}));
+    put(r, "transcribe.model", _dig(raw, {"providers", "stt", "model"}));
+    put(r, "transcribe.compute_type", _dig(raw, {"providers", "stt", "compute_type"}));
+    put(r, "stock.provider", _dig(raw, {"providers", "footage", "name"}));
+
+    for (const char* block : {"tools", "format", "voice", "vision", "transcribe", "stock", "render", "disk",
+                              "credentials", "updates"}) {
+        auto src = raw.find(block);
+        if (src == raw.end() || !src->is_object()) continue;
+        Json& dst = r[block];
+        if (!dst.is_object()) dst = Json::object();
+        for (auto it = src->begin(); it != src->end(); ++it) {
+            const std::string& key = it.key();
+            if (!key.empty() && key[0] == '_') continue;
+            if (key == "python") continue;
+            if (dst.contains(key)) continue;
+            dst[key] = *it;
+        }
+    }
+    for (const char* key : {"episode_folder", "config_version"}) {
+        auto it = raw.find(key);
+        if (it != raw.end()) r[key] = *it;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- writing back
+
+const std::vector<std::pair<std::string, std::string>> INSTALLER_KEY_NAMES = {
+    {"workspace", "output_root"},
+    {"voice.reference", "voice.reference_clip"},
+    {"format.genre", "genre.profile"},
+};
+
+std::string save_values(const Config& cfg, const std::vector<std::pair<std::string, Json>>& pairs) {
+    std::string target = (!cfg.path.empty() && kv::fs::is_file(cfg.path))
+                             ? cfg.path
+                             : (fs::path(INSTALL_ROOT()) / INSTALLER_CONFIG_NAME).string();
+    Json content = Json::object();
+    if (kv::fs::is_file(target)) {
+        // Merging into an empty object here would replace every other setting the file holds.
+        try {
+            content = read_settings_file(target);
+        } catch (const kv::json::ParseError& e) {
+            throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
+                          "open that file and fix the JSON, or delete it and run: episode setup");
+        } catch (const std::exception& e) {
+            throw KVError("the settings were not saved", target + " could not be read: " + e.what(),
+                          "check that this file can be read: " + target);
+        }
+        if (!content.is_object())
+            throw KVError("the settings were not saved", target + " holds a " + json_kind(content),
+                          "delete that file and run: episode setup");
+    }
+    bool installer = cfg.from_installer || _looks_like_installer_config(content);
+    for (const auto& [key, value] : pairs) {
+        std::string dotted = key;
+        if (installer) {
+            for (const auto& [flat, inst] : INSTALLER_KEY_NAMES)
+                if (flat == key) dotted = inst;
+        }
+        auto parts = split_dotted(dotted);
+        Json* cur = &content;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            Json& next = (*cur)[parts[i]];
+            if (!next.is_object()) next = Json::object();
+            cur = &next;
+        }
+        (*cur)[parts.back()] = value;
+    }
+    write_settings_file(target, content);
+    return target;
+}
+
+std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre) {
+    std::vector<int> stamped;
+    std::string ws = as_text(cfg.find("workspace"));
+    std::error_code ec;
+    if (ws.empty() || !fs::is_directory(ws, ec) || genre.empty() || genre == "default") return stamped;
+    auto [head, tail] = split_pattern(folder_pattern(cfg));
+    for (const auto& name : kv::fs::list_dir(ws)) {
+        auto n = number_between(name, head, tail);
+        if (!n) continue;
+        fs::path brief_path = fs::path(ws) / name / "brief.json";
+        Json brief;
+        try {
+            brief = read_settings_file(brief_path.string());
+        } catch (...) {
+            continue;
+        }
+        if (!brief.is_object()) continue;
+        auto g = brief.find("genre");
+        if (g != brief.end() && truthy(*g) && !(g->is_string() && g->get<std::string>() == "default")) continue;
+        brief["genre"] = genre;
+        // A brief is rewritten in place, with "\n" line ends.
+        std::ofstream out(brief_path, std::ios::binary | std::ios::trunc);
+        out << settings_text(brief);
+        out.close();
+        if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + brief_path.string());
+        stamped.push_back(*n);
+    }
+    return stamped;
+}
+
+}  // namespace kvbase::config

@@ -1,0 +1,125 @@
+#include "kvbase/errors.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <typeinfo>
+
+#include "common/build_info.h"
+#include "common/clock.h"
+
+namespace kvbase::errors {
+
+namespace {
+
+constexpr int MAX_FRAMES = 64;
+
+std::vector<void*> capture_stack() {
+    void* frames[MAX_FRAMES];
+    int n = ::backtrace(frames, MAX_FRAMES);
+    if (n <= 0) return {};
+    // Frame 0 is capture_stack itself, frame 1 the error's constructor.
+    int skip = n > 2 ? 2 : 0;
+    return std::vector<void*>(frames + skip, frames + n);
+}
+
+std::string demangle(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return status == 0 && out ? std::string(out.get()) : std::string(name);
+}
+
+// The type name of the exception being handled right now.
+std::string current_type_name() {
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    return t ? demangle(t->name()) : std::string("unknown exception");
+}
+
+void write_stack(std::ostream& out, const std::vector<void*>& stack) {
+    if (stack.empty()) return;
+    out << "stack where it was raised (innermost first):\n";
+    char** names = ::backtrace_symbols(stack.data(), static_cast<int>(stack.size()));
+    for (size_t i = 0; i < stack.size(); ++i) {
+        out << "  #" << i << " " << (names ? names[i] : "?") << "\n";
+    }
+    std::free(names);
+}
+
+// One exception and, below it, every cause nested inside it.
+void write_exception(std::ostream& out, std::exception_ptr exc, int depth) {
+    if (!exc) {
+        out << "no exception was recorded\n";
+        return;
+    }
+    try {
+        std::rethrow_exception(exc);
+    } catch (const std::exception& e) {
+        std::string type = current_type_name();
+        if (depth > 0) out << "\ncaused by:\n";
+        if (auto* kv = dynamic_cast<const KVError*>(&e)) write_stack(out, kv->stack());
+        out << type << ": " << e.what() << "\n";
+        if (auto* kv = dynamic_cast<const KVError*>(&e)) {
+            if (!kv->why().empty()) out << "  why  : " << kv->why() << "\n";
+            for (const auto& line : kv->detail()) out << "         " << line << "\n";
+            if (!kv->fix().empty()) out << "  next : " << kv->fix() << "\n";
+        }
+        try {
+            std::rethrow_if_nested(e);
+        } catch (...) {
+            write_exception(out, std::current_exception(), depth + 1);
+        }
+    } catch (...) {
+        if (depth > 0) out << "\ncaused by:\n";
+        out << current_type_name() << "\n";
+    }
+}
+
+}  // namespace
+
+KVError::KVError(const std::string& what, std::string why, std::string fix, std::vector<std::string> detail,
+                 int exit_code)
+    : std::runtime_error(what),
+      why_(std::move(why)),
+      fix_(std::move(fix)),
+      detail_(std::move(detail)),
+      exit_code_(exit_code),
+      stack_(capture_stack()) {}
+
+std::string KVError::render() const {
+    std::string out = "\nFAILED  ";
+    out += what();
+    if (!why_.empty()) out += "\n  why  : " + why_;
+    for (const auto& line : detail_) out += "\n         " + line;
+    if (!fix_.empty()) out += "\n  next : " + fix_;
+    return out;
+}
+
+KVInterrupted::KVInterrupted(const std::string& what, const std::string& fix)
+    : KVError(what, INTERRUPTED_WHY, fix, {}, INTERRUPTED_EXIT_CODE) {}
+
+std::string write_crash_log(const std::string& log_dir, const std::string& command,
+                            std::exception_ptr exc) noexcept {
+    try {
+        namespace fs = std::filesystem;
+        fs::create_directories(log_dir);
+        fs::path path = fs::path(log_dir) / ("crash-" + kv::clock::stamp("%Y%m%d-%H%M%S") + ".log");
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) return "";
+        out << "command: " << command << "\n";
+        out << "runtime: " << kv::runtime_line() << "\n";
+        out << "time   : " << kv::clock::stamp("%Y-%m-%d %H:%M:%S") << "\n";
+        out << "\n";
+        write_exception(out, exc, 0);
+        out.close();
+        if (!out) return "";
+        return path.string();
+    } catch (...) {
+        return "";
+    }
+}
+
+}  // namespace kvbase::errors
