@@ -32,7 +32,7 @@ constexpr unsigned I = IGNORECASE, M = MULTILINE, S = DOTALL, X = VERBOSE, A = A
 
 // A bad pattern, a bad replacement template, or a matching failure (such as a hit resource limit).
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -41,7 +41,7 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 class Pattern;
 
 class Match {
-public:
+  public:
     // Group text; empty when the group did not take part (use participated() or get() to tell).
     std::string group(int n = 0) const;
     std::string group(std::string_view name) const;
@@ -64,8 +64,6 @@ public:
     // Code-point offsets into the subject; -1 for a group that did not take part.
     std::ptrdiff_t cp_start(int n = 0) const;
     std::ptrdiff_t cp_end(int n = 0) const;
-    // The 1-based index of the last group that took part, or 0 when none did (Python: None).
-    int lastindex() const;
     // A replacement template (\1, \g<1>, \g<name>, \n ...) filled with this match's groups.
     std::string expand(std::string_view templ) const;
     // The subject the match was made on.
@@ -73,7 +71,7 @@ public:
     std::size_t pos() const { return pos_; }
     std::size_t endpos() const { return endpos_; }
 
-private:
+  private:
     friend class Pattern;
     int index_of(std::string_view name) const;
     std::shared_ptr<const std::string> subject_;
@@ -83,7 +81,7 @@ private:
 };
 
 class Pattern {
-public:
+  public:
     explicit Pattern(std::string_view pattern, unsigned flags = NOFLAG);
 
     const std::string& pattern() const;
@@ -100,7 +98,8 @@ public:
     std::vector<Match> finditer(std::string_view s, std::size_t pos = 0, std::size_t endpos = npos) const;
     // Python's findall for a pattern with no group (whole matches) or one group (that group);
     // a pattern with several groups throws Error: use findall_tuples.
-    std::vector<std::string> findall(std::string_view s, std::size_t pos = 0, std::size_t endpos = npos) const;
+    std::vector<std::string> findall(std::string_view s, std::size_t pos = 0,
+                                     std::size_t endpos = npos) const;
     // Python's findall for several groups: one tuple per match, "" for groups that did not take part.
     std::vector<std::vector<std::string>> findall_tuples(std::string_view s, std::size_t pos = 0,
                                                          std::size_t endpos = npos) const;
@@ -109,14 +108,20 @@ public:
     // count 0 replaces every match.
     std::string sub(std::string_view templ, std::string_view s, std::size_t count = 0) const;
     std::string sub(const Replacer& repl, std::string_view s, std::size_t count = 0) const;
-    std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view s, std::size_t count = 0) const;
-    std::pair<std::string, std::size_t> subn(const Replacer& repl, std::string_view s, std::size_t count = 0) const;
+    std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view s,
+                                             std::size_t count = 0) const;
+    std::pair<std::string, std::size_t> subn(const Replacer& repl, std::string_view s,
+                                             std::size_t count = 0) const;
 
     // Python's split: the groups' texts are included between the pieces ("" for a group that did not take
     // part, where Python gives None). maxsplit 0 splits everywhere.
     std::vector<std::string> split(std::string_view s, std::size_t maxsplit = 0) const;
 
-private:
+  private:
+    std::optional<Match> once(int mode, std::string_view s, std::size_t pos, std::size_t endpos) const;
+    // Calls each() for every match from pos, with Python's rule for empty matches; limit 0 is no limit.
+    void scan(std::string_view s, std::size_t pos, std::size_t endpos, std::size_t limit,
+              const std::function<void(const Match&)>& each) const;
     std::shared_ptr<const void> impl_;
 };
 

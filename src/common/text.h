@@ -24,7 +24,8 @@ bool is_valid_utf8(std::string_view bytes);
 // len(s): the number of code points.
 std::size_t len(std::string_view s);
 // s[start:stop] with Python's negative indexes and clamping; nullopt is an omitted bound.
-std::string slice(std::string_view s, std::optional<std::int64_t> start, std::optional<std::int64_t> stop = std::nullopt);
+std::string slice(std::string_view s, std::optional<std::int64_t> start,
+                  std::optional<std::int64_t> stop = std::nullopt);
 // Byte offset of code-point index i (0..len); clamped to the end.
 std::size_t byte_offset(std::string_view s, std::size_t cp_index);
 
@@ -41,7 +42,8 @@ bool isdigit(std::string_view s);  // numeric type Digit or Decimal
 bool isdecimal(std::string_view s);
 bool isnumeric(std::string_view s);
 bool isalnum(std::string_view s);
-bool isspace(std::string_view s);  // Python's white space (bidi WS/B/S or Zs): includes U+001C..U+001F, U+0085
+bool isspace(
+    std::string_view s);  // Python's white space (bidi WS/B/S or Zs): includes U+001C..U+001F, U+0085
 bool isupper(std::string_view s);
 bool islower(std::string_view s);
 bool is_space_char(char32_t cp);
