@@ -241,8 +241,8 @@ bool run(const pcre2_code* code, std::string_view subject, std::size_t end, std:
     return true;
 }
 
-// A parsed replacement template: literal pieces and group references.
-struct Piece {
+// A parsed replacement template: literal parts and group references.
+struct TemplatePart {
     std::string literal;
     int group = -1;
 };
@@ -251,8 +251,8 @@ struct Piece {
     throw Error("bad replacement template: " + what + " at position " + std::to_string(pos));
 }
 
-std::vector<Piece> parse_template(std::string_view t, const Impl& im) {
-    std::vector<Piece> out;
+std::vector<TemplatePart> parse_template(std::string_view t, const Impl& im) {
+    std::vector<TemplatePart> out;
     std::string lit;
     auto flush = [&] {
         if (!lit.empty()) out.push_back({std::move(lit), -1});
@@ -347,9 +347,9 @@ std::vector<Piece> parse_template(std::string_view t, const Impl& im) {
     return out;
 }
 
-std::string fill(const std::vector<Piece>& pieces, const Match& m) {
+std::string fill(const std::vector<TemplatePart>& parts, const Match& m) {
     std::string out;
-    for (const auto& p : pieces) {
+    for (const auto& p : parts) {
         if (p.group < 0)
             out += p.literal;
         else
@@ -608,13 +608,13 @@ std::pair<std::string, std::size_t> Pattern::subn(const Replacer& repl, std::str
 
 std::pair<std::string, std::size_t> Pattern::subn(std::string_view templ, std::string_view s,
                                                   std::size_t count) const {
-    const auto pieces = parse_template(templ, impl_of(impl_));
-    if (pieces.empty()) return subn([](const Match&) { return std::string(); }, s, count);
-    if (pieces.size() == 1 && pieces[0].group < 0) {
-        const std::string lit = pieces[0].literal;
+    const auto parts = parse_template(templ, impl_of(impl_));
+    if (parts.empty()) return subn([](const Match&) { return std::string(); }, s, count);
+    if (parts.size() == 1 && parts[0].group < 0) {
+        const std::string lit = parts[0].literal;
         return subn([&](const Match&) { return lit; }, s, count);
     }
-    return subn([&](const Match& m) { return fill(pieces, m); }, s, count);
+    return subn([&](const Match& m) { return fill(parts, m); }, s, count);
 }
 
 std::string Pattern::sub(std::string_view templ, std::string_view s, std::size_t count) const {

@@ -4,7 +4,10 @@
 //   static const kv::re::Pattern P{R"(\b(?P<word>\w+)\b)"};
 // Offsets (pos, endpos, start, end, span) are byte offsets into the UTF-8 text; Match also gives
 // code-point offsets. Invalid patterns throw kv::re::Error; invalid UTF-8 in a subject never matches
-// inside the bad bytes but is not an error.
+// inside the bad bytes but is not an error. A Match holds its own copy of the subject (the matches of one
+// finditer/sub/split share one copy).
+// Known difference from Python: under IGNORECASE, Python also pairs U+0130 with "i" and U+0131 with "I"
+// (through lower/upper); PCRE2 uses Unicode case folding, which does not.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +29,7 @@ enum Flag : unsigned {
     MULTILINE = 1u << 1,
     DOTALL = 1u << 2,
     VERBOSE = 1u << 3,
-    ASCII = 1u << 4,  // \w \d \s \b and case-insensitivity limited to ASCII classes
+    ASCII = 1u << 4,  // \w \d \s \b limited to ASCII (case-insensitive matching stays Unicode)
 };
 constexpr unsigned I = IGNORECASE, M = MULTILINE, S = DOTALL, X = VERBOSE, A = ASCII;
 

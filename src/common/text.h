@@ -1,7 +1,9 @@
 // Python str semantics on UTF-8 std::string (Unicode data from ICU).
 //
 // Every function takes and returns UTF-8. Invalid bytes in an input are read as U+FFFD, as Python's
-// bytes.decode("utf-8", errors="replace") would give them. Counting and cutting is by code point.
+// bytes.decode("utf-8", errors="replace") would give them (one per maximal invalid subpart); functions
+// that only cut a text (slice, strip, split, replace) hand such bytes on unchanged. Counting and cutting
+// is by code point. Unicode data is ICU's, which may be a version newer than a given Python's.
 #pragma once
 
 #include <cstddef>
