@@ -1,0 +1,316 @@
+// The command line front end: runs one step of an episode, a stretch of the six steps, or shows every
+// episode's steps as the disk shows them.
+//
+// Ways out: a KVError prints its rendering and nothing else and exits with its code (130 for Ctrl+C); the
+// writer's pause prints its lines and exits 0; any other failure goes to a crash log in the episode's log
+// folder and is reported in the same three lines; a bad command line exits 2.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "common/build_info.h"
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/interrupt.h"
+#include "kvbase/config.h"
+#include "kvbase/errors.h"
+#include "kvbase/runner.h"
+#include "kvbase/state.h"
+#include "kvbase/steps.h"
+#include "kvbase/write_paste.h"
+
+#ifndef KV_VERSION
+#define KV_VERSION "0.0.0"
+#endif
+
+namespace {
+
+namespace steps = kvbase::steps;
+namespace config = kvbase::config;
+namespace state = kvbase::state;
+using kvbase::errors::KVError;
+using kvbase::errors::KVInterrupted;
+
+struct Options {
+    std::string command;  // a step's name, "run" or "status"
+    std::optional<int> number;
+    std::string config_path;
+    bool dry_run = false;
+    bool force = false;
+    bool quiet = false;
+    std::string from_step;
+    std::string to_step;
+};
+
+// What the crash handler needs to know about where the command got to.
+struct Where {
+    std::string command_line;
+    std::string ep_dir;
+    std::string workspace;
+};
+
+void out(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void err(const std::string& text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Marks a step in the state file once the work has begun or ended. A failure to record the end of a run
+// must not hide how the run ended.
+void mark_quietly(steps::Context& ctx, const std::string& name, const std::string& status, const std::string& note,
+                  double seconds) {
+    try {
+        ctx.state().mark(name, status, note, seconds);
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+double elapsed(double start) { return kv::clock::monotonic() - start; }
+
+// Runs one step's work behind its refusal, recording the outcome in the episode's state file.
+std::string run_step(steps::Context& ctx, const steps::Step& step) {
+    // The refusal comes before anything is written, the state file included.
+    step.require(ctx, step.preconditions(ctx));
+    ctx.state().mark(step.name, state::RUNNING);
+    const double start = kv::clock::monotonic();
+    try {
+        std::string summary = step.execute(ctx);
+        ctx.state().mark(step.name, state::DONE, summary, elapsed(start));
+        return summary;
+    } catch (const kvbase::write_paste::Paused& p) {
+        mark_quietly(ctx, step.name, state::PENDING, p.note, elapsed(start));
+        throw;
+    } catch (const KVInterrupted& e) {
+        mark_quietly(ctx, step.name, state::INTERRUPTED, e.what(), elapsed(start));
+        throw;
+    } catch (const KVError& e) {
+        mark_quietly(ctx, step.name, state::FAILED, e.what(), elapsed(start));
+        throw;
+    } catch (const kv::Interrupted&) {
+        mark_quietly(ctx, step.name, state::INTERRUPTED, "interrupted with Ctrl+C", elapsed(start));
+        throw KVInterrupted(fmt::format("episode {} stopped during {}", ctx.number, step.name),
+                            fmt::format("episode run {} --from {}", ctx.number, step.name));
+    } catch (const std::exception& e) {
+        mark_quietly(ctx, step.name, state::FAILED, fmt::format("crashed: {}", e.what()), elapsed(start));
+        throw;
+    }
+}
+
+void print_plan(steps::Context& ctx, const steps::Step& step) {
+    const auto [done, summary] = step.evidence(ctx);
+    out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
+    out(fmt::format("  now    : {} - {}\n", done ? "done" : "not done", summary));
+    for (const steps::Check& c : step.preconditions(ctx)) {
+        if (c.ok) continue;
+        out(fmt::format("  needs  : {}{}\n", c.text, c.fix.empty() ? "" : fmt::format("  ({})", c.fix)));
+    }
+    const auto actions = step.actions(ctx);
+    if (actions.empty()) out("  would run: nothing this build can describe yet\n");
+    int i = 0;
+    for (const steps::Action& a : actions) {
+        out(fmt::format("  {}. {}\n", ++i, a.title));
+        if (a.argv) out(fmt::format("     run    : {}\n", kvbase::runner::quote(*a.argv)));
+        if (a.cwd) out(fmt::format("     in     : {}\n", *a.cwd));
+        for (const auto& [name, value] : a.env) out(fmt::format("     env    : {}={}\n", name, value));
+        if (!a.produces.empty()) {
+            std::string list;
+            for (const std::string& p : a.produces) list += (list.empty() ? "" : ", ") + p;
+            out(fmt::format("     writes : {}\n", list));
+        }
+        if (!a.note.empty()) out(fmt::format("     note   : {}\n", a.note));
+    }
+}
+
+int cmd_step(const Options& o, Where& where) {
+    config::Config cfg = config::load(o.config_path);
+    steps::Context ctx(std::move(cfg), *o.number, steps::Json::object(), "", o.force, o.quiet);
+    where.ep_dir = ctx.ep_dir;
+    where.workspace = ctx.cfg.workspace();
+    const steps::Step& step = *steps::BY_NAME().at(o.command);
+    if (o.dry_run) {
+        print_plan(ctx, step);
+        return 0;
+    }
+    out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
+    const std::string summary = run_step(ctx, step);
+    out(fmt::format("  done: {}\n", summary));
+    return 0;
+}
+
+int cmd_run(const Options& o, Where& where) {
+    config::Config cfg = config::load(o.config_path);
+    steps::Context ctx(std::move(cfg), *o.number, steps::Json::object(), "", o.force, o.quiet);
+    where.ep_dir = ctx.ep_dir;
+    where.workspace = ctx.cfg.workspace();
+    const auto stretch = steps::chain(o.from_step, o.to_step);
+    if (stretch.empty()) {
+        throw KVError(fmt::format("there are no steps from {} to {}", o.from_step, o.to_step),
+                      fmt::format("{} comes after {} in the order of the steps", o.from_step, o.to_step),
+                      fmt::format("episode run {} --from {} --to {}", ctx.number, o.to_step, o.from_step));
+    }
+    for (const steps::Step* step : stretch) {
+        const auto [done, summary] = step->evidence(ctx);
+        if (done) {
+            out(fmt::format("episode {}: {} - already done: {}\n", ctx.number, step->name, summary));
+            continue;
+        }
+        out(fmt::format("episode {}: {} - {}\n", ctx.number, step->name, step->title));
+        out(fmt::format("  done: {}\n", run_step(ctx, *step)));
+    }
+    return 0;
+}
+
+void print_episode(steps::Context& ctx) {
+    std::string topic = ctx.topic();
+    out(fmt::format("Episode {} - {}\n", ctx.number, topic.empty() ? "no topic yet" : topic));
+    for (const steps::Step* step : steps::ALL()) {
+        const auto [done, summary] = step->evidence(ctx);
+        out(fmt::format("  {:<7}{:<6}{}\n", step->name, done ? "done" : "-", summary));
+    }
+}
+
+int cmd_status(const Options& o, Where& where) {
+    const config::Config cfg = config::load(o.config_path);
+    const std::string workspace = cfg.workspace();
+    where.workspace = workspace;
+    if (o.number) {
+        steps::Context ctx(cfg, *o.number, steps::Json::object(), "");
+        where.ep_dir = ctx.ep_dir;
+        print_episode(ctx);
+        return 0;
+    }
+    std::vector<int> numbers;
+    for (const std::string& name : kv::fs::list_dir(workspace)) {
+        if (!kv::fs::is_dir(std::filesystem::path(workspace) / name)) continue;
+        if (auto n = cfg.episode_number_from_dir(name)) numbers.push_back(*n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.empty()) {
+        out(fmt::format("no episodes in {} yet\n", workspace));
+        return 0;
+    }
+    bool first = true;
+    for (int n : numbers) {
+        if (!first) out("\n");
+        first = false;
+        steps::Context ctx(cfg, n, steps::Json::object(), "");
+        where.ep_dir = ctx.ep_dir;
+        print_episode(ctx);
+    }
+    return 0;
+}
+
+// The crash log goes to the episode's log folder, else to the workspace's; "" when neither can be written.
+std::string crash_log(const Where& where) {
+    std::vector<std::string> dirs;
+    if (!where.ep_dir.empty()) dirs.push_back(state::log_dir(where.ep_dir));
+    if (!where.workspace.empty()) dirs.push_back(state::log_dir(where.workspace));
+    for (const std::string& dir : dirs) {
+        const std::string path = kvbase::errors::write_crash_log(dir, where.command_line, std::current_exception());
+        if (!path.empty()) return path;
+    }
+    return "";
+}
+
+std::string help_footer() {
+    return "\nSteps, in the order of a full run: write, build, voice, verify, clips, render.\n"
+           "Run one with: episode STEP N (for example: episode write 3).";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kv::install_sigint_handler();
+    Options o;
+    Where where;
+    for (int i = 0; i < argc; ++i) where.command_line += (i ? " " : "") + std::string(argv[i]);
+
+    CLI::App app{"episode - turns a narration script into a narrated documentary film, one step at a time.",
+                 "episode"};
+    app.set_version_flag("--version", std::string("episode ") + KV_VERSION + "\n" + kv::runtime_line());
+    app.require_subcommand(1);
+    app.footer(help_footer());
+
+    int number = 0;
+    for (const steps::Step* step : steps::ALL()) {
+        CLI::App* sub = app.add_subcommand(step->name, step->title);
+        sub->add_option("N", number, "the episode number")->required();
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->add_flag("--dry-run", o.dry_run, "show what the step would do, and do nothing");
+        sub->add_flag("--force", o.force, "redo work that is already done where the step allows it");
+        sub->add_flag("--quiet", o.quiet, "do not echo the toolkit programs' output");
+        sub->callback([&o, step] { o.command = step->name; });
+    }
+    {
+        CLI::App* sub = app.add_subcommand("run", "run the steps in order, skipping those that are done");
+        sub->add_option("N", number, "the episode number")->required();
+        sub->add_option("--from", o.from_step, "the first step to run")->check(CLI::IsMember(steps::ORDER()));
+        sub->add_option("--to", o.to_step, "the last step to run")->check(CLI::IsMember(steps::ORDER()));
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->add_flag("--force", o.force, "redo work that is already done where a step allows it");
+        sub->add_flag("--quiet", o.quiet, "do not echo the toolkit programs' output");
+        sub->callback([&o] { o.command = "run"; });
+    }
+    {
+        CLI::App* sub = app.add_subcommand("status", "show each episode's steps as the disk shows them");
+        sub->add_option("N", o.number, "only this episode");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "status"; });
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (o.command != "status") o.number = number;
+
+    try {
+        if (o.command == "status") return cmd_status(o, where);
+        if (o.command == "run") return cmd_run(o, where);
+        return cmd_step(o, where);
+    } catch (const kvbase::write_paste::Paused& p) {
+        for (const std::string& line : p.lines) out(line + "\n");
+        return 0;
+    } catch (const KVError& e) {
+        err(e.render() + "\n");
+        return e.exit_code();
+    } catch (const kv::Interrupted&) {
+        const KVInterrupted e("episode stopped", o.number ? fmt::format("episode status {}", *o.number)
+                                                          : std::string("episode status"));
+        err(e.render() + "\n");
+        return e.exit_code();
+    } catch (...) {
+        const std::string path = crash_log(where);
+        std::string why = "an unknown failure";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            why = fmt::format("{}: {}", steps::error_kind(e), e.what());
+        } catch (...) {
+        }
+        const KVError e("episode stopped on an unexpected error", why,
+                        path.empty() ? "report this with the command that was run"
+                                     : fmt::format("report this with the crash log {}", path));
+        err(e.render() + "\n");
+        return 1;
+    }
+}

@@ -1,0 +1,127 @@
+#include "kvbase/steps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+
+#include <fmt/format.h>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "kvbase/errors.h"
+
+namespace kvbase::steps {
+
+Check::Check(bool ok_, std::string text_, std::string fix_) : ok(ok_), text(std::move(text_)), fix(std::move(fix_)) {}
+
+Action::Action(std::string title_, std::optional<std::vector<std::string>> argv_, std::optional<std::string> cwd_,
+               EnvVars env_, std::vector<std::string> produces_, std::string note_)
+    : title(std::move(title_)),
+      argv(std::move(argv_)),
+      cwd(std::move(cwd_)),
+      env(std::move(env_)),
+      produces(std::move(produces_)),
+      note(std::move(note_)) {}
+
+Step::Step(std::string name_, std::string title_, std::vector<std::string> needs_)
+    : name(std::move(name_)), title(std::move(title_)), needs(std::move(needs_)) {}
+
+std::vector<Check> Step::preconditions(Context&) const { return {}; }
+std::vector<Action> Step::actions(Context&) const { return {}; }
+
+void Step::require(const Context& ctx, const std::vector<Check>& checks) const {
+    std::vector<const Check*> failing;
+    for (const Check& c : checks) {
+        if (!c.ok) failing.push_back(&c);
+    }
+    if (failing.empty()) return;
+    std::vector<std::string> detail;
+    for (std::size_t i = 1; i < failing.size() && i <= 3; ++i) detail.push_back(fmt::format("and: {}", failing[i]->text));
+    throw errors::KVError(fmt::format("episode {} is not ready to {}", ctx.number, name),
+                          fmt::format("it still needs: {}", failing[0]->text), failing[0]->fix, detail);
+}
+
+bool is_video_name(std::string_view name) {
+    const std::string lowered = kv::text::lower(name);
+    return std::any_of(std::begin(VIDEO_EXTS), std::end(VIDEO_EXTS),
+                       [&](std::string_view ext) { return kv::text::endswith(lowered, ext); });
+}
+
+std::int64_t _size(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return 0;
+    return static_cast<std::int64_t>(size);
+}
+
+namespace {
+
+struct Table {
+    WriteStep write;
+    BuildStep build;
+    VoiceStep voice;
+    VerifyStep verify;
+    ClipsStep clips;
+    RenderStep render;
+    std::vector<const Step*> all;
+    std::map<std::string, const Step*> by_name;
+    std::vector<std::string> order;
+
+    Table() {
+        all = {&write, &build, &voice, &verify, &clips, &render};
+        for (const Step* s : all) by_name.emplace(s->name, s);
+        for (const Step* s : all) order.push_back(s->name);
+    }
+};
+
+const Table& table() {
+    static const Table t;
+    return t;
+}
+
+std::size_t position(const std::string& name) {
+    const auto& order = table().order;
+    const auto it = std::find(order.begin(), order.end(), name);
+    if (it == order.end()) throw std::invalid_argument(fmt::format("{} is not a step", kv::text::repr(name)));
+    return static_cast<std::size_t>(it - order.begin());
+}
+
+}  // namespace
+
+const std::vector<const Step*>& ALL() { return table().all; }
+const std::map<std::string, const Step*>& BY_NAME() { return table().by_name; }
+const std::vector<std::string>& ORDER() { return table().order; }
+
+std::vector<const Step*> chain(const std::string& from_step, const std::string& to_step) {
+    const auto& order = table().order;
+    const std::size_t first = from_step.empty() ? 0 : position(from_step);
+    const std::size_t last = to_step.empty() ? order.size() - 1 : position(to_step);
+    std::vector<const Step*> out;
+    for (std::size_t i = first; i <= last && i < order.size(); ++i) out.push_back(table().by_name.at(order[i]));
+    return out;
+}
+
+std::string group_thousands(long long n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+std::string error_kind(const std::exception& e) {
+    if (dynamic_cast<const std::system_error*>(&e) || dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+        return "OSError";
+    if (dynamic_cast<const errors::KVError*>(&e)) return "KVError";
+    if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e) ||
+        dynamic_cast<const std::out_of_range*>(&e) || dynamic_cast<const Json::exception*>(&e))
+        return "ValueError";
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "MemoryError";
+    return "RuntimeError";
+}
+
+}  // namespace kvbase::steps

@@ -1,0 +1,281 @@
+#pragma once
+// The step layer: the contract every step keeps (evidence read from disk, preconditions worded as
+// statements that should be true, the actions it would run, execute behind one refusal), the table of the
+// six steps, the episode context, the toolkit environment, the freshness rule, and the write and build
+// steps' own readings of an episode folder.
+//
+// What lies on disk decides what is done; the state file only records when and how something ran.
+// Everything that only looks (evidence, preconditions, actions, the readers of optional files) never
+// throws for anything a buyer can cause.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "kvbase/config.h"
+#include "kvbase/state.h"
+
+namespace kvbase::write_paste {
+class PasteWriter;
+}
+
+namespace kvbase::steps {
+
+using Json = kv::json::Json;
+
+// An ordered environment: name and value, in the order they were made.
+using EnvVars = std::vector<std::pair<std::string, std::string>>;
+
+// (done, one-line summary of what the disk shows).
+using Evidence = std::pair<bool, std::string>;
+
+class Context;
+
+// ---- the contract ---------------------------------------------------------------------------------------
+
+// One precondition: a statement that should be true, and the single next command that makes it true.
+struct Check {
+    bool ok;
+    std::string text;
+    std::string fix;
+
+    Check(bool ok, std::string text, std::string fix = "");
+};
+
+// One thing a step will do, described without doing it. No argv: the front end does it in its own process.
+struct Action {
+    std::string title;
+    std::optional<std::vector<std::string>> argv;
+    std::optional<std::string> cwd;
+    EnvVars env;                        // each action has its own, empty unless given
+    std::vector<std::string> produces;  // paths relative to the episode folder
+    std::string note;
+
+    explicit Action(std::string title, std::optional<std::vector<std::string>> argv = std::nullopt,
+                    std::optional<std::string> cwd = std::nullopt, EnvVars env = {},
+                    std::vector<std::string> produces = {}, std::string note = "");
+};
+
+class Step {
+public:
+    Step(std::string name, std::string title, std::vector<std::string> needs = {});
+    virtual ~Step() = default;
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+    const std::string name;                // the key in BY_NAME and the front end's command word
+    const std::string title;               // what the step does, in a short phrase
+    const std::vector<std::string> needs;  // the steps whose output this one works from
+
+    virtual Evidence evidence(Context& ctx) const = 0;
+    virtual std::vector<Check> preconditions(Context& ctx) const;
+    virtual std::vector<Action> actions(Context& ctx) const;
+    // Calls `require` with its own preconditions before any work; returns the done summary.
+    virtual std::string execute(Context& ctx) const = 0;
+
+    // The one refusal: KVError "episode %d is not ready to %s" naming the first failing check, with up to
+    // three more as "and: " lines. Returns when every check holds.
+    void require(const Context& ctx, const std::vector<Check>& checks) const;
+};
+
+// Footage file endings (compared with the lower-cased name).
+inline constexpr std::string_view VIDEO_EXTS[] = {".mp4", ".mkv", ".mov", ".webm"};
+bool is_video_name(std::string_view name);
+
+// The file's size in bytes; 0 when it cannot be read.
+std::int64_t _size(const std::string& path);
+
+// The step table, made once: the six steps in their fixed order, by name, and their names.
+const std::vector<const Step*>& ALL();
+const std::map<std::string, const Step*>& BY_NAME();
+const std::vector<std::string>& ORDER();
+
+// The steps of ORDER from `from_step` to `to_step`, both included ("" : the first / the last).
+// A name that is not a step throws std::invalid_argument; `from_step` after `to_step` gives none.
+std::vector<const Step*> chain(const std::string& from_step = "", const std::string& to_step = "");
+
+// ---- the episode context -------------------------------------------------------------------------------
+
+// A chunk WAV smaller than this counts as not recorded.
+inline constexpr std::int64_t MIN_WAV_BYTES = 20000;
+
+// The most of a kit document's text part that is read (a crafted archive cannot exhaust memory).
+inline constexpr std::uint64_t KIT_DOCUMENT_MAX_BYTES = 32ull * 1024 * 1024;
+
+// One episode's working context. It reads; apart from the state file service it writes nothing.
+class Context {
+public:
+    // Throws the settings object's KVError when no workspace is configured. Names the credentials file to
+    // the tool runner for the whole process.
+    Context(config::Config cfg, int number, Json profile, std::string profile_source, bool force = false,
+            bool quiet = false);
+    ~Context();
+    Context(Context&&) noexcept;
+    Context& operator=(Context&&) noexcept;
+
+    config::Config cfg;
+    int number;
+    Json profile;  // the genre profile the episode is written for, or an empty object
+    std::string profile_source;
+    bool force;
+    bool quiet;
+    std::string ep_dir;
+    Json fmt;  // the settings' "format" block, or an empty object
+
+    // The episode's state file, loaded on first use and kept.
+    state::State& state();
+    // brief.json's "topic", else the kit title rule. Read afresh at every use.
+    std::string topic() const;
+    std::string _topic_from_kit() const;
+    // brief.json parsed; an empty object when missing, unreadable or not JSON.
+    Json brief() const;
+    std::string plan_dir() const;
+    std::string out_dir() const;
+    std::string clips_dir() const;
+    // <episode>/.korvane/logs/<name>-%Y%m%d-%H%M%S.log (the folder is not made here).
+    std::string log_path(const std::string& name) const;
+    // CHUNK header lines of plan/script.txt, else of the narration file, else format.chunks, else 220.
+    int chunk_count() const;
+    // spec.json parsed, read once and kept (an empty list when it cannot be read).
+    const Json& spec();
+    // output/NN.wav ("%02d").
+    std::string chunk_wav(int i) const;
+    // (the recorded chunk numbers in order, the chunk count).
+    std::pair<std::vector<int>, int> recorded_chunks() const;
+    std::string toolkit_python() const;
+    // The episode folder joined with the setting `key`, or with `dflt` when that is missing or empty.
+    std::string script(const std::string& key, const std::string& dflt) const;
+
+    // The paste writer made for this context; set by the writer on first use, never read by the context.
+    std::unique_ptr<write_paste::PasteWriter> _kv_paste_writer;
+
+private:
+    std::optional<state::State> _state;
+    std::optional<Json> _spec;
+};
+
+// Counts the lines that hold only the word CHUNK (any case) and a number.
+int count_chunk_headers(std::string_view text);
+
+// ---- the toolkit environment ---------------------------------------------------------------------------
+
+// The variables every toolkit program runs with, in their fixed order; empty ones left out.
+EnvVars toolkit_env(const Context& ctx);
+// The engine fields of the voice setting the buyer kept (an empty object: the engine as shipped).
+Json voice_params(const config::Config& cfg);
+// A file shipped beside the front end.
+std::string program_file(const std::string& name);
+
+// ---- freshness -----------------------------------------------------------------------------------------
+
+// The slack by which a derived file may be older than its source and still count as fresh.
+inline constexpr double MTIME_GRACE = 2.0;
+
+// Modification time in seconds; -1.0 when it cannot be read.
+double mtime(const std::string& path);
+double newest(const std::vector<std::string>& paths);
+// True when `derived` counts as made from the current source (a time stamp, or a path's mtime).
+bool fresh_enough(const std::string& derived, double source);
+bool fresh_enough(const std::string& derived, const std::string& source);
+// The film exists, is fresh against its master and passed the QA gate. Never throws (an interrupt passes).
+bool episode_finished(const Context& ctx);
+// The folder was written and built outside this system: no plan folder, the installed script and the two
+// map and montage programs, and as many CHUNK headers as the episode's chunk count.
+bool hand_built(const Context& ctx);
+
+// ---- the six steps -------------------------------------------------------------------------------------
+
+class WriteStep : public Step {
+public:
+    WriteStep();
+
+    // The written package in the plan folder; "build" is the package's own build program.
+    static const std::vector<std::string>& PACKAGE();
+
+    static std::vector<std::string> package_paths(const Context& ctx);
+    Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+
+    static Evidence _package_evidence(const Context& ctx);
+};
+
+class BuildStep : public Step {
+public:
+    BuildStep();
+
+    // The files a built episode holds in its folder, in order.
+    static const std::vector<std::string>& INSTALLED();
+    // The toolkit files installed from the toolkit templates, in order.
+    static const std::vector<std::string>& TOOLS();
+    // The plan folder's notes, left out of the plan's fingerprint.
+    static const std::vector<std::string>& PLAN_NOTES();
+
+    Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+
+    // <episode>/.korvane/built.txt
+    static std::string marker(const Context& ctx);
+    // The plan folder's entries ending in ".txt" or ".json", in the file system's order.
+    static std::vector<std::string> plan_files(const Context& ctx);
+    // The footage planner is newer than this episode's footage rules.
+    static bool rules_stale(const Context& ctx);
+    // TOOLS entries whose template is newer than the installed copy, in TOOLS order.
+    static std::vector<std::string> newer_tools(const Context& ctx);
+    // First 24 hex digits of one SHA-256 over the plan's files (name, 0, bytes, 0 each); "" with none.
+    static std::string plan_fingerprint(const Context& ctx);
+    // built_plan.txt holds the plan's current fingerprint.
+    static bool plan_unchanged(const Context& ctx);
+};
+
+// The steps whose work comes with later versions: each keeps the contract and answers from the disk what
+// it can, and its execute refuses plainly, naming what is not in this build yet.
+class VoiceStep : public Step {
+public:
+    VoiceStep();
+    Evidence evidence(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+};
+
+class VerifyStep : public Step {
+public:
+    VerifyStep();
+    Evidence evidence(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+};
+
+class ClipsStep : public Step {
+public:
+    ClipsStep();
+    Evidence evidence(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+};
+
+class RenderStep : public Step {
+public:
+    RenderStep();
+    Evidence evidence(Context& ctx) const override;
+    std::string execute(Context& ctx) const override;
+
+    // The render step's input and output paths (only computed).
+    static std::map<std::string, std::string> _paths(const Context& ctx);
+    // "PASS" or "FAIL" from the first line of output/qa_verdict.txt; nothing for anything else.
+    static std::optional<std::string> qa_verdict(const Context& ctx);
+};
+
+// ---- small shared helpers ------------------------------------------------------------------------------
+
+// 19873 -> "19,873".
+std::string group_thousands(long long n);
+// A label for the kind of a failure, as messages name it ("OSError", "ValueError", ...).
+std::string error_kind(const std::exception& e);
+
+}  // namespace kvbase::steps

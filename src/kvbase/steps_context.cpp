@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "common/zip.h"
+#include "kvbase/runner.h"
+#include "kvbase/steps.h"
+#include "kvbase/write_paste.h"
+
+namespace kvbase::steps {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::string join(const std::string& a, const std::string& b) { return (fsys::path(a) / b).string(); }
+
+// The text of a file the context reads: UTF-8 with or without a byte-order mark, universal line ends.
+std::optional<std::string> read_episode_text(const std::string& path) {
+    kv::fs::ReadTextOptions opts;
+    opts.strip_bom = true;
+    return kv::fs::read_text(path, opts);
+}
+
+Json read_json_or(const std::string& path, Json fallback) {
+    auto parsed = kv::json::try_load(path);
+    if (!parsed) return fallback;
+    return std::move(parsed.value);
+}
+
+const kv::re::Pattern& chunk_header() {
+    static const kv::re::Pattern p{R"(^\s*CHUNK\s+\d+\s*$)", kv::re::I | kv::re::M};
+    return p;
+}
+
+// The whole number of a setting that should hold one; nothing for any other value.
+std::optional<long long> whole(const Json& v) {
+    if (v.is_number_integer()) return v.get<long long>();
+    if (v.is_number_float()) return static_cast<long long>(v.get<double>());
+    if (v.is_string()) {
+        auto parsed = kv::text::parse_int(v.get<std::string>());
+        if (parsed) return *parsed;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int count_chunk_headers(std::string_view text) {
+    return static_cast<int>(chunk_header().finditer(text).size());
+}
+
+Context::Context(config::Config cfg_, int number_, Json profile_, std::string profile_source_, bool force_,
+                 bool quiet_)
+    : cfg(std::move(cfg_)),
+      number(number_),
+      profile(profile_.is_object() && !profile_.empty() ? std::move(profile_) : Json::object()),
+      profile_source(std::move(profile_source_)),
+      force(force_),
+      quiet(quiet_) {
+    ep_dir = cfg.episode_dir(number);
+    const Json block = cfg.get("format", Json::object());
+    fmt = block.is_object() ? block : Json::object();
+    runner::set_credentials_file(cfg.get_text("credentials_file"));
+}
+
+Context::~Context() = default;
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+
+state::State& Context::state() {
+    if (!_state) _state.emplace(state::load(ep_dir, number, topic()));
+    return *_state;
+}
+
+std::string Context::topic() const {
+    const Json b = brief();
+    if (b.is_object()) {
+        auto it = b.find("topic");
+        if (it != b.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
+    }
+    return _topic_from_kit();
+}
+
+std::string Context::_topic_from_kit() const {
+    std::string label;
+    const Json kit = read_json_or(join(ep_dir, "kit.json"), Json::object());
+    if (kit.is_object()) {
+        auto it = kit.find("epLabel");
+        if (it != kit.end() && it->is_string()) label = it->get<std::string>();
+    }
+    if (label.empty()) {
+        // The kit document: names holding "kit" first, then by lower-cased name.
+        std::vector<std::string> docs;
+        for (const std::string& name : kv::fs::list_dir(ep_dir)) {
+            if (kv::text::endswith(kv::text::lower(name), ".docx")) docs.push_back(name);
+        }
+        if (!docs.empty()) {
+            std::stable_sort(docs.begin(), docs.end(), [](const std::string& a, const std::string& b) {
+                const std::string la = kv::text::lower(a), lb = kv::text::lower(b);
+                const bool ka = la.find("kit") != std::string::npos, kb = lb.find("kit") != std::string::npos;
+                if (ka != kb) return ka;
+                return la < lb;
+            });
+            auto xml = kv::zip::read_member(join(ep_dir, docs.front()), "word/document.xml", KIT_DOCUMENT_MAX_BYTES);
+            if (xml) {
+                static const kv::re::Pattern tag{R"(<[^>]+>)"};
+                static const kv::re::Pattern space{R"(\s+)"};
+                static const kv::re::Pattern title{
+                    R"(Episode\s+\d+\s*[-\x{2013}:]\s*["\x{201c}]?([^"\x{201d}]{3,80}?)["\x{201d}]?\s*(?:YouTube|Publishing|Upload|\||$))"};
+                std::string text = kv::fs::decode_utf8(*xml);
+                // Undecodable bytes are dropped, not kept as replacement marks.
+                text = kv::text::replace(text, "\xEF\xBF\xBD", "");
+                text = space.sub(" ", tag.sub(" ", text));
+                if (auto m = title.search(text)) {
+                    label = fmt::format("Episode {} - {}", number, kv::text::strip(m->group(1)));
+                }
+            }
+        }
+    }
+    static const kv::re::Pattern lead{R"(^\s*Episode\s+\d+\s*[-\x{2013}:]\s*)"};
+    return kv::text::strip(lead.sub("", label, 1));
+}
+
+Json Context::brief() const { return read_json_or(join(ep_dir, "brief.json"), Json::object()); }
+
+std::string Context::plan_dir() const { return state::plan_dir(ep_dir); }
+std::string Context::out_dir() const { return join(ep_dir, "output"); }
+std::string Context::clips_dir() const { return join(ep_dir, "clips"); }
+
+std::string Context::log_path(const std::string& name) const {
+    return join(state::log_dir(ep_dir), fmt::format("{}-{}.log", name, kv::clock::stamp("%Y%m%d-%H%M%S")));
+}
+
+int Context::chunk_count() const {
+    for (const std::string& path : {join(plan_dir(), "script.txt"), join(ep_dir, write_paste::NARRATION_FILE)}) {
+        if (auto text = read_episode_text(path)) {
+            const int n = count_chunk_headers(*text);
+            if (n > 0) return n;
+        }
+    }
+    auto it = fmt.find("chunks");
+    if (it != fmt.end()) {
+        if (auto n = whole(*it); n && *n != 0) return static_cast<int>(*n);
+    }
+    return 220;
+}
+
+const Json& Context::spec() {
+    if (!_spec) _spec = read_json_or(join(ep_dir, "spec.json"), Json::array());
+    return *_spec;
+}
+
+std::string Context::chunk_wav(int i) const { return join(out_dir(), fmt::format("{:02d}.wav", i)); }
+
+std::pair<std::vector<int>, int> Context::recorded_chunks() const {
+    const int n = chunk_count();
+    std::vector<int> done;
+    for (int i = 1; i <= n; ++i) {
+        if (kv::fs::file_size(chunk_wav(i)) >= MIN_WAV_BYTES) done.push_back(i);
+    }
+    return {done, n};
+}
+
+std::string Context::toolkit_python() const { return cfg.python_exe(); }
+
+std::string Context::script(const std::string& key, const std::string& dflt) const {
+    std::string name = cfg.get_text(key);
+    if (name.empty()) name = dflt;
+    return join(ep_dir, name);
+}
+
+}  // namespace kvbase::steps

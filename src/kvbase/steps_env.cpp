@@ -1,0 +1,89 @@
+#include <filesystem>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "kvbase/runner.h"
+#include "kvbase/steps.h"
+#include "kvbase/voice_presets.h"
+
+namespace kvbase::steps {
+
+namespace {
+
+// A setting as the text handed to a child: empty for a missing or empty value, zero and false included.
+std::string setting_text(const Json& v) {
+    if (v.is_null()) return "";
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "True" : "";
+    if (v.is_number_integer()) return v.get<long long>() == 0 ? "" : std::to_string(v.get<long long>());
+    if (v.is_number_unsigned()) return v.get<unsigned long long>() == 0 ? "" : std::to_string(v.get<unsigned long long>());
+    if (v.is_number_float()) return v.get<double>() == 0.0 ? "" : kv::text::float_str(v.get<double>());
+    if (v.empty()) return "";
+    return kv::json::dumps(v);
+}
+
+// Lexical normalisation of a path handed to a child: "." parts dropped, ".." cancelling the part before,
+// doubled and trailing separators collapsed.
+std::string normalise(const std::string& value) {
+    std::string out = std::filesystem::path(value).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool passed_as_made(const std::string& name) {
+    return name == "EPISODE_TTS_SERVER" || name == "EPISODE_VOICE_PARAMS" || name == "EPISODE_VISION_SERVER" ||
+           name == "EPISODE_DOWNLOAD_WORKERS";
+}
+
+}  // namespace
+
+EnvVars toolkit_env(const Context& ctx) {
+    const config::Config& cfg = ctx.cfg;
+    std::string launcher = kv::text::strip(kv::text::replace(cfg.get_text("voice.engine_launcher"), "{port}", ""));
+    if (launcher.empty()) {
+        const std::string root = kv::text::strip(cfg.get_text("install_root"));
+        // The launcher the installer writes into the install root.
+        if (!root.empty()) launcher = (std::filesystem::path(root) / "launch_tts.sh").string();
+    }
+    EnvVars made = {
+        {"EPISODE_TMPL", setting_text(cfg.get("tools.template_dir"))},
+        {"EPISODE_PYTHON_TOOL", ctx.toolkit_python()},
+        {"EPISODE_FFMPEG", cfg.find_binary("ffmpeg", "tools.ffmpeg")},
+        {"EPISODE_FFPROBE", cfg.find_binary("ffprobe", "tools.ffprobe")},
+        {"EPISODE_WHISPER", setting_text(cfg.get("transcribe.exe"))},
+        {"EPISODE_VOICE_REF", setting_text(cfg.get("voice.reference"))},
+        {"EPISODE_LAUNCHER", launcher},
+        {"EPISODE_TTS_SERVER", setting_text(cfg.get("voice.server_url"))},
+        {"EPISODE_VISION_SERVER", setting_text(cfg.get("vision.server_url"))},
+        {"EPISODE_DOWNLOAD_WORKERS", setting_text(cfg.get("stock.download_workers"))},
+        {"EPISODE_ROOT", setting_text(cfg.get("workspace"))},
+    };
+    const Json params = voice_params(cfg);
+    if (!params.empty()) {
+        kv::json::DumpOptions opts;
+        opts.sort_keys = true;
+        made.emplace_back("EPISODE_VOICE_PARAMS", kv::json::dumps(params, opts));
+    }
+    if (!cfg.path.empty() && kv::fs::is_file(cfg.path)) made.emplace_back("EPISODE_CONFIG", config::abspath(cfg.path));
+    const std::string creds = kv::text::strip(cfg.get_text("credentials_file"));
+    if (!creds.empty()) made.emplace_back("EPISODE_CREDENTIALS", runner::expand_path(creds));
+
+    EnvVars out;
+    for (auto& [name, value] : made) {
+        if (value.empty()) continue;
+        out.emplace_back(name, passed_as_made(name) ? value : normalise(value));
+    }
+    return out;
+}
+
+Json voice_params(const config::Config& cfg) {
+    const Json saved = cfg.get("voice.params");
+    if (saved.is_object() && !saved.empty()) return saved;
+    return voice_presets::params_for(cfg.get_text("voice.preset"));
+}
+
+std::string program_file(const std::string& name) {
+    return (std::filesystem::path(config::PROGRAM_DIR()) / name).string();
+}
+
+}  // namespace kvbase::steps

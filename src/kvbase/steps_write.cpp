@@ -1,0 +1,158 @@
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "common/fs.h"
+#include "common/interrupt.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "kvbase/errors.h"
+#include "kvbase/steps.h"
+#include "kvbase/word_count_shim.h"
+#include "kvbase/write_paste.h"
+
+namespace kvbase::steps {
+
+namespace {
+
+std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+
+// The package's own build program, beside the tables (a native program here: no extension).
+constexpr const char* PACKAGE_BUILD = "build";
+
+struct Unreadable {
+    std::string message;
+};
+
+// The bytes of a package file as UTF-8 text (a leading byte-order mark dropped); Unreadable otherwise.
+std::string package_text(const std::string& path, const char* name) {
+    std::string why;
+    auto bytes = kv::fs::read_bytes(path, &why);
+    if (!bytes) throw Unreadable{fmt::format("{}: {}", name, why)};
+    std::string_view text(*bytes);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (!kv::text::is_valid_utf8(text)) throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
+    return std::string(text);
+}
+
+}  // namespace
+
+WriteStep::WriteStep() : Step("write", "write the script and the montage plan") {}
+
+const std::vector<std::string>& WriteStep::PACKAGE() {
+    static const std::vector<std::string> names = {"script.txt", "spans.json", "zones.json", "chapters.json",
+                                                   "kit.json",   PACKAGE_BUILD, "manifest.json"};
+    return names;
+}
+
+std::vector<std::string> WriteStep::package_paths(const Context& ctx) {
+    std::vector<std::string> out;
+    for (const std::string& name : PACKAGE()) out.push_back(join(ctx.plan_dir(), name));
+    return out;
+}
+
+Evidence WriteStep::_package_evidence(const Context& ctx) {
+    const std::string plan = ctx.plan_dir();
+    if (!kv::fs::is_dir(plan)) return {false, "nothing written yet"};
+    std::vector<std::string> missing;
+    for (const std::string& name : PACKAGE()) {
+        if (!kv::fs::exists(join(plan, name))) missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        static const kv::re::Pattern part{R"(ep\d+_p\d+\.txt$)"};
+        int parts = 0;
+        for (const std::string& name : kv::fs::list_dir(plan)) {
+            if (part.match(name)) ++parts;
+        }
+        if (parts == 0) return {false, "nothing written yet"};
+        missing.resize(std::min<std::size_t>(missing.size(), 3));
+        return {false, fmt::format("part-written: {} script part(s), still missing {}", parts,
+                                   kv::text::join(", ", missing))};
+    }
+    try {
+        const long long words = write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
+        auto parsed = kv::json::try_parse(package_text(join(plan, "spans.json"), "spans.json"));
+        if (!parsed) throw Unreadable{fmt::format("spans.json: {}", parsed.error)};
+        const Json& spans = parsed.value;
+        if (!spans.is_array() && !spans.is_object()) throw Unreadable{"spans.json: not a list of montage cards"};
+        const long long cards = static_cast<long long>(spans.size());
+        std::set<std::string> said;
+        long long searches = 0;
+        if (spans.is_array()) {
+            for (const Json& card : spans) {
+                if (!card.is_object()) continue;
+                auto s = card.find("sentences");
+                if (s != card.end() && s->is_object()) {
+                    for (const auto& [query, list] : s->items()) {
+                        if (!list.is_array()) continue;
+                        for (const Json& sentence : list) {
+                            said.insert(sentence.is_string() ? sentence.get<std::string>() : kv::json::dumps(sentence));
+                        }
+                    }
+                }
+                auto q = card.find("queries");
+                if (q != card.end() && (q->is_array() || q->is_object())) searches += static_cast<long long>(q->size());
+            }
+        }
+        std::string tail;
+        if (!said.empty()) {
+            tail = fmt::format(", {} sentences, each with its own search ({} searches - sentences that continue a "
+                               "scene share one)",
+                               group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
+        }
+        return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words), cards,
+                                  cards == 1 ? "" : "s", tail)};
+    } catch (const Unreadable& u) {
+        return {false, fmt::format("the package is unreadable ({})", u.message)};
+    }
+}
+
+Evidence WriteStep::evidence(Context& ctx) const {
+    if (hand_built(ctx)) return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
+    Evidence ev = _package_evidence(ctx);
+    try {
+        write_paste::PasteWriter& writer = write_paste::paste_writer(ctx);
+        const std::string problem = writer.narration_problem();
+        if (!problem.empty()) return {false, problem};
+        if (ev.first && writer.edited_script_pending()) {
+            return {false, fmt::format("stale - {} has been edited since the script was written",
+                                       write_paste::NARRATION_FILE)};
+        }
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception&) {
+        // A writer that cannot start leaves the package's own answer standing.
+    }
+    return ev;
+}
+
+std::vector<Check> WriteStep::preconditions(Context& ctx) const {
+    return {Check(!ctx.topic().empty(), fmt::format("episode {} has a topic", ctx.number),
+                  fmt::format("episode new \"<topic>\" --number {}", ctx.number))};
+}
+
+std::vector<Action> WriteStep::actions(Context& ctx) const {
+    std::string note;
+    try {
+        note = kv::text::join("\n          ", write_paste::paste_writer(ctx).plan_lines());
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const errors::KVError& e) {
+        note = fmt::format("the writer cannot start: {}", e.why());
+    } catch (const std::exception& e) {
+        note = fmt::format("the writer cannot start: {}: {}", error_kind(e), e.what());
+    }
+    std::vector<std::string> produces = {"plan/script.txt", "plan/spans.json",   "plan/zones.json",
+                                         "plan/chapters.json", "plan/kit.json", std::string("plan/") + PACKAGE_BUILD,
+                                         write_paste::NARRATION_FILE};
+    return {Action("write the script by copy and paste - no key, nothing sent", std::nullopt, std::nullopt, {},
+                   std::move(produces), std::move(note))};
+}
+
+std::string WriteStep::execute(Context& ctx) const {
+    require(ctx, preconditions(ctx));
+    return write_paste::paste_writer(ctx).run();
+}
+
+}  // namespace kvbase::steps
