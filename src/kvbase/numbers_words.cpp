@@ -15,12 +15,12 @@ namespace kvbase::numbers_words {
 namespace {
 
 constexpr std::array<std::string_view, 20> _ONES = {
-    "",        "one",     "two",       "three",    "four",     "five",    "six",
-    "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
+    "",         "one",     "two",     "three",     "four",     "five",    "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 
 constexpr std::array<std::string_view, 10> _TENS = {"",      "",      "twenty",  "thirty", "forty",
-                                                   "fifty", "sixty", "seventy", "eighty", "ninety"};
+                                                    "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 struct Irregular {
     std::string_view word, ordinal;
@@ -33,22 +33,22 @@ constexpr std::array<Irregular, 7> _ORDINAL_ONES = {{{"one", "first"},
                                                      {"nine", "ninth"},
                                                      {"twelve", "twelfth"}}};
 
-constexpr std::array<std::string_view, 17> _YEAR_BEFORE = {"in",    "circa", "since",  "till",   "after", "from",
-                                                           "to",    "of",    "or",     "by",     "until", "the",
-                                                           "around", "about", "and",   "year",   "before"};
+constexpr std::array<std::string_view, 17> _YEAR_BEFORE = {
+    "in", "circa", "since", "till",   "after", "from", "to",   "of",    "or",
+    "by", "until", "the",   "around", "about", "and",  "year", "before"};
 
 struct Currency {
     std::string_view symbol, singular, plural;
 };
-constexpr std::array<Currency, 3> _CURRENCY = {{{"£", "pound", "pounds"},
-                                                {"$", "dollar", "dollars"},
-                                                {"€", "euro", "euros"}}};
+constexpr std::array<Currency, 3> _CURRENCY = {
+    {{"£", "pound", "pounds"}, {"$", "dollar", "dollars"}, {"€", "euro", "euros"}}};
 
 struct Group {
     std::uint64_t value;
     std::string_view name;
 };
-constexpr std::array<Group, 3> GROUPS = {{{1000000000ULL, "billion"}, {1000000ULL, "million"}, {1000ULL, "thousand"}}};
+constexpr std::array<Group, 3> GROUPS = {
+    {{1000000000ULL, "billion"}, {1000000ULL, "million"}, {1000ULL, "thousand"}}};
 
 // Beyond the largest group the tables have no words; such numbers stay as they were written.
 constexpr std::uint64_t LARGEST_SAID = 1999999999999ULL;
@@ -120,7 +120,9 @@ std::pair<UChar32, std::size_t> prev_cp(std::string_view s, std::size_t i) {
     return {c < 0 ? 0xFFFD : c, static_cast<std::size_t>(pos)};
 }
 
-bool is_digit(UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+bool is_digit(UChar32 c) {
+    return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool has_digit(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
@@ -209,7 +211,8 @@ bool ends_sentence(std::string_view s, std::size_t at) {
     for (std::size_t i = 0; i < after.size();) {
         auto [c, next] = next_cp(after, i);
         if (!kv::text::is_space_char(static_cast<char32_t>(c)))
-            return c < 0x80 && std::string_view(".,;:!?)").find(static_cast<char>(c)) != std::string_view::npos;
+            return c < 0x80 &&
+                   std::string_view(".,;:!?)").find(static_cast<char>(c)) != std::string_view::npos;
         i = next;
     }
     return true;  // nothing after it, or white space only
@@ -247,7 +250,8 @@ std::optional<std::string> one(std::string_view text, const kv::re::Match& m) {
                                 int_text.find(',') == std::string::npos && n >= 1100 && n <= 2099;
         const std::size_t match_start = static_cast<std::size_t>(m.start());
         const std::size_t match_end = static_cast<std::size_t>(m.end());
-        if (year_shape && (is_year_word(prev_word(text.substr(0, match_start))) || ends_sentence(text, match_end)))
+        if (year_shape &&
+            (is_year_word(prev_word(text.substr(0, match_start))) || ends_sentence(text, match_end)))
             words = year(static_cast<int>(n));
         else
             words = cardinal(n);
@@ -293,7 +297,8 @@ std::string year(int n) {
     if (n >= 2000 && n <= 2009) return cardinal(static_cast<std::uint64_t>(n));
     if (low == 0) return _below_thousand(static_cast<std::uint64_t>(high)) + " hundred";
     if (low < 10) return _below_thousand(static_cast<std::uint64_t>(high)) + " oh " + std::string(_ONES[low]);
-    return _below_thousand(static_cast<std::uint64_t>(high)) + " " + _below_thousand(static_cast<std::uint64_t>(low));
+    return _below_thousand(static_cast<std::uint64_t>(high)) + " " +
+           _below_thousand(static_cast<std::uint64_t>(low));
 }
 
 std::string ordinal(std::uint64_t n) {
@@ -302,7 +307,8 @@ std::string ordinal(std::uint64_t n) {
     const std::string head = space == std::string::npos ? "" : words.substr(0, space + 1);
     const std::string last = space == std::string::npos ? words : words.substr(space + 1);
     const std::size_t dash = last.rfind('-');
-    if (dash != std::string::npos) return head + last.substr(0, dash + 1) + _ordinal_word(last.substr(dash + 1));
+    if (dash != std::string::npos)
+        return head + last.substr(0, dash + 1) + _ordinal_word(last.substr(dash + 1));
     return head + _ordinal_word(last);
 }
 

@@ -26,7 +26,8 @@ TEST(NumbersWords, DigitsToWordsTable) {
         {"4.5 billion", "four point five billion"},
         {"0.05", "zero point zero five"},
         {"90% / 7 %", "ninety percent / seven percent"},
-        {"the 21st / 42nd / 101st / 20th", "the twenty-first / forty-second / one hundred and first / twentieth"},
+        {"the 21st / 42nd / 101st / 20th",
+         "the twenty-first / forty-second / one hundred and first / twentieth"},
         {"£19 / $5 / €3", "nineteen pounds / five dollars / three euros"},
         {"£1 and £1.50", "one pound and one point five zero pounds"},
         // Left as written.
@@ -34,7 +35,8 @@ TEST(NumbersWords, DigitsToWordsTable) {
         {"1/2 a cup", "1/2 a cup"},
         {"-5 degrees", "-5 degrees"},
         {"COVID-19 and A4", "COVID-19 and A4"},
-        {"the 1960s, 10km, a 3rd-century wall, a 10-year-old", "the 1960s, 10km, a 3rd-century wall, a 10-year-old"},
+        {"the 1960s, 10km, a 3rd-century wall, a 10-year-old",
+         "the 1960s, 10km, a 3rd-century wall, a 10-year-old"},
         {".5 and v2.0", ".5 and v2.0"},
         {"21ST", "21ST"},
         // A run is read whole or not at all (never "ten,000km", "five.20pm" or "one,fifty").
@@ -57,7 +59,8 @@ TEST(NumbersWords, DigitsToWordsTable) {
         {"in 1967 1968 we", "in nineteen sixty-seven nineteen sixty-eight we"},
         // The year word is looked for in the last 24 characters only.
         {"in .................... 1967 came", "in .................... nineteen sixty-seven came"},
-        {"in ..................... 1967 came", "in ..................... one thousand nine hundred and sixty-seven came"},
+        {"in ..................... 1967 came",
+         "in ..................... one thousand nine hundred and sixty-seven came"},
         // Ordinals and small numbers.
         {"the 21th", "the twenty-first"},
         {"the 1.5th", "the first"},
@@ -84,9 +87,10 @@ TEST(NumbersWords, WordMakers) {
     EXPECT_EQ(nw::cardinal(1005), "one thousand and five");
     EXPECT_EQ(nw::cardinal(342000000), "three hundred and forty-two million");
     EXPECT_EQ(nw::cardinal(2000042), "two million and forty-two");
-    EXPECT_EQ(nw::cardinal(1999999999999ULL),
-              "nineteen hundred and ninety-nine billion nine hundred and ninety-nine million nine hundred and "
-              "ninety-nine thousand nine hundred and ninety-nine");
+    EXPECT_EQ(
+        nw::cardinal(1999999999999ULL),
+        "nineteen hundred and ninety-nine billion nine hundred and ninety-nine million nine hundred and "
+        "ninety-nine thousand nine hundred and ninety-nine");
     EXPECT_EQ(nw::year(2000), "two thousand");
     EXPECT_EQ(nw::year(1100), "eleven hundred");
     EXPECT_EQ(nw::year(1101), "eleven oh one");

@@ -17,7 +17,7 @@ namespace {
 // A scratch episode folder, removed when the test ends. Every test uses its own folder, because the cache
 // lives as long as the test program.
 class EpisodeDir {
-public:
+  public:
     EpisodeDir() {
         std::string tmpl = (stdfs::temp_directory_path() / "kv-stamp-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -31,7 +31,7 @@ public:
         std::ofstream(path_ / "episode_vars.json", std::ios::binary) << bytes;
     }
 
-private:
+  private:
     stdfs::path path_;
 };
 
@@ -102,8 +102,8 @@ TEST(Stampvars, EverySpellingOfAFolderIsOneEntry) {
     ep.write_vars(R"({"STAMP": {"EPISODE_FFMPEG": "/first"}})");
     const Json& first = stampvars::episode_vars(ep.path());
     ep.write_vars(R"({"STAMP": {"EPISODE_FFMPEG": "/second"}})");
-    const std::vector<stdfs::path> spellings = {
-        ep.path().string() + "/", ep.path() / "sub" / "..", ep.path() / "." / "", ep.path() / "link"};
+    const std::vector<stdfs::path> spellings = {ep.path().string() + "/", ep.path() / "sub" / "..",
+                                                ep.path() / "." / "", ep.path() / "link"};
     for (const auto& p : spellings) {
         SCOPED_TRACE(p.string());
         EXPECT_EQ(&stampvars::episode_vars(p), &first);
