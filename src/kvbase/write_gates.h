@@ -11,6 +11,7 @@
 //
 // The bridge to the build factory program lives in write_gates_factory.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -23,6 +24,9 @@
 
 namespace kvbase::genre_profile {
 class GenreProfile;
+}
+namespace kvbase::config {
+class Config;
 }
 
 namespace kvbase::write_gates {
@@ -80,7 +84,8 @@ struct Rechunked {
 Rechunked rechunk(const std::vector<std::string>& bodies, int max_words = MAX_WORDS_PER_CHUNK,
                   int min_words = MIN_WORDS_PER_CHUNK);
 
-// ---- the episode shape --------------------------------------------------------------------------------------
+// ---- the episode shape
+// --------------------------------------------------------------------------------------
 
 struct Part {
     std::string name;
@@ -126,13 +131,18 @@ struct Shape {
 
 // Precedence: the genre profile, then the settings (the merged settings object: the buyer's file over the
 // defaults; read with dotted keys such as "format.chunks"), then built-in defaults. Either may be absent.
-// Throws std::invalid_argument when a value that must be a number or a list cannot be read as one.
+// Throws KVError when a value that must be a number, a map or a list of words cannot be read as one.
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings);
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config);
+inline Shape resolve_shape(const genre_profile::GenreProfile* profile, std::nullptr_t) {
+    return resolve_shape(profile, static_cast<const Json*>(nullptr));
+}
 // The same from a flat genre profile (genres::load): one projected from a nested file carries that file
 // under "profile" and answers from it; a profile written flat answers none of the shape's questions.
 Shape resolve_shape_flat(const Json& flat_profile, const Json* settings);
 
-// ---- verdicts -----------------------------------------------------------------------------------------------
+// ---- verdicts
+// -----------------------------------------------------------------------------------------------
 
 struct GateResult {
     std::string name;
@@ -150,9 +160,9 @@ struct GateResult {
 };
 
 inline constexpr std::string_view GATE_ORDER[] = {
-    "chunk_structure",  "charset",     "numbers_as_words", "banned_words",      "doubled_words",
-    "repeated_sentence", "word_band",  "factory_parity",   "anchor_gap",        "montage_data",
-    "montage_preflight", "kit",        "footage_rules"};
+    "chunk_structure",   "charset",   "numbers_as_words", "banned_words", "doubled_words",
+    "repeated_sentence", "word_band", "factory_parity",   "anchor_gap",   "montage_data",
+    "montage_preflight", "kit",       "footage_rules"};
 
 // "[3, 7, 12]"
 std::string bracket_list(const std::vector<long long>& numbers);
@@ -166,7 +176,8 @@ GateResult gate_doubled_words(const std::vector<std::string>& bodies, const Shap
 GateResult gate_repeated_sentence(const std::vector<std::string>& bodies, const Shape& shape);
 GateResult gate_word_band(const std::vector<std::string>& bodies, const Shape& shape);
 
-// ---- montage tables -----------------------------------------------------------------------------------------
+// ---- montage tables
+// -----------------------------------------------------------------------------------------
 
 // One span in the form the factory's expand_spans takes: a JSON array of eleven values (start, name,
 // footage, first query, second query, ambient, people, categories, pictured, apart, further queries).
@@ -180,7 +191,8 @@ std::vector<Coverage> span_coverage(const Json& spans, long long chunk_count);
 struct Factory;  // write_gates_factory.h
 
 GateResult gate_anchor_gap(const Json& spans, const Shape& shape, const Factory* epb = nullptr);
-GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const Json& spans, const Shape& shape);
+GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const Json& spans,
+                                  const Shape& shape);
 // Counts and order of the three tables; zone names and span footage fields must each be one plain folder
 // name, since they become folders under clips/.
 GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& chapters, const Shape& shape);
@@ -189,12 +201,13 @@ GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& c
 // "..", leading ".", NUL or control characters.
 std::string folder_name_problem(std::string_view name);
 
-// ---- kit and footage rules ----------------------------------------------------------------------------------
+// ---- kit and footage rules
+// ----------------------------------------------------------------------------------
 
 inline constexpr std::string_view FOOTAGE_RULE_KEYS[] = {
-    "ban_words",   "scenery_must", "extra_scenery", "habitat_terms", "people_words",  "pixabay_categories",
-    "creature_words", "apart_signs", "built_words", "world",         "general_scene", "ridden",
-    "library",     "hour"};
+    "ban_words",          "scenery_must",   "extra_scenery", "habitat_terms", "people_words",
+    "pixabay_categories", "creature_words", "apart_signs",   "built_words",   "world",
+    "general_scene",      "ridden",         "library",       "hour"};
 inline constexpr std::string_view FOOTAGE_RULE_OPTIONAL[] = {
     "people_words", "pixabay_categories", "creature_words", "apart_signs", "built_words",
     "world",        "general_scene",      "ridden",         "library",     "hour"};
@@ -210,7 +223,8 @@ GateResult gate_footage_rules(const Json& rules, const Shape& shape);
 // Every publishing field the profile declares, present when required and of the right shape.
 GateResult gate_kit(const Json& kit, const Shape& shape);
 
-// ---- the package and the runner -----------------------------------------------------------------------------
+// ---- the package and the runner
+// -----------------------------------------------------------------------------
 
 struct Package {
     std::vector<std::string> parts_text;

@@ -12,11 +12,14 @@
 
 #include <fmt/format.h>
 
+#include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
@@ -24,37 +27,38 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 constexpr int STATUS_REFUSED = 1;
 constexpr int STATUS_ERROR = 3;
 constexpr double KILL_GRACE_SECONDS = 2.0;
 
 const char* const IMPORT_FAILED = "the build factory's epbuild could not be imported";
-const char* const IMPORT_FIX = "check tools.factory_dir in your config, or clear it to run with the writer's own gates only";
+const char* const IMPORT_FIX =
+    "check tools.factory_dir in your config, or clear it to run with the writer's own gates only";
 const char* const NOT_EXPECTED = "the build factory's epbuild is not the expected one";
 const char* const NOT_EXPECTED_FIX = "point tools.factory_dir at the folder holding the Korvane";
 
-[[noreturn]] void throw_factory_error(const std::string& what, const std::string& why, const std::string& fix) {
+[[noreturn]] void throw_factory_error(const std::string& what, const std::string& why,
+                                      const std::string& fix) {
     throw kvbase::errors::KVError(what, why, fix);
 }
 
 // "what: why" of a refusal, for the one line that says a configured factory cannot be used.
-std::string factory_error_text(const std::exception& e) {
-    if (const auto* kv_error = dynamic_cast<const kvbase::errors::KVError*>(&e);
-        kv_error && !kv_error->why().empty())
-        return fmt::format("{}: {}", kv_error->what(), kv_error->why());
-    return e.what();
+std::string factory_error_text(const kvbase::errors::KVError& e) {
+    return e.why().empty() ? std::string(e.what()) : fmt::format("{}: {}", e.what(), e.why());
 }
 
 // A fresh private folder (mode 0700) in the system's temporary folder, removed with everything in it when
 // the guard goes away; errors while removing are ignored.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(std::string_view prefix) {
         std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
         if (!::mkdtemp(templ.data()))
-            throw std::system_error(errno, std::generic_category(), "cannot create a staging folder in " +
-                                                                         fs::temp_directory_path().string());
+            throw std::system_error(
+                errno, std::generic_category(),
+                "cannot create a staging folder in " + fs::temp_directory_path().string());
         path_ = templ;
     }
     ~TempFolder() {
@@ -65,7 +69,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -73,7 +77,9 @@ void write_exactly(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write " + path.string());
+    if (!out)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot write " + path.string());
 }
 
 bool present(const fs::path& p) {
@@ -81,23 +87,15 @@ bool present(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-std::string setting_text(const Json* settings, std::string_view dotted) {
-    const Json* node = settings;
-    std::size_t start = 0;
-    while (node) {
-        const std::size_t dot = dotted.find('.', start);
-        const std::string key{dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)};
-        if (!node->is_object() || !node->contains(key)) return "";
-        node = &(*node)[key];
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return node && node->is_string() ? node->get<std::string>() : std::string();
+std::string setting_text(const Json* settings, const std::string& dotted) {
+    const Json* v = values::walk(settings, dotted);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 bool is_identifier(std::string_view s) {
     if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 struct Run {
@@ -143,7 +141,8 @@ std::string last_line(const std::vector<std::string>& lines) {
 
 std::string signal_text(int sig) {
     const char* name = ::sigabbrev_np(sig);
-    return name ? fmt::format("killed by signal {} (SIG{})", sig, name) : fmt::format("killed by signal {}", sig);
+    return name ? fmt::format("killed by signal {} (SIG{})", sig, name)
+                : fmt::format("killed by signal {}", sig);
 }
 
 }  // namespace
@@ -168,7 +167,9 @@ std::optional<Factory> load_epbuild(const std::string& path) {
     Run run;
     try {
         run = run_program({path, "functions"}, {}, FACTORY_QUERY_TIMEOUT_SECONDS);
-    } catch (const kv::proc::StartError& e) {
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
         throw_factory_error(IMPORT_FAILED, fmt::format("{}: {}", path, e.what()), IMPORT_FIX);
     }
     std::string failure;
@@ -179,7 +180,8 @@ std::optional<Factory> load_epbuild(const std::string& path) {
     else if (run.code != 0)
         failure = fmt::format("exited with status {}", run.code) +
                   (last_line(run.err).empty() ? std::string() : ": " + last_line(run.err));
-    if (!failure.empty()) throw_factory_error(IMPORT_FAILED, fmt::format("{}: {}", path, failure), IMPORT_FIX);
+    if (!failure.empty())
+        throw_factory_error(IMPORT_FAILED, fmt::format("{}: {}", path, failure), IMPORT_FIX);
     std::set<std::string> offered;
     for (const auto& line : run.out) offered.insert(text::strip(line));
     for (auto fn : REQUIRED_FUNCTIONS)
@@ -190,12 +192,20 @@ std::optional<Factory> load_epbuild(const std::string& path) {
     return factory;
 }
 
+std::string find_epbuild(const config::Config* config) {
+    return find_epbuild(config ? &config->data : nullptr);
+}
+
+std::optional<Factory> open_factory(const config::Config* config) {
+    return open_factory(config ? &config->data : nullptr);
+}
+
 std::optional<Factory> open_factory(const Json* settings) {
     const std::string path = find_epbuild(settings);
     if (path.empty()) return std::nullopt;
     try {
         return load_epbuild(path);
-    } catch (const std::exception& e) {
+    } catch (const kvbase::errors::KVError& e) {
         Factory factory;
         factory.program = path;
         factory.unusable = factory_error_text(e);
@@ -203,19 +213,23 @@ std::optional<Factory> open_factory(const Json* settings) {
     }
 }
 
-FactoryOutcome call_factory(const Factory& factory, const std::vector<std::string>& args, const fs::path& cwd) {
+FactoryOutcome call_factory(const Factory& factory, const std::vector<std::string>& args,
+                            const fs::path& cwd) {
     std::vector<std::string> argv{factory.program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     FactoryOutcome outcome;
     Run run;
     try {
         run = run_program(argv, cwd, factory.timeout_seconds);
-    } catch (const kv::proc::StartError& e) {
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The program could not be started, or its pipes failed.
         return {FactoryOutcome::Kind::Error, e.what(), "OSError"};
     }
     if (run.timed_out)
-        return {FactoryOutcome::Kind::Error, fmt::format("no answer within {} seconds", factory.timeout_seconds),
-                "TimeoutError"};
+        return {FactoryOutcome::Kind::Error,
+                fmt::format("no answer within {} seconds", factory.timeout_seconds), "TimeoutError"};
     if (run.code == 0) return outcome;
     if (run.code < 0) return {FactoryOutcome::Kind::Error, signal_text(-run.code), "Crash"};
     const std::string message = text::strip(text::join("\n", run.err));
@@ -231,7 +245,8 @@ FactoryOutcome call_factory(const Factory& factory, const std::vector<std::strin
         return {FactoryOutcome::Kind::Error, last, "Error"};
     }
     return {FactoryOutcome::Kind::Error,
-            fmt::format("exited with status {}", run.code) + (last.empty() ? std::string() : ": " + last), "RuntimeError"};
+            fmt::format("exited with status {}", run.code) + (last.empty() ? std::string() : ": " + last),
+            "RuntimeError"};
 }
 
 FactoryOutcome assemble_script(const Factory& factory, const fs::path& script_dir, long long number,
@@ -248,8 +263,8 @@ FactoryOutcome expand_spans(const Factory& factory, const Json& tuples, long lon
     return call_factory(factory, {"expand_spans", file.string(), std::to_string(chunk_count)}, folder.path());
 }
 
-GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long long number, const Shape& shape,
-                               const Factory* epb) {
+GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long long number,
+                               const Shape& shape, const Factory* epb) {
     GateResult r;
     r.name = "factory_parity";
     r.source = "epbuild";
@@ -260,9 +275,10 @@ GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long 
     }
     if (!epb->unusable.empty()) {
         r.skipped = true;
-        r.message = fmt::format("the build factory {} is configured but cannot be used ({}), so only the writer's own "
-                                "gates ran",
-                                epb->program.string(), epb->unusable);
+        r.message = fmt::format(
+            "the build factory {} is configured but cannot be used ({}), so only the writer's own "
+            "gates ran",
+            epb->program.string(), epb->unusable);
         return r;
     }
     TempFolder staging(STAGING_PREFIX);
@@ -303,10 +319,11 @@ GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long 
     }
     if (!fixed_at.empty()) {
         r.skipped = true;
-        r.message = fmt::format("the factory's own gate is fixed at {} and this episode is configured for {}, so parity "
-                                "could not be checked. Keep the factory's format, or change the literals in "
-                                "epbuild.assemble_script to match.",
-                                fixed_at, configured);
+        r.message = fmt::format(
+            "the factory's own gate is fixed at {} and this episode is configured for {}, so parity "
+            "could not be checked. Keep the factory's format, or change the literals in "
+            "epbuild.assemble_script to match.",
+            fixed_at, configured);
         return r;
     }
     r.ok = false;

@@ -20,11 +20,11 @@
 //       append_to_chunks (the last is never called; `build` is never called from here).
 //
 //   epbuild assemble_script <script_dir> <episode_number> <part_file>...
-//       Working folder: <script_dir>. <script_dir> is a fresh private folder (mode 0700) holding only the part
-//       files, named "ep<N>_p<K>.txt" (K from 1, in part order), each the part's text exactly, UTF-8, "\n" line
-//       ends; the part file names are given in part order, without folders. The factory applies its own gate
-//       with its own fixed chunk count and word band; anything it writes must go under <script_dir>, which
-//       is removed afterwards.
+//       Working folder: <script_dir>. <script_dir> is a fresh private folder (mode 0700) holding only the
+//       part files, named "ep<N>_p<K>.txt" (K from 1, in part order), each the part's text exactly, UTF-8,
+//       "\n" line ends; the part file names are given in part order, without folders. The factory applies its
+//       own gate with its own fixed chunk count and word band; anything it writes must go under <script_dir>,
+//       which is removed afterwards.
 //
 //   epbuild expand_spans <tuples_file> <chunk_count>
 //       Working folder: the folder holding <tuples_file>, a fresh private folder removed afterwards.
@@ -47,7 +47,8 @@
 // An error of assemble_script fails the parity gate with "the factory's builder raised <Kind>: <text>"; an
 // error of expand_spans fails the anchor gate the same way (target "spans", source "epbuild").
 //
-// ==== The `kv_write` package module =========================================================================
+// ==== The `kv_write` package module
+// =========================================================================
 //
 // The paste writer's package module (in-tree, the build factory's C++) provides three operations; their
 // signatures are fixed in PackageModule below:
@@ -60,6 +61,7 @@
 //       into the plan folder. builder_dir is the folder of the factory program, or "" without a factory.
 // Errors of all three reach the writer unchanged.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -68,6 +70,10 @@
 #include <vector>
 
 #include "common/json.h"
+
+namespace kvbase::config {
+class Config;
+}
 
 namespace kvbase::write_gates {
 
@@ -80,7 +86,8 @@ struct GateResult;
 // The two refusal forms that name the factory's fixed format: its chunk count, or its word band.
 inline constexpr std::string_view SHAPE_COMPLAINT_RE = R"(need exactly (\d+)|band is (\d+)-(\d+))";
 // The three functions the factory program must provide, in the order they are looked for.
-inline constexpr std::string_view REQUIRED_FUNCTIONS[] = {"assemble_script", "expand_spans", "append_to_chunks"};
+inline constexpr std::string_view REQUIRED_FUNCTIONS[] = {"assemble_script", "expand_spans",
+                                                          "append_to_chunks"};
 // How long one factory call may take before it is killed and reported as an error.
 inline constexpr double FACTORY_TIMEOUT_SECONDS = 120.0;
 // How long the functions query may take.
@@ -103,6 +110,10 @@ struct Factory {
 std::string find_epbuild(std::string_view tools_epbuild, std::string_view tools_factory_dir);
 // The same, reading "tools.epbuild" and "tools.factory_dir" from the merged settings object (may be null).
 std::string find_epbuild(const Json* settings);
+std::string find_epbuild(const config::Config* config);
+inline std::string find_epbuild(std::nullptr_t) {
+    return "";
+}
 
 // Checks the program: nothing at `path` (or "") gives none; a program that cannot be run or answers the
 // functions query wrongly throws KVError "the build factory's epbuild could not be imported"; one that lacks
@@ -111,10 +122,14 @@ std::optional<Factory> load_epbuild(const std::string& path);
 // find_epbuild + load_epbuild that never throws: a configured factory that cannot be used comes back with
 // `unusable` holding the reason (what: why), so the writer's own gates still run.
 std::optional<Factory> open_factory(const Json* settings);
+std::optional<Factory> open_factory(const config::Config* config);
+inline std::optional<Factory> open_factory(std::nullptr_t) {
+    return std::nullopt;
+}
 
 // The factory's own gate over a staged copy of the parts (name "factory_parity", source "epbuild").
-GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long long number, const Shape& shape,
-                               const Factory* epb);
+GateResult gate_factory_parity(const std::vector<std::string>& parts_text, long long number,
+                               const Shape& shape, const Factory* epb);
 
 // Outcome of one factory call (see the contract above).
 struct FactoryOutcome {
@@ -126,14 +141,15 @@ FactoryOutcome call_factory(const Factory& factory, const std::vector<std::strin
                             const std::filesystem::path& cwd);
 
 // The two factory functions the gates call (see the contract above).
-FactoryOutcome assemble_script(const Factory& factory, const std::filesystem::path& script_dir, long long number,
-                               const std::vector<std::string>& part_files);
+FactoryOutcome assemble_script(const Factory& factory, const std::filesystem::path& script_dir,
+                               long long number, const std::vector<std::string>& part_files);
 // Writes the tuples into a fresh private folder, calls the factory, removes the folder.
 FactoryOutcome expand_spans(const Factory& factory, const Json& tuples, long long chunk_count);
 
 // ---- kv_write, the package module (see the contract above) ----
 struct PackageModule {
-    std::function<Package(const std::filesystem::path& plan_dir, long long number, const Shape& shape)> read_package;
+    std::function<Package(const std::filesystem::path& plan_dir, long long number, const Shape& shape)>
+        read_package;
     std::function<std::string(long long number, long long index)> part_filename;
     std::function<void(const std::filesystem::path& plan_dir, const Package& package, const Shape& shape,
                        const Json& plan, const Json& manifest, const std::string& builder_dir)>

@@ -1,19 +1,22 @@
 // The episode shape: resolved from the genre profile, the settings and built-in defaults, and fitted to the
 // chunk count of the script actually written.
 #include <cmath>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "common/text.h"
+#include "kvbase/config.h"
+#include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
 namespace {
 
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 constexpr long long DEFAULT_CHUNKS = 220;
 constexpr long long DEFAULT_WORD_MIN = 19000;
@@ -25,79 +28,39 @@ constexpr long long DEFAULT_CHAPTERS = 16;
 constexpr long long DEFAULT_QUERIES_PER_SUBJECT = 2;
 constexpr long long ENDING_FROM_END = 25;
 
-[[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
-    throw std::invalid_argument(fmt::format("{}: {} cannot be read as {}", what, kv::json::dumps(v), as));
-}
-
 // A value that is present and not null answers.
-bool answers(const Json* v) { return v && !v->is_null(); }
+bool answers(const Json* v) {
+    return v && !v->is_null();
+}
 
-// Present and not null, false, zero, empty text, empty list or empty map.
+[[noreturn]] void cannot_read(std::string_view what, const Json& v, std::string_view as) {
+    throw errors::KVError("the episode's shape cannot be worked out",
+                          fmt::format("{}: {} cannot be read as {}", what, values::literal(v), as),
+                          "correct that value in the genre profile or in the settings");
+}
+
 bool given(const Json* v) {
-    if (!v || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number_integer()) return v->get<long long>() != 0;
-    if (v->is_number_unsigned()) return v->get<unsigned long long>() != 0;
-    if (v->is_number_float()) return v->get<double>() != 0.0;
-    if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
-    return true;
-}
-
-std::optional<long long> try_whole(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_unsigned()) return static_cast<long long>(v.get<unsigned long long>());
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
-    }
-    if (v.is_string()) {
-        const auto p = text::parse_int(v.get<std::string>());
-        if (p) return static_cast<long long>(*p);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> try_real(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        const auto p = text::parse_float(v.get<std::string>());
-        if (p) return *p;
-    }
-    return std::nullopt;
+    return values::truthy(v);
 }
 
 long long whole(std::string_view what, const Json& v) {
-    const auto n = try_whole(v);
+    const auto n = values::whole(v);
     if (!n) cannot_read(what, v, "a whole number");
     return *n;
 }
 
 double real(std::string_view what, const Json& v) {
-    const auto d = try_real(v);
+    const auto d = values::real(v);
     if (!d) cannot_read(what, v, "a number");
     return *d;
 }
 
 // Python's round(): the nearest integer, halves to the even one.
-long long round_even(double x) { return static_cast<long long>(std::nearbyint(x)); }
-long long trunc_ll(double x) { return static_cast<long long>(std::trunc(x)); }
-
-const Json* walk(const Json* node, std::string_view dotted) {
-    if (!node) return nullptr;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = dotted.find('.', start);
-        const std::string key{dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)};
-        if (!node->is_object()) return nullptr;
-        const auto it = node->find(key);
-        if (it == node->end()) return nullptr;
-        node = &*it;
-        if (dot == std::string_view::npos) return node;
-        start = dot + 1;
-    }
+long long round_even(double x) {
+    return static_cast<long long>(std::nearbyint(x));
+}
+long long trunc_ll(double x) {
+    return static_cast<long long>(std::trunc(x));
 }
 
 std::vector<std::string> word_list(std::string_view what, const Json* v, bool strip_first) {
@@ -113,12 +76,12 @@ std::vector<std::string> word_list(std::string_view what, const Json* v, bool st
 }
 
 struct Resolver {
-    const genre_profile::GenreProfile* profile;
+    const Json* profile;  // the nested profile document
     const Json* settings;
     Shape& shape;
 
-    const Json* P(std::string_view dotted) const { return profile ? profile->find(dotted) : nullptr; }
-    const Json* C(std::string_view dotted) const { return walk(settings, dotted); }
+    const Json* P(std::string_view dotted) const { return values::walk(profile, std::string(dotted)); }
+    const Json* C(std::string_view dotted) const { return values::walk(settings, std::string(dotted)); }
 
     // A block that is not given counts as an empty map; one given that is not a map cannot be read.
     const Json* block(std::string_view dotted) const {
@@ -127,7 +90,9 @@ struct Resolver {
         if (!b->is_object()) cannot_read(dotted, *b, "a map");
         return b;
     }
-    static const Json* in(const Json* b, std::string_view key) { return b ? walk(b, key) : nullptr; }
+    static const Json* in(const Json* b, std::string_view key) {
+        return b ? values::member(*b, std::string(key)) : nullptr;
+    }
 
     // The answer rule: the profile's value when it answers, else the settings', else the default.
     Json take(const std::string& key, const Json* pv, const Json* cv, const Json& dflt) const {
@@ -143,35 +108,80 @@ struct Resolver {
         return dflt;
     }
 
-    static Json first_given(std::initializer_list<const Json*> values, const Json& last) {
-        for (const Json* v : values)
+    static Json first_given(std::initializer_list<const Json*> candidates, const Json& last) {
+        for (const Json* v : candidates)
             if (given(v)) return *v;
         return last;
     }
 };
 
+// One (name, first, last, target) per entry of the profile's structure.parts, read as the loaded profile
+// reads them: name "" when absent or empty, target 0 when absent, null or 0.
+std::vector<Part> profile_parts(const Json* profile) {
+    std::vector<Part> out;
+    const Json* parts = values::walk(profile, "structure.parts");
+    if (!given(parts)) return out;
+    if (!parts->is_array()) cannot_read("structure.parts", *parts, "a list");
+    for (const auto& entry : *parts) {
+        if (!entry.is_object()) cannot_read("structure.parts", entry, "a part");
+        const Json* name = values::member(entry, "name");
+        const Json* from = values::member(entry, "from_chunk");
+        const Json* to = values::member(entry, "to_chunk");
+        const Json* target = values::member(entry, "target_words");
+        out.push_back({given(name) ? values::text_of(*name) : std::string(),
+                       whole("from_chunk", from ? *from : Json(nullptr)),
+                       whole("to_chunk", to ? *to : Json(nullptr)),
+                       given(target) ? whole("target_words", *target) : 0});
+    }
+    return out;
+}
+
+Shape resolve_document(const Json* profile, const Json* settings);
+
 }  // namespace
 
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings) {
+    return resolve_document(profile ? &profile->data : nullptr, settings);
+}
+
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config) {
+    return resolve_document(profile ? &profile->data : nullptr, config ? &config->data : nullptr);
+}
+
+Shape resolve_shape_flat(const Json& flat_profile, const Json* settings) {
+    // The nested document a projected profile carries answers; a profile written flat holds none of the
+    // dotted keys the shape asks for, so it answers nothing.
+    const Json* nested = values::member(flat_profile, "profile");
+    const Json empty = Json::object();
+    return resolve_document(nested && nested->is_object() ? nested : &empty, settings);
+}
+
+namespace {
+
+Shape resolve_document(const Json* profile, const Json* settings) {
     Shape s;
     Resolver r{profile, settings, s};
-    const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"), r.C("format.chunks"), DEFAULT_CHUNKS));
+    const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"),
+                                                    r.C("format.chunks"), DEFAULT_CHUNKS));
     s.chunk_count = n;
     const Json* band = r.block("structure.word_band");
-    s.word_min = whole("word_min", r.take("word_min", Resolver::in(band, "min"), r.C("format.words_min"), DEFAULT_WORD_MIN));
-    s.word_max = whole("word_max", r.take("word_max", Resolver::in(band, "max"), r.C("format.words_max"), DEFAULT_WORD_MAX));
-    s.aim_min = whole("aim_min", Resolver::first_given({Resolver::in(band, "aim_min"), r.C("format.words_target")}, s.word_min));
+    s.word_min = whole(
+        "word_min", r.take("word_min", Resolver::in(band, "min"), r.C("format.words_min"), DEFAULT_WORD_MIN));
+    s.word_max = whole(
+        "word_max", r.take("word_max", Resolver::in(band, "max"), r.C("format.words_max"), DEFAULT_WORD_MAX));
+    s.aim_min =
+        whole("aim_min",
+              Resolver::first_given({Resolver::in(band, "aim_min"), r.C("format.words_target")}, s.word_min));
     s.aim_max = whole("aim_max", Resolver::first_given({Resolver::in(band, "aim_max")}, s.word_max));
     s.wpm = real("wpm", Resolver::first_given({r.C("format.wpm")}, DEFAULT_WPM));
 
     // Parts: the profile's list as it stands, else cut from the settings' part count and targets.
-    std::vector<genre_profile::Part> profile_parts;
-    if (profile) profile_parts = profile->parts();
-    if (!profile_parts.empty()) {
-        for (const auto& p : profile_parts) s.parts.push_back({p.name, p.from_chunk, p.to_chunk, p.target_words});
+    if (auto listed = profile_parts(profile); !listed.empty()) {
+        s.parts = std::move(listed);
         s.sources["parts"] = "profile";
     } else {
-        const long long count = whole("script_parts", Resolver::first_given({r.C("format.script_parts")}, DEFAULT_PARTS));
+        const long long count =
+            whole("script_parts", Resolver::first_given({r.C("format.script_parts")}, DEFAULT_PARTS));
         const Json* tv = r.C("format.part_targets");
         Json targets = Json::array();
         if (given(tv)) {
@@ -184,9 +194,10 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
             long long start = 1;
             for (long long i = 0; i < count; ++i) {
                 const long long end = i == count - 1 ? n : start + step - 1;
-                const long long target = i < static_cast<long long>(targets.size())
-                                             ? whole("part_targets", targets[static_cast<std::size_t>(i)])
-                                             : trunc_ll(static_cast<double>(s.aim_min) / static_cast<double>(count));
+                const long long target =
+                    i < static_cast<long long>(targets.size())
+                        ? whole("part_targets", targets[static_cast<std::size_t>(i)])
+                        : trunc_ll(static_cast<double>(s.aim_min) / static_cast<double>(count));
                 s.parts.push_back({fmt::format("part {}", i + 1), start, end, target});
                 start = end + 1;
             }
@@ -195,11 +206,13 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
 
     const Json* cfg_ascii = r.C("format.ascii_only");
     const Json ascii_answer = Json("ascii");
-    const Json charset = r.take("charset", r.P("gates.charset"), given(cfg_ascii) ? &ascii_answer : nullptr, "ascii");
+    const Json charset =
+        r.take("charset", r.P("gates.charset"), given(cfg_ascii) ? &ascii_answer : nullptr, "ascii");
     s.ascii_only = charset.is_string() && charset.get<std::string>() == "ascii";
     const Json* cfg_digits = r.C("format.digits_in_narration");
     const Json digits_answer = Json("digits");
-    const Json numbers = r.take("numbers", r.P("voice.numbers"), given(cfg_digits) ? &digits_answer : nullptr, "words");
+    const Json numbers =
+        r.take("numbers", r.P("voice.numbers"), given(cfg_digits) ? &digits_answer : nullptr, "words");
     s.digits_allowed = numbers.is_string() && numbers.get<std::string>() == "digits";
 
     s.banned_words = word_list("banned_words", r.P("voice.banned_words"), false);
@@ -215,17 +228,23 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
     s.zero_anchor_gap = given(&zag);
 
     const Json* subject_count = r.block("subject.count");
-    s.spans_min = whole("spans_min", r.take("spans_min", Resolver::in(subject_count, "min"), r.C("format.spans_min"), 1));
-    s.spans_max = whole("spans_max", r.take("spans_max", Resolver::in(subject_count, "max"), r.C("format.spans_max"), n));
+    s.spans_min = whole("spans_min",
+                        r.take("spans_min", Resolver::in(subject_count, "min"), r.C("format.spans_min"), 1));
+    s.spans_max = whole("spans_max",
+                        r.take("spans_max", Resolver::in(subject_count, "max"), r.C("format.spans_max"), n));
     const Json* zones = r.block("footage.zones");
-    s.zones_min = whole("zones_min", r.take("zones_min", Resolver::in(zones, "count_min"), r.C("format.zones_min"), 1));
-    s.zones_max = whole("zones_max", r.take("zones_max", Resolver::in(zones, "count_max"), r.C("format.zones_max"), n));
+    s.zones_min =
+        whole("zones_min", r.take("zones_min", Resolver::in(zones, "count_min"), r.C("format.zones_min"), 1));
+    s.zones_max =
+        whole("zones_max", r.take("zones_max", Resolver::in(zones, "count_max"), r.C("format.zones_max"), n));
     const Json* chapters = r.block("structure.chapters");
-    s.chapters_count =
-        whole("chapters", r.take("chapters", Resolver::in(chapters, "count"), r.C("format.chapters"), DEFAULT_CHAPTERS));
-    s.chapters_first = whole("chapters_first", Resolver::first_given({Resolver::in(chapters, "first_chunk")}, 1));
-    s.queries_per_subject = whole("queries_per_subject",
-                                  Resolver::first_given({r.P("footage.queries_per_subject")}, DEFAULT_QUERIES_PER_SUBJECT));
+    s.chapters_count = whole("chapters", r.take("chapters", Resolver::in(chapters, "count"),
+                                                r.C("format.chapters"), DEFAULT_CHAPTERS));
+    s.chapters_first =
+        whole("chapters_first", Resolver::first_given({Resolver::in(chapters, "first_chunk")}, 1));
+    s.queries_per_subject =
+        whole("queries_per_subject",
+              Resolver::first_given({r.P("footage.queries_per_subject")}, DEFAULT_QUERIES_PER_SUBJECT));
     if (const Json* msc = r.C("format.max_span_chunks"); given(msc)) {
         const long long v = whole("max_span_chunks", *msc);
         if (v != 0) s.max_span_chunks = v;
@@ -243,12 +262,12 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
         const Json& first = (*phases)[0];
         if (!first.is_object()) cannot_read("arc.phases", first, "a map");
         const Json to = Resolver::first_given({Resolver::in(&first, "to_pct")}, 0);
-        if (const auto d = try_real(to); d && std::isfinite(*d * static_cast<double>(n)))
+        if (const auto d = values::real(to); d && std::isfinite(*d * static_cast<double>(n)))
             opening_end = round_even(*d * static_cast<double>(n));
     }
     long long ending = n - ENDING_FROM_END;
     if (const Json* sp = r.P("ending.starts_at_pct"); given(sp)) {
-        if (const auto d = try_real(*sp); d && std::isfinite(*d * static_cast<double>(n)))
+        if (const auto d = values::real(*sp); d && std::isfinite(*d * static_cast<double>(n)))
             ending = trunc_ll(*d * static_cast<double>(n));
     }
     s.ending_start = std::max(2LL, std::min(n, ending));
@@ -256,14 +275,7 @@ Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* sett
     return s;
 }
 
-Shape resolve_shape_flat(const Json& flat_profile, const Json* settings) {
-    // The nested document a projected profile carries answers; a profile written flat holds none of the
-    // dotted keys the shape asks for, so it answers nothing.
-    const auto it = flat_profile.is_object() ? flat_profile.find("profile") : flat_profile.end();
-    const Json doc = (it != flat_profile.end() && it->is_object()) ? *it : Json::object();
-    const genre_profile::GenreProfile view(doc, "");
-    return resolve_shape(&view, settings);
-}
+}  // namespace
 
 Shape& Shape::rescale(long long n) {
     const long long old = chunk_count != 0 ? chunk_count : n;

@@ -4,6 +4,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 
 namespace kvbase::write_gates {
 
@@ -11,6 +12,7 @@ namespace {
 
 namespace re = kv::re;
 namespace text = kv::text;
+namespace values = write_gates::values;
 
 const re::Pattern& header_pattern() {
     static const re::Pattern p{CHUNK_HEADER_RE};
@@ -26,33 +28,42 @@ bool is_word_byte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'';
 }
 
-bool is_lower_ascii(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool is_lower_ascii(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 // Whitespace tokens of a text (Python's str.split()).
-std::size_t token_count(std::string_view s) { return text::split(s).size(); }
-
+std::size_t token_count(std::string_view s) {
+    return text::split(s).size();
+}
 
 }  // namespace
 
 const WordSet& BASE_STOPWORDS() {
     static const WordSet words{
-        "a", "about", "above", "across", "after", "again", "against", "all", "also", "an", "and", "any", "are", "as",
-        "at", "be", "because", "been", "before", "being", "below", "between", "both", "but", "by", "dawn", "down",
-        "during", "dusk", "each", "few", "first", "for", "from", "further", "great", "had", "has", "have", "having",
-        "he", "her", "here", "his", "if", "in", "into", "is", "it", "its", "itself", "just", "little", "many", "me",
-        "more", "most", "much", "my", "night", "no", "nor", "not", "now", "of", "off", "old", "on", "once", "one",
-        "only", "or", "other", "ought", "our", "ourselves", "out", "over", "own", "same", "she", "should", "small",
-        "so", "some", "such", "than", "that", "the", "their", "them", "then", "there", "they", "this", "three",
-        "through", "too", "toward", "towards", "two", "under", "until", "up", "very", "was", "were", "what", "when",
-        "where", "which", "while", "who", "whom", "why", "will", "with", "would", "you", "young", "your"};
+        "a",       "about", "above", "across",    "after", "again",  "against", "all",     "also",
+        "an",      "and",   "any",   "are",       "as",    "at",     "be",      "because", "been",
+        "before",  "being", "below", "between",   "both",  "but",    "by",      "dawn",    "down",
+        "during",  "dusk",  "each",  "few",       "first", "for",    "from",    "further", "great",
+        "had",     "has",   "have",  "having",    "he",    "her",    "here",    "his",     "if",
+        "in",      "into",  "is",    "it",        "its",   "itself", "just",    "little",  "many",
+        "me",      "more",  "most",  "much",      "my",    "night",  "no",      "nor",     "not",
+        "now",     "of",    "off",   "old",       "on",    "once",   "one",     "only",    "or",
+        "other",   "ought", "our",   "ourselves", "out",   "over",   "own",     "same",    "she",
+        "should",  "small", "so",    "some",      "such",  "than",   "that",    "the",     "their",
+        "them",    "then",  "there", "they",      "this",  "three",  "through", "too",     "toward",
+        "towards", "two",   "under", "until",     "up",    "very",   "was",     "were",    "what",
+        "when",    "where", "which", "while",     "who",   "whom",   "why",     "will",    "with",
+        "would",   "you",   "young", "your"};
     return words;
 }
 
 const WordSet& NUMBER_WORDS() {
     static const WordSet words{
-        "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
-        "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
-        "forty", "fifty", "sixty", "seventy", "eighty", "ninety", "hundred", "thousand", "million", "billion"};
+        "one",       "two",      "three",    "four",    "five",     "six",      "seven",   "eight",
+        "nine",      "ten",      "eleven",   "twelve",  "thirteen", "fourteen", "fifteen", "sixteen",
+        "seventeen", "eighteen", "nineteen", "twenty",  "thirty",   "forty",    "fifty",   "sixty",
+        "seventy",   "eighty",   "ninety",   "hundred", "thousand", "million",  "billion"};
     return words;
 }
 
@@ -66,8 +77,9 @@ Chunks parse_chunks(std::string_view script) {
         const auto number = text::parse_int(m.group(1));
         out.numbers.push_back(number ? static_cast<long long>(*number) : LLONG_MAX);
         const std::size_t from = static_cast<std::size_t>(m.end());
-        const std::size_t to = i + 1 < matches.size() ? static_cast<std::size_t>(matches[i + 1].start()) : script.size();
-        out.bodies.push_back(text::strip(script.substr(from, to - from)));
+        const std::size_t to =
+            i + 1 < matches.size() ? static_cast<std::size_t>(matches[i + 1].start()) : script.size();
+        out.bodies.push_back(values::strip(script.substr(from, to - from)));
     }
     return out;
 }
@@ -101,7 +113,7 @@ long long script_word_count(std::string_view script) {
 
 std::vector<std::string> content_words(std::string_view name, const WordSet& stopwords) {
     // Matches of [a-z][a-z']+ in the lower-cased name, left to right.
-    const std::string low = text::lower(name);
+    const std::string low = values::lower(name);
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < low.size()) {
@@ -173,8 +185,8 @@ Rechunked rechunk(const std::vector<std::string>& bodies, int max_words, int min
     std::vector<std::size_t> kept_tokens;
     for (std::size_t i = 0; i < cut.size(); ++i) {
         const std::size_t n = cut_tokens[i];
-        const bool joins = !r.bodies.empty() && kept_tokens.back() + n <= max_n &&
-                           (n < min_n || kept_tokens.back() < min_n);
+        const bool joins =
+            !r.bodies.empty() && kept_tokens.back() + n <= max_n && (n < min_n || kept_tokens.back() < min_n);
         if (joins) {
             r.bodies.back() = text::rstrip(r.bodies.back()) + " " + text::strip(cut[i]);
             kept_tokens.back() += n;

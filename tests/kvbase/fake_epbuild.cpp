@@ -50,8 +50,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args += std::string(i > 1 ? " " : "") + argv[i];
     log("argv: " + args + "\n");
     log("cwd: " + std::filesystem::current_path().string() + "\n");
+    const auto perms = std::filesystem::status(std::filesystem::current_path()).permissions();
+    log("private: " + std::string(perms == std::filesystem::perms::owner_all ? "yes" : "no") + "\n");
     if (fn == "assemble_script" && argc >= 4) {
-        for (int i = 4; i < argc; ++i) log("file " + std::string(argv[i]) + ": " + slurp(std::filesystem::path(argv[2]) / argv[i]) + "\n");
+        for (int i = 4; i < argc; ++i)
+            log("file " + std::string(argv[i]) + ": " + slurp(std::filesystem::path(argv[2]) / argv[i]) +
+                "\n");
         std::cout << "assembling episode " << argv[3] << "\n";
         if (mode == "chunks") {
             std::cerr << "script has 150 chunks, need exactly 220\n";

@@ -13,13 +13,18 @@ Shape base_shape() {
     return s;
 }
 
-std::vector<std::string> script_of(std::initializer_list<std::string> bodies) { return bodies; }
+GateResult make(const char* name, bool ok) {
+    GateResult r;
+    r.name = name;
+    r.ok = ok;
+    return r;
+}
 
 struct Expect {
     bool ok;
     bool skipped = false;
     bool warning = false;
-    std::string message_part;
+    std::string message_part = "";
     std::vector<long long> chunks = {};
 };
 
@@ -38,25 +43,27 @@ Json six_chunk_spans() {
         {"start": 5, "name": "scene", "queries": ["valley night", "river"]}])");
 }
 
-const std::vector<std::string> SIX_CHUNKS = {
-    "High in the mountains, a snow leopard waits.", "Her cubs follow the leopard across the ridge.",
-    "Below, the valley fills with mist.",           "A grey heron stands in the shallows.",
-    "Night falls over the valley.",                 "The river runs on."};
+const std::vector<std::string> SIX_CHUNKS = {"High in the mountains, a snow leopard waits.",
+                                             "Her cubs follow the leopard across the ridge.",
+                                             "Below, the valley fills with mist.",
+                                             "A grey heron stands in the shallows.",
+                                             "Night falls over the valley.",
+                                             "The river runs on."};
 
 }  // namespace
 
 TEST(GateResult, TextFormAndFailures) {
-    GateResult pass{"charset", true};
-    GateResult warn{"numbers_as_words", true};
+    GateResult pass = make("charset", true);
+    GateResult warn = make("numbers_as_words", true);
     warn.warning = true;
-    GateResult skipped{"charset", true};
+    GateResult skipped = make("charset", true);
     skipped.skipped = true;
-    GateResult failed{"kit", false};
+    GateResult failed = make("kit", false);
     EXPECT_EQ(pass.str(), "<gate charset pass>");
     EXPECT_EQ(warn.str(), "<gate numbers_as_words warn>");
     EXPECT_EQ(skipped.str(), "<gate charset skip>");
     EXPECT_EQ(failed.str(), "<gate kit FAIL>");
-    GateResult failed2{"footage_rules", false};
+    GateResult failed2 = make("footage_rules", false);
     const auto f = failures({pass, warn, skipped, failed, failed2});
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].name, "kit");
@@ -76,23 +83,32 @@ TEST(Gates, ChunkStructure) {
     };
     const Case cases[] = {
         {{1, 2, 3}, {"a", "b", "c"}, {true}},
-        {{1, 2, 4, 5}, {"a", "b", "c", "d"}, {false, false, false, "position [3, 4] (it reads CHUNK [4, 5])", {3, 4}}},
+        {{1, 2, 4, 5},
+         {"a", "b", "c", "d"},
+         {false, false, false, "position [3, 4] (it reads CHUNK [4, 5])", {3, 4}}},
         {{1, 1, 2}, {"a", "", "c"}, {false, false, false, "position [2, 3] (it reads CHUNK [1, 2])", {2, 3}}},
-        {{2, 3, 4, 5, 6, 7, 8}, {"a", "b", "c", "d", "e", "f", "g"}, {false, false, false, "[1, 2, 3, 4, 5]", {1, 2, 3, 4, 5}}},
+        {{2, 3, 4, 5, 6, 7, 8},
+         {"a", "b", "c", "d", "e", "f", "g"},
+         {false, false, false, "[1, 2, 3, 4, 5]", {1, 2, 3, 4, 5}}},
         {{}, {}, {false, false, false, "there are 0 chunks; at least 1 are needed", {}}},
-        {{1, 2, 3}, {"a", " \n\n ", ""}, {false, false, false, "chunk(s) [2, 3] have a header and no narration", {2, 3}}},
+        {{1, 2, 3},
+         {"a", " \n\n ", ""},
+         {false, false, false, "chunk(s) [2, 3] have a header and no narration", {2, 3}}},
     };
-    for (const auto& c : cases) check(gate_chunk_structure(c.numbers, c.bodies, s), c.e, bracket_list(c.numbers));
+    for (const auto& c : cases)
+        check(gate_chunk_structure(c.numbers, c.bodies, s), c.e, bracket_list(c.numbers));
 }
 
 TEST(Gates, Charset) {
     Shape s = base_shape();
     const std::string curly = "\u201cQuoted\u201d";
     check(gate_charset("CHUNK 1\nPlain.\n", {"Plain."}, s), {true}, "plain");
-    auto r = gate_charset("CHUNK 1\nS\u00e3o Paulo \u2014 caf\u00e9\u00a0\nCHUNK 2\nok\n", {"S\u00e3o Paulo \u2014 caf\u00e9\u00a0", "ok"}, s);
-    check(r, {false, false, false, "not plain ASCII: ['\\xa0', '\u00e3', '\u00e9', '\u2014']. Speech", {1}}, "accents");
+    auto r = gate_charset("CHUNK 1\nS\u00e3o Paulo \u2014 caf\u00e9\u00a0\nCHUNK 2\nok\n",
+                          {"S\u00e3o Paulo \u2014 caf\u00e9\u00a0", "ok"}, s);
+    check(r, {false, false, false, "not plain ASCII: ['\\xa0', '\u00e3', '\u00e9', '\u2014']. Speech", {1}},
+          "accents");
     EXPECT_NE(r.message.find("Chunk(s): [1]"), std::string::npos);
-    EXPECT_EQ(r.detail, "S\u00e3o Paulo \u2014 caf\u00e9\u00a0");
+    EXPECT_EQ(r.detail, "S\u00e3o Paulo \u2014 caf\u00e9");  // the no-break space is white space
     // Only before the first header: no chunk to name.
     r = gate_charset(curly + "\nCHUNK 1\nPlain.\n", {"Plain."}, s);
     check(r, {false, false, false, "Chunk(s): []", {}}, "preamble");
@@ -120,9 +136,11 @@ TEST(Gates, NumbersAsWords) {
     EXPECT_EQ(r.detail, "chunk 2: 1990, | chunk 3: 1, 2, 3, 4");
     EXPECT_TRUE(failures({r}).empty());
     // Digits of every script count.
-    check(gate_numbers_as_words({"Year \u0661\u0669\u0669\u0660."}, s), {true, false, true, "chunk(s) [1]", {1}}, "arabic");
+    check(gate_numbers_as_words({"Year \u0661\u0669\u0669\u0660."}, s),
+          {true, false, true, "chunk(s) [1]", {1}}, "arabic");
     s.digits_allowed = true;
-    check(gate_numbers_as_words({"In 1990"}, s), {true, true, false, "the profile allows digits in narration"}, "skip");
+    check(gate_numbers_as_words({"In 1990"}, s),
+          {true, true, false, "the profile allows digits in narration"}, "skip");
 }
 
 TEST(Gates, BannedWords) {
@@ -131,8 +149,12 @@ TEST(Gates, BannedWords) {
     s.banned_words = {"very", "suddenly", "co-op", "a.b"};
     check(gate_banned_words({"Everything is fine.", "axb is no match"}, s), {true}, "inside words");
     auto r = gate_banned_words({"Very well.", "Then, suddenly, very loud.", "ok", "I joined the Co-op."}, s);
-    check(r, {true, false, true, "chunk(s) [1, 2, 4] use words this genre's style list avoids: co-op, suddenly, very - spoken",
-              {1, 2, 4}},
+    check(r,
+          {true,
+           false,
+           true,
+           "chunk(s) [1, 2, 4] use words this genre's style list avoids: co-op, suddenly, very - spoken",
+           {1, 2, 4}},
           "hits");
     EXPECT_EQ(r.detail, "chunk 1: very | chunk 2: very | chunk 2: suddenly | chunk 4: co-op");
 }
@@ -167,8 +189,8 @@ TEST(Gates, DoubledWords) {
 
 TEST(Gates, RepeatedSentence) {
     Shape s = base_shape();
-    const std::string a50 = "The otter slides down the bank into the cold water";   // 50 characters
-    const std::string b50 = "The otter slides down the bank into the dark river";   // shares 40
+    const std::string a50 = "The otter slides down the bank into the cold water";  // 50 characters
+    const std::string b50 = "The otter slides down the bank into the dark river";  // shares 40
     const std::string a30 = "The otter slides down the bank";
     struct Case {
         std::string body;
@@ -191,8 +213,8 @@ TEST(Gates, RepeatedSentence) {
         EXPECT_EQ(gate_repeated_sentence({c.body}, s).ok, c.ok) << c.body;
     }
     s.prefix_chars = 40;
-    check(gate_repeated_sentence({"The river rises in the night.", "The river rises in the night."}, s), {true},
-          "across chunks");
+    check(gate_repeated_sentence({"The river rises in the night.", "The river rises in the night."}, s),
+          {true}, "across chunks");
     auto r = gate_repeated_sentence({"Fine.", a50 + ". " + b50 + "."}, s);
     check(r, {false, false, false, "sharing their first 40 characters. Rewrite", {2}}, "prefix");
     EXPECT_EQ(r.detail, "chunk 2: " + std::string("the otter slides down the bank into the dark river."));
@@ -258,7 +280,9 @@ TEST(MontageTables, AnchorGap) {
         EXPECT_EQ(r.ok, c.ok) << c.starts;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.starts << ": " << r.message;
         EXPECT_EQ(r.source, "native");
-        if (!c.ok) EXPECT_EQ(r.target, "spans");
+        if (!c.ok) {
+            EXPECT_EQ(r.target, "spans");
+        }
     }
     // A malformed span is a failing verdict naming its position.
     for (const char* bad : {R"([{"start": 1}, "x"])", R"([{"start": 1}, {"name": "no start"}])",
@@ -283,14 +307,16 @@ TEST(MontageTables, Preflight) {
     auto r = gate_montage_preflight(SIX_CHUNKS, spans, s);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
-              "subject(s) ['Golden eagles'] have fewer than 2 stock-footage queries. Every subject needs somewhere to "
+              "subject(s) ['Golden eagles'] have fewer than 2 stock-footage queries. Every subject needs "
+              "somewhere to "
               "get clips from.");
     EXPECT_EQ(r.target, "spans");
 
     spans = six_chunk_spans();
     r = gate_montage_preflight(SIX_CHUNKS, spans, s);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message.substr(0, 68), "1 subject(s) are never mentioned anywhere in the chunks they cover, s");
+    EXPECT_EQ(r.message.rfind("1 subject(s) are never mentioned anywhere in the chunks they cover, so", 0),
+              0u);
     EXPECT_EQ(r.detail, "      Golden eagles                chunks 3-4  looked for: golden, eagles");
 
     spans[1]["name"] = "Grey herons";
@@ -318,26 +344,31 @@ TEST(MontageTables, Preflight) {
         {"Eagles", {"An eaglet calls."}, true},
         {"Birds", {"A bird sings."}, false},
         {"Birds", {"The birds sing."}, true},
-        {"Owl's nest", {"An owl hoots."}, true},
+        {"Owl's nest", {"An owl hoots."}, false},  // owl's is five characters: searched whole
+        {"Owl's nest", {"The owl's nest."}, true},
     };
     for (const auto& c : cases) {
         Json one = Json::array({{{"start", 1}, {"name", c.name}, {"queries", {"a", "b"}}}});
         const auto v = gate_montage_preflight(c.chunks, one, s);
         EXPECT_EQ(v.ok, c.named) << c.name << ": " << v.message;
-        if (c.name == "The old one") EXPECT_NE(v.detail.find("(the name is all stopwords)"), std::string::npos);
+        if (c.name == "The old one") {
+            EXPECT_NE(v.detail.find("(the name is all stopwords)"), std::string::npos);
+        }
     }
     Json past = Json::array({{{"start", 1}, {"name", "River"}, {"queries", {"a", "b"}}}});
     EXPECT_TRUE(gate_montage_preflight({"The river."}, past, s).ok);  // chunks 2-6 do not exist
 
     // One query is enough with a non-empty sentences map; not with an empty one.
-    Json sent = Json::array({{{"start", 1}, {"name", "River"}, {"queries", {"a"}}, {"sentences", {{"a", {"x"}}}}}});
+    Json sent =
+        Json::array({{{"start", 1}, {"name", "River"}, {"queries", {"a"}}, {"sentences", {{"a", {"x"}}}}}});
     EXPECT_TRUE(gate_montage_preflight({"The river."}, sent, s).ok);
     sent[0]["sentences"] = Json::object();
     EXPECT_FALSE(gate_montage_preflight({"The river."}, sent, s).ok);
 
     // Twelve off-topic spans: counted 12, ten detail lines; nine short of queries: eight named.
     Json many = Json::array();
-    for (int i = 0; i < 12; ++i) many.push_back({{"start", i + 1}, {"name", "Walrus"}, {"queries", {"a", "b"}}});
+    for (int i = 0; i < 12; ++i)
+        many.push_back({{"start", i + 1}, {"name", "Walrus"}, {"queries", {"a", "b"}}});
     s.rescale(12);
     r = gate_montage_preflight(std::vector<std::string>(12, "nothing"), many, s);
     EXPECT_EQ(r.message.substr(0, 3), "12 ");
@@ -348,7 +379,13 @@ TEST(MontageTables, Preflight) {
 
     EXPECT_EQ(gate_montage_preflight(SIX_CHUNKS, Json::array(), s).message,
               "there are no spans, so there is nothing to check.");
-    EXPECT_FALSE(gate_montage_preflight(SIX_CHUNKS, Json::parse(R"([{"start": 1, "name": 7, "queries": ["a","b"]}])"), s).ok);
+    EXPECT_FALSE(gate_montage_preflight(SIX_CHUNKS,
+                                        Json::parse(R"([{"start": 1, "name": 7, "queries": ["a","b"]}])"), s)
+                     .ok);
+    // A name stored as null reads as no name: the span is off topic, not malformed.
+    r = gate_montage_preflight(SIX_CHUNKS,
+                               Json::parse(R"([{"start": 1, "name": null, "queries": ["a","b"]}])"), s);
+    EXPECT_NE(r.detail.find("(the name is all stopwords)"), std::string::npos) << r.message;
 }
 
 namespace {
@@ -389,23 +426,27 @@ TEST(MontageTables, MontageData) {
         std::string message, target;
     };
     const Case cases[] = {
-        {spans3, zones_of("[1, 3, 6]"), chapters_of("[1, 3, 5]"), true, "3 spans, 3 zones, 3 chapters", "parts"},
+        {spans3, zones_of("[1, 3, 6]"), chapters_of("[1, 3, 5]"), true, "3 spans, 3 zones, 3 chapters",
+         "parts"},
         {Json::array({spans3[0]}), zones_of("[3, 8]"), chapters_of("[1, 3, 5]"), false,
          "there are 1 spans; this genre wants 2 to 3", "spans"},
-        {spans3, zones_of("[3, 5]"), chapters_of("[1, 3, 5]"), false, "the first zone starts at chunk 3; it must start at 1",
-         "zones"},
+        {spans3, zones_of("[3, 5]"), chapters_of("[1, 3, 5]"), false,
+         "the first zone starts at chunk 3; it must start at 1", "zones"},
         {spans3, zones_of("[1, 5, 5, 6]"), chapters_of("[1, 3, 5]"), false,
          "do not fit the format: zone starts must ascend and be unique", "zones"},
-        {spans3, zones_of("[1, 6, 5]"), chapters_of("[1, 3, 5]"), false, "zone starts must ascend and be unique", "zones"},
-        {spans3, zones_of("[1, 7]"), chapters_of("[1, 3, 5]"), false, "a zone starts past the end of the episode", "zones"},
-        {spans3, zones_of("[1, 3]"), chapters_of("[1, 3]"), false, "there are 2 chapters; this genre wants exactly 3",
-         "chapters"},
+        {spans3, zones_of("[1, 6, 5]"), chapters_of("[1, 3, 5]"), false,
+         "zone starts must ascend and be unique", "zones"},
+        {spans3, zones_of("[1, 7]"), chapters_of("[1, 3, 5]"), false,
+         "a zone starts past the end of the episode", "zones"},
+        {spans3, zones_of("[1, 3]"), chapters_of("[1, 3]"), false,
+         "there are 2 chapters; this genre wants exactly 3", "chapters"},
         {spans3, zones_of("[1, 3]"), chapters_of("[0, 3, 5]"), false,
-         "the first chapter is at chunk 0; it must be at chunk 1 so the player has a mark at zero; a chapter points at a "
+         "the first chapter is at chunk 0; it must be at chunk 1 so the player has a mark at zero; a chapter "
+         "points at a "
          "chunk outside 1..6",
          "chapters"},
-        {spans3, zones_of("[1, 3]"), chapters_of("[1, 5, 3]"), false, "chapter chunks must ascend and be unique",
-         "chapters"},
+        {spans3, zones_of("[1, 3]"), chapters_of("[1, 5, 3]"), false,
+         "chapter chunks must ascend and be unique", "chapters"},
         {spans3, zones_of("[\"1\", 3.9]"), chapters_of("[\"1\", 3, 5]"), true, "3 spans, 2 zones", "parts"},
     };
     for (const auto& c : cases) {
@@ -413,14 +454,17 @@ TEST(MontageTables, MontageData) {
         EXPECT_EQ(r.ok, c.ok) << c.message << " / " << r.message;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
         EXPECT_EQ(r.target, c.target) << r.message;
-        if (!c.ok) EXPECT_EQ(r.message.rfind("the montage tables do not fit the format: ", 0), 0u);
+        if (!c.ok) {
+            EXPECT_EQ(r.message.rfind("the montage tables do not fit the format: ", 0), 0u);
+        }
     }
 
     // Several problems: all of them, "; " in the message, " | " in the detail, the target of the first.
     auto r = gate_montage_data(Json::array({spans3[0]}), zones_of("[2]"), chapters_of("[1]"), s);
-    EXPECT_EQ(r.detail,
-              "there are 1 spans; this genre wants 2 to 3 | the first zone starts at chunk 2; it must start at 1 | "
-              "there are 1 chapters; this genre wants exactly 3");
+    EXPECT_EQ(
+        r.detail,
+        "there are 1 spans; this genre wants 2 to 3 | the first zone starts at chunk 2; it must start at 1 | "
+        "there are 1 chapters; this genre wants exactly 3");
     EXPECT_EQ(r.target, "spans");
 
     // Only the first zone short of queries is named; a zone without name or queries shows None.
@@ -428,10 +472,12 @@ TEST(MontageTables, MontageData) {
     zones[1]["queries"] = Json::array({"one"});
     zones[2]["queries"] = Json::array({"one"});
     r = gate_montage_data(spans3, zones, chapters_of("[1, 3, 5]"), s);
-    EXPECT_EQ(r.message, "the montage tables do not fit the format: zone 'zone2' has fewer than two scenery queries");
+    EXPECT_EQ(r.message,
+              "the montage tables do not fit the format: zone 'zone2' has fewer than two scenery queries");
     zones = Json::parse(R"([{"start": 1}])");
     r = gate_montage_data(spans3, zones, chapters_of("[1, 3, 5]"), s);
-    EXPECT_EQ(r.message, "the montage tables do not fit the format: zone None has fewer than two scenery queries");
+    EXPECT_EQ(r.message,
+              "the montage tables do not fit the format: zone None has fewer than two scenery queries");
 
     // A zone named "spanish moss" is a zone problem, whatever word its name holds.
     zones = zones_of("[1, 3]");
@@ -452,9 +498,18 @@ TEST(MontageTables, MontageData) {
 TEST(MontageTables, FolderNamesAreOnePlainName) {
     const Shape s = table_shape();
     const std::pair<std::string, bool> names[] = {
-        {"forest_floor", true}, {"Deep sea 2", true}, {"caf\u00e9", true},  {"../../x", false}, {"/etc", false},
-        {"a\\b", false},        {"..", false},        {".hidden", false},   {"a\tb", false},    {std::string("a\0b", 3), false},
-        {"", false},            {"a..b", false},
+        {"forest_floor", true},
+        {"Deep sea 2", true},
+        {"caf\u00e9", true},
+        {"../../x", false},
+        {"/etc", false},
+        {"a\\b", false},
+        {"..", false},
+        {".hidden", false},
+        {"a\tb", false},
+        {std::string("a\0b", 3), false},
+        {"", false},
+        {"a..b", false},
     };
     for (const auto& [name, good] : names) {
         EXPECT_EQ(folder_name_problem(name).empty(), good) << name;
@@ -482,7 +537,8 @@ TEST(MontageTables, FolderNamesAreOnePlainName) {
 
 TEST(FootageRules, Gate) {
     const Shape s = base_shape();
-    const Json asked_empty = Json::parse(R"({"ban_words": [], "scenery_must": [], "extra_scenery": [], "habitat_terms": []})");
+    const Json asked_empty =
+        Json::parse(R"({"ban_words": [], "scenery_must": [], "extra_scenery": [], "habitat_terms": []})");
     struct Case {
         Json rules;
         bool ok, skipped;
@@ -494,8 +550,10 @@ TEST(FootageRules, Gate) {
         return r;
     };
     const std::string not_object =
-        "the footage rules must be a JSON object with the keys ban_words, scenery_must, extra_scenery, habitat_terms, "
-        "people_words, pixabay_categories, creature_words, apart_signs, built_words, world, general_scene, ridden, "
+        "the footage rules must be a JSON object with the keys ban_words, scenery_must, extra_scenery, "
+        "habitat_terms, "
+        "people_words, pixabay_categories, creature_words, apart_signs, built_words, world, general_scene, "
+        "ridden, "
         "library, hour";
     const Case cases[] = {
         {nullptr, true, true, "no footage rules given; the factory derives the habitat words from the zones"},
@@ -506,24 +564,29 @@ TEST(FootageRules, Gate) {
         {false, false, false, not_object},
         {Json::array({"x"}), false, false, not_object},
         {Json::parse(R"({"ban_words": []})"), false, false,
-         "the footage rules do not fit: missing key(s) scenery_must, extra_scenery, habitat_terms - give an empty list"},
+         "the footage rules do not fit: missing key(s) scenery_must, extra_scenery, habitat_terms - give an "
+         "empty list"},
         {asked_empty, true, false, "0 footage rule word(s) across the lists"},
         {with(R"({"ban_words": ["people"]})"), true, false, "1 footage rule word(s)"},
-        {Json::parse(R"({"ban_word": [], "scenery_must": [], "extra_scenery": [], "habitat_terms": []})"), false, false,
-         "unknown key(s) ban_word; the keys are ban_words, scenery_must"},
+        {Json::parse(R"({"ban_word": [], "scenery_must": [], "extra_scenery": [], "habitat_terms": []})"),
+         false, false, "unknown key(s) ban_word; the keys are ban_words, scenery_must"},
         {with(R"({"ban_words": "people"})"), false, false, "fit: ban_words must be a list of strings"},
-        {with(R"({"ban_words": ["A", "B", "C", "D"]})"), false, false, "ban_words must be lowercase (A, B, C)"},
+        {with(R"({"ban_words": ["A", "B", "C", "D"]})"), false, false,
+         "ban_words must be lowercase (A, B, C)"},
         {with(R"({"ban_words": [" ", "Big", "caf\u00e9"]})"), false, false,
-         "ban_words holds an empty entry; ban_words must be lowercase (Big); ban_words must be plain ASCII (caf\u00e9)"},
+         "ban_words holds an empty entry; ban_words must be lowercase (Big); ban_words must be plain ASCII "
+         "(caf\u00e9)"},
         {with(R"({"world": "deep sea"})"), true, false, "0 footage"},
         {with(R"({"world": "Deep Sea"})"), false, false, "world must be one lowercase word"},
         {with(R"({"hour": ["night"]})"), false, false, "hour must be one lowercase word"},
         {with(R"({"apart_signs": {}})"), true, false, "0 footage"},
-        {with(R"({"apart_signs": {"herd": ["Cow"]}})"), false, false, "apart_signs must be an object of family"},
-        {with(R"({"apart_signs": {"herd": "cow"}})"), false, false, "apart_signs must be an object of family"},
+        {with(R"({"apart_signs": {"herd": ["Cow"]}})"), false, false,
+         "apart_signs must be an object of family"},
+        {with(R"({"apart_signs": {"herd": "cow"}})"), false, false,
+         "apart_signs must be an object of family"},
         {with(R"({"apart_signs": {"herd": ["caf\u00e9", "cow"]}})"), true, false, "1 footage rule word(s)"},
-        {Json::parse(R"({"ban_words": null, "scenery_must": [], "extra_scenery": [], "habitat_terms": []})"), true, false,
-         "0 footage"},
+        {Json::parse(R"({"ban_words": null, "scenery_must": [], "extra_scenery": [], "habitat_terms": []})"),
+         true, false, "0 footage"},
     };
     for (const auto& c : cases) {
         const auto r = gate_footage_rules(c.rules, s);
@@ -537,7 +600,8 @@ TEST(FootageRules, Gate) {
     EXPECT_FALSE(footage_rules_present(with(R"({"world": "sea", "hour": "dusk"})")));
     EXPECT_FALSE(footage_rules_present(Json::parse(R"({"other": ["x"]})")));
     EXPECT_FALSE(footage_rules_present(Json::array({"x"})));
-    EXPECT_EQ(FOOTAGE_RULE_ASKED(), (std::vector<std::string>{"ban_words", "scenery_must", "extra_scenery", "habitat_terms"}));
+    EXPECT_EQ(FOOTAGE_RULE_ASKED(),
+              (std::vector<std::string>{"ban_words", "scenery_must", "extra_scenery", "habitat_terms"}));
 }
 
 TEST(Kit, Gate) {
@@ -569,7 +633,8 @@ TEST(Kit, Gate) {
         {with(R"({"tags": ["a", 2, "c"]})"), false, "tags should be a list of strings"},
         {with(R"({"tags": ["a", "b"]})"), false, "tags has 2 entries, it needs 3"},
         {with(R"({"title": "Owls at dusk"})"), false, "title is 12 characters, the limit is 10"},
-        {with(R"({"title": "Owls \u00e9t\u00e9\u2014"})"), false, "title contains non-ASCII characters ['\u00e9', '\u2014']"},
+        {with(R"({"title": "Owls \u00e9t\u00e9\u2014"})"), false,
+         "title contains non-ASCII characters ['\u00e9', '\u2014']"},
         {with(R"({"hook": "Who."})"), false, "hook must end with '?'"},
         {Json::array({"x"}), false, "the kit must be a JSON object"},
     };
@@ -614,8 +679,9 @@ namespace {
 
 Package good_package() {
     Package p;
-    p.parts_text = {"CHUNK 1\n" + SIX_CHUNKS[0] + "\nCHUNK 2\n" + SIX_CHUNKS[1] + "\nCHUNK 3\n" + SIX_CHUNKS[2],
-                    "CHUNK 4\n" + SIX_CHUNKS[3] + "\nCHUNK 5\n" + SIX_CHUNKS[4] + "\nCHUNK 6\n" + SIX_CHUNKS[5]};
+    p.parts_text = {
+        "CHUNK 1\n" + SIX_CHUNKS[0] + "\nCHUNK 2\n" + SIX_CHUNKS[1] + "\nCHUNK 3\n" + SIX_CHUNKS[2],
+        "CHUNK 4\n" + SIX_CHUNKS[3] + "\nCHUNK 5\n" + SIX_CHUNKS[4] + "\nCHUNK 6\n" + SIX_CHUNKS[5]};
     p.spans = six_chunk_spans();
     p.spans[1]["name"] = "Grey heron";
     p.zones = zones_of("[1, 4]");
@@ -689,17 +755,24 @@ TEST(Rules, Prose) {
     s.banned_words = {"very", "suddenly"};
     auto lines = describe_rules(s);
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[0], "- Exactly 220 chunks, numbered CHUNK 1 to CHUNK 220, contiguous, one paragraph each.");
-    EXPECT_EQ(lines[3], "- Total words between 19000 and 21500. Aim for 19000 to 21500 so the first build clears the floor.");
+    EXPECT_EQ(lines[0],
+              "- Exactly 220 chunks, numbered CHUNK 1 to CHUNK 220, contiguous, one paragraph each.");
+    EXPECT_EQ(
+        lines[3],
+        "- Total words between 19000 and 21500. Aim for 19000 to 21500 so the first build clears the floor.");
     EXPECT_EQ(lines[4],
-              "- No sentence repeated back to back, and no two consecutive sentences sharing their first 40 characters. "
+              "- No sentence repeated back to back, and no two consecutive sentences sharing their first 40 "
+              "characters. "
               "Vary the opening words of consecutive sentences.");
     EXPECT_EQ(lines[5], "- Never use these words: very, suddenly.");
-    EXPECT_EQ(lines[7], "- Every chunk carries a montage anchor: the spans start at chunk 1, ascend, and between them "
-                        "cover all 220 chunks with no gap.");
-    EXPECT_EQ(lines[8], "- At least one content word of a subject's name must appear in the chunks that subject covers. "
-                        "A content word is three letters or more and not a stopword; these are stopwords and never "
-                        "count: dawn, dusk, first, great, little, night, old, small, young.");
+    EXPECT_EQ(lines[7],
+              "- Every chunk carries a montage anchor: the spans start at chunk 1, ascend, and between them "
+              "cover all 220 chunks with no gap.");
+    EXPECT_EQ(
+        lines[8],
+        "- At least one content word of a subject's name must appear in the chunks that subject covers. "
+        "A content word is three letters or more and not a stopword; these are stopwords and never "
+        "count: dawn, dusk, first, great, little, night, old, small, young.");
     for (const auto& l : lines) EXPECT_EQ(l.rfind("- ", 0), 0u);
 
     s.ascii_only = false;

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "common/interrupt.h"
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
 
@@ -29,7 +32,7 @@ void touch(const fs::path& p) {
 }
 
 class FactoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char templ[] = "/tmp/kv_gates_test_XXXXXX";
         root_ = ::mkdtemp(templ);
@@ -109,7 +112,8 @@ TEST_F(FactoryTest, LoadsAndChecksTheProgram) {
         FAIL() << "no error";
     } catch (const kvbase::errors::KVError& e) {
         EXPECT_STREQ(e.what(), "the build factory's epbuild could not be imported");
-        EXPECT_NE(e.why().find("exited with status 2: cannot start: broken install"), std::string::npos) << e.why();
+        EXPECT_NE(e.why().find("exited with status 2: cannot start: broken install"), std::string::npos)
+            << e.why();
     }
     // A file that is not a program cannot be run.
     const fs::path text_file = root_ / "epbuild";
@@ -123,7 +127,8 @@ TEST_F(FactoryTest, ConfiguredButUnusableSaysSoOnceAndTheOwnGatesRun) {
     const Json settings = {{"tools", {{"epbuild", text_file.string()}}}};
     const auto f = open_factory(&settings);
     ASSERT_TRUE(f);
-    EXPECT_NE(f->unusable.find("the build factory's epbuild could not be imported: "), std::string::npos) << f->unusable;
+    EXPECT_NE(f->unusable.find("the build factory's epbuild could not be imported: "), std::string::npos)
+        << f->unusable;
     const Json none = Json::object();
     EXPECT_FALSE(open_factory(&none));
 
@@ -136,7 +141,8 @@ TEST_F(FactoryTest, ConfiguredButUnusableSaysSoOnceAndTheOwnGatesRun) {
     EXPECT_EQ(parity.name, "factory_parity");
     EXPECT_TRUE(parity.ok);
     EXPECT_TRUE(parity.skipped);
-    EXPECT_NE(parity.message.find("is configured but cannot be used (the build factory's epbuild could not be imported"),
+    EXPECT_NE(parity.message.find(
+                  "is configured but cannot be used (the build factory's epbuild could not be imported"),
               std::string::npos)
         << parity.message;
     EXPECT_EQ(results[8].name, "anchor_gap");
@@ -155,7 +161,8 @@ TEST_F(FactoryTest, ParityWithoutAFactoryIsASkip) {
 }
 
 TEST_F(FactoryTest, ParityStagesThePartsAndAccepts) {
-    const auto r = gate_factory_parity({"CHUNK 1\nOne.\r\n", "CHUNK 2\nTwo.", "CHUNK 3\nThr\u00e9e."}, 7, shape(220), &factory_);
+    const auto r = gate_factory_parity({"CHUNK 1\nOne.\r\n", "CHUNK 2\nTwo.", "CHUNK 3\nThr\u00e9e."}, 7,
+                                       shape(220), &factory_);
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.skipped);
     EXPECT_EQ(r.source, "epbuild");
@@ -168,6 +175,7 @@ TEST_F(FactoryTest, ParityStagesThePartsAndAccepts) {
     const auto cwd_at = seen.find("cwd: ");
     const std::string cwd = seen.substr(cwd_at + 5, seen.find('\n', cwd_at) - cwd_at - 5);
     EXPECT_NE(cwd.find("/kv_parity_"), std::string::npos);
+    EXPECT_NE(seen.find("private: yes\n"), std::string::npos);  // mode 0700
     EXPECT_FALSE(fs::exists(cwd));
 }
 
@@ -180,18 +188,23 @@ TEST_F(FactoryTest, ParityReadsRefusals) {
     };
     const Case cases[] = {
         {"chunks", shape(90), true, true,
-         "the factory's own gate is fixed at 220 chunks and this episode is configured for 90 chunks, so parity could "
-         "not be checked. Keep the factory's format, or change the literals in epbuild.assemble_script to match."},
+         "the factory's own gate is fixed at 220 chunks and this episode is configured for 90 chunks, so "
+         "parity could "
+         "not be checked. Keep the factory's format, or change the literals in epbuild.assemble_script to "
+         "match."},
         {"chunks", shape(220), false, false, "script has 150 chunks, need exactly 220"},
         {"band", shape(220, 15000, 17000), true, true,
-         "the factory's own gate is fixed at 19000-21500 words and this episode is configured for 15000-17000 words, so "
+         "the factory's own gate is fixed at 19000-21500 words and this episode is configured for "
+         "15000-17000 words, so "
          "parity could not be checked."},
         {"band", shape(220), false, false, "word count 12000 is outside the band: band is 19000-21500"},
         {"refuse", shape(220), false, false, "CHUNK 3 is empty"},
-        {"crash", shape(220), false, false, "the factory's builder raised Crash: killed by signal 6 (SIGABRT)"},
+        {"crash", shape(220), false, false,
+         "the factory's builder raised Crash: killed by signal 6 (SIGABRT)"},
         {"error", shape(220), false, false, "the factory's builder raised ValueError: part 2 is not UTF-8"},
         {"silent_exit", shape(220), false, false, "the factory's builder raised SystemExit: "},
-        {"status", shape(220), false, false, "the factory's builder raised RuntimeError: exited with status 7: odd"},
+        {"status", shape(220), false, false,
+         "the factory's builder raised RuntimeError: exited with status 7: odd"},
     };
     for (const auto& c : cases) {
         mode(c.mode);
@@ -214,7 +227,8 @@ TEST_F(FactoryTest, RunnerFitsTheShapeBeforeParity) {
     // verdict is a difference of format, not a failure.
     mode("chunks");
     Package p;
-    p.parts_text = {"CHUNK 1\nA snow leopard waits.\nCHUNK 2\nThe leopard climbs.", "CHUNK 3\nThe river runs on."};
+    p.parts_text = {"CHUNK 1\nA snow leopard waits.\nCHUNK 2\nThe leopard climbs.",
+                    "CHUNK 3\nThe river runs on."};
     p.spans = Json::parse(R"([{"start": 1, "name": "Snow leopard", "queries": ["a", "b"]}])");
     Shape s = resolve_shape(nullptr, nullptr);
     const auto results = run_all(p, s, &factory_, 4);
@@ -231,7 +245,8 @@ TEST_F(FactoryTest, AnchorGateAsksTheFactory) {
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.source, "epbuild");
     const std::string seen = log();
-    EXPECT_NE(seen.find("tuples: " + kv::json::dumps(spans_to_tuples(spans)) + "\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("tuples: " + kv::json::dumps(spans_to_tuples(spans)) + "\n"), std::string::npos)
+        << seen;
     EXPECT_NE(seen.find("spans.json 6\n"), std::string::npos) << seen;
 
     mode("span_refuse");
@@ -253,4 +268,17 @@ TEST_F(FactoryTest, AnchorGateAsksTheFactory) {
     r = gate_anchor_gap(late, s, &factory_);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.source, "native");
+}
+
+TEST_F(FactoryTest, CtrlCDuringTheFactoryIsNotAVerdict) {
+    kv::install_sigint_handler();
+    kv::acknowledge_interrupts();
+    mode("hang");
+    std::thread presser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGINT);
+    });
+    EXPECT_THROW(gate_factory_parity({"CHUNK 1\nx"}, 1, shape(220), &factory_), kv::Interrupted);
+    presser.join();
+    // TearDown checks that the staging folder went with it.
 }

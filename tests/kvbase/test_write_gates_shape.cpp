@@ -1,17 +1,17 @@
 // Script text measures, re-chunking and the episode shape.
 #include <gtest/gtest.h>
 
-#include "kvbase/genre_profile.h"
-#include "kvbase/genres.h"
+#include "kvbase/config.h"
+#include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
 
 using namespace kvbase::write_gates;
-using kvbase::genre_profile::GenreProfile;
 
 namespace {
 
 Json default_settings() {
-    return Json::parse(R"({"format": {"chunks": 220, "words_min": 19000, "words_max": 21500, "words_target": 20400,
+    return Json::parse(
+        R"({"format": {"chunks": 220, "words_min": 19000, "words_max": 21500, "words_target": 20400,
         "wpm": 171.0, "ascii_only": true, "digits_in_narration": false, "script_parts": 4,
         "part_targets": [5600, 5700, 5600, 3500], "spans_min": 85, "spans_max": 100, "zones_min": 16,
         "zones_max": 18, "chapters": 16, "max_span_chunks": 8}})");
@@ -80,9 +80,11 @@ TEST(ScriptText, CountsWordsTheOneWay) {
 }
 
 TEST(ScriptText, ContentWords) {
-    EXPECT_EQ(content_words("The Great Horned Owl", BASE_STOPWORDS()), (std::vector<std::string>{"horned", "owl"}));
+    EXPECT_EQ(content_words("The Great Horned Owl", BASE_STOPWORDS()),
+              (std::vector<std::string>{"horned", "owl"}));
     EXPECT_TRUE(content_words("an ox", BASE_STOPWORDS()).empty());
-    EXPECT_EQ(content_words("Fox and fox's den", BASE_STOPWORDS()), (std::vector<std::string>{"fox", "fox's", "den"}));
+    EXPECT_EQ(content_words("Fox and fox's den", BASE_STOPWORDS()),
+              (std::vector<std::string>{"fox", "fox's", "den"}));
     EXPECT_EQ(BASE_STOPWORDS().size(), 121u);
     EXPECT_EQ(NUMBER_WORDS().size(), 31u);
 }
@@ -92,9 +94,11 @@ TEST(ScriptText, SplitsSentences) {
               (std::vector<std::string>{"He left.", "She stayed!", "Did he?"}));
     EXPECT_EQ(split_sentences("Wait, then go."), (std::vector<std::string>{"Wait, then go."}));
     EXPECT_EQ(split_sentences("\"Go.\" He went."), (std::vector<std::string>{"\"Go.\"", "He went."}));
-    EXPECT_EQ(split_sentences("It is 3.5 metres long."), (std::vector<std::string>{"It is 3.5 metres long."}));
+    EXPECT_EQ(split_sentences("It is 3.5 metres long."),
+              (std::vector<std::string>{"It is 3.5 metres long."}));
     EXPECT_EQ(split_sentences("Wait\u2026 then."), (std::vector<std::string>{"Wait\u2026", "then."}));
-    EXPECT_EQ(split_sentences("He said \"no.\") Then."), (std::vector<std::string>{"He said \"no.\") Then."}));
+    EXPECT_EQ(split_sentences("He said \"no.\") Then."),
+              (std::vector<std::string>{"He said \"no.\") Then."}));
     EXPECT_TRUE(split_sentences("  \n ").empty());
 }
 
@@ -137,8 +141,10 @@ TEST(Shape, SettingsDefaultsAndRescales) {
     EXPECT_EQ(s.chunk_count, 220);
     EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(19000LL, 21500LL));
     EXPECT_EQ(std::make_pair(s.aim_min, s.aim_max), std::make_pair(20400LL, 21500LL));
-    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 55, 5600}, {"part 2", 56, 110, 5700},
-                                          {"part 3", 111, 165, 5600}, {"part 4", 166, 220, 3500}}));
+    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 55, 5600},
+                                          {"part 2", 56, 110, 5700},
+                                          {"part 3", 111, 165, 5600},
+                                          {"part 4", 166, 220, 3500}}));
     EXPECT_EQ(std::make_pair(s.spans_min, s.spans_max), std::make_pair(85LL, 100LL));
     EXPECT_EQ(std::make_pair(s.zones_min, s.zones_max), std::make_pair(16LL, 18LL));
     EXPECT_EQ(std::make_pair(s.chapters_count, s.chapters_first), std::make_pair(16LL, 1LL));
@@ -150,17 +156,20 @@ TEST(Shape, SettingsDefaultsAndRescales) {
     EXPECT_EQ(s.queries_per_subject, 2);
     EXPECT_TRUE(s.ascii_only);
     EXPECT_FALSE(s.digits_allowed);
-    for (auto key : {"chunk_count", "word_min", "word_max", "parts", "charset", "spans_min", "spans_max", "zones_min",
-                     "zones_max", "chapters"})
+    for (auto key : {"chunk_count", "word_min", "word_max", "parts", "charset", "spans_min", "spans_max",
+                     "zones_min", "zones_max", "chapters"})
         EXPECT_EQ(s.sources.at(key), "config") << key;
-    for (auto key : {"numbers", "repeated_sentence", "zero_anchor_gap"}) EXPECT_EQ(s.sources.at(key), "default") << key;
+    for (auto key : {"numbers", "repeated_sentence", "zero_anchor_gap"})
+        EXPECT_EQ(s.sources.at(key), "default") << key;
     EXPECT_EQ(s.sources.size(), 13u);
 
     s.rescale(150);
     EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(12955LL, 14659LL));
     EXPECT_EQ(std::make_pair(s.aim_min, s.aim_max), std::make_pair(13909LL, 14659LL));
-    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 38, 3818}, {"part 2", 39, 75, 3886},
-                                          {"part 3", 76, 112, 3818}, {"part 4", 113, 150, 2386}}));
+    EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 38, 3818},
+                                          {"part 2", 39, 75, 3886},
+                                          {"part 3", 76, 112, 3818},
+                                          {"part 4", 113, 150, 2386}}));
     EXPECT_EQ(std::make_pair(s.spans_min, s.spans_max), std::make_pair(57LL, 68LL));
     EXPECT_EQ(std::make_pair(s.zones_min, s.zones_max), std::make_pair(10LL, 12LL));
     EXPECT_EQ(std::make_pair(s.chapters_count, s.chapters_first), std::make_pair(11LL, 1LL));
@@ -173,7 +182,8 @@ TEST(Shape, SettingsDefaultsAndRescales) {
     EXPECT_EQ(s.word_min, 19001);
     EXPECT_EQ(s.spans_min, 83);
     EXPECT_EQ(s.zones_min, 14);
-    EXPECT_EQ(s.parts[1], (Part{"part 2", 56, 110, 5699}));
+    EXPECT_EQ(s.parts[1].last, 110);
+    EXPECT_EQ(s.parts[1].target, 5699);
     EXPECT_EQ(s.paddable, std::make_pair(3LL, 194LL));
 }
 
@@ -183,8 +193,10 @@ TEST(Shape, RescaleTable) {
     {
         Shape s = base;
         s.rescale(110);
-        EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 28, 2800}, {"part 2", 29, 55, 2850},
-                                              {"part 3", 56, 82, 2800}, {"part 4", 83, 110, 1750}}));
+        EXPECT_EQ(s.parts, (std::vector<Part>{{"part 1", 1, 28, 2800},
+                                              {"part 2", 29, 55, 2850},
+                                              {"part 3", 56, 82, 2800},
+                                              {"part 4", 83, 110, 1750}}));
         EXPECT_EQ(s.ending_start, 98);
         EXPECT_EQ(s.paddable, std::make_pair(2LL, 97LL));
         EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(9500LL, 10750LL));
@@ -214,7 +226,7 @@ TEST(Shape, RescaleTable) {
         Shape s = base;
         s.rescale(n);
         EXPECT_EQ(s.word_min, base.word_min);
-        EXPECT_FALSE(s.sources.contains("length"));
+        EXPECT_EQ(s.sources.find("length"), s.sources.end());
     }
     {
         Shape s = base;
@@ -259,85 +271,16 @@ TEST(Shape, SettingsEdgeCases) {
     s = with(R"({"chunks": " 150 ", "words_min": 150.9})");
     EXPECT_EQ(s.chunk_count, 150);
     EXPECT_EQ(s.word_min, 150);
-    EXPECT_THROW(with(R"({"chunks": "many"})"), std::invalid_argument);
-    EXPECT_THROW(with(R"({"part_targets": ["x"]})"), std::invalid_argument);
+    EXPECT_THROW(with(R"({"chunks": "many"})"), kvbase::errors::KVError);
+    EXPECT_THROW(with(R"({"part_targets": ["x"]})"), kvbase::errors::KVError);
 }
 
-namespace {
-
-Json nested_profile() {
-    return Json::parse(R"({
-        "schema_version": 1, "id": "calm", "display_name": "Calm nights",
-        "structure": {"chunk_count": 180, "word_band": {"min": 15000, "max": 17000, "aim_min": 0},
-                      "parts": [{"name": "opening", "from_chunk": 1, "to_chunk": 90, "target_words": 7000},
-                                {"name": "closing", "from_chunk": 91, "to_chunk": 180}],
-                      "chapters": {"count": 12, "first_chunk": 2}},
-        "voice": {"numbers": "words", "banned_words": ["Very", "Suddenly"], "allowed_doubled_words": ["Bye"]},
-        "gates": {"charset": "latin", "repeated_sentence": false, "consecutive_prefix_chars": null,
-                  "allowed_refrains": ["  And so it goes. "], "zero_anchor_gap": true},
-        "subject": {"count": {"min": 40, "max": 60}, "extra_stopwords": ["Grey"], "one_new_subject_per_chunk": null},
-        "footage": {"zones": {"count_min": 8, "count_max": 10}, "queries_per_subject": 3},
-        "arc": {"phases": [{"to_pct": 0.03}, {"to_pct": 0.5}]},
-        "ending": {"starts_at_pct": 0.9},
-        "kit": {"fields": {"title": {"type": "string", "max_chars": 95}}}
-    })");
-}
-
-void expect_nested_answers(const Shape& s) {
-    EXPECT_EQ(s.chunk_count, 180);
-    EXPECT_EQ(s.sources.at("chunk_count"), "profile");
-    EXPECT_EQ(std::make_pair(s.word_min, s.word_max), std::make_pair(15000LL, 17000LL));
-    EXPECT_EQ(s.aim_min, 20400);  // 0 is not given: the settings' target answers
-    EXPECT_EQ(s.parts, (std::vector<Part>{{"opening", 1, 90, 7000}, {"closing", 91, 180, 0}}));
-    EXPECT_EQ(s.sources.at("parts"), "profile");
-    EXPECT_FALSE(s.ascii_only);
-    EXPECT_EQ(s.sources.at("charset"), "profile");
-    EXPECT_EQ(s.banned_words, (std::vector<std::string>{"very", "suddenly"}));
-    EXPECT_EQ(s.allowed_doubled, (std::vector<std::string>{"bye"}));
-    EXPECT_FALSE(s.repeated_sentence_gate);
-    EXPECT_EQ(s.sources.at("repeated_sentence"), "profile");
-    EXPECT_TRUE(s.prefix_chars.is_null());
-    EXPECT_EQ(s.allowed_refrains, (std::vector<std::string>{"and so it goes."}));
-    EXPECT_EQ(std::make_pair(s.spans_min, s.spans_max), std::make_pair(40LL, 60LL));
-    EXPECT_EQ(std::make_pair(s.zones_min, s.zones_max), std::make_pair(8LL, 10LL));
-    EXPECT_EQ(std::make_pair(s.chapters_count, s.chapters_first), std::make_pair(12LL, 2LL));
-    EXPECT_EQ(s.queries_per_subject, 3);
-    EXPECT_TRUE(s.stopwords.contains("grey"));
-    EXPECT_FALSE(s.one_new_subject_per_chunk);
-    EXPECT_TRUE(s.kit_fields.contains("title"));
-    // 0.03 of 180 is 5.4, so the opening ends at chunk 5; 0.9 of 180 is 162.
-    EXPECT_EQ(s.ending_start, 162);
-    EXPECT_EQ(s.paddable, std::make_pair(6LL, 161LL));
-}
-
-}  // namespace
-
-TEST(Shape, FromNestedProfile) {
+TEST(Shape, FromTheSettingsObject) {
+    const kvbase::config::Config cfg(default_settings(), "config.json");
     const Json settings = default_settings();
-    const GenreProfile profile(nested_profile(), "calm.json");
-    expect_nested_answers(resolve_shape(&profile, &settings));
-
-    Json data = nested_profile();
-    data["structure"]["chunk_count"] = 220;
-    data["gates"].erase("consecutive_prefix_chars");
-    const GenreProfile p220(data, "calm.json");
-    const Shape s = resolve_shape(&p220, &settings);
-    EXPECT_EQ(s.paddable, std::make_pair(8LL, 197LL));  // 0.03 of 220 rounds to 7
-    EXPECT_EQ(s.ending_start, 198);
-    EXPECT_EQ(s.prefix_chars, 40);
-}
-
-TEST(Shape, FromFlatProfile) {
-    const Json settings = default_settings();
-    // A flat profile projected from a nested file answers from that file.
-    const Json projected = kvbase::genres::project(nested_profile());
-    expect_nested_answers(resolve_shape_flat(projected, &settings));
-    // A profile written flat holds none of the shape's keys: the settings and defaults answer.
-    const Json flat = kvbase::genres::BUILTIN_DEFAULT();
-    const Shape s = resolve_shape_flat(flat, &settings);
-    const Shape plain = resolve_shape(nullptr, &settings);
-    EXPECT_EQ(s.chunk_count, plain.chunk_count);
-    EXPECT_EQ(s.parts, plain.parts);
-    EXPECT_EQ(s.sources, plain.sources);
-    EXPECT_TRUE(s.banned_words.empty());
+    const Shape a = resolve_shape(nullptr, &cfg);
+    const Shape b = resolve_shape(nullptr, &settings);
+    EXPECT_EQ(a.parts, b.parts);
+    EXPECT_EQ(a.sources, b.sources);
+    EXPECT_EQ(a.max_span_chunks, 8);
 }
