@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/steps.h"
-#include "kvbase/word_count_shim.h"
+#include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 
 namespace kvbase::steps {

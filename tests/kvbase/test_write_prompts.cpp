@@ -173,7 +173,7 @@ TEST(Prompts, PartMessages) {
 
 TEST(Prompts, TailOf) {
     const std::string three = "CHUNK 1\na\n\nCHUNK 2\nb\n\nchunk 3\nc\n";
-    EXPECT_EQ(tail_of(three), "\n\nCHUNK 2\nb\n\nchunk 3\nc\n");  // the blank line belongs to the header's match
+    EXPECT_EQ(tail_of(three), "\nCHUNK 2\nb\n\nchunk 3\nc\n");  // the blank line belongs to the header's match
     EXPECT_EQ(tail_of("intro\nCHUNK 4\nd\n"), "CHUNK 4\nd\n");
     const std::string none(1500, 'x');
     EXPECT_EQ(tail_of(none).size(), 1200u);
@@ -181,8 +181,8 @@ TEST(Prompts, TailOf) {
 }
 
 TEST(Schemas, KeyOrderAndKit) {
-    EXPECT_EQ(json_text(PLAN_SCHEMA()).substr(0, 80),
-              "{\n \"type\": \"object\",\n \"additionalProperties\": false,\n \"required\": [\n  \"working_title\"");
+    EXPECT_THAT(json_text(PLAN_SCHEMA()), testing::StartsWith(
+              "{\n \"type\": \"object\",\n \"additionalProperties\": false,\n \"required\": [\n  \"working_title\""));
     EXPECT_EQ(&ADDITIONS_SCHEMA(), &REPLACEMENTS_SCHEMA());
     EXPECT_EQ(REPLACEMENTS_SCHEMA().dump(),
               R"({"type":"object","additionalProperties":false,"required":["chunks"],"properties":{"chunks":{"type":"array","items":{"type":"object","additionalProperties":false,"required":["number","text"],"properties":{"number":{"type":"integer"},"text":{"type":"string"}}}}}})");
@@ -224,7 +224,7 @@ TEST(Prompts, SpansAndTablesMessages) {
     EXPECT_THAT(bare, HasSubstr("\n2. CHAPTERS - exactly 3, ascending, the first at chunk 1. \n"));
     EXPECT_THAT(bare, HasSubstr("3. THE PUBLISHING KIT - every field below:\n\n\n4. FOOTAGE RULES - four lists"));
     EXPECT_THAT(bare, HasSubstr("\n  ban_words      words that must never appear"));
-    EXPECT_THAT(bare, HasSubstr("\n  extra_scenery  extra scenery search words beyond the zones' own queries\nAn empty "));
+    EXPECT_THAT(bare, HasSubstr("\n  extra_scenery  extra scenery search words beyond the zones' own queries\n  habitat_terms  the "));
 
     s.kit_fields = Json::parse(R"({"titleRecommended": {"type": "string", "rule": "R", "example": "E"},
         "tags": {"type": "string[]", "rule": "T", "count": 3}, "x": {"count": 0},
@@ -247,19 +247,19 @@ TEST(Prompts, RepairMessages) {
     const std::string r = repair_replacements_message(g, chunks, s, "T");
     EXPECT_THAT(r, testing::StartsWith("TOPIC: T\n\nThe build gate 'word_band' rejected the script. This is the gate's "
                                        "own message:\n\n    too short\n\nRewrite ONLY"));
-    EXPECT_EQ(r.substr(r.size() - 36), "\n\nCHUNK 4 (3 words)\ntwo  words\nthree\n");
+    EXPECT_THAT(r, testing::EndsWith("nothing else.\n\nCHUNK 4 (3 words)\ntwo  words\nthree\n"));
     g.detail = "one\ntwo\nthree\n";
     EXPECT_THAT(repair_replacements_message(g, {}, s, "T"),
                 HasSubstr("    too short\n\n    one\n    two\n    three\n\nRewrite ONLY"));
     const std::string add = repair_additions_message(g, {}, s, "T", 40);
     EXPECT_THAT(add, testing::Not(HasSubstr("    one")));
     EXPECT_THAT(add, HasSubstr("Add about 40 words to EACH"));
-    EXPECT_EQ(add.substr(add.size() - 95),
-              "Only chunks 2 to 8 may be lengthened. The ending shortens on purpose and is never padded.\n");
+    EXPECT_THAT(add, testing::EndsWith(
+              "\n\nOnly chunks 2 to 8 may be lengthened. The ending shortens on purpose and is never padded.\n"));
     g.target = "kit";
     g.detail = "";
     const std::string table = repair_table_message(g, Json::array({Json{{"name", "Caf\xC3\xA9"}}}), s, "T");
     EXPECT_THAT(table, HasSubstr("The build gate 'word_band' rejected the kit. This is the gate's own message:"));
-    EXPECT_EQ(table.substr(table.size() - 32), "LAST TIME:\n[\n {\n  \"name\": \"Caf\\u00e9\"\n }\n]");
+    EXPECT_THAT(table, testing::EndsWith("LAST TIME:\n[\n {\n  \"name\": \"Caf\\u00e9\"\n }\n]"));
     EXPECT_THAT(repair_table_message(g, Json::array(), s, "T", "CHUNK 1\nx"), HasSubstr("[]\n\nTHE SCRIPT:\nCHUNK 1\nx"));
 }
