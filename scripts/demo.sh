@@ -12,4 +12,6 @@ if [ ! -x "$build/src/episode/episode" ]; then
 fi
 "$build/src/episode/episode" --version
 "$build/src/episode/episode" --help
+# The write step: the demo episode written from canned chat replies, pasted one stage at a time.
+"$root/samples/demo/paste_demo.sh"
 echo "demo: stopped here: the pipeline steps after this are not built yet."

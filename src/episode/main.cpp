@@ -28,6 +28,7 @@
 #include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
 #include "new_episode.h"
+#include "paste_package.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION "0.0.0"
@@ -255,6 +256,7 @@ std::string help_footer() {
 
 int main(int argc, char** argv) {
     kv::install_sigint_handler();
+    episode_paste::use_factory_package_module();
     Options o;
     Where where;
     for (int i = 0; i < argc; ++i) where.command_line += (i ? " " : "") + std::string(argv[i]);
