@@ -19,9 +19,10 @@ using kvbase::write_paste::PasteWriter;
 namespace {
 
 const std::vector<std::string> WORDS = {
-    "river", "stone", "moss", "light", "water", "heron", "reed", "bank", "willow", "mist", "otter", "pool",
-    "cloud", "evening", "meadow", "current", "pebble", "shade", "alder", "trout", "ripple", "grass", "wind",
-    "dragonfly", "marsh", "kingfisher", "branch", "root", "sky", "channel", "swallow", "shadow", "bend"};
+    "river", "stone", "moss",    "light",   "water",   "heron",     "reed",    "bank",       "willow",
+    "mist",  "otter", "pool",    "cloud",   "evening", "meadow",    "current", "pebble",     "shade",
+    "alder", "trout", "ripple",  "grass",   "wind",    "dragonfly", "marsh",   "kingfisher", "branch",
+    "root",  "sky",   "channel", "swallow", "shadow",  "bend"};
 
 // One chunk body of about `words` words in sentences of eight to fourteen words, no word twice in a row.
 std::string body(std::mt19937& rng, int words) {
@@ -56,7 +57,8 @@ kvbase::write_gates::PackageModule module() {
 }
 
 void BM_AcceptPartAndRunGates(benchmark::State& state) {
-    const fs::path root = fs::temp_directory_path() / ("kv_bench_paste_" + std::to_string(std::random_device{}()));
+    const fs::path root =
+        fs::temp_directory_path() / ("kv_bench_paste_" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "ep");
     kvbase::config::Config cfg = kvbase::config::fresh();
     cfg.set("genre_dir", (fs::path(KV_SOURCE_DIR) / "genres").string());

@@ -47,7 +47,8 @@ Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in
     if (fs::exists(brief))
         throw KVError("episode " + std::to_string(made.number) + " already exists",
                       "its folder " + made.ep_dir + " already holds a brief",
-                      "episode write " + std::to_string(made.number) + "   - or leave out --number to make the next one");
+                      "episode write " + std::to_string(made.number) +
+                          "   - or leave out --number to make the next one");
     fs::create_directories(made.ep_dir);
     kv::json::Json b = kv::json::Json::object();
     b["topic"] = topic;

@@ -15,7 +15,8 @@ void use_factory_package_module() {
         return KW::part_filename(static_cast<int>(number), static_cast<int>(index));
     };
     m.read_package = [](const std::filesystem::path& plan_dir, long long number, const G::Shape& shape) {
-        KW::Package in = KW::read_package(plan_dir, static_cast<int>(number), static_cast<int>(shape.parts.size()));
+        KW::Package in =
+            KW::read_package(plan_dir, static_cast<int>(number), static_cast<int>(shape.parts.size()));
         G::Package pkg;
         pkg.parts_text = std::move(in.parts_text);
         pkg.spans = std::move(in.spans);

@@ -54,7 +54,9 @@ constexpr const char* NARRATION_BACKUP_SUFFIX = ".bak";
 
 const std::string INDENT = "       ";  // progress lines stand seven spaces in
 
-std::string str(long long n) { return std::to_string(n); }
+std::string str(long long n) {
+    return std::to_string(n);
+}
 
 // Writes the whole file in place (no temporary file): the buyer may hold it open in an editor.
 void write_in_place(const fs::path& path, const std::string& bytes) {
@@ -65,7 +67,9 @@ void write_in_place(const fs::path& path, const std::string& bytes) {
     if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
 }
 
-std::string normalise(const std::string& body) { return kv::text::join(" ", kv::text::split(body)); }
+std::string normalise(const std::string& body) {
+    return kv::text::join(" ", kv::text::split(body));
+}
 
 bool is_mark_line(const std::string& line) {
     std::string t = kv::text::strip(line);
@@ -79,7 +83,15 @@ std::vector<std::string> split_lines(const std::string& text) {
     bool open = false;
     for (char32_t cp : kv::text::to_code_points(text)) {
         switch (cp) {
-            case U'\n': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E: case 0x85: case 0x2028: case 0x2029:
+            case U'\n':
+            case 0x0B:
+            case 0x0C:
+            case 0x1C:
+            case 0x1D:
+            case 0x1E:
+            case 0x85:
+            case 0x2028:
+            case 0x2029:
                 lines.push_back(cur);
                 cur.clear();
                 open = false;
@@ -107,15 +119,17 @@ long long part_number(const std::string& key) {
     return parsed ? static_cast<long long>(*parsed) : 0;
 }
 
-bool is_part_key(const std::string& key) { return key.rfind("part", 0) == 0; }
+bool is_part_key(const std::string& key) {
+    return key.rfind("part", 0) == 0;
+}
 
 PackageModule& registry() {
     static PackageModule module;
     return module;
 }
 
-const std::vector<std::string> PART_GATES = {"word_band",     "chunk_structure",   "charset",
-                                             "numbers_as_words", "banned_words",   "doubled_words",
+const std::vector<std::string> PART_GATES = {"word_band",         "chunk_structure", "charset",
+                                             "numbers_as_words",  "banned_words",    "doubled_words",
                                              "repeated_sentence", "factory_parity"};
 
 }  // namespace
@@ -128,7 +142,9 @@ std::string fill_narration_header(long long number, const std::string& topic) {
     return t;
 }
 
-void say(const std::string& text) { std::cout << text << '\n' << std::flush; }
+void say(const std::string& text) {
+    std::cout << text << '\n' << std::flush;
+}
 
 Paused::Paused(std::vector<std::string> lines_, std::string note_)
     : lines(std::move(lines_)), note(note_.empty() ? "waiting for you" : std::move(note_)) {}
@@ -186,7 +202,9 @@ std::optional<std::string> reply_from(const fs::path& path) {
 
 // ---- narration file ----
 
-fs::path narration_path(const fs::path& ep_dir) { return ep_dir / NARRATION_FILE; }
+fs::path narration_path(const fs::path& ep_dir) {
+    return ep_dir / NARRATION_FILE;
+}
 
 fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, const std::string& topic,
                                      long long) {
@@ -199,7 +217,9 @@ fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, c
 
 // ---- package module ----
 
-void set_package_module(PackageModule module) { registry() = std::move(module); }
+void set_package_module(PackageModule module) {
+    registry() = std::move(module);
+}
 
 const PackageModule& package_module() {
     const auto& m = registry();
@@ -223,9 +243,13 @@ PasteWriter::PasteWriter(Episode episode) : ep(std::move(episode)) {
 
 PasteWriter::~PasteWriter() = default;
 
-std::string PasteWriter::topic() const { return ep.topic ? ep.topic() : std::string(); }
+std::string PasteWriter::topic() const {
+    return ep.topic ? ep.topic() : std::string();
+}
 
-std::string PasteWriter::display(const fs::path& p) const { return p.string(); }
+std::string PasteWriter::display(const fs::path& p) const {
+    return p.string();
+}
 
 const G::Factory* PasteWriter::epb() {
     if (!epb_looked_for_) {
@@ -241,9 +265,15 @@ const G::Factory* PasteWriter::epb() {
     return epb_ ? &*epb_ : nullptr;
 }
 
-fs::path PasteWriter::prompt_path() const { return ep_dir / PROMPT_FILE; }
-fs::path PasteWriter::reply_path() const { return ep_dir / REPLY_FILE; }
-fs::path PasteWriter::narration_path() const { return write_paste::narration_path(ep_dir); }
+fs::path PasteWriter::prompt_path() const {
+    return ep_dir / PROMPT_FILE;
+}
+fs::path PasteWriter::reply_path() const {
+    return ep_dir / REPLY_FILE;
+}
+fs::path PasteWriter::narration_path() const {
+    return write_paste::narration_path(ep_dir);
+}
 
 // ---- the package on disk ----
 
@@ -309,7 +339,8 @@ std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& scri
         std::vector<std::string> entries;
         for (std::size_t i = 0; i < script.numbers.size(); ++i) {
             long long n = script.numbers[i];
-            if (n >= part.first && n <= part.last) entries.push_back("CHUNK " + str(n) + "\n" + script.bodies[i] + "\n");
+            if (n >= part.first && n <= part.last)
+                entries.push_back("CHUNK " + str(n) + "\n" + script.bodies[i] + "\n");
         }
         parts.push_back(kv::text::join("\n", entries));
     }
@@ -325,7 +356,8 @@ bool PasteWriter::adopt_pasted_script(Package& pkg) {
     last_merged = r.merged_count;
     ScriptChunks fresh;
     fresh.bodies = r.bodies;
-    for (std::size_t i = 0; i < fresh.bodies.size(); ++i) fresh.numbers.push_back(static_cast<long long>(i + 1));
+    for (std::size_t i = 0; i < fresh.bodies.size(); ++i)
+        fresh.numbers.push_back(static_cast<long long>(i + 1));
     fit_shape(static_cast<long long>(fresh.numbers.size()));
     pkg.parts_text = _split_into_parts(fresh);
     _save_parts(pkg);
@@ -378,7 +410,8 @@ std::string PasteWriter::narration_problem(const Package* given) {
                "sentences each";
     return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(c.numbers.front()) +
            " to CHUNK " + str(c.numbers.back()) +
-           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, at "
+           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
+           "at "
            "least " +
            str(G::MIN_CHUNKS);
 }
@@ -433,7 +466,8 @@ std::vector<std::string> PasteWriter::stage_keys() const {
 std::string PasteWriter::stage_title(const std::string& key) const {
     if (key == "plan") return "the running order - which subject appears when";
     if (is_part_key(key))
-        return "the narration, part " + str(part_number(key)) + " of " + str(static_cast<long long>(shape.parts.size()));
+        return "the narration, part " + str(part_number(key)) + " of " +
+               str(static_cast<long long>(shape.parts.size()));
     if (key == "spans") return "the montage subjects - what the picture shows, chunk by chunk";
     return "the chapters, the scenery zones and the publishing kit";
 }
@@ -456,7 +490,8 @@ std::pair<int, std::string> PasteWriter::next_stage(const Package& pkg) const {
     return {static_cast<int>(keys.size()), ""};
 }
 
-std::pair<std::string, std::optional<Json>> PasteWriter::message_for(const std::string& key, const Package& pkg) const {
+std::pair<std::string, std::optional<Json>> PasteWriter::message_for(const std::string& key,
+                                                                     const Package& pkg) const {
     const std::string t = topic();
     if (key == "plan") return {PR::plan_message(t, shape, *profile), PR::PLAN_SCHEMA()};
     if (is_part_key(key)) {
@@ -510,7 +545,8 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
     if (schema) {
         lines.push_back("");
         lines.push_back(
-            "ANSWER WITH JSON AND NOTHING ELSE. No commentary before it, no commentary after it. It must match this "
+            "ANSWER WITH JSON AND NOTHING ELSE. No commentary before it, no commentary after it. It must "
+            "match this "
             "shape exactly:");
         lines.push_back(PR::json_text(*schema));
     }
@@ -566,24 +602,27 @@ std::vector<std::string> PasteWriter::_part_problems(const std::string& text, lo
     const long long first = part.first, last = part.last;
     G::Chunks c = G::parse_chunks(text);
     if (c.numbers.empty())
-        return {"there are no CHUNK headers in what you pasted. Every chunk starts on its own line reading  CHUNK " +
-                str(first) + ", then CHUNK " + str(first + 1) + ", and so on."};
+        return {
+            "there are no CHUNK headers in what you pasted. Every chunk starts on its own line reading  "
+            "CHUNK " +
+            str(first) + ", then CHUNK " + str(first + 1) + ", and so on."};
     std::vector<long long> want;
     for (long long k = first; k <= last; ++k) want.push_back(k);
     if (c.numbers != want)
-        return {"the reply holds CHUNK " + str(c.numbers.front()) + " to CHUNK " + str(c.numbers.back()) + " (" +
-                str(static_cast<long long>(c.numbers.size())) + " chunks). This part must hold CHUNK " + str(first) +
-                " to CHUNK " + str(last) + " (" + str(last - first + 1) +
-                " chunks), numbered in order with none missing and none repeated."};
+        return {"the reply holds CHUNK " + str(c.numbers.front()) + " to CHUNK " + str(c.numbers.back()) +
+                " (" + str(static_cast<long long>(c.numbers.size())) +
+                " chunks). This part must hold CHUNK " + str(first) + " to CHUNK " + str(last) + " (" +
+                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated."};
     std::vector<long long> empty;
     for (std::size_t i = 0; i < c.bodies.size(); ++i)
         if (kv::text::strip(c.bodies[i]).empty() && empty.size() < 8) empty.push_back(c.numbers[i]);
-    if (!empty.empty()) return {"chunk(s) " + G::bracket_list(empty) + " have a header and no narration under it"};
+    if (!empty.empty())
+        return {"chunk(s) " + G::bracket_list(empty) + " have a header and no narration under it"};
     std::vector<std::string> padded(static_cast<std::size_t>(first > 1 ? first - 1 : 0));
     padded.insert(padded.end(), c.bodies.begin(), c.bodies.end());
     std::vector<G::GateResult> results = {
-        G::gate_charset(text, padded, shape),      G::gate_numbers_as_words(padded, shape),
-        G::gate_banned_words(padded, shape),       G::gate_doubled_words(padded, shape),
+        G::gate_charset(text, padded, shape),     G::gate_numbers_as_words(padded, shape),
+        G::gate_banned_words(padded, shape),      G::gate_doubled_words(padded, shape),
         G::gate_repeated_sentence(padded, shape),
     };
     std::vector<std::string> problems;
@@ -601,23 +640,28 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
     auto refuse = [&](const std::vector<std::string>& problems, const std::string& cure = "") {
         std::vector<std::string> detail;
         for (std::size_t i = 1; i < problems.size() && i < 4; ++i) detail.push_back("also: " + problems[i]);
-        std::string fix = cure.empty() ? "fix it in " + display(reply_path()) +
-                                             " - or ask the chat to fix it and paste the new reply over the old one "
-                                             "- then run: episode write " +
-                                             str(ep.number)
-                                       : cure;
-        throw KVError("the reply pasted for step " + str(step) + " cannot be used yet", problems.front(), fix, detail);
+        std::string fix = cure.empty()
+                              ? "fix it in " + display(reply_path()) +
+                                    " - or ask the chat to fix it and paste the new reply over the old one "
+                                    "- then run: episode write " +
+                                    str(ep.number)
+                              : cure;
+        throw KVError("the reply pasted for step " + str(step) + " cannot be used yet", problems.front(), fix,
+                      detail);
     };
     const std::string not_json =
-        "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around it.";
+        "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around "
+        "it.";
 
     if (key == "plan") {
         auto v = first_json(reply);
         if (!v || !v->is_object()) refuse({not_json});
         auto it = v->find("subjects");
         if (it == v->end() || !it->is_array() || it->empty())
-            refuse({"the JSON has no \"subjects\" list. It needs one entry per subject, each with name, first_chunk, "
-                    "ambient and why."});
+            refuse(
+                {"the JSON has no \"subjects\" list. It needs one entry per subject, each with name, "
+                 "first_chunk, "
+                 "ambient and why."});
         long long count = static_cast<long long>(it->size());
         pkg.plan = *v;
         _save_json("plan.json", pkg.plan);
@@ -644,7 +688,8 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
         cleaned = kv::text::strip(cleaned) + "\n";
         auto problems = _part_problems(cleaned, i);
         if (!problems.empty()) refuse(problems);
-        if (static_cast<long long>(pkg.parts_text.size()) <= i) pkg.parts_text.resize(static_cast<std::size_t>(i + 1));
+        if (static_cast<long long>(pkg.parts_text.size()) <= i)
+            pkg.parts_text.resize(static_cast<std::size_t>(i + 1));
         pkg.parts_text[static_cast<std::size_t>(i)] = cleaned;
         _save_parts(pkg);
         refresh_narration(pkg);
@@ -653,7 +698,8 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
 
     if (key == "spans") {
         const std::string no_spans =
-            "the JSON has no \"spans\" list. It needs one entry per subject, each with start, name, footage, queries "
+            "the JSON has no \"spans\" list. It needs one entry per subject, each with start, name, footage, "
+            "queries "
             "and ambient.";
         auto v = first_json(reply);
         Json spans;
@@ -672,8 +718,8 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
         if (!spans.is_array() || spans.empty()) refuse({no_spans});
         long long n = static_cast<long long>(spans.size());
         if (n < shape.spans_min || n > shape.spans_max)
-            refuse({"the montage tables do not fit the format: there are " + str(n) + " spans; this genre wants " +
-                    str(shape.spans_min) + " to " + str(shape.spans_max)});
+            refuse({"the montage tables do not fit the format: there are " + str(n) +
+                    " spans; this genre wants " + str(shape.spans_min) + " to " + str(shape.spans_max)});
         G::GateResult anchor = G::gate_anchor_gap(spans, shape, epb());
         if (!anchor.ok) refuse({anchor.message});
         pkg.spans = spans;
@@ -693,7 +739,8 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
     if (!truthy(chapters)) missing.push_back("chapters");
     if (!truthy(kit)) missing.push_back("kit");
     if (!missing.empty())
-        refuse({"the JSON is missing " + kv::text::join(" and ", missing) + ". One reply has to carry all three."});
+        refuse({"the JSON is missing " + kv::text::join(" and ", missing) +
+                ". One reply has to carry all three."});
     Json rules = member("footage_rules");
     G::GateResult data = G::gate_montage_data(pkg.spans, zones, chapters, shape);
     G::GateResult kit_result = G::gate_kit(kit, shape);
@@ -722,8 +769,9 @@ std::string PasteWriter::accept(const std::string& key, const std::string& reply
         std::error_code ec;
         fs::remove(out / "footage_rules.json", ec);
     }
-    return str(static_cast<long long>(zones.size())) + " zones, " + str(static_cast<long long>(chapters.size())) +
-           " chapters and the publishing kit accepted" + (kept ? ", with footage rules" : "");
+    return str(static_cast<long long>(zones.size())) + " zones, " +
+           str(static_cast<long long>(chapters.size())) + " chapters and the publishing kit accepted" +
+           (kept ? ", with footage rules" : "");
 }
 
 // ---- finishing ----
@@ -736,7 +784,8 @@ std::string PasteWriter::_repair_hint(const G::GateResult& result) {
         // While the narration file holds the complete script it wins over the part files, so an edit of a
         // part file would be overwritten: the fix belongs in the narration file then.
         if (_complete_script_in(narration_path()))
-            return "edit " + display(narration_path()) + " and fix it there, then run: episode write " + number;
+            return "edit " + display(narration_path()) + " and fix it there, then run: episode write " +
+                   number;
         std::size_t which = 0;
         if (!result.chunks.empty()) {
             for (std::size_t i = 0; i < shape.parts.size(); ++i) {
@@ -750,7 +799,8 @@ std::string PasteWriter::_repair_hint(const G::GateResult& result) {
         return "edit " + display(file) + " and fix it there, then run: episode write " + number +
                ". To have the chat rewrite that part instead, delete that file and run the same command.";
     }
-    if (name == "anchor_gap" || name == "montage_preflight" || (name == "montage_data" && result.target == "spans"))
+    if (name == "anchor_gap" || name == "montage_preflight" ||
+        (name == "montage_data" && result.target == "spans"))
         return "delete " + display(out / "spans.json") + " and run: episode write " + number +
                "   - that asks for the montage subjects again";
     return "delete " + display(out / "kit.json") + " and run: episode write " + number +
@@ -763,9 +813,10 @@ std::string PasteWriter::finish(Package& pkg) {
     auto bad = G::failures(results);
     if (!bad.empty()) {
         std::vector<std::string> detail;
-        for (std::size_t i = 1; i < bad.size() && i < 4; ++i) detail.push_back("also failing: " + bad[i].name);
-        throw KVError("episode " + str(ep.number) + " is complete but does not pass the gates yet", bad[0].message,
-                      _repair_hint(bad[0]), detail);
+        for (std::size_t i = 1; i < bad.size() && i < 4; ++i)
+            detail.push_back("also failing: " + bad[i].name);
+        throw KVError("episode " + str(ep.number) + " is complete but does not pass the gates yet",
+                      bad[0].message, _repair_hint(bad[0]), detail);
     }
     Json gates = Json::array();
     for (const auto& r : results) {
@@ -821,14 +872,16 @@ std::string PasteWriter::run() {
             G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
             say(INDENT + str(last_split) + " chunk(s) over " + str(G::MAX_WORDS_PER_CHUNK) +
                 " words were split at sentence ends and " + str(last_merged) + " under " +
-                str(G::MIN_WORDS_PER_CHUNK) + " words joined a neighbour: " +
-                str(static_cast<long long>(c.numbers.size())) + " chunks now, renumbered in " + NARRATION_FILE);
+                str(G::MIN_WORDS_PER_CHUNK) +
+                " words joined a neighbour: " + str(static_cast<long long>(c.numbers.size())) +
+                " chunks now, renumbered in " + NARRATION_FILE);
         }
     } else if (auto edited = edited_script(pkg)) {
         adopted = true;
         pkg.parts_text = _split_into_parts(*edited);
         _save_parts(pkg);
-        say(INDENT + NARRATION_FILE + " has been edited, so the script is taken from it and put through every gate again");
+        say(INDENT + NARRATION_FILE +
+            " has been edited, so the script is taken from it and put through every gate again");
     }
     if (adopted) {
         if (!(pkg.plan.is_object() && !pkg.plan.empty())) {
@@ -874,13 +927,15 @@ std::vector<std::string> PasteWriter::plan_lines() {
     auto [next_index, next_key] = next_stage(pkg);
     auto keys = stage_keys();
     std::vector<std::string> lines = {
-        "it is your words: episode writes a prompt, you paste it into any AI chat, you paste the reply back, episode "
+        "it is your words: episode writes a prompt, you paste it into any AI chat, you paste the reply back, "
+        "episode "
         "checks it. No key, nothing sent.",
         str(static_cast<long long>(keys.size())) + " step(s) in all:",
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
         std::string mark = satisfied(keys[i], pkg) ? "done" : (keys[i] == next_key ? "NEXT" : "  - ");
-        lines.push_back("   [" + mark + "] " + str(static_cast<long long>(i + 1)) + ". " + stage_title(keys[i]));
+        lines.push_back("   [" + mark + "] " + str(static_cast<long long>(i + 1)) + ". " +
+                        stage_title(keys[i]));
     }
     (void)next_index;
     lines.push_back("copy from : " + display(prompt_path()));

@@ -55,7 +55,7 @@ void say(const std::string& text = "");
 
 // The writer has done its part and waits for the buyer: not a failure, and not a KVError.
 class Paused : public std::exception {
-public:
+  public:
     explicit Paused(std::vector<std::string> lines, std::string note = "");
     const char* what() const noexcept override { return note.c_str(); }
 
@@ -106,7 +106,7 @@ struct ScriptChunks {
 };
 
 class PasteWriter {
-public:
+  public:
     explicit PasteWriter(steps::Context& ctx);
     explicit PasteWriter(Episode episode);
     ~PasteWriter();
@@ -156,7 +156,7 @@ public:
     std::string run();
     std::vector<std::string> plan_lines();
 
-private:
+  private:
     std::string topic() const;
     std::string display(const std::filesystem::path& p) const;
     bool epb_looked_for_ = false;

@@ -11,7 +11,9 @@ namespace kvbase::write_prompts {
 
 namespace {
 
-std::string join_lines(const std::vector<std::string>& lines) { return kv::text::join("\n", lines); }
+std::string join_lines(const std::vector<std::string>& lines) {
+    return kv::text::join("\n", lines);
+}
 
 // profile.get(path, default) printed as text.
 std::string pget(const GenreProfile& profile, const char* path, const Json& dflt = "") {
@@ -35,9 +37,13 @@ Json rval(const Json& record, const char* key) {
     return nullptr;
 }
 
-std::string opt_str(const std::optional<long long>& v) { return v ? std::to_string(*v) : "None"; }
+std::string opt_str(const std::optional<long long>& v) {
+    return v ? std::to_string(*v) : "None";
+}
 
-Json leaf(const char* type) { return Json{{"type", type}}; }
+Json leaf(const char* type) {
+    return Json{{"type", type}};
+}
 
 Json array_of(Json items) {
     Json node = Json::object();
@@ -62,13 +68,15 @@ Json object_of(std::vector<std::pair<std::string, Json>> props) {
     return node;
 }
 
-Json strings() { return array_of(leaf("string")); }
+Json strings() {
+    return array_of(leaf("string"));
+}
 
 // The chunk list of both chunk repairs: header with its whitespace word count, the text, an empty line.
 void chunk_list(std::vector<std::string>& lines, const ChunkList& chunks) {
     for (const auto& [number, text] : chunks) {
-        lines.push_back("CHUNK " + std::to_string(number) + " (" + std::to_string(kv::text::split(text).size()) +
-                        " words)");
+        lines.push_back("CHUNK " + std::to_string(number) + " (" +
+                        std::to_string(kv::text::split(text).size()) + " words)");
         lines.push_back(text);
         lines.push_back("");
     }
@@ -184,8 +192,10 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     const long long n = shape.chunk_count;
     std::vector<std::string> L;
     L.push_back(
-        "You write complete long-form narration scripts for a production pipeline. Your output is generated as "
-        "speech and cut to footage by machine, so it must satisfy the build gates below exactly. A script that "
+        "You write complete long-form narration scripts for a production pipeline. Your output is generated "
+        "as "
+        "speech and cut to footage by machine, so it must satisfy the build gates below exactly. A script "
+        "that "
         "fails one gate is not partially useful; it does not build.");
     L.push_back("");
     L.push_back(BRIEF_RULE);
@@ -197,7 +207,8 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     L.push_back("VOICE");
     L.push_back("  register        : " + pget(profile, "voice.register"));
     L.push_back("  person          : " + pget(profile, "voice.person"));
-    if (Json tense = profile.get("voice.tense"); truthy(tense)) L.push_back("  tense           : " + py_str(tense));
+    if (Json tense = profile.get("voice.tense"); truthy(tense))
+        L.push_back("  tense           : " + py_str(tense));
     L.push_back("  sentence shape  : " + pget(profile, "voice.sentence_shape"));
     L.push_back("  signature cadence: " + pget(profile, "voice.signature_cadence"));
     L.push_back("  spelling        : " + pget(profile, "voice.spelling"));
@@ -235,7 +246,8 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     L.push_back("");
     L.push_back("THE OPENING");
     L.push_back("  " + pget(profile, "opening.rule"));
-    if (Json fi = profile.get("opening.first_image"); truthy(fi)) L.push_back("  on screen while you say it: " + py_str(fi));
+    if (Json fi = profile.get("opening.first_image"); truthy(fi))
+        L.push_back("  on screen while you say it: " + py_str(fi));
     if (Json of = profile.get("opening.forbidden"); truthy(of)) {
         L.push_back("  never open with:");
         L.push_back(_bullets(of, "    "));
@@ -254,8 +266,8 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     if (Json fc = profile.get("ending.final_chunk"); truthy(fc) && fc.is_object()) {
         std::string example;
         if (Json ex = rval(fc, "example"); truthy(ex)) example = " Example: " + py_str(ex);
-        L.push_back("  the last chunk (CHUNK " + std::to_string(n) + "): " + rget(fc, "text_rule") + ". At most " +
-                    rget(fc, "max_words", "2") + " words." + example);
+        L.push_back("  the last chunk (CHUNK " + std::to_string(n) + "): " + rget(fc, "text_rule") +
+                    ". At most " + rget(fc, "max_words", "2") + " words." + example);
     }
     if (Json nv = profile.get("ending.never"); truthy(nv)) {
         L.push_back("  the ending must never:");
@@ -268,10 +280,10 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     L.push_back("  THE NAMING RULE: " + pget(profile, "subject.naming_rule"));
     if (Json kinds = profile.get("subject.kinds"); kinds.is_array()) {
         for (const auto& k : kinds)
-            L.push_back("    " + ljust(rget(k, "id"), 10) + " ambient=" +
-                        ljust(kv::text::lower(rget(k, "ambient", false)), 5) + " " + rget(k, "definition") +
-                        " (typically " + rget(k, "typical_span_chunks", "?") + " chunks, about " +
-                        rget(k, "share", "?") + " of subjects)");
+            L.push_back("    " + ljust(rget(k, "id"), 10) +
+                        " ambient=" + ljust(kv::text::lower(rget(k, "ambient", false)), 5) + " " +
+                        rget(k, "definition") + " (typically " + rget(k, "typical_span_chunks", "?") +
+                        " chunks, about " + rget(k, "share", "?") + " of subjects)");
     }
     if (shape.one_new_subject_per_chunk) L.push_back("  Introduce at most one new subject per chunk.");
     if (Json notes = profile.get("subject.notes"); truthy(notes)) L.push_back(_bullets(notes, "    "));
@@ -290,7 +302,8 @@ std::string system_brief(const GenreProfile& profile, const Shape& shape,
     L.push_back(BRIEF_RULE);
     for (const auto& r : gate_rules) L.push_back(r);
     L.push_back(
-        "- Everything you state as fact must be true. Use real, named things that belong in this subject. If you "
+        "- Everything you state as fact must be true. Use real, named things that belong in this subject. If "
+        "you "
         "are not certain of a figure, write it soft (\"something like\", \"the better part of\") rather than "
         "inventing precision. Never invent a species, a person or a place.");
 
@@ -314,7 +327,8 @@ std::string plan_message(const std::string& topic, const Shape& shape, const Gen
     return join_lines({
         "TOPIC: " + topic,
         "",
-        "Plan the episode before writing a word of it. Return the running order of subjects: the thing on screen, "
+        "Plan the episode before writing a word of it. Return the running order of subjects: the thing on "
+        "screen, "
         "and the chunk at which the narration first names it.",
         "",
         "Rules for the running order:",
@@ -322,13 +336,16 @@ std::string plan_message(const std::string& topic, const Shape& shape, const Gen
             " subjects, covering chunks 1 to " + std::to_string(shape.chunk_count) + ".",
         "- The first subject starts at chunk 1.",
         "- first_chunk values ascend and no two subjects share one.",
-        "- A named subject (ambient false) is placed at the chunk where the narration will first say its name out "
+        "- A named subject (ambient false) is placed at the chunk where the narration will first say its "
+        "name out "
         "loud.",
         "- Scenery, sky and mood are ambient true and may run longer.",
-        "- Name each subject in the plain words the narration will actually use, because the montage matches on "
+        "- Name each subject in the plain words the narration will actually use, because the montage matches "
+        "on "
         "those words.",
         "",
-        "Also give two to four quiet through-lines: threads you will return to across the whole piece so it is a "
+        "Also give two to four quiet through-lines: threads you will return to across the whole piece so it "
+        "is a "
         "journey and not a list.",
         "",
         "Everything you name must be real and must genuinely belong to this topic.",
@@ -341,7 +358,8 @@ std::string part_message(long long index, const Shape& shape, const GenreProfile
     const long long first = part.first, last = part.last, target = part.target, n = shape.chunk_count;
 
     std::vector<const Json*> subjects;
-    if (Json::const_iterator s; plan.is_object() && (s = plan.find("subjects")) != plan.end() && s->is_array()) {
+    if (Json::const_iterator s;
+        plan.is_object() && (s = plan.find("subjects")) != plan.end() && s->is_array()) {
         for (const auto& subj : *s) {
             long long fc = 0;
             if (subj.is_object()) {
@@ -362,15 +380,17 @@ std::string part_message(long long index, const Shape& shape, const GenreProfile
                 " inclusive. That is " + std::to_string(last - first + 1) + " chunks and about " +
                 std::to_string(target) + " words.");
     if (truthy(rval(body, "min"))) {
-        std::string line = "Ordinary body chunks run " + rget(body, "min") + " to " + rget(body, "max", nullptr) +
-                           " words each. Count as you go: under-running the word band is the single most common "
-                           "failure, and it is always caused by writing shorter chunks than this.";
+        std::string line =
+            "Ordinary body chunks run " + rget(body, "min") + " to " + rget(body, "max", nullptr) +
+            " words each. Count as you go: under-running the word band is the single most common "
+            "failure, and it is always caused by writing shorter chunks than this.";
         if (last >= shape.ending_start)
-            line += " That applies to chunks " + std::to_string(first) + " to " +
-                    std::to_string(shape.ending_start - 1) + " only. From chunk " +
-                    std::to_string(shape.ending_start) +
-                    " the ending takes over and the chunk lengths in the brief's ending stages are the ones that "
-                    "count.";
+            line +=
+                " That applies to chunks " + std::to_string(first) + " to " +
+                std::to_string(shape.ending_start - 1) + " only. From chunk " +
+                std::to_string(shape.ending_start) +
+                " the ending takes over and the chunk lengths in the brief's ending stages are the ones that "
+                "count.";
         L.push_back(line);
     }
     std::vector<std::string> threads;
@@ -382,21 +402,24 @@ std::string part_message(long long index, const Shape& shape, const GenreProfile
     if (!subjects.empty()) {
         L.push_back("");
         L.push_back(
-            "SUBJECTS FIRST NAMED IN THIS PART - name each one in the chunk given, early in the chunk, in these "
+            "SUBJECTS FIRST NAMED IN THIS PART - name each one in the chunk given, early in the chunk, in "
+            "these "
             "exact plain words:");
         for (const Json* s : subjects)
-            L.push_back("  CHUNK " + ljust(rget(*s, "first_chunk"), 4) + " " + ljust(rget(*s, "name"), 34) + " " +
-                        rget(*s, "why"));
+            L.push_back("  CHUNK " + ljust(rget(*s, "first_chunk"), 4) + " " + ljust(rget(*s, "name"), 34) +
+                        " " + rget(*s, "why"));
     }
     if (!previous_tail.empty()) {
         L.push_back("");
-        L.push_back("THE END OF THE PREVIOUS PART, so you continue rather than restart. Do not repeat any of it:");
+        L.push_back(
+            "THE END OF THE PREVIOUS PART, so you continue rather than restart. Do not repeat any of it:");
         L.push_back(previous_tail);
     }
     if (is_last) {
         L.push_back("");
         L.push_back(
-            "This part carries the ending. Follow the ending stages in the brief exactly: the chunks shorten, the "
+            "This part carries the ending. Follow the ending stages in the brief exactly: the chunks "
+            "shorten, the "
             "voice slows, and CHUNK " +
             std::to_string(n) + " is the final chunk.");
     }
@@ -442,7 +465,9 @@ const Json& REPLACEMENTS_SCHEMA() {
     return schema;
 }
 
-const Json& ADDITIONS_SCHEMA() { return REPLACEMENTS_SCHEMA(); }
+const Json& ADDITIONS_SCHEMA() {
+    return REPLACEMENTS_SCHEMA();
+}
 
 Json spans_schema() {
     return object_of({{"spans", array_of(object_of({{"start", leaf("integer")},
@@ -459,7 +484,8 @@ Json tables_schema(const Shape& shape) {
     if (shape.kit_fields.is_object()) {
         for (const auto& [name, decl] : shape.kit_fields.items()) {
             Json type = rval(decl, "type");
-            kit.emplace_back(name, type.is_string() && type.get<std::string>() == "string" ? leaf("string") : strings());
+            kit.emplace_back(
+                name, type.is_string() && type.get<std::string>() == "string" ? leaf("string") : strings());
         }
     }
     Json node = Json::object();
@@ -468,7 +494,8 @@ Json tables_schema(const Shape& shape) {
     node["required"] = Json::array({"zones", "chapters", "kit", "footage_rules"});
     Json props = Json::object();
     props["footage_rules"] = object_of(std::move(rules));
-    props["zones"] = array_of(object_of({{"name", leaf("string")}, {"start", leaf("integer")}, {"queries", strings()}}));
+    props["zones"] =
+        array_of(object_of({{"name", leaf("string")}, {"start", leaf("integer")}, {"queries", strings()}}));
     props["chapters"] = array_of(object_of({{"title", leaf("string")}, {"chunk", leaf("integer")}}));
     props["kit"] = object_of(std::move(kit));
     node["properties"] = std::move(props);
@@ -480,7 +507,8 @@ std::string spans_message(const std::string& script_text, const Shape& shape, co
     return join_lines({
         "TOPIC: " + topic,
         "",
-        "Below is the finished script. Build the montage plan from it - from what the script actually says, not "
+        "Below is the finished script. Build the montage plan from it - from what the script actually says, "
+        "not "
         "from what was planned.",
         "",
         "Return " + std::to_string(shape.spans_min) + " to " + std::to_string(shape.spans_max) +
@@ -489,7 +517,8 @@ std::string spans_message(const std::string& script_text, const Shape& shape, co
         "- A span runs from its start chunk to the next span's start minus one; the last runs to chunk " +
             std::to_string(shape.chunk_count) + ". The first must start at chunk 1.",
         "- Start a named subject at the chunk where the script FIRST says its name.",
-        "- THE RULE THAT FAILS BUILDS: at least one content word of the span's name must appear in the chunks that "
+        "- THE RULE THAT FAILS BUILDS: at least one content word of the span's name must appear in the "
+        "chunks that "
         "span covers. Read those chunks and name the span in the words they use.",
         "- Identify a subject by what it is, never only by colour, size or pose.",
         "",
@@ -503,7 +532,8 @@ std::string tables_message(const std::string& script_text, const Shape& shape, c
     std::vector<std::string> entries;
     if (shape.kit_fields.is_object()) {
         for (const auto& [name, decl] : shape.kit_fields.items()) {
-            std::string entry = "  " + ljust(name, 20) + " " + ljust(rget(decl, "type"), 12) + " " + rget(decl, "rule");
+            std::string entry =
+                "  " + ljust(name, 20) + " " + ljust(rget(decl, "type"), 12) + " " + rget(decl, "rule");
             if (Json c = rval(decl, "count"); truthy(c)) entry += "\n      exactly " + py_str(c) + " entries";
             if (Json e = rval(decl, "example"); truthy(e)) entry += "\n      example: " + py_str(e);
             entries.push_back(entry);
@@ -515,8 +545,10 @@ std::string tables_message(const std::string& script_text, const Shape& shape, c
         "Below is the finished script. Return four things from it.",
         "",
         "1. ZONES - " + std::to_string(shape.zones_min) + " to " + std::to_string(shape.zones_max) +
-            " of them. A zone is a contiguous stretch of the arc with a pool of scenery queries used when nothing is "
-            "named. Boundaries go at the real scene and mood transitions. The first starts at chunk 1, starts "
+            " of them. A zone is a contiguous stretch of the arc with a pool of scenery queries used when "
+            "nothing is "
+            "named. Boundaries go at the real scene and mood transitions. The first starts at chunk 1, "
+            "starts "
             "ascend, and the queries are habitat, place and light - never subjects. Give five queries each.",
         "",
         "2. CHAPTERS - exactly " + std::to_string(shape.chapters_count) + ", ascending, the first at chunk " +
@@ -525,15 +557,20 @@ std::string tables_message(const std::string& script_text, const Shape& shape, c
         "3. THE PUBLISHING KIT - every field below:",
         join_lines(entries),
         "",
-        "4. FOOTAGE RULES - four lists of lowercase words or short phrases that tune the stock-footage search for "
+        "4. FOOTAGE RULES - four lists of lowercase words or short phrases that tune the stock-footage "
+        "search for "
         "this piece. Read each clip the way a stock library tags it:",
-        "  ban_words      words that must never appear in a clip's title or tags for this piece - the wrong habitat "
-        "or setting, the wrong medium (illustration, cartoon, animation, text, logo), people or crowds where the "
+        "  ban_words      words that must never appear in a clip's title or tags for this piece - the wrong "
+        "habitat "
+        "or setting, the wrong medium (illustration, cartoon, animation, text, logo), people or crowds where "
+        "the "
         "piece has none, anything that would break the picture the narration paints",
-        "  scenery_must   words a scenery clip must carry to count as this piece's scenery (its landscape, water, "
+        "  scenery_must   words a scenery clip must carry to count as this piece's scenery (its landscape, "
+        "water, "
         "light, weather)",
         "  extra_scenery  extra scenery search words beyond the zones' own queries",
-        "  habitat_terms  the habitat or landscape vocabulary of this piece - the words a search is widened to when "
+        "  habitat_terms  the habitat or landscape vocabulary of this piece - the words a search is widened "
+        "to when "
         "a subject's own queries find nothing",
         "An empty list is allowed for any of the four; give the words you are sure of.",
         "",
@@ -551,8 +588,10 @@ std::string repair_replacements_message(const GateResult& gate, const ChunkList&
     detail_block(L, gate);
     L.push_back("");
     L.push_back(
-        "Rewrite ONLY the chunks listed below, and return each one whole. Keep every chunk within five words of the "
-        "length it is now, keep the same facts, keep the voice, and keep every rule in the brief. Change what the "
+        "Rewrite ONLY the chunks listed below, and return each one whole. Keep every chunk within five words "
+        "of the "
+        "length it is now, keep the same facts, keep the voice, and keep every rule in the brief. Change "
+        "what the "
         "gate objected to and nothing else.");
     L.push_back("");
     chunk_list(L, chunks);
@@ -564,21 +603,23 @@ std::string repair_additions_message(const GateResult& gate, const ChunkList& ch
     std::vector<std::string> L;
     repair_head(L, gate, topic, nullptr);
     L.push_back("");
-    L.push_back("Add about " + std::to_string(per_chunk_words) +
-                " words to EACH of the chunks below - two or three more sentences of the same subject, in the same "
-                "voice, carrying real facts rather than filler. Return only the sentences to add, not the chunk. "
-                "Each addition must begin with a leading space, must not repeat anything already in the chunk, and "
-                "must not open with the same first words as the sentence it follows.");
+    L.push_back(
+        "Add about " + std::to_string(per_chunk_words) +
+        " words to EACH of the chunks below - two or three more sentences of the same subject, in the same "
+        "voice, carrying real facts rather than filler. Return only the sentences to add, not the chunk. "
+        "Each addition must begin with a leading space, must not repeat anything already in the chunk, and "
+        "must not open with the same first words as the sentence it follows.");
     L.push_back("");
-    L.push_back("Only chunks " + std::to_string(shape.paddable.first) + " to " + std::to_string(shape.paddable.second) +
+    L.push_back("Only chunks " + std::to_string(shape.paddable.first) + " to " +
+                std::to_string(shape.paddable.second) +
                 " may be lengthened. The ending shortens on purpose and is never padded.");
     L.push_back("");
     chunk_list(L, chunks);
     return join_lines(L);
 }
 
-std::string repair_table_message(const GateResult& gate, const Json& current, const Shape&, const std::string& topic,
-                                 const std::string& script_text) {
+std::string repair_table_message(const GateResult& gate, const Json& current, const Shape&,
+                                 const std::string& topic, const std::string& script_text) {
     std::vector<std::string> L;
     repair_head(L, gate, topic, &gate.target);
     detail_block(L, gate);

@@ -30,7 +30,8 @@ using write_gates::GateResult;
 using write_gates::Shape;
 
 // The rule row of the brief: 70 "=".
-inline constexpr const char* BRIEF_RULE = "======================================================================";
+inline constexpr const char* BRIEF_RULE =
+    "======================================================================";
 
 // ---- the system brief ----
 
@@ -39,7 +40,8 @@ inline constexpr const char* BRIEF_RULE = "=====================================
 std::optional<long long> _chunk_at(const Json& pct, long long n);
 // "%s- %s" per truthy item, joined with "\n"; "" for a missing or empty list.
 std::string _bullets(const Json& items, const std::string& indent = "  ");
-std::string system_brief(const GenreProfile& profile, const Shape& shape, const std::vector<std::string>& gate_rules);
+std::string system_brief(const GenreProfile& profile, const Shape& shape,
+                         const std::vector<std::string>& gate_rules);
 
 // ---- plan and part prompts ----
 

@@ -61,8 +61,8 @@ inline kvbase::write_gates::PackageModule test_package_module() {
         }
         return pkg;
     };
-    m.write_package = [](const fs::path& plan, const Package& pkg, const Shape&, const Json&, const Json& manifest,
-                         const std::string&) {
+    m.write_package = [](const fs::path& plan, const Package& pkg, const Shape&, const Json&,
+                         const Json& manifest, const std::string&) {
         write_file(plan / "script.txt", kvbase::write_gates::assemble(pkg.parts_text));
         write_file(plan / "build", "#!/bin/sh\n");
         write_file(plan / "manifest.json", kvbase::write_prompts::json_text(manifest) + "\n");

@@ -112,7 +112,8 @@ TEST(Readers, ReplyFrom) {
     EXPECT_EQ(*reply_from(p), "line one\nline two");
     write_file(p, "head\n" + std::string(19, '=') + "\nkept\n");
     EXPECT_EQ(*reply_from(p), "head\n" + std::string(19, '=') + "\nkept");
-    write_file(p, "above\xE2\x80\xA8" + std::string(30, '=') + "\xE2\x80\xA8" + "below");  // U+2028 ends a line
+    write_file(p,
+               "above\xE2\x80\xA8" + std::string(30, '=') + "\xE2\x80\xA8" + "below");  // U+2028 ends a line
     EXPECT_EQ(*reply_from(p), "below");
     write_file(p, "bad \xFF byte");
     EXPECT_EQ(*reply_from(p), "bad \xEF\xBF\xBD byte");
@@ -157,19 +158,25 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     const std::string prompt = read_file(w.prompt_path());
     const std::string mark = PASTE_MARK;
     EXPECT_EQ(prompt.substr(0, prompt.find("WHAT TO DO")),
-              mark + "\n  EPISODE 3 - STEP 1 OF 5\n  the running order - which subject appears when\n" + mark + "\n\n  ");
-    EXPECT_THAT(prompt, HasSubstr("         " + w.reply_path().string() + "\n    5. Run:  episode write 3\n"));
-    EXPECT_THAT(prompt, HasSubstr("\n---------------------- COPY EVERYTHING BELOW THIS LINE ----------------------\n\n"
-                                  "You write complete long-form narration scripts"));
+              mark + "\n  EPISODE 3 - STEP 1 OF 5\n  the running order - which subject appears when\n" +
+                  mark + "\n\n  ");
+    EXPECT_THAT(prompt,
+                HasSubstr("         " + w.reply_path().string() + "\n    5. Run:  episode write 3\n"));
+    EXPECT_THAT(
+        prompt,
+        HasSubstr("\n---------------------- COPY EVERYTHING BELOW THIS LINE ----------------------\n\n"
+                  "You write complete long-form narration scripts"));
     EXPECT_THAT(prompt, HasSubstr("\n\nTOPIC: The Beech Wood at Dusk\n\nPlan the episode"));
     EXPECT_THAT(prompt, HasSubstr("It must match this shape exactly:\n{\n \"type\": \"object\",\n"));
     EXPECT_EQ(prompt.substr(prompt.size() - 4), "}\n}\n");
 
-    EXPECT_EQ(read_file(w.reply_path()), mark + "\n  EPISODE 3 - STEP 1 OF 5 - the running order - which subject appears "
-                                                "when\n\n  PASTE THE REPLY BELOW THIS BLOCK, SAVE THE FILE, THEN RUN:\n"
-                                                "      episode write 3\n\n  The prompt to copy is in the file beside "
-                                                "this one:\n      " +
-                                                    w.prompt_path().string() + "\n" + mark + "\n\n");
+    EXPECT_EQ(read_file(w.reply_path()),
+              mark +
+                  "\n  EPISODE 3 - STEP 1 OF 5 - the running order - which subject appears "
+                  "when\n\n  PASTE THE REPLY BELOW THIS BLOCK, SAVE THE FILE, THEN RUN:\n"
+                  "      episode write 3\n\n  The prompt to copy is in the file beside "
+                  "this one:\n      " +
+                  w.prompt_path().string() + "\n" + mark + "\n\n");
     EXPECT_EQ(*reply_from(w.reply_path()), "");
 
     // White space pasted is no reply: the same step is asked again.
@@ -194,8 +201,10 @@ TEST(Stages, PartPromptHasNoSchemaAndCarriesThePreviousTail) {
     paste_through(ep, w, {"plan.txt", "part1.txt"});
     const std::string prompt = read_file(w.prompt_path());
     EXPECT_THAT(prompt, HasSubstr("Write part 2 of 2: CHUNK 7 through CHUNK 12 inclusive."));
-    EXPECT_THAT(prompt, HasSubstr("THE END OF THE PREVIOUS PART, so you continue rather than restart. Do not repeat any "
-                                  "of it:\n\nCHUNK 5\nAt the edge"));
+    EXPECT_THAT(
+        prompt,
+        HasSubstr("THE END OF THE PREVIOUS PART, so you continue rather than restart. Do not repeat any "
+                  "of it:\n\nCHUNK 5\nAt the edge"));
     EXPECT_THAT(prompt, HasSubstr("This part carries the ending."));
     EXPECT_THAT(prompt, testing::Not(HasSubstr("ANSWER WITH JSON")));
     EXPECT_EQ(prompt.substr(prompt.size() - 22), "... through CHUNK 12.\n");
@@ -231,9 +240,9 @@ TEST(Loop, DemoRepliesWriteThePackage) {
     Json manifest = Json::parse(read_file(ep.plan("manifest.json")));
     std::vector<std::string> keys;
     for (const auto& [k, v] : manifest.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"topic", "episode_number", "genre", "genre_profile", "writer", "written",
-                                              "words", "chunks", "spans", "zones", "chapters", "repair_passes",
-                                              "gates"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"topic", "episode_number", "genre", "genre_profile", "writer",
+                                              "written", "words", "chunks", "spans", "zones", "chapters",
+                                              "repair_passes", "gates"}));
     EXPECT_EQ(manifest["genre"], "demo_short");
     EXPECT_EQ(manifest["words"], 1290);
     EXPECT_EQ(manifest["chunks"], 12);
@@ -258,36 +267,44 @@ TEST(Accept, RefusalsNameTheStepAndChangeNothing) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     ASSERT_EQ(run_once(w).kind, "paused");
-    const std::string fix = "fix it in " + w.reply_path().string() +
-                            " - or ask the chat to fix it and paste the new reply over the old one - then run: episode "
-                            "write 3";
+    const std::string fix =
+        "fix it in " + w.reply_path().string() +
+        " - or ask the chat to fix it and paste the new reply over the old one - then run: episode "
+        "write 3";
     struct Case {
         std::string key, reply, why;
     } cases[] = {
         {"plan", "I would suggest a calm evening.",
-         "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around it."},
+         "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around "
+         "it."},
         {"plan", R"({"working_title": "x", "subjects": []})",
-         "the JSON has no \"subjects\" list. It needs one entry per subject, each with name, first_chunk, ambient and "
+         "the JSON has no \"subjects\" list. It needs one entry per subject, each with name, first_chunk, "
+         "ambient and "
          "why."},
         {"part1", "No headers at all.",
-         "there are no CHUNK headers in what you pasted. Every chunk starts on its own line reading  CHUNK 1, then CHUNK "
+         "there are no CHUNK headers in what you pasted. Every chunk starts on its own line reading  CHUNK "
+         "1, then CHUNK "
          "2, and so on."},
         {"part2", "CHUNK 7\na\n\nCHUNK 8\nb\n",
-         "the reply holds CHUNK 7 to CHUNK 8 (2 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), numbered in "
+         "the reply holds CHUNK 7 to CHUNK 8 (2 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
+         "numbered in "
          "order with none missing and none repeated."},
         {"part2", "CHUNK 1\na\nCHUNK 2\nb\nCHUNK 3\nc\nCHUNK 4\nd\nCHUNK 5\ne\nCHUNK 6\nf\n",
-         "the reply holds CHUNK 1 to CHUNK 6 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), numbered in "
+         "the reply holds CHUNK 1 to CHUNK 6 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
+         "numbered in "
          "order with none missing and none repeated."},
         {"part2", "CHUNK 7\na\nCHUNK 8\n\nCHUNK 9\nc\nCHUNK 10\n \nCHUNK 11\ne\nCHUNK 12\nf\n",
          "chunk(s) [8, 10] have a header and no narration under it"},
-        {"spans", "no spans", "the JSON has no \"spans\" list. It needs one entry per subject, each with start, name, "
-                              "footage, queries and ambient."},
+        {"spans", "no spans",
+         "the JSON has no \"spans\" list. It needs one entry per subject, each with start, name, "
+         "footage, queries and ambient."},
         {"spans", R"({"spans": [{"start": 1, "name": "a", "queries": ["x", "y"]}]})",
          "the montage tables do not fit the format: there are 1 spans; this genre wants 3 to 8"},
         {"tables", R"({"zones": [{"name": "z", "start": 1, "queries": ["a", "b"]}]})",
          "the JSON is missing chapters and kit. One reply has to carry all three."},
         {"tables", "[1, 2]",
-         "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around it."},
+         "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around "
+         "it."},
     };
     const auto keys = w.stage_keys();
     for (const auto& c : cases) {
@@ -297,7 +314,8 @@ TEST(Accept, RefusalsNameTheStepAndChangeNothing) {
             ADD_FAILURE() << c.key << " accepted: " << c.reply;
         } catch (const KVError& e) {
             const auto step = std::find(keys.begin(), keys.end(), c.key) - keys.begin() + 1;
-            EXPECT_EQ(std::string(e.what()), "the reply pasted for step " + std::to_string(step) + " cannot be used yet");
+            EXPECT_EQ(std::string(e.what()),
+                      "the reply pasted for step " + std::to_string(step) + " cannot be used yet");
             EXPECT_EQ(e.why(), c.why) << c.reply;
             EXPECT_EQ(e.fix(), fix);
         }
@@ -310,8 +328,11 @@ TEST(Accept, PartGatesAddUpAndTheCutIgnoresLetterCase) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     Package pkg = w.package();
-    std::string part = "CHUNK 1\nThe wood is \xE2\x80\x9C" "quiet\xE2\x80\x9D now.\n";
-    for (int k = 2; k <= 6; ++k) part += "CHUNK " + std::to_string(k) + "\nA calm line number " + std::to_string(k) + ".\n";
+    std::string part =
+        "CHUNK 1\nThe wood is \xE2\x80\x9C"
+        "quiet\xE2\x80\x9D now.\n";
+    for (int k = 2; k <= 6; ++k)
+        part += "CHUNK " + std::to_string(k) + "\nA calm line number " + std::to_string(k) + ".\n";
     std::string doubled = part;
     doubled.replace(doubled.find("A calm line"), 6, "A calm calm");
     try {
@@ -324,7 +345,8 @@ TEST(Accept, PartGatesAddUpAndTheCutIgnoresLetterCase) {
     }
     // A greeting above lower-case headers is cut away like one above capitalised ones.
     std::string lower = "Sure! Here is the first part.\n\n";
-    for (int k = 1; k <= 6; ++k) lower += "chunk " + std::to_string(k) + "\nA calm line number " + std::to_string(k) + ".\n";
+    for (int k = 1; k <= 6; ++k)
+        lower += "chunk " + std::to_string(k) + "\nA calm line number " + std::to_string(k) + ".\n";
     EXPECT_EQ(w.accept("part1", lower, pkg), "part 1 accepted (42 words)");
     EXPECT_EQ(pkg.parts_text[0].substr(0, 8), "chunk 1\n");
     EXPECT_EQ(read_file(ep.plan("ep3_p1.txt")), pkg.parts_text[0]);
@@ -335,15 +357,18 @@ TEST(Accept, SpansAsABareListAndTheSpanCount) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     Package pkg = w.package();
-    const std::string span = R"({"start": 1, "name": "beech wood", "footage": "f", "queries": ["a", "b"], "ambient": true})";
+    const std::string span =
+        R"({"start": 1, "name": "beech wood", "footage": "f", "queries": ["a", "b"], "ambient": true})";
     // One span is below this genre's three; a bare list of one is read as the list, so the count refuses it.
     try {
         w.accept("spans", "[" + span + "]", pkg);
         ADD_FAILURE();
     } catch (const KVError& e) {
-        EXPECT_EQ(e.why(), "the montage tables do not fit the format: there are 1 spans; this genre wants 3 to 8");
+        EXPECT_EQ(e.why(),
+                  "the montage tables do not fit the format: there are 1 spans; this genre wants 3 to 8");
     }
-    const std::string three = "[" + span + ", " + kvbase::write_gates::Json::parse(span).dump() + ", " + span + "]";
+    const std::string three =
+        "[" + span + ", " + kvbase::write_gates::Json::parse(span).dump() + ", " + span + "]";
     std::string list = three;
     list.replace(list.find("\"start\":1"), 9, "\"start\":4");
     list.replace(list.rfind("\"start\": 1"), 10, "\"start\": 9");
@@ -404,7 +429,8 @@ TEST(Narration, PlaceholderAndHalfWay) {
     const std::string text = read_file(p);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 22);
     EXPECT_THAT(text, HasSubstr("\n  EPISODE 3 - THE NARRATION SCRIPT\n  Beech\n"));
-    EXPECT_THAT(text, HasSubstr("  yourself - below this block - and run  episode write 3  again. It can be\n"));
+    EXPECT_THAT(text,
+                HasSubstr("  yourself - below this block - and run  episode write 3  again. It can be\n"));
     write_file(p, text + "CHUNK 1\nmine\n");
     EXPECT_EQ(write_narration_placeholder(ep.ep_dir, 3, "other"), p);
     EXPECT_THAT(read_file(p), HasSubstr("mine"));  // never overwritten
@@ -426,10 +452,14 @@ TEST(Narration, BrokenNumberingStopsTheRun) {
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "error");
     EXPECT_EQ(o.text, "the script in NARRATION SCRIPT.txt cannot be used yet");
-    EXPECT_EQ(o.why, "NARRATION SCRIPT.txt holds 3 chunks (CHUNK 1 to CHUNK 4); they must run CHUNK 1, CHUNK 2, CHUNK "
-                     "3 ... with none missing and none repeated - any length, at least 1");
-    EXPECT_EQ(o.fix, "fix the CHUNK numbering, or split the narration into more chunks (at least 1), and run: episode "
-                     "write 3   - or clear everything below its header to write the script step by step");
+    EXPECT_EQ(
+        o.why,
+        "NARRATION SCRIPT.txt holds 3 chunks (CHUNK 1 to CHUNK 4); they must run CHUNK 1, CHUNK 2, CHUNK "
+        "3 ... with none missing and none repeated - any length, at least 1");
+    EXPECT_EQ(
+        o.fix,
+        "fix the CHUNK numbering, or split the narration into more chunks (at least 1), and run: episode "
+        "write 3   - or clear everything below its header to write the script step by step");
     write_file(w.narration_path(), "CHUNK 2\nb\nCHUNK 1\na\n");
     EXPECT_THAT(w.narration_problem(), HasSubstr("holds 2 chunks (CHUNK 2 to CHUNK 1)"));
 }
@@ -440,10 +470,12 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     write_file(w.narration_path(), fill_narration_header(3, ep.topic) + whole_demo_script());
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "paused") << o.text << o.why;
-    EXPECT_THAT(o.printed, HasSubstr("       your own script was found in NARRATION SCRIPT.txt and adopted whole (1,290 "
-                                     "words)\n"));
-    EXPECT_THAT(o.printed, HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
-                                     "joined a neighbour: 27 chunks now"));
+    EXPECT_THAT(o.printed,
+                HasSubstr("       your own script was found in NARRATION SCRIPT.txt and adopted whole (1,290 "
+                          "words)\n"));
+    EXPECT_THAT(o.printed,
+                HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
+                          "joined a neighbour: 27 chunks now"));
     // The running order was seeded and the parts are in, so the montage subjects are asked next.
     EXPECT_THAT(o.text, HasSubstr("the montage subjects"));
     EXPECT_EQ(Json::parse(read_file(ep.plan("plan.json")))["working_title"], ep.topic);
@@ -479,8 +511,10 @@ TEST(Narration, AnEditIsTakenAndRunsTheGatesAgain) {
     write_file(w.narration_path(), edited);
     EXPECT_TRUE(w.edited_script_pending());
     Outcome o = run_once(w);
-    EXPECT_THAT(o.printed, HasSubstr("       NARRATION SCRIPT.txt has been edited, so the script is taken from it and put "
-                                     "through every gate again\n"));
+    EXPECT_THAT(
+        o.printed,
+        HasSubstr("       NARRATION SCRIPT.txt has been edited, so the script is taken from it and put "
+                  "through every gate again\n"));
     EXPECT_THAT(read_file(ep.plan("ep3_p1.txt")), HasSubstr("The evening has begun at last."));
 }
 
@@ -488,7 +522,8 @@ TEST(Narration, TextWithoutChunkLinesIsKeptAside) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     ASSERT_EQ(run_once(w).kind, "paused");
-    write_file(w.narration_path(), fill_narration_header(3, ep.topic) + "My own notes for the script, no headers yet.\n");
+    write_file(w.narration_path(),
+               fill_narration_header(3, ep.topic) + "My own notes for the script, no headers yet.\n");
     ep.paste(sample("plan.txt"));
     ASSERT_EQ(run_once(w).kind, "paused");
     ep.paste(sample("part1.txt"));
@@ -514,12 +549,14 @@ TEST(Finish, RepairHintsPointAtTheFileThatCures) {
         r.target = std::move(target);
         return r;
     };
-    const std::string part2 = "edit " + ep.plan("ep3_p2.txt").string() +
-                              " and fix it there, then run: episode write 3. To have the chat rewrite that part "
-                              "instead, delete that file and run the same command.";
-    const std::string part1 = "edit " + ep.plan("ep3_p1.txt").string() +
-                              " and fix it there, then run: episode write 3. To have the chat rewrite that part "
-                              "instead, delete that file and run the same command.";
+    const std::string part2 =
+        "edit " + ep.plan("ep3_p2.txt").string() +
+        " and fix it there, then run: episode write 3. To have the chat rewrite that part "
+        "instead, delete that file and run the same command.";
+    const std::string part1 =
+        "edit " + ep.plan("ep3_p1.txt").string() +
+        " and fix it there, then run: episode write 3. To have the chat rewrite that part "
+        "instead, delete that file and run the same command.";
     const std::string spans = "delete " + ep.plan("spans.json").string() +
                               " and run: episode write 3   - that asks for the montage subjects again";
     const std::string kit = "delete " + ep.plan("kit.json").string() +
