@@ -608,3 +608,37 @@ TEST(Writer, OnePerContextAndProfileErrors) {
     EpisodeFolder missing("no_such_genre");
     EXPECT_THROW(PasteWriter w(missing.episode()), KVError);
 }
+
+TEST(Loop, AdoptedScriptKeepsTablesThatFit) {
+    EpisodeFolder ep;
+    PasteWriter w(ep.episode());
+    // Tables made earlier (here: the demo's) and a short script of twelve chunks that names every subject.
+    const Json spans = Json::parse(strip_fences(sample("spans.txt")))["spans"];
+    const Json tables = Json::parse(sample("tables.txt"));
+    write_file(ep.plan("spans.json"), kvbase::write_prompts::json_text(spans) + "\n");
+    for (const char* t : {"zones", "chapters", "kit"})
+        write_file(ep.plan(std::string(t) + ".json"), kvbase::write_prompts::json_text(tables[t]) + "\n");
+    const char* bodies[] = {
+        "The light is going gold in the beech wood, and the grey trunks stand in long lines.",
+        "The beech trees grow on chalk here, and very little grows beneath them.",
+        "The fallen leaves lie deep and copper coloured in every hollow of the wood.",
+        "A grey squirrel buries beech nuts one by one and pats the soil down.",
+        "On a mossy log a cluster of porcelain fungus shines white in the last light.",
+        "From a hollow trunk a tawny owl calls, and another answers it from far away.",
+        "A badger comes out of its sett in the chalk bank and lifts its nose.",
+        "The badger forages through the leaves for earthworms as the stars come out.",
+        "Night has come, and the wood is dark and still under the stars.",
+        "Far off the tawny owl calls once more, quieter now, and then is silent.",
+        "The leaves rest, the branches rest, and the whole wood is asleep.",
+        "Goodnight and sleep well."};
+    std::string script;
+    for (int i = 0; i < 12; ++i) script += "CHUNK " + std::to_string(i + 1) + "\n" + bodies[i] + "\n\n";
+    write_file(w.narration_path(), fill_narration_header(3, ep.topic) + script);
+    Outcome o = run_once(w);
+    ASSERT_EQ(o.kind, "done") << o.text << " / " << o.why << " / " << o.fix;
+    EXPECT_THAT(o.printed,
+                HasSubstr("       the plan files already in the episode fit this script and are kept\n"));
+    EXPECT_THAT(o.text, testing::EndsWith(" words, 7 montage subject(s), ready to build"));
+    EXPECT_EQ(Json::parse(read_file(ep.plan("spans.json"))), spans);
+    EXPECT_FALSE(fs::exists(w.prompt_path()));
+}

@@ -346,3 +346,23 @@ TEST(Prompts, RepairMessages) {
     EXPECT_THAT(repair_table_message(g, Json::array(), s, "T", "CHUNK 1\nx"),
                 HasSubstr("[]\n\nTHE SCRIPT:\nCHUNK 1\nx"));
 }
+
+TEST(Prompts, SpansMessageWordForWord) {
+    Shape s = small_shape();
+    EXPECT_EQ(
+        spans_message("CHUNK 1\nx", s, demo_profile(), "T"),
+        lines(
+            {"TOPIC: T", "",
+             "Below is the finished script. Build the montage plan from it - from what the script actually "
+             "says, not from what was planned.",
+             "",
+             "Return 3 to 8 spans. Each span is (start chunk, subject name, one sentence describing the "
+             "footage, 2 search queries, ambient true or false).",
+             "- A span runs from its start chunk to the next span's start minus one; the last runs to chunk "
+             "10. The first must start at chunk 1.",
+             "- Start a named subject at the chunk where the script FIRST says its name.",
+             "- THE RULE THAT FAILS BUILDS: at least one content word of the span's name must appear in the "
+             "chunks that span covers. Read those chunks and name the span in the words they use.",
+             "- Identify a subject by what it is, never only by colour, size or pose.", "",
+             "THE SCRIPT:", "CHUNK 1\nx"}));
+}
