@@ -62,7 +62,7 @@ struct Action {
 };
 
 class Step {
-public:
+  public:
     Step(std::string name, std::string title, std::vector<std::string> needs = {});
     virtual ~Step() = default;
     Step(const Step&) = delete;
@@ -109,7 +109,7 @@ inline constexpr std::uint64_t KIT_DOCUMENT_MAX_BYTES = 32ull * 1024 * 1024;
 
 // One episode's working context. It reads; apart from the state file service it writes nothing.
 class Context {
-public:
+  public:
     // Throws the settings object's KVError when no workspace is configured. Names the credentials file to
     // the tool runner for the whole process.
     Context(config::Config cfg, int number, Json profile, std::string profile_source, bool force = false,
@@ -154,7 +154,7 @@ public:
     // The paste writer made for this context; set by the writer on first use, never read by the context.
     std::unique_ptr<write_paste::PasteWriter> _kv_paste_writer;
 
-private:
+  private:
     std::optional<state::State> _state;
     std::optional<Json> _spec;
 };
@@ -191,7 +191,7 @@ bool hand_built(const Context& ctx);
 // ---- the six steps -------------------------------------------------------------------------------------
 
 class WriteStep : public Step {
-public:
+  public:
     WriteStep();
 
     // The written package in the plan folder; "build" is the package's own build program.
@@ -207,7 +207,7 @@ public:
 };
 
 class BuildStep : public Step {
-public:
+  public:
     BuildStep();
 
     // The files a built episode holds in its folder, in order.
@@ -239,28 +239,28 @@ public:
 // The steps whose work comes with later versions: each keeps the contract and answers from the disk what
 // it can, and its execute refuses plainly, naming what is not in this build yet.
 class VoiceStep : public Step {
-public:
+  public:
     VoiceStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
 };
 
 class VerifyStep : public Step {
-public:
+  public:
     VerifyStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
 };
 
 class ClipsStep : public Step {
-public:
+  public:
     ClipsStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
 };
 
 class RenderStep : public Step {
-public:
+  public:
     RenderStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;

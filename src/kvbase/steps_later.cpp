@@ -13,9 +13,13 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (std::filesystem::path(a) / b).string();
+}
 
-Evidence not_in_build(const std::string& what) { return {false, fmt::format("not in this build yet ({})", what)}; }
+Evidence not_in_build(const std::string& what) {
+    return {false, fmt::format("not in this build yet ({})", what)};
+}
 
 [[noreturn]] void refuse(const Context& ctx, const Step& step, const std::string& what) {
     throw errors::KVError(fmt::format("episode {} cannot {} yet", ctx.number, step.name),
@@ -26,21 +30,28 @@ Evidence not_in_build(const std::string& what) { return {false, fmt::format("not
 }  // namespace
 
 VoiceStep::VoiceStep() : Step("voice", "record the narration", {"build"}) {}
-Evidence VoiceStep::evidence(Context&) const { return not_in_build("the recorder"); }
+Evidence VoiceStep::evidence(Context&) const {
+    return not_in_build("the recorder");
+}
 std::string VoiceStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     refuse(ctx, *this, "recording the narration with the speech engines");
 }
 
-VerifyStep::VerifyStep() : Step("verify", "check every chunk against the script and repair the failures", {"voice"}) {}
-Evidence VerifyStep::evidence(Context&) const { return not_in_build("the verify pass"); }
+VerifyStep::VerifyStep()
+    : Step("verify", "check every chunk against the script and repair the failures", {"voice"}) {}
+Evidence VerifyStep::evidence(Context&) const {
+    return not_in_build("the verify pass");
+}
 std::string VerifyStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     refuse(ctx, *this, "checking the chunks with the transcriber");
 }
 
 ClipsStep::ClipsStep() : Step("clips", "fetch stock footage for the episode's subjects", {"build"}) {}
-Evidence ClipsStep::evidence(Context&) const { return not_in_build("the footage downloader"); }
+Evidence ClipsStep::evidence(Context&) const {
+    return not_in_build("the footage downloader");
+}
 std::string ClipsStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     refuse(ctx, *this, "fetching stock footage");

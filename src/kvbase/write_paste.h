@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
 
 namespace kvbase::steps {
@@ -25,9 +26,6 @@ class Context;
 }
 namespace kvbase::config {
 class Config;
-}
-namespace kvbase::genre_profile {
-class GenreProfile;
 }
 
 namespace kvbase::write_paste {
@@ -109,7 +107,7 @@ class PasteWriter {
   public:
     explicit PasteWriter(steps::Context& ctx);
     explicit PasteWriter(Episode episode);
-    ~PasteWriter();
+    virtual ~PasteWriter();
     PasteWriter(const PasteWriter&) = delete;
     PasteWriter& operator=(const PasteWriter&) = delete;
 
@@ -133,8 +131,10 @@ class PasteWriter {
     std::vector<std::string> _split_into_parts(const ScriptChunks& script) const;
     bool adopt_pasted_script(Package& pkg);
     std::optional<ScriptChunks> edited_script(const Package& pkg);
-    bool edited_script_pending();
-    std::string narration_problem(const Package* pkg = nullptr);
+    // The write step's four questions are virtual only so that the step's tests can stand a double in.
+    virtual bool edited_script_pending();
+    virtual std::string narration_problem() { return narration_problem(nullptr); }
+    std::string narration_problem(const Package* pkg);
     void _save_parts(const Package& pkg);
     void _save_json(const std::string& name, const Json& obj);
 
@@ -153,8 +153,12 @@ class PasteWriter {
     std::string finish(Package& pkg);
     std::string _repair_hint(const write_gates::GateResult& result);
 
-    std::string run();
-    std::vector<std::string> plan_lines();
+    virtual std::string run();
+    virtual std::vector<std::string> plan_lines();
+
+  protected:
+    // For a test double of the write step's questions: no episode, no profile.
+    PasteWriter() = default;
 
   private:
     std::string topic() const;
