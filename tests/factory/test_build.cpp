@@ -14,6 +14,8 @@
 #include "common/wav.h"
 #include "factory/kv_write.h"
 #include "factory/make_wrappers.h"
+#include "kvbase/config.h"
+#include "kvbase/steps.h"
 
 namespace stdfs = std::filesystem;
 namespace kw = factory::kv_write;
@@ -318,4 +320,29 @@ TEST(FactoryProgram, BuilderFunctionsAnswerByExitStatus) {
     q = w.run({PROGRAM.string(), "build", "--bogus", "x"}, w.tmp.path);
     EXPECT_EQ(q.code, 1);
     EXPECT_NE(q.output.find("ERROR: the factory was called wrongly"), std::string::npos);
+}
+
+// What the build step and the episode context read back of a built folder.
+TEST(Build, TheStepsReadTheBuiltFolder) {
+    Workspace w;
+    ASSERT_EQ(w.build().code, 0);
+    Json data = kvbase::config::DEFAULTS();
+    data["workspace"] = w.ws.string();
+    data["tools"]["template_dir"] = w.templates.string();
+    kvbase::steps::Context ctx(kvbase::config::Config(data, ""), 1, Json::object(), "");
+    ASSERT_EQ(ctx.ep_dir, w.ep.string());
+    EXPECT_EQ(kvbase::steps::BuildStep::INSTALLED(), INSTALLED);
+    EXPECT_EQ(kvbase::steps::BuildStep::TOOLS(), factory::make_wrappers::TOOLS);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
+
+    // The topic from the kit document when the folder has no kit.json.
+    stdfs::remove(w.ep / "kit.json");
+    EXPECT_EQ(ctx._topic_from_kit(), "The Salt Marsh at Dusk");
+
+    // A newer template is seen as stale, and the next build makes it current.
+    write(w.templates / "montager", "#!/bin/sh\necho montager 2\n", 0755);
+    age(w.templates / "montager", 10);
+    EXPECT_EQ(kvbase::steps::BuildStep::newer_tools(ctx), std::vector<std::string>{"montager"});
+    ASSERT_EQ(w.build().code, 0);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
 }
