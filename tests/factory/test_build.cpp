@@ -12,6 +12,7 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/wav.h"
+#include "common/zip.h"
 #include "factory/kv_write.h"
 #include "factory/make_wrappers.h"
 #include "kvbase/config.h"
@@ -207,6 +208,19 @@ TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
     EXPECT_NE(map.find("clips/c06_night_sky"), std::string::npos);
     EXPECT_NE(map.find("clips/tidal creeks"), std::string::npos);
 
+    // The kit builder and the preflight installed beside it work in the folder with no arguments: the
+    // chapter timestamps tool asks the kit builder for a fresh document with its tokens.
+    std::string filled = "filled";
+    write(w.ep / "Episode1_YouTube_Kit.docx", filled);
+    r = w.run({(w.ep / "build_kit").string()}, w.ep);
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto xml = kv::zip::read_member(w.ep / "Episode1_YouTube_Kit.docx", "word/document.xml", 1 << 20);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("@@TS2@@"), std::string::npos);
+    r = w.run({(w.ep / "preflight_montage").string()}, w.ep);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("montage preflight passed: coverage 6/6", 0), 0u) << r.output;
+
     // Without recordings the map tool stops with the three-line message.
     stdfs::remove_all(w.ep / "output");
     r = w.run({(w.ep / "visual_map").string()}, w.ep);
@@ -229,6 +243,8 @@ TEST(Build, RefusesAPlanTheBuilderCannotInstall) {
          true},
         {"spans.json", R"([{"start": 2, "name": "Salt marsh"}])", "  why : the first span starts at chunk 2"},
         {"zones.json", R"([{"name": "../../outside", "start": 1}])", "cannot be a folder under clips/"},
+        {"footage_rules.json", R"({"extra_scenery": ["/tmp/x"]})",
+         "the extra scenery \"/tmp/x\" cannot be a folder under clips/"},
         {"chapters.json", R"([{"title": "x", "chunk": 99}])",
          "chapter 1 does not begin at a chunk inside chunks 1-12"},
         {"script.txt", "CHUNK 1\nOne.\n\nCHUNK 3\nThree.\n", "chunk numbering breaks at CHUNK 3"},
