@@ -254,13 +254,25 @@ BuildResult build(const BuildOptions& options) {
                    (plan / kv_write::SCRIPT_FILE).string() + " is missing",
                    fmt::format("episode write {}", number));
 
-    kv_write::Package pkg;
-    try {
-        pkg = kv_write::read_package(plan, number, 0);
-    } catch (const std::runtime_error& e) {
-        throw Stop(fmt::format("episode {} did not pass the builder's gates", number), e.what(),
-                   fmt::format("fix it in plan/, then: {}", again()));
-    }
+    // The tables, each refused by name when it is there but cannot be read.
+    struct Tables {
+        Json spans, zones, chapters, kit, footage_rules;
+    } pkg;
+    auto table = [&](const char* name, Json empty) {
+        stdfs::path p = plan / name;
+        if (!kv::fs::exists(p)) return empty;
+        auto r = kv::json::try_load(p, {kv::json::Bom::allow});
+        if (!r)
+            throw Stop(fmt::format("episode {} did not pass the builder's gates", number),
+                       fmt::format("{} cannot be read: {}", name, r.error),
+                       fmt::format("fix it in plan/{}, then: {}", name, again()));
+        return r.value;
+    };
+    pkg.spans = table(kv_write::SPANS_FILE, Json::array());
+    pkg.zones = table(kv_write::ZONES_FILE, Json::array());
+    pkg.chapters = table(kv_write::CHAPTERS_FILE, Json::array());
+    pkg.kit = table(kv_write::KIT_FILE, Json::object());
+    pkg.footage_rules = table(kv_write::FOOTAGE_RULES_FILE, Json::object());
     auto refuse = [&](const std::string& gate, const std::string& why, const std::string& file) {
         say(fmt::format("  gate {:<16} FAILED", gate));
         return Stop(fmt::format("episode {} did not pass the builder's gates", number), why,
@@ -341,6 +353,19 @@ BuildResult build(const BuildOptions& options) {
     say(fmt::format("  gate {:<16} ok", "kit"));
     if (!pkg.footage_rules.is_object())
         throw refuse("footage_rules", "footage_rules.json is not an object", kv_write::FOOTAGE_RULES_FILE);
+    // The extra scenery entries are folder names under clips/ to the downloader, as zone names are.
+    if (pkg.footage_rules.contains("extra_scenery") && pkg.footage_rules["extra_scenery"].is_array()) {
+        for (const auto& entry : pkg.footage_rules["extra_scenery"]) {
+            std::string name = text_of(entry);
+            if (!safe_folder_name(name))
+                throw refuse(
+                    "footage_rules",
+                    fmt::format("the extra scenery \"{}\" cannot be a folder under clips/ (one plain "
+                                "folder name: no \"/\", no \"\\\", no leading \".\")",
+                                name),
+                    kv_write::FOOTAGE_RULES_FILE);
+        }
+    }
     say(fmt::format("  gate {:<16} ok", "footage_rules"));
 
     // The install.

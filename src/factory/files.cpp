@@ -17,8 +17,10 @@ stdfs::path temp_beside(const stdfs::path& target) {
 }  // namespace
 
 bool link_or_copy(const stdfs::path& source, const stdfs::path& target) {
-    stdfs::path tmp = temp_beside(target);
     std::error_code ec;
+    // Already the same file (an earlier link): renaming a link over itself would leave the temporary name.
+    if (stdfs::exists(target, ec) && stdfs::equivalent(source, target, ec)) return true;
+    stdfs::path tmp = temp_beside(target);
     stdfs::remove(tmp, ec);
     bool linked = ::link(source.c_str(), tmp.c_str()) == 0;
     if (!linked) {

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <stdexcept>
-
 #include "common/fs.h"
 #include "factory/files.h"
 #include "factory/script_text.h"
@@ -23,10 +21,8 @@ const char* const BUILD_LAUNCHER =
 namespace {
 
 Json read_table(const stdfs::path& path, Json empty) {
-    if (!kv::fs::exists(path)) return empty;
     kv::json::ParseResult r = kv::json::try_load(path, {kv::json::Bom::allow});
-    if (!r) throw std::runtime_error(fmt::format("{} cannot be read: {}", path.string(), r.error));
-    return r.value;
+    return r ? r.value : empty;
 }
 
 std::string json_file_text(const Json& value) {
@@ -38,20 +34,20 @@ std::string json_file_text(const Json& value) {
 
 }  // namespace
 
-std::string part_filename(int number, int index) {
+std::string part_filename(long long number, long long index) {
     return fmt::format("ep{}_p{}.txt", number, index + 1);
 }
 
-Package read_package(const stdfs::path& plan_dir, int number, int part_count) {
+Package read_package(const stdfs::path& plan_dir, long long number, const Shape& shape) {
+    return read_package(plan_dir, number, shape.parts.size());
+}
+
+Package read_package(const stdfs::path& plan_dir, long long number, std::size_t part_count) {
     Package pkg;
     pkg.number = number;
-    for (int i = 0; i < part_count; ++i) {
-        stdfs::path p = plan_dir / part_filename(number, i);
-        if (!kv::fs::exists(p)) break;
-        std::string why;
-        auto bytes = kv::fs::read_bytes(p, &why);
-        if (!bytes) throw std::runtime_error(fmt::format("{} cannot be read: {}", p.string(), why));
-        pkg.parts_text.push_back(std::move(*bytes));
+    for (std::size_t i = 0; i < part_count; ++i) {
+        stdfs::path p = plan_dir / part_filename(number, static_cast<long long>(i));
+        pkg.parts_text.push_back(kv::fs::read_bytes(p).value_or(""));
     }
     pkg.spans = read_table(plan_dir / SPANS_FILE, Json::array());
     pkg.zones = read_table(plan_dir / ZONES_FILE, Json::array());
@@ -61,21 +57,39 @@ Package read_package(const stdfs::path& plan_dir, int number, int part_count) {
     return pkg;
 }
 
-void write_package(const stdfs::path& plan_dir, const Package& pkg, const Json& /*plan*/,
-                   const Json& manifest, const stdfs::path& builder_dir) {
+void write_package(const stdfs::path& plan_dir, const Package& pkg, const Shape& /*shape*/,
+                   const Json& /*plan*/, const Json& manifest, const std::string& builder_dir) {
     kv::fs::ensure_dir(plan_dir);
     files::write_if_changed(plan_dir / SCRIPT_FILE, script_text::assemble(pkg.parts_text));
 
-    stdfs::path builder = builder_dir.empty() ? stdfs::path() : builder_dir / BUILDER_PROGRAM;
+    stdfs::path builder = builder_dir.empty() ? stdfs::path() : stdfs::path(builder_dir) / BUILDER_PROGRAM;
+    stdfs::path target = plan_dir / BUILD_FILE;
     if (!builder.empty() && kv::fs::is_file(builder)) {
-        files::link_or_copy(builder, plan_dir / BUILD_FILE);
+        files::link_or_copy(builder, target);
     } else {
         // The rename inside replaces an earlier linked builder without touching the builder itself.
-        stdfs::path target = plan_dir / BUILD_FILE;
         files::write_if_changed(target, BUILD_LAUNCHER);
         ::chmod(target.c_str(), 0755);
     }
     files::write_if_changed(plan_dir / MANIFEST_FILE, json_file_text(manifest));
+}
+
+void write_package(const stdfs::path& plan_dir, const Package& pkg, const Json& plan, const Json& manifest,
+                   const std::string& builder_dir) {
+    write_package(plan_dir, pkg, Shape{}, plan, manifest, builder_dir);
+}
+
+kvbase::write_gates::PackageModule package_module() {
+    kvbase::write_gates::PackageModule m;
+    m.read_package = [](const stdfs::path& plan_dir, long long number, const Shape& shape) {
+        return read_package(plan_dir, number, shape);
+    };
+    m.part_filename = [](long long number, long long index) { return part_filename(number, index); };
+    m.write_package = [](const stdfs::path& plan_dir, const Package& pkg, const Shape& shape,
+                         const Json& plan, const Json& manifest, const std::string& builder_dir) {
+        write_package(plan_dir, pkg, shape, plan, manifest, builder_dir);
+    };
+    return m;
 }
 
 }  // namespace factory::kv_write

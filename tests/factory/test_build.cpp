@@ -12,8 +12,11 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/wav.h"
+#include "common/zip.h"
 #include "factory/kv_write.h"
 #include "factory/make_wrappers.h"
+#include "kvbase/config.h"
+#include "kvbase/steps.h"
 
 namespace stdfs = std::filesystem;
 namespace kw = factory::kv_write;
@@ -70,13 +73,13 @@ struct Workspace {
         ep = ws / "Episode1";
         plan = ep / "plan";
         templates = tmp.path / "templates";
-        kw::Package pkg = kw::read_package(FIXTURE, 1, 2);
+        kw::Package pkg = kw::read_package(FIXTURE, 1, std::size_t{2});
         for (const char* name : {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json",
                                  "kit.json", "footage_rules.json"})
             write(plan / name, read(FIXTURE / name));
         Json manifest =
-            Json::parse(R"({"topic": "The Quiet Valley", "episode_number": 1, "writer": "paste"})");
-        kw::write_package(plan, pkg, Json::object(), manifest, BUILDER_DIR);
+            Json::parse(R"({"topic": "The Salt Marsh at Dusk", "episode_number": 1, "writer": "paste"})");
+        kw::write_package(plan, pkg, kw::Shape{}, Json::object(), manifest, BUILDER_DIR.string());
         kv::fs::ensure_dir(templates);
         for (const auto& name : factory::make_wrappers::TOOLS) {
             stdfs::path built = stdfs::path(KV_BINARY_DIR) / "src" / "toolkit" / name / name;
@@ -126,9 +129,9 @@ TEST(Build, DemoPlanInstallsIntoItsEpisodeFolder) {
     // The summary line the build step keeps: the preflight's figures and what is not installed yet.
     std::string line = last_line(r.output);
     EXPECT_EQ(
-        line.rfind(
-            "montage preflight passed: coverage 3/3 subjects named in their own chunks, anchors 6/6 chunks",
-            0),
+        line.rfind("montage preflight passed: coverage 6/6 subjects named in their own chunks, anchors 12/12 "
+                   "chunks",
+                   0),
         0u)
         << line;
     for (const auto& name : factory::make_wrappers::TOOLS) {
@@ -146,21 +149,22 @@ TEST(Build, DemoPlanInstallsIntoItsEpisodeFolder) {
     EXPECT_EQ(vars["STAMP"]["EPISODE_TTS_SERVER"], "http://127.0.0.1:7860");
     EXPECT_EQ(vars["STAMP"]["EPISODE_TMPL"], w.templates.string());
     EXPECT_FALSE(vars["STAMP"].contains("EPISODE_WHISPER"));
-    EXPECT_EQ(vars["ASSEMBLE_THEMES"], Json::parse(R"([{"name": "mountain scenery", "start": 1},
-                                                        {"name": "river valley", "start": 3}])"));
-    EXPECT_EQ(vars["THEMES"][1]["queries"], Json::parse(R"(["misty valley", "river shallows"])"));
-    EXPECT_EQ(vars["BAN_WORDS"], Json::parse(R"(["city", "traffic"])"));
-    EXPECT_EQ(vars["HOUR"], "night");
+    EXPECT_EQ(vars["ASSEMBLE_THEMES"], Json::parse(R"([{"name": "marsh scenery", "start": 1},
+                                                        {"name": "tidal creeks", "start": 5},
+                                                        {"name": "night marsh", "start": 9}])"));
+    EXPECT_EQ(vars["THEMES"][1]["queries"], Json::parse(R"(["tidal creek aerial", "mudflats water"])"));
+    EXPECT_EQ(vars["BAN_WORDS"], Json::parse(R"(["city", "traffic", "beach party"])"));
+    EXPECT_EQ(vars["HOUR"], "dusk");
     EXPECT_EQ(vars["PIXABAY_CATEGORIES"], Json::parse(R"(["nature", "animals"])"));
     EXPECT_FALSE(vars.contains("WORLD"));
 
     // The plan's data files, and the map the toolkit reads.
     EXPECT_EQ(read(w.ep / "script.txt"), read(w.plan / "script.txt"));
     Json spec = kv::json::load(w.ep / "spec.json");
-    ASSERT_EQ(spec.size(), 6u);
-    EXPECT_EQ(spec[4]["dir"], "c03_night_valley");
+    ASSERT_EQ(spec.size(), 12u);
+    EXPECT_EQ(spec[4]["dir"], "c03_rising_tide");
     Json map = kv::json::load(w.ep / "visual_map.json");
-    EXPECT_EQ(map["N_CHUNKS"], 6);
+    EXPECT_EQ(map["N_CHUNKS"], 12);
     EXPECT_EQ(map["episode"], 1);
     EXPECT_EQ(map["CREATURES"], spec);
     EXPECT_EQ(kv::json::load(w.ep / "zones.json"), kv::json::load(w.plan / "zones.json"));
@@ -182,6 +186,7 @@ TEST(Build, RebuildAfterATemplateChangedInstallsIt) {
     ASSERT_EQ(::stat((w.ep / "montager").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
     EXPECT_EQ(kv::fs::mtime(w.ep / "spec.json"), spec_time);  // unchanged data keeps its date
+    for (const auto& name : kv::fs::list_dir(w.ep)) EXPECT_NE(name[0], '.') << name;  // no temporary left
 }
 
 TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
@@ -192,16 +197,29 @@ TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
     a.channels = 1;
     a.samples.assign(8000, 0);  // one second per chunk
     kv::fs::ensure_dir(w.ep / "output");
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 12; ++i)
         kv::wav::write(w.ep / "output" / (std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav"), a);
-    a.samples.assign(8000 * 6, 0);
+    a.samples.assign(8000 * 12, 0);
     kv::wav::write(w.ep / "output" / "episode_final.wav", a);
     auto r = w.run({(w.ep / "visual_map").string()}, w.ep);
     ASSERT_EQ(r.code, 0) << r.output;
     std::string map = read(w.ep / "Episode1_VISUAL_SOURCE_MAP_SYNCED.txt");
     EXPECT_NE(map.find("0:00:02.0  c02  chunk   3  Grey heron"), std::string::npos) << map;
-    EXPECT_NE(map.find("clips/c03_night_valley"), std::string::npos);
-    EXPECT_NE(map.find("clips/river valley"), std::string::npos);
+    EXPECT_NE(map.find("clips/c06_night_sky"), std::string::npos);
+    EXPECT_NE(map.find("clips/tidal creeks"), std::string::npos);
+
+    // The kit builder and the preflight installed beside it work in the folder with no arguments: the
+    // chapter timestamps tool asks the kit builder for a fresh document with its tokens.
+    std::string filled = "filled";
+    write(w.ep / "Episode1_YouTube_Kit.docx", filled);
+    r = w.run({(w.ep / "build_kit").string()}, w.ep);
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto xml = kv::zip::read_member(w.ep / "Episode1_YouTube_Kit.docx", "word/document.xml", 1 << 20);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("@@TS2@@"), std::string::npos);
+    r = w.run({(w.ep / "preflight_montage").string()}, w.ep);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("montage preflight passed: coverage 6/6", 0), 0u) << r.output;
 
     // Without recordings the map tool stops with the three-line message.
     stdfs::remove_all(w.ep / "output");
@@ -219,15 +237,16 @@ TEST(Build, RefusesAPlanTheBuilderCannotInstall) {
     };
     const Case cases[] = {
         {"spans.json",
-         R"([{"start": 1, "name": "Snow leopard", "queries": ["a"]}, {"start": 3, "name": "Golden eagles", "queries": ["b"]}])",
+         R"([{"start": 1, "name": "Salt marsh", "queries": ["a"]}, {"start": 3, "name": "Golden eagles", "queries": ["b"]}])",
          "ERROR: episode 1 did not pass the montage preflight\n  why : Golden eagles is never named in "
-         "chunks 3-6",
+         "chunks 3-12",
          true},
-        {"spans.json", R"([{"start": 2, "name": "Snow leopard"}])",
-         "  why : the first span starts at chunk 2"},
+        {"spans.json", R"([{"start": 2, "name": "Salt marsh"}])", "  why : the first span starts at chunk 2"},
         {"zones.json", R"([{"name": "../../outside", "start": 1}])", "cannot be a folder under clips/"},
-        {"chapters.json", R"([{"title": "x", "chunk": 9}])",
-         "chapter 1 does not begin at a chunk inside chunks 1-6"},
+        {"footage_rules.json", R"({"extra_scenery": ["/tmp/x"]})",
+         "the extra scenery \"/tmp/x\" cannot be a folder under clips/"},
+        {"chapters.json", R"([{"title": "x", "chunk": 99}])",
+         "chapter 1 does not begin at a chunk inside chunks 1-12"},
         {"script.txt", "CHUNK 1\nOne.\n\nCHUNK 3\nThree.\n", "chunk numbering breaks at CHUNK 3"},
     };
     for (const auto& c : cases) {
@@ -251,41 +270,95 @@ TEST(Build, SubcommandFormTakesTheFoldersAsArguments) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(kv::fs::is_file(other / "Episode1" / "spec.json"));
     EXPECT_FALSE(kv::fs::exists(w.ep / "spec.json"));
+
+    // An installer named by the step runs as a child in place of the built-in one.
+    stdfs::path installer = stdfs::path(KV_BINARY_DIR) / "factory" / "make_wrappers";
+    r = w.run({PROGRAM.string(), "build", "--plan", w.plan.string(), "--installer", installer.string()},
+              w.tmp.path);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(read(w.ep / "montager"), "#!/bin/sh\necho montager\n");
+    EXPECT_EQ(kv::json::load(w.ep / "episode_vars.json")["HOUR"], "dusk");
+    r = w.run({PROGRAM.string(), "build", "--plan", w.plan.string(), "--installer", "/nonexistent/installer"},
+              w.tmp.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("ERROR: episode 1 could not be installed"), std::string::npos) << r.output;
 }
 
-TEST(FactoryProgram, GateRefusalsAreExitStatusTwoWithTheTextAlone) {
+// The contract the writer's parity and anchor gates rely on: status 0 accepted, 1 refused with the text
+// alone on standard error, 3 an error whose last standard error line is "<Kind>: <text>".
+TEST(FactoryProgram, BuilderFunctionsAnswerByExitStatus) {
     Workspace w;
+    stdfs::path builder = BUILDER_DIR / "epbuild";
     stdfs::path stage = w.tmp.path / "kv_parity_x";
     write(stage / "ep7_p1.txt", read(FIXTURE / "ep1_p1.txt"));
     write(stage / "ep7_p2.txt", read(FIXTURE / "ep1_p2.txt"));
+    auto err = [&](std::vector<std::string> argv, const stdfs::path& cwd) {
+        kv::proc::Options o;
+        o.cwd = cwd;
+        o.output = kv::proc::Output::Separate;
+        kv::proc::Child c = kv::proc::Child::start(argv, o);
+        std::string text = c.read_rest(kv::proc::after(30), kv::proc::Stream::Err);
+        return std::make_pair(c.wait(), text);
+    };
     auto r =
-        w.run({PROGRAM.string(), "assemble", "--script-dir", stage.string(), "7", "ep7_p1.txt", "ep7_p2.txt"},
-              w.tmp.path, true);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.output, "need exactly 220 chunks, the script has 6\n");
+        err({builder.string(), "assemble_script", stage.string(), "7", "ep7_p1.txt", "ep7_p2.txt"}, stage);
+    EXPECT_EQ(r.first, 1);
+    EXPECT_EQ(r.second, "need exactly 220 chunks, the script has 12\n");
 
     std::string chunks;
     for (int k = 1; k <= 220; ++k)
         chunks += "CHUNK " + std::to_string(k) + "\nThe wave number " + std::to_string(k) + " rolls in.\n\n";
     write(stage / "ep7_p1.txt", chunks);
-    r = w.run({PROGRAM.string(), "assemble", "--script-dir", stage.string(), "7", "ep7_p1.txt"}, w.tmp.path,
-              true);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.output, "the script has 1320 words, but the band is 19000-21500\n");
+    r = err({builder.string(), "assemble_script", stage.string(), "7", "ep7_p1.txt"}, stage);
+    EXPECT_EQ(r.first, 1);
+    EXPECT_EQ(r.second, "the script has 1320 words, but the band is 19000-21500\n");
 
-    r = w.run({PROGRAM.string(), "functions"}, w.tmp.path, true);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.output, "assemble_script\nexpand_spans\nappend_to_chunks\nbuild\n");
+    r = err({builder.string(), "assemble_script", stage.string(), "seven", "ep7_p1.txt"}, stage);
+    EXPECT_EQ(r.first, 3);
+    EXPECT_EQ(r.second, "ValueError: the episode number must be a whole number, not \"seven\"\n");
 
-    write(
-        stage / "spans.json",
-        R"([[1, "a", "", "", "", false, false, [], false, "", []], [9, "b", "", "", "", false, false, [], false, "", []]])");
-    r = w.run({PROGRAM.string(), "expand-spans", "--chunks", "6", "--spans", (stage / "spans.json").string()},
-              w.tmp.path, true);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.output, "span 2 starts at chunk 9, past the episode's last chunk 6\n");
+    auto q = w.run({builder.string(), "functions"}, w.tmp.path, true);
+    EXPECT_EQ(q.code, 0);
+    EXPECT_EQ(q.output, "assemble_script\nexpand_spans\nappend_to_chunks\nbuild\n");
 
-    r = w.run({PROGRAM.string(), "assemble", "--bogus", "x"}, w.tmp.path);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("ERROR: the factory was called wrongly"), std::string::npos);
+    write(stage / "tuples.json", R"([[1, "a", "", "", "", false, false, [], false, "", []],
+                                     [9, "b", "", "", "", false, false, [], false, "", []]])");
+    r = err({builder.string(), "expand_spans", (stage / "tuples.json").string(), "12"}, stage);
+    EXPECT_EQ(r.first, 0);  // chunk 9 lies inside 12 chunks: accepted
+    EXPECT_EQ(r.second, "");
+    r = err({builder.string(), "expand_spans", (stage / "tuples.json").string(), "6"}, stage);
+    EXPECT_EQ(r.first, 1);
+    EXPECT_EQ(r.second, "span 2 starts at chunk 9, past the episode's last chunk 6\n");
+    r = err({builder.string(), "expand_spans", (stage / "none.json").string(), "6"}, stage);
+    EXPECT_EQ(r.first, 3);
+    EXPECT_EQ(r.second.rfind("OSError: ", 0), 0u);
+
+    q = w.run({PROGRAM.string(), "build", "--bogus", "x"}, w.tmp.path);
+    EXPECT_EQ(q.code, 1);
+    EXPECT_NE(q.output.find("ERROR: the factory was called wrongly"), std::string::npos);
+}
+
+// What the build step and the episode context read back of a built folder.
+TEST(Build, TheStepsReadTheBuiltFolder) {
+    Workspace w;
+    ASSERT_EQ(w.build().code, 0);
+    Json data = kvbase::config::DEFAULTS();
+    data["workspace"] = w.ws.string();
+    data["tools"]["template_dir"] = w.templates.string();
+    kvbase::steps::Context ctx(kvbase::config::Config(data, ""), 1, Json::object(), "");
+    ASSERT_EQ(ctx.ep_dir, w.ep.string());
+    EXPECT_EQ(kvbase::steps::BuildStep::INSTALLED(), INSTALLED);
+    EXPECT_EQ(kvbase::steps::BuildStep::TOOLS(), factory::make_wrappers::TOOLS);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
+
+    // The topic from the kit document when the folder has no kit.json.
+    stdfs::remove(w.ep / "kit.json");
+    EXPECT_EQ(ctx._topic_from_kit(), "The Salt Marsh at Dusk");
+
+    // A newer template is seen as stale, and the next build makes it current.
+    write(w.templates / "montager", "#!/bin/sh\necho montager 2\n", 0755);
+    age(w.templates / "montager", 10);
+    EXPECT_EQ(kvbase::steps::BuildStep::newer_tools(ctx), std::vector<std::string>{"montager"});
+    ASSERT_EQ(w.build().code, 0);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
 }

@@ -93,21 +93,26 @@ TEST(AssembleScript, AMissingPartIsARefusalAndNothingIsWritten) {
 }
 
 TEST(ExpandSpans, OneRowPerChunkCarryingItsCard) {
-    Json rows = eb::expand_spans(fixture_json("spans.json"), 6);
-    ASSERT_EQ(rows.size(), 6u);
+    Json rows = eb::expand_spans(fixture_json("spans.json"), 12);
+    ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0]["chunk"], 1);
     EXPECT_EQ(rows[1]["idx"], 1);
-    EXPECT_EQ(rows[1]["dir"], "c01_snow_leopard");
+    EXPECT_EQ(rows[1]["dir"], "c01_salt_marsh");
     EXPECT_EQ(rows[2]["idx"], 2);
     EXPECT_EQ(rows[3]["dir"], "c02_grey_heron");
-    EXPECT_EQ(rows[3]["queries"],
-              Json::array({"grey heron river"}));  // the padded copy is not a second search
-    EXPECT_EQ(rows[5]["dir"], "c03_night_valley");
-    EXPECT_EQ(rows[5]["ambient"], true);
-    EXPECT_EQ(rows[5]["queries"].size(), 3u);
-    EXPECT_EQ(factory::visual_map::creature_dir(rows[0]), "c01_snow_leopard");
+    EXPECT_EQ(rows[3]["queries"], Json::parse(R"(["grey heron hunting", "heron in shallow water"])"));
+    EXPECT_EQ(rows[8]["dir"], "c05_samphire");  // the footage words name the folder
+    EXPECT_EQ(rows[11]["dir"], "c06_night_sky");
+    EXPECT_EQ(rows[11]["ambient"], true);
+    EXPECT_EQ(factory::visual_map::creature_dir(rows[0]), "c01_salt_marsh");
     // Tuples in the gate's form give the same rows.
-    EXPECT_EQ(eb::expand_spans(eb::spans_to_tuples(fixture_json("spans.json")), 6), rows);
+    EXPECT_EQ(eb::expand_spans(eb::spans_to_tuples(fixture_json("spans.json")), 12), rows);
+    // One search is padded to two in a tuple; the row keeps it once, and further searches follow.
+    Json one = eb::expand_spans(Json::parse(R"([{"start": 1, "name": "Owl", "queries": ["owl"]}])"), 1);
+    EXPECT_EQ(one[0]["queries"], Json::array({"owl"}));
+    Json four =
+        eb::expand_spans(Json::parse(R"([{"start": 1, "name": "Owl", "queries": ["a", "b", "c", "d"]}])"), 1);
+    EXPECT_EQ(four[0]["queries"], Json::parse(R"(["a", "b", "c", "d"])"));
 }
 
 TEST(ExpandSpans, RefusesSpansThatLeaveAChunkWithoutACard) {
@@ -152,19 +157,25 @@ TEST(Preflight, EveryCardNamedInItsChunksAndEveryChunkAnchored) {
     std::string text = st::assemble(
         {*kv::fs::read_bytes(FIXTURE / "ep1_p1.txt"), *kv::fs::read_bytes(FIXTURE / "ep1_p2.txt")});
     auto bodies = st::parse_chunks(text).bodies;
-    auto ok = factory::preflight_montage::check(bodies, eb::expand_spans(fixture_json("spans.json"), 6));
+    auto ok = factory::preflight_montage::check(bodies, eb::expand_spans(fixture_json("spans.json"), 12));
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(
         ok.line,
-        "montage preflight passed: coverage 3/3 subjects named in their own chunks, anchors 6/6 chunks");
+        "montage preflight passed: coverage 6/6 subjects named in their own chunks, anchors 12/12 chunks");
 
     Json spans = fixture_json("spans.json");
     spans[1]["name"] = "Golden eagles";
-    auto bad = factory::preflight_montage::check(bodies, eb::expand_spans(spans, 6));
+    auto bad = factory::preflight_montage::check(bodies, eb::expand_spans(spans, 12));
     EXPECT_FALSE(bad.ok);
     ASSERT_EQ(bad.problems.size(), 1u);
     EXPECT_EQ(bad.problems[0], "Golden eagles is never named in chunks 3-4 (looked for: golden, eagles)");
-    EXPECT_NE(bad.line.find("coverage 2/3"), std::string::npos);
+    EXPECT_NE(bad.line.find("coverage 5/6"), std::string::npos);
+    // A row missing for a chunk is an anchor gap.
+    Json rows = eb::expand_spans(fixture_json("spans.json"), 12);
+    rows.erase(rows.begin() + 5);
+    auto gap = factory::preflight_montage::check(bodies, rows);
+    EXPECT_FALSE(gap.ok);
+    EXPECT_NE(gap.line.find("anchors 11/12 chunks"), std::string::npos);
 }
 
 TEST(BuildKit, DocumentCarriesTheTitleAndOneTokenPerChapter) {
@@ -189,10 +200,11 @@ TEST(BuildKit, DocumentCarriesTheTitleAndOneTokenPerChapter) {
             text.push_back(' ');
         }
     }
-    EXPECT_NE(text.find("Episode 1 - The Quiet Valley | YouTube Upload Kit"), std::string::npos);
-    EXPECT_NE(text.find("@@TS0@@  The ridge"), std::string::npos);
-    EXPECT_NE(text.find("@@TS1@@  The river"), std::string::npos);
-    EXPECT_EQ(text.find("@@TS2@@"), std::string::npos);
+    EXPECT_NE(text.find("Episode 1 - The Salt Marsh at Dusk | YouTube Upload Kit"), std::string::npos);
+    EXPECT_NE(text.find("@@TS0@@  The Salt Marsh"), std::string::npos);
+    EXPECT_NE(text.find("@@TS1@@  The Rising Tide"), std::string::npos);
+    EXPECT_NE(text.find("@@TS2@@  Samphire and Stars"), std::string::npos);
+    EXPECT_EQ(text.find("@@TS3@@"), std::string::npos);
     // A label without the episode words gets them.
     EXPECT_NE(
         factory::build_kit::document_xml(Json::parse(R"({"epLabel": "Owls & <Bats>"})"), Json::array(), 9)

@@ -58,9 +58,9 @@ TEST(KvWrite, PackageWrittenAndReadBackIsEqual) {
     write(plan / kw::FOOTAGE_RULES_FILE, dump1(pkg.footage_rules));
 
     Json manifest = Json::parse(R"({"topic": "Owls", "episode_number": 4, "writer": "paste"})");
-    kw::write_package(plan, pkg, Json::object(), manifest, "");
+    kw::write_package(plan, pkg, kw::Shape{}, Json::object(), manifest, "");
 
-    kw::Package back = kw::read_package(plan, 4, 2);
+    kw::Package back = kw::read_package(plan, 4, std::size_t{2});
     EXPECT_EQ(back.parts_text, pkg.parts_text);
     EXPECT_EQ(back.spans, pkg.spans);
     EXPECT_EQ(back.zones, pkg.zones);
@@ -83,25 +83,35 @@ TEST(KvWrite, ReadsExactlyTheShapesPartsAndNoneLeftFromALongerSplit) {
     TempDir tmp;
     for (int i = 0; i < 4; ++i)
         write(tmp.path / kw::part_filename(2, i), "CHUNK " + std::to_string(i + 1) + "\nx\n");
-    kw::Package three = kw::read_package(tmp.path, 2, 3);
+    kw::Shape shape;
+    shape.parts.resize(3);
+    kw::Package three = kw::read_package(tmp.path, 2, shape);
     ASSERT_EQ(three.parts_text.size(), 3u);  // ep2_p4.txt stays unread
+    EXPECT_EQ(three.parts_text[2], "CHUNK 3\nx\n");
     stdfs::remove(tmp.path / kw::part_filename(2, 1));
-    EXPECT_EQ(kw::read_package(tmp.path, 2, 3).parts_text.size(), 1u);  // stops at the first gap
-    kw::Package empty = kw::read_package(tmp.path / "none", 2, 3);
-    EXPECT_TRUE(empty.parts_text.empty());
+    EXPECT_EQ(kw::read_package(tmp.path, 2, shape).parts_text,
+              (std::vector<std::string>{"CHUNK 1\nx\n", "", "CHUNK 3\nx\n"}));
+    // Tables that are missing or cannot be parsed read as empty.
+    write(tmp.path / kw::ZONES_FILE, "[{");
+    EXPECT_EQ(kw::read_package(tmp.path, 2, shape).zones, Json::array());
+    kw::Package empty = kw::read_package(tmp.path / "none", 2, shape);
+    EXPECT_EQ(empty.parts_text, (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(empty.spans, Json::array());
     EXPECT_EQ(empty.kit, Json::object());
 }
 
-TEST(KvWrite, BrokenTableIsAnErrorNamingTheFile) {
+TEST(KvWrite, PackageModuleBindsTheThreeOperations) {
     TempDir tmp;
-    write(tmp.path / kw::ZONES_FILE, "[{");
-    try {
-        kw::read_package(tmp.path, 1, 1);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("zones.json"), std::string::npos);
-    }
+    auto m = kw::package_module();
+    EXPECT_EQ(m.part_filename(3, 1), "ep3_p2.txt");
+    kw::Package pkg;
+    pkg.parts_text = {"CHUNK 1\nOne.\n"};
+    m.write_package(tmp.path, pkg, kw::Shape{}, Json::object(), Json::object(), "");
+    write(tmp.path / m.part_filename(3, 0), "CHUNK 1\nOne.\n");
+    kw::Shape shape;
+    shape.parts.resize(1);
+    EXPECT_EQ(m.read_package(tmp.path, 3, shape).parts_text, pkg.parts_text);
+    EXPECT_EQ(*kv::fs::read_bytes(tmp.path / kw::SCRIPT_FILE), "CHUNK 1\nOne.\n");
 }
 
 TEST(KvWrite, BuildProgramIsTheBuilderWhenTheBuilderFolderHoldsOne) {
@@ -111,7 +121,7 @@ TEST(KvWrite, BuildProgramIsTheBuilderWhenTheBuilderFolderHoldsOne) {
     ::chmod((builder / kw::BUILDER_PROGRAM).c_str(), 0755);
     kw::Package pkg;
     pkg.parts_text = {"CHUNK 1\nx"};
-    kw::write_package(tmp.path / "plan", pkg, Json::object(), Json::object(), builder);
+    kw::write_package(tmp.path / "plan", pkg, kw::Shape{}, Json::object(), Json::object(), builder.string());
     struct stat a {
     }, b{};
     ASSERT_EQ(::stat((builder / kw::BUILDER_PROGRAM).c_str(), &a), 0);

@@ -2,8 +2,9 @@
 // "kvfactory" (or "epbuild") it takes a subcommand:
 //
 //   functions                                   the builder's function names, one a line
-//   assemble --script-dir DIR NUMBER NAME...    the builder's fixed gate over the part files DIR/NAME
-//   expand-spans --chunks N [--spans FILE|-]    the card rows of spans (tuples or records; stdin by default)
+//   assemble_script SCRIPT_DIR NUMBER PART...   the builder's fixed gate over the part files SCRIPT_DIR/PART
+//   expand_spans TUPLES_FILE CHUNK_COUNT        the card rows of the spans in TUPLES_FILE (a JSON list of
+//                                               span tuples or span records), printed on standard output
 //   build [--plan DIR] [--root DIR] [--templates DIR] [--episode N] [--installer PROGRAM]
 //                                               install an episode from its plan folder
 //   install --episode-dir DIR [--plan DIR] [--templates DIR]
@@ -20,10 +21,11 @@
 // Defaults from the environment: --root from EPISODE_ROOT, --templates from EPISODE_TMPL; every
 // EPISODE_* path the toolkit reads is stamped from the environment into episode_vars.json.
 //
-// Exit status: 0 done (assemble and expand-spans: accepted); 2 refused by the builder's gate, with the
-// refusal's text alone on standard output (assemble, expand-spans); 1 anything else, with the lines
-// "ERROR: " what, "  why : " why and "  next: " the fix on standard error (for an unexpected fault the
-// why is the fault's kind, ": " and its text).
+// Exit status of assemble_script and expand_spans (the contract the writer's gates rely on): 0 accepted;
+// 1 refused, the refusal's text being the whole of standard error; 3 an error, the last line of standard
+// error reading "<Kind>: <text>". Every other subcommand: 0 done; 1 not done, with the lines "ERROR: "
+// what, "  why : " why and "  next: " the fix on standard error (for an unexpected fault the why is the
+// fault's kind, ": " and its text).
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -31,7 +33,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -136,13 +137,32 @@ stdfs::path folder_option(const Args& a, const char* key) {
     return v.empty() ? own_folder() : stdfs::absolute(v);
 }
 
-std::string read_stdin() {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-}
+// The builder's functions answer by exit status: 0 accepted, 1 refused (the text on standard error), 3 an
+// error ("<Kind>: <text>" as the last line of standard error).
+struct FunctionError {
+    std::string kind, text;
+};
 
 int refused(const std::string& text) {
-    std::cout << text << std::endl;
-    return 2;
+    std::cout.flush();
+    std::cerr << text << std::endl;
+    return 1;
+}
+
+int function_error(const FunctionError& e) {
+    std::cout.flush();
+    std::cerr << e.kind << ": " << e.text << std::endl;
+    return 3;
+}
+
+int function_number(const std::string& text, const char* what) {
+    try {
+        std::size_t used = 0;
+        int n = std::stoi(text, &used);
+        if (used == text.size()) return n;
+    } catch (const std::exception&) {
+    }
+    throw FunctionError{"ValueError", fmt::format("{} must be a whole number, not \"{}\"", what, text)};
 }
 
 int cmd_functions() {
@@ -151,15 +171,11 @@ int cmd_functions() {
 }
 
 int cmd_assemble(const std::vector<std::string>& argv) {
-    Args a = parse(argv, {"script-dir"});
-    if (a.positional.empty())
-        throw Failure{"the factory was called wrongly",
-                      "assemble needs the episode number and the part names",
-                      "kvfactory assemble --script-dir DIR NUMBER NAME..."};
-    int number = whole_number(a.positional[0], "the episode number");
-    std::vector<std::string> names(a.positional.begin() + 1, a.positional.end());
+    if (argv.size() < 2) throw FunctionError{"TypeError", "assemble_script needs SCRIPT_DIR NUMBER PART..."};
+    int number = function_number(argv[1], "the episode number");
+    std::vector<std::string> names(argv.begin() + 2, argv.end());
     try {
-        factory::epbuild::assemble_script(opt(a, "script-dir", "."), number, names);
+        factory::epbuild::assemble_script(argv[0], number, names);
     } catch (const factory::epbuild::Refusal& r) {
         return refused(r.what());
     }
@@ -167,28 +183,35 @@ int cmd_assemble(const std::vector<std::string>& argv) {
 }
 
 int cmd_expand(const std::vector<std::string>& argv) {
-    Args a = parse(argv, {"chunks", "spans"});
-    int chunks = whole_number(opt(a, "chunks"), "--chunks");
-    std::string file = opt(a, "spans", "-");
-    std::string text;
-    if (file == "-") {
-        text = read_stdin();
-    } else {
-        std::string why;
-        auto bytes = kv::fs::read_bytes(file, &why);
-        if (!bytes) throw Failure{"the spans cannot be read", why, "check the --spans file"};
-        text = *bytes;
-    }
-    auto parsed = kv::json::try_parse(text);
-    if (!parsed)
-        throw Failure{"the spans cannot be read", "ValueError: " + parsed.error, "hand over a JSON list"};
+    if (argv.size() != 2) throw FunctionError{"TypeError", "expand_spans needs TUPLES_FILE CHUNK_COUNT"};
+    int chunks = function_number(argv[1], "the chunk count");
+    std::string why;
+    auto bytes = kv::fs::read_bytes(argv[0], &why);
+    if (!bytes) throw FunctionError{"OSError", why};
+    auto parsed = kv::json::try_parse(*bytes);
+    if (!parsed) throw FunctionError{"ValueError", argv[0] + " is not JSON: " + parsed.error};
     try {
-        Json rows = factory::epbuild::expand_spans(parsed.value, chunks);
-        say(kv::json::dumps(rows));
+        say(kv::json::dumps(factory::epbuild::expand_spans(parsed.value, chunks)));
     } catch (const factory::epbuild::Refusal& r) {
         return refused(r.what());
     }
     return 0;
+}
+
+// Runs one of the builder's functions, turning every fault into its error answer.
+template <typename F>
+int builder_function(F&& f) {
+    try {
+        return f();
+    } catch (const FunctionError& e) {
+        return function_error(e);
+    } catch (const std::filesystem::filesystem_error& e) {
+        return function_error({"OSError", e.what()});
+    } catch (const std::system_error& e) {
+        return function_error({"OSError", e.what()});
+    } catch (const std::exception& e) {
+        return function_error({"RuntimeError", e.what()});
+    }
 }
 
 int cmd_build(const std::vector<std::string>& argv, bool as_package_program) {
@@ -219,7 +242,7 @@ int cmd_install(const std::vector<std::string>& argv) {
         throw Failure{"the installer was called wrongly", "it needs --episode-dir",
                       "make_wrappers --episode-dir DIR"};
     stdfs::path plan = opt(a, "plan", (stdfs::path(ep) / "plan").string());
-    auto pkg = factory::kv_write::read_package(plan, 0, 0);
+    auto pkg = factory::kv_write::read_package(plan, 0, std::size_t{0});
     Json vars = factory::make_wrappers::episode_vars(environment(), pkg.zones, pkg.footage_rules);
     auto r = factory::make_wrappers::install(stdfs::absolute(ep), opt(a, "templates", env_or("EPISODE_TMPL")),
                                              factory::files::self_exe(), vars);
@@ -262,9 +285,9 @@ int cmd_preflight(const std::vector<std::string>& argv) {
 }
 
 void usage() {
-    std::cerr
-        << "usage: kvfactory functions | assemble | expand-spans | build | install | map | kit | preflight"
-        << std::endl;
+    std::cerr << "usage: epbuild functions | assemble_script | expand_spans | build | install | map | kit | "
+                 "preflight"
+              << std::endl;
 }
 
 int dispatch(const std::string& name, std::vector<std::string> args) {
@@ -281,8 +304,8 @@ int dispatch(const std::string& name, std::vector<std::string> args) {
     std::string sub = args.front();
     args.erase(args.begin());
     if (sub == "functions") return cmd_functions();
-    if (sub == "assemble") return cmd_assemble(args);
-    if (sub == "expand-spans") return cmd_expand(args);
+    if (sub == "assemble_script") return builder_function([&] { return cmd_assemble(args); });
+    if (sub == "expand_spans") return builder_function([&] { return cmd_expand(args); });
     if (sub == "build") return cmd_build(args, false);
     if (sub == "install") return cmd_install(args);
     if (sub == "map") return cmd_map(args);
