@@ -10,11 +10,18 @@ episode="$build/src/episode/episode"
 work="${KV_DEMO_DIR:-$(mktemp -d /tmp/kv_paste_demo_XXXXXX)}"
 mkdir -p "$work/episodes"
 
+# The settings: the demo workspace, the shipped genre profiles and, when it is built, our build factory
+# (its own gate and builder then take part in the write step's gates).
+factory=""
+if [ -x "$build/factory/builder/epbuild" ]; then
+  factory=",
+ \"tools\": {\"factory_dir\": \"$build/factory\"}"
+fi
 cfg="$work/episode.config.json"
 cat >"$cfg" <<JSON
 {
  "workspace": "$work/episodes",
- "genre_dir": "$root/genres"
+ "genre_dir": "$root/genres"$factory
 }
 JSON
 
