@@ -642,3 +642,35 @@ TEST(Loop, AdoptedScriptKeepsTablesThatFit) {
     EXPECT_EQ(Json::parse(read_file(ep.plan("spans.json"))), spans);
     EXPECT_FALSE(fs::exists(w.prompt_path()));
 }
+
+TEST(PackageOnDisk, ReadsAndWritesThePlanFolder) {
+    EpisodeFolder ep;
+    PasteWriter w(ep.episode());
+    Package pkg = w.package();
+    EXPECT_TRUE(fs::is_directory(ep.plan("")));
+    EXPECT_TRUE(pkg.parts_text.empty());
+    EXPECT_EQ(pkg.topic, ep.topic);
+    EXPECT_EQ(pkg.number, 3);
+    EXPECT_EQ(pkg.genre, "demo_short");
+    EXPECT_EQ(pkg.plan, Json::object());
+
+    for (const std::string bad : {"not json", "{\"a\": \"\xFF\"}"}) {
+        write_file(ep.plan("plan.json"), bad);
+        EXPECT_EQ(w.package().plan, Json::object()) << bad;
+        EXPECT_EQ(read_file(ep.plan("plan.json")), bad);  // left as it was
+    }
+    write_file(ep.plan("plan.json"), "\xEF\xBB\xBF{\"working_title\": \"x\"}");
+    EXPECT_EQ(w.package().plan["working_title"], "x");
+
+    w._save_json("zones.json", Json::array());
+    EXPECT_EQ(read_file(ep.plan("zones.json")), "[]\n");
+    w._save_json("kit.json", Json::parse(R"({"b": "Caf\u00e9 \ud83e\udd89", "a": [1]})"));
+    EXPECT_EQ(read_file(ep.plan("kit.json")),
+              "{\n \"b\": \"Caf\\u00e9 \\ud83e\\udd89\",\n \"a\": [\n  1\n ]\n}\n");
+
+    pkg.parts_text = {"CHUNK 1\na", "CHUNK 7\nb\n"};
+    write_file(ep.plan("ep3_p3.txt"), "old");
+    w._save_parts(pkg);
+    EXPECT_EQ(read_file(ep.plan("ep3_p1.txt")), "CHUNK 1\na");  // byte for byte, no line end added
+    EXPECT_EQ(read_file(ep.plan("ep3_p3.txt")), "old");         // a later part file is left alone
+}
