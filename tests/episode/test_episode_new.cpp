@@ -91,10 +91,10 @@ TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
         r = ws.episode({"write", "1"});
         ASSERT_EQ(r.code, 0) << stage << "\n" << r.output;
     }
-    EXPECT_THAT(r.output, HasSubstr("  done: 1,290 words, 7 montage subject(s), ready to build\n"));
+    EXPECT_THAT(r.output, HasSubstr("  done: 1,311 words, 7 montage subject(s), ready to build\n"));
     for (const char* f :
          {"script.txt", "spans.json", "zones.json", "chapters.json", "kit.json", "build", "manifest.json"})
         EXPECT_TRUE(fs::exists(ep / "plan" / f)) << f;
     r = ws.episode({"status", "1"});
-    EXPECT_THAT(r.output, HasSubstr("write  done  1,290 words, 7 montage subjects, ready to build"));
+    EXPECT_THAT(r.output, HasSubstr("write  done  1,311 words, 7 montage subjects, ready to build"));
 }

@@ -218,7 +218,7 @@ TEST(Loop, DemoRepliesWriteThePackage) {
     ASSERT_EQ(run_once(w).kind, "paused");
     const char* files[] = {"plan.txt", "part1.txt", "part2.txt", "spans.txt", "tables.txt"};
     const char* notes[] = {"[1/5] 6 subjects planned", "[2/5] part 1 accepted (895 words)",
-                           "[3/5] part 2 accepted (419 words)", "[4/5] 7 montage subjects accepted",
+                           "[3/5] part 2 accepted (440 words)", "[4/5] 7 montage subjects accepted",
                            "[5/5] 3 zones, 3 chapters and the publishing kit accepted, with footage rules"};
     Outcome o;
     for (int i = 0; i < 5; ++i) {
@@ -231,7 +231,7 @@ TEST(Loop, DemoRepliesWriteThePackage) {
         }
     }
     ASSERT_EQ(o.kind, "done") << o.text << " / " << o.why << " / " << o.fix;
-    EXPECT_EQ(o.text, "1,290 words, 7 montage subject(s), ready to build");
+    EXPECT_EQ(o.text, "1,311 words, 7 montage subject(s), ready to build");
     EXPECT_FALSE(fs::exists(w.prompt_path()));
     EXPECT_FALSE(fs::exists(w.reply_path()));
     EXPECT_TRUE(fs::exists(ep.plan("script.txt")));
@@ -244,12 +244,12 @@ TEST(Loop, DemoRepliesWriteThePackage) {
                                               "written", "words", "chunks", "spans", "zones", "chapters",
                                               "repair_passes", "gates"}));
     EXPECT_EQ(manifest["genre"], "demo_short");
-    EXPECT_EQ(manifest["words"], 1290);
+    EXPECT_EQ(manifest["words"], 1311);
     EXPECT_EQ(manifest["chunks"], 12);
     EXPECT_EQ(manifest["gates"].size(), 13u);
 
     const std::string narration = read_file(w.narration_path());
-    EXPECT_THAT(narration, HasSubstr("\n  2 of 2 parts written, 1,290 words so far.\n"));
+    EXPECT_THAT(narration, HasSubstr("\n  2 of 2 parts written, 1,311 words so far.\n"));
     EXPECT_THAT(narration, HasSubstr("\n      episode run 3\n"));
     // The finished script in the narration file is no edit, and running again finishes again.
     EXPECT_FALSE(w.edited_script_pending());
@@ -471,7 +471,7 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "paused") << o.text << o.why;
     EXPECT_THAT(o.printed,
-                HasSubstr("       your own script was found in NARRATION SCRIPT.txt and adopted whole (1,290 "
+                HasSubstr("       your own script was found in NARRATION SCRIPT.txt and adopted whole (1,311 "
                           "words)\n"));
     EXPECT_THAT(o.printed,
                 HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
@@ -480,7 +480,7 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     EXPECT_THAT(o.text, HasSubstr("the montage subjects"));
     EXPECT_EQ(Json::parse(read_file(ep.plan("plan.json")))["working_title"], ep.topic);
     EXPECT_GT(w.shape.chunk_count, 12);
-    EXPECT_THAT(read_file(w.narration_path()), HasSubstr("parts written, 1,290 words so far."));
+    EXPECT_THAT(read_file(w.narration_path()), HasSubstr("parts written, 1,311 words so far."));
     EXPECT_FALSE(w.edited_script_pending());
 }
 
