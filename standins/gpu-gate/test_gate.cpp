@@ -60,13 +60,13 @@ void record(const Json& line) {
     out << line.dump() << "\n";
 }
 
-void fill(kv_gate_error* error, const std::string& spec) {
+void fill(kv_gate_error* error, const std::string& failure) {
     if (!error) return;
-    std::string kind = "RuntimeError", text = spec;
-    auto colon = spec.find(": ");
+    std::string kind = "RuntimeError", text = failure;
+    auto colon = failure.find(": ");
     if (colon != std::string::npos) {
-        kind = spec.substr(0, colon);
-        text = spec.substr(colon + 2);
+        kind = failure.substr(0, colon);
+        text = failure.substr(colon + 2);
     }
     std::snprintf(error->kind, sizeof error->kind, "%s", kind.c_str());
     std::snprintf(error->text, sizeof error->text, "%s", text.c_str());

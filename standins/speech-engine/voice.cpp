@@ -124,8 +124,7 @@ Voice::Sound Voice::synthesize(const std::string& voice, const std::string& spok
     const std::size_t ch = static_cast<std::size_t>(audio->channels);
     std::vector<std::int16_t> mono;
     for (std::size_t f = 0; f < audio->frames(); ++f) mono.push_back(audio->samples[f * ch]);
-    // Only the loud part is the word; quiet runs inside it are lifted just above the silence threshold so the
-    // word stays one island however the take is trimmed later.
+    // Only the loud part is the word, and it must stay one island however the take is trimmed later.
     auto loud = [](std::int16_t v) { return std::abs(static_cast<int>(v)) > standin::said::QUIET; };
     auto first = std::find_if(mono.begin(), mono.end(), loud);
     auto last = std::find_if(mono.rbegin(), mono.rend(), loud);
