@@ -10,6 +10,23 @@ if [ ! -x "$build/src/episode/episode" ]; then
   echo "demo: stopped here: the episode program is not built yet."
   exit 0
 fi
-"$build/src/episode/episode" --version
-"$build/src/episode/episode" --help
-echo "demo: stopped here: the pipeline steps after this are not built yet."
+episode="$build/src/episode/episode"
+
+# A demo workspace of its own, with a settings file pointing at it and one empty episode folder.
+demo="$build/demo"
+rm -rf "$demo"
+mkdir -p "$demo/workspace/Episode1"
+json_path=$(printf '%s' "$demo/workspace" | sed 's/\\/\\\\/g; s/"/\\"/g')
+printf '{\n  "workspace": "%s"\n}\n' "$json_path" > "$demo/episode.config.json"
+
+echo "demo: episode --version"
+"$episode" --version
+echo
+echo "demo: episode --help"
+"$episode" --help
+echo
+echo "demo: episode status (workspace $demo/workspace, one empty episode)"
+"$episode" status --config "$demo/episode.config.json"
+echo
+echo "demo: stopped here: the episode is empty and the steps that would fill it (the script writer, the"
+echo "demo: build factory, recording, footage and render) are not built yet."

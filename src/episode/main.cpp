@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include "common/build_info.h"
 #include "common/clock.h"
@@ -71,8 +71,8 @@ void err(const std::string& text) {
 
 // Marks a step in the state file once the work has begun or ended. A failure to record the end of a run
 // must not hide how the run ended.
-void mark_quietly(steps::Context& ctx, const std::string& name, const std::string& status, const std::string& note,
-                  double seconds) {
+void mark_quietly(steps::Context& ctx, const std::string& name, const std::string& status,
+                  const std::string& note, double seconds) {
     try {
         ctx.state().mark(name, status, note, seconds);
     } catch (const kv::Interrupted&) {
@@ -81,7 +81,9 @@ void mark_quietly(steps::Context& ctx, const std::string& name, const std::strin
     }
 }
 
-double elapsed(double start) { return kv::clock::monotonic() - start; }
+double elapsed(double start) {
+    return kv::clock::monotonic() - start;
+}
 
 // Runs one step's work behind its refusal, recording the outcome in the episode's state file.
 std::string run_step(steps::Context& ctx, const steps::Step& step) {
@@ -223,7 +225,8 @@ std::string crash_log(const Where& where) {
     if (!where.ep_dir.empty()) dirs.push_back(state::log_dir(where.ep_dir));
     if (!where.workspace.empty()) dirs.push_back(state::log_dir(where.workspace));
     for (const std::string& dir : dirs) {
-        const std::string path = kvbase::errors::write_crash_log(dir, where.command_line, std::current_exception());
+        const std::string path =
+            kvbase::errors::write_crash_log(dir, where.command_line, std::current_exception());
         if (!path.empty()) return path;
     }
     return "";

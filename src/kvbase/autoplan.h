@@ -26,7 +26,7 @@ using Say = std::function<void(const std::string&)>;
 
 // Remakes <episode>/plan/footage_rules.json from the episode's own script; answers (written, note).
 // Never throws.
-std::pair<bool, std::string> refresh_footage_rules(const std::string& ep_dir, const config::Config& cfg, int n,
-                                                   const Say& say = nullptr);
+std::pair<bool, std::string> refresh_footage_rules(const std::string& ep_dir, const config::Config& cfg,
+                                                   int n, const Say& say = nullptr);
 
 }  // namespace kvbase::autoplan

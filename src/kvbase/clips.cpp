@@ -12,10 +12,21 @@
 
 namespace kvbase::clips {
 
+namespace {
+
+// 120 reads "120", 0.5 reads "0.5".
+std::string seconds_text(double s) {
+    if (s == static_cast<double>(static_cast<long long>(s))) return std::to_string(static_cast<long long>(s));
+    return kv::text::float_str(s);
+}
+
+}  // namespace
+
 std::string convert_to_wav(const std::string& ffmpeg, const std::string& src, const std::string& dst,
                            double keep_seconds, double timeout) {
-    std::vector<std::string> argv = {ffmpeg, "-y",  "-loglevel", "error", "-i",        src, "-t",
-                                     kv::text::float_str(keep_seconds), "-ac", "1", "-c:a", "pcm_s16le", dst};
+    std::vector<std::string> argv = {
+        ffmpeg, "-y", "-loglevel", "error",     "-i", src, "-t", kv::text::float_str(keep_seconds),
+        "-ac",  "1",  "-c:a",      "pcm_s16le", dst};
     kv::proc::Options opts;
     opts.output = kv::proc::Output::Separate;
     opts.input = kv::proc::Input::Null;
@@ -37,7 +48,7 @@ std::string convert_to_wav(const std::string& ffmpeg, const std::string& src, co
         if (!code) {
             child.kill();
             return "ffmpeg could not be run: Command '" + runner::quote(argv) + "' timed out after " +
-                   kv::text::float_str(timeout) + " seconds";
+                   seconds_text(timeout) + " seconds";
         }
     } catch (const kv::proc::StartError& e) {
         return std::string("ffmpeg could not be run: ") + std::strerror(e.error_number());

@@ -2,20 +2,20 @@
 
 #include <unistd.h>
 
+#include <pwd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
-#include <pwd.h>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
-#include "kvbase/errors.h"
 #include "common/text.h"
+#include "kvbase/errors.h"
 
 namespace kvbase::config {
 
@@ -51,7 +51,7 @@ std::string as_text(const Json* v) {
     if (!v || v->is_null()) return "";
     if (v->is_string()) return v->get<std::string>();
     if (v->is_object() || v->is_array()) return "";
-    return v->dump();
+    return kv::json::dumps(*v);
 }
 
 bool truthy(const Json& v) {
@@ -148,12 +148,12 @@ Json make_defaults() {
     tools["installer_script"] = "make_wrappers";
     // Launchers are shell scripts here (NAME.sh where the Windows build has NAME.bat).
     tools["required_template_files"] = Json::array(
-        {"stockreel",       "montager",       "build_kit",       "voicetake",     "submend",
-         "splitvoice",      "loudtune",       "chaptermark",     "recheck",       "releasecheck",
-         "gapcloser",       "test_cadence",   "hushsubs",        "preflight_montage", "matchgrade",
-         "vram",            "test_vram",      "montager.sh",     "stockreel.sh",  "chaptermark.sh",
-         "make_video.sh",   "loudtune.sh",    "recheck.sh",      "run_full_auto.sh", "run_full.sh",
-         "run_full_2x.sh",  "run_full_3x.sh", "run_full_4x.sh"});
+        {"stockreel",      "montager",       "build_kit",     "voicetake",         "submend",
+         "splitvoice",     "loudtune",       "chaptermark",   "recheck",           "releasecheck",
+         "gapcloser",      "test_cadence",   "hushsubs",      "preflight_montage", "matchgrade",
+         "vram",           "test_vram",      "montager.sh",   "stockreel.sh",      "chaptermark.sh",
+         "make_video.sh",  "loudtune.sh",    "recheck.sh",    "run_full_auto.sh",  "run_full.sh",
+         "run_full_2x.sh", "run_full_3x.sh", "run_full_4x.sh"});
     tools["required_factory_files"] = Json::array({"make_wrappers", "build_kit"});
     tools["ffmpeg"] = "";
     tools["ffprobe"] = "";
@@ -199,7 +199,8 @@ Json make_defaults() {
     transcribe["exe"] = "";
     transcribe["model"] = "large-v3-turbo";
     transcribe["compute_type"] = "float16";
-    transcribe["exe_names"] = Json::array({"faster-whisper-xxl", "whisper-faster-xxl", "faster-whisper", "whisper"});
+    transcribe["exe_names"] =
+        Json::array({"faster-whisper-xxl", "whisper-faster-xxl", "faster-whisper", "whisper"});
     d["transcribe"] = transcribe;
 
     Json stock = Json::object();
@@ -243,7 +244,8 @@ void put(Json& result, const std::string& dotted, const std::optional<Json>& val
 }
 
 // "A, else B": B when A yields nothing or a value that counts as false.
-std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a,
+                             const std::vector<std::string>& b) {
     auto first = _dig(raw, a);
     if (first && truthy(*first)) return first;
     return _dig(raw, b);
@@ -251,14 +253,20 @@ std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a,
 
 std::string json_kind(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::array: return "array";
-        case Json::value_t::string: return "string";
-        case Json::value_t::boolean: return "boolean";
-        case Json::value_t::null: return "null";
+        case Json::value_t::array:
+            return "array";
+        case Json::value_t::string:
+            return "string";
+        case Json::value_t::boolean:
+            return "boolean";
+        case Json::value_t::null:
+            return "null";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "number";
-        default: return "value";
+        case Json::value_t::number_float:
+            return "number";
+        default:
+            return "value";
     }
 }
 
@@ -287,7 +295,9 @@ std::string PROGRAM_DIR() {
     return real;
 }
 
-std::string INSTALL_ROOT() { return fs::path(PROGRAM_DIR()).parent_path().string(); }
+std::string INSTALL_ROOT() {
+    return fs::path(PROGRAM_DIR()).parent_path().string();
+}
 
 void set_program_dir_for_tests(const std::string& dir) {
     std::lock_guard<std::mutex> lock(g_program_dir_mutex);
@@ -320,7 +330,9 @@ Json Config::get(const std::string& dotted, const Json& fallback) const {
     return v ? *v : fallback;
 }
 
-std::string Config::get_text(const std::string& dotted) const { return as_text(find(dotted)); }
+std::string Config::get_text(const std::string& dotted) const {
+    return as_text(find(dotted));
+}
 
 void Config::set(const std::string& dotted, Json value) {
     auto parts = split_dotted(dotted);
@@ -344,7 +356,8 @@ void Config::set(const std::string& dotted, Json value) {
 std::string Config::workspace() const {
     std::string ws = kv::text::strip(as_text(find("workspace")));
     if (ws.empty())
-        throw KVError("no workspace is configured", "episode does not know where to keep your episode folders",
+        throw KVError("no workspace is configured",
+                      "episode does not know where to keep your episode folders",
                       "episode setup --workspace <folder>");
     return abspath(ws);
 }
@@ -381,9 +394,9 @@ std::string Config::python_exe() const {
 std::string Config::tool(const std::string& name) const {
     std::string dir = kv::text::strip(as_text(find("tools.template_dir")));
     if (dir.empty())
-        throw KVError("no toolkit folder is configured",
-                      "tools.template_dir is empty, so episode cannot find " + name,
-                      "set tools.template_dir in config.json to the program's toolkit folder (INSTALL.bat writes it)");
+        throw KVError(
+            "no toolkit folder is configured", "tools.template_dir is empty, so episode cannot find " + name,
+            "set tools.template_dir in config.json to the program's toolkit folder (INSTALL.bat writes it)");
     return (fs::path(abspath(dir)) / name).string();
 }
 
@@ -441,14 +454,17 @@ std::string effective_genre(const Config* cfg, const Json* brief) {
         auto it = brief->find("genre");
         if (it != brief->end()) genre = kv::text::strip(as_text(&*it));
     }
-    if (genre.empty() || genre == "default") genre = cfg ? kv::text::strip(cfg->get_text("format.genre")) : "";
+    if (genre.empty() || genre == "default")
+        genre = cfg ? kv::text::strip(cfg->get_text("format.genre")) : "";
     if (genre.empty() || genre == "default") genre = GENRE_DEFAULT;
     return genre;
 }
 
 // ---------------------------------------------------------------- the settings file
 
-std::string default_config_path() { return (fs::path(PROGRAM_DIR()) / CONFIG_NAME).string(); }
+std::string default_config_path() {
+    return (fs::path(PROGRAM_DIR()) / CONFIG_NAME).string();
+}
 
 std::string overlay_path_for(const std::string& config_path) {
     if (config_path.empty()) return default_config_path();
@@ -496,7 +512,8 @@ Config load(const std::string& explicit_path, bool required) {
     std::string path = find_config_path(explicit_path);
     if (!kv::fs::exists(path)) {
         if (required)
-            throw KVError("episode is not set up on this machine", "no config file at " + path, "episode setup");
+            throw KVError("episode is not set up on this machine", "no config file at " + path,
+                          "episode setup");
         return Config(DEFAULTS(), path, false);
     }
     Json raw;
@@ -515,7 +532,7 @@ Config load(const std::string& explicit_path, bool required) {
     // Only a number can be compared; any other value is let through.
     if (version != raw.end() && version->is_number() && version->get<double>() > CONFIG_VERSION)
         throw KVError("the config file was written by a newer version of episode",
-                      "config_version " + version->dump() + ", this build understands " +
+                      "config_version " + kv::json::dumps(*version) + ", this build understands " +
                           std::to_string(CONFIG_VERSION),
                       "update episode, or run INSTALL.bat again, which writes a fresh config.json");
     Json merged = _deep_merge(DEFAULTS(), &raw);
@@ -533,12 +550,15 @@ Config load(const std::string& explicit_path, bool required) {
     return Config(std::move(merged), path, installer);
 }
 
-Config fresh() { return Config(DEFAULTS(), default_config_path(), false); }
+Config fresh() {
+    return Config(DEFAULTS(), default_config_path(), false);
+}
 
 // ---------------------------------------------------------------- the installer's shape
 
 bool _looks_like_installer_config(const Json& raw) {
-    return raw.is_object() && (raw.contains("providers") || raw.contains("install_root") || raw.contains("tunables"));
+    return raw.is_object() &&
+           (raw.contains("providers") || raw.contains("install_root") || raw.contains("tunables"));
 }
 
 std::optional<Json> _dig(const Json& raw, const std::vector<std::string>& keys) {
@@ -549,7 +569,8 @@ std::optional<Json> _dig(const Json& raw, const std::vector<std::string>& keys) 
         if (it == cur->end()) return std::nullopt;
         cur = &*it;
     }
-    if (cur->is_null() || (cur->is_string() && cur->get_ref<const Json::string_t&>().empty())) return std::nullopt;
+    if (cur->is_null() || (cur->is_string() && cur->get_ref<const Json::string_t&>().empty()))
+        return std::nullopt;
     return *cur;
 }
 
@@ -684,13 +705,15 @@ std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre)
         }
         if (!brief.is_object()) continue;
         auto g = brief.find("genre");
-        if (g != brief.end() && truthy(*g) && !(g->is_string() && g->get<std::string>() == "default")) continue;
+        if (g != brief.end() && truthy(*g) && !(g->is_string() && g->get<std::string>() == "default"))
+            continue;
         brief["genre"] = genre;
         // A brief is rewritten in place, with "\n" line ends.
         std::ofstream out(brief_path, std::ios::binary | std::ios::trunc);
         out << settings_text(brief);
         out.close();
-        if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + brief_path.string());
+        if (!out)
+            throw std::system_error(errno, std::generic_category(), "cannot write " + brief_path.string());
         stamped.push_back(*n);
     }
     return stamped;

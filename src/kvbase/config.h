@@ -12,10 +12,11 @@ namespace kvbase::config {
 
 using Json = nlohmann::ordered_json;
 
-inline constexpr int CONFIG_VERSION = 1;                            // highest settings format this build reads
-inline constexpr const char* CONFIG_NAME = "episode.config.json";   // flat file, and the overlay of an installer file
-inline constexpr const char* INSTALLER_CONFIG_NAME = "config.json"; // the file the installer writes
-inline constexpr const char* GENRE_DEFAULT = "sleep_documentary";   // genre in force when nothing names one
+inline constexpr int CONFIG_VERSION = 1;  // highest settings format this build reads
+inline constexpr const char* CONFIG_NAME =
+    "episode.config.json";  // flat file, and the overlay of an installer file
+inline constexpr const char* INSTALLER_CONFIG_NAME = "config.json";  // the file the installer writes
+inline constexpr const char* GENRE_DEFAULT = "sleep_documentary";    // genre in force when nothing names one
 
 // The program folder: the folder of the running program (links resolved), which holds the front end and
 // the "genres" folder. Fixed on first use.
@@ -28,7 +29,7 @@ const Json& DEFAULTS();
 // The settings object: `data` in the flat dotted shape, the file it belongs to, and whether that file had
 // the installer's nested shape.
 class Config {
-public:
+  public:
     Json data;
     std::string path;
     bool from_installer = false;

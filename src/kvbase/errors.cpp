@@ -29,14 +29,21 @@ std::vector<void*> capture_stack() {
 
 std::string demangle(const char* name) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                               std::free);
     return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
 
 // The type name of the exception being handled right now.
 std::string current_type_name() {
     const std::type_info* t = abi::__cxa_current_exception_type();
-    return t ? demangle(t->name()) : std::string("unknown exception");
+    if (!t) return "unknown exception";
+    std::string name = demangle(t->name());
+    // An exception thrown with a cause nested inside it is named by its own type.
+    const std::string wrapper = "std::_Nested_exception<";
+    if (name.rfind(wrapper, 0) == 0 && name.back() == '>')
+        name = name.substr(wrapper.size(), name.size() - wrapper.size() - 1);
+    return name;
 }
 
 void write_stack(std::ostream& out, const std::vector<void*>& stack) {

@@ -10,7 +10,7 @@ namespace kvbase::errors {
 // Every failure a buyer can meet: what did not happen (`what()`), why, the next command that fixes it,
 // optional extra lines and the status the front end exits with.
 class KVError : public std::runtime_error {
-public:
+  public:
     KVError(const std::string& what, std::string why = "", std::string fix = "",
             std::vector<std::string> detail = {}, int exit_code = 1);
 
@@ -26,7 +26,7 @@ public:
     // Return addresses of the stack where this error was made (empty when the platform gives none).
     const std::vector<void*>& stack() const noexcept { return stack_; }
 
-private:
+  private:
     std::string why_;
     std::string fix_;
     std::vector<std::string> detail_;
@@ -36,7 +36,7 @@ private:
 
 // Ctrl+C: not a fault. The run is paused; `fix` says how to resume. Exit code 130.
 class KVInterrupted : public KVError {
-public:
+  public:
     KVInterrupted(const std::string& what, const std::string& fix);
 };
 
@@ -46,6 +46,7 @@ inline constexpr int INTERRUPTED_EXIT_CODE = 130;
 // Writes "crash-%Y%m%d-%H%M%S.log" in `log_dir` (made when missing) holding the command, the runtime line,
 // the time, then the exception's type, message, nested causes and the stack where known.
 // Answers the file's path, or "" when even that fails. Never throws.
-std::string write_crash_log(const std::string& log_dir, const std::string& command, std::exception_ptr exc) noexcept;
+std::string write_crash_log(const std::string& log_dir, const std::string& command,
+                            std::exception_ptr exc) noexcept;
 
 }  // namespace kvbase::errors

@@ -29,13 +29,12 @@ inline constexpr long long SCHEMA_VERSION = 1;
 // Keys each level must hold; a missing key is reported in the order of its list. Only presence counts:
 // a key present with the value null is present.
 inline constexpr std::array<std::string_view, 17> REQUIRED_TOP = {
-    "schema_version", "id",      "display_name", "summary", "status",  "evidence",
-    "voice",          "arc",     "structure",    "opening", "ending",  "subject",
-    "footage",        "pacing",  "gates",        "kit",     "notes"};
+    "schema_version", "id",     "display_name", "summary", "status", "evidence", "voice", "arc",  "structure",
+    "opening",        "ending", "subject",      "footage", "pacing", "gates",    "kit",   "notes"};
 inline constexpr std::array<std::string_view, 7> REQUIRED_VOICE = {
     "register", "person", "sentence_shape", "signature_cadence", "forbidden", "spelling", "numbers"};
 inline constexpr std::array<std::string_view, 4> REQUIRED_STRUCTURE = {"chunk_count", "word_band", "parts",
-                                                                      "chapters"};
+                                                                       "chapters"};
 inline constexpr std::array<std::string_view, 3> REQUIRED_SUBJECT = {"definition", "naming_rule", "count"};
 inline constexpr std::array<std::string_view, 1> REQUIRED_KIT = {"fields"};
 
@@ -54,7 +53,7 @@ struct Part {
 
 // One loaded, validated profile. Only `load` makes one in the program; tests may build one directly.
 class GenreProfile {
-public:
+  public:
     GenreProfile(Json data, std::string path);
 
     Json data;                 // the parsed top-level object, whole and unchanged

@@ -7,8 +7,9 @@
 // unconfigured run tells the buyer what to write instead of inventing a house style. A profile that is
 // present but incomplete is refused, never used.
 //
-// The genres folder is passed in by the caller (GENRE_DIR: the program folder joined with "genres").
-// Nothing is cached: every `load` reads the file again. Refusals are kvbase KVErrors (what, why, fix).
+// The genres folder is GENRE_DIR (the program folder joined with "genres"); every operation that reads it
+// also takes the folder as a parameter, for callers and tests that name another. Nothing is cached: every
+// `load` reads the file again. Refusals are kvbase KVErrors (what, why, fix).
 
 #include <array>
 #include <filesystem>
@@ -32,6 +33,9 @@ inline constexpr std::array<std::string_view, 7> REQUIRED = {
 // Built once, never changed; `load` hands out copies.
 const Json& BUILTIN_DEFAULT();
 
+// The genres folder: the program folder joined with "genres".
+std::filesystem::path GENRE_DIR();
+
 // The source text `load` gives with the built-in default.
 inline constexpr std::string_view BUILTIN_SOURCE = "built-in default";
 
@@ -46,10 +50,12 @@ struct Loaded {
 // ".json" in any case, or holding "/"), resolved against the working folder. An empty name is "default";
 // "default" without a default.json gives the built-in default. Throws KVError on every refusal.
 Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_dir);
+Loaded load(std::string_view name_or_path = "");  // in GENRE_DIR
 
 // The genre names this installation offers: "default" plus every "<name>.json" in `genre_dir`, each once,
 // sorted by character code. Never fails (an unlistable folder adds nothing).
 std::vector<std::string> available(const std::filesystem::path& genre_dir);
+std::vector<std::string> available();  // in GENRE_DIR
 
 // "%s - %s": the name ("?" when absent) and the stripped title ("no title" when absent or empty).
 std::string describe(const Json& profile);

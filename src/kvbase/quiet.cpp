@@ -2,11 +2,17 @@
 
 namespace kvbase::quiet {
 
-bool has_console() { return true; }
+bool has_console() {
+    return true;
+}
 
-unsigned flags() { return has_console() ? 0u : 0u; }
+unsigned flags() {
+    return has_console() ? 0u : 0u;
+}
 
-std::vector<std::string> console_python(const std::vector<std::string>& argv) { return argv; }
+std::vector<std::string> console_python(const std::vector<std::string>& argv) {
+    return argv;
+}
 
 kv::proc::Completed run(const std::vector<std::string>& argv, const kv::proc::Options& options,
                         kv::proc::Deadline deadline) {

@@ -89,7 +89,7 @@ void write_all(int fd, const char* data, size_t size, const char* what) {
 
 // A run log: an unbuffered file, every write goes straight to the file.
 class RunLog {
-public:
+  public:
     RunLog() = default;
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
@@ -99,7 +99,8 @@ public:
         fs::path parent = fs::path(config::abspath(path)).parent_path();
         fs::create_directories(parent.empty() ? fs::path(".") : parent);
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open the run log " + path);
+        if (fd_ < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot open the run log " + path);
     }
     bool is_open() const { return fd_ >= 0; }
     void write(const std::string& text) {
@@ -110,17 +111,19 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
-std::string log_header(const std::string& first, const std::vector<std::string>& argv, const std::string& cwd) {
-    return "# " + first + "\n# " + quote(argv) + "\n# cwd: " + (cwd.empty() ? current_folder() : cwd) + "\n\n";
+std::string log_header(const std::string& first, const std::vector<std::string>& argv,
+                       const std::string& cwd) {
+    return "# " + first + "\n# " + quote(argv) + "\n# cwd: " + (cwd.empty() ? current_folder() : cwd) +
+           "\n\n";
 }
 
 // Where every output line goes: the tail, the log and the screen, each at once.
 class LineSink {
-public:
+  public:
     LineSink(RunLog& log, bool echo, std::string screen_prefix)
         : log_(log), echo_(echo), prefix_(std::move(screen_prefix)) {}
 
@@ -136,8 +139,10 @@ public:
             buffer_.assign(prefix_);
             buffer_ += line;
             buffer_ += '\n';
-            if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || std::fflush(stdout) != 0)
-                throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write to the screen");
+            if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() ||
+                std::fflush(stdout) != 0)
+                throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                        "cannot write to the screen");
         }
         if (tail_.size() == static_cast<size_t>(TAIL_LINES)) {
             std::string reuse = std::move(tail_.front());
@@ -151,7 +156,7 @@ public:
 
     std::vector<std::string> tail() const { return {tail_.begin(), tail_.end()}; }
 
-private:
+  private:
     RunLog& log_;
     bool echo_;
     std::string prefix_;
@@ -159,9 +164,36 @@ private:
     std::deque<std::string> tail_;
 };
 
+// Holds SIGPIPE back on this thread while it echoes, so a screen that went away (a closed pipe) is a
+// failed write the runner handles, not the end of the program. Children start with no signal held.
+class PipeSignalHold {
+  public:
+    PipeSignalHold() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~PipeSignalHold() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
+            struct timespec zero {
+                0, 0
+            };
+            sigtimedwait(&pipe_, nullptr, &zero);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeSignalHold(const PipeSignalHold&) = delete;
+    PipeSignalHold& operator=(const PipeSignalHold&) = delete;
+
+  private:
+    sigset_t pipe_, old_;
+};
+
 // The _LIVE entry of one run, removed whatever the ending.
 class LiveEntry {
-public:
+  public:
     LiveEntry(std::thread::id id, pid_t pid) : id_(id) {
         std::lock_guard<std::mutex> lock(g_live_mutex);
         g_live[id_] = pid;
@@ -171,14 +203,15 @@ public:
         g_live.erase(id_);
     }
 
-private:
+  private:
     std::thread::id id_;
 };
 
 KVError start_failure(const std::string& name, const std::vector<std::string>& argv, const std::string& why) {
-    return KVError("could not start " + name, why,
-                   "check that this exists and is runnable:  " + (argv.empty() ? std::string() : argv.front()),
-                   {"command: " + quote(argv)});
+    return KVError(
+        "could not start " + name, why,
+        "check that this exists and is runnable:  " + (argv.empty() ? std::string() : argv.front()),
+        {"command: " + quote(argv)});
 }
 
 // After the first Ctrl+C: give the child its time, then end it. A second Ctrl+C ends the waiting at once
@@ -204,7 +237,8 @@ void settle_after_interrupt(kv::proc::Child& child) {
 // under `m`, while `exited` is false, and the child is not reaped before `exited` is set, so its pid can
 // never belong to another process at that moment.
 struct JobRun {
-    const Job* job = nullptr;
+    explicit JobRun(const Job& j) : job(j) {}
+    Job job;  // a copy: readers outlive the call after Ctrl+C
     kv::proc::Child child;
     pid_t pid = -1;
     RunLog log;
@@ -248,10 +282,11 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGPIPE);  // a closed screen is a failed write here, handled below
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
     double start = kv::clock::monotonic();
-    LineSink sink(run->log, echo, "    [" + run->job->label + "] ");
+    LineSink sink(run->log, echo, "    [" + run->job.label + "] ");
     int code = 1;
     try {
         while (true) {
@@ -290,7 +325,8 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
         }
     }
     run->log.close();
-    run->result = Result(code, kv::clock::monotonic() - start, run->job->log_path, sink.tail(), run->job->label);
+    run->result =
+        Result(code, kv::clock::monotonic() - start, run->job.log_path, sink.tail(), run->job.label);
     run->finished.set_value();
 }
 
@@ -327,11 +363,20 @@ void settle_parallel_after_interrupt(std::vector<std::shared_ptr<JobRun>>& start
 
 }  // namespace
 
-Result::Result(int code_, double seconds_, std::string log_path_, std::vector<std::string> tail_, std::string label_)
-    : code(code_), seconds(seconds_), log_path(std::move(log_path_)), tail(std::move(tail_)), label(std::move(label_)) {}
+Result::Result(int code_, double seconds_, std::string log_path_, std::vector<std::string> tail_,
+               std::string label_)
+    : code(code_),
+      seconds(seconds_),
+      log_path(std::move(log_path_)),
+      tail(std::move(tail_)),
+      label(std::move(label_)) {}
 
-Job::Job(std::vector<std::string> argv_, std::string label_, std::string cwd_, Env env_, std::string log_path_)
-    : argv(std::move(argv_)), label(std::move(label_)), cwd(std::move(cwd_)), env(std::move(env_)),
+Job::Job(std::vector<std::string> argv_, std::string label_, std::string cwd_, Env env_,
+         std::string log_path_)
+    : argv(std::move(argv_)),
+      label(std::move(label_)),
+      cwd(std::move(cwd_)),
+      env(std::move(env_)),
       log_path(std::move(log_path_)) {}
 
 Waits waits() {
@@ -373,8 +418,8 @@ std::optional<pid_t> live_process(std::thread::id ident) {
     return it->second;
 }
 
-Result run(const std::vector<std::string>& argv, const std::string& cwd, const Env& env, const std::string& log_path,
-           bool echo, const std::string& label) {
+Result run(const std::vector<std::string>& argv, const std::string& cwd, const Env& env,
+           const std::string& log_path, bool echo, const std::string& label) {
     std::thread::id ident = std::this_thread::get_id();
     Env environment = child_environment(env);
     double start = kv::clock::monotonic();
@@ -393,9 +438,11 @@ Result run(const std::vector<std::string>& argv, const std::string& cwd, const E
         child = quiet::popen(argv, opts);
     } catch (const kv::proc::StartError& e) {
         log.close();
-        throw start_failure(label.empty() ? program_name(argv) : label, argv, std::strerror(e.error_number()));
+        throw start_failure(label.empty() ? program_name(argv) : label, argv,
+                            std::strerror(e.error_number()));
     }
     LiveEntry live(ident, child.pid());
+    PipeSignalHold hold_pipe_signal;
     LineSink sink(log, echo, "    ");
     int code = 0;
     try {
@@ -433,7 +480,9 @@ Result run_or_raise(const std::vector<std::string>& argv, const std::string& wha
     std::vector<std::string> detail;
     if (!result.tail.empty()) {
         detail.push_back("last lines of its output:");
-        size_t from = result.tail.size() > static_cast<size_t>(ERROR_TAIL_LINES) ? result.tail.size() - ERROR_TAIL_LINES : 0;
+        size_t from = result.tail.size() > static_cast<size_t>(ERROR_TAIL_LINES)
+                          ? result.tail.size() - ERROR_TAIL_LINES
+                          : 0;
         for (size_t i = from; i < result.tail.size(); ++i) detail.push_back("  " + result.tail[i]);
     }
     if (!result.log_path.empty()) detail.push_back("full log: " + result.log_path);
@@ -446,8 +495,7 @@ std::vector<Result> run_parallel(const std::vector<Job>& jobs, bool echo) {
     try {
         for (const Job& job : jobs) {
             kv::check_interrupt();
-            auto run = std::make_shared<JobRun>();
-            run->job = &job;
+            auto run = std::make_shared<JobRun>(job);
             Env environment = child_environment(job.env);
             try {
                 if (!job.log_path.empty()) {
@@ -514,7 +562,8 @@ void set_credentials_file(const std::string& path) {
 
 std::string expand_path(const std::string& path) {
     auto is_name_char = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
     };
     std::string out;
     size_t i = 0;
@@ -562,7 +611,8 @@ std::string expand_path(const std::string& path) {
             ++i;
         }
     }
-    if (!out.empty() && out[0] == '~' && (out.size() == 1 || out[1] == '/')) out = config::home_dir() + out.substr(1);
+    if (!out.empty() && out[0] == '~' && (out.size() == 1 || out[1] == '/'))
+        out = config::home_dir() + out.substr(1);
     return config::abspath(out);
 }
 

@@ -22,19 +22,20 @@ namespace kvbase::runner {
 
 using Env = std::map<std::string, std::string>;
 
-inline constexpr int TAIL_LINES = 25;  // output lines kept in a Result
+inline constexpr int TAIL_LINES = 25;       // output lines kept in a Result
 inline constexpr int ERROR_TAIL_LINES = 8;  // of those, shown in run_or_raise's error
 
 // The outcome of one finished child.
 struct Result {
-    int code = 0;             // exit status (a signal that ended the child gives its negative number)
-    double seconds = 0.0;     // wall-clock seconds of the run
-    std::string log_path;     // as the caller gave it; "" when no log was kept
+    int code = 0;                   // exit status (a signal that ended the child gives its negative number)
+    double seconds = 0.0;           // wall-clock seconds of the run
+    std::string log_path;           // as the caller gave it; "" when no log was kept
     std::vector<std::string> tail;  // the last TAIL_LINES output lines, oldest first, without line ends
-    std::string label;        // the caller's name for the command
+    std::string label;              // the caller's name for the command
 
     Result() = default;
-    Result(int code, double seconds, std::string log_path, std::vector<std::string> tail, std::string label = "");
+    Result(int code, double seconds, std::string log_path, std::vector<std::string> tail,
+           std::string label = "");
     bool ok() const { return code == 0; }
 };
 

@@ -35,16 +35,28 @@ Json round1(const Json& v) {
     return v;
 }
 
-bool permission_refused(int err) { return err == EACCES || err == EPERM || err == EBUSY; }
+bool permission_refused(int err) {
+    return err == EACCES || err == EPERM || err == EBUSY;
+}
 
 }  // namespace
 
-std::string state_dir(const std::string& ep_dir) { return (fs::path(ep_dir) / STATE_DIRNAME).string(); }
-std::string state_path(const std::string& ep_dir) { return (fs::path(state_dir(ep_dir)) / STATE_FILENAME).string(); }
-std::string log_dir(const std::string& ep_dir) { return (fs::path(state_dir(ep_dir)) / "logs").string(); }
-std::string plan_dir(const std::string& ep_dir) { return (fs::path(ep_dir) / "plan").string(); }
+std::string state_dir(const std::string& ep_dir) {
+    return (fs::path(ep_dir) / STATE_DIRNAME).string();
+}
+std::string state_path(const std::string& ep_dir) {
+    return (fs::path(state_dir(ep_dir)) / STATE_FILENAME).string();
+}
+std::string log_dir(const std::string& ep_dir) {
+    return (fs::path(state_dir(ep_dir)) / "logs").string();
+}
+std::string plan_dir(const std::string& ep_dir) {
+    return (fs::path(ep_dir) / "plan").string();
+}
 
-std::string now() { return kv::clock::stamp("%Y-%m-%d %H:%M:%S"); }
+std::string now() {
+    return kv::clock::stamp("%Y-%m-%d %H:%M:%S");
+}
 
 State::State(std::string ep_dir_, Json data_)
     : ep_dir(std::move(ep_dir_)), data(std::move(data_)), _lock(std::make_unique<std::recursive_mutex>()) {}
@@ -180,6 +192,8 @@ State load(const std::string& ep_dir, std::optional<int> number, const std::stri
     return State(ep_dir, std::move(doc));
 }
 
-bool exists(const std::string& ep_dir) { return kv::fs::exists(state_path(ep_dir)); }
+bool exists(const std::string& ep_dir) {
+    return kv::fs::exists(state_path(ep_dir));
+}
 
 }  // namespace kvbase::state

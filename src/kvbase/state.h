@@ -34,7 +34,7 @@ std::string plan_dir(const std::string& ep_dir);
 std::string now();
 
 class State {
-public:
+  public:
     std::string ep_dir;
     Json data;  // the whole document; step records and the history are live parts of it
 
@@ -58,14 +58,15 @@ public:
     // 0.05 s apart, while it is refused. Throws on failure; the file keeps its earlier content.
     void save();
 
-private:
+  private:
     std::unique_ptr<std::recursive_mutex> _lock;
 };
 
 // The episode's state: the file when it reads as a JSON object, else a fresh document (a damaged file is
 // moved to "state.json.damaged-%Y%m%d-%H%M%S"). Fills a missing number or an empty topic. Writes nothing
 // else.
-State load(const std::string& ep_dir, std::optional<int> number = std::nullopt, const std::string& topic = "");
+State load(const std::string& ep_dir, std::optional<int> number = std::nullopt,
+           const std::string& topic = "");
 // True when the state file exists.
 bool exists(const std::string& ep_dir);
 

@@ -14,10 +14,12 @@
 
 namespace kvbase::steps {
 
-Check::Check(bool ok_, std::string text_, std::string fix_) : ok(ok_), text(std::move(text_)), fix(std::move(fix_)) {}
+Check::Check(bool ok_, std::string text_, std::string fix_)
+    : ok(ok_), text(std::move(text_)), fix(std::move(fix_)) {}
 
-Action::Action(std::string title_, std::optional<std::vector<std::string>> argv_, std::optional<std::string> cwd_,
-               EnvVars env_, std::vector<std::string> produces_, std::string note_)
+Action::Action(std::string title_, std::optional<std::vector<std::string>> argv_,
+               std::optional<std::string> cwd_, EnvVars env_, std::vector<std::string> produces_,
+               std::string note_)
     : title(std::move(title_)),
       argv(std::move(argv_)),
       cwd(std::move(cwd_)),
@@ -28,8 +30,12 @@ Action::Action(std::string title_, std::optional<std::vector<std::string>> argv_
 Step::Step(std::string name_, std::string title_, std::vector<std::string> needs_)
     : name(std::move(name_)), title(std::move(title_)), needs(std::move(needs_)) {}
 
-std::vector<Check> Step::preconditions(Context&) const { return {}; }
-std::vector<Action> Step::actions(Context&) const { return {}; }
+std::vector<Check> Step::preconditions(Context&) const {
+    return {};
+}
+std::vector<Action> Step::actions(Context&) const {
+    return {};
+}
 
 void Step::require(const Context& ctx, const std::vector<Check>& checks) const {
     std::vector<const Check*> failing;
@@ -38,7 +44,8 @@ void Step::require(const Context& ctx, const std::vector<Check>& checks) const {
     }
     if (failing.empty()) return;
     std::vector<std::string> detail;
-    for (std::size_t i = 1; i < failing.size() && i <= 3; ++i) detail.push_back(fmt::format("and: {}", failing[i]->text));
+    for (std::size_t i = 1; i < failing.size() && i <= 3; ++i)
+        detail.push_back(fmt::format("and: {}", failing[i]->text));
     throw errors::KVError(fmt::format("episode {} is not ready to {}", ctx.number, name),
                           fmt::format("it still needs: {}", failing[0]->text), failing[0]->fix, detail);
 }
@@ -90,16 +97,23 @@ std::size_t position(const std::string& name) {
 
 }  // namespace
 
-const std::vector<const Step*>& ALL() { return table().all; }
-const std::map<std::string, const Step*>& BY_NAME() { return table().by_name; }
-const std::vector<std::string>& ORDER() { return table().order; }
+const std::vector<const Step*>& ALL() {
+    return table().all;
+}
+const std::map<std::string, const Step*>& BY_NAME() {
+    return table().by_name;
+}
+const std::vector<std::string>& ORDER() {
+    return table().order;
+}
 
 std::vector<const Step*> chain(const std::string& from_step, const std::string& to_step) {
     const auto& order = table().order;
     const std::size_t first = from_step.empty() ? 0 : position(from_step);
     const std::size_t last = to_step.empty() ? order.size() - 1 : position(to_step);
     std::vector<const Step*> out;
-    for (std::size_t i = first; i <= last && i < order.size(); ++i) out.push_back(table().by_name.at(order[i]));
+    for (std::size_t i = first; i <= last && i < order.size(); ++i)
+        out.push_back(table().by_name.at(order[i]));
     return out;
 }
 
@@ -114,7 +128,8 @@ std::string group_thousands(long long n) {
 }
 
 std::string error_kind(const std::exception& e) {
-    if (dynamic_cast<const std::system_error*>(&e) || dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+    if (dynamic_cast<const std::system_error*>(&e) ||
+        dynamic_cast<const std::filesystem::filesystem_error*>(&e))
         return "OSError";
     if (dynamic_cast<const errors::KVError*>(&e)) return "KVError";
     if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e) ||

@@ -63,7 +63,7 @@ struct Action {
 };
 
 class Step {
-public:
+  public:
     Step(std::string name, std::string title, std::vector<std::string> needs = {});
     virtual ~Step() = default;
     Step(const Step&) = delete;
@@ -110,7 +110,7 @@ inline constexpr std::uint64_t KIT_DOCUMENT_MAX_BYTES = 32ull * 1024 * 1024;
 
 // One episode's working context. It reads; apart from the state file service it writes nothing.
 class Context {
-public:
+  public:
     // Throws the settings object's KVError when no workspace is configured. Names the credentials file to
     // the tool runner for the whole process.
     Context(config::Config cfg, int number, Json profile, std::string profile_source, bool force = false,
@@ -155,7 +155,7 @@ public:
     // The paste writer made for this context; set by the writer on first use, never read by the context.
     std::unique_ptr<write_paste::PasteWriter> _kv_paste_writer;
 
-private:
+  private:
     std::optional<state::State> _state;
     std::optional<Json> _spec;
 };
@@ -192,7 +192,7 @@ bool hand_built(const Context& ctx);
 // ---- the six steps -------------------------------------------------------------------------------------
 
 class WriteStep : public Step {
-public:
+  public:
     WriteStep();
 
     // The written package in the plan folder; "build" is the package's own build program.
@@ -208,7 +208,7 @@ public:
 };
 
 class BuildStep : public Step {
-public:
+  public:
     BuildStep();
 
     // The files a built episode holds in its folder, in order.
@@ -249,7 +249,7 @@ public:
 // it can, and its execute refuses plainly, naming what is not in this build yet.
 // The voice step: the narration recorded on as many local speech engines as the card holds.
 class VoiceStep : public Step {
-public:
+  public:
     VoiceStep();
     Evidence evidence(Context& ctx) const override;
     std::vector<Check> preconditions(Context& ctx) const override;
@@ -290,7 +290,7 @@ public:
 
 // The verify step: every chunk heard against the script and repaired by the episode's own recorder.
 class VerifyStep : public Step {
-public:
+  public:
     VerifyStep();
     Evidence evidence(Context& ctx) const override;
     std::vector<Check> preconditions(Context& ctx) const override;
@@ -304,14 +304,14 @@ public:
 };
 
 class ClipsStep : public Step {
-public:
+  public:
     ClipsStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
 };
 
 class RenderStep : public Step {
-public:
+  public:
     RenderStep();
     Evidence evidence(Context& ctx) const override;
     std::string execute(Context& ctx) const override;

@@ -14,7 +14,9 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (std::filesystem::path(a) / b).string();
+}
 
 std::string first_names(const std::vector<std::string>& names) {
     std::vector<std::string> shown(names.begin(), names.begin() + std::min<std::size_t>(names.size(), 3));
@@ -33,16 +35,17 @@ BuildStep::BuildStep() : Step("build", "run the gates and install the episode pa
 // the one-click launcher as a shell script.
 const std::vector<std::string>& BuildStep::INSTALLED() {
     static const std::vector<std::string> names = {
-        "script.txt", "spec.json",  "zones.json",   "chapters.json", "visual_map",  "montager",
-        "stockreel",  "voicetake",  "splitvoice",   "submend",       "loudtune",    "releasecheck",
-        "chaptermark", "matchgrade", "vram",        "test_vram",     "run_full_auto.sh"};
+        "script.txt",  "spec.json",  "zones.json", "chapters.json", "visual_map",      "montager",
+        "stockreel",   "voicetake",  "splitvoice", "submend",       "loudtune",        "releasecheck",
+        "chaptermark", "matchgrade", "vram",       "test_vram",     "run_full_auto.sh"};
     return names;
 }
 
 const std::vector<std::string>& BuildStep::TOOLS() {
     static const std::vector<std::string> names = {
-        "montager",    "stockreel",  "voicetake", "splitvoice", "submend",          "loudtune", "releasecheck",
-        "chaptermark", "matchgrade", "vram",      "test_vram",  "run_full_auto.sh", "stampvars"};
+        "montager",  "stockreel",        "voicetake",   "splitvoice", "submend",
+        "loudtune",  "releasecheck",     "chaptermark", "matchgrade", "vram",
+        "test_vram", "run_full_auto.sh", "stampvars"};
     return names;
 }
 
@@ -51,14 +54,17 @@ const std::vector<std::string>& BuildStep::PLAN_NOTES() {
     return names;
 }
 
-std::string BuildStep::marker(const Context& ctx) { return join(state::state_dir(ctx.ep_dir), "built.txt"); }
+std::string BuildStep::marker(const Context& ctx) {
+    return join(state::state_dir(ctx.ep_dir), "built.txt");
+}
 
 std::vector<std::string> BuildStep::plan_files(const Context& ctx) {
     const std::string plan = ctx.plan_dir();
     std::vector<std::string> out;
     if (!kv::fs::is_dir(plan)) return out;
     for (const std::string& name : kv::fs::list_dir(plan)) {
-        if (kv::text::endswith(name, ".txt") || kv::text::endswith(name, ".json")) out.push_back(join(plan, name));
+        if (kv::text::endswith(name, ".txt") || kv::text::endswith(name, ".json"))
+            out.push_back(join(plan, name));
     }
     return out;
 }
@@ -125,8 +131,9 @@ Evidence BuildStep::evidence(Context& ctx) const {
         const bool only_tools = std::all_of(missing.begin(), missing.end(),
                                             [](const std::string& n) { return contains(TOOLS(), n); });
         if (only_tools && missing.size() < TOOLS().size()) {
-            return {false, fmt::format("an update added {} - the next run installs it and carries on from here",
-                                       first_names(missing))};
+            return {false,
+                    fmt::format("an update added {} - the next run installs it and carries on from here",
+                                first_names(missing))};
         }
         return {false, fmt::format("not installed (no {})", first_names(missing))};
     }
@@ -134,8 +141,9 @@ Evidence BuildStep::evidence(Context& ctx) const {
         return {false, "stale - the written plan is newer than the installed script"};
     }
     if (rules_stale(ctx)) {
-        return {false, "stale - the product's footage planner is newer than this episode's footage rules; the next "
-                       "run remakes them and installs the tools again"};
+        return {false,
+                "stale - the product's footage planner is newer than this episode's footage rules; the next "
+                "run remakes them and installs the tools again"};
     }
     const std::vector<std::string> newer = newer_tools(ctx);
     if (!newer.empty()) {

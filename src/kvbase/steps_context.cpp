@@ -18,7 +18,9 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (fsys::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (fsys::path(a) / b).string();
+}
 
 // The text of a file the context reads: UTF-8 with or without a byte-order mark, universal line ends.
 std::optional<std::string> read_episode_text(const std::string& path) {
@@ -82,7 +84,8 @@ std::string Context::topic() const {
     const Json b = brief();
     if (b.is_object()) {
         auto it = b.find("topic");
-        if (it != b.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
+        if (it != b.end() && it->is_string() && !it->get<std::string>().empty())
+            return it->get<std::string>();
     }
     return _topic_from_kit();
 }
@@ -107,7 +110,8 @@ std::string Context::_topic_from_kit() const {
                 if (ka != kb) return ka;
                 return la < lb;
             });
-            auto xml = kv::zip::read_member(join(ep_dir, docs.front()), "word/document.xml", KIT_DOCUMENT_MAX_BYTES);
+            auto xml =
+                kv::zip::read_member(join(ep_dir, docs.front()), "word/document.xml", KIT_DOCUMENT_MAX_BYTES);
             if (xml) {
                 static const kv::re::Pattern tag{R"(<[^>]+>)"};
                 static const kv::re::Pattern space{R"(\s+)"};
@@ -127,18 +131,27 @@ std::string Context::_topic_from_kit() const {
     return kv::text::strip(lead.sub("", label, 1));
 }
 
-Json Context::brief() const { return read_json_or(join(ep_dir, "brief.json"), Json::object()); }
+Json Context::brief() const {
+    return read_json_or(join(ep_dir, "brief.json"), Json::object());
+}
 
-std::string Context::plan_dir() const { return state::plan_dir(ep_dir); }
-std::string Context::out_dir() const { return join(ep_dir, "output"); }
-std::string Context::clips_dir() const { return join(ep_dir, "clips"); }
+std::string Context::plan_dir() const {
+    return state::plan_dir(ep_dir);
+}
+std::string Context::out_dir() const {
+    return join(ep_dir, "output");
+}
+std::string Context::clips_dir() const {
+    return join(ep_dir, "clips");
+}
 
 std::string Context::log_path(const std::string& name) const {
     return join(state::log_dir(ep_dir), fmt::format("{}-{}.log", name, kv::clock::stamp("%Y%m%d-%H%M%S")));
 }
 
 int Context::chunk_count() const {
-    for (const std::string& path : {join(plan_dir(), "script.txt"), join(ep_dir, write_paste::NARRATION_FILE)}) {
+    for (const std::string& path :
+         {join(plan_dir(), "script.txt"), join(ep_dir, write_paste::NARRATION_FILE)}) {
         if (auto text = read_episode_text(path)) {
             const int n = count_chunk_headers(*text);
             if (n > 0) return n;
@@ -156,7 +169,9 @@ const Json& Context::spec() {
     return *_spec;
 }
 
-std::string Context::chunk_wav(int i) const { return join(out_dir(), fmt::format("{:02d}.wav", i)); }
+std::string Context::chunk_wav(int i) const {
+    return join(out_dir(), fmt::format("{:02d}.wav", i));
+}
 
 std::pair<std::vector<int>, int> Context::recorded_chunks() const {
     const int n = chunk_count();
@@ -167,7 +182,9 @@ std::pair<std::vector<int>, int> Context::recorded_chunks() const {
     return {done, n};
 }
 
-std::string Context::toolkit_python() const { return cfg.python_exe(); }
+std::string Context::toolkit_python() const {
+    return cfg.python_exe();
+}
 
 std::string Context::script(const std::string& key, const std::string& dflt) const {
     std::string name = cfg.get_text(key);

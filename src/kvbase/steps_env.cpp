@@ -16,7 +16,8 @@ std::string setting_text(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? "True" : "";
     if (v.is_number_integer()) return v.get<long long>() == 0 ? "" : std::to_string(v.get<long long>());
-    if (v.is_number_unsigned()) return v.get<unsigned long long>() == 0 ? "" : std::to_string(v.get<unsigned long long>());
+    if (v.is_number_unsigned())
+        return v.get<unsigned long long>() == 0 ? "" : std::to_string(v.get<unsigned long long>());
     if (v.is_number_float()) return v.get<double>() == 0.0 ? "" : kv::text::float_str(v.get<double>());
     if (v.empty()) return "";
     return kv::json::dumps(v);
@@ -31,15 +32,16 @@ std::string normalise(const std::string& value) {
 }
 
 bool passed_as_made(const std::string& name) {
-    return name == "EPISODE_TTS_SERVER" || name == "EPISODE_VOICE_PARAMS" || name == "EPISODE_VISION_SERVER" ||
-           name == "EPISODE_DOWNLOAD_WORKERS";
+    return name == "EPISODE_TTS_SERVER" || name == "EPISODE_VOICE_PARAMS" ||
+           name == "EPISODE_VISION_SERVER" || name == "EPISODE_DOWNLOAD_WORKERS";
 }
 
 }  // namespace
 
 EnvVars toolkit_env(const Context& ctx) {
     const config::Config& cfg = ctx.cfg;
-    std::string launcher = kv::text::strip(kv::text::replace(cfg.get_text("voice.engine_launcher"), "{port}", ""));
+    std::string launcher =
+        kv::text::strip(kv::text::replace(cfg.get_text("voice.engine_launcher"), "{port}", ""));
     if (launcher.empty()) {
         const std::string root = kv::text::strip(cfg.get_text("install_root"));
         // The launcher the installer writes into the install root.
@@ -64,7 +66,8 @@ EnvVars toolkit_env(const Context& ctx) {
         opts.sort_keys = true;
         made.emplace_back("EPISODE_VOICE_PARAMS", kv::json::dumps(params, opts));
     }
-    if (!cfg.path.empty() && kv::fs::is_file(cfg.path)) made.emplace_back("EPISODE_CONFIG", config::abspath(cfg.path));
+    if (!cfg.path.empty() && kv::fs::is_file(cfg.path))
+        made.emplace_back("EPISODE_CONFIG", config::abspath(cfg.path));
     const std::string creds = kv::text::strip(cfg.get_text("credentials_file"));
     if (!creds.empty()) made.emplace_back("EPISODE_CREDENTIALS", runner::expand_path(creds));
 

@@ -6,7 +6,9 @@
 
 namespace kvbase::steps {
 
-double mtime(const std::string& path) { return kv::fs::mtime(path); }
+double mtime(const std::string& path) {
+    return kv::fs::mtime(path);
+}
 
 double newest(const std::vector<std::string>& paths) {
     double best = -1.0;
@@ -17,7 +19,9 @@ double newest(const std::vector<std::string>& paths) {
     return best;
 }
 
-bool fresh_enough(const std::string& derived, double source) { return mtime(derived) >= source - MTIME_GRACE; }
+bool fresh_enough(const std::string& derived, double source) {
+    return mtime(derived) >= source - MTIME_GRACE;
+}
 
 bool fresh_enough(const std::string& derived, const std::string& source) {
     return fresh_enough(derived, mtime(source));

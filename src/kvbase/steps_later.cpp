@@ -13,9 +13,13 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (std::filesystem::path(a) / b).string();
+}
 
-Evidence not_in_build(const std::string& what) { return {false, fmt::format("not in this build yet ({})", what)}; }
+Evidence not_in_build(const std::string& what) {
+    return {false, fmt::format("not in this build yet ({})", what)};
+}
 
 [[noreturn]] void refuse(const Context& ctx, const Step& step, const std::string& what) {
     throw errors::KVError(fmt::format("episode {} cannot {} yet", ctx.number, step.name),
@@ -26,7 +30,9 @@ Evidence not_in_build(const std::string& what) { return {false, fmt::format("not
 }  // namespace
 
 ClipsStep::ClipsStep() : Step("clips", "fetch stock footage for the episode's subjects", {"build"}) {}
-Evidence ClipsStep::evidence(Context&) const { return not_in_build("the footage downloader"); }
+Evidence ClipsStep::evidence(Context&) const {
+    return not_in_build("the footage downloader");
+}
 std::string ClipsStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     refuse(ctx, *this, "fetching stock footage");

@@ -1,5 +1,6 @@
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -9,14 +10,17 @@
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/steps.h"
-#include "kvbase/word_count_shim.h"
+#include "kvbase/steps_spans.h"
+#include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 
 namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return (std::filesystem::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (std::filesystem::path(a) / b).string();
+}
 
 // The package's own build program, beside the tables (a native program here: no extension).
 constexpr const char* PACKAGE_BUILD = "build";
@@ -25,6 +29,20 @@ struct Unreadable {
     std::string message;
 };
 
+// Plain ASCII is valid UTF-8; most of a written package is, and checking it eight bytes at a time is cheap.
+bool all_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
+    }
+    return true;
+}
+
 // The bytes of a package file as UTF-8 text (a leading byte-order mark dropped); Unreadable otherwise.
 std::string package_text(const std::string& path, const char* name) {
     std::string why;
@@ -32,8 +50,15 @@ std::string package_text(const std::string& path, const char* name) {
     if (!bytes) throw Unreadable{fmt::format("{}: {}", name, why)};
     std::string_view text(*bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!kv::text::is_valid_utf8(text)) throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
+    if (!all_ascii(text) && !kv::text::is_valid_utf8(text))
+        throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
     return std::string(text);
+}
+
+SpansCount spans_count(const std::string& text) {
+    SpansResult r = count_spans(text);
+    if (!r.error.empty()) throw Unreadable{fmt::format("spans.json: {}", r.error)};
+    return std::move(r.count);
 }
 
 }  // namespace
@@ -41,8 +66,9 @@ std::string package_text(const std::string& path, const char* name) {
 WriteStep::WriteStep() : Step("write", "write the script and the montage plan") {}
 
 const std::vector<std::string>& WriteStep::PACKAGE() {
-    static const std::vector<std::string> names = {"script.txt", "spans.json", "zones.json", "chapters.json",
-                                                   "kit.json",   PACKAGE_BUILD, "manifest.json"};
+    static const std::vector<std::string> names = {"script.txt",    "spans.json", "zones.json",
+                                                   "chapters.json", "kit.json",   PACKAGE_BUILD,
+                                                   "manifest.json"};
     return names;
 }
 
@@ -71,45 +97,29 @@ Evidence WriteStep::_package_evidence(const Context& ctx) {
                                    kv::text::join(", ", missing))};
     }
     try {
-        const long long words = write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
-        auto parsed = kv::json::try_parse(package_text(join(plan, "spans.json"), "spans.json"));
-        if (!parsed) throw Unreadable{fmt::format("spans.json: {}", parsed.error)};
-        const Json& spans = parsed.value;
-        if (!spans.is_array() && !spans.is_object()) throw Unreadable{"spans.json: not a list of montage cards"};
-        const long long cards = static_cast<long long>(spans.size());
-        std::set<std::string> said;
-        long long searches = 0;
-        if (spans.is_array()) {
-            for (const Json& card : spans) {
-                if (!card.is_object()) continue;
-                auto s = card.find("sentences");
-                if (s != card.end() && s->is_object()) {
-                    for (const auto& [query, list] : s->items()) {
-                        if (!list.is_array()) continue;
-                        for (const Json& sentence : list) {
-                            said.insert(sentence.is_string() ? sentence.get<std::string>() : kv::json::dumps(sentence));
-                        }
-                    }
-                }
-                auto q = card.find("queries");
-                if (q != card.end() && (q->is_array() || q->is_object())) searches += static_cast<long long>(q->size());
-            }
-        }
+        const long long words =
+            write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
+        const SpansCount spans = spans_count(package_text(join(plan, "spans.json"), "spans.json"));
+        const long long cards = spans.cards;
+        const auto& said = spans.said;
+        const long long searches = spans.searches;
         std::string tail;
         if (!said.empty()) {
-            tail = fmt::format(", {} sentences, each with its own search ({} searches - sentences that continue a "
-                               "scene share one)",
-                               group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
+            tail = fmt::format(
+                ", {} sentences, each with its own search ({} searches - sentences that continue a "
+                "scene share one)",
+                group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
         }
-        return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words), cards,
-                                  cards == 1 ? "" : "s", tail)};
+        return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words),
+                                  cards, cards == 1 ? "" : "s", tail)};
     } catch (const Unreadable& u) {
         return {false, fmt::format("the package is unreadable ({})", u.message)};
     }
 }
 
 Evidence WriteStep::evidence(Context& ctx) const {
-    if (hand_built(ctx)) return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
+    if (hand_built(ctx))
+        return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
     Evidence ev = _package_evidence(ctx);
     try {
         write_paste::PasteWriter& writer = write_paste::paste_writer(ctx);
@@ -143,11 +153,12 @@ std::vector<Action> WriteStep::actions(Context& ctx) const {
     } catch (const std::exception& e) {
         note = fmt::format("the writer cannot start: {}: {}", error_kind(e), e.what());
     }
-    std::vector<std::string> produces = {"plan/script.txt", "plan/spans.json",   "plan/zones.json",
-                                         "plan/chapters.json", "plan/kit.json", std::string("plan/") + PACKAGE_BUILD,
-                                         write_paste::NARRATION_FILE};
-    return {Action("write the script by copy and paste - no key, nothing sent", std::nullopt, std::nullopt, {},
-                   std::move(produces), std::move(note))};
+    std::vector<std::string> produces = {
+        "plan/script.txt",          "plan/spans.json", "plan/zones.json",
+        "plan/chapters.json",       "plan/kit.json",   std::string("plan/") + PACKAGE_BUILD,
+        write_paste::NARRATION_FILE};
+    return {Action("write the script by copy and paste - no key, nothing sent", std::nullopt, std::nullopt,
+                   {}, std::move(produces), std::move(note))};
 }
 
 std::string WriteStep::execute(Context& ctx) const {

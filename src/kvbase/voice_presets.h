@@ -7,8 +7,8 @@
 namespace kvbase::voice_presets {
 
 // The names of the kept voice settings the interface offers.
-inline constexpr std::string_view PRESET_NAMES[] = {"as_shipped", "slower", "faster", "calmer", "warmer",
-                                                    "slower_calmer"};
+inline constexpr std::string_view PRESET_NAMES[] = {"as_shipped", "slower", "faster",
+                                                    "calmer",     "warmer", "slower_calmer"};
 
 // A new mapping of the named setting's engine fields (surrounding white space ignored); empty for
 // "as_shipped", an empty name and a name the table does not hold.

@@ -17,7 +17,7 @@ inline constexpr const char* NARRATION_FILE = "NARRATION SCRIPT.txt";
 
 // The writer has done its part and waits for the buyer: not a failure. The front end prints `lines`.
 class Paused : public std::exception {
-public:
+  public:
     explicit Paused(std::vector<std::string> lines, std::string note = "waiting for you");
     const char* what() const noexcept override { return note.c_str(); }
 
@@ -27,7 +27,7 @@ public:
 
 // The writer of one episode.
 class PasteWriter {
-public:
+  public:
     virtual ~PasteWriter() = default;
     // "" or one sentence saying why the narration file holds a whole script that cannot be used.
     virtual std::string narration_problem() = 0;

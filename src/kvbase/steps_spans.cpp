@@ -1,0 +1,349 @@
+// The stage board asks for the write step's evidence often, and a written plan holds thousands of
+// sentences: building the whole document for three numbers costs more than the rest of `episode status`,
+// so spans.json is validated and counted in one pass instead.
+#include "kvbase/steps_spans.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace kvbase::steps {
+
+namespace {
+
+constexpr int MAX_DEPTH = 1000;  // deeper nesting is refused rather than followed
+
+// top: the document; card: an entry of the top list; sentences: a card's "sentences" mapping;
+// sentence_list: one list of that mapping; sentence: a direct entry of such a list; queries: a card's
+// "queries".
+enum class Role { top, card, sentences, sentence_list, sentence, queries, other };
+
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    SpansResult run() {
+        SpansResult r;
+        try {
+            skip_ws();
+            if (p_ == end_) fail("Expecting value");
+            const char first = *p_;
+            value(Role::top, 0);
+            skip_ws();
+            if (p_ != end_) fail("Extra data");
+            if (first != '[' && first != '{') r.error = "not a list of montage cards";
+        } catch (const Fault& f) {
+            r.error = f.message;
+        }
+        r.count = std::move(count_);
+        return r;
+    }
+
+  private:
+    struct Fault {
+        std::string message;
+    };
+    // What a card contributes, kept until the card ends (a later member of the same name replaces it).
+    struct Card {
+        std::optional<long long> searches;
+        std::optional<std::vector<std::string>> said;
+    };
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    SpansCount count_;
+    Card* card_ = nullptr;
+
+    [[noreturn]] void fail(const char* what) {
+        int line = 1;
+        const char* line_start = begin_;
+        for (const char* q = begin_; q < p_; ++q) {
+            if (*q == '\n') {
+                ++line;
+                line_start = q + 1;
+            }
+        }
+        throw Fault{
+            fmt::format("{}: line {} column {} (char {})", what, line, p_ - line_start + 1, p_ - begin_)};
+    }
+
+    void skip_ws() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) >= word.size() && std::string_view(p_, word.size()) == word) {
+            p_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    unsigned read_hex4() {
+        if (end_ - p_ < 4) fail("Invalid \\uXXXX escape");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) fail("Invalid \\uXXXX escape");
+            v = v * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        return v;
+    }
+
+    static void put_utf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // A string at p_ (the opening quote); its decoded text when `keep`.
+    std::string string(bool keep) {
+        ++p_;
+        std::string out;
+        const char* run = p_;
+        for (;;) {
+            if (p_ == end_) fail("Unterminated string starting at");
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') break;
+            if (c < 0x20) fail("Invalid control character at");
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            if (keep) out.append(run, p_);
+            ++p_;
+            if (p_ == end_) fail("Unterminated string starting at");
+            const char e = *p_++;
+            switch (e) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    std::uint32_t cp = read_hex4();
+                    if (cp >= 0xD800 && cp <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                        const char* save = p_;
+                        p_ += 2;
+                        const unsigned low = read_hex4();
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            p_ = save;
+                        }
+                    }
+                    // A lone surrogate is kept as its three-byte form so that equal texts still compare
+                    // equal.
+                    put_utf8(out, cp);
+                    break;
+                }
+                default:
+                    --p_;
+                    fail("Invalid \\escape");
+            }
+            run = p_;
+        }
+        if (keep) out.append(run, p_);
+        ++p_;
+        return out;
+    }
+
+    // A number, or NaN / Infinity / -Infinity as Python's reader takes them; its text.
+    std::string_view number() {
+        const char* start = p_;
+        if (literal("NaN") || literal("Infinity") || literal("-Infinity"))
+            return {start, std::size_t(p_ - start)};
+        if (p_ != end_ && *p_ == '-') ++p_;
+        auto digits = [&] {
+            const char* d = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return p_ - d;
+        };
+        if (p_ != end_ && *p_ == '0') {
+            ++p_;
+        } else if (digits() == 0) {
+            p_ = start;
+            fail("Expecting value");
+        }
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (digits() == 0) fail("Expecting digits after the point");
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (digits() == 0) fail("Expecting digits in the exponent");
+        }
+        return {start, std::size_t(p_ - start)};
+    }
+
+    // One value at p_ (white space skipped); `role` is what it stands for in the plan.
+    void value(Role role, int depth) {
+        if (depth > MAX_DEPTH) fail("Nested too deeply");
+        skip_ws();
+        if (p_ == end_) fail("Expecting value");
+        const char c = *p_;
+        if (c == '{') {
+            object(role, depth);
+        } else if (c == '[') {
+            array(role, depth);
+        } else if (c == '"') {
+            std::string text = string(role == Role::sentence);
+            if (role == Role::sentence) card_->said->push_back(std::move(text));
+        } else {
+            std::string_view text;
+            for (std::string_view word : {"true", "false", "null"}) {
+                if (literal(word)) {
+                    text = word;
+                    break;
+                }
+            }
+            if (text.empty()) text = number();
+            if (role == Role::sentence) card_->said->emplace_back(text);
+        }
+    }
+
+    void object(Role role, int depth) {
+        ++p_;
+        Card card;
+        Card* outer = card_;
+        if (role == Role::card) card_ = &card;
+        skip_ws();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (;;) {
+                skip_ws();
+                if (p_ == end_ || *p_ != '"') fail("Expecting property name enclosed in double quotes");
+                const std::string key = string(role == Role::card);
+                skip_ws();
+                if (p_ == end_ || *p_ != ':') fail("Expecting ':' delimiter");
+                ++p_;
+                Role inner = Role::other;
+                if (role == Role::top) {
+                    ++count_.cards;
+                } else if (role == Role::card) {
+                    if (key == "sentences") {
+                        inner = Role::sentences;
+                        card.said.reset();
+                    } else if (key == "queries") {
+                        inner = Role::queries;
+                        card.searches = 0;
+                    }
+                } else if (role == Role::sentences) {
+                    skip_ws();
+                    if (p_ != end_ && *p_ == '[') inner = Role::sentence_list;
+                } else if (role == Role::queries) {
+                    ++*card_->searches;
+                }
+                if (inner == Role::sentences) {
+                    skip_ws();
+                    if (p_ != end_ && *p_ == '{') card.said.emplace();
+                }
+                value(inner, depth + 1);
+                skip_ws();
+                if (p_ != end_ && *p_ == ',') {
+                    ++p_;
+                    continue;
+                }
+                if (p_ != end_ && *p_ == '}') {
+                    ++p_;
+                    break;
+                }
+                fail("Expecting ',' delimiter");
+            }
+        }
+        if (role == Role::card) {
+            if (card.searches) count_.searches += *card.searches;
+            if (card.said) {
+                for (std::string& s : *card.said) count_.said.insert(std::move(s));
+            }
+            card_ = outer;
+        }
+    }
+
+    void array(Role role, int depth) {
+        ++p_;
+        skip_ws();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return;
+        }
+        for (;;) {
+            Role inner = Role::other;
+            if (role == Role::top) {
+                ++count_.cards;
+                inner = Role::card;
+            } else if (role == Role::queries) {
+                ++*card_->searches;
+            } else if (role == Role::sentence_list) {
+                // Only the direct entries of a sentence list are sentences; containers inside one are
+                // skipped.
+                skip_ws();
+                inner = (p_ != end_ && (*p_ == '{' || *p_ == '[')) ? Role::other : Role::sentence;
+            }
+            value(inner, depth + 1);
+            skip_ws();
+            if (p_ != end_ && *p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (p_ != end_ && *p_ == ']') {
+                ++p_;
+                return;
+            }
+            fail("Expecting ',' delimiter");
+        }
+    }
+};
+
+}  // namespace
+
+SpansResult count_spans(std::string_view text) {
+    return Scanner(text).run();
+}
+
+}  // namespace kvbase::steps

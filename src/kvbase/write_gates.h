@@ -1,0 +1,267 @@
+#pragma once
+// The build gates: a script read as numbered chunks, the one word counter, the episode's shape (how many
+// chunks and words, the parts, the gate switches, the montage limits) resolved from the genre profile, the
+// settings and built-in defaults, and the thirteen gates that judge a package before a second of audio is
+// made. The rule lines of the writer's prompt are generated from the same Shape the gates read, so the
+// instruction and the check cannot drift apart.
+//
+// A gate never raises: every finding, a value of the wrong type in a profile or table included, is a
+// verdict. Only `resolve_shape` (a profile or setting that cannot be read as the number it must be) and an
+// error outside every finding (a staging folder that cannot be written, Ctrl+C) reach the caller.
+//
+// The bridge to the build factory program lives in write_gates_factory.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+
+namespace kvbase::genre_profile {
+class GenreProfile;
+}
+namespace kvbase::config {
+class Config;
+}
+
+namespace kvbase::write_gates {
+
+using Json = kv::json::Json;
+
+// ---- script text ------------------------------------------------------------------------------------------
+
+// A header line: the word CHUNK in any case, white space, digits, nothing else. White space includes line
+// breaks, so blank lines around a header are taken into it.
+inline constexpr std::string_view CHUNK_HEADER_RE = R"((?im)^\s*CHUNK\s+(\d+)\s*$)";
+inline constexpr std::string_view CHUNK_SPLIT_RE = R"((?im)^\s*CHUNK\s+\d+\s*$)";
+// A word: a run of ASCII letters, digits and apostrophes.
+inline constexpr std::string_view WORD_RE = "[A-Za-z0-9']+";
+inline constexpr std::string_view SENTENCE_END_RE =
+    "(?<=[.!?\u2026])\\s+|(?<=[.!?\u2026][\"\u201d\u2019)\\]])\\s+";
+inline constexpr std::string_view SENTENCE_SPLIT_RE = R"((?<=[.!?])\s+)";
+inline constexpr std::string_view DOUBLED_WORD_RE = R"((?i)\b([a-z']+)\s+\1\b)";
+inline constexpr std::string_view DIGIT_TOKEN_RE = R"(\S*\d\S*)";
+
+inline constexpr int MIN_CHUNKS = 1;
+inline constexpr int MAX_WORDS_PER_CHUNK = 60;
+inline constexpr int MIN_WORDS_PER_CHUNK = 4;
+
+using WordSet = std::set<std::string, std::less<>>;
+// Words that never count as a subject's content word (function words plus night, dawn, dusk, first, great,
+// little, small, young, old, one, two, three).
+const WordSet& BASE_STOPWORDS();
+// Number words, which may stand twice in a row.
+const WordSet& NUMBER_WORDS();
+
+struct Chunks {
+    std::vector<long long> numbers;   // header numbers in line order, as written
+    std::vector<std::string> bodies;  // the narration under each header, stripped
+};
+// Text before the first header belongs to no chunk; no header gives two empty lists.
+Chunks parse_chunks(std::string_view text);
+// The parts stripped, joined with "\n", one final "\n" (the factory joins part files the same way).
+std::string assemble(const std::vector<std::string>& parts_text);
+// The one word counter: count_words summed over the chunk bodies.
+long long script_word_count(std::string_view text);
+long long count_words(std::string_view s);
+// The name's lower-cased runs of [a-z][a-z']+ of three characters or more that are not stopwords.
+std::vector<std::string> content_words(std::string_view name, const WordSet& stopwords);
+// Whole sentences, cut at the white space after . ! ? … (or one of them and one closing mark).
+std::vector<std::string> split_sentences(std::string_view text);
+
+struct Rechunked {
+    std::vector<std::string> bodies;
+    int split_count = 0;
+    int merged_count = 0;
+};
+// Cuts bodies over max_words whitespace tokens at sentence ends, then joins chunks under min_words to a
+// neighbour when the pair fits. max_words <= 0 returns the bodies unchanged.
+Rechunked rechunk(const std::vector<std::string>& bodies, int max_words = MAX_WORDS_PER_CHUNK,
+                  int min_words = MIN_WORDS_PER_CHUNK);
+
+// ---- the episode shape
+// --------------------------------------------------------------------------------------
+
+struct Part {
+    std::string name;
+    long long first = 0;
+    long long last = 0;
+    long long target = 0;
+    bool operator==(const Part&) const = default;
+};
+
+struct Shape {
+    // Which layer answered each question: "profile", "config" or "default"; after a rescale "length".
+    nlohmann::ordered_map<std::string, std::string> sources;
+    long long chunk_count = 0;
+    long long word_min = 0, word_max = 0;
+    long long aim_min = 0, aim_max = 0;
+    double wpm = 0.0;
+    std::vector<Part> parts;
+    bool ascii_only = true;
+    bool digits_allowed = false;
+    std::vector<std::string> banned_words;
+    std::vector<std::string> allowed_doubled;
+    bool repeated_sentence_gate = true;
+    // As the profile gives it (null: the prefix comparison is off); the repeated-sentence gate reads it.
+    Json prefix_chars = 40;
+    std::vector<std::string> allowed_refrains;
+    bool zero_anchor_gap = true;
+    long long spans_min = 0, spans_max = 0;
+    long long zones_min = 0, zones_max = 0;
+    long long chapters_count = 0;
+    long long chapters_first = 0;
+    long long queries_per_subject = 0;
+    std::optional<long long> max_span_chunks;  // none: no limit
+    std::vector<std::string> extra_stopwords;
+    WordSet stopwords;
+    Json kit_fields = Json::object();
+    bool one_new_subject_per_chunk = true;
+    long long ending_start = 0;
+    std::pair<long long, long long> paddable{0, 0};
+
+    // Fits the shape to a script of n chunks in place (n < 1 or n == chunk_count: unchanged).
+    Shape& rescale(long long n);
+};
+
+// Precedence: the genre profile, then the settings (the merged settings object: the buyer's file over the
+// defaults; read with dotted keys such as "format.chunks"), then built-in defaults. Either may be absent.
+// Throws KVError when a value that must be a number, a map or a list of words cannot be read as one.
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings);
+Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config);
+inline Shape resolve_shape(const genre_profile::GenreProfile* profile, std::nullptr_t) {
+    return resolve_shape(profile, static_cast<const Json*>(nullptr));
+}
+// The same from a flat genre profile (genres::load): one projected from a nested file carries that file
+// under "profile" and answers from it; a profile written flat answers none of the shape's questions.
+Shape resolve_shape_flat(const Json& flat_profile, const Json* settings);
+
+// ---- verdicts
+// -----------------------------------------------------------------------------------------------
+
+struct GateResult {
+    std::string name;
+    bool ok = true;
+    std::string message;
+    std::vector<long long> chunks;
+    std::string target = "parts";
+    std::string source = "native";
+    bool skipped = false;
+    bool warning = false;
+    std::string detail;
+
+    // "<gate NAME skip|warn|pass|FAIL>"
+    std::string str() const;
+};
+
+inline constexpr std::string_view GATE_ORDER[] = {
+    "chunk_structure",   "charset",   "numbers_as_words", "banned_words", "doubled_words",
+    "repeated_sentence", "word_band", "factory_parity",   "anchor_gap",   "montage_data",
+    "montage_preflight", "kit",       "footage_rules"};
+
+// "[3, 7, 12]"
+std::string bracket_list(const std::vector<long long>& numbers);
+
+GateResult gate_chunk_structure(const std::vector<long long>& numbers, const std::vector<std::string>& bodies,
+                                const Shape& shape);
+GateResult gate_charset(std::string_view whole, const std::vector<std::string>& bodies, const Shape& shape);
+GateResult gate_numbers_as_words(const std::vector<std::string>& bodies, const Shape& shape);
+GateResult gate_banned_words(const std::vector<std::string>& bodies, const Shape& shape);
+GateResult gate_doubled_words(const std::vector<std::string>& bodies, const Shape& shape);
+GateResult gate_repeated_sentence(const std::vector<std::string>& bodies, const Shape& shape);
+GateResult gate_word_band(const std::vector<std::string>& bodies, const Shape& shape);
+
+// ---- montage tables
+// -----------------------------------------------------------------------------------------
+
+// One span in the form the factory's expand_spans takes: a JSON array of eleven values (start, name,
+// footage, first query, second query, ambient, people, categories, pictured, apart, further queries).
+// Spans are expected to be objects with a start that reads as a whole number (the gates check first).
+Json spans_to_tuples(const Json& spans);
+struct Coverage {
+    long long index = 0, first = 0, last = 0;
+};
+std::vector<Coverage> span_coverage(const Json& spans, long long chunk_count);
+
+struct Factory;  // write_gates_factory.h
+
+GateResult gate_anchor_gap(const Json& spans, const Shape& shape, const Factory* epb = nullptr);
+GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const Json& spans,
+                                  const Shape& shape);
+// Counts and order of the three tables; zone names and span footage fields must each be one plain folder
+// name, since they become folders under clips/.
+GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& chapters, const Shape& shape);
+
+// Why `name` cannot be a folder name under clips/ ("" when it can): one plain relative name, no "/", "\",
+// "..", leading ".", NUL or control characters.
+std::string folder_name_problem(std::string_view name);
+
+// ---- kit and footage rules
+// ----------------------------------------------------------------------------------
+
+inline constexpr std::string_view FOOTAGE_RULE_KEYS[] = {
+    "ban_words",          "scenery_must",   "extra_scenery", "habitat_terms", "people_words",
+    "pixabay_categories", "creature_words", "apart_signs",   "built_words",   "world",
+    "general_scene",      "ridden",         "library",       "hour"};
+inline constexpr std::string_view FOOTAGE_RULE_OPTIONAL[] = {
+    "people_words", "pixabay_categories", "creature_words", "apart_signs", "built_words",
+    "world",        "general_scene",      "ridden",         "library",     "hour"};
+inline constexpr std::string_view FOOTAGE_RULE_TEXTS[] = {"world", "hour"};
+inline constexpr std::string_view FOOTAGE_RULE_DICTS[] = {"apart_signs"};
+// The keys the writer's chat is asked for: FOOTAGE_RULE_KEYS without FOOTAGE_RULE_OPTIONAL, in order.
+const std::vector<std::string>& FOOTAGE_RULE_ASKED();
+
+// Whether the rules carry at least one word (world and hour alone do not count).
+bool footage_rules_present(const Json& rules);
+// `rules` may be any JSON value; null, {} and [] are a skip.
+GateResult gate_footage_rules(const Json& rules, const Shape& shape);
+// Every publishing field the profile declares, present when required and of the right shape.
+GateResult gate_kit(const Json& kit, const Shape& shape);
+
+// ---- the package and the runner
+// -----------------------------------------------------------------------------
+
+struct Package {
+    std::vector<std::string> parts_text;
+    Json spans = Json::array();
+    Json zones = Json::array();
+    Json chapters = Json::array();
+    Json kit = Json::object();
+    Json footage_rules = Json::object();  // empty: the episode has no footage rules
+    std::string topic;
+    long long number = 0;
+    std::string genre;
+    Json plan = Json::object();  // the running order, set after construction
+
+    struct File {
+        std::string_view field, file;
+    };
+    // The plan file of each montage and kit table, in this order.
+    static constexpr File FILES[] = {{"spans", "spans.json"},
+                                     {"zones", "zones.json"},
+                                     {"chapters", "chapters.json"},
+                                     {"kit", "kit.json"},
+                                     {"footage_rules", "footage_rules.json"}};
+
+    long long word_count() const;
+    std::vector<std::string> chunk_bodies() const;
+};
+
+// Every gate in GATE_ORDER, with the shape fitted in place to the script's chunk count first. A failing
+// chunk structure stops the run; parity runs only when gates 1-7 are ok; the preflight only when the anchor
+// and montage-data verdicts are ok.
+std::vector<GateResult> run_all(const Package& package, Shape& shape, const Factory* epb = nullptr,
+                                long long number = 1);
+std::vector<GateResult> failures(const std::vector<GateResult>& results);
+
+// The gates' rules as prose lines ("- ...") for the writer's prompt, from the same shape.
+std::vector<std::string> describe_rules(const Shape& shape);
+
+}  // namespace kvbase::write_gates
+
+#include "kvbase/write_gates_factory.h"

@@ -1,0 +1,470 @@
+#include "kvbase/config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/json.h"
+#include "common/proc.h"
+#include "kvbase/errors.h"
+
+namespace fs = std::filesystem;
+using namespace kvbase::config;
+using kvbase::errors::KVError;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A machine laid out as install root / program folder, with a working folder and a home folder of its own.
+class ConfigTest : public ::testing::Test {
+  protected:
+    fs::path root, program, work, home;
+    fs::path old_cwd;
+    std::string old_home;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kv-config-XXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
+        root = fs::canonical(root);
+        program = root / "program";
+        work = root / "work";
+        home = root / "home";
+        for (auto& d : {program, work, home}) fs::create_directories(d);
+        set_program_dir_for_tests(program.string());
+        old_cwd = fs::current_path();
+        fs::current_path(work);
+        const char* h = std::getenv("HOME");
+        old_home = h ? h : "";
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("EPISODE_CONFIG");
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd);
+        ::setenv("HOME", old_home.c_str(), 1);
+        ::unsetenv("EPISODE_CONFIG");
+        set_program_dir_for_tests("");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, DefaultsAreCompleteAndOrdered) {
+    const Json& d = DEFAULTS();
+    std::vector<std::string> top;
+    for (auto it = d.begin(); it != d.end(); ++it) top.push_back(it.key());
+    EXPECT_EQ(top, (std::vector<std::string>{"config_version", "workspace", "episode_folder", "python",
+                                             "format", "tools", "voice", "vision", "transcribe", "stock",
+                                             "render", "disk", "updates"}));
+    size_t settings = 0;
+    for (auto it = d.begin(); it != d.end(); ++it) settings += it->is_object() ? it->size() : 1;
+    EXPECT_EQ(settings, 59u);
+    EXPECT_EQ(d["tools"]["required_template_files"].size(), 28u);
+    EXPECT_EQ(d["tools"]["kit_key_map"].size(), 13u);
+    EXPECT_EQ(d["tools"]["required_template_files"][17], "montager.sh");
+    EXPECT_EQ(kv::json::dumps(d["format"]["wpm"]), "171.0");
+    EXPECT_EQ(d["disk"]["bytes_per_episode"], 59029595597LL);
+}
+
+TEST_F(ConfigTest, SearchOrder) {
+    // Nothing anywhere: the flat file beside the program.
+    EXPECT_EQ(find_config_path(), (program / "episode.config.json").string());
+    // The home folder's .korvane/config.json counts even as a folder.
+    fs::create_directories(home / ".korvane" / "config.json");
+    EXPECT_EQ(find_config_path(), (home / ".korvane" / "config.json").string());
+    spit(program / "episode.config.json", "{}");
+    EXPECT_EQ(find_config_path(), (program / "episode.config.json").string());
+    spit(work / "episode.config.json", "{}");
+    EXPECT_EQ(find_config_path(), (work / "episode.config.json").string());
+    // Every "config.json" place comes before every "episode.config.json" place.
+    spit(root / "config.json", "{}");
+    EXPECT_EQ(find_config_path(), (root / "config.json").string());
+    spit(program / "config.json", "{}");
+    EXPECT_EQ(find_config_path(), (program / "config.json").string());
+    // A folder named config.json in the working folder is passed over.
+    fs::create_directories(work / "config.json");
+    EXPECT_EQ(find_config_path(), (program / "config.json").string());
+    fs::remove(work / "config.json");
+    spit(work / "config.json", "{}");
+    EXPECT_EQ(find_config_path(), (work / "config.json").string());
+    ::setenv("EPISODE_CONFIG", "   ", 1);
+    EXPECT_EQ(find_config_path(), (work / "config.json").string());
+    ::setenv("EPISODE_CONFIG", " elsewhere.json ", 1);
+    EXPECT_EQ(find_config_path(), (work / "elsewhere.json").string());
+    EXPECT_EQ(find_config_path("sub/../given.json"), (work / "given.json").string());
+}
+
+TEST_F(ConfigTest, LoadMissing) {
+    try {
+        load();
+        FAIL();
+    } catch (const KVError& e) {
+        EXPECT_STREQ(e.what(), "episode is not set up on this machine");
+        EXPECT_EQ(e.why(), "no config file at " + (program / "episode.config.json").string());
+        EXPECT_EQ(e.fix(), "episode setup");
+    }
+    Config c = load("", false);
+    EXPECT_EQ(c.path, (program / "episode.config.json").string());
+    EXPECT_EQ(c.data, DEFAULTS());
+    ::setenv("EPISODE_CONFIG", (work / "env.json").c_str(), 1);
+    spit(work / "env.json", "{}");
+    try {
+        load("missing.json");
+        FAIL();
+    } catch (const KVError& e) {
+        EXPECT_EQ(e.why(), "no config file at " + (work / "missing.json").string());
+    }
+    EXPECT_EQ(fresh().path, (program / "episode.config.json").string());
+}
+
+TEST_F(ConfigTest, LoadRefusals) {
+    struct Case {
+        std::string text, what, why_start;
+    };
+    const Case cases[] = {
+        {"", "the config file is not valid JSON", "x.json: "},
+        {"{\"a\": \"\xff\"}", "the config file is not valid JSON", "x.json: "},
+        {"{not json", "the config file is not valid JSON", "x.json: "},
+        {"[1, 2]", "the config file is not a JSON object", "x.json holds a array"},
+        {"{\"config_version\": 2}", "the config file was written by a newer version of episode",
+         "config_version 2, this build understands 1"},
+        {"{\"tunables\": {}, \"config_version\": 3}",
+         "the config file was written by a newer version of episode",
+         "config_version 3, this build understands 1"},
+    };
+    for (const auto& c : cases) {
+        spit(work / "x.json", c.text);
+        try {
+            load("x.json");
+            ADD_FAILURE() << c.text;
+        } catch (const KVError& e) {
+            EXPECT_EQ(e.what(), c.what) << c.text;
+            std::string why = e.why();
+            std::string expect = c.why_start;
+            if (c.why_start.rfind("x.json", 0) == 0) expect = (work / c.why_start).string();
+            EXPECT_EQ(why.substr(0, expect.size()), expect) << c.text;
+        }
+    }
+    for (const char* ok : {"{\"config_version\": 0}", "{}", "\xEF\xBB\xBF{\"workspace\": \"/w\"}"}) {
+        spit(work / "x.json", ok);
+        EXPECT_NO_THROW(load("x.json")) << ok;
+    }
+    EXPECT_EQ(load("x.json").get("workspace"), "/w");
+    // A folder at the path is the platform's error, not a worded one.
+    fs::create_directories(work / "dir.json");
+    EXPECT_THROW(
+        {
+            try {
+                load("dir.json");
+            } catch (const KVError&) {
+                FAIL() << "worded";
+            }
+        },
+        std::exception);
+}
+
+TEST_F(ConfigTest, FlatFileMergesOverDefaults) {
+    spit(work / "episode.config.json",
+         R"({"voice": {"server_url": "http://x/"}, "tools": {"required_template_files": []},
+             "format": 5, "extra": 1, "config_version": 1})");
+    spit(work / "config.json.unused", "");
+    Config c = load();
+    EXPECT_EQ(c.get("voice.server_url"), "http://x/");
+    EXPECT_EQ(c.get("voice.engine"), "indextts25_local");
+    EXPECT_EQ(c.get("tools.required_template_files"), Json::array());
+    EXPECT_EQ(c.get("format"), 5);
+    EXPECT_TRUE(c.get("format.chunks").is_null());
+    EXPECT_FALSE(c.from_installer);
+    auto last = c.data.end();
+    --last;
+    EXPECT_EQ(last.key(), "extra");
+}
+
+TEST_F(ConfigTest, InstallerShapeMapping) {
+    Json raw = Json::parse(R"({
+        "install_root": "/opt/k", "output_root": "", "credentials_file": "/c.json",
+        "tools": {"python": "/py", "ffmpeg": "/ff", "_note": 1, "template_dir": "/t"},
+        "tunables": {"script": {"word_band": [19001, 21500], "chunk_count": "200", "words_per_minute": 160}},
+        "genre": {"profile": "nature", "profiles_dir": "/g"},
+        "voice": {"reference_clip": "/clip.wav", "server_url": "http://block/", "python": "x"},
+        "providers": {"tts": {"server": "", "name": "eng"}, "vision": {"wait_minutes": 0},
+                      "stt": {"executable": "/w"}, "footage": {"name": "pexels"}},
+        "stock": {"provider": "pixabay"},
+        "episode_folder": "Ep{n}", "unknown": 1, "config_version": null})");
+    ASSERT_TRUE(_looks_like_installer_config(raw));
+    Json r = _from_installer(raw);
+    EXPECT_EQ(r["install_root"], "/opt/k");
+    EXPECT_EQ(r["workspace"], "/opt/k");
+    EXPECT_EQ(r["credentials_file"], "/c.json");
+    EXPECT_EQ(r["python"], "/py");
+    EXPECT_EQ(r["tools"]["ffmpeg"], "/ff");
+    EXPECT_EQ(r["tools"]["template_dir"], "/t");
+    EXPECT_FALSE(r["tools"].contains("_note"));
+    EXPECT_FALSE(r["tools"].contains("python"));
+    EXPECT_EQ(r["format"]["words_min"], 19001);
+    EXPECT_EQ(r["format"]["words_max"], 21500);
+    EXPECT_EQ(r["format"]["words_target"], 20250);
+    EXPECT_EQ(r["format"]["chunks"], "200");
+    EXPECT_EQ(r["format"]["genre"], "nature");
+    EXPECT_EQ(r["genre_dir"], "/g");
+    EXPECT_EQ(r["voice"]["reference"], "/clip.wav");
+    EXPECT_EQ(r["voice"]["reference_clip"], "/clip.wav");
+    EXPECT_EQ(r["voice"]["server_url"], "http://block/");
+    EXPECT_FALSE(r["voice"].contains("python"));
+    EXPECT_EQ(r["voice"]["engine"], "eng");
+    EXPECT_EQ(r["vision"]["wait_minutes"], 0);
+    EXPECT_EQ(r["transcribe"]["exe"], "/w");
+    EXPECT_EQ(r["stock"]["provider"], "pexels");
+    EXPECT_EQ(r["episode_folder"], "Ep{n}");
+    EXPECT_TRUE(r.contains("config_version") && r["config_version"].is_null());
+    EXPECT_FALSE(r.contains("unknown"));
+    EXPECT_FALSE(r.contains("providers"));
+    EXPECT_FALSE(raw["tools"].contains("ffprobe"));  // the input is untouched
+
+    struct Band {
+        const char* band;
+        bool set;
+        int target;
+    };
+    for (const Band& b : {Band{"[19000, 21500]", true, 20250}, Band{"[19001, 21500]", true, 20250},
+                          Band{"[1]", false, 0}, Band{"[1, 2, 3]", false, 0}, Band{"\"1-2\"", false, 0}}) {
+        Json one = Json::parse(std::string(R"({"tunables": {"script": {"word_band": )") + b.band + "}}}");
+        Json m = _from_installer(one);
+        EXPECT_EQ(m.contains("format") && m["format"].contains("words_target"), b.set) << b.band;
+        if (b.set) {
+            EXPECT_EQ(m["format"]["words_target"], b.target);
+        }
+    }
+    Json both = Json::parse(R"({"providers": "x", "genre": {"profile_path": "/p.json", "profile": "n"}})");
+    EXPECT_TRUE(_looks_like_installer_config(both));
+    EXPECT_EQ(_from_installer(both)["format"]["genre"], "/p.json");
+    EXPECT_FALSE(_from_installer(Json::parse(R"({"install_root": ""})")).contains("workspace"));
+}
+
+TEST_F(ConfigTest, InstallerFileWithOverlay) {
+    spit(root / "config.json", R"({"tunables": {}, "install_root": "/opt/k", "tools": {"python": "/py"}})");
+    Config c = load();
+    EXPECT_TRUE(c.from_installer);
+    EXPECT_EQ(c.path, (root / "config.json").string());
+    EXPECT_EQ(c.get("workspace"), "/opt/k");
+    EXPECT_EQ(c.get("python"), "/py");
+    spit(root / "episode.config.json", R"({"workspace": "/mine", "voice": {"engine": "other"}})");
+    c = load();
+    EXPECT_EQ(c.get("workspace"), "/mine");
+    EXPECT_EQ(c.get("voice.engine"), "other");
+    EXPECT_EQ(c.get("voice.server_url"), "http://127.0.0.1:7860/");
+    for (const char* bad : {"{oops", "[1]"}) {
+        spit(root / "episode.config.json", bad);
+        EXPECT_EQ(load().get("workspace"), "/opt/k") << bad;
+    }
+    // A flat file gets no overlay.
+    spit(work / "config.json", R"({"workspace": "/flat"})");
+    spit(work / "episode.config.json", R"({"workspace": "/over"})");
+    EXPECT_EQ(load().get("workspace"), "/flat");
+    // Only {"tunables": {}} and no overlay: the defaults.
+    fs::remove(work / "episode.config.json");
+    spit(work / "config.json", R"({"tunables": {}})");
+    EXPECT_EQ(load().data, DEFAULTS());
+}
+
+TEST_F(ConfigTest, GetAndSet) {
+    Config c = fresh();
+    EXPECT_EQ(c.get("format.chunks"), 220);
+    EXPECT_EQ(c.get("format.chunks.deeper", 0), 0);
+    EXPECT_TRUE(c.get("no.such.key").is_null());
+    EXPECT_EQ(c.get("format")["wpm"], 171.0);
+    c.set("voice.params", nullptr);
+    EXPECT_TRUE(c.get("voice.params", "fallback").is_null());
+    c.set("a.b.c", 3);
+    EXPECT_EQ(c.data["a"]["b"]["c"], 3);
+    EXPECT_THROW(c.set("format.chunks.x", 1), std::invalid_argument);
+    EXPECT_EQ(c.get("format.chunks"), 220);
+    EXPECT_EQ(c.get_text("format.chunks"), "220");
+    EXPECT_EQ(c.get_text("missing"), "");
+}
+
+TEST_F(ConfigTest, WorkspaceAndEpisodeFolders) {
+    Config c = fresh();
+    c.set("workspace", "   ");
+    EXPECT_THROW(c.workspace(), KVError);
+    EXPECT_THROW(c.episode_dir(1), KVError);
+    c.set("workspace", "ws/./a/..");
+    EXPECT_EQ(c.workspace(), (work / "ws").string());
+    EXPECT_EQ(c.episode_dir(12), (work / "ws" / "Episode12").string());
+    struct Case {
+        const char* pattern;
+        const char* name;
+        std::optional<int> n;
+    };
+    const Case cases[] = {
+        {"Episode{n}", "Episode12", 12},
+        {"Episode{n}", "Episode007", 7},
+        {"Episode{n}", "Episode", {}},
+        {"Episode{n}", "Episode 12", {}},
+        {"Episode{n}", "episode12", {}},
+        {"Episode{n}", "Episode12x", {}},
+        {"Episode{n}", "Episode-3", {}},
+        {"Ep{n} done", "Ep4 done", 4},
+        {"Ep{n} done", "Ep4", {}},
+        {"Show", "Show9", 9},
+        {"Show", "Show", {}},
+        {"", "Episode3", 3},
+    };
+    for (const auto& k : cases) {
+        c.set("episode_folder", k.pattern);
+        EXPECT_EQ(c.episode_number_from_dir(k.name), k.n) << k.pattern << " " << k.name;
+    }
+    c.set("episode_folder", "Show");
+    EXPECT_EQ(c.episode_dir(1), c.episode_dir(2));
+}
+
+TEST_F(ConfigTest, ToolsAndPrograms) {
+    Config c = fresh();
+    EXPECT_THROW(c.tool("montager"), KVError);
+    c.set("tools.template_dir", " tk ");
+    EXPECT_EQ(c.tool("montager"), (work / "tk" / "montager").string());
+    c.set("python", " /usr/bin/python3 ");
+    EXPECT_EQ(c.python_exe(), "/usr/bin/python3");
+    c.set("python", "");
+    EXPECT_FALSE(c.python_exe().empty());
+
+    // Configured path first, then PATH, then the search folders in their order.
+    fs::path a = root / "a", b = root / "b";
+    spit(a / "fakeprog", "#!/bin/sh\n");
+    spit(b / "fakeprog", "#!/bin/sh\n");
+    spit(b / "TOOL.EXE", "");
+    c.set("tools.search_dirs", Json::array({a.string(), b.string()}));
+    EXPECT_EQ(c.find_binary("fakeprog"), (a / "fakeprog").string());
+    EXPECT_EQ(c.find_binary("TOOL.EXE"), (b / "TOOL.EXE").string());
+    c.set("tools.ffmpeg", (root / "missing").string());
+    EXPECT_EQ(c.find_binary("sh", "tools.ffmpeg"), kv::proc::which("sh")->string());
+    c.set("tools.ffmpeg", (b / "fakeprog").string());
+    EXPECT_EQ(c.find_binary("sh", "tools.ffmpeg"), (b / "fakeprog").string());
+    EXPECT_EQ(c.find_binary("no-such-program-anywhere"), "");
+}
+
+TEST_F(ConfigTest, GenreFoldersAndGenreInForce) {
+    Config c = fresh();
+    std::string genres = (program / "genres").string();
+    EXPECT_EQ(c.genre_search_dirs(), (std::vector<std::string>{genres, work.string()}));
+    c.set("genre_dir", genres);
+    EXPECT_EQ(c.genre_search_dirs(), (std::vector<std::string>{genres, work.string()}));
+    fs::create_directories(genres);
+    fs::current_path(genres);
+    c.set("genre_dir", "");
+    EXPECT_EQ(c.genre_search_dirs(), (std::vector<std::string>{genres}));
+
+    Json brief = {{"genre", "  nature  "}};
+    EXPECT_EQ(effective_genre(&c, &brief), "nature");
+    brief["genre"] = "default";
+    c.set("format.genre", "default");
+    EXPECT_EQ(effective_genre(&c, &brief), "sleep_documentary");
+    c.set("format.genre", "ocean");
+    EXPECT_EQ(effective_genre(&c, &brief), "ocean");
+    brief["genre"] = "Default";
+    EXPECT_EQ(effective_genre(&c, &brief), "Default");
+    EXPECT_EQ(effective_genre(nullptr, nullptr), "sleep_documentary");
+}
+
+TEST_F(ConfigTest, SaveValuesUsesTheInstallerNames) {
+    spit(root / "config.json", R"({"install_root": "/opt", "genre": {"profile_path": ""}, "tools": {}})");
+    Config c = load();
+    std::string written = save_values(c, {{"workspace", "/w"},
+                                          {"voice.reference", "/c.wav"},
+                                          {"format.genre", "nature"},
+                                          {"tools.ffmpeg", "/ff"}});
+    EXPECT_EQ(written, (root / "config.json").string());
+    Json j = Json::parse(slurp(written));
+    EXPECT_EQ(j["output_root"], "/w");
+    EXPECT_FALSE(j.contains("workspace"));
+    EXPECT_EQ(j["voice"]["reference_clip"], "/c.wav");
+    EXPECT_EQ(j["genre"]["profile"], "nature");
+    EXPECT_EQ(j["tools"]["ffmpeg"], "/ff");
+    EXPECT_FALSE(fs::exists(written + ".tmp"));
+    EXPECT_EQ(c.get("workspace"), "/opt");  // the object itself is not changed
+}
+
+TEST_F(ConfigTest, SaveValuesKeepsOrderAndEscapes) {
+    spit(work / "episode.config.json", "{\n  \"b\": 1,\n  \"voice\": \"text\",\n  \"a\": {\"x\": 1}\n}");
+    Config c = load();
+    save_values(c, {{"a.x", 2}, {"a.new", "caf\xC3\xA9"}, {"voice.reference", "/p"}, {"workspace", "/w"}});
+    EXPECT_EQ(slurp(work / "episode.config.json"),
+              "{\n  \"b\": 1,\n  \"voice\": {\n    \"reference\": \"/p\"\n  },\n  \"a\": {\n    \"x\": 2,\n"
+              "    \"new\": \"caf\\u00e9\"\n  },\n  \"workspace\": \"/w\"\n}\n");
+    // No file yet: the install root's config.json is made with only the chosen keys.
+    Config none = fresh();
+    EXPECT_EQ(save_values(none, {}), (root / "config.json").string());
+    EXPECT_EQ(slurp(root / "config.json"), "{}\n");
+}
+
+TEST_F(ConfigTest, SaveValuesRefusesAFileItCannotRead) {
+    for (const char* bad : {"{broken", "[1, 2]", "\xff\xfe"}) {
+        spit(work / "episode.config.json", "{}");
+        Config c = load();
+        spit(work / "episode.config.json", bad);
+        EXPECT_THROW(save_values(c, {{"workspace", "/w"}}), KVError) << bad;
+        EXPECT_EQ(slurp(work / "episode.config.json"), bad);
+        EXPECT_FALSE(fs::exists(work / "episode.config.json.tmp"));
+    }
+    if (::geteuid() != 0) {
+        spit(work / "episode.config.json", "{\"keep\": 1}");
+        Config c = load();
+        ::chmod((work / "episode.config.json").c_str(), 0);
+        EXPECT_THROW(save_values(c, {{"workspace", "/w"}}), KVError);
+        ::chmod((work / "episode.config.json").c_str(), 0644);
+        EXPECT_EQ(slurp(work / "episode.config.json"), "{\"keep\": 1}");
+    }
+}
+
+TEST_F(ConfigTest, SaveWritesTheWholeObject) {
+    spit(root / "config.json", R"({"install_root": "/opt"})");
+    Config c = load();
+    EXPECT_EQ(c.save(), (root / "episode.config.json").string());
+    EXPECT_EQ(c.path, (root / "episode.config.json").string());
+    Json j = Json::parse(slurp(root / "episode.config.json"));
+    EXPECT_EQ(j["format"]["chunks"], 220);
+    EXPECT_EQ(c.save((work / "sub" / "other.json").string()), (work / "sub" / "other.json").string());
+    Config flat(DEFAULTS(), "", false);
+    EXPECT_ANY_THROW(flat.save());
+}
+
+TEST_F(ConfigTest, StampBriefGenres) {
+    fs::path ws = root / "ws";
+    spit(ws / "Episode1" / "brief.json", R"({"topic": "a"})");
+    spit(ws / "Episode2" / "brief.json", R"({"genre": "default", "topic": "b"})");
+    spit(ws / "Episode3" / "brief.json", R"({"genre": "ocean"})");
+    fs::create_directories(ws / "Episode4");
+    spit(ws / "Episode5" / "brief.json", "{nope");
+    spit(ws / "Episode007" / "brief.json", R"({"genre": null})");
+    spit(ws / "Episode8" / "brief.json", R"({"genre": " default"})");
+    spit(ws / "Other9" / "brief.json", "{}");
+    Config c = fresh();
+    c.set("workspace", ws.string());
+    EXPECT_TRUE(stamp_brief_genres(c, "default").empty());
+    EXPECT_TRUE(stamp_brief_genres(c, "").empty());
+    auto stamped = stamp_brief_genres(c, "nature");
+    std::sort(stamped.begin(), stamped.end());
+    EXPECT_EQ(stamped, (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(slurp(ws / "Episode1" / "brief.json"), "{\n  \"topic\": \"a\",\n  \"genre\": \"nature\"\n}\n");
+    EXPECT_EQ(Json::parse(slurp(ws / "Episode2" / "brief.json")).begin().key(), "genre");
+    EXPECT_EQ(Json::parse(slurp(ws / "Episode3" / "brief.json"))["genre"], "ocean");
+    EXPECT_EQ(Json::parse(slurp(ws / "Episode8" / "brief.json"))["genre"], " default");
+    EXPECT_EQ(slurp(ws / "Episode5" / "brief.json"), "{nope");
+}
