@@ -17,7 +17,9 @@
 //   epbuild functions
 //       Working folder: the caller's. Prints the names of the functions it provides on standard output, one
 //       per line, and exits 0. The bridge requires, in this order: assemble_script, expand_spans,
-//       append_to_chunks (the last is never called; `build` is never called from here).
+//       append_to_chunks (the last is never called; `build` is never called from here). A program that
+//       cannot be started, exits non-zero, crashes or gives no answer within FACTORY_QUERY_TIMEOUT_SECONDS
+//       is refused as "could not be imported"; one that lacks a name as "not the expected one".
 //
 //   epbuild assemble_script <script_dir> <episode_number> <part_file>...
 //       Working folder: <script_dir>. <script_dir> is a fresh private folder (mode 0700) holding only the
@@ -38,17 +40,17 @@
 //   1                  refused: the refusal text is the whole of standard error, surrounding white space
 //                      removed, and must not be empty. A refusal naming the factory's fixed chunk count holds
 //                      "need exactly <n>"; one naming its fixed word band holds "band is <lo>-<hi>"
-//                      (_SHAPE_COMPLAINT below finds them).
+//                      (SHAPE_COMPLAINT_RE below finds them).
 //   3                  an internal error: the last line of standard error reads "<Kind>: <text>" (Kind a name
 //                      such as ValueError); a line without ": " is taken whole as the text, kind "Error".
 //   anything else      an error too: status 1 with an empty message is "SystemExit", another status
 //                      "RuntimeError", a signal "Crash", no end within the time limit "TimeoutError" (the
-//                      program is killed), a program that cannot be started "OSError".
+//                      program and its process group are killed after FACTORY_TIMEOUT_SECONDS), a program
+//                      that cannot be started "OSError".
 // An error of assemble_script fails the parity gate with "the factory's builder raised <Kind>: <text>"; an
 // error of expand_spans fails the anchor gate the same way (target "spans", source "epbuild").
 //
-// ==== The `kv_write` package module
-// =========================================================================
+// ==== The `kv_write` package module ========================================================================
 //
 // The paste writer's package module (in-tree, the build factory's C++) provides three operations; their
 // signatures are fixed in PackageModule below:

@@ -76,11 +76,11 @@ std::vector<std::string> word_list(std::string_view what, const Json* v, bool st
 }
 
 struct Resolver {
-    const Json* profile;  // the nested profile document
+    const genre_profile::GenreProfile* profile;
     const Json* settings;
     Shape& shape;
 
-    const Json* P(std::string_view dotted) const { return values::walk(profile, std::string(dotted)); }
+    const Json* P(std::string_view dotted) const { return profile ? profile->find(dotted) : nullptr; }
     const Json* C(std::string_view dotted) const { return values::walk(settings, std::string(dotted)); }
 
     // A block that is not given counts as an empty map; one given that is not a map cannot be read.
@@ -115,50 +115,29 @@ struct Resolver {
     }
 };
 
-// One (name, first, last, target) per entry of the profile's structure.parts, read as the loaded profile
-// reads them: name "" when absent or empty, target 0 when absent, null or 0.
-std::vector<Part> profile_parts(const Json* profile) {
-    std::vector<Part> out;
-    const Json* parts = values::walk(profile, "structure.parts");
-    if (!given(parts)) return out;
-    if (!parts->is_array()) cannot_read("structure.parts", *parts, "a list");
-    for (const auto& entry : *parts) {
-        if (!entry.is_object()) cannot_read("structure.parts", entry, "a part");
-        const Json* name = values::member(entry, "name");
-        const Json* from = values::member(entry, "from_chunk");
-        const Json* to = values::member(entry, "to_chunk");
-        const Json* target = values::member(entry, "target_words");
-        out.push_back({given(name) ? values::text_of(*name) : std::string(),
-                       whole("from_chunk", from ? *from : Json(nullptr)),
-                       whole("to_chunk", to ? *to : Json(nullptr)),
-                       given(target) ? whole("target_words", *target) : 0});
-    }
-    return out;
-}
-
-Shape resolve_document(const Json* profile, const Json* settings);
+Shape resolve_document(const genre_profile::GenreProfile* profile, const Json* settings);
 
 }  // namespace
 
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const Json* settings) {
-    return resolve_document(profile ? &profile->data : nullptr, settings);
+    return resolve_document(profile, settings);
 }
 
 Shape resolve_shape(const genre_profile::GenreProfile* profile, const config::Config* config) {
-    return resolve_document(profile ? &profile->data : nullptr, config ? &config->data : nullptr);
+    return resolve_document(profile, config ? &config->data : nullptr);
 }
 
 Shape resolve_shape_flat(const Json& flat_profile, const Json* settings) {
     // The nested document a projected profile carries answers; a profile written flat holds none of the
     // dotted keys the shape asks for, so it answers nothing.
     const Json* nested = values::member(flat_profile, "profile");
-    const Json empty = Json::object();
-    return resolve_document(nested && nested->is_object() ? nested : &empty, settings);
+    const genre_profile::GenreProfile view(nested && nested->is_object() ? *nested : Json::object(), "");
+    return resolve_document(&view, settings);
 }
 
 namespace {
 
-Shape resolve_document(const Json* profile, const Json* settings) {
+Shape resolve_document(const genre_profile::GenreProfile* profile, const Json* settings) {
     Shape s;
     Resolver r{profile, settings, s};
     const long long n = whole("chunk_count", r.take("chunk_count", r.P("structure.chunk_count"),
@@ -176,8 +155,10 @@ Shape resolve_document(const Json* profile, const Json* settings) {
     s.wpm = real("wpm", Resolver::first_given({r.C("format.wpm")}, DEFAULT_WPM));
 
     // Parts: the profile's list as it stands, else cut from the settings' part count and targets.
-    if (auto listed = profile_parts(profile); !listed.empty()) {
-        s.parts = std::move(listed);
+    std::vector<genre_profile::Part> listed;
+    if (profile) listed = profile->parts();
+    if (!listed.empty()) {
+        for (const auto& p : listed) s.parts.push_back({p.name, p.from_chunk, p.to_chunk, p.target_words});
         s.sources["parts"] = "profile";
     } else {
         const long long count =

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "kvbase/genre_profile.h"
 
 namespace kvbase::write_gates::values {
 
@@ -60,31 +61,7 @@ std::optional<long long> integer(const Json* v) {
 }
 
 std::string literal(const Json& v) {
-    if (v.is_null()) return "None";
-    if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-    if (v.is_number_integer()) return std::to_string(v.get<long long>());
-    if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
-    if (v.is_number_float()) return kv::text::float_str(v.get<double>());
-    if (v.is_string()) return kv::text::repr(v.get<std::string>());
-    std::string out;
-    if (v.is_array()) {
-        out = "[";
-        bool first = true;
-        for (const auto& e : v) {
-            if (!first) out += ", ";
-            first = false;
-            out += literal(e);
-        }
-        return out + "]";
-    }
-    out = "{";
-    bool first = true;
-    for (const auto& [k, e] : v.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += kv::text::repr(k) + ": " + literal(e);
-    }
-    return out + "}";
+    return genre_profile::literal(v);
 }
 
 std::string text_of(const Json& v) {
