@@ -86,7 +86,8 @@ std::pair<std::string, std::string> BuildStep::_factory(const Context& ctx) {
 }
 
 std::vector<std::string> BuildStep::_build_argv(const Context& ctx) {
-    return {_builder(ctx), "build", ctx.plan_dir(), "--root", ctx.cfg.workspace(), "--installer", _factory(ctx).second};
+    return {_builder(ctx), "build",        "--plan",      ctx.plan_dir(),          "--root",
+            ctx.cfg.workspace(), "--episode", std::to_string(ctx.number), "--installer", _factory(ctx).second};
 }
 
 std::vector<Check> BuildStep::preconditions(Context& ctx) const {

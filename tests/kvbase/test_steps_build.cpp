@@ -202,7 +202,7 @@ struct Factory {
         write_script(dir.path / "builder" / "epbuild",
                      "printf '%s\\n' \"$@\" > '" + args.string() + "'\n"
                      "[ \"$1\" = build ] || exit 9\n"
-                     "ep=\"$4/$(basename \"$(dirname \"$2\")\")\"\n"
+                     "ep=\"$5/$(basename \"$(dirname \"$3\")\")\"\n"
                      "for n in" + names + "; do : > \"$ep/$n\"; done\n"
                      "echo 'gate 1 passed'\n" + said + "echo done\nexit " + std::to_string(code) + "\n");
         write_script(dir.path / "make_wrappers", "exit 0\n");
@@ -262,8 +262,9 @@ TEST(BuildRun, InstallsMarksAndRecordsTheFingerprint) {
     ASSERT_TRUE(kvbase::steps::WriteStep().evidence(ctx).first) << kvbase::steps::WriteStep().evidence(ctx).second;
     EXPECT_EQ(step.execute(ctx), "coverage 98%");
     // Everything the factory needs comes as arguments.
-    EXPECT_EQ(*kv::fs::read_text(f.args), "build\n" + e.plan.string() + "\n--root\n" + e.ws.path.string() +
-                                              "\n--installer\n" + (f.dir.path / "make_wrappers").string() + "\n");
+    EXPECT_EQ(*kv::fs::read_text(f.args), "build\n--plan\n" + e.plan.string() + "\n--root\n" + e.ws.path.string() +
+                                              "\n--episode\n7\n--installer\n" + (f.dir.path / "make_wrappers").string() +
+                                              "\n");
     const auto marker = kv::fs::read_text(BuildStep::marker(ctx));
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->substr(0, 6), "built ");
