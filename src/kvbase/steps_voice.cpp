@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/clock.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
+// How long an engine this run started, silent when the run ends, is given to open its port and be closed.
+constexpr double ENGINE_BIND_WAIT_S = 5.0;
 
 std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
 
@@ -209,10 +212,15 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     for (int port : ports) {
         if (shutdown_engine(host, port)) {
             answered.push_back(port);
-        } else if (auto pid = started_pids.find(port); pid != started_pids.end()) {
-            // Still loading, or gone silent: the engine this run started is ended all the same.
-            _end_detached(pid->second);
+            continue;
         }
+        // An engine this run started that does not answer yet must not stay on the card: its own process is
+        // ended when it is still ours; one its launcher handed on gets a few seconds to open its port.
+        auto pid = started_pids.find(port);
+        if (pid != started_pids.end() && _end_detached(pid->second)) continue;
+        const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
+        while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
+        if (shutdown_engine(host, port)) answered.push_back(port);
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;

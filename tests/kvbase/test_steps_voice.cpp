@@ -249,8 +249,9 @@ TEST(VoiceRun, RecorderStatusesAndCleanUp) {
     // An engine still loading when the run fails cannot answer its request to leave: it is ended.
     EnvVar quiet_fail("KV_REC_LINES", "0");
     EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "3000");
+    auto slow = e.ctx(Json{{"install_root", e.loading_engine_root().string()}});
     try {
-        VoiceStep().execute(ctx);
+        VoiceStep().execute(slow);
         FAIL();
     } catch (const KVError& err) {
         EXPECT_TRUE(err.detail().empty());

@@ -22,6 +22,7 @@ struct VoiceEpisode {
     fs::path reference = ws.path / "narrator.wav";
     int base = free_ports(3);
     EnvVar rec_log{"KV_REC_LOG", log.string()};
+    EnvVar registry{"KV_STANDIN_REGISTRY", (ws.path / "registry").string()};
 
     VoiceEpisode() {
         write_file(ep / "plan" / "script.txt", six_chunks());
@@ -59,9 +60,17 @@ struct VoiceEpisode {
         auto text = kv::fs::read_text(log);
         return text ? *text : "";
     }
-    // An install root with a space in its path whose engine launcher starts the test engine.
+    // An install root with a space in its path holding the stand-in speech engine's launcher.
     fs::path engine_root() const {
         const fs::path root = ws.path / "Korvane Install";
+        fs::create_directories(root);
+        fs::copy_file(fs::path(KV_BINARY_DIR) / "standins" / "speech-engine" / "launch_tts.sh", root / "launch_tts.sh",
+                      fs::copy_options::overwrite_existing);
+        return root;
+    }
+    // An install root whose launcher starts an engine that is slow to open its port.
+    fs::path loading_engine_root() const {
+        const fs::path root = ws.path / "Slow Install";
         write_script(root / "launch_tts.sh", std::string("exec \"") + KV_FAKE_ENGINE + "\" \"$1\"\n");
         return root;
     }
