@@ -3,7 +3,6 @@
 // faked 48 GB card.
 #include <gtest/gtest.h>
 
-
 #include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
@@ -30,22 +29,24 @@ struct Demo {
 
     Demo() {
         kw::Package pkg = kw::read_package(FIXTURE, 1, std::size_t{2});
-        for (const char* name :
-             {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json", "kit.json", "footage_rules.json"}) {
+        for (const char* name : {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json",
+                                 "kit.json", "footage_rules.json"}) {
             write_file(plan / name, *kv::fs::read_bytes(FIXTURE / name));
         }
-        kw::write_package(plan, pkg, Json::object(),
-                          Json::parse(R"({"topic": "The Salt Marsh at Dusk", "episode_number": 1, "writer": "paste"})"),
-                          (FACTORY / "builder").string());
+        kw::write_package(
+            plan, pkg, Json::object(),
+            Json::parse(R"({"topic": "The Salt Marsh at Dusk", "episode_number": 1, "writer": "paste"})"),
+            (FACTORY / "builder").string());
         write_file(ep / "NARRATION SCRIPT.txt", *kv::fs::read_text(plan / "script.txt"));
         // A complete toolkit folder of small programs standing in for the toolkit.
         Json names = kvbase::config::DEFAULTS()["tools"]["required_template_files"];
-        for (const char* n : {"voicetake", "splitvoice", "submend", "loudtune", "releasecheck", "chaptermark",
-                              "matchgrade", "vram", "test_vram", "run_full_auto.sh", "stampvars", "montager",
-                              "stockreel"}) {
+        for (const char* n :
+             {"voicetake", "splitvoice", "submend", "loudtune", "releasecheck", "chaptermark", "matchgrade",
+              "vram", "test_vram", "run_full_auto.sh", "stampvars", "montager", "stockreel"}) {
             names.push_back(n);
         }
-        for (const auto& n : names) write_script(templates / n.get<std::string>(), "echo " + n.get<std::string>() + "\n");
+        for (const auto& n : names)
+            write_script(templates / n.get<std::string>(), "echo " + n.get<std::string>() + "\n");
         write_file(tmp.path / "narrator.wav", "RIFF");
         Json settings{{"workspace", ws.string()},
                       {"tools", {{"factory_dir", FACTORY.string()}, {"template_dir", templates.string()}}},
@@ -71,19 +72,22 @@ TEST(DemoEpisode, BuildInstallsItThenVoiceShowsItsEngines) {
     Demo d;
     auto built = d.episode({"build", "1"});
     ASSERT_EQ(built.code, 0) << built.output;
-    EXPECT_NE(built.output.find("done: montage preflight passed: coverage"), std::string::npos) << built.output;
-    for (const char* name : {"script.txt", "spec.json", "zones.json", "chapters.json", "visual_map", "voicetake",
-                             "splitvoice"}) {
+    EXPECT_NE(built.output.find("done: montage preflight passed: coverage"), std::string::npos)
+        << built.output;
+    for (const char* name : {"script.txt", "spec.json", "zones.json", "chapters.json", "visual_map",
+                             "voicetake", "splitvoice"}) {
         EXPECT_TRUE(fs::exists(d.ep / name)) << name;
     }
     EXPECT_EQ(kv::fs::read_text(d.ep / ".korvane" / "built_plan.txt")->size(), 24u);
 
     // Built and fresh: the dry run of the voice step plans three engines on the faked card.
-    auto plan = d.episode({"voice", "1", "--dry-run"},
-                          {{"PATH", std::string(KV_BINARY_DIR) + "/standins/nvidia-smi:" + std::getenv("PATH")},
-                           {"KV_FAKE_GPU_MIB", "49140"}});
+    auto plan =
+        d.episode({"voice", "1", "--dry-run"},
+                  {{"PATH", std::string(KV_BINARY_DIR) + "/standins/nvidia-smi:" + std::getenv("PATH")},
+                   {"KV_FAKE_GPU_MIB", "49140"}});
     ASSERT_EQ(plan.code, 0) << plan.output;
-    EXPECT_NE(plan.output.find("48 GB card detected (NVIDIA GeForce RTX 4090): running 3 speech engines in parallel."),
+    EXPECT_NE(plan.output.find(
+                  "48 GB card detected (NVIDIA GeForce RTX 4090): running 3 speech engines in parallel."),
               std::string::npos)
         << plan.output;
     for (const char* line : {"record chunks 1-4 on the engine at port 7860 with splitvoice",
