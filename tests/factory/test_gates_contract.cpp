@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "common/json.h"
 #include "factory/kv_write.h"
 #include "kvbase/config.h"
+#include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
 
 namespace stdfs = std::filesystem;
@@ -25,23 +25,9 @@ const wg::GateResult* verdict(const std::vector<wg::GateResult>& results, const 
 }  // namespace
 
 TEST(GatesContract, DemoPlanPassesTheDemoProfilesGatesWithThisFactory) {
-    // The demo profile's numbers, handed to the shape as settings.
-    kv::json::Json demo = kv::json::load(stdfs::path(KV_SOURCE_DIR) / "genres" / "demo_short.json");
-    kv::json::Json settings = kvbase::config::DEFAULTS();
-    kv::json::Json& format = settings["format"];
-    format["chunks"] = demo["structure"]["chunk_count"];
-    format["words_min"] = demo["structure"]["word_band"]["min"];
-    format["words_max"] = demo["structure"]["word_band"]["max"];
-    format["script_parts"] = demo["structure"]["parts"].size();
-    format["part_targets"] = kv::json::Json::array();
-    for (const auto& part : demo["structure"]["parts"])
-        format["part_targets"].push_back(part["target_words"]);
-    format["spans_min"] = demo["subject"]["count"]["min"];
-    format["spans_max"] = demo["subject"]["count"]["max"];
-    format["zones_min"] = demo["footage"]["zones"]["count_min"];
-    format["zones_max"] = demo["footage"]["zones"]["count_max"];
-    format["chapters"] = demo["structure"]["chapters"]["count"];
-    wg::Shape shape = wg::resolve_shape(nullptr, &settings);
+    auto profile =
+        kvbase::genre_profile::load((stdfs::path(KV_SOURCE_DIR) / "genres" / "demo_short.json").string(), {});
+    wg::Shape shape = wg::resolve_shape(&profile, &kvbase::config::DEFAULTS());
     wg::Package pkg = factory::kv_write::package_module().read_package(FIXTURE, 1, shape);
     ASSERT_EQ(pkg.parts_text.size(), 2u);
 
