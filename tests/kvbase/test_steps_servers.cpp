@@ -356,6 +356,13 @@ TEST(GpuGate, OffChangesNothing) {
     kvbase::gpu_gate::hand_on("voice");
     kvbase::gpu_gate::release();
 
+    {
+        // The setting switches the gate on for this process and its children when the environment is silent.
+        EnvVar unset("EPISODE_GPU_GATE", std::nullopt);
+        TempDir ws;
+        kvbase::gpu_gate::switch_on(settings(ws.path, Json{{"gpu_gate", "/opt/gantrel.so"}}));
+        EXPECT_EQ(kvbase::gpu_gate::path(), "/opt/gantrel.so");
+    }
     EnvVar missing("EPISODE_GPU_GATE", "/no/such/scheduler.so");
     std::vector<std::string> said;
     EXPECT_FALSE(kvbase::gpu_gate::acquire(
