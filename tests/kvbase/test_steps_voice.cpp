@@ -281,6 +281,7 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
     EnvVar engines("EPISODE_ENGINES", "2");
     EnvVar slow("KV_SHARD_SLEEP", "30");
     auto ctx = e.ctx(Json{{"install_root", e.engine_root().string()}});
+    write_file(e.out / "episode_final.wav", "joined before");
     std::thread press([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         kv::simulate_interrupt();
@@ -293,6 +294,7 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
         EXPECT_EQ(err.fix(), "episode voice 7   - every chunk that finished is kept and skipped next time");
     }
     press.join();
+    EXPECT_TRUE(fs::exists(e.out / "episode_final.wav"));  // nothing new was recorded to join
     EXPECT_TRUE(eventually(
         [&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 1, 0.2); }));
     kvbase::runner::set_waits(saved);
