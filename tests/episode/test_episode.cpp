@@ -172,7 +172,7 @@ TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.out, HasSubstr("episode 4: write - already done: written by hand"));
     EXPECT_THAT(r.out, HasSubstr("episode 4: build - already done: built by hand"));
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode 4 cannot voice yet\n"));
+    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode 4 is not ready to voice\n"));
 
     Ran backwards = with_settings({"run", "4", "--from", "render", "--to", "write"});
     EXPECT_EQ(backwards.code, 1);

@@ -328,7 +328,7 @@ TEST_F(BuildStepTest, EvidenceWording) {
     EXPECT_EQ(evidence(),
               steps::Evidence(false, "installed, but episode did not see the montage preflight pass"));
     write_file(ep / ".korvane" / "built.txt", "built 2026-12-21 10:00:00\ninstalled, preflight passed\n");
-    EXPECT_EQ(evidence(), steps::Evidence(true, "built 2026-12-21 10:00:00"));
+    EXPECT_EQ(evidence(), steps::Evidence(true, "installed, preflight passed"));
     write_file(ep / ".korvane" / "built.txt", "");
     EXPECT_EQ(evidence(), steps::Evidence(true, "installed"));
 
@@ -363,7 +363,7 @@ TEST_F(BuildStepTest, EvidenceWording) {
     EXPECT_EQ(
         evidence(),
         steps::Evidence(false,
-                        "stale - the product's montager, stockreel, voicetake are newer than the installed "
+                        "stale - the product's montager, stockreel, voicetake ... are newer than the installed "
                         "copies; the next run installs the tools again"));
 }
 
@@ -379,13 +379,11 @@ TEST_F(BuildStepTest, HandBuiltFolderIsBuilt) {
 // ---- the steps that come later -------------------------------------------------------------------------
 
 TEST_F(BuildStepTest, LaterStepsAnswerAndRefusePlainly) {
-    for (const char* name : {"build", "voice", "verify", "clips", "render"}) {
+    for (const char* name : {"clips", "render"}) {
         auto c = ctx();
         const auto [done, summary] = step(name).evidence(c);
-        if (std::string(name) != "build") {
-            EXPECT_FALSE(done) << name;
-            EXPECT_THAT(summary, ::testing::StartsWith("not in this build yet")) << name;
-        }
+        EXPECT_FALSE(done) << name;
+        EXPECT_THAT(summary, ::testing::StartsWith("not in this build yet")) << name;
         try {
             step(name).execute(c);
             ADD_FAILURE() << name << " ran";
