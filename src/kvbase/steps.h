@@ -19,6 +19,7 @@
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "kvbase/state.h"
+#include "kvbase/vram.h"
 
 namespace kvbase::write_paste {
 class PasteWriter;
@@ -234,22 +235,73 @@ class BuildStep : public Step {
     static std::string plan_fingerprint(const Context& ctx);
     // built_plan.txt holds the plan's current fingerprint.
     static bool plan_unchanged(const Context& ctx);
+    // <episode>/.korvane/built_plan.txt
+    static std::string fingerprint_file(const Context& ctx);
+    // (the builder's folder, the installer's path); each "" when not found.
+    static std::pair<std::string, std::string> _factory(const Context& ctx);
+    // The builder program the build runs; "" when none is configured.
+    static std::string _builder(const Context& ctx);
+    // The build's command line: the builder, "build", then the plan folder, the workspace, the episode number
+    // and the installer as options.
+    static std::vector<std::string> _build_argv(const Context& ctx);
 };
 
 // The steps whose work comes with later versions: each keeps the contract and answers from the disk what
 // it can, and its execute refuses plainly, naming what is not in this build yet.
+// The voice step: the narration recorded on as many local speech engines as the card holds.
 class VoiceStep : public Step {
   public:
     VoiceStep();
     Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
+
+    // What the card and the settings decide: the card reading, the engines wanted, who decided, and the
+    // stretch each engine records on which port.
+    struct Plan {
+        vram::Probe probe;
+        int wanted = 1;
+        std::string source;
+        std::string why;
+        vram::ShardPlan plan;
+    };
+    // Engines left out of a run (or a note about the first), with the reason.
+    using Dropped = std::vector<std::pair<int, std::string>>;
+
+    std::string _script(const Context& ctx) const;
+    std::string _shard_script(const Context& ctx) const;
+    Plan plan(const Context& ctx) const;
+    std::string announce(const Context& ctx, const vram::Probe& probe, int engines, const std::string& source,
+                         const std::string& why) const;
+    // Brings up the plan's engines; answers the usable entries and the dropped ones. Sets started_ports.
+    std::pair<vram::ShardPlan, Dropped> engines_up(const Context& ctx, const vram::ShardPlan& plan,
+                                                   bool quiet = false) const;
+    // Asks the engines this run started to close; answers the ports that answered. Empties started_ports.
+    std::vector<int> engines_down(const Context& ctx, bool quiet = false) const;
+    std::vector<std::string> _shard_argv(const Context& ctx, int port, int first, int last) const;
+    void _record_in_parallel(Context& ctx, const vram::ShardPlan& plan) const;
+    void _record_and_check(Context& ctx, const std::string& script) const;
+
+    // The ports of the speech engines the current run started, in the order they were started.
+    mutable std::vector<int> started_ports;
+    // The process of each engine this run started, by port.
+    mutable std::map<int, int> started_pids;
 };
 
+// The verify step: every chunk heard against the script and repaired by the episode's own recorder.
 class VerifyStep : public Step {
   public:
     VerifyStep();
     Evidence evidence(Context& ctx) const override;
+    std::vector<Check> preconditions(Context& ctx) const override;
+    std::vector<Action> actions(Context& ctx) const override;
     std::string execute(Context& ctx) const override;
+
+    std::string _script(const Context& ctx) const;
+    static std::string report_path(const Context& ctx);
+    // The first "Needs review:" count of the report; nothing without a readable report or a count.
+    static std::optional<int> review_count(const Context& ctx);
 };
 
 class ClipsStep : public Step {

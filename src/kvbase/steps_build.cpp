@@ -115,7 +115,7 @@ std::string BuildStep::plan_fingerprint(const Context& ctx) {
 }
 
 bool BuildStep::plan_unchanged(const Context& ctx) {
-    auto text = kv::fs::read_text(join(state::state_dir(ctx.ep_dir), "built_plan.txt"));
+    auto text = kv::fs::read_text(fingerprint_file(ctx));
     if (!text) return false;
     const std::string kept = kv::text::strip(*text);
     return !kept.empty() && kept == plan_fingerprint(ctx);
@@ -148,33 +148,19 @@ Evidence BuildStep::evidence(Context& ctx) const {
     const std::vector<std::string> newer = newer_tools(ctx);
     if (!newer.empty()) {
         const bool one = newer.size() == 1;
-        return {false, fmt::format("stale - the product's {} {} newer than the installed cop{}; the next run "
+        return {false, fmt::format("stale - the product's {}{} {} newer than the installed cop{}; the next run "
                                    "installs the tools again",
-                                   first_names(newer), one ? "is" : "are", one ? "y" : "ies")};
+                                   first_names(newer), newer.size() > 3 ? " ..." : "", one ? "is" : "are", one ? "y" : "ies")};
     }
     const std::string mark = marker(ctx);
-    if (!kv::fs::exists(mark))
-        return {false, "installed, but episode did not see the montage preflight pass"};
-    std::string first;
+    if (!kv::fs::exists(mark)) return {false, "installed, but episode did not see the montage preflight pass"};
+    // The marker's last line is the build's summary.
+    std::string last;
     if (auto text = kv::fs::read_text(mark)) {
-        first = kv::text::strip(text->substr(0, text->find('\n')));
+        const std::string body = kv::text::strip(*text);
+        last = body.substr(body.rfind('\n') == std::string::npos ? 0 : body.rfind('\n') + 1);
     }
-    return {true, first.empty() ? "installed" : first};
-}
-
-std::vector<Check> BuildStep::preconditions(Context&) const {
-    return {};
-}
-std::vector<Action> BuildStep::actions(Context&) const {
-    return {};
-}
-
-std::string BuildStep::execute(Context& ctx) const {
-    require(ctx, preconditions(ctx));
-    throw errors::KVError(
-        fmt::format("episode {} cannot be built yet", ctx.number),
-        "installing the episode package through the build factory is not part of this build yet",
-        fmt::format("install the package and the toolkit into {} by hand", ctx.ep_dir));
+    return {true, last.empty() ? "installed" : last};
 }
 
 }  // namespace kvbase::steps

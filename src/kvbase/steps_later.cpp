@@ -29,25 +29,6 @@ Evidence not_in_build(const std::string& what) {
 
 }  // namespace
 
-VoiceStep::VoiceStep() : Step("voice", "record the narration", {"build"}) {}
-Evidence VoiceStep::evidence(Context&) const {
-    return not_in_build("the recorder");
-}
-std::string VoiceStep::execute(Context& ctx) const {
-    require(ctx, preconditions(ctx));
-    refuse(ctx, *this, "recording the narration with the speech engines");
-}
-
-VerifyStep::VerifyStep()
-    : Step("verify", "check every chunk against the script and repair the failures", {"voice"}) {}
-Evidence VerifyStep::evidence(Context&) const {
-    return not_in_build("the verify pass");
-}
-std::string VerifyStep::execute(Context& ctx) const {
-    require(ctx, preconditions(ctx));
-    refuse(ctx, *this, "checking the chunks with the transcriber");
-}
-
 ClipsStep::ClipsStep() : Step("clips", "fetch stock footage for the episode's subjects", {"build"}) {}
 Evidence ClipsStep::evidence(Context&) const {
     return not_in_build("the footage downloader");

@@ -122,9 +122,9 @@ TEST_F(WriteStepTest, ActionDescribesTheWriterWithoutRunningIt) {
     EXPECT_THAT(a.produces,
                 ElementsAre("plan/script.txt", "plan/spans.json", "plan/zones.json", "plan/chapters.json",
                             "plan/kit.json", "plan/build", "NARRATION SCRIPT.txt"));
-    // The writer is not in this build: the note says so instead of failing.
-    EXPECT_EQ(a.note,
-              "the writer cannot start: the copy-and-paste script writer is not part of this build yet");
+    // No genre profile lies beside the tests, so the writer cannot start: the note says so instead of failing.
+    EXPECT_THAT(a.note, ::testing::StartsWith("the writer cannot start: looked for "));
+    EXPECT_THAT(a.note, ::testing::HasSubstr("sleep_documentary.json"));
     EXPECT_FALSE(fsys::exists(plan()));
 }
 
@@ -328,7 +328,7 @@ TEST_F(BuildStepTest, EvidenceWording) {
     EXPECT_EQ(evidence(),
               steps::Evidence(false, "installed, but episode did not see the montage preflight pass"));
     write_file(ep / ".korvane" / "built.txt", "built 2026-12-21 10:00:00\ninstalled, preflight passed\n");
-    EXPECT_EQ(evidence(), steps::Evidence(true, "built 2026-12-21 10:00:00"));
+    EXPECT_EQ(evidence(), steps::Evidence(true, "installed, preflight passed"));
     write_file(ep / ".korvane" / "built.txt", "");
     EXPECT_EQ(evidence(), steps::Evidence(true, "installed"));
 
@@ -363,7 +363,7 @@ TEST_F(BuildStepTest, EvidenceWording) {
     EXPECT_EQ(
         evidence(),
         steps::Evidence(false,
-                        "stale - the product's montager, stockreel, voicetake are newer than the installed "
+                        "stale - the product's montager, stockreel, voicetake ... are newer than the installed "
                         "copies; the next run installs the tools again"));
 }
 
@@ -379,13 +379,11 @@ TEST_F(BuildStepTest, HandBuiltFolderIsBuilt) {
 // ---- the steps that come later -------------------------------------------------------------------------
 
 TEST_F(BuildStepTest, LaterStepsAnswerAndRefusePlainly) {
-    for (const char* name : {"build", "voice", "verify", "clips", "render"}) {
+    for (const char* name : {"clips", "render"}) {
         auto c = ctx();
         const auto [done, summary] = step(name).evidence(c);
-        if (std::string(name) != "build") {
-            EXPECT_FALSE(done) << name;
-            EXPECT_THAT(summary, ::testing::StartsWith("not in this build yet")) << name;
-        }
+        EXPECT_FALSE(done) << name;
+        EXPECT_THAT(summary, ::testing::StartsWith("not in this build yet")) << name;
         try {
             step(name).execute(c);
             ADD_FAILURE() << name << " ran";

@@ -1,0 +1,463 @@
+#include "factory/epbuild.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "common/fs.h"
+#include "common/proc.h"
+#include "factory/build_kit.h"
+#include "factory/files.h"
+#include "factory/kv_write.h"
+#include "factory/make_wrappers.h"
+#include "factory/script_text.h"
+#include "factory/visual_map.h"
+
+namespace factory::epbuild {
+namespace stdfs = std::filesystem;
+namespace st = factory::script_text;
+
+namespace {
+
+constexpr double KIT_GRACE = 2.0;  // seconds of slack between file dates, as every freshness test has
+
+bool truthy(const Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    return true;
+}
+
+std::string text_of(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return "";
+    return kv::json::dumps(v);
+}
+
+// A whole number from a number or a text of digits; nothing otherwise.
+std::optional<long> whole(const Json& v) {
+    if (v.is_number_integer()) return v.get<long>();
+    if (v.is_number_float()) return static_cast<long>(v.get<double>());
+    if (v.is_string()) {
+        std::string s = st::strip(v.get<std::string>());
+        if (s.empty() || s.size() > 9) return std::nullopt;
+        std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        if (i == s.size()) return std::nullopt;
+        for (std::size_t k = i; k < s.size(); ++k)
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        return std::stol(s);
+    }
+    return std::nullopt;
+}
+
+Json tuple_of(const Json& span, std::size_t pos) {
+    if (!span.is_object()) throw Refusal(fmt::format("span {} is not a record", pos + 1));
+    auto start = span.contains("start") ? whole(span["start"]) : std::nullopt;
+    if (!start) throw Refusal(fmt::format("span {} has no whole-number start", pos + 1));
+    Json queries = Json::array();
+    if (span.contains("queries") && span["queries"].is_array()) queries = span["queries"];
+    Json padded = queries;
+    while (padded.size() < 2) padded.push_back(padded.empty() ? Json("") : padded[0]);
+    Json categories = Json::array();
+    if (span.contains("categories") && span["categories"].is_array())
+        for (const auto& c : span["categories"]) categories.push_back(text_of(c));
+    Json further = Json::array();
+    for (std::size_t i = 2; i < padded.size(); ++i) further.push_back(text_of(padded[i]));
+    auto flag = [&](const char* key) { return span.contains(key) && truthy(span[key]); };
+    std::string apart = span.contains("apart") && truthy(span["apart"]) ? text_of(span["apart"]) : "";
+    return Json::array({*start, span.value("name", Json(nullptr)),
+                        span.contains("footage") ? span["footage"] : Json(""), padded[0], padded[1],
+                        flag("ambient"), flag("people"), categories, flag("pictured"), apart, further});
+}
+
+bool safe_folder_name(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 200) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+std::string json_text(const Json& value, int indent, bool final_newline) {
+    kv::json::DumpOptions opts;
+    opts.indent = indent;
+    opts.ensure_ascii = true;
+    return kv::json::dumps(value, opts) + (final_newline ? "\n" : "");
+}
+
+std::string join(const std::vector<std::string>& items, const char* sep) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
+    return out;
+}
+
+}  // namespace
+
+std::string assemble_script(const stdfs::path& script_dir, int number,
+                            const std::vector<std::string>& names) {
+    std::vector<std::string> parts;
+    for (const auto& name : names) {
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+            throw Refusal(fmt::format("{} is not the name of a part file", name));
+        auto bytes = kv::fs::read_bytes(script_dir / name);
+        if (!bytes) throw Refusal(fmt::format("part file {} of episode {} is missing", name, number));
+        parts.push_back(kv::fs::universal_newlines(*bytes));
+    }
+    std::string text = st::assemble(parts);
+    st::Chunks chunks = st::parse_chunks(text);
+    if (chunks.numbers.empty()) throw Refusal(fmt::format("episode {} has no CHUNK headers at all", number));
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
+        if (chunks.numbers[i] != static_cast<int>(i) + 1)
+            throw Refusal(fmt::format("chunk numbering breaks at CHUNK {}: CHUNK {} was expected there",
+                                      chunks.numbers[i], i + 1));
+    }
+    int n = static_cast<int>(chunks.numbers.size());
+    if (n != FIXED_CHUNKS)
+        throw Refusal(fmt::format("need exactly {} chunks, the script has {}", FIXED_CHUNKS, n));
+    for (int k = 0; k < n; ++k) {
+        const std::string& body = chunks.bodies[static_cast<std::size_t>(k)];
+        if (body.empty()) throw Refusal(fmt::format("CHUNK {} is empty", k + 1));
+        for (char c : body)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                throw Refusal(fmt::format("CHUNK {} holds a character outside plain ASCII", k + 1));
+    }
+    int words = 0;
+    for (const auto& body : chunks.bodies) words += st::count_words(body);
+    if (words < FIXED_WORDS_MIN || words > FIXED_WORDS_MAX)
+        throw Refusal(fmt::format("the script has {} words, but the band is {}-{}", words, FIXED_WORDS_MIN,
+                                  FIXED_WORDS_MAX));
+    std::string previous;
+    for (int k = 0; k < n; ++k) {
+        for (const auto& sentence : st::split_sentences(chunks.bodies[static_cast<std::size_t>(k)])) {
+            std::string key = st::ascii_lower(sentence);
+            if (!previous.empty() && key == previous)
+                throw Refusal(
+                    fmt::format("CHUNK {} repeats a sentence back to back: \"{}\"", k + 1, sentence));
+            previous = key;
+        }
+    }
+    return text;
+}
+
+Json spans_to_tuples(const Json& spans) {
+    Json out = Json::array();
+    if (!spans.is_array()) throw Refusal("the spans are not a list");
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        out.push_back(spans[i].is_array() ? spans[i] : tuple_of(spans[i], i));
+    return out;
+}
+
+Json expand_spans(const Json& spans, int chunk_count) {
+    Json tuples = spans_to_tuples(spans);
+    if (tuples.empty()) throw Refusal("there are no spans, so no chunk has a card");
+    std::vector<long> starts;
+    for (std::size_t i = 0; i < tuples.size(); ++i) {
+        const Json& t = tuples[i];
+        if (!t.is_array() || t.size() < 2) throw Refusal(fmt::format("span {} is not a span", i + 1));
+        auto start = whole(t[0]);
+        if (!start) throw Refusal(fmt::format("span {} has no whole-number start", i + 1));
+        if (!t[1].is_string() || st::strip(t[1].get<std::string>()).empty())
+            throw Refusal(fmt::format("span {} (chunk {}) has no name", i + 1, *start));
+        starts.push_back(*start);
+    }
+    if (starts[0] != 1)
+        throw Refusal(fmt::format("the first span starts at chunk {}, not at chunk 1", starts[0]));
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        if (starts[i] <= starts[i - 1])
+            throw Refusal(
+                fmt::format("span {} starts at chunk {}, which is not after the start of the span before it "
+                            "(chunk {})",
+                            i + 1, starts[i], starts[i - 1]));
+    }
+    if (starts.back() > chunk_count)
+        throw Refusal(fmt::format("span {} starts at chunk {}, past the episode's last chunk {}",
+                                  starts.size(), starts.back(), chunk_count));
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < tuples.size(); ++i) {
+        const Json& t = tuples[i];
+        auto at = [&](std::size_t k) { return k < t.size() ? t[k] : Json(nullptr); };
+        std::string name = t[1].get<std::string>();
+        std::string footage = text_of(at(2));
+        Json queries = Json::array();
+        std::set<std::string> seen;
+        auto add = [&](const Json& q) {
+            std::string s = st::strip(text_of(q));
+            if (!s.empty() && seen.insert(s).second) queries.push_back(s);
+        };
+        add(at(3));
+        add(at(4));
+        if (at(10).is_array())
+            for (const auto& q : at(10)) add(q);
+        Json categories = at(7).is_array() ? at(7) : Json::array();
+        int idx = static_cast<int>(i) + 1;
+        long first = starts[i];
+        long last = i + 1 < starts.size() ? starts[i + 1] - 1 : chunk_count;
+        for (long c = first; c <= last; ++c) {
+            Json row = Json::object();
+            row["chunk"] = c;
+            row["idx"] = idx;
+            row["name"] = name;
+            row["dir"] = visual_map::card_dir(idx, footage, name);
+            row["footage"] = footage;
+            row["queries"] = queries;
+            row["ambient"] = truthy(at(5));
+            row["people"] = truthy(at(6));
+            row["pictured"] = truthy(at(8));
+            row["categories"] = categories;
+            row["apart"] = text_of(at(9));
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string append_to_chunks(const std::string& script, const std::map<int, std::string>& additions) {
+    st::Chunks chunks = st::parse_chunks(script);
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
+        std::string body = chunks.bodies[i];
+        auto it = additions.find(chunks.numbers[i]);
+        if (it != additions.end() && !st::strip(it->second).empty())
+            body += (body.empty() ? "" : " ") + st::strip(it->second);
+        parts.push_back(fmt::format("CHUNK {}\n{}\n", chunks.numbers[i], body));
+    }
+    return st::assemble({join(parts, "\n")});
+}
+
+BuildResult build(const BuildOptions& options) {
+    auto say = [&](const std::string& line) {
+        if (options.say) options.say(line);
+    };
+    stdfs::path plan = stdfs::absolute(options.plan_dir).lexically_normal();
+    if (plan.filename().empty()) plan = plan.parent_path();
+    int number = options.number.value_or(0);
+    auto again = [&] {
+        return number > 0 ? fmt::format("episode build {}", number) : std::string("episode build N");
+    };
+    if (!kv::fs::is_dir(plan))
+        throw Stop("the written package is missing", plan.string() + " is not a folder",
+                   "write the episode first");
+
+    Json manifest = Json::object();
+    if (auto m = kv::json::try_load(plan / kv_write::MANIFEST_FILE); m && m.value.is_object())
+        manifest = m.value;
+    if (!options.number && manifest.contains("episode_number"))
+        number = static_cast<int>(whole(manifest["episode_number"]).value_or(0));
+    if (number <= 0)
+        throw Stop("the episode number is not known", plan.string() + " has no manifest.json naming it",
+                   "pass --episode N to the builder");
+
+    auto script = kv::fs::read_bytes(plan / kv_write::SCRIPT_FILE);
+    if (!script)
+        throw Stop(fmt::format("episode {} has no written script", number),
+                   (plan / kv_write::SCRIPT_FILE).string() + " is missing",
+                   fmt::format("episode write {}", number));
+
+    // The tables, each refused by name when it is there but cannot be read.
+    struct Tables {
+        Json spans, zones, chapters, kit, footage_rules;
+    } pkg;
+    auto table = [&](const char* name, Json empty) {
+        stdfs::path p = plan / name;
+        if (!kv::fs::exists(p)) return empty;
+        auto r = kv::json::try_load(p, {kv::json::Bom::allow});
+        if (!r)
+            throw Stop(fmt::format("episode {} did not pass the builder's gates", number),
+                       fmt::format("{} cannot be read: {}", name, r.error),
+                       fmt::format("fix it in plan/{}, then: {}", name, again()));
+        return r.value;
+    };
+    pkg.spans = table(kv_write::SPANS_FILE, Json::array());
+    pkg.zones = table(kv_write::ZONES_FILE, Json::array());
+    pkg.chapters = table(kv_write::CHAPTERS_FILE, Json::array());
+    pkg.kit = table(kv_write::KIT_FILE, Json::object());
+    pkg.footage_rules = table(kv_write::FOOTAGE_RULES_FILE, Json::object());
+    auto refuse = [&](const std::string& gate, const std::string& why, const std::string& file) {
+        say(fmt::format("  gate {:<16} FAILED", gate));
+        return Stop(fmt::format("episode {} did not pass the builder's gates", number), why,
+                    fmt::format("fix it in plan/{}, then: {}", file, again()));
+    };
+
+    // 1. chunk structure, against the package's own chunk count
+    std::string script_text = kv::fs::universal_newlines(kv::fs::decode_utf8(*script));
+    st::Chunks chunks = st::parse_chunks(script_text);
+    if (chunks.numbers.empty())
+        throw refuse("chunk_structure", "the script has no CHUNK headers", "script.txt");
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
+        if (chunks.numbers[i] != static_cast<int>(i) + 1)
+            throw refuse("chunk_structure",
+                         fmt::format("chunk numbering breaks at CHUNK {}: CHUNK {} was expected there",
+                                     chunks.numbers[i], i + 1),
+                         "script.txt");
+        if (chunks.bodies[i].empty())
+            throw refuse("chunk_structure", fmt::format("CHUNK {} is empty", i + 1), "script.txt");
+    }
+    int n = static_cast<int>(chunks.numbers.size());
+    say(fmt::format("  gate {:<16} ok: {} chunks", "chunk_structure", n));
+
+    // 2. spans: every chunk carries a card
+    Json rows;
+    try {
+        rows = expand_spans(pkg.spans, n);
+    } catch (const Refusal& r) {
+        throw refuse("spans", r.what(), kv_write::SPANS_FILE);
+    }
+    say(fmt::format("  gate {:<16} ok: {} cards over {} chunks", "spans", pkg.spans.size(), n));
+
+    // 3. zones: plain folder names, ascending starts inside the episode
+    if (!pkg.zones.is_array()) throw refuse("zones", "zones.json is not a list", kv_write::ZONES_FILE);
+    long last_start = 0;
+    for (std::size_t i = 0; i < pkg.zones.size(); ++i) {
+        const Json& z = pkg.zones[i];
+        std::string name = z.is_object() && z.contains("name") ? text_of(z["name"]) : "";
+        long start = (z.is_object() && z.contains("start") ? whole(z["start"]) : std::nullopt).value_or(-1);
+        if (!safe_folder_name(name))
+            throw refuse(
+                "zones",
+                fmt::format("zone {} has the name \"{}\", which cannot be a folder under clips/ (a "
+                            "zone name is one plain folder name: no \"/\", no \"\\\", no leading \".\")",
+                            i + 1, name),
+                kv_write::ZONES_FILE);
+        if (start < 1 || start > n || start <= last_start)
+            throw refuse("zones",
+                         fmt::format("zone {} ({}) does not start at a chunk after the zone before it, "
+                                     "inside chunks 1-{}",
+                                     i + 1, name, n),
+                         kv_write::ZONES_FILE);
+        last_start = start;
+    }
+    say(fmt::format("  gate {:<16} ok: {} zones", "zones", pkg.zones.size()));
+
+    // 4. chapters
+    if (!pkg.chapters.is_array())
+        throw refuse("chapters", "chapters.json is not a list", kv_write::CHAPTERS_FILE);
+    long last_chunk = 0;
+    for (std::size_t i = 0; i < pkg.chapters.size(); ++i) {
+        const Json& c = pkg.chapters[i];
+        long chunk = (c.is_object() && c.contains("chunk") ? whole(c["chunk"]) : std::nullopt).value_or(-1);
+        if (!c.is_object() || !c.contains("title") || !c["title"].is_string())
+            throw refuse("chapters", fmt::format("chapter {} has no title", i + 1), kv_write::CHAPTERS_FILE);
+        if (chunk < 1 || chunk > n || chunk < last_chunk)
+            throw refuse(
+                "chapters",
+                fmt::format("chapter {} does not begin at a chunk inside chunks 1-{} in chapter order", i + 1,
+                            n),
+                kv_write::CHAPTERS_FILE);
+        last_chunk = chunk;
+    }
+    say(fmt::format("  gate {:<16} ok: {} chapters", "chapters", pkg.chapters.size()));
+
+    // 5. kit and 6. footage rules
+    if (!pkg.kit.is_object()) throw refuse("kit", "kit.json is not an object", kv_write::KIT_FILE);
+    say(fmt::format("  gate {:<16} ok", "kit"));
+    if (!pkg.footage_rules.is_object())
+        throw refuse("footage_rules", "footage_rules.json is not an object", kv_write::FOOTAGE_RULES_FILE);
+    // The extra scenery entries are folder names under clips/ to the downloader, as zone names are.
+    if (pkg.footage_rules.contains("extra_scenery") && pkg.footage_rules["extra_scenery"].is_array()) {
+        for (const auto& entry : pkg.footage_rules["extra_scenery"]) {
+            std::string name = text_of(entry);
+            if (!safe_folder_name(name))
+                throw refuse(
+                    "footage_rules",
+                    fmt::format("the extra scenery \"{}\" cannot be a folder under clips/ (one plain "
+                                "folder name: no \"/\", no \"\\\", no leading \".\")",
+                                name),
+                    kv_write::FOOTAGE_RULES_FILE);
+        }
+    }
+    say(fmt::format("  gate {:<16} ok", "footage_rules"));
+
+    // The install.
+    stdfs::path root =
+        options.root.empty() ? plan.parent_path().parent_path() : stdfs::absolute(options.root);
+    stdfs::path ep_dir = (root / plan.parent_path().filename()).lexically_normal();
+    BuildResult result;
+    result.ep_dir = ep_dir;
+    result.number = number;
+    try {
+        kv::fs::ensure_dir(ep_dir);
+        files::write_if_changed(ep_dir / kv_write::SCRIPT_FILE, *script);
+        files::write_if_changed(ep_dir / "spec.json", json_text(rows, 2, false));
+        files::write_if_changed(ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true));
+        files::write_if_changed(ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true));
+        files::write_if_changed(ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true));
+        visual_map::write_map(ep_dir, visual_map::map_document(number, n, rows));
+    } catch (const std::exception& e) {
+        throw Stop(fmt::format("episode {} could not be installed", number), e.what(),
+                   "check that the workspace folder can be written, then: " + again());
+    }
+    say(fmt::format("  installed the plan of episode {} into {}", number, ep_dir.string()));
+
+    Json vars = make_wrappers::episode_vars(options.env, pkg.zones, pkg.footage_rules);
+    if (!options.installer.empty()) {
+        kv::proc::Options popts;
+        popts.output = kv::proc::Output::Inherit;
+        std::vector<std::string> argv = {options.installer.string(), "--episode-dir", ep_dir.string(),
+                                         "--plan", plan.string()};
+        if (!options.templates.empty()) {
+            argv.push_back("--templates");
+            argv.push_back(options.templates.string());
+        }
+        int code = 0;
+        try {
+            code = kv::proc::Child::start(argv, popts).wait();
+        } catch (const kv::proc::StartError& e) {
+            throw Stop(fmt::format("episode {} could not be installed", number), e.what(),
+                       "check the installer in the config (tools.installer_script), then: " + again());
+        }
+        if (code != 0)
+            throw Stop(fmt::format("episode {} could not be installed", number),
+                       fmt::format("{} exited with code {}", options.installer.filename().string(), code),
+                       "read what the installer says above, then: " + again());
+        for (const auto& t : make_wrappers::TOOLS) {
+            if (kv::fs::exists(ep_dir / t))
+                result.installed.push_back(t);
+            else if (t != make_wrappers::LINKED_IN)
+                result.missing.push_back(t);
+        }
+    } else {
+        try {
+            auto inst = make_wrappers::install(ep_dir, options.templates, files::self_exe(), vars);
+            result.installed = inst.installed;
+            result.missing = inst.missing;
+        } catch (const std::exception& e) {
+            throw Stop(
+                fmt::format("episode {} could not be installed", number), e.what(),
+                "check the templates folder (tools.template_dir) and the episode folder, then: " + again());
+        }
+    }
+    say(fmt::format("  installed {} toolkit file(s) and stamped {}", result.installed.size(),
+                    make_wrappers::VARS_FILE));
+
+    // The kit document is made again only when the kit or the chapters moved: the chapter times filled
+    // into it since the last build stay otherwise.
+    stdfs::path kit_doc = ep_dir / build_kit::kit_file_name(number);
+    double kit_sources =
+        std::max(kv::fs::mtime(plan / kv_write::KIT_FILE), kv::fs::mtime(plan / kv_write::CHAPTERS_FILE));
+    if (!kv::fs::exists(kit_doc) || kit_sources > kv::fs::mtime(kit_doc) + KIT_GRACE) {
+        try {
+            build_kit::build(ep_dir, number);
+            say("  kit document: " + kit_doc.filename().string());
+        } catch (const std::exception& e) {
+            say(std::string("  kit document not written: ") + e.what());
+        }
+    }
+
+    result.preflight = preflight_montage::run(ep_dir);
+    for (const auto& p : result.preflight.problems) say("    " + p);
+    std::string line = result.preflight.line;
+    if (!result.missing.empty()) line += "; not installed yet (no template): " + join(result.missing, ", ");
+    if (!result.preflight.ok) {
+        say(line);
+        throw Stop(
+            fmt::format("episode {} did not pass the montage preflight", number),
+            result.preflight.problems.empty() ? line : result.preflight.problems.front(),
+            fmt::format("rename the span in plan/spans.json to the words the narration uses there, then: {}",
+                        again()));
+    }
+    say(line);
+    return result;
+}
+
+}  // namespace factory::epbuild

@@ -1,0 +1,463 @@
+#include "kvbase/steps_servers.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/http.h"
+#include "common/interrupt.h"
+#include "common/proc.h"
+#include "common/text.h"
+#include "kvbase/errors.h"
+#include "kvbase/quiet.h"
+#include "kvbase/state.h"
+#include "kvbase/steps.h"
+
+namespace kvbase::steps {
+
+namespace {
+
+using Json = kv::json::Json;
+
+bool is_scheme_char(char c, bool first) {
+    if (std::isalpha(static_cast<unsigned char>(c))) return true;
+    return !first && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+}
+
+// The network-location part of an address, as a standard URL split finds it; nothing without "//".
+std::optional<std::string> netloc_of(const std::string& url) {
+    std::size_t i = 0;
+    const std::size_t colon = url.find(':');
+    if (colon != std::string::npos && colon > 0) {
+        bool scheme = true;
+        for (std::size_t k = 0; k < colon; ++k) scheme = scheme && is_scheme_char(url[k], k == 0);
+        if (scheme) i = colon + 1;
+    }
+    if (url.compare(i, 2, "//") != 0) return std::nullopt;
+    i += 2;
+    const std::size_t end = url.find_first_of("/?#", i);
+    return url.substr(i, end == std::string::npos ? std::string::npos : end - i);
+}
+
+// (host, port text) of a network location: user part dropped, IPv6 brackets removed.
+std::pair<std::string, std::string> host_port(const std::string& netloc) {
+    std::string hostinfo = netloc;
+    const std::size_t at = hostinfo.rfind('@');
+    if (at != std::string::npos) hostinfo = hostinfo.substr(at + 1);
+    if (!hostinfo.empty() && hostinfo[0] == '[') {
+        const std::size_t close = hostinfo.find(']');
+        if (close == std::string::npos) return {"", ""};
+        std::string host = hostinfo.substr(1, close - 1);
+        std::string rest = hostinfo.substr(close + 1);
+        std::string port = (!rest.empty() && rest[0] == ':') ? rest.substr(1) : "";
+        return {host, port};
+    }
+    const std::size_t c = hostinfo.find(':');
+    if (c == std::string::npos) return {hostinfo, ""};
+    return {hostinfo.substr(0, c), hostinfo.substr(c + 1)};
+}
+
+std::string base_url(const std::string& host, int port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return fmt::format("http://{}{}{}:{}", v6 ? "[" : "", host, v6 ? "]" : "", port);
+}
+
+// A command line from a setting, split into words; an unclosed quotation mark is worded for the buyer.
+std::vector<std::string> split_setting(const std::string& text, const std::string& key) {
+    try {
+        return _split_command(text);
+    } catch (const UnclosedQuote&) {
+        throw errors::KVError(
+            fmt::format("the setting {} cannot be read as a command", key),
+            fmt::format("it has a quotation mark that is never closed: {}", text),
+            fmt::format(
+                "close the quotation mark in {} in the config, or clear the setting to use the installed "
+                "launcher",
+                key));
+    }
+}
+
+std::vector<std::string> with_port(std::vector<std::string> words, int port) {
+    for (std::string& w : words) w = kv::text::replace(w, "{port}", std::to_string(port));
+    return words;
+}
+
+// The install root's launcher of that name, or "".
+std::string installed_launcher(const config::Config& cfg, const char* name) {
+    const std::string root = kv::text::strip(cfg.get_text("install_root"));
+    if (root.empty()) return "";
+    const std::string path = (std::filesystem::path(root) / name).string();
+    return kv::fs::is_file(path) ? path : "";
+}
+
+// Detached servers are reaped once they end, so a long-lived process collects no dead children.
+std::mutex g_spawned_lock;
+std::vector<kv::proc::Child> g_spawned;
+
+void reap_finished() {
+    std::lock_guard<std::mutex> lock(g_spawned_lock);
+    std::erase_if(g_spawned, [](kv::proc::Child& c) { return c.poll().has_value(); });
+}
+
+std::string stem_of(const std::string& program) {
+    std::string s = std::filesystem::path(program).stem().string();
+    return s.empty() ? "server" : s;
+}
+
+}  // namespace
+
+int _port_of(const std::string& url, int dflt) {
+    auto netloc = netloc_of(url);
+    if (!netloc) return dflt;
+    const std::string port = host_port(*netloc).second;
+    if (port.empty()) return dflt;
+    for (char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return dflt;
+    }
+    if (port.size() > 5) return dflt;
+    const int n = std::stoi(port);
+    if (n <= 0 || n > 65535) return dflt;
+    return n;
+}
+
+std::string _host_of(const std::string& url, const std::string& dflt) {
+    auto netloc = netloc_of(url);
+    if (!netloc) return dflt;
+    const std::string host = kv::text::lower(host_port(*netloc).first);
+    return host.empty() ? dflt : host;
+}
+
+bool listening(const std::string& host, int port, double timeout) {
+    if (port <= 0 || port > 65535) return false;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool open = false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeout));
+    for (addrinfo* a = found; a && !open; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc == 0) {
+            open = true;
+        } else if (errno == EINPROGRESS) {
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) break;
+                pollfd p{fd, POLLOUT, 0};
+                int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+                if (n < 0 && errno != EINTR) break;
+                if (n > 0) {
+                    int err = 0;
+                    socklen_t len = sizeof err;
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                    open = err == 0;
+                    break;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return open;
+}
+
+std::vector<std::string> _split_command(const std::string& text) {
+    std::vector<std::string> words;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        while (i < n && space(text[i])) ++i;
+        if (i >= n) break;
+        std::string word;
+        if (text[i] == '"' || text[i] == '\'') {
+            const char q = text[i];
+            const std::size_t close = text.find(q, i + 1);
+            if (close == std::string::npos) throw UnclosedQuote();
+            word = text.substr(i, close - i + 1);
+            i = close + 1;
+        } else {
+            while (i < n && !space(text[i])) word += text[i++];
+        }
+        std::size_t a = 0, b = word.size();
+        while (a < b && word[a] == '"') ++a;
+        while (b > a && word[b - 1] == '"') --b;
+        words.push_back(word.substr(a, b - a));
+    }
+    return words;
+}
+
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd) {
+    reap_finished();
+    kv::proc::Options opts;
+    opts.detached = true;
+    opts.input = kv::proc::Input::Null;
+    opts.interruptible = false;
+    if (!cwd.empty()) opts.cwd = cwd;
+    // A server with nobody to answer it: the launcher must not wait for a key.
+    if (!quiet::has_console()) opts.env_changes["EPISODE_NO_PAUSE"] = "1";
+    opts.output = kv::proc::Output::Null;
+    if (!cwd.empty() && !argv.empty()) {
+        const std::string logs = state::log_dir(cwd);
+        std::error_code ec;
+        std::filesystem::create_directories(logs, ec);
+        if (!ec) {
+            opts.output = kv::proc::Output::File;
+            opts.log_file = std::filesystem::path(logs) /
+                            fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
+        }
+    }
+    kv::proc::Child child = kv::proc::Child::start(argv, opts);
+    const int pid = child.pid();
+    std::lock_guard<std::mutex> lock(g_spawned_lock);
+    g_spawned.push_back(std::move(child));
+    return pid;
+}
+
+bool _end_detached(int pid, double grace) {
+    std::lock_guard<std::mutex> lock(g_spawned_lock);
+    for (auto it = g_spawned.begin(); it != g_spawned.end(); ++it) {
+        if (it->pid() != pid) continue;
+        const bool running = !it->poll().has_value();
+        if (running) it->terminate(grace, true);
+        g_spawned.erase(it);
+        return running;
+    }
+    return false;
+}
+
+bool shutdown_engine(const std::string& host, int port, double timeout) {
+    if (port <= 0 || port > 65535) return false;
+    kv::http::Options opts;
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.001, timeout) * 1000));
+    opts.connect_timeout = ms;
+    opts.total_timeout = ms;
+    opts.max_redirects = 0;
+    kv::http::Response r = kv::http::post_json(base_url(host, port) + "/shutdown", "{}", opts);
+    return r.completed() && r.status == 200;
+}
+
+// ---- engine count and launch commands --------------------------------------------------------------------
+
+std::optional<int> config_engines(const config::Config& cfg) {
+    const Json v = cfg.get("voice.engines");
+    std::string text;
+    if (v.is_null()) return std::nullopt;
+    if (v.is_string()) {
+        text = v.get<std::string>();
+    } else if (v.is_boolean()) {
+        text = v.get<bool>() ? "True" : "False";
+    } else if (v.is_number_integer() || v.is_number_unsigned()) {
+        text = v.dump();
+    } else if (v.is_number_float()) {
+        text = kv::text::float_str(v.get<double>());
+    } else {
+        return std::nullopt;
+    }
+    Json env = Json::object();
+    std::map<std::string, std::string> as_env = {{"EPISODE_ENGINES", text}};
+    // The same reading as the environment's: a whole number from 1 to 4, anything else ignored.
+    return vram::override(&as_env);
+}
+
+Decision engine_decision(const Context& ctx) {
+    std::optional<int> forced = vram::override();
+    std::string why = "the EPISODE_ENGINES environment variable";
+    if (!forced) {
+        forced = config_engines(ctx.cfg);
+        why = "voice.engines in the config";
+    }
+    auto [probe, engines, source] = vram::resolve(forced);
+    Decision d{std::move(probe), engines, source, source == "forced" ? why : ""};
+    return d;
+}
+
+int decide_for(const Context& ctx, const vram::Probe& probe) {
+    std::optional<int> forced = vram::override();
+    if (!forced) forced = config_engines(ctx.cfg);
+    if (forced) return std::max(1, std::min(4, *forced));
+    return vram::decide(probe.gib());
+}
+
+std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
+    const std::string text = kv::text::strip(cfg.get_text("voice.engine_launcher"));
+    if (text.empty()) {
+        // The installed launcher is one path, spaces and all, followed by the port.
+        const std::string path = installed_launcher(cfg, ENGINE_LAUNCHER);
+        if (path.empty()) return {};
+        return {path, std::to_string(port)};
+    }
+    std::string line = text;
+    if (line.find("{port}") == std::string::npos) line += " {port}";
+    return with_port(split_setting(line, "voice.engine_launcher"), port);
+}
+
+std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device) {
+    const int port = _port_of(cfg.get_text("vision.server_url"), JUDGE_PORT);
+    std::vector<std::string> argv;
+    const std::string text = kv::text::strip(cfg.get_text("vision.launcher"));
+    if (text.empty()) {
+        const std::string path = installed_launcher(cfg, JUDGE_LAUNCHER);
+        if (path.empty()) return {};
+        argv = {path, std::to_string(port)};
+    } else {
+        std::string line = text;
+        if (line.find("{port}") == std::string::npos) line += " {port}";
+        argv = with_port(split_setting(line, "vision.launcher"), port);
+    }
+    if (argv.empty() || !kv::fs::is_file(argv[0])) return {};
+    if (!device.empty() && device != "auto") argv.push_back(device);
+    return argv;
+}
+
+bool judge_set_up(const config::Config& cfg) {
+    const std::string url = kv::text::strip(cfg.get_text("vision.server_url"));
+    if (url.empty()) return false;
+    if (listening(_host_of(url), _port_of(url, JUDGE_PORT))) return true;
+    return !judge_argv(cfg).empty();
+}
+
+// ---- where the picture judge runs ------------------------------------------------------------------------
+
+JudgePlan judge_plan(const Context& ctx, const std::optional<vram::Probe>& given) {
+    const config::Config& cfg = ctx.cfg;
+    if (!judge_set_up(cfg)) return JudgePlan{};
+    const Json raw = cfg.get("vision.beside_voice");
+    std::string choice = "auto";
+    const bool falsy = raw.is_null() || (raw.is_boolean() && !raw.get<bool>()) ||
+                       (raw.is_number() && raw.get<double>() == 0.0) ||
+                       (raw.is_string() && raw.get<std::string>().empty());
+    if (!falsy) {
+        std::string text = raw.is_string()         ? raw.get<std::string>()
+                           : raw.is_boolean()      ? std::string("True")
+                           : raw.is_number_float() ? kv::text::float_str(raw.get<double>())
+                                                   : raw.dump();
+        choice = kv::text::lower(kv::text::strip(text));
+    }
+    if (choice == "always" || choice == "yes" || choice == "true" || choice == "1") return JudgePlan{};
+    if (choice == "wait" || choice == "never" || choice == "no" || choice == "false" || choice == "0") {
+        return JudgePlan{false, "auto", std::nullopt,
+                         fmt::format("waits for the voice this run: vision.beside_voice is \"{}\"", choice)};
+    }
+    if (choice == "cpu") {
+        return JudgePlan{true, "cpu", std::nullopt,
+                         "runs beside the voice with the picture judge on the processor this run: "
+                         "vision.beside_voice is \"cpu\" (about 3 s a frame there instead of half a second)"};
+    }
+    vram::Probe probe;
+    int engines = 1;
+    if (given) {
+        probe = *given;
+        engines = decide_for(ctx, probe);
+    } else {
+        Decision d = engine_decision(ctx);
+        probe = std::move(d.probe);
+        engines = d.engines;
+    }
+    const auto [fits, needed] = vram::judge_room(probe.ok ? probe.gib() : std::nullopt, engines);
+    const double share = engines * vram::ENGINE_PEAK_GIB + vram::TRANSCRIBER_GIB + vram::ROOM_MARGIN_GIB;
+    const std::string model_dir = cfg.get_text("vision.model_dir");
+    const std::string marker = model_dir.empty() ? std::string("judge.json")
+                                                 : (std::filesystem::path(model_dir) / "judge.json").string();
+    if (kv::fs::exists(marker)) {
+        return JudgePlan{
+            true, "auto", share,
+            fits ? ""
+                 : fmt::sprintf("runs beside the voice with the picture judge on the card's free memory "
+                                "and the rest in RAM this run: the voice keeps %.0f GiB of the card",
+                                share)};
+    }
+    if (fits) return JudgePlan{};
+    std::string reason;
+    if (!probe.ok) {
+        reason = fmt::format("the card's memory could not be read ({})",
+                             probe.reason.empty() ? "no reason given" : probe.reason);
+    } else {
+        reason = fmt::sprintf(
+            "a %d GB card (%.1f GiB) has no room for the picture judge beside %d speech engine%s "
+            "(about %.0f GiB needed: %.0f an engine, %.0f the transcriber, %.0f the judge, %.0f "
+            "spare)",
+            probe.nominal_gb().value_or(0), probe.gib().value_or(0.0), engines, engines == 1 ? "" : "s",
+            needed, vram::ENGINE_PEAK_GIB, vram::TRANSCRIBER_GIB, vram::JUDGE_GIB, vram::ROOM_MARGIN_GIB);
+    }
+    return JudgePlan{
+        true, "cpu", std::nullopt,
+        fmt::format("runs beside the voice with the picture judge on the processor this run: {}; the "
+                    "speech engine keeps the card (about 3 s a frame on the processor instead of half a "
+                    "second; vision.beside_voice = wait makes the footage wait for the voice instead)",
+                    reason)};
+}
+
+std::pair<bool, std::string> judge_alongside(const Context& ctx, const std::optional<vram::Probe>& probe) {
+    JudgePlan p = judge_plan(ctx, probe);
+    return {p.alongside, p.why};
+}
+
+bool judge_ready(const std::string& host, int port, double timeout) {
+    const double deadline = kv::clock::monotonic() + timeout;
+    kv::http::Options opts;
+    opts.connect_timeout = std::chrono::milliseconds(5000);
+    opts.total_timeout = std::chrono::milliseconds(5000);
+    opts.max_redirects = 0;
+    while (kv::clock::monotonic() < deadline) {
+        kv::http::Response r = kv::http::get(base_url(host, port) + "/health", opts);
+        if (r.completed()) {
+            if (r.status == 200) return true;
+            if (r.status >= 400) {
+                Json body = r.body.empty() ? Json::object() : Json::parse(r.body, nullptr, false);
+                if (body.is_object() && body.contains("error")) {
+                    const Json& e = body["error"];
+                    const bool set = !(e.is_null() || (e.is_boolean() && !e.get<bool>()) ||
+                                       (e.is_number() && e.get<double>() == 0.0) ||
+                                       ((e.is_string() || e.is_array() || e.is_object()) && e.empty()));
+                    if (set) return false;
+                }
+            }
+        }
+        kv::interruptible_sleep(1.0);
+    }
+    return false;
+}
+
+// ---- the card gate's lines -------------------------------------------------------------------------------
+
+gpu_gate::Say _card_say(const Context& ctx) {
+    if (ctx.quiet) return nullptr;
+    return [](const std::string& line) { std::cout << "  " << line << "\n" << std::flush; };
+}
+
+// ---- the judge asker -------------------------------------------------------------------------------------
+
+Asker judge_asker(const JudgeKeeper& keeper, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say) {
+    if (!keeper.card_asked) return Asker(ask_read);
+    Context* c = &ctx;
+    return
+        [keeper, c, ask_read, say](const std::string& url, const Json& prompts, const AskOptions& options) {
+            const gpu_gate::Say gate_say = say ? say : _card_say(*c);
+            const bool away = gpu_gate::step_aside(
+                "the picture judge",
+                [&keeper, c]() { return keeper.judge_leaves ? keeper.judge_leaves(*c) : false; }, gate_say);
+            if (away && keeper.judge_up) keeper.judge_up(*c, say);
+            return ask_read(url, prompts, options);
+        };
+}
+
+}  // namespace kvbase::steps

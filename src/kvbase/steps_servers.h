@@ -1,0 +1,131 @@
+#pragma once
+// The local servers the steps share with other processes (speech engines from port 7860 up, the picture
+// judge on 7870, all on 127.0.0.1): their addresses, the probe, the detached start and the request to
+// leave; how many engines run and the commands that start them; where the picture judge runs; and where
+// the card gate's lines go.
+//
+// A server that already answers on its port is used unchanged and left alone; a run closes only the
+// servers it started itself. Probes never throw: a silent server is false.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "kvbase/config.h"
+#include "kvbase/gpu_gate.h"
+#include "kvbase/vram.h"
+
+namespace kvbase::steps {
+
+class Context;
+
+inline constexpr const char* DEFAULT_HOST = "127.0.0.1";
+inline constexpr int JUDGE_PORT = 7870;
+// Seconds waited after a judge that left the card for a higher pipeline has freed its port.
+inline constexpr double CARD_SETTLE_S = 2.0;
+// The launchers the installer writes into the install root.
+inline constexpr const char* ENGINE_LAUNCHER = "launch_tts.sh";
+inline constexpr const char* JUDGE_LAUNCHER = "launch_vision.sh";
+
+// ---- addresses, probe, start, shutdown -------------------------------------------------------------------
+
+// The port of a server address ("http://127.0.0.1:7861/"); `dflt` when it names none, 0, or a bad one.
+// A bare "host:port" without "//" names no server part and gives `dflt`.
+int _port_of(const std::string& url, int dflt = vram::BASE_PORT);
+// The host of a server address, lower-cased, without user part or IPv6 brackets; `dflt` when none.
+std::string _host_of(const std::string& url, const std::string& dflt = DEFAULT_HOST);
+// Something accepts TCP connections there (closed at once, nothing sent).
+bool listening(const std::string& host, int port, double timeout = 2.0);
+
+// A configured command line with a quotation mark that is never closed.
+struct UnclosedQuote : std::invalid_argument {
+    UnclosedQuote() : std::invalid_argument("No closing quotation") {}
+};
+// Splits a command line into words as a shell would, except that a backslash is an ordinary character;
+// words lose their outer double quotes. Throws UnclosedQuote.
+std::vector<std::string> _split_command(const std::string& text);
+
+// Starts a server that outlives this run: its own session, no input, its output in its own log under the
+// working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
+// cannot be started.
+int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "");
+// Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
+// one that never came to answer its request to leave must not stay on the card. True when it was ended.
+bool _end_detached(int pid, double grace = 2.0);
+// POST /shutdown with "{}": true only for status 200.
+bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
+
+// ---- engine count and launch commands --------------------------------------------------------------------
+
+// voice.engines as 1..4, or nothing (the card decides).
+std::optional<int> config_engines(const config::Config& cfg);
+
+struct Decision {
+    vram::Probe probe;
+    int engines = 1;
+    std::string source;  // "forced", "detected" or "unknown"
+    std::string why;     // who forced the count; "" unless forced
+};
+// EPISODE_ENGINES, then voice.engines, then the card. Reads the card every time.
+Decision engine_decision(const Context& ctx);
+// The count for a card reading already made.
+int decide_for(const Context& ctx, const vram::Probe& probe);
+// The command that starts ONE speech engine on `port`; empty when there is no launcher. KVError naming the
+// setting when voice.engine_launcher cannot be read as a command.
+std::vector<std::string> launcher_argv(const config::Config& cfg, int port);
+// The command that starts the picture judge ("cpu" puts it on the processor); empty when its launcher is
+// not an existing file. KVError naming the setting when vision.launcher cannot be read as a command.
+std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device = "auto");
+// A picture judge answers on its port, or a launcher would start one.
+bool judge_set_up(const config::Config& cfg);
+
+// ---- where the picture judge runs ------------------------------------------------------------------------
+
+struct JudgePlan {
+    bool alongside = true;            // the footage stage runs beside the voice stage this run
+    std::string device = "auto";      // "auto": on the card; "cpu": on the processor
+    std::optional<double> voice_gib;  // the card's share the voice keeps, for a judge that spreads itself
+    std::string why;                  // one line for the screen, "" when there is nothing to say
+};
+JudgePlan judge_plan(const Context& ctx, const std::optional<vram::Probe>& probe = std::nullopt);
+std::pair<bool, std::string> judge_alongside(const Context& ctx,
+                                             const std::optional<vram::Probe>& probe = std::nullopt);
+// Waits for a judge just started until GET /health answers 200 (true); false at once when it reports its
+// model failed to load, or when the time is up.
+bool judge_ready(const std::string& host, int port, double timeout);
+
+// ---- the card gate's lines -------------------------------------------------------------------------------
+
+// Prints "  " + line and flushes; nothing (a null callable) for a quiet context.
+gpu_gate::Say _card_say(const Context& ctx);
+
+// ---- the judge asker -------------------------------------------------------------------------------------
+
+// The question function of the picture judge's reading route: the judge's address, prompt id to prompt,
+// and the answer's length, time-out and grammar; prompt id to answer, or nothing on any failure.
+struct AskOptions {
+    int max_new = 80;
+    double timeout = 600.0;
+    std::string grammar;
+};
+using AskReadFn = std::optional<kv::json::Json> (*)(const std::string& url, const kv::json::Json& prompts,
+                                                    const AskOptions& options);
+using Asker = std::function<std::optional<kv::json::Json>(
+    const std::string& url, const kv::json::Json& prompts, const AskOptions& options)>;
+
+// What the asker needs of the step that keeps the judge: whether the judge it started holds the card by
+// the gate's grant, how to close it (false: it cannot be closed here) and how to start it again.
+struct JudgeKeeper {
+    bool card_asked = false;
+    std::function<bool(Context&)> judge_leaves;
+    std::function<void(Context&, const gpu_gate::Say&)> judge_up;
+};
+// `ask_read` itself (the very same function) when the judge was not started on the card by the gate's
+// grant; otherwise an asker that offers the card at a pause point before every question.
+Asker judge_asker(const JudgeKeeper& keeper, Context& ctx, AskReadFn ask_read,
+                  const gpu_gate::Say& say = nullptr);
+
+}  // namespace kvbase::steps

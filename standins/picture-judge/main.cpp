@@ -1,0 +1,329 @@
+// The stand-in picture judge: an HTTP server on 127.0.0.1 answering the judge's routes deterministically from
+// the words of the pictures it is shown (pictures.h says where it finds them) and of the prompts it is given.
+//
+//   picture-judge --port N [--device cpu] [--faults PLAN.json]
+//
+// Fault plan (--faults or KV_JUDGE_FAULTS; read again at every request), all keys optional:
+//   "llama": true          act as the larger judge: /health says device "llama.cpp" and /look answers
+//   "load_seconds": s      /health answers 503 ("loaded": false) this long after start
+//   "load_error": "text"   /health answers 500 with that "error"
+//   "refuse": [routes]     those routes ("describe", "read", "look"; true for all) answer 503 with an "error"
+//   "hang": [routes]       those routes never answer (until shutdown)
+//   "question": n          /describe answers this question version (null: none at all) instead of 8
+//   "look_404": true       /look answers 404, as a judge without it does
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "common/http_server.h"
+#include "common/json.h"
+#include "grammar.h"
+#include "pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::json::Json;
+
+constexpr int QUESTION_VERSION = 8;
+constexpr std::size_t READ_WORDS = 8;  // the longest answer /read writes without a grammar, in words
+
+const std::set<std::string> STOP_WORDS = {
+    "a",     "an",   "and",  "are",   "as",    "at",      "be",       "by",   "does",   "for",    "from",
+    "has",   "have", "in",   "is",    "it",    "its",     "of",       "on",   "or",     "that",   "the",
+    "this",  "to",   "was",  "what",  "which", "with",    "you",      "your", "answer", "only",   "one",
+    "words", "word", "give", "write", "name",  "picture", "pictures", "shot", "shots",  "number", "numbers",
+    "fits",  "best", "show", "shows", "line",  "lines",   "search",   "film", "passage"};
+
+struct Judge {
+    std::optional<fs::path> plan_path;
+    std::string device = "cpu";
+    bool processor = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+
+    Json plan() const {
+        if (!plan_path) return Json::object();
+        auto loaded = kv::json::try_load(*plan_path);
+        return loaded.ok() && loaded.value.is_object() ? loaded.value : Json::object();
+    }
+    double age() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    void wait_for_stop() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping; });
+    }
+};
+
+void answer(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(kv::json::dumps(body), "application/json");
+}
+
+bool listed(const Json& plan, const char* key, const std::string& route) {
+    if (!plan.contains(key)) return false;
+    const Json& v = plan[key];
+    if (v.is_boolean()) return v.get<bool>();
+    if (!v.is_array()) return false;
+    return std::find(v.begin(), v.end(), Json(route)) != v.end();
+}
+
+// The fault a route meets first; true when it answered (or hung) already.
+bool faulted(Judge& judge, const Json& plan, const std::string& route, httplib::Response& res) {
+    if (listed(plan, "hang", route)) {
+        judge.wait_for_stop();
+        answer(res, 503, {{"error", "shutting down"}});
+        return true;
+    }
+    if (listed(plan, "refuse", route)) {
+        answer(res, 503, {{"error", "the picture judge refuses to answer"}});
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> prompt_words(const std::string& prompt) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::string cur;
+    for (char c : prompt + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '-') {
+            cur += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        while (!cur.empty() && cur.back() == '-') cur.pop_back();
+        while (!cur.empty() && cur.front() == '-') cur.erase(0, 1);
+        if (cur.size() > 2 && !STOP_WORDS.count(cur) && seen.insert(cur).second) out.push_back(cur);
+        cur.clear();
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& words, const char* sep) {
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : sep) + w;
+    return out;
+}
+
+Json describe_one(const Json& item, const Json& questions) {
+    std::vector<std::string> words;
+    std::optional<int> tile;
+    if (item.contains("path") && item["path"].is_string()) {
+        words = judge::words_of_path(item["path"]);
+        tile = judge::tile_of(item["path"]);
+    } else if (item.contains("image") && item["image"].is_string()) {
+        words = judge::words_of_image(item["image"]);
+    }
+    std::string desc = words.empty() ? "An ordinary scene with nothing in particular."
+                                     : "A shot of " + joined(words, " ") + ".";
+    std::string things = words.empty() ? "" : joined(words, ", ");
+    std::string tile_text;
+    if (words.empty())
+        tile_text = "nothing in particular";
+    else if (tile)
+        tile_text = "part of the frame showing " + words[static_cast<std::size_t>(*tile) % words.size()];
+    else
+        tile_text = "part of the frame showing " + joined(words, " ");
+    Json out = Json::object();
+    if (!questions.is_array() || questions.empty()) {
+        out["desc"] = desc;
+        out["things"] = things;
+        return out;
+    }
+    for (const auto& q : questions) {
+        if (!q.is_string()) continue;
+        std::string name = q;
+        out[name] = name == "things" ? things : name == "tile" ? tile_text : desc;
+    }
+    return out;
+}
+
+std::string read_one(const std::string& prompt, long max_new, const std::string& grammar) {
+    auto words = prompt_words(prompt);
+    if (!grammar.empty())
+        if (auto written = judge::write_for(grammar, words, prompt)) return *written;
+    std::size_t n = std::min<std::size_t>(READ_WORDS, static_cast<std::size_t>(std::max<long>(1, max_new)));
+    if (words.size() > n) words.resize(n);
+    if (words.empty()) return "A quiet scene.";
+    std::string text = joined(words, " ");
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + ".";
+}
+
+// The pictures (numbered from 1) whose words the prompt names, best first; "0" when none does.
+std::string look_one(const Json& item) {
+    std::string prompt =
+        item.contains("prompt") && item["prompt"].is_string() ? item["prompt"].get<std::string>() : "";
+    auto wanted = prompt_words(prompt);
+    std::set<std::string> want(wanted.begin(), wanted.end());
+    std::vector<std::pair<int, int>> scored;  // (-score, number)
+    if (item.contains("images") && item["images"].is_array()) {
+        int k = 0;
+        for (const auto& img : item["images"]) {
+            ++k;
+            if (!img.is_string()) continue;
+            int score = 0;
+            for (const auto& w : judge::words_of_image(img)) {
+                std::string l;
+                for (char c : w) l += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                score += want.count(l) ? 1 : 0;
+            }
+            if (score > 0) scored.emplace_back(-score, k);
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end());
+    if (scored.empty()) return "0";
+    std::string out;
+    for (std::size_t i = 0; i < scored.size() && i < 3; ++i)
+        out += (out.empty() ? "" : ", ") + std::to_string(scored[i].second);
+    return out;
+}
+
+Json parsed_object(const httplib::Request& req) {
+    auto parsed = kv::json::try_parse(req.body);
+    return parsed.ok() && parsed.value.is_object() ? parsed.value : Json();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: picture-judge --port N [--device cpu] [--faults PLAN.json]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = -1;
+    Judge judge;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        std::string v = argv[++i];
+        if (a == "--port") {
+            try {
+                port = std::stoi(v);
+            } catch (...) {
+                return usage();
+            }
+        } else if (a == "--device") {
+            if (v != "cpu") return usage();
+            judge.processor = true;
+        } else if (a == "--faults") {
+            judge.plan_path = v;
+        } else {
+            return usage();
+        }
+    }
+    if (port < 0 || port > 65535) return usage();
+    if (!judge.plan_path)
+        if (const char* env = std::getenv("KV_JUDGE_FAULTS"); env && *env) judge.plan_path = env;
+
+    kv::http::LoopbackServer server(port);
+    if (!server.bound()) {
+        std::fprintf(stderr, "picture-judge: %s\n", server.reason().c_str());
+        return 1;
+    }
+    auto& http = server.server();
+    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("picture judge stand-in\n", "text/plain");
+    });
+    http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
+        Json p = judge.plan();
+        std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;
+        if (p.contains("load_error") && p["load_error"].is_string() &&
+            !p["load_error"].get<std::string>().empty())
+            answer(res, 500, {{"loaded", false}, {"device", device}, {"error", p["load_error"]}});
+        else if (p.contains("load_seconds") && p["load_seconds"].is_number() &&
+                 judge.age() < p["load_seconds"].get<double>())
+            answer(res, 503, {{"loaded", false}, {"device", device}});
+        else
+            answer(
+                res, 200,
+                {{"loaded", true}, {"device", device}, {"processor", judge.processor}, {"pid", ::getpid()}});
+    });
+    http.Post("/describe", [&](const httplib::Request& req, httplib::Response& res) {
+        Json p = judge.plan();
+        if (faulted(judge, p, "describe", res)) return;
+        Json ask = parsed_object(req);
+        if (!ask.is_object() || !ask["items"].is_array()) {
+            answer(res, 400, {{"error", "the request needs a JSON object with items"}});
+            return;
+        }
+        Json captions = Json::object();
+        for (const auto& item : ask["items"]) {
+            if (!item.is_object() || !item.contains("id")) continue;
+            std::string id = item["id"].is_string() ? item["id"].get<std::string>() : item["id"].dump();
+            captions[id] = describe_one(item, ask.contains("questions") ? ask["questions"] : Json());
+        }
+        Json body = Json::object();
+        if (!p.contains("question"))
+            body["question"] = QUESTION_VERSION;
+        else if (!p["question"].is_null())
+            body["question"] = p["question"];
+        body["captions"] = captions;
+        answer(res, 200, body);
+    });
+    http.Post("/read", [&](const httplib::Request& req, httplib::Response& res) {
+        Json p = judge.plan();
+        if (faulted(judge, p, "read", res)) return;
+        Json ask = parsed_object(req);
+        if (!ask.is_object() || !ask["items"].is_array()) {
+            answer(res, 400, {{"error", "the request needs a JSON object with items"}});
+            return;
+        }
+        long max_new =
+            ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
+        std::string grammar =
+            ask.contains("grammar") && ask["grammar"].is_string() ? ask["grammar"].get<std::string>() : "";
+        Json answers = Json::object();
+        for (const auto& item : ask["items"]) {
+            if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
+            std::string prompt = item.contains("prompt") && item["prompt"].is_string()
+                                     ? item["prompt"].get<std::string>()
+                                     : "";
+            answers[item["id"].get<std::string>()] = read_one(prompt, max_new, grammar);
+        }
+        answer(res, 200, {{"answers", answers}});
+    });
+    http.Post("/look", [&](const httplib::Request& req, httplib::Response& res) {
+        Json p = judge.plan();
+        if (!p.value("llama", false) || p.value("look_404", false)) {
+            answer(res, 404, {{"error", "this judge cannot look at several pictures at once"}});
+            return;
+        }
+        if (faulted(judge, p, "look", res)) return;
+        Json ask = parsed_object(req);
+        if (!ask.is_object() || !ask["items"].is_array()) {
+            answer(res, 400, {{"error", "the request needs a JSON object with items"}});
+            return;
+        }
+        Json answers = Json::object();
+        for (const auto& item : ask["items"])
+            if (item.is_object() && item.contains("id") && item["id"].is_string())
+                answers[item["id"].get<std::string>()] = look_one(item);
+        answer(res, 200, {{"answers", answers}});
+    });
+    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
+        answer(res, 200, {{"ok", true}});
+        std::lock_guard lock(judge.mutex);
+        judge.stopping = true;
+        judge.wake.notify_all();
+    });
+    server.start();
+    judge.wait_for_stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.stop();
+    return 0;
+}

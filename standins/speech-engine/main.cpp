@@ -1,0 +1,247 @@
+// The stand-in speech engine: an HTTP server on 127.0.0.1 that speaks with espeak-ng, keeps a record of what
+// each file it wrote says (for the stand-in transcriber), and misbehaves as its fault plan says.
+//
+//   speech-engine --port N [--faults PLAN.json] [--registry DIR]
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/fs.h"
+#include "common/http_server.h"
+#include "common/json.h"
+#include "faults.h"
+#include "reading.h"
+#include "said/said.h"
+#include "voice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::json::Json;
+
+constexpr const char* DEVICE = "cpu";
+constexpr std::size_t TINY_FRAMES = 100;  // 44 + 200 bytes: under the client's 1024-byte floor
+
+struct Engine {
+    fs::path registry;
+    speech::Faults faults;
+    speech::Voice voice;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+
+    Engine(fs::path reg, std::optional<fs::path> plan, fs::path scratch)
+        : registry(reg), faults(std::move(plan)), voice(reg, std::move(scratch)) {}
+
+    double age() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    bool loading(const Json& plan) const {
+        return plan.contains("load_seconds") && plan["load_seconds"].is_number() &&
+               age() < plan["load_seconds"].get<double>();
+    }
+    // Sleeps `seconds`, or until shutdown; true when shutdown came first.
+    bool rest(double seconds) {
+        std::unique_lock lock(mutex);
+        if (seconds < 0) {
+            wake.wait(lock, [&] { return stopping; });
+            return true;
+        }
+        return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    }
+};
+
+void answer(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(kv::json::dumps(body), "application/json");
+}
+
+std::string load_error(const Json& plan) {
+    return plan.contains("load_error") && plan["load_error"].is_string()
+               ? plan["load_error"].get<std::string>()
+               : "";
+}
+
+void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& res) {
+    auto parsed = kv::json::try_parse(req.body);
+    if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string() ||
+        !parsed.value["out_path"].is_string()) {
+        answer(res, 400, {{"error", "the request needs a JSON object with text and out_path"}});
+        return;
+    }
+    const Json& ask = parsed.value;
+    Json plan = engine.faults.plan();
+    if (!load_error(plan).empty() || engine.loading(plan)) {
+        answer(res, 503, {{"error", "the model is not loaded"}});
+        return;
+    }
+    const std::string text = ask["text"];
+    const fs::path out_path = ask["out_path"].get<std::string>();
+    const std::string lang =
+        ask.contains("lang") && ask["lang"].is_string() ? ask["lang"].get<std::string>() : "EN";
+
+    auto tokens = speech::tokens_of(text);
+    Json applied = Json::array();
+    for (const Json& rule : engine.faults.rules_for(out_path.filename().string(), text)) {
+        std::string kind = rule.value("fault", "");
+        if (kind == "hang") {
+            engine.rest(-1);
+            answer(res, 503, {{"error", "shutting down"}});
+            return;
+        }
+        if (kind == "error") {
+            res.status = rule.contains("status") && rule["status"].is_number_integer()
+                             ? rule["status"].get<int>()
+                             : 500;
+            if (rule.contains("raw") && rule["raw"].is_string())
+                res.set_content(rule["raw"].get<std::string>(), "text/plain");
+            else
+                res.set_content(
+                    kv::json::dumps({{"error", rule.value("message", "the model failed on this take")}}),
+                    "application/json");
+            return;
+        }
+        if (kind == "tiny") {
+            kv::wav::Audio audio{22050, 1, std::vector<std::int16_t>(TINY_FRAMES, 0)};
+            std::string why;
+            if (!kv::wav::write(out_path, audio, &why)) {
+                answer(res, 500, {{"error", why}});
+                return;
+            }
+            answer(res, 200, {{"ok", true}});
+            return;
+        }
+        if (kind == "slow") {
+            if (engine.rest(rule.contains("seconds") && rule["seconds"].is_number()
+                                ? rule["seconds"].get<double>()
+                                : 2.0)) {
+                answer(res, 503, {{"error", "shutting down"}});
+                return;
+            }
+            continue;
+        }
+        std::string did = speech::apply_word_fault(tokens, rule);
+        if (!did.empty()) applied.push_back(did);
+    }
+
+    speech::Take take;
+    try {
+        take = engine.voice.speak(tokens, speech::voice_for(lang));
+    } catch (const std::exception& e) {
+        answer(res, 500, {{"error", e.what()}});
+        return;
+    }
+    std::string why;
+    if (!kv::wav::write(out_path, take.audio, &why)) {
+        answer(res, 500, {{"error", "cannot write " + out_path.string() + ": " + why}});
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(out_path, ec);
+    Json record = {{"out_path", absolute.string()},     {"text", text},        {"lang", lang},
+                   {"voice", speech::voice_for(lang)},  {"faults", applied},   {"rate", take.audio.rate},
+                   {"duration", take.audio.duration()}, {"words", take.words}, {"noises", take.noises}};
+    fs::path filed;
+    try {
+        filed = standin::said::file_take(engine.registry, record);
+    } catch (const std::exception& e) {
+        answer(res, 500, {{"error", std::string("cannot file the record: ") + e.what()}});
+        return;
+    }
+    answer(res, 200, {{"ok", true}, {"record", filed.string()}});
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: speech-engine --port N [--faults PLAN.json] [--registry DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = -1;
+    std::optional<fs::path> plan;
+    std::optional<fs::path> registry;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        std::string v = argv[++i];
+        if (a == "--port") {
+            try {
+                port = std::stoi(v);
+            } catch (...) {
+                return usage();
+            }
+        } else if (a == "--faults") {
+            plan = v;
+        } else if (a == "--registry") {
+            registry = v;
+        } else {
+            return usage();
+        }
+    }
+    if (port < 0 || port > 65535) return usage();
+    if (!plan) {
+        const char* env = std::getenv("KV_SPEECH_FAULTS");
+        if (env && *env) plan = env;
+    }
+    if (!registry) registry = standin::said::registry_dir();
+    // espeak-ng's files of the moment live inside the registry, where whoever set it up cleans up.
+    fs::path scratch = *registry / "scratch" / std::to_string(::getpid());
+    Engine engine(*registry, plan, scratch);
+
+    kv::http::LoopbackServer server(port);
+    if (!server.bound()) {
+        std::fprintf(stderr, "speech-engine: %s\n", server.reason().c_str());
+        return 1;
+    }
+    auto& http = server.server();
+    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("speech engine stand-in\n", "text/plain");
+    });
+    http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
+        Json p = engine.faults.plan();
+        if (std::string err = load_error(p); !err.empty())
+            answer(res, 500, {{"loaded", false}, {"device", DEVICE}, {"error", err}});
+        else if (engine.loading(p))
+            answer(res, 503, {{"loaded", false}, {"device", DEVICE}});
+        else
+            answer(res, 200, {{"loaded", true}, {"device", DEVICE}, {"pid", ::getpid()}});
+    });
+    http.Post("/synthesize",
+              [&](const httplib::Request& req, httplib::Response& res) { synthesize(engine, req, res); });
+    http.Post("/reading", [&](const httplib::Request& req, httplib::Response& res) {
+        auto parsed = kv::json::try_parse(req.body);
+        if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string()) {
+            answer(res, 400, {{"ok", false}, {"error", "the request needs a JSON object with text"}});
+            return;
+        }
+        answer(res, 200, speech::reading_of(parsed.value["text"].get<std::string>()));
+    });
+    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
+        answer(res, 200, {{"ok", true}});
+        std::lock_guard lock(engine.mutex);
+        engine.stopping = true;
+        engine.wake.notify_all();
+    });
+    server.start();
+    {
+        std::unique_lock lock(engine.mutex);
+        engine.wake.wait(lock, [&] { return engine.stopping; });
+    }
+    // Lets the shutdown answer go out before the port closes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.stop();
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// A workspace in a temporary folder, an episode context over it, and small file helpers for the step tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <optional>
+
+#include "common/fs.h"
+#include "kvbase/config.h"
+#include "kvbase/steps.h"
+
+namespace kvtest {
+
+namespace fs = std::filesystem;
+using Json = kvbase::config::Json;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "kvstep-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+inline void write_file(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+inline void write_script(const fs::path& p, const std::string& body) {
+    write_file(p, "#!/bin/sh\n" + body);
+    ::chmod(p.c_str(), 0755);
+}
+
+inline void set_mtime(const fs::path& p, double seconds_from_now) {
+    fs::last_write_time(
+        p, fs::file_time_type::clock::now() + std::chrono::duration_cast<fs::file_time_type::duration>(
+                                                  std::chrono::duration<double>(seconds_from_now)));
+}
+
+// Settings over the defaults: the workspace in `ws` and the given dotted keys.
+inline kvbase::config::Config settings(const fs::path& ws, const Json& dotted = Json::object()) {
+    kvbase::config::Config cfg(kvbase::config::DEFAULTS(), "");
+    cfg.set("workspace", ws.string());
+    for (auto it = dotted.begin(); it != dotted.end(); ++it) cfg.set(it.key(), it.value());
+    return cfg;
+}
+
+inline kvbase::steps::Context context(const fs::path& ws, const Json& dotted = Json::object(), int n = 7,
+                                      bool quiet = true) {
+    return kvbase::steps::Context(settings(ws, dotted), n, Json::object(), "", false, quiet);
+}
+
+// An environment variable set for one scope.
+struct EnvVar {
+    std::string name;
+    std::optional<std::string> old;
+    EnvVar(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ~EnvVar() {
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+// Waits up to `seconds` for a condition.
+template <class F>
+bool eventually(F f, double seconds = 5.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return f();
+}
+
+}  // namespace kvtest
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace kvtest {
+
+// True when nothing holds the TCP port on 127.0.0.1.
+inline bool port_free(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The first of `count` consecutive free ports, picked at random so parallel runs do not collide.
+inline int free_ports(int count) {
+    for (int tries = 0; tries < 200; ++tries) {
+        const int base = 20000 + static_cast<int>((::getpid() * 7919u + tries * 104729u) % 30000u);
+        bool all = true;
+        for (int i = 0; i < count && all; ++i) all = port_free(base + i);
+        if (all) return base;
+    }
+    return 0;
+}
+
+}  // namespace kvtest
+
+namespace kvtest {
+
+// True while a process runs whose command line holds both texts.
+inline bool process_running(const std::string& program, const std::string& arg) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        if (!in) continue;
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string state;
+        std::ifstream st(entry.path() / "stat");
+        std::getline(st, state);
+        if (state.find(") Z") != std::string::npos) continue;  // ended, not yet collected
+        if (cmd.find(program) != std::string::npos &&
+            cmd.find(std::string(1, '\0') + arg) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kvtest

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+
+#include "common/fs.h"
+#include "seen/strip.h"
+#include "standin_helpers.h"
+
+namespace {
+
+using namespace standin_test;
+
+std::string base64(const std::string& bytes) {
+    static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], A[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        out += {A[v >> 18], A[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// A JPEG header with a comment, as the stock stand-in marks its thumbnails.
+std::string marked_jpeg(const std::string& comment) {
+    std::string s = "\xFF\xD8\xFF\xFE";
+    std::size_t len = comment.size() + 2;
+    s += static_cast<char>(len >> 8);
+    s += static_cast<char>(len & 0xFF);
+    return s + comment + "\xFF\xD9";
+}
+
+class PictureJudge : public ::testing::Test {
+  protected:
+    TempDir dir_{"judge"};
+    fs::path plan_ = dir_.path / "faults.json";
+
+    std::unique_ptr<Server> start(const Json& plan = Json::object()) {
+        write_file(plan_, plan.dump());
+        int port = free_port();
+        auto s = std::make_unique<Server>(
+            std::vector<std::string>{program("picture-judge/picture-judge"), "--port", std::to_string(port),
+                                     "--faults", plan_.string()},
+            port);
+        EXPECT_TRUE(s->wait_up());
+        return s;
+    }
+    kv::http::Response post(Server& s, const std::string& route, const Json& body, double timeout = 10) {
+        return kv::http::post_json(s.url(route), body.dump(), quick(timeout));
+    }
+};
+
+TEST_F(PictureJudge, DescribesFramesFromTheWordsOfTheirClips) {
+    // A pool clip whose metadata holds its words, and a frame and a tile cut from it under the frames' names.
+    fs::path clips = dir_.path / "clips";
+    fs::create_directories(clips / "c02_storks");
+    fs::create_directories(clips / "_frames");
+    auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                               "color=c=blue:s=64x48:d=1", "-metadata", "comment=words: white stork nest",
+                               "-pix_fmt", "yuv420p", (clips / "c02_storks" / "03.mp4").string()},
+                              {}, kv::proc::after(60));
+    ASSERT_EQ(made.code, 0) << made.output;
+    write_file(clips / "_frames" / "c02_storks__03.mp4.jpg", "jpeg");
+    write_file(clips / "_frames" / "c02_storks__03.mp4__t1.jpg", "jpeg");
+    write_file(dir_.path / "frame.jpg", "jpeg");
+    write_file(dir_.path / "frame.jpg.words", "red fox, snow");
+    write_file(dir_.path / "heron-lake_0004.jpg", "jpeg");
+
+    auto s = start();
+    EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
+    auto health = kv::http::get(s->url("/health"), quick());
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(body_of(health)["loaded"], true);
+    EXPECT_EQ(body_of(health)["device"], "cpu");
+
+    Json items = Json::array({
+        {{"id", "pool"}, {"path", (clips / "_frames" / "c02_storks__03.mp4.jpg").string()}},
+        {{"id", "beside"}, {"path", (dir_.path / "frame.jpg").string()}},
+        {{"id", "named"}, {"path", (dir_.path / "heron-lake_0004.jpg").string()}},
+        {{"id", "pexels:12"}, {"image", base64(marked_jpeg("words: golden eagle"))}},
+        {{"id", "plain"}, {"image", base64("\xFF\xD8\xFF\xD9")}},
+    });
+    auto r = post(*s, "/describe", {{"items", items}});
+    ASSERT_EQ(r.status, 200);
+    Json got = body_of(r);
+    EXPECT_EQ(got["question"], 8);
+    const Json& c = got["captions"];
+    EXPECT_EQ(c["pool"]["desc"], "A shot of white stork nest.");
+    EXPECT_EQ(c["pool"]["things"], "white, stork, nest");
+    EXPECT_EQ(c["beside"]["things"], "red, fox, snow");
+    EXPECT_EQ(c["named"]["things"], "heron, lake");
+    EXPECT_EQ(c["pexels:12"]["things"], "golden, eagle");
+    EXPECT_EQ(c["plain"]["things"], "");
+    EXPECT_FALSE(c["plain"]["desc"].get<std::string>().empty());
+
+    auto tile = post(
+        *s, "/describe",
+        {{"items", Json::array({{{"id", "t"},
+                                 {"path", (clips / "_frames" / "c02_storks__03.mp4__t1.jpg").string()}}})},
+         {"questions", Json::array({"tile"})}});
+    EXPECT_EQ(body_of(tile)["captions"]["t"], Json({{"tile", "part of the frame showing stork"}}));
+}
+
+TEST_F(PictureJudge, ReadsTheWordStripOfFramesSentAsBytes) {
+    // A clip with the strip drawn in, then a frame cut from it the way the pool cuts frames.
+    fs::path clip = dir_.path / "clip.mp4";
+    fs::path frame = dir_.path / "seen.jpg";
+    auto made = kv::proc::run(
+        {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:d=3", "-vf",
+         standin::seen::strip_filter("words: grey heron lake"), "-pix_fmt", "yuv420p", clip.string()},
+        {}, kv::proc::after(60));
+    ASSERT_EQ(made.code, 0) << made.output;
+    auto cut =
+        kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "2.0", "-i", clip.string(),
+                       "-frames:v", "1", "-vf", "scale=480:-2", "-q:v", "5", "-y", frame.string()},
+                      {}, kv::proc::after(60));
+    ASSERT_EQ(cut.code, 0) << cut.output;
+    EXPECT_EQ(standin::seen::read_strip(frame.string()), "words: grey heron lake");
+    EXPECT_EQ(standin::seen::read_strip(clip.string()), "words: grey heron lake");
+
+    auto s = start({{"llama", true}});
+    std::string bytes = *kv::fs::read_bytes(frame);
+    auto described =
+        post(*s, "/describe", {{"items", Json::array({{{"id", "f"}, {"image", base64(bytes)}}})}});
+    EXPECT_EQ(body_of(described)["captions"]["f"]["things"], "grey, heron, lake");
+    Json look = {
+        {"items",
+         Json::array({{{"id", "a"},
+                       {"prompt", "Which shots show a heron?"},
+                       {"images", Json::array({base64(marked_jpeg("words: city")), base64(bytes)})}}})},
+        {"max_new", 24}};
+    EXPECT_EQ(body_of(post(*s, "/look", look))["answers"]["a"], "2");
+}
+
+TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
+    auto s = start();
+    const std::string search_grammar =
+        "root ::= \"SHOT: \" [^\\n]+ \"\\nSEARCH: \" w \" \" w (\" \" w)? (\" \" w)? (\" \" w)? (\" \" w)?\n"
+        "w ::= [a-z]+ (\"-\" [a-z]+)?";
+    const std::string tags_grammar = "root ::= p (\", \" p)+\np ::= w (\" \" w)*\nw ::= [a-z]+";
+    struct Case {
+        std::string grammar;
+        std::string pattern;
+    };
+    const std::vector<Case> cases = {
+        {"", R"(^[A-Z][a-z -]+\.$)"},
+        {search_grammar, R"(^SHOT: [^\n]+\nSEARCH: [a-z]+(-[a-z]+)?( [a-z]+(-[a-z]+)?){1,5}$)"},
+        {tags_grammar, R"(^[a-z]+( [a-z]+)*(, [a-z]+( [a-z]+)*)+$)"},
+        {"root ::= \"yes\" | \"no\"", "^no$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grammar);
+        Json ask = {{"items",
+                     Json::array({{{"id", "1"},
+                                   {"prompt", "Herons wait by the cold river at dawn. Say no if unsure."}}})},
+                    {"max_new", 80}};
+        if (!c.grammar.empty()) ask["grammar"] = c.grammar;
+        auto r = post(*s, "/read", ask);
+        ASSERT_EQ(r.status, 200);
+        std::string said = body_of(r)["answers"]["1"];
+        EXPECT_TRUE(std::regex_search(said, std::regex(c.pattern))) << said;
+        if (c.pattern != "^no$") {
+            EXPECT_NE(said.find("erons"), std::string::npos) << said;  // made from the prompt's own words
+        }
+    }
+    auto none = post(*s, "/read", {{"items", Json::array()}, {"max_new", 80}});
+    EXPECT_EQ(body_of(none)["answers"], Json::object());
+}
+
+TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
+    Json look = {
+        {"items", Json::array({{{"id", "a"},
+                                {"prompt", "Which shots show a heron by the lake?"},
+                                {"images", Json::array({base64(marked_jpeg("words: city street")),
+                                                        base64(marked_jpeg("words: grey heron lake")),
+                                                        base64(marked_jpeg("words: lake shore"))})}}})},
+        {"max_new", 24},
+        {"grammar", "root ::= [0-9] [0-9]? (\", \" [0-9] [0-9]?)*"}};
+    auto small = start();
+    EXPECT_EQ(post(*small, "/look", look).status, 404);
+    small.reset();
+
+    auto s = start({{"llama", true}});
+    EXPECT_EQ(body_of(kv::http::get(s->url("/health"), quick()))["device"], "llama.cpp");
+    auto r = post(*s, "/look", look);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(body_of(r)["answers"]["a"], "2, 3");
+
+    write_file(plan_,
+               Json({{"llama", true}, {"look_404", true}, {"question", 7}, {"refuse", Json::array({"read"})}})
+                   .dump());
+    EXPECT_EQ(post(*s, "/look", look).status, 404);
+    auto older = post(*s, "/describe", {{"items", Json::array({{{"id", "x"}, {"image", ""}}})}});
+    EXPECT_EQ(body_of(older)["question"], 7);
+    auto refused = post(*s, "/read", {{"items", Json::array()}, {"max_new", 80}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(body_of(refused)["error"].is_string());
+
+    write_file(plan_, Json({{"hang", true}, {"load_error", "no model"}}).dump());
+    EXPECT_FALSE(post(*s, "/describe", {{"items", Json::array()}}, 0.8).completed());
+    auto failed = kv::http::get(s->url("/health"), quick());
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(body_of(failed)["error"], "no model");
+    EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
+    EXPECT_TRUE(s->child().wait_for(kv::proc::after(3)));
+}
+
+TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
+    int port = free_port();
+    kv::proc::Options options;
+    options.env_changes = {{"KV_JUDGE_FAULTS", std::nullopt}};
+    auto launched = kv::proc::run({program("picture-judge/launch_vision.sh"), std::to_string(port), "cpu"},
+                                  options, kv::proc::after(5));
+    EXPECT_EQ(launched.code, 0) << launched.output;
+    kv::http::Response health;
+    for (int i = 0; i < 50 && health.status != 200; ++i) {
+        health = kv::http::get("http://127.0.0.1:" + std::to_string(port) + "/health", quick(0.5));
+        if (health.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(health.status, 200);
+    EXPECT_EQ(body_of(health)["processor"], true);
+    int pid = body_of(health)["pid"];
+    EXPECT_EQ(
+        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status,
+        200);
+    bool quiet = false;
+    for (int i = 0; i < 100 && !quiet; ++i) {
+        quiet = !listening(port);
+        if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(quiet);
+    if (!quiet) ::kill(pid, SIGKILL);
+    EXPECT_EQ(kv::proc::run({program("picture-judge/launch_vision.sh"), "7870", "gpu"}).code, 2);
+}
+
+}  // namespace
