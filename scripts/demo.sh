@@ -28,5 +28,8 @@ echo
 echo "demo: episode status (workspace $demo/workspace, one empty episode)"
 "$episode" status --config "$demo/episode.config.json"
 echo
-echo "demo: stopped here: the episode is empty and the steps that would fill it (the script writer, the"
-echo "demo: build factory, recording, footage and render) are not built yet."
+echo "demo: the write step - a new episode written from canned chat replies, pasted one stage at a time"
+KV_DEMO_DIR="$demo/paste" "$root/samples/demo/paste_demo.sh"
+echo
+echo "demo: stopped here: the steps after the write step (build, recording, footage and render) are not"
+echo "demo: built yet."

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/text.h"
+
 namespace kv::json {
 
 namespace {
@@ -149,8 +151,7 @@ void write_string(std::string& out, const std::string& str, bool ensure_ascii) {
     out.push_back('"');
 }
 
-// Python's repr of a float: the shortest digits that read back to the same double, in fixed
-// notation when the decimal exponent lies in [-4, 16), else as d.ddde+XX.
+// Python's repr of a float, with JavaScript's names for the values JSON has no number for.
 void write_float(std::string& out, double d) {
     if (std::isnan(d)) {
         out += "NaN";
@@ -160,44 +161,7 @@ void write_float(std::string& out, double d) {
         out += d < 0 ? "-Infinity" : "Infinity";
         return;
     }
-    char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    const char* p = buf;
-    const char* end = res.ptr;
-    const char* e = static_cast<const char*>(std::memchr(p, 'e', end - p));
-    int exp = 0;
-    std::from_chars(e + 1 + (e[1] == '+'), end, exp);
-    if (exp < -4 || exp >= 16) {
-        out.append(buf,
-                   std::size_t(end - buf));  // same shape as Python: 1e+16, 1.5e-07, 1.7976931348623157e+308
-        return;
-    }
-    char digits[24];
-    int nd = 0;
-    if (*p == '-') {
-        out.push_back('-');
-        ++p;
-    }
-    for (; p < e; ++p)
-        if (*p != '.') digits[nd++] = *p;
-    char tmp[48];
-    int t = 0;
-    if (exp < 0) {
-        tmp[t++] = '0';
-        tmp[t++] = '.';
-        for (int k = -1; k > exp; --k) tmp[t++] = '0';
-        for (int k = 0; k < nd; ++k) tmp[t++] = digits[k];
-    } else {
-        int before = exp + 1;
-        for (int k = 0; k < before; ++k) tmp[t++] = k < nd ? digits[k] : '0';
-        tmp[t++] = '.';
-        if (nd > before) {
-            for (int k = before; k < nd; ++k) tmp[t++] = digits[k];
-        } else {
-            tmp[t++] = '0';
-        }
-    }
-    out.append(tmp, t);
+    kv::text::append_float_str(out, d);
 }
 
 template <typename T>
@@ -360,6 +324,21 @@ Json load(const std::filesystem::path& path, const ParseOptions& options) {
     auto r = try_load(path, options);
     if (!r) throw ParseError(r.error);
     return std::move(r.value);
+}
+
+bool truthy(const Json* value) {
+    if (value == nullptr || value->is_null()) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0.0;
+    if (value->is_string()) return !value->get_ref<const std::string&>().empty();
+    if (value->is_array() || value->is_object()) return !value->empty();
+    return true;
+}
+
+const Json* member(const Json* object, std::string_view key) {
+    if (object == nullptr || !object->is_object()) return nullptr;
+    auto it = object->find(std::string(key));
+    return it == object->end() ? nullptr : &*it;
 }
 
 void dump_to(std::string& out, const Json& value, const DumpOptions& options) {

@@ -49,6 +49,16 @@ Json parse(std::string_view text, const ParseOptions& options = {});
 ParseResult try_load(const std::filesystem::path& path, const ParseOptions& options = {});
 Json load(const std::filesystem::path& path, const ParseOptions& options = {});
 
+// ---- reading values ---------------------------------------------------------------------
+
+// Python's truth of a value: null, false, 0, 0.0, "", [] and {} are false, and so is no value (nullptr).
+bool truthy(const Json* value);
+inline bool truthy(const Json& value) {
+    return truthy(&value);
+}
+// The member `key` of an object, or nullptr (also when `object` is nullptr or not an object).
+const Json* member(const Json* object, std::string_view key);
+
 // ---- writing ----------------------------------------------------------------------------
 
 struct DumpOptions {

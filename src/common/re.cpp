@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "common/text.h"
 
@@ -502,6 +504,22 @@ int Pattern::group_index(std::string_view name) const {
     return impl_of(impl_).index_of(name);
 }
 
+Match Pattern::made(std::shared_ptr<const std::string> subject, std::size_t pos, std::size_t endpos,
+                    const std::size_t* offsets, int groups) const {
+    static_assert(std::is_same_v<PCRE2_SIZE, std::size_t>);
+    Match m;
+    m.subject_ = std::move(subject);
+    m.pattern_ = impl_;
+    m.pos_ = pos;
+    m.endpos_ = endpos;
+    for (int g = 0; g <= groups; ++g) {
+        const bool set = offsets[2 * g] != PCRE2_UNSET;
+        m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(offsets[2 * g]) : -1);
+        m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(offsets[2 * g + 1]) : -1);
+    }
+    return m;
+}
+
 std::optional<Match> Pattern::once(int mode, std::string_view s, std::size_t pos, std::size_t endpos) const {
     const auto& im = impl_of(impl_);
     const std::size_t end = clamp_end(s, endpos);
@@ -509,18 +527,8 @@ std::optional<Match> Pattern::once(int mode, std::string_view s, std::size_t pos
     const pcre2_code* code = im.get(static_cast<Mode>(mode));
     DataPtr md(pcre2_match_data_create_from_pattern(code, nullptr));
     if (!run(code, s, end, pos, 0, md.get())) return std::nullopt;
-    Match m;
-    m.subject_ = std::make_shared<const std::string>(s);
-    m.pattern_ = impl_;
-    m.pos_ = pos;
-    m.endpos_ = end;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
-    for (int g = 0; g <= im.groups; ++g) {
-        const bool set = ov[2 * g] != PCRE2_UNSET;
-        m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(ov[2 * g]) : -1);
-        m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(ov[2 * g + 1]) : -1);
-    }
-    return m;
+    return made(std::make_shared<const std::string>(s), pos, end, pcre2_get_ovector_pointer(md.get()),
+                im.groups);
 }
 
 void Pattern::scan(std::string_view s, std::size_t pos, std::size_t endpos, std::size_t limit,
@@ -536,17 +544,8 @@ void Pattern::scan(std::string_view s, std::size_t pos, std::size_t endpos, std:
     while (at <= end && (limit == 0 || found < limit)) {
         // After an empty match the next one may start at the same place only if it is not empty.
         if (!run(code, *subject, end, at, must_advance ? PCRE2_NOTEMPTY_ATSTART : 0, md.get())) break;
-        Match m;
-        m.subject_ = subject;
-        m.pattern_ = impl_;
-        m.pos_ = pos;
-        m.endpos_ = end;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
-        for (int g = 0; g <= im.groups; ++g) {
-            const bool set = ov[2 * g] != PCRE2_UNSET;
-            m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(ov[2 * g]) : -1);
-            m.offsets_.push_back(set ? static_cast<std::ptrdiff_t>(ov[2 * g + 1]) : -1);
-        }
+        const Match m = made(subject, pos, end, ov, im.groups);
         ++found;
         must_advance = ov[0] == ov[1];
         at = ov[1];

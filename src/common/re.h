@@ -125,6 +125,9 @@ class Pattern {
     // Calls each() for every match from pos, with Python's rule for empty matches; limit 0 is no limit.
     void scan(std::string_view s, std::size_t pos, std::size_t endpos, std::size_t limit,
               const std::function<void(const Match&)>& each) const;
+    // The match that the engine's offsets describe: start/end pairs for groups 0..groups.
+    Match made(std::shared_ptr<const std::string> subject, std::size_t pos, std::size_t endpos,
+               const std::size_t* offsets, int groups) const;
     std::shared_ptr<const void> impl_;
 };
 

@@ -60,6 +60,8 @@ char32_t next_cp(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -77,6 +79,8 @@ void append_utf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 icu::UnicodeString to_ustr(std::string_view s) {
     if (is_valid_utf8(s))
@@ -445,26 +449,28 @@ bool isspace(std::string_view s) {
     return all_of_cps(s, is_space_char);
 }
 
-bool isupper(std::string_view s) {
+namespace {
+
+// Python's isupper / islower: some character of the one case, and none of the other case or title case.
+bool cased_as(std::string_view s, bool (*is_case)(char32_t), bool (*is_other)(char32_t)) {
     bool cased = false;
     std::size_t i = 0;
     while (i < s.size()) {
         const char32_t c = next_cp(s, i);
-        if (is_lower_cp(c) || is_title_cp(c)) return false;
-        if (is_upper_cp(c)) cased = true;
+        if (is_other(c) || is_title_cp(c)) return false;
+        if (is_case(c)) cased = true;
     }
     return cased;
 }
 
+}  // namespace
+
+bool isupper(std::string_view s) {
+    return cased_as(s, is_upper_cp, is_lower_cp);
+}
+
 bool islower(std::string_view s) {
-    bool cased = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char32_t c = next_cp(s, i);
-        if (is_upper_cp(c) || is_title_cp(c)) return false;
-        if (is_lower_cp(c)) cased = true;
-    }
-    return cased;
+    return cased_as(s, is_lower_cp, is_upper_cp);
 }
 
 // --- strip, split, join ---
@@ -492,16 +498,25 @@ std::string rstrip(std::string_view s, std::string_view chars) {
     return strip_impl(s, false, true, [&](char32_t c) { return set.find(c) != std::u32string::npos; });
 }
 
-std::vector<std::string> split(std::string_view s, int maxsplit) {
-    // Code-point boundaries with a white-space flag for each.
-    std::vector<std::size_t> at;
-    std::vector<bool> ws;
+namespace {
+
+// The code-point boundaries of `s` (its size last) in `at`, and whether each code point is white space in
+// `ws`.
+void space_marks(std::string_view s, std::vector<std::size_t>& at, std::vector<bool>& ws) {
     std::size_t i = 0;
     while (i < s.size()) {
         at.push_back(i);
         ws.push_back(is_space_char(next_cp(s, i)));
     }
     at.push_back(s.size());
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view s, int maxsplit) {
+    std::vector<std::size_t> at;
+    std::vector<bool> ws;
+    space_marks(s, at, ws);
     std::vector<std::string> out;
     const std::size_t n = ws.size();
     std::size_t k = 0;
@@ -522,12 +537,7 @@ std::vector<std::string> split(std::string_view s, int maxsplit) {
 std::vector<std::string> rsplit(std::string_view s, int maxsplit) {
     std::vector<std::size_t> at;
     std::vector<bool> ws;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        at.push_back(i);
-        ws.push_back(is_space_char(next_cp(s, i)));
-    }
-    at.push_back(s.size());
+    space_marks(s, at, ws);
     std::vector<std::string> out;
     std::size_t k = ws.size();
     while (k > 0) {
@@ -722,47 +732,58 @@ double round_half_even(double x, int ndigits) {
     return std::copysign(up ? unit : 0.0, x);
 }
 
-std::string float_str(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char buf[64];
+void append_float_str(std::string& out, double x) {
+    if (std::isnan(x)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(x)) {
+        out += x > 0 ? "inf" : "-inf";
+        return;
+    }
+    char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    // sci is "[-]d[.ddd]e[+-]xx": split into sign, digits and the decimal exponent.
-    std::string sign;
-    if (!sci.empty() && sci[0] == '-') {
-        sign = "-";
-        sci.erase(0, 1);
+    // buf is "[-]d[.ddd]e[+-]xx": the sign, the digits and the decimal exponent.
+    const char* p = buf;
+    const char* end = res.ptr;
+    const char* e = static_cast<const char*>(std::memchr(p, 'e', static_cast<std::size_t>(end - p)));
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exp);
+    if (exp < -4 || exp >= 16) {
+        out.append(buf, static_cast<std::size_t>(end - buf));  // already Python's shape: 1e+16, 1.5e-07
+        return;
     }
-    const std::size_t epos = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < epos; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    const int exp10 = std::atoi(sci.c_str() + epos + 1);
-    const int decpt = exp10 + 1;  // position of the decimal point after the first digits
-    std::string out = sign;
-    if (decpt <= -4 || decpt > 16) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        char ebuf[16];
-        std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-        out += ebuf;
-    } else if (decpt <= 0) {
-        out += "0.";
-        out += std::string(static_cast<std::size_t>(-decpt), '0');
-        out += digits;
-    } else if (static_cast<std::size_t>(decpt) >= digits.size()) {
-        out += digits;
-        out += std::string(static_cast<std::size_t>(decpt) - digits.size(), '0');
-        out += ".0";
+    char digits[24];
+    int nd = 0;
+    if (*p == '-') {
+        out.push_back('-');
+        ++p;
+    }
+    for (; p < e; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    char fixed[48];
+    int t = 0;
+    if (exp < 0) {
+        fixed[t++] = '0';
+        fixed[t++] = '.';
+        for (int k = -1; k > exp; --k) fixed[t++] = '0';
+        for (int k = 0; k < nd; ++k) fixed[t++] = digits[k];
     } else {
-        out += digits.substr(0, static_cast<std::size_t>(decpt));
-        out += '.';
-        out += digits.substr(static_cast<std::size_t>(decpt));
+        const int before = exp + 1;
+        for (int k = 0; k < before; ++k) fixed[t++] = k < nd ? digits[k] : '0';
+        fixed[t++] = '.';
+        if (nd > before) {
+            for (int k = before; k < nd; ++k) fixed[t++] = digits[k];
+        } else {
+            fixed[t++] = '0';
+        }
     }
+    out.append(fixed, static_cast<std::size_t>(t));
+}
+
+std::string float_str(double x) {
+    std::string out;
+    append_float_str(out, x);
     return out;
 }
 

@@ -22,6 +22,8 @@ std::string from_code_point(char32_t cp);
 // Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
 std::string decode_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
+void append_utf8(std::string& out, char32_t cp);
 
 // len(s): the number of code points.
 std::size_t len(std::string_view s);
@@ -88,6 +90,8 @@ std::string repr(std::string_view s);
 double round_half_even(double x, int ndigits = 0);
 // Python's str()/repr() of a float: shortest round trip, "171.0", "1e-05", "1e+16", "inf", "-inf", "nan".
 std::string float_str(double x);
+// float_str(x) added to the end of `out`, for writers that build a text in place.
+void append_float_str(std::string& out, double x);
 
 // The result of a parse that never throws: a value, or the reason there is none (Python's message text).
 template <class T>

@@ -27,6 +27,8 @@
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
+#include "new_episode.h"
+#include "paste_package.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION "0.0.0"
@@ -49,6 +51,8 @@ struct Options {
     bool quiet = false;
     std::string from_step;
     std::string to_step;
+    std::string topic;  // episode new
+    std::string genre;  // episode new
 };
 
 // What the crash handler needs to know about where the command got to.
@@ -155,6 +159,20 @@ int cmd_step(const Options& o, Where& where) {
     return 0;
 }
 
+// Makes the next episode folder and runs its write step once, which lays the first prompt to copy.
+int cmd_new(const Options& o, Where& where) {
+    config::Config cfg = config::load(o.config_path);
+    where.workspace = cfg.workspace();
+    const episode_new::Made made = episode_new::make_episode(cfg, o.topic, o.genre, o.number);
+    where.ep_dir = made.ep_dir;
+    out(fmt::format("episode {}: made {}\n", made.number, made.ep_dir));
+    steps::Context ctx(std::move(cfg), made.number, steps::Json::object(), "", o.force, o.quiet);
+    const steps::Step& step = *steps::BY_NAME().at("write");
+    out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
+    out(fmt::format("  done: {}\n", run_step(ctx, step)));
+    return 0;
+}
+
 int cmd_run(const Options& o, Where& where) {
     config::Config cfg = config::load(o.config_path);
     steps::Context ctx(std::move(cfg), *o.number, steps::Json::object(), "", o.force, o.quiet);
@@ -241,6 +259,7 @@ std::string help_footer() {
 
 int main(int argc, char** argv) {
     kv::install_sigint_handler();
+    episode_paste::use_factory_package_module();
     // The cut record names the version that cut the film.
     steps::set_running_version(KV_VERSION);
     Options o;
@@ -274,6 +293,14 @@ int main(int argc, char** argv) {
         sub->callback([&o] { o.command = "run"; });
     }
     {
+        CLI::App* sub = app.add_subcommand("new", "make the next episode folder and print its first prompt to copy");
+        sub->add_option("TOPIC", o.topic, "what the episode is about")->required();
+        sub->add_option("--number", o.number, "the episode number (default: the next one)");
+        sub->add_option("--genre", o.genre, "the genre profile (default: the one in the settings)");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "new"; });
+    }
+    {
         CLI::App* sub = app.add_subcommand("status", "show each episode's steps as the disk shows them");
         sub->add_option("N", o.number, "only this episode");
         sub->add_option("--config", o.config_path, "the settings file to use");
@@ -286,10 +313,11 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    if (o.command != "status") o.number = number;
+    if (o.command != "status" && o.command != "new") o.number = number;
 
     try {
         if (o.command == "status") return cmd_status(o, where);
+        if (o.command == "new") return cmd_new(o, where);
         if (o.command == "run") return cmd_run(o, where);
         return cmd_step(o, where);
     } catch (const kvbase::write_paste::Paused& p) {

@@ -353,6 +353,19 @@ BuildResult build(const BuildOptions& options) {
     say(fmt::format("  gate {:<16} ok", "kit"));
     if (!pkg.footage_rules.is_object())
         throw refuse("footage_rules", "footage_rules.json is not an object", kv_write::FOOTAGE_RULES_FILE);
+    // The extra scenery entries are folder names under clips/ to the downloader, as zone names are.
+    if (pkg.footage_rules.contains("extra_scenery") && pkg.footage_rules["extra_scenery"].is_array()) {
+        for (const auto& entry : pkg.footage_rules["extra_scenery"]) {
+            std::string name = text_of(entry);
+            if (!safe_folder_name(name))
+                throw refuse(
+                    "footage_rules",
+                    fmt::format("the extra scenery \"{}\" cannot be a folder under clips/ (one plain "
+                                "folder name: no \"/\", no \"\\\", no leading \".\")",
+                                name),
+                    kv_write::FOOTAGE_RULES_FILE);
+        }
+    }
     say(fmt::format("  gate {:<16} ok", "footage_rules"));
 
     // The install.

@@ -54,14 +54,7 @@ std::string as_text(const Json* v) {
     return kv::json::dumps(*v);
 }
 
-bool truthy(const Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<long long>() != 0;
-    if (v.is_number_float()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const Json::string_t&>().empty();
-    return !v.empty();
-}
+using kv::json::truthy;
 
 // Head and tail of a folder pattern around its first "{n}".
 std::pair<std::string, std::string> split_pattern(const std::string& pattern) {

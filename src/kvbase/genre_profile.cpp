@@ -22,21 +22,8 @@ namespace {
     throw errors::KVError(what, why, fix);
 }
 
-// Python's truth of a JSON value: null, false, 0, 0.0, "", [] and {} are false.
-bool truthy(const Json* v) {
-    if (v == nullptr || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0.0;
-    if (v->is_string()) return !v->get_ref<const std::string&>().empty();
-    if (v->is_array() || v->is_object()) return !v->empty();
-    return true;
-}
-
-const Json* member(const Json* obj, std::string_view key) {
-    if (obj == nullptr || !obj->is_object()) return nullptr;
-    auto it = obj->find(std::string(key));
-    return it == obj->end() ? nullptr : &*it;
-}
+using kv::json::member;
+using kv::json::truthy;
 
 const Json& empty_object() {
     static const Json e = Json::object();

@@ -25,21 +25,8 @@ namespace {
                           "genres/sleep_documentary.json as a worked example");
 }
 
-// Python's truth of a JSON value: null, false, 0, 0.0, "", [] and {} are false.
-bool truthy(const Json* v) {
-    if (v == nullptr || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0.0;
-    if (v->is_string()) return !v->get_ref<const std::string&>().empty();
-    if (v->is_array() || v->is_object()) return !v->empty();
-    return true;
-}
-
-const Json* member(const Json* obj, std::string_view key) {
-    if (obj == nullptr || !obj->is_object()) return nullptr;
-    auto it = obj->find(std::string(key));
-    return it == obj->end() ? nullptr : &*it;
-}
+using kv::json::member;
+using kv::json::truthy;
 
 // "%s" of a value: a text as it stands, anything else in literal form.
 std::string py_str(const Json& v) {

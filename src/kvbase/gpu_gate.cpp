@@ -60,8 +60,8 @@ const Plugin* plugin(const Say& say) {
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* err = ::dlerror();
-        say_line(say, fmt::format("card gate: the scheduler {} could not be loaded ({}); going on without it", file,
-                                  err ? err : "no reason given"));
+        say_line(say, fmt::format("card gate: the scheduler {} could not be loaded ({}); going on without it",
+                                  file, err ? err : "no reason given"));
         return nullptr;
     }
     Plugin p;
@@ -73,8 +73,8 @@ const Plugin* plugin(const Say& say) {
     kv_gate_error error{};
     if (!p.should_yield || !p.acquire || !p.release || !p.free || (init && init(&error) != 0)) {
         ::dlclose(handle);
-        say_line(say, fmt::format("card gate: the scheduler {} cannot be used ({}); going on without it", file,
-                                  error.text[0] ? error.text : "a required call is missing"));
+        say_line(say, fmt::format("card gate: the scheduler {} cannot be used ({}); going on without it",
+                                  file, error.text[0] ? error.text : "a required call is missing"));
         return nullptr;
     }
     return &g_loaded.emplace(file, p).first->second;
@@ -104,8 +104,8 @@ bool truthy(const std::string& json_text) {
 std::optional<std::string> ask(const Plugin& p, const std::string& stage, bool hard, double timeout,
                                const Say& say) {
     kv_gate_error error{};
-    char* answer = p.acquire(name().c_str(), stage.c_str(), hard ? 1 : 0, timeout, say ? &say_trampoline : nullptr,
-                             const_cast<Say*>(&say), &error);
+    char* answer = p.acquire(name().c_str(), stage.c_str(), hard ? 1 : 0, timeout,
+                             say ? &say_trampoline : nullptr, const_cast<Say*>(&say), &error);
     return take(p, answer, error, say);
 }
 
@@ -174,7 +174,9 @@ void release() {
     t_claims = Claims{};
 }
 
-bool holding() { return t_claims.hold.has_value(); }
+bool holding() {
+    return t_claims.hold.has_value();
+}
 
 bool step_aside(const std::string& stage, const std::function<bool()>& stop, const Say& say) {
     if (!t_claims.hold || t_claims.kept) return false;

@@ -11,7 +11,8 @@
 // Calls may come from any thread of the loading process; a plug-in guards its own state.
 //
 // Required symbols: kv_gate_config, kv_gate_status, kv_gate_should_yield, kv_gate_acquire, kv_gate_release,
-// kv_gate_free. Optional: kv_gate_init (run once right after loading; a failure there leaves the plug-in unused).
+// kv_gate_free. Optional: kv_gate_init (run once right after loading; a failure there leaves the plug-in
+// unused).
 
 #ifdef __cplusplus
 extern "C" {
@@ -32,16 +33,16 @@ typedef void (*kv_gate_say_fn)(void* context, const char* line);
 // "kv_gate_init": 0 when the plug-in is ready; non-zero with `error` filled when it cannot be used.
 typedef int (*kv_gate_init_fn)(kv_gate_error* error);
 
-// "kv_gate_config": a JSON object of the scheduler's own settings ("look_s", "poll_s", "app_wait_s" as numbers
-// or numeric texts; missing keys take the caller's defaults).
+// "kv_gate_config": a JSON object of the scheduler's own settings ("look_s", "poll_s", "app_wait_s" as
+// numbers or numeric texts; missing keys take the caller's defaults).
 typedef char* (*kv_gate_config_fn)(kv_gate_error* error);
 
 // "kv_gate_status": a JSON object with the optional lists "engines" ([{"pipeline": name}, ...]: engines
 // measured on the card) and "holding" ([{"pipeline": name, "hard": bool}, ...]: claims on the card).
 typedef char* (*kv_gate_status_fn)(kv_gate_error* error);
 
-// "kv_gate_should_yield": a JSON value that is false, null or "" when no pipeline ranked above `name` wants the
-// card; otherwise a JSON text naming the pipeline that wants it.
+// "kv_gate_should_yield": a JSON value that is false, null or "" when no pipeline ranked above `name` wants
+// the card; otherwise a JSON text naming the pipeline that wants it.
 typedef char* (*kv_gate_should_yield_fn)(const char* name, kv_gate_error* error);
 
 // "kv_gate_acquire": returns once the card is `name`'s, however long that takes, and answers the claim as a

@@ -567,49 +567,31 @@ std::string expand_path(const std::string& path) {
     };
     std::string out;
     size_t i = 0;
+    // Puts the variable's value in place of its reference, which ends just before `next`; a variable that
+    // is not set leaves the reference as it stands (false).
+    auto put_var = [&](const std::string& name, size_t next) {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return false;
+        out += v;
+        i = next;
+        return true;
+    };
     while (i < path.size()) {
         char c = path[i];
         if (c == '%') {
             size_t end = path.find('%', i + 1);
-            if (end != std::string::npos && end > i + 1) {
-                std::string name = path.substr(i + 1, end - i - 1);
-                if (const char* v = std::getenv(name.c_str())) {
-                    out += v;
-                    i = end + 1;
-                    continue;
-                }
-            }
-            out += c;
-            ++i;
+            if (end != std::string::npos && end > i + 1 && put_var(path.substr(i + 1, end - i - 1), end + 1))
+                continue;
         } else if (c == '$' && i + 1 < path.size() && path[i + 1] == '{') {
             size_t end = path.find('}', i + 2);
-            if (end != std::string::npos) {
-                std::string name = path.substr(i + 2, end - i - 2);
-                if (const char* v = std::getenv(name.c_str())) {
-                    out += v;
-                    i = end + 1;
-                    continue;
-                }
-            }
-            out += c;
-            ++i;
+            if (end != std::string::npos && put_var(path.substr(i + 2, end - i - 2), end + 1)) continue;
         } else if (c == '$') {
             size_t end = i + 1;
             while (end < path.size() && is_name_char(path[end])) ++end;
-            if (end > i + 1) {
-                std::string name = path.substr(i + 1, end - i - 1);
-                if (const char* v = std::getenv(name.c_str())) {
-                    out += v;
-                    i = end;
-                    continue;
-                }
-            }
-            out += c;
-            ++i;
-        } else {
-            out += c;
-            ++i;
+            if (end > i + 1 && put_var(path.substr(i + 1, end - i - 1), end)) continue;
         }
+        out += c;
+        ++i;
     }
     if (!out.empty() && out[0] == '~' && (out.size() == 1 || out[1] == '/'))
         out = config::home_dir() + out.substr(1);

@@ -248,7 +248,8 @@ class BuildStep : public Step {
     static std::pair<std::string, std::string> _factory(const Context& ctx);
     // The builder program the build runs; "" when none is configured.
     static std::string _builder(const Context& ctx);
-    // The build's command line: the builder, "build", the plan folder, the workspace and the installer.
+    // The build's command line: the builder, "build", then the plan folder, the workspace, the episode number
+    // and the installer as options.
     static std::vector<std::string> _build_argv(const Context& ctx);
 };
 

@@ -23,11 +23,17 @@ namespace fs = std::filesystem;
 constexpr const char* BUILDER_PROGRAM = "epbuild";
 constexpr const char* DEFAULT_INSTALLER = "make_wrappers";
 
-std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (fs::path(a) / b).string();
+}
 
-std::string setting(const Context& ctx, const std::string& key) { return kv::text::strip(ctx.cfg.get_text(key)); }
+std::string setting(const Context& ctx, const std::string& key) {
+    return kv::text::strip(ctx.cfg.get_text(key));
+}
 
-std::string parent_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+std::string parent_of(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
 
 runner::Env as_env(const EnvVars& vars) {
     runner::Env env;
@@ -50,7 +56,9 @@ std::string first_n(const std::vector<std::string>& names, std::size_t n) {
 
 }  // namespace
 
-std::string BuildStep::fingerprint_file(const Context& ctx) { return join(state::state_dir(ctx.ep_dir), "built_plan.txt"); }
+std::string BuildStep::fingerprint_file(const Context& ctx) {
+    return join(state::state_dir(ctx.ep_dir), "built_plan.txt");
+}
 
 std::string BuildStep::_builder(const Context& ctx) {
     std::string builder = setting(ctx, "tools.epbuild");
@@ -75,7 +83,8 @@ std::pair<std::string, std::string> BuildStep::_factory(const Context& ctx) {
         std::string name = ctx.cfg.get_text("tools.installer_script");
         if (name.empty()) name = DEFAULT_INSTALLER;
         // An absolute name replaces the folder before it, so it is tried as it stands.
-        for (const std::string& candidate : {join(factory, name), join(join(parent_of(builder), ".."), name)}) {
+        for (const std::string& candidate :
+             {join(factory, name), join(join(parent_of(builder), ".."), name)}) {
             if (!candidate.empty() && kv::fs::exists(candidate)) {
                 installer = config::abspath(candidate);
                 break;
@@ -86,7 +95,11 @@ std::pair<std::string, std::string> BuildStep::_factory(const Context& ctx) {
 }
 
 std::vector<std::string> BuildStep::_build_argv(const Context& ctx) {
-    return {_builder(ctx), "build", ctx.plan_dir(), "--root", ctx.cfg.workspace(), "--installer", _factory(ctx).second};
+    return {_builder(ctx), "build",
+            "--plan",      ctx.plan_dir(),
+            "--root",      ctx.cfg.workspace(),
+            "--episode",   std::to_string(ctx.number),
+            "--installer", _factory(ctx).second};
 }
 
 std::vector<Check> BuildStep::preconditions(Context& ctx) const {
@@ -110,12 +123,14 @@ std::vector<Check> BuildStep::preconditions(Context& ctx) const {
         if (required.is_array()) {
             for (const Json& n : required) {
                 if (!n.is_string()) continue;
-                if (!kv::fs::exists(join(tdir, n.get<std::string>()))) missing.push_back(n.get<std::string>());
+                if (!kv::fs::exists(join(tdir, n.get<std::string>())))
+                    missing.push_back(n.get<std::string>());
             }
         }
-        checks.emplace_back(missing.empty(), "the toolkit folder is complete",
-                            fmt::format("the toolkit has no {} - point tools.template_dir at a complete episode folder",
-                                        first_n(missing, 4)));
+        checks.emplace_back(
+            missing.empty(), "the toolkit folder is complete",
+            fmt::format("the toolkit has no {} - point tools.template_dir at a complete episode folder",
+                        first_n(missing, 4)));
     }
     return checks;
 }
@@ -123,21 +138,24 @@ std::vector<Check> BuildStep::preconditions(Context& ctx) const {
 std::vector<Action> BuildStep::actions(Context& ctx) const {
     const auto [builder_dir, installer] = _factory(ctx);
     std::vector<Action> out;
-    out.emplace_back("hand the factory this workspace and this installer, as the build's own arguments", std::nullopt,
-                     std::nullopt, EnvVars{}, std::vector<std::string>{},
-                     fmt::format("factory: {}   installer: {}", builder_dir.empty() ? "NOT CONFIGURED" : builder_dir,
-                                 installer.empty() ? "NOT CONFIGURED" : installer));
+    out.emplace_back(
+        "hand the factory this workspace and this installer, as the build's own arguments", std::nullopt,
+        std::nullopt, EnvVars{}, std::vector<std::string>{},
+        fmt::format("factory: {}   installer: {}", builder_dir.empty() ? "NOT CONFIGURED" : builder_dir,
+                    installer.empty() ? "NOT CONFIGURED" : installer));
     std::vector<std::string> produces;
-    for (std::size_t i = 0; i < 5 && i < INSTALLED().size(); ++i) produces.push_back(join(ctx.ep_dir, INSTALLED()[i]));
+    for (std::size_t i = 0; i < 5 && i < INSTALLED().size(); ++i)
+        produces.push_back(join(ctx.ep_dir, INSTALLED()[i]));
     std::optional<std::vector<std::string>> argv;
     try {
         argv = _build_argv(ctx);
     } catch (const errors::KVError&) {
         argv = std::nullopt;  // no workspace: the run says so
     }
-    out.emplace_back("run the package's build through the factory: the six gates, the installer, and the montage "
-                     "preflight - the installer stamps the real paths from the environment into every copied tool",
-                     argv, ctx.plan_dir(), toolkit_env(ctx), std::move(produces));
+    out.emplace_back(
+        "run the package's build through the factory: the six gates, the installer, and the montage "
+        "preflight - the installer stamps the real paths from the environment into every copied tool",
+        argv, ctx.plan_dir(), toolkit_env(ctx), std::move(produces));
     return out;
 }
 
@@ -154,7 +172,8 @@ std::string BuildStep::execute(Context& ctx) const {
 
     const runner::Result res = runner::run_or_raise(
         _build_argv(ctx), fmt::format("episode {} did not build", ctx.number),
-        fmt::format("read what the gate above says is wrong, fix it in plan/, then: episode build {}", ctx.number),
+        fmt::format("read what the gate above says is wrong, fix it in plan/, then: episode build {}",
+                    ctx.number),
         ctx.plan_dir(), as_env(toolkit_env(ctx)), ctx.log_path("build"), !ctx.quiet, "build");
 
     const std::vector<std::string> missing = missing_installed(ctx);
@@ -162,9 +181,10 @@ std::string BuildStep::execute(Context& ctx) const {
         throw errors::KVError(
             fmt::format("the build reported success but episode {} is not installed", ctx.number),
             fmt::format("{} has no {}", ctx.ep_dir, first_n(missing, 4)),
-            fmt::format("check that the workspace in the config is where you expect episodes to go, then: episode "
-                        "build {}",
-                        ctx.number));
+            fmt::format(
+                "check that the workspace in the config is where you expect episodes to go, then: episode "
+                "build {}",
+                ctx.number));
     }
 
     std::string summary;

@@ -84,9 +84,10 @@ std::vector<std::string> split_setting(const std::string& text, const std::strin
         throw errors::KVError(
             fmt::format("the setting {} cannot be read as a command", key),
             fmt::format("it has a quotation mark that is never closed: {}", text),
-            fmt::format("close the quotation mark in {} in the config, or clear the setting to use the installed "
-                        "launcher",
-                        key));
+            fmt::format(
+                "close the quotation mark in {} in the config, or clear the setting to use the installed "
+                "launcher",
+                key));
     }
 }
 
@@ -147,7 +148,8 @@ bool listening(const std::string& host, int port, double timeout) {
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
     bool open = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeout));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeout));
     for (addrinfo* a = found; a && !open; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
@@ -221,8 +223,8 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
         std::filesystem::create_directories(logs, ec);
         if (!ec) {
             opts.output = kv::proc::Output::File;
-            opts.log_file = std::filesystem::path(logs) / fmt::format("{}-{}.log", stem_of(argv[0]),
-                                                                       kv::clock::stamp("%Y%m%d-%H%M%S"));
+            opts.log_file = std::filesystem::path(logs) /
+                            fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
         }
     }
     kv::proc::Child child = kv::proc::Child::start(argv, opts);
@@ -343,10 +345,11 @@ JudgePlan judge_plan(const Context& ctx, const std::optional<vram::Probe>& given
     const Json raw = cfg.get("vision.beside_voice");
     std::string choice = "auto";
     const bool falsy = raw.is_null() || (raw.is_boolean() && !raw.get<bool>()) ||
-                       (raw.is_number() && raw.get<double>() == 0.0) || (raw.is_string() && raw.get<std::string>().empty());
+                       (raw.is_number() && raw.get<double>() == 0.0) ||
+                       (raw.is_string() && raw.get<std::string>().empty());
     if (!falsy) {
-        std::string text = raw.is_string() ? raw.get<std::string>()
-                           : raw.is_boolean() ? std::string("True")
+        std::string text = raw.is_string()         ? raw.get<std::string>()
+                           : raw.is_boolean()      ? std::string("True")
                            : raw.is_number_float() ? kv::text::float_str(raw.get<double>())
                                                    : raw.dump();
         choice = kv::text::lower(kv::text::strip(text));
@@ -377,11 +380,12 @@ JudgePlan judge_plan(const Context& ctx, const std::optional<vram::Probe>& given
     const std::string marker = model_dir.empty() ? std::string("judge.json")
                                                  : (std::filesystem::path(model_dir) / "judge.json").string();
     if (kv::fs::exists(marker)) {
-        return JudgePlan{true, "auto", share,
-                         fits ? ""
-                              : fmt::sprintf("runs beside the voice with the picture judge on the card's free memory "
-                                             "and the rest in RAM this run: the voice keeps %.0f GiB of the card",
-                                             share)};
+        return JudgePlan{
+            true, "auto", share,
+            fits ? ""
+                 : fmt::sprintf("runs beside the voice with the picture judge on the card's free memory "
+                                "and the rest in RAM this run: the voice keeps %.0f GiB of the card",
+                                share)};
     }
     if (fits) return JudgePlan{};
     std::string reason;
@@ -389,18 +393,19 @@ JudgePlan judge_plan(const Context& ctx, const std::optional<vram::Probe>& given
         reason = fmt::format("the card's memory could not be read ({})",
                              probe.reason.empty() ? "no reason given" : probe.reason);
     } else {
-        reason = fmt::sprintf("a %d GB card (%.1f GiB) has no room for the picture judge beside %d speech engine%s "
-                              "(about %.0f GiB needed: %.0f an engine, %.0f the transcriber, %.0f the judge, %.0f "
-                              "spare)",
-                              probe.nominal_gb().value_or(0), probe.gib().value_or(0.0), engines,
-                              engines == 1 ? "" : "s", needed, vram::ENGINE_PEAK_GIB, vram::TRANSCRIBER_GIB,
-                              vram::JUDGE_GIB, vram::ROOM_MARGIN_GIB);
+        reason = fmt::sprintf(
+            "a %d GB card (%.1f GiB) has no room for the picture judge beside %d speech engine%s "
+            "(about %.0f GiB needed: %.0f an engine, %.0f the transcriber, %.0f the judge, %.0f "
+            "spare)",
+            probe.nominal_gb().value_or(0), probe.gib().value_or(0.0), engines, engines == 1 ? "" : "s",
+            needed, vram::ENGINE_PEAK_GIB, vram::TRANSCRIBER_GIB, vram::JUDGE_GIB, vram::ROOM_MARGIN_GIB);
     }
-    return JudgePlan{true, "cpu", std::nullopt,
-                     fmt::format("runs beside the voice with the picture judge on the processor this run: {}; the "
-                                 "speech engine keeps the card (about 3 s a frame on the processor instead of half a "
-                                 "second; vision.beside_voice = wait makes the footage wait for the voice instead)",
-                                 reason)};
+    return JudgePlan{
+        true, "cpu", std::nullopt,
+        fmt::format("runs beside the voice with the picture judge on the processor this run: {}; the "
+                    "speech engine keeps the card (about 3 s a frame on the processor instead of half a "
+                    "second; vision.beside_voice = wait makes the footage wait for the voice instead)",
+                    reason)};
 }
 
 std::pair<bool, std::string> judge_alongside(const Context& ctx, const std::optional<vram::Probe>& probe) {
@@ -438,9 +443,7 @@ bool judge_ready(const std::string& host, int port, double timeout) {
 
 gpu_gate::Say _card_say(const Context& ctx) {
     if (ctx.quiet) return nullptr;
-    return [](const std::string& line) {
-        std::cout << "  " << line << "\n" << std::flush;
-    };
+    return [](const std::string& line) { std::cout << "  " << line << "\n" << std::flush; };
 }
 
 // ---- the judge asker -------------------------------------------------------------------------------------
@@ -448,14 +451,15 @@ gpu_gate::Say _card_say(const Context& ctx) {
 Asker judge_asker(const JudgeKeeper& keeper, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say) {
     if (!keeper.card_asked) return Asker(ask_read);
     Context* c = &ctx;
-    return [keeper, c, ask_read, say](const std::string& url, const Json& prompts, const AskOptions& options) {
-        const gpu_gate::Say gate_say = say ? say : _card_say(*c);
-        const bool away = gpu_gate::step_aside(
-            "the picture judge", [&keeper, c]() { return keeper.judge_leaves ? keeper.judge_leaves(*c) : false; },
-            gate_say);
-        if (away && keeper.judge_up) keeper.judge_up(*c, say);
-        return ask_read(url, prompts, options);
-    };
+    return
+        [keeper, c, ask_read, say](const std::string& url, const Json& prompts, const AskOptions& options) {
+            const gpu_gate::Say gate_say = say ? say : _card_say(*c);
+            const bool away = gpu_gate::step_aside(
+                "the picture judge",
+                [&keeper, c]() { return keeper.judge_leaves ? keeper.judge_leaves(*c) : false; }, gate_say);
+            if (away && keeper.judge_up) keeper.judge_up(*c, say);
+            return ask_read(url, prompts, options);
+        };
 }
 
 }  // namespace kvbase::steps

@@ -116,8 +116,8 @@ struct AskOptions {
 };
 using AskReadFn = std::optional<kv::json::Json> (*)(const std::string& url, const kv::json::Json& prompts,
                                                     const AskOptions& options);
-using Asker = std::function<std::optional<kv::json::Json>(const std::string& url, const kv::json::Json& prompts,
-                                                          const AskOptions& options)>;
+using Asker = std::function<std::optional<kv::json::Json>(
+    const std::string& url, const kv::json::Json& prompts, const AskOptions& options)>;
 
 // What the asker needs of the step that keeps the judge: whether the judge it started holds the card by
 // the gate's grant, how to close it (false: it cannot be closed here) and how to start it again.
@@ -128,6 +128,7 @@ struct JudgeKeeper {
 };
 // `ask_read` itself (the very same function) when the judge was not started on the card by the gate's
 // grant; otherwise an asker that offers the card at a pause point before every question.
-Asker judge_asker(const JudgeKeeper& keeper, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say = nullptr);
+Asker judge_asker(const JudgeKeeper& keeper, Context& ctx, AskReadFn ask_read,
+                  const gpu_gate::Say& say = nullptr);
 
 }  // namespace kvbase::steps

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "common/text.h"
+
 namespace kvbase::steps {
 
 namespace {
@@ -102,24 +104,6 @@ class Scanner {
         return v;
     }
 
-    static void put_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // A string at p_ (the opening quote); its decoded text when `keep`.
     std::string string(bool keep) {
         ++p_;
@@ -177,7 +161,7 @@ class Scanner {
                     }
                     // A lone surrogate is kept as its three-byte form so that equal texts still compare
                     // equal.
-                    put_utf8(out, cp);
+                    kv::text::append_utf8(out, cp);
                     break;
                 }
                 default:

@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (fs::path(a) / b).string();
+}
 
 runner::Env as_env(const EnvVars& vars) {
     runner::Env env;
@@ -28,7 +30,9 @@ runner::Env as_env(const EnvVars& vars) {
     return env;
 }
 
-std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_name(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 struct CardBack {
     ~CardBack() { gpu_gate::release(); }
@@ -36,11 +40,16 @@ struct CardBack {
 
 }  // namespace
 
-VerifyStep::VerifyStep() : Step("verify", "check every chunk against the script and repair the failures", {"voice"}) {}
+VerifyStep::VerifyStep()
+    : Step("verify", "check every chunk against the script and repair the failures", {"voice"}) {}
 
-std::string VerifyStep::_script(const Context& ctx) const { return ctx.script("voice.generate_script", "voicetake"); }
+std::string VerifyStep::_script(const Context& ctx) const {
+    return ctx.script("voice.generate_script", "voicetake");
+}
 
-std::string VerifyStep::report_path(const Context& ctx) { return join(ctx.out_dir(), "verify_report.txt"); }
+std::string VerifyStep::report_path(const Context& ctx) {
+    return join(ctx.out_dir(), "verify_report.txt");
+}
 
 std::optional<int> VerifyStep::review_count(const Context& ctx) {
     auto bytes = kv::fs::read_bytes(report_path(ctx));
@@ -60,10 +69,12 @@ Evidence VerifyStep::evidence(Context& ctx) const {
     if (!review) return {false, "not checked yet"};
     if (*review > 0) return {false, fmt::format("{} chunk(s) still need review", *review)};
     const std::string joined = join(ctx.out_dir(), "episode_final.wav");
-    if (!kv::fs::exists(joined)) return {false, "every chunk passed, but the episode audio has not been joined"};
+    if (!kv::fs::exists(joined))
+        return {false, "every chunk passed, but the episode audio has not been joined"};
     std::vector<std::string> takes;
     for (int i : ctx.recorded_chunks().first) takes.push_back(ctx.chunk_wav(i));
-    if (!fresh_enough(joined, newest(takes))) return {false, "stale - a chunk is newer than the joined audio"};
+    if (!fresh_enough(joined, newest(takes)))
+        return {false, "stale - a chunk is newer than the joined audio"};
     return {true, "every chunk passed; episode audio joined"};
 }
 
@@ -71,35 +82,39 @@ std::vector<Check> VerifyStep::preconditions(Context& ctx) const {
     const auto [recorded, n] = ctx.recorded_chunks();
     const std::string whisper = kv::text::strip(ctx.cfg.get_text("transcribe.exe"));
     return {
-        Check(!recorded.empty(), fmt::format("there is narration to check ({}/{} chunks)", recorded.size(), n),
+        Check(!recorded.empty(),
+              fmt::format("there is narration to check ({}/{} chunks)", recorded.size(), n),
               fmt::format("episode voice {}", ctx.number)),
         Check(kv::fs::is_file(_script(ctx)), "the episode folder has its voicetake",
               fmt::format("episode build {}", ctx.number)),
-        Check(!whisper.empty() && kv::fs::exists(whisper), "the transcriber exists - this is what makes the check real",
+        Check(!whisper.empty() && kv::fs::exists(whisper),
+              "the transcriber exists - this is what makes the check real",
               "run INSTALL.sh again, or set providers.stt.executable in config.json"),
     };
 }
 
 std::vector<Action> VerifyStep::actions(Context& ctx) const {
-    return {Action("transcribe every chunk with the episode's own voicetake, align it against the script, cut what "
-                   "the repair branch can cut, and regenerate only the failures",
-                   std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
-                   {"output/verify_report.txt", "output/_srt/NN.srt", "output/episode_final.wav",
-                    "output/episode_final.srt"},
-                   "up to five regenerations, each on a fresh seed at a lower temperature; a chunk still failing "
-                   "keeps its best take, cut where it can be, and is named; chunks that pass are never redone")};
+    return {Action(
+        "transcribe every chunk with the episode's own voicetake, align it against the script, cut what "
+        "the repair branch can cut, and regenerate only the failures",
+        std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
+        {"output/verify_report.txt", "output/_srt/NN.srt", "output/episode_final.wav",
+         "output/episode_final.srt"},
+        "up to five regenerations, each on a fresh seed at a lower temperature; a chunk still failing "
+        "keeps its best take, cut where it can be, and is named; chunks that pass are never redone")};
 }
 
 std::string VerifyStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     const std::string script = _script(ctx);
+    gpu_gate::switch_on(ctx.cfg);
     runner::Result res;
     {
         CardBack card;
         gpu_gate::acquire("verify", _card_say(ctx));
         try {
-            res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("verify"), !ctx.quiet,
-                              file_name(script));
+            res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("verify"),
+                              !ctx.quiet, file_name(script));
         } catch (const kv::Interrupted&) {
             throw errors::KVInterrupted(
                 fmt::format("the check of episode {} was interrupted", ctx.number),
@@ -111,7 +126,8 @@ std::string VerifyStep::execute(Context& ctx) const {
         const bool failing = review && *review > 0;
         std::vector<std::string> detail;
         if (failing) {
-            detail.push_back(fmt::format("the {} failing chunk(s) are named in output/verify_report.txt", *review));
+            detail.push_back(
+                fmt::format("the {} failing chunk(s) are named in output/verify_report.txt", *review));
         }
         if (!res.tail.empty()) {
             detail.push_back("last lines of its output:");
@@ -124,17 +140,19 @@ std::string VerifyStep::execute(Context& ctx) const {
             fmt::format("episode {} did not pass verification", ctx.number),
             failing ? fmt::format("{} chunk(s) still fail after every repair round", *review)
                     : fmt::format("{} exited with code {}", file_name(script), res.code),
-            fmt::format("episode verify {}   - each round tries a fresh seed at a lower temperature, and chunks that "
-                        "already pass are skipped",
-                        ctx.number),
+            fmt::format(
+                "episode verify {}   - each round tries a fresh seed at a lower temperature, and chunks that "
+                "already pass are skipped",
+                ctx.number),
             detail);
     }
     const auto [done, summary] = evidence(ctx);
     if (!done) {
-        throw errors::KVError(fmt::format("episode {} did not pass verification", ctx.number), summary,
-                              fmt::format("episode verify {}   - and read output/verify_report.txt, which names every "
-                                          "failing chunk and what the audio actually said",
-                                          ctx.number));
+        throw errors::KVError(
+            fmt::format("episode {} did not pass verification", ctx.number), summary,
+            fmt::format("episode verify {}   - and read output/verify_report.txt, which names every "
+                        "failing chunk and what the audio actually said",
+                        ctx.number));
     }
     return summary;
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/clock.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -23,8 +24,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
+// How long an engine this run started, silent when the run ends, is given to open its port and be closed.
+constexpr double ENGINE_BIND_WAIT_S = 5.0;
 
-std::string join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+std::string join(const std::string& a, const std::string& b) {
+    return (fs::path(a) / b).string();
+}
 
 runner::Env as_env(const EnvVars& vars) {
     runner::Env env;
@@ -41,13 +46,16 @@ void remove_quietly(const std::string& path) {
     fs::remove(path, ec);
 }
 
-std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_name(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 std::vector<std::string> tail_detail(const runner::Result& res) {
     std::vector<std::string> detail;
     if (res.tail.empty()) return detail;
     detail.push_back("last lines of its output:");
-    const std::size_t from = res.tail.size() > runner::ERROR_TAIL_LINES ? res.tail.size() - runner::ERROR_TAIL_LINES : 0;
+    const std::size_t from =
+        res.tail.size() > runner::ERROR_TAIL_LINES ? res.tail.size() - runner::ERROR_TAIL_LINES : 0;
     for (std::size_t i = from; i < res.tail.size(); ++i) detail.push_back("  " + res.tail[i]);
     detail.push_back(fmt::format("full log: {}", res.log_path));
     return detail;
@@ -72,8 +80,12 @@ struct EnginesAndCard {
 
 VoiceStep::VoiceStep() : Step("voice", "record the narration", {"build"}) {}
 
-std::string VoiceStep::_script(const Context& ctx) const { return ctx.script("voice.generate_script", RECORDER); }
-std::string VoiceStep::_shard_script(const Context& ctx) const { return ctx.script("voice.shard_script", SHARD_RECORDER); }
+std::string VoiceStep::_script(const Context& ctx) const {
+    return ctx.script("voice.generate_script", RECORDER);
+}
+std::string VoiceStep::_shard_script(const Context& ctx) const {
+    return ctx.script("voice.shard_script", SHARD_RECORDER);
+}
 
 Evidence VoiceStep::evidence(Context& ctx) const {
     const auto [recorded, n] = ctx.recorded_chunks();
@@ -93,8 +105,8 @@ VoiceStep::Plan VoiceStep::plan(const Context& ctx) const {
     return Plan{std::move(d.probe), d.engines, d.source, d.why, vram::plan(ctx.chunk_count(), count, base)};
 }
 
-std::string VoiceStep::announce(const Context&, const vram::Probe& probe, int engines, const std::string& source,
-                                const std::string& why) const {
+std::string VoiceStep::announce(const Context&, const vram::Probe& probe, int engines,
+                                const std::string& source, const std::string& why) const {
     std::string text = vram::line(probe, engines, source);
     if (source == "forced" && !why.empty() && !text.empty()) {
         text = text.substr(0, text.size() - 1) + " (" + why + ").";
@@ -106,9 +118,11 @@ std::vector<Check> VoiceStep::preconditions(Context& ctx) const {
     const bool built = BuildStep().evidence(ctx).first;
     const std::string ref = kv::text::strip(ctx.cfg.get_text("voice.reference"));
     return {
-        Check(built, fmt::format("episode {} is built", ctx.number), fmt::format("episode build {}", ctx.number)),
+        Check(built, fmt::format("episode {} is built", ctx.number),
+              fmt::format("episode build {}", ctx.number)),
         Check(!ref.empty() && fs::exists(ref), "the narrator voice reference exists",
-              "this is your own recording and no installer can fetch it - record one and set voice.reference_clip in "
+              "this is your own recording and no installer can fetch it - record one and set "
+              "voice.reference_clip in "
               "the config"),
         Check(!ctx.cfg.find_binary("ffmpeg", "tools.ffmpeg").empty(), "ffmpeg is available",
               "install ffmpeg and put it on PATH"),
@@ -116,34 +130,37 @@ std::vector<Check> VoiceStep::preconditions(Context& ctx) const {
 }
 
 std::vector<std::string> VoiceStep::_shard_argv(const Context& ctx, int port, int first, int last) const {
-    return {_shard_script(ctx), "--port", std::to_string(port), "--start", std::to_string(first),
-            "--end", std::to_string(last)};
+    return {_shard_script(ctx),    "--port", std::to_string(port), "--start",
+            std::to_string(first), "--end",  std::to_string(last)};
 }
 
 std::vector<Action> VoiceStep::actions(Context& ctx) const {
     const auto [recorded, n] = ctx.recorded_chunks();
     const Plan p = plan(ctx);
-    const std::string note = fmt::format(
-        "{} of {} chunks already exist and were made from the same text; those are skipped", recorded.size(), n);
+    const std::string note =
+        fmt::format("{} of {} chunks already exist and were made from the same text; those are skipped",
+                    recorded.size(), n);
     const int k = static_cast<int>(p.plan.size());
     std::vector<Action> out;
     out.emplace_back(announce(ctx, p.probe, k, p.source, p.why));
     const std::vector<std::string> recorder = {_script(ctx)};
     if (k <= 1) {
-        out.emplace_back("record the narration chunk by chunk with the episode's own voicetake (it also checks every "
-                         "chunk it records)",
-                         recorder, ctx.ep_dir, toolkit_env(ctx),
-                         std::vector<std::string>{"output/NN.wav for every chunk", "output/_srt/NN.srt",
-                                                  "output/verify_report.txt"},
-                         note);
+        out.emplace_back(
+            "record the narration chunk by chunk with the episode's own voicetake (it also checks every "
+            "chunk it records)",
+            recorder, ctx.ep_dir, toolkit_env(ctx),
+            std::vector<std::string>{"output/NN.wav for every chunk", "output/_srt/NN.srt",
+                                     "output/verify_report.txt"},
+            note);
         return out;
     }
     for (const vram::Shard& s : p.plan) {
-        out.emplace_back(fmt::format("record chunks {}-{} on the engine at port {} with splitvoice", s.first, s.last,
-                                     s.port),
-                         _shard_argv(ctx, s.port, s.first, s.last), ctx.ep_dir, toolkit_env(ctx),
-                         std::vector<std::string>{fmt::format("output/NN.wav for chunks {}-{}", s.first, s.last)},
-                         fmt::format("{}; all {} engines run at the same time", note, k));
+        out.emplace_back(
+            fmt::format("record chunks {}-{} on the engine at port {} with splitvoice", s.first, s.last,
+                        s.port),
+            _shard_argv(ctx, s.port, s.first, s.last), ctx.ep_dir, toolkit_env(ctx),
+            std::vector<std::string>{fmt::format("output/NN.wav for chunks {}-{}", s.first, s.last)},
+            fmt::format("{}; all {} engines run at the same time", note, k));
     }
     out.emplace_back("then record anything the engines missed and check every chunk with voicetake", recorder,
                      ctx.ep_dir, toolkit_env(ctx),
@@ -151,7 +168,8 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
     return out;
 }
 
-std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Context& ctx, const vram::ShardPlan& plan,
+std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Context& ctx,
+                                                                     const vram::ShardPlan& plan,
                                                                      bool quiet) const {
     const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
     vram::ShardPlan usable;
@@ -170,8 +188,9 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             if (first) {
                 usable.push_back(entry);  // the recorder waits for its engine and says so itself
             } else {
-                dropped.emplace_back(entry.port, "nothing is listening on it and voice.engine_launcher is not set, so "
-                                                 "episode cannot start one");
+                dropped.emplace_back(entry.port,
+                                     "nothing is listening on it and voice.engine_launcher is not set, so "
+                                     "episode cannot start one");
             }
             continue;
         }
@@ -180,19 +199,22 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);
-                dropped.emplace_back(entry.port,
-                                     fmt::format("the launcher could not be run ({}); the recorder will wait for the "
-                                                 "engine",
-                                                 e.what()));
+                dropped.emplace_back(
+                    entry.port,
+                    fmt::format("the launcher could not be run ({}); the recorder will wait for the "
+                                "engine",
+                                e.what()));
             } else {
-                dropped.emplace_back(entry.port, fmt::format("voice.engine_launcher could not be run ({})", e.what()));
+                dropped.emplace_back(entry.port,
+                                     fmt::format("voice.engine_launcher could not be run ({})", e.what()));
             }
             continue;
         }
         if (!quiet) {
-            std::cout << fmt::format("    starting a speech engine on port {} - it takes a few minutes to load; the "
-                                     "recorder waits for it\n",
-                                     entry.port)
+            std::cout << fmt::format(
+                             "    starting a speech engine on port {} - it takes a few minutes to load; the "
+                             "recorder waits for it\n",
+                             entry.port)
                       << std::flush;
         }
         started_ports.push_back(entry.port);
@@ -209,17 +231,23 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     for (int port : ports) {
         if (shutdown_engine(host, port)) {
             answered.push_back(port);
-        } else if (auto pid = started_pids.find(port); pid != started_pids.end()) {
-            // Still loading, or gone silent: the engine this run started is ended all the same.
-            _end_detached(pid->second);
+            continue;
         }
+        // An engine this run started that does not answer yet must not stay on the card: its own process is
+        // ended when it is still ours; one its launcher handed on gets a few seconds to open its port.
+        auto pid = started_pids.find(port);
+        if (pid != started_pids.end() && _end_detached(pid->second)) continue;
+        const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
+        while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
+        if (shutdown_engine(host, port)) answered.push_back(port);
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;
         std::vector<std::string> names;
         for (int p : answered) names.push_back(std::to_string(p));
-        std::cout << fmt::format("  the speech engine{} on port{} {} closed - the voice stage is done with {}\n",
-                                 many ? "s" : "", many ? "s" : "", kv::text::join(", ", names), many ? "them" : "it")
+        std::cout << fmt::format(
+                         "  the speech engine{} on port{} {} closed - the voice stage is done with {}\n",
+                         many ? "s" : "", many ? "s" : "", kv::text::join(", ", names), many ? "them" : "it")
                   << std::flush;
     }
     started_ports.clear();
@@ -236,8 +264,9 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
     }
     std::vector<runner::Job> jobs;
     for (const vram::Shard& s : plan) {
-        jobs.emplace_back(_shard_argv(ctx, s.port, s.first, s.last), fmt::format("port {}", s.port), ctx.ep_dir,
-                          as_env(toolkit_env(ctx)), ctx.log_path(fmt::format("voice-{}", s.port)));
+        jobs.emplace_back(_shard_argv(ctx, s.port, s.first, s.last), fmt::format("port {}", s.port),
+                          ctx.ep_dir, as_env(toolkit_env(ctx)),
+                          ctx.log_path(fmt::format("voice-{}", s.port)));
     }
     std::vector<runner::Result> results;
     try {
@@ -245,16 +274,18 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
     } catch (const kv::Interrupted&) {
         throw errors::KVInterrupted(
             fmt::format("recording episode {} was interrupted", ctx.number),
-            fmt::format("episode voice {}   - every chunk that finished is kept and skipped next time", ctx.number));
+            fmt::format("episode voice {}   - every chunk that finished is kept and skipped next time",
+                        ctx.number));
     }
     // The joined narration and its master were made from the old takes.
     remove_quietly(join(out, "episode_final.wav"));
     remove_quietly(join(out, "episode_final_master.wav"));
     for (const runner::Result& r : results) {
         if (r.ok() || ctx.quiet) continue;
-        say(ctx, fmt::format("  the engine on {} stopped with code {} - its log: {}; the chunks it missed are "
-                             "recorded next",
-                             r.label, r.code, r.log_path));
+        say(ctx,
+            fmt::format("  the engine on {} stopped with code {} - its log: {}; the chunks it missed are "
+                        "recorded next",
+                        r.label, r.code, r.log_path));
     }
 }
 
@@ -264,15 +295,17 @@ void VoiceStep::_record_and_check(Context& ctx, const std::string& script) const
         res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("voice"), !ctx.quiet,
                           file_name(script));
     } catch (const kv::Interrupted&) {
-        throw errors::KVInterrupted(fmt::format("the narration for episode {} was interrupted", ctx.number),
-                                    fmt::format("episode voice {}   - finished chunks are skipped", ctx.number));
+        throw errors::KVInterrupted(
+            fmt::format("the narration for episode {} was interrupted", ctx.number),
+            fmt::format("episode voice {}   - finished chunks are skipped", ctx.number));
     }
     if (res.code == 0 || res.code == 2) return;
-    throw errors::KVError(fmt::format("the narration for episode {} is not finished", ctx.number),
-                          fmt::format("{} exited with code {}", file_name(script), res.code),
-                          fmt::format("start the speech engine, then: episode voice {}   (finished chunks are skipped)",
-                                      ctx.number),
-                          tail_detail(res));
+    throw errors::KVError(
+        fmt::format("the narration for episode {} is not finished", ctx.number),
+        fmt::format("{} exited with code {}", file_name(script), res.code),
+        fmt::format("start the speech engine, then: episode voice {}   (finished chunks are skipped)",
+                    ctx.number),
+        tail_detail(res));
 }
 
 std::string VoiceStep::execute(Context& ctx) const {
@@ -280,8 +313,10 @@ std::string VoiceStep::execute(Context& ctx) const {
     const std::string script = _script(ctx);
     if (!fs::exists(script)) {
         throw errors::KVError(fmt::format("episode {} has no narration generator", ctx.number),
-                              fmt::format("{} is missing", script), fmt::format("episode build {}", ctx.number));
+                              fmt::format("{} is missing", script),
+                              fmt::format("episode build {}", ctx.number));
     }
+    gpu_gate::switch_on(ctx.cfg);
     const Plan wanted = plan(ctx);
     vram::ShardPlan run_plan;
     {
@@ -292,8 +327,8 @@ std::string VoiceStep::execute(Context& ctx) const {
         run_plan = usable;
         if (usable.size() < wanted.plan.size()) {
             // The stretches go to the engines that will answer, on their own ports.
-            const vram::ShardPlan even =
-                vram::plan(ctx.chunk_count(), std::max<int>(1, static_cast<int>(usable.size())), vram::BASE_PORT);
+            const vram::ShardPlan even = vram::plan(
+                ctx.chunk_count(), std::max<int>(1, static_cast<int>(usable.size())), vram::BASE_PORT);
             run_plan.clear();
             for (std::size_t i = 0; i < even.size() && i < usable.size(); ++i) {
                 run_plan.push_back(vram::Shard{usable[i].port, even[i].first, even[i].last});
@@ -301,7 +336,8 @@ std::string VoiceStep::execute(Context& ctx) const {
             if (run_plan.empty() && !even.empty()) run_plan = even;
         }
         if (!ctx.quiet) {
-            say(ctx, "  " + announce(ctx, wanted.probe, static_cast<int>(run_plan.size()), wanted.source, wanted.why));
+            say(ctx, "  " + announce(ctx, wanted.probe, static_cast<int>(run_plan.size()), wanted.source,
+                                     wanted.why));
             for (const auto& [port, reason] : dropped) say(ctx, fmt::format("  port {}: {}", port, reason));
         }
         if (run_plan.size() > 1) _record_in_parallel(ctx, run_plan);
@@ -313,9 +349,10 @@ std::string VoiceStep::execute(Context& ctx) const {
         throw errors::KVError(
             fmt::format("the narration for episode {} is not finished", ctx.number),
             summary + " after a run that reported no error",
-            fmt::format("check that the speech engine was actually running, then: episode voice {}   (finished "
-                        "chunks are skipped)",
-                        ctx.number),
+            fmt::format(
+                "check that the speech engine was actually running, then: episode voice {}   (finished "
+                "chunks are skipped)",
+                ctx.number),
             {fmt::format("the log for this run is in {}", state::log_dir(ctx.ep_dir))});
     }
     const int k = static_cast<int>(run_plan.size());

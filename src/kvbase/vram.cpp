@@ -81,7 +81,8 @@ std::optional<double> _to_mib(const std::string& field) {
 
 std::vector<Card> parse_smi(const std::string& text) {
     std::vector<Card> cards;
-    for (const std::string& raw : kv::text::split(kv::text::replace(kv::text::replace(text, "\r\n", "\n"), "\r", "\n"), "\n")) {
+    for (const std::string& raw :
+         kv::text::split(kv::text::replace(kv::text::replace(text, "\r\n", "\n"), "\r", "\n"), "\n")) {
         const std::string line = kv::text::strip(raw);
         if (line.empty()) continue;
         std::vector<std::string> fields;
@@ -98,7 +99,8 @@ std::vector<Card> parse_smi(const std::string& text) {
 }
 
 Probe probe(const SmiRunner& runner, int timeout_s) {
-    const std::vector<std::string> argv = {"nvidia-smi", "--query-gpu=name,memory.total", "--format=csv,noheader"};
+    const std::vector<std::string> argv = {"nvidia-smi", "--query-gpu=name,memory.total",
+                                           "--format=csv,noheader"};
     SmiAnswer answer;
     try {
         answer = runner ? runner(argv, timeout_s) : run_smi(argv, timeout_s);
@@ -165,7 +167,8 @@ std::tuple<Probe, int, std::string> resolve(std::optional<int> forced, const Smi
 std::string line(const Probe& p, int engines, const std::string& source) {
     const std::string plural = engines == 1 ? "engine" : "engines";
     if (source == "forced") {
-        return fmt::format("Engine count chosen by hand, not by the card: running {} speech {}.", engines, plural);
+        return fmt::format("Engine count chosen by hand, not by the card: running {} speech {}.", engines,
+                           plural);
     }
     if (source == "unknown" || !p.ok) {
         return fmt::format("GPU VRAM could not be read ({}): running {} speech engine, the safe choice.",
@@ -173,7 +176,8 @@ std::string line(const Probe& p, int engines, const std::string& source) {
     }
     const std::string extra =
         p.cards.size() > 1
-            ? fmt::format(" {} GPUs found; the largest single card decides, never their total.", p.cards.size())
+            ? fmt::format(" {} GPUs found; the largest single card decides, never their total.",
+                          p.cards.size())
             : "";
     const std::string what = engines > 1 ? fmt::format("running {} speech {} in parallel.", engines, plural)
                                          : "running 1 speech engine, which runs the whole pipeline.";

@@ -9,17 +9,6 @@
 
 namespace kvbase::write_gates::values {
 
-bool truthy(const Json* v) {
-    if (!v || v->is_null()) return false;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number_integer()) return v->get<long long>() != 0;
-    if (v->is_number_unsigned()) return v->get<unsigned long long>() != 0;
-    if (v->is_number_float()) return v->get<double>() != 0.0;
-    if (v->is_string()) return !v->get_ref<const std::string&>().empty();
-    if (v->is_array() || v->is_object()) return !v->empty();
-    return true;
-}
-
 bool empty_text_or_list(const Json* v) {
     if (!v) return false;
     if (v->is_string()) return v->get_ref<const std::string&>().empty();

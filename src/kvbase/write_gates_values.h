@@ -13,7 +13,7 @@ namespace kvbase::write_gates::values {
 using Json = kv::json::Json;
 
 // Present and not null, false, zero, an empty text, an empty list or an empty map.
-bool truthy(const Json* v);
+using kv::json::truthy;
 // An integer counts as itself, a real is cut toward zero, a text holding a whole decimal number (sign and
 // surrounding white space allowed) is read, true and false count 1 and 0; anything else: nothing.
 std::optional<long long> whole(const Json& v);

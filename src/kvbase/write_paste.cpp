@@ -1,21 +1,947 @@
 #include "kvbase/write_paste.h"
 
-#include <utility>
+#include <fstream>
+#include <iostream>
+#include <system_error>
 
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/interrupt.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "kvbase/config.h"
 #include "kvbase/errors.h"
-#include "kvbase/steps.h"
+#include "kvbase/genre_profile.h"
+#include "kvbase/write_prompts.h"
 
 namespace kvbase::write_paste {
 
-Paused::Paused(std::vector<std::string> lines_, std::string note_)
-    : lines(std::move(lines_)), note(std::move(note_)) {}
+namespace fs = std::filesystem;
+namespace G = kvbase::write_gates;
+namespace PR = kvbase::write_prompts;
+using errors::KVError;
+using PR::thousands;
+using PR::truthy;
 
-PasteWriter& paste_writer(steps::Context& ctx) {
-    if (ctx._kv_paste_writer) return *ctx._kv_paste_writer;
-    // The prompt and paste loop is not part of this build yet: say so instead of pretending to write.
-    throw errors::KVError(
-        "the script writer cannot start", "the copy-and-paste script writer is not part of this build yet",
-        "write plan/script.txt and the montage tables by hand, or use a later version of episode");
+const char* const NARRATION_HEADER =
+    "%(rule)s\n"
+    "  EPISODE %(number)d - THE NARRATION SCRIPT\n"
+    "  %(topic)s\n"
+    "%(rule)s\n"
+    "\n"
+    "  THIS FILE IS WHERE THE SCRIPT LIVES. Right now it is empty.\n"
+    "\n"
+    "  To fill it, run:\n"
+    "\n"
+    "      episode write %(number)d\n"
+    "\n"
+    "  That prints a prompt for you to copy into any AI chat, and tells you exactly\n"
+    "  where to paste the reply back. Each part you paste in is checked and then\n"
+    "  added to this file, so you can watch the script grow here.\n"
+    "\n"
+    "  If you already have a finished script, you can paste the WHOLE thing in here\n"
+    "  yourself - below this block - and run  episode write %(number)d  again. It can be\n"
+    "  any length, from one chunk up. Split it into chunks of a few sentences each,\n"
+    "  every chunk starting with a line reading  CHUNK 1, CHUNK 2 and so on.\n"
+    "  Everything after this follows the script.\n"
+    "\n"
+    "%(rule)s\n";
+
+namespace {
+
+// Where a pasted narration without any CHUNK line is kept before the file is rewritten.
+constexpr const char* NARRATION_BACKUP_SUFFIX = ".bak";
+
+const std::string INDENT = "       ";  // progress lines stand seven spaces in
+
+std::string str(long long n) {
+    return std::to_string(n);
+}
+
+// Writes the whole file in place (no temporary file): the buyer may hold it open in an editor.
+void write_in_place(const fs::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+}
+
+std::string normalise(const std::string& body) {
+    return kv::text::join(" ", kv::text::split(body));
+}
+
+bool is_mark_line(const std::string& line) {
+    std::string t = kv::text::strip(line);
+    return t.size() >= 20 && t.find_first_not_of('=') == std::string::npos;
+}
+
+// Python's str.splitlines boundaries, on text whose CR and CR LF are already LF.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    bool open = false;
+    for (char32_t cp : kv::text::to_code_points(text)) {
+        switch (cp) {
+            case U'\n':
+            case 0x0B:
+            case 0x0C:
+            case 0x1C:
+            case 0x1D:
+            case 0x1E:
+            case 0x85:
+            case 0x2028:
+            case 0x2029:
+                lines.push_back(cur);
+                cur.clear();
+                open = false;
+                break;
+            default:
+                cur += kv::text::from_code_point(cp);
+                open = true;
+        }
+    }
+    if (open) lines.push_back(cur);
+    return lines;
+}
+
+std::optional<Json> parse_between(const std::string& t, char opener, char closer) {
+    auto a = t.find(opener);
+    auto b = t.rfind(closer);
+    if (a == std::string::npos || b == std::string::npos || b <= a) return std::nullopt;
+    auto r = kv::json::try_parse(std::string_view(t).substr(a, b - a + 1));
+    if (!r) return std::nullopt;
+    return r.value;
+}
+
+long long part_number(const std::string& key) {
+    auto parsed = kv::text::parse_int(key.substr(4));
+    return parsed ? static_cast<long long>(*parsed) : 0;
+}
+
+bool is_part_key(const std::string& key) {
+    return key.rfind("part", 0) == 0;
+}
+
+PackageModule& registry() {
+    static PackageModule module;
+    return module;
+}
+
+const std::vector<std::string> PART_GATES = {"word_band",         "chunk_structure", "charset",
+                                             "numbers_as_words",  "banned_words",    "doubled_words",
+                                             "repeated_sentence", "factory_parity"};
+
+}  // namespace
+
+std::string fill_narration_header(long long number, const std::string& topic) {
+    std::string t = NARRATION_HEADER;
+    t = kv::text::replace(t, "%(rule)s", PASTE_MARK);
+    t = kv::text::replace(t, "%(number)d", str(number));
+    t = kv::text::replace(t, "%(topic)s", topic);
+    return t;
+}
+
+void say(const std::string& text) {
+    std::cout << text << '\n' << std::flush;
+}
+
+Paused::Paused(std::vector<std::string> lines_, std::string note_)
+    : lines(std::move(lines_)), note(note_.empty() ? "waiting for you" : std::move(note_)) {}
+
+// ---- readers ----
+
+std::string strip_fences(const std::string& text) {
+    std::string t = kv::text::strip(text);
+    if (t.find("```") == std::string::npos) return t;
+    static const kv::re::Pattern fence{R"(```(?:[a-zA-Z0-9_-]*)\n(.*?)```)", kv::re::S};
+    auto blocks = fence.finditer(t);
+    if (blocks.empty()) return t;
+    std::string best;
+    std::size_t best_len = 0;
+    bool have = false;
+    for (const auto& m : blocks) {
+        std::string body = m.group(1);
+        std::size_t n = kv::text::len(body);
+        if (!have || n > best_len) {
+            best = body;
+            best_len = n;
+            have = true;
+        }
+    }
+    return kv::text::strip(best);
+}
+
+std::optional<Json> first_json(const std::string& text) {
+    std::string t = strip_fences(text);
+    if (auto v = parse_between(t, '{', '}')) return v;
+    if (auto v = parse_between(t, '[', ']')) return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> reply_from(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return std::nullopt;
+    kv::fs::ReadTextOptions o;
+    o.strip_bom = true;
+    auto text = kv::fs::read_text(path, o);
+    if (!text) return std::nullopt;
+    auto lines = split_lines(*text);
+    std::optional<std::size_t> mark;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (is_mark_line(lines[i])) mark = i;
+    std::string body;
+    if (mark) {
+        std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(*mark) + 1, lines.end());
+        body = kv::text::join("\n", rest);
+    } else {
+        body = *text;
+    }
+    return kv::text::strip(body);
+}
+
+// ---- narration file ----
+
+fs::path narration_path(const fs::path& ep_dir) {
+    return ep_dir / NARRATION_FILE;
+}
+
+fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, const std::string& topic,
+                                     long long) {
+    fs::path p = narration_path(ep_dir);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(p, ec))) return p;
+    write_in_place(p, fill_narration_header(number, topic));
+    return p;
+}
+
+// ---- package module ----
+
+void set_package_module(PackageModule module) {
+    registry() = std::move(module);
+}
+
+const PackageModule& package_module() {
+    const auto& m = registry();
+    if (!m.read_package || !m.part_filename || !m.write_package)
+        throw KVError("the build factory's package module kv_write could not be loaded",
+                      "this program was started without the build factory's package module",
+                      "reinstall the program, then run the same command again");
+    return m;
+}
+
+// ---- set-up ----
+
+PasteWriter::PasteWriter(Episode episode) : ep(std::move(episode)) {
+    ep_dir = ep.ep_dir;
+    out = ep.plan_dir;
+    std::string genre = config::effective_genre(ep.cfg, &ep.brief);
+    std::vector<std::string> dirs = ep.cfg ? ep.cfg->genre_search_dirs() : std::vector<std::string>{};
+    profile = std::make_unique<genre_profile::GenreProfile>(genre_profile::load(genre, dirs));
+    shape = G::resolve_shape(profile.get(), ep.cfg ? &ep.cfg->data : nullptr);
+}
+
+PasteWriter::~PasteWriter() = default;
+
+std::string PasteWriter::topic() const {
+    return ep.topic ? ep.topic() : std::string();
+}
+
+std::string PasteWriter::display(const fs::path& p) const {
+    return p.string();
+}
+
+const G::Factory* PasteWriter::epb() {
+    if (!epb_looked_for_) {
+        epb_looked_for_ = true;
+        try {
+            epb_ = G::open_factory(ep.cfg ? &ep.cfg->data : nullptr);
+        } catch (const kv::Interrupted&) {
+            throw;
+        } catch (...) {
+            epb_.reset();
+        }
+    }
+    return epb_ ? &*epb_ : nullptr;
+}
+
+fs::path PasteWriter::prompt_path() const {
+    return ep_dir / PROMPT_FILE;
+}
+fs::path PasteWriter::reply_path() const {
+    return ep_dir / REPLY_FILE;
+}
+fs::path PasteWriter::narration_path() const {
+    return write_paste::narration_path(ep_dir);
+}
+
+// ---- the package on disk ----
+
+Package PasteWriter::package() {
+    const auto& mod = package_module();
+    fs::create_directories(out);
+    Package pkg = mod.read_package(out, ep.number, shape);
+    pkg.topic = topic();
+    pkg.number = ep.number;
+    pkg.genre = profile->id;
+    fs::path plan = out / "plan.json";
+    if (fs::exists(plan)) {
+        std::string why;
+        auto bytes = kv::fs::read_bytes(plan, &why);
+        if (!bytes) throw std::runtime_error("cannot read " + plan.string() + ": " + why);
+        std::string_view b = *bytes;
+        if (b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+        Json parsed = Json::object();
+        if (kv::text::is_valid_utf8(b)) {
+            auto r = kv::json::try_parse(b);
+            if (r) parsed = r.value;
+        }
+        pkg.plan = parsed;
+    }
+    return pkg;
+}
+
+void PasteWriter::_save_parts(const Package& pkg) {
+    const auto& mod = package_module();
+    fs::create_directories(out);
+    for (std::size_t i = 0; i < pkg.parts_text.size(); ++i)
+        write_in_place(out / mod.part_filename(pkg.number, static_cast<long long>(i)), pkg.parts_text[i]);
+}
+
+void PasteWriter::_save_json(const std::string& name, const Json& obj) {
+    fs::create_directories(out);
+    write_in_place(out / name, PR::json_text(obj) + "\n");
+}
+
+// ---- the narration file ----
+
+std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
+    auto text = reply_from(path);
+    if (!text || text->empty()) return std::nullopt;
+    G::Chunks c = G::parse_chunks(*text);
+    if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i)
+        if (c.numbers[i] != static_cast<long long>(i + 1)) return std::nullopt;
+    ScriptChunks s;
+    s.numbers = c.numbers;
+    for (const auto& b : c.bodies) s.bodies.push_back(normalise(b));
+    return s;
+}
+
+void PasteWriter::fit_shape(long long n) {
+    if (n == 0 || n == shape.chunk_count) return;
+    shape.rescale(n);
+}
+
+std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& script) const {
+    std::vector<std::string> parts;
+    for (const auto& part : shape.parts) {
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < script.numbers.size(); ++i) {
+            long long n = script.numbers[i];
+            if (n >= part.first && n <= part.last)
+                entries.push_back("CHUNK " + str(n) + "\n" + script.bodies[i] + "\n");
+        }
+        parts.push_back(kv::text::join("\n", entries));
+    }
+    return parts;
+}
+
+bool PasteWriter::adopt_pasted_script(Package& pkg) {
+    if (!pkg.parts_text.empty()) return false;
+    auto script = _complete_script_in(narration_path());
+    if (!script) return false;
+    G::Rechunked r = G::rechunk(script->bodies);
+    last_split = r.split_count;
+    last_merged = r.merged_count;
+    ScriptChunks fresh;
+    fresh.bodies = r.bodies;
+    for (std::size_t i = 0; i < fresh.bodies.size(); ++i)
+        fresh.numbers.push_back(static_cast<long long>(i + 1));
+    fit_shape(static_cast<long long>(fresh.numbers.size()));
+    pkg.parts_text = _split_into_parts(fresh);
+    _save_parts(pkg);
+    if (last_split || last_merged) refresh_narration(pkg);
+    return true;
+}
+
+std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
+    if (pkg.parts_text.empty()) return std::nullopt;
+    auto script = _complete_script_in(narration_path());
+    if (!script) return std::nullopt;
+    G::Chunks mine = G::parse_chunks(G::assemble(pkg.parts_text));
+    if (mine.numbers == script->numbers) {
+        bool same = true;
+        for (std::size_t i = 0; i < mine.bodies.size() && same; ++i)
+            same = normalise(mine.bodies[i]) == script->bodies[i];
+        if (same) return std::nullopt;
+    }
+    fit_shape(static_cast<long long>(script->numbers.size()));
+    return script;
+}
+
+bool PasteWriter::edited_script_pending() {
+    Package pkg = package();
+    return edited_script(pkg).has_value();
+}
+
+std::string PasteWriter::narration_problem(const Package* given) {
+    auto text = reply_from(narration_path());
+    if (!text || text->empty()) return "";
+    G::Chunks c = G::parse_chunks(*text);
+    if (c.numbers.empty()) return "";
+    const long long n = static_cast<long long>(c.numbers.size());
+    bool in_order = true;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i)
+        if (c.numbers[i] != static_cast<long long>(i + 1)) in_order = false;
+    if (in_order && n >= G::MIN_CHUNKS) return "";
+    std::optional<Package> read;
+    if (!given) {
+        read = package();
+        given = &*read;
+    }
+    if (!given->parts_text.empty()) {
+        G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
+        if (mine.numbers == c.numbers) return "";
+    }
+    if (in_order)
+        return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks; at least " + str(G::MIN_CHUNKS) +
+               " are needed for a piece with a montage. Split the narration into more CHUNK blocks of a few "
+               "sentences each";
+    return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(c.numbers.front()) +
+           " to CHUNK " + str(c.numbers.back()) +
+           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
+           "at "
+           "least " +
+           str(G::MIN_CHUNKS);
+}
+
+void PasteWriter::refresh_narration(const Package& pkg) {
+    fs::path path = narration_path();
+    // Words pasted below the header without any CHUNK line are no script, but they are the buyer's: keep a
+    // copy before the file is rewritten from the package.
+    if (auto text = reply_from(path); text && !text->empty() && G::parse_chunks(*text).numbers.empty()) {
+        fs::path backup = path;
+        backup += NARRATION_BACKUP_SUFFIX;
+        std::error_code ec;
+        fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+        if (ec) throw std::system_error(ec, "cannot keep a copy of " + path.string());
+        say(INDENT + "the text in " + NARRATION_FILE + " had no CHUNK lines, so it was kept aside in " +
+            display(backup));
+    }
+    long long written = 0;
+    for (const auto& p : pkg.parts_text)
+        if (!kv::text::strip(p).empty()) ++written;
+    std::vector<std::string> head = {
+        PASTE_MARK,
+        "  EPISODE " + str(ep.number) + " - THE NARRATION SCRIPT",
+        "  " + topic(),
+        "",
+        "  " + str(written) + " of " + str(static_cast<long long>(shape.parts.size())) + " parts written, " +
+            thousands(pkg.word_count()) + " words so far.",
+        "",
+        "  READ IT, AND CHANGE IT IF YOU WANT TO. Edit the words below, keep the",
+        "  CHUNK lines exactly as they are, save the file, and run:",
+        "      episode run " + str(ep.number),
+        "  episode notices the change, puts the new words through every gate, and",
+        "  carries it through the rest of the episode.",
+        PASTE_MARK,
+    };
+    std::string text;
+    for (const auto& l : head) text += l + "\n";
+    text += G::assemble(pkg.parts_text);
+    write_in_place(path, text);
+}
+
+// ---- stages and the pair ----
+
+std::vector<std::string> PasteWriter::stage_keys() const {
+    std::vector<std::string> keys = {"plan"};
+    for (std::size_t i = 0; i < shape.parts.size(); ++i) keys.push_back("part" + std::to_string(i + 1));
+    keys.push_back("spans");
+    keys.push_back("tables");
+    return keys;
+}
+
+std::string PasteWriter::stage_title(const std::string& key) const {
+    if (key == "plan") return "the running order - which subject appears when";
+    if (is_part_key(key))
+        return "the narration, part " + str(part_number(key)) + " of " +
+               str(static_cast<long long>(shape.parts.size()));
+    if (key == "spans") return "the montage subjects - what the picture shows, chunk by chunk";
+    return "the chapters, the scenery zones and the publishing kit";
+}
+
+bool PasteWriter::satisfied(const std::string& key, const Package& pkg) const {
+    if (key == "plan") return pkg.plan.is_object() && !pkg.plan.empty();
+    if (is_part_key(key)) {
+        long long k = part_number(key);
+        return k >= 1 && static_cast<long long>(pkg.parts_text.size()) >= k &&
+               !kv::text::strip(pkg.parts_text[static_cast<std::size_t>(k - 1)]).empty();
+    }
+    if (key == "spans") return truthy(pkg.spans);
+    return truthy(pkg.zones) && truthy(pkg.chapters) && truthy(pkg.kit);
+}
+
+std::pair<int, std::string> PasteWriter::next_stage(const Package& pkg) const {
+    auto keys = stage_keys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!satisfied(keys[i], pkg)) return {static_cast<int>(i), keys[i]};
+    return {static_cast<int>(keys.size()), ""};
+}
+
+std::pair<std::string, std::optional<Json>> PasteWriter::message_for(const std::string& key,
+                                                                     const Package& pkg) const {
+    const std::string t = topic();
+    if (key == "plan") return {PR::plan_message(t, shape, *profile), PR::PLAN_SCHEMA()};
+    if (is_part_key(key)) {
+        long long i = part_number(key) - 1;
+        std::string tail;
+        if (i > 0 && static_cast<long long>(pkg.parts_text.size()) >= i)
+            tail = PR::tail_of(pkg.parts_text[static_cast<std::size_t>(i - 1)]);
+        Json plan = pkg.plan.is_object() ? pkg.plan : Json::object();
+        bool is_last = i == static_cast<long long>(shape.parts.size()) - 1;
+        return {PR::part_message(i, shape, *profile, plan, t, tail, is_last), std::nullopt};
+    }
+    std::string script = G::assemble(pkg.parts_text);
+    if (key == "spans") return {PR::spans_message(script, shape, *profile, t), PR::spans_schema()};
+    std::string style;
+    if (Json ch = profile->get("structure.chapters"); ch.is_object()) {
+        if (auto it = ch.find("title_style"); it != ch.end() && !it->is_null()) style = PR::py_str(*it);
+    }
+    return {PR::tables_message(script, shape, *profile, t, style), PR::tables_schema(shape)};
+}
+
+void PasteWriter::write_pair(int index, const std::string& key, const Package& pkg) const {
+    const std::string total = str(static_cast<long long>(stage_keys().size()));
+    const std::string step = str(index + 1);
+    const std::string number = str(ep.number);
+    auto [body, schema] = message_for(key, pkg);
+    std::string brief = PR::system_brief(*profile, shape, G::describe_rules(shape));
+    std::vector<std::string> lines = {
+        PASTE_MARK,
+        "  EPISODE " + number + " - STEP " + step + " OF " + total,
+        "  " + stage_title(key),
+        PASTE_MARK,
+        "",
+        "  WHAT TO DO WITH THIS FILE",
+        "    1. Select everything below the COPY EVERYTHING BELOW THIS LINE line,",
+        "       all the way to the end of the file, and copy it.",
+        "    2. Paste it into any AI chat - the free tier of any of them is enough.",
+        "    3. Copy the whole reply it gives you.",
+        "    4. Paste that reply into the OTHER file, under its row of equals signs,",
+        "       and save it:",
+        "         " + display(reply_path()),
+        "    5. Run:  episode write " + number,
+        "",
+        "  Nothing is sent anywhere by episode. It has no key and makes no network call.",
+        "",
+        "---------------------- COPY EVERYTHING BELOW THIS LINE ----------------------",
+        "",
+        brief,
+        "",
+        body,
+    };
+    if (schema) {
+        lines.push_back("");
+        lines.push_back(
+            "ANSWER WITH JSON AND NOTHING ELSE. No commentary before it, no commentary after it. It must "
+            "match this "
+            "shape exactly:");
+        lines.push_back(PR::json_text(*schema));
+    }
+    std::string prompt = kv::text::rstrip(kv::text::join("\n", lines)) + "\n";
+    write_in_place(prompt_path(), prompt);
+    std::vector<std::string> reply = {
+        PASTE_MARK,
+        "  EPISODE " + number + " - STEP " + step + " OF " + total + " - " + stage_title(key),
+        "",
+        "  PASTE THE REPLY BELOW THIS BLOCK, SAVE THE FILE, THEN RUN:",
+        "      episode write " + number,
+        "",
+        "  The prompt to copy is in the file beside this one:",
+        "      " + display(prompt_path()),
+        PASTE_MARK,
+    };
+    write_in_place(reply_path(), kv::text::join("\n", reply) + "\n\n");
+}
+
+void PasteWriter::clear_pair() const {
+    for (const fs::path& p : {prompt_path(), reply_path()}) {
+        std::error_code ec;
+        if (fs::exists(p, ec)) fs::remove(p, ec);
+    }
+}
+
+std::vector<std::string> PasteWriter::waiting_lines(int index, const std::string& key) const {
+    const std::string number = str(ep.number);
+    return {
+        "YOUR TURN - EPISODE " + number + ", STEP " + str(index + 1) + " OF " +
+            str(static_cast<long long>(stage_keys().size())),
+        stage_title(key),
+        "",
+        "  1. COPY the prompt out of this file, into any AI chat:",
+        "       " + display(prompt_path()),
+        "",
+        "  2. PASTE the whole reply into this file, under the equals signs, and save:",
+        "       " + display(reply_path()),
+        "",
+        "  3. RUN this again - it checks what you pasted and gives you the next step:",
+        "       episode write " + number,
+        "       (or just double-click episode.sh again and press Enter)",
+        "",
+        "  The narration collects here as you go, so you can read it at any time:",
+        "       " + display(narration_path()),
+    };
+}
+
+// ---- accepting a reply ----
+
+std::vector<std::string> PasteWriter::_part_problems(const std::string& text, long long index) const {
+    const auto& part = shape.parts.at(static_cast<std::size_t>(index));
+    const long long first = part.first, last = part.last;
+    G::Chunks c = G::parse_chunks(text);
+    if (c.numbers.empty())
+        return {
+            "there are no CHUNK headers in what you pasted. Every chunk starts on its own line reading  "
+            "CHUNK " +
+            str(first) + ", then CHUNK " + str(first + 1) + ", and so on."};
+    std::vector<long long> want;
+    for (long long k = first; k <= last; ++k) want.push_back(k);
+    if (c.numbers != want)
+        return {"the reply holds CHUNK " + str(c.numbers.front()) + " to CHUNK " + str(c.numbers.back()) +
+                " (" + str(static_cast<long long>(c.numbers.size())) +
+                " chunks). This part must hold CHUNK " + str(first) + " to CHUNK " + str(last) + " (" +
+                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated."};
+    std::vector<long long> empty;
+    for (std::size_t i = 0; i < c.bodies.size(); ++i)
+        if (kv::text::strip(c.bodies[i]).empty() && empty.size() < 8) empty.push_back(c.numbers[i]);
+    if (!empty.empty())
+        return {"chunk(s) " + G::bracket_list(empty) + " have a header and no narration under it"};
+    std::vector<std::string> padded(static_cast<std::size_t>(first > 1 ? first - 1 : 0));
+    padded.insert(padded.end(), c.bodies.begin(), c.bodies.end());
+    std::vector<G::GateResult> results = {
+        G::gate_charset(text, padded, shape),     G::gate_numbers_as_words(padded, shape),
+        G::gate_banned_words(padded, shape),      G::gate_doubled_words(padded, shape),
+        G::gate_repeated_sentence(padded, shape),
+    };
+    std::vector<std::string> problems;
+    for (const auto& r : results)
+        if (!r.ok) problems.push_back(r.message);
+    return problems;
+}
+
+std::string PasteWriter::accept(const std::string& key, const std::string& reply, Package& pkg) {
+    auto keys = stage_keys();
+    long long step = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) step = static_cast<long long>(i + 1);
+    // `cure` names what to change when the reply itself cannot cure the fault; default: the reply file.
+    auto refuse = [&](const std::vector<std::string>& problems, const std::string& cure = "") {
+        std::vector<std::string> detail;
+        for (std::size_t i = 1; i < problems.size() && i < 4; ++i) detail.push_back("also: " + problems[i]);
+        std::string fix = cure.empty()
+                              ? "fix it in " + display(reply_path()) +
+                                    " - or ask the chat to fix it and paste the new reply over the old one "
+                                    "- then run: episode write " +
+                                    str(ep.number)
+                              : cure;
+        throw KVError("the reply pasted for step " + str(step) + " cannot be used yet", problems.front(), fix,
+                      detail);
+    };
+    const std::string not_json =
+        "that reply is not JSON. Ask the chat again and tell it to answer with JSON only, no words around "
+        "it.";
+
+    if (key == "plan") {
+        auto v = first_json(reply);
+        if (!v || !v->is_object()) refuse({not_json});
+        auto it = v->find("subjects");
+        if (it == v->end() || !it->is_array() || it->empty())
+            refuse(
+                {"the JSON has no \"subjects\" list. It needs one entry per subject, each with name, "
+                 "first_chunk, "
+                 "ambient and why."});
+        long long count = static_cast<long long>(it->size());
+        pkg.plan = *v;
+        _save_json("plan.json", pkg.plan);
+        return str(count) + " subjects planned";
+    }
+
+    if (is_part_key(key)) {
+        long long i = part_number(key) - 1;
+        std::string cleaned = strip_fences(reply);
+        // Cut at the first header line in any letter case, as the chunk reader reads headers: a greeting
+        // above it must never become spoken narration.
+        static const kv::re::Pattern header{R"(^\s*CHUNK\s+\d+\s*$)", kv::re::I};
+        std::size_t pos = 0;
+        while (pos <= cleaned.size()) {
+            std::size_t nl = cleaned.find('\n', pos);
+            std::string line = cleaned.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+            if (header.search(line)) {
+                cleaned = cleaned.substr(pos);
+                break;
+            }
+            if (nl == std::string::npos) break;
+            pos = nl + 1;
+        }
+        cleaned = kv::text::strip(cleaned) + "\n";
+        auto problems = _part_problems(cleaned, i);
+        if (!problems.empty()) refuse(problems);
+        if (static_cast<long long>(pkg.parts_text.size()) <= i)
+            pkg.parts_text.resize(static_cast<std::size_t>(i + 1));
+        pkg.parts_text[static_cast<std::size_t>(i)] = cleaned;
+        _save_parts(pkg);
+        refresh_narration(pkg);
+        return "part " + str(i + 1) + " accepted (" + str(G::count_words(cleaned)) + " words)";
+    }
+
+    if (key == "spans") {
+        const std::string no_spans =
+            "the JSON has no \"spans\" list. It needs one entry per subject, each with start, name, footage, "
+            "queries "
+            "and ambient.";
+        auto v = first_json(reply);
+        Json spans;
+        if (v && v->is_object()) {
+            if (auto it = v->find("spans"); it != v->end()) {
+                spans = *it;
+            } else if (auto list = parse_between(strip_fences(reply), '[', ']'); list && list->is_array()) {
+                // A bare list of one span reads first as that span's object; the list is what was meant.
+                bool all_objects = !list->empty();
+                for (const auto& s : *list) all_objects = all_objects && s.is_object();
+                if (all_objects) spans = *list;
+            }
+        } else if (v) {
+            spans = *v;
+        }
+        if (!spans.is_array() || spans.empty()) refuse({no_spans});
+        long long n = static_cast<long long>(spans.size());
+        if (n < shape.spans_min || n > shape.spans_max)
+            refuse({"the montage tables do not fit the format: there are " + str(n) +
+                    " spans; this genre wants " + str(shape.spans_min) + " to " + str(shape.spans_max)});
+        G::GateResult anchor = G::gate_anchor_gap(spans, shape, epb());
+        if (!anchor.ok) refuse({anchor.message});
+        pkg.spans = spans;
+        _save_json("spans.json", pkg.spans);
+        return str(n) + " montage subjects accepted";
+    }
+
+    auto v = first_json(reply);
+    if (!v || !v->is_object()) refuse({not_json});
+    auto member = [&](const char* name) {
+        auto it = v->find(name);
+        return it == v->end() ? Json(nullptr) : *it;
+    };
+    Json zones = member("zones"), chapters = member("chapters"), kit = member("kit");
+    std::vector<std::string> missing;
+    if (!truthy(zones)) missing.push_back("zones");
+    if (!truthy(chapters)) missing.push_back("chapters");
+    if (!truthy(kit)) missing.push_back("kit");
+    if (!missing.empty())
+        refuse({"the JSON is missing " + kv::text::join(" and ", missing) +
+                ". One reply has to carry all three."});
+    Json rules = member("footage_rules");
+    G::GateResult data = G::gate_montage_data(pkg.spans, zones, chapters, shape);
+    G::GateResult kit_result = G::gate_kit(kit, shape);
+    G::GateResult rules_result = G::gate_footage_rules(rules, shape);
+    if (!data.ok) {
+        // A span fault cannot be cured by another tables reply: send the buyer to the spans.
+        if (data.target == "spans")
+            refuse({data.message}, "delete " + display(out / "spans.json") + " and run: episode write " +
+                                       str(ep.number) + "   - that asks for the montage subjects again");
+        refuse({data.message});
+    }
+    if (!kit_result.ok) refuse({kit_result.message});
+    if (!rules_result.ok) refuse({rules_result.message});
+    pkg.zones = zones;
+    pkg.chapters = chapters;
+    pkg.kit = kit;
+    _save_json("zones.json", pkg.zones);
+    _save_json("chapters.json", pkg.chapters);
+    _save_json("kit.json", pkg.kit);
+    bool kept = rules.is_object() && G::footage_rules_present(rules);
+    pkg.footage_rules = kept ? rules : Json::object();
+    if (kept) {
+        _save_json("footage_rules.json", pkg.footage_rules);
+    } else {
+        // Emptied rules must not come back from an older file on the next read.
+        std::error_code ec;
+        fs::remove(out / "footage_rules.json", ec);
+    }
+    return str(static_cast<long long>(zones.size())) + " zones, " +
+           str(static_cast<long long>(chapters.size())) + " chapters and the publishing kit accepted" +
+           (kept ? ", with footage rules" : "");
+}
+
+// ---- finishing ----
+
+std::string PasteWriter::_repair_hint(const G::GateResult& result) {
+    const std::string number = str(ep.number);
+    const auto& name = result.name;
+    bool part_gate = std::find(PART_GATES.begin(), PART_GATES.end(), name) != PART_GATES.end();
+    if (part_gate) {
+        // While the narration file holds the complete script it wins over the part files, so an edit of a
+        // part file would be overwritten: the fix belongs in the narration file then.
+        if (_complete_script_in(narration_path()))
+            return "edit " + display(narration_path()) + " and fix it there, then run: episode write " +
+                   number;
+        std::size_t which = 0;
+        if (!result.chunks.empty()) {
+            for (std::size_t i = 0; i < shape.parts.size(); ++i) {
+                if (shape.parts[i].first <= result.chunks[0] && shape.parts[i].last >= result.chunks[0]) {
+                    which = i;
+                    break;
+                }
+            }
+        }
+        fs::path file = out / package_module().part_filename(ep.number, static_cast<long long>(which));
+        return "edit " + display(file) + " and fix it there, then run: episode write " + number +
+               ". To have the chat rewrite that part instead, delete that file and run the same command.";
+    }
+    if (name == "anchor_gap" || name == "montage_preflight" ||
+        (name == "montage_data" && result.target == "spans"))
+        return "delete " + display(out / "spans.json") + " and run: episode write " + number +
+               "   - that asks for the montage subjects again";
+    return "delete " + display(out / "kit.json") + " and run: episode write " + number +
+           "   - that asks for the chapters, zones and kit again";
+}
+
+std::string PasteWriter::finish(Package& pkg) {
+    const auto& mod = package_module();
+    auto results = G::run_all(pkg, shape, epb(), ep.number);
+    auto bad = G::failures(results);
+    if (!bad.empty()) {
+        std::vector<std::string> detail;
+        for (std::size_t i = 1; i < bad.size() && i < 4; ++i)
+            detail.push_back("also failing: " + bad[i].name);
+        throw KVError("episode " + str(ep.number) + " is complete but does not pass the gates yet",
+                      bad[0].message, _repair_hint(bad[0]), detail);
+    }
+    Json gates = Json::array();
+    for (const auto& r : results) {
+        Json g = Json::object();
+        g["name"] = r.name;
+        g["ok"] = r.ok;
+        g["skipped"] = r.skipped;
+        g["source"] = r.source;
+        g["message"] = r.message;
+        gates.push_back(std::move(g));
+    }
+    Json manifest = Json::object();
+    manifest["topic"] = topic();
+    manifest["episode_number"] = ep.number;
+    manifest["genre"] = profile->id;
+    manifest["genre_profile"] = profile->path;
+    manifest["writer"] = "paste";
+    manifest["written"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S");
+    manifest["words"] = pkg.word_count();
+    manifest["chunks"] = static_cast<long long>(pkg.chunk_bodies().size());
+    manifest["spans"] = static_cast<long long>(pkg.spans.size());
+    manifest["zones"] = static_cast<long long>(pkg.zones.size());
+    manifest["chapters"] = static_cast<long long>(pkg.chapters.size());
+    manifest["repair_passes"] = 0;
+    manifest["gates"] = std::move(gates);
+    std::string builder_dir;
+    {
+        std::string found = G::find_epbuild(ep.cfg ? &ep.cfg->data : nullptr);
+        if (!found.empty()) builder_dir = fs::path(found).parent_path().string();
+    }
+    mod.write_package(out, pkg, shape, pkg.plan, manifest, builder_dir);
+    refresh_narration(pkg);
+    clear_pair();
+    return thousands(pkg.word_count()) + " words, " + str(static_cast<long long>(pkg.spans.size())) +
+           " montage subject(s), ready to build";
+}
+
+// ---- the run loop ----
+
+std::string PasteWriter::run() {
+    Package pkg = package();
+    if (std::string problem = narration_problem(&pkg); !problem.empty())
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be used yet", problem,
+                      "fix the CHUNK numbering, or split the narration into more chunks (at least " +
+                          str(G::MIN_CHUNKS) + "), and run: episode write " + str(ep.number) +
+                          "   - or clear everything below its header to write the script step by step");
+    bool adopted = false;
+    if (adopt_pasted_script(pkg)) {
+        adopted = true;
+        say(INDENT + "your own script was found in " + NARRATION_FILE + " and adopted whole (" +
+            thousands(pkg.word_count()) + " words)");
+        if (last_split || last_merged) {
+            G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
+            say(INDENT + str(last_split) + " chunk(s) over " + str(G::MAX_WORDS_PER_CHUNK) +
+                " words were split at sentence ends and " + str(last_merged) + " under " +
+                str(G::MIN_WORDS_PER_CHUNK) +
+                " words joined a neighbour: " + str(static_cast<long long>(c.numbers.size())) +
+                " chunks now, renumbered in " + NARRATION_FILE);
+        }
+    } else if (auto edited = edited_script(pkg)) {
+        adopted = true;
+        pkg.parts_text = _split_into_parts(*edited);
+        _save_parts(pkg);
+        say(INDENT + NARRATION_FILE +
+            " has been edited, so the script is taken from it and put through every gate again");
+    }
+    if (adopted) {
+        if (!(pkg.plan.is_object() && !pkg.plan.empty())) {
+            Json seeded = Json::object();
+            seeded["working_title"] = topic();
+            seeded["one_line"] = "";
+            seeded["through_lines"] = Json::array();
+            seeded["subjects"] = Json::array();
+            pkg.plan = seeded;
+        }
+        _save_json("plan.json", pkg.plan);
+        if (!pkg.parts_text.empty()) {
+            G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
+            if (static_cast<long long>(c.bodies.size()) >= G::MIN_CHUNKS) {
+                fit_shape(static_cast<long long>(c.bodies.size()));
+                if (truthy(pkg.spans) && truthy(pkg.zones) && truthy(pkg.chapters) && truthy(pkg.kit) &&
+                    G::failures(G::run_all(pkg, shape, epb(), ep.number)).empty()) {
+                    say(INDENT + "the plan files already in the episode fit this script and are kept");
+                }
+                // Without the montage table builder the tables stages below ask the chat for them.
+            }
+        }
+    }
+    while (true) {
+        auto [index, key] = next_stage(pkg);
+        const std::string total = str(static_cast<long long>(stage_keys().size()));
+        if (key.empty()) return finish(pkg);
+        auto reply = reply_from(reply_path());
+        if (reply && !reply->empty()) {
+            std::string note = accept(key, *reply, pkg);
+            say(INDENT + "[" + str(index + 1) + "/" + total + "] " + note);
+            clear_pair();
+            continue;
+        }
+        write_pair(index, key, pkg);
+        throw Paused(waiting_lines(index, key),
+                     "waiting for step " + str(index + 1) + " of " + total + " - " + stage_title(key));
+    }
+}
+
+std::vector<std::string> PasteWriter::plan_lines() {
+    Package pkg = package();
+    auto [next_index, next_key] = next_stage(pkg);
+    auto keys = stage_keys();
+    std::vector<std::string> lines = {
+        "it is your words: episode writes a prompt, you paste it into any AI chat, you paste the reply back, "
+        "episode "
+        "checks it. No key, nothing sent.",
+        str(static_cast<long long>(keys.size())) + " step(s) in all:",
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::string mark = satisfied(keys[i], pkg) ? "done" : (keys[i] == next_key ? "NEXT" : "  - ");
+        lines.push_back("   [" + mark + "] " + str(static_cast<long long>(i + 1)) + ". " +
+                        stage_title(keys[i]));
+    }
+    (void)next_index;
+    lines.push_back("copy from : " + display(prompt_path()));
+    lines.push_back("paste into: " + display(reply_path()));
+    lines.push_back("script    : " + display(narration_path()));
+    return lines;
 }
 
 }  // namespace kvbase::write_paste

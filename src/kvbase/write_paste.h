@@ -1,42 +1,170 @@
 #pragma once
-// The paste writer's face towards the write step: the writer kept on an episode context, the questions the
-// step asks it, and the pause signal that means "waiting for the buyer". The writer itself comes with the
-// prompt and paste loop; until then `paste_writer` refuses with a plain error naming what is missing.
+// The paste writer: the write step's copy-a-prompt, paste-a-reply loop in the episode folder.
+//
+// The writer asks any AI chat, stage by stage, for the running order, the narration part by part, the
+// montage subjects and the closing tables; it checks every reply before keeping it, keeps the narration file
+// honest, adopts a whole script pasted or edited there, and finally runs every gate and has the package
+// written into the plan folder. It talks to the buyer only through fixed files and console lines; it sends
+// nothing anywhere. Progress lives on disk: what the episode folder and its plan folder hold decides which
+// stage comes next, so the command can be run any number of times.
+
 #include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/json.h"
+#include "kvbase/genre_profile.h"
+#include "kvbase/write_gates.h"
 
 namespace kvbase::steps {
 class Context;
 }
+namespace kvbase::config {
+class Config;
+}
 
 namespace kvbase::write_paste {
 
-// The narration file's name in the episode folder.
-inline constexpr const char* NARRATION_FILE = "NARRATION SCRIPT.txt";
+using Json = kv::json::Json;
+using write_gates::Package;
+using write_gates::PackageModule;
+using write_gates::Shape;
 
-// The writer has done its part and waits for the buyer: not a failure. The front end prints `lines`.
+// ---- the writer's files ----
+
+inline constexpr const char* NARRATION_FILE = "NARRATION SCRIPT.txt";
+inline constexpr const char* PROMPT_FILE = "NEXT STEP - COPY THIS PROMPT.txt";
+inline constexpr const char* REPLY_FILE = "NEXT STEP - PASTE THE REPLY HERE.txt";
+// The rule row that frames every file the buyer reads or pastes into: 78 "=".
+inline constexpr const char* PASTE_MARK =
+    "==============================================================================";
+// The narration file's placeholder, with the named placeholders %(rule)s, %(number)d and %(topic)s.
+extern const char* const NARRATION_HEADER;
+// NARRATION_HEADER filled with PASTE_MARK, the number and the topic.
+std::string fill_narration_header(long long number, const std::string& topic);
+
+// One line to standard output, flushed at once.
+void say(const std::string& text = "");
+
+// The writer has done its part and waits for the buyer: not a failure, and not a KVError.
 class Paused : public std::exception {
   public:
-    explicit Paused(std::vector<std::string> lines, std::string note = "waiting for you");
+    explicit Paused(std::vector<std::string> lines, std::string note = "");
     const char* what() const noexcept override { return note.c_str(); }
 
     std::vector<std::string> lines;
-    std::string note;
+    std::string note;  // "waiting for you" when none was given
 };
 
-// The writer of one episode.
+// ---- readers of pasted text ----
+
+// The content of the longest fenced code block of a chat answer (the first on a tie), else the text; trimmed.
+std::string strip_fences(const std::string& text);
+// The first JSON value in a chat answer: the object from the first "{" to the last "}", else the list from
+// the first "[" to the last "]"; none when neither parses.
+std::optional<Json> first_json(const std::string& text);
+// What the buyer pasted into the file: the text below the last row of 20 or more "=", trimmed; "" when
+// nothing stands there; none when there is no file or it cannot be read.
+std::optional<std::string> reply_from(const std::filesystem::path& path);
+
+// ---- the narration file ----
+
+std::filesystem::path narration_path(const std::filesystem::path& ep_dir);
+// Lays the placeholder when nothing exists at the path yet; returns the path either way.
+std::filesystem::path write_narration_placeholder(const std::filesystem::path& ep_dir, long long number,
+                                                  const std::string& topic, long long chunks = 0);
+
+// ---- the package module ----
+
+// The build factory's package module. The front end registers it at start-up; the writer asks for it when it
+// reads or writes the package, and refuses with a KVError while none is registered.
+void set_package_module(PackageModule module);
+const PackageModule& package_module();
+
+// ---- the writer ----
+
+// What the writer reads of its episode (the episode context gives all of it).
+struct Episode {
+    std::filesystem::path ep_dir;
+    std::filesystem::path plan_dir;
+    long long number = 0;
+    std::function<std::string()> topic;  // read afresh at every use
+    Json brief = Json::object();
+    const config::Config* cfg = nullptr;  // must outlive the writer
+};
+
+struct ScriptChunks {
+    std::vector<long long> numbers;
+    std::vector<std::string> bodies;
+};
+
 class PasteWriter {
   public:
-    virtual ~PasteWriter() = default;
-    // "" or one sentence saying why the narration file holds a whole script that cannot be used.
-    virtual std::string narration_problem() = 0;
-    // True when the narration file holds a complete script that differs from the written package's.
-    virtual bool edited_script_pending() = 0;
-    // What a dry run prints for the write step.
-    virtual std::vector<std::string> plan_lines() = 0;
-    // The done summary once the package is complete; throws Paused while waiting, KVError for a bad reply.
-    virtual std::string run() = 0;
+    explicit PasteWriter(steps::Context& ctx);
+    explicit PasteWriter(Episode episode);
+    virtual ~PasteWriter();
+    PasteWriter(const PasteWriter&) = delete;
+    PasteWriter& operator=(const PasteWriter&) = delete;
+
+    Episode ep;
+    std::filesystem::path ep_dir;
+    std::filesystem::path out;
+    std::unique_ptr<genre_profile::GenreProfile> profile;
+    Shape shape;
+    int last_split = 0;
+    int last_merged = 0;
+
+    // The build factory's builder, looked for on first use and kept (none: no factory here).
+    const write_gates::Factory* epb();
+    std::filesystem::path prompt_path() const;
+    std::filesystem::path reply_path() const;
+    std::filesystem::path narration_path() const;
+
+    Package package();
+    std::optional<ScriptChunks> _complete_script_in(const std::filesystem::path& path) const;
+    void fit_shape(long long n);
+    std::vector<std::string> _split_into_parts(const ScriptChunks& script) const;
+    bool adopt_pasted_script(Package& pkg);
+    std::optional<ScriptChunks> edited_script(const Package& pkg);
+    // The write step's four questions are virtual only so that the step's tests can stand a double in.
+    virtual bool edited_script_pending();
+    virtual std::string narration_problem() { return narration_problem(nullptr); }
+    std::string narration_problem(const Package* pkg);
+    void _save_parts(const Package& pkg);
+    void _save_json(const std::string& name, const Json& obj);
+
+    std::vector<std::string> stage_keys() const;
+    std::string stage_title(const std::string& key) const;
+    bool satisfied(const std::string& key, const Package& pkg) const;
+    std::pair<int, std::string> next_stage(const Package& pkg) const;
+    std::pair<std::string, std::optional<Json>> message_for(const std::string& key, const Package& pkg) const;
+    void write_pair(int index, const std::string& key, const Package& pkg) const;
+    void clear_pair() const;
+    std::vector<std::string> waiting_lines(int index, const std::string& key) const;
+
+    std::vector<std::string> _part_problems(const std::string& text, long long index) const;
+    std::string accept(const std::string& key, const std::string& reply, Package& pkg);
+    void refresh_narration(const Package& pkg);
+    std::string finish(Package& pkg);
+    std::string _repair_hint(const write_gates::GateResult& result);
+
+    virtual std::string run();
+    virtual std::vector<std::string> plan_lines();
+
+  protected:
+    // For a test double of the write step's questions: no episode, no profile.
+    PasteWriter() = default;
+
+  private:
+    std::string topic() const;
+    std::string display(const std::filesystem::path& p) const;
+    bool epb_looked_for_ = false;
+    std::optional<write_gates::Factory> epb_;
 };
 
 // The writer of this context, made on first use and kept on it. Throws while it is made.

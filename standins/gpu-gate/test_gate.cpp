@@ -1,6 +1,6 @@
 // A card scheduler for tests. It answers from a plan file (a JSON object, read again at every call, so a test
-// can change its mind mid-run) named by KV_TEST_GATE_PLAN, and appends one JSON line per call to the file named
-// by KV_TEST_GATE_LOG. Plan keys, all optional:
+// can change its mind mid-run) named by KV_TEST_GATE_PLAN, and appends one JSON line per call to the file
+// named by KV_TEST_GATE_LOG. Plan keys, all optional:
 //   "init_error": "Kind: text"     the plug-in refuses to start
 //   "config": {...}                the answer of config (default {})
 //   "status": {...}                the answer of status (default: the claims this plug-in holds now)
@@ -60,13 +60,13 @@ void record(const Json& line) {
     out << line.dump() << "\n";
 }
 
-void fill(kv_gate_error* error, const std::string& spec) {
+void fill(kv_gate_error* error, const std::string& failure) {
     if (!error) return;
-    std::string kind = "RuntimeError", text = spec;
-    auto colon = spec.find(": ");
+    std::string kind = "RuntimeError", text = failure;
+    auto colon = failure.find(": ");
     if (colon != std::string::npos) {
-        kind = spec.substr(0, colon);
-        text = spec.substr(colon + 2);
+        kind = failure.substr(0, colon);
+        text = failure.substr(colon + 2);
     }
     std::snprintf(error->kind, sizeof error->kind, "%s", kind.c_str());
     std::snprintf(error->text, sizeof error->text, "%s", text.c_str());
@@ -79,7 +79,9 @@ bool fails(const Json& p, const char* call, kv_gate_error* error) {
     return true;
 }
 
-char* answer(const Json& value) { return strdup(value.dump().c_str()); }
+char* answer(const Json& value) {
+    return strdup(value.dump().c_str());
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ KV_GATE_EXPORT char* kv_gate_status(kv_gate_error* error) {
     if (fails(p, "status", error)) return nullptr;
     if (p.contains("status")) return answer(p["status"]);
     Json holding = Json::array();
-    for (const auto& [id, claim] : g_claims) holding.push_back({{"pipeline", claim.name}, {"hard", claim.hard}});
+    for (const auto& [id, claim] : g_claims)
+        holding.push_back({{"pipeline", claim.name}, {"hard", claim.hard}});
     return answer({{"engines", Json::array()}, {"holding", holding}});
 }
 
@@ -144,7 +147,8 @@ KV_GATE_EXPORT char* kv_gate_acquire(const char* name, const char* stage, int ha
                 {"hard", hard != 0},
                 {"timeout", timeout_s < 0 ? Json(nullptr) : Json(timeout_s)}});
         if (fails(p, "acquire", error)) return nullptr;
-        if (p.contains("acquire_say") && p["acquire_say"].is_string()) said = p["acquire_say"].get<std::string>();
+        if (p.contains("acquire_say") && p["acquire_say"].is_string())
+            said = p["acquire_say"].get<std::string>();
         long id = g_next_claim++;
         g_claims[id] = {name ? name : "", hard != 0};
         claim = {{"claim", id}, {"stage", stage ? stage : ""}, {"hard", hard != 0}};
@@ -164,9 +168,12 @@ KV_GATE_EXPORT int kv_gate_release(const char* name, const char* claim_json, kv_
     if (claim.is_object() && claim.contains("claim") && claim["claim"].is_number_integer()) {
         g_claims.erase(claim["claim"].get<long>());
     } else {
-        for (auto it = g_claims.begin(); it != g_claims.end();) it = it->second.name == who ? g_claims.erase(it) : ++it;
+        for (auto it = g_claims.begin(); it != g_claims.end();)
+            it = it->second.name == who ? g_claims.erase(it) : ++it;
     }
     return 0;
 }
 
-KV_GATE_EXPORT void kv_gate_free(char* text) { std::free(text); }
+KV_GATE_EXPORT void kv_gate_free(char* text) {
+    std::free(text);
+}

@@ -15,7 +15,7 @@ struct Node {
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(const std::string& s) : s_(s) {}
     bool rules(std::map<std::string, Node>& out) {
         while (skip(true), i_ < s_.size()) {
@@ -30,14 +30,17 @@ public:
         return true;
     }
 
-private:
+  private:
     void skip(bool newlines) {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || (newlines && (s_[i_] == '\n' || s_[i_] == '\r'))))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || (newlines && (s_[i_] == '\n' || s_[i_] == '\r'))))
             ++i_;
     }
     std::string ident() {
         std::size_t j = i_;
-        while (j < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '-' || s_[j] == '_')) ++j;
+        while (j < s_.size() &&
+               (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '-' || s_[j] == '_'))
+            ++j;
         std::string r = s_.substr(i_, j - i_);
         i_ = j;
         return r;
@@ -110,8 +113,9 @@ private:
 };
 
 class Writer {
-public:
-    Writer(const std::map<std::string, Node>& rules, const std::vector<std::string>& words, const std::string& prompt)
+  public:
+    Writer(const std::map<std::string, Node>& rules, const std::vector<std::string>& words,
+           const std::string& prompt)
         : rules_(rules), words_(words), prompt_(prompt) {}
     std::string run() {
         std::string out;
@@ -120,7 +124,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bool words_left() const { return next_ < words_.size(); }
     std::string word(const std::string& cls) {
         std::string w = words_.empty() ? "scene" : words_[next_ % words_.size()];
@@ -128,7 +132,8 @@ private:
         if (cls.find("a-z") != std::string::npos) {
             std::string only;
             for (char c : w)
-                if (std::isalpha(static_cast<unsigned char>(c))) only += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (std::isalpha(static_cast<unsigned char>(c)))
+                    only += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return only.empty() ? "scene" : only;
         }
         return w;
@@ -156,7 +161,8 @@ private:
                 write_class(n, false, out);
                 break;
             case Node::Ref:
-                if (auto it = rules_.find(n.text); it != rules_.end() && depth < 32) write(it->second, out, depth + 1);
+                if (auto it = rules_.find(n.text); it != rules_.end() && depth < 32)
+                    write(it->second, out, depth + 1);
                 break;
             case Node::Seq:
                 for (std::size_t i = 0; i < n.parts.size(); ++i) {

@@ -39,10 +39,11 @@ constexpr int QUESTION_VERSION = 8;
 constexpr std::size_t READ_WORDS = 8;  // the longest answer /read writes without a grammar, in words
 
 const std::set<std::string> STOP_WORDS = {
-    "a", "an", "and", "are", "as", "at", "be", "by", "does", "for", "from", "has", "have", "in", "is", "it",
-    "its", "of", "on", "or", "that", "the", "this", "to", "was", "what", "which", "with", "you", "your",
-    "answer", "only", "one", "words", "word", "give", "write", "name", "picture", "pictures", "shot", "shots",
-    "number", "numbers", "fits", "best", "show", "shows", "line", "lines", "search", "film", "passage"};
+    "a",     "an",   "and",  "are",   "as",    "at",      "be",       "by",   "does",   "for",    "from",
+    "has",   "have", "in",   "is",    "it",    "its",     "of",       "on",   "or",     "that",   "the",
+    "this",  "to",   "was",  "what",  "which", "with",    "you",      "your", "answer", "only",   "one",
+    "words", "word", "give", "write", "name",  "picture", "pictures", "shot", "shots",  "number", "numbers",
+    "fits",  "best", "show", "shows", "line",  "lines",   "search",   "film", "passage"};
 
 struct Judge {
     std::optional<fs::path> plan_path;
@@ -58,7 +59,9 @@ struct Judge {
         auto loaded = kv::json::try_load(*plan_path);
         return loaded.ok() && loaded.value.is_object() ? loaded.value : Json::object();
     }
-    double age() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
+    double age() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
     void wait_for_stop() {
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return stopping; });
@@ -128,9 +131,12 @@ Json describe_one(const Json& item, const Json& questions) {
                                      : "A shot of " + joined(words, " ") + ".";
     std::string things = words.empty() ? "" : joined(words, ", ");
     std::string tile_text;
-    if (words.empty()) tile_text = "nothing in particular";
-    else if (tile) tile_text = "part of the frame showing " + words[static_cast<std::size_t>(*tile) % words.size()];
-    else tile_text = "part of the frame showing " + joined(words, " ");
+    if (words.empty())
+        tile_text = "nothing in particular";
+    else if (tile)
+        tile_text = "part of the frame showing " + words[static_cast<std::size_t>(*tile) % words.size()];
+    else
+        tile_text = "part of the frame showing " + joined(words, " ");
     Json out = Json::object();
     if (!questions.is_array() || questions.empty()) {
         out["desc"] = desc;
@@ -159,7 +165,8 @@ std::string read_one(const std::string& prompt, long max_new, const std::string&
 
 // The pictures (numbered from 1) whose words the prompt names, best first; "0" when none does.
 std::string look_one(const Json& item) {
-    std::string prompt = item.contains("prompt") && item["prompt"].is_string() ? item["prompt"].get<std::string>() : "";
+    std::string prompt =
+        item.contains("prompt") && item["prompt"].is_string() ? item["prompt"].get<std::string>() : "";
     auto wanted = prompt_words(prompt);
     std::set<std::string> want(wanted.begin(), wanted.end());
     std::vector<std::pair<int, int>> scored;  // (-score, number)
@@ -235,12 +242,16 @@ int main(int argc, char** argv) {
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;
-        if (p.contains("load_error") && p["load_error"].is_string() && !p["load_error"].get<std::string>().empty())
+        if (p.contains("load_error") && p["load_error"].is_string() &&
+            !p["load_error"].get<std::string>().empty())
             answer(res, 500, {{"loaded", false}, {"device", device}, {"error", p["load_error"]}});
-        else if (p.contains("load_seconds") && p["load_seconds"].is_number() && judge.age() < p["load_seconds"].get<double>())
+        else if (p.contains("load_seconds") && p["load_seconds"].is_number() &&
+                 judge.age() < p["load_seconds"].get<double>())
             answer(res, 503, {{"loaded", false}, {"device", device}});
         else
-            answer(res, 200, {{"loaded", true}, {"device", device}, {"processor", judge.processor}, {"pid", ::getpid()}});
+            answer(
+                res, 200,
+                {{"loaded", true}, {"device", device}, {"processor", judge.processor}, {"pid", ::getpid()}});
     });
     http.Post("/describe", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
@@ -257,8 +268,10 @@ int main(int argc, char** argv) {
             captions[id] = describe_one(item, ask.contains("questions") ? ask["questions"] : Json());
         }
         Json body = Json::object();
-        if (!p.contains("question")) body["question"] = QUESTION_VERSION;
-        else if (!p["question"].is_null()) body["question"] = p["question"];
+        if (!p.contains("question"))
+            body["question"] = QUESTION_VERSION;
+        else if (!p["question"].is_null())
+            body["question"] = p["question"];
         body["captions"] = captions;
         answer(res, 200, body);
     });
@@ -270,13 +283,16 @@ int main(int argc, char** argv) {
             answer(res, 400, {{"error", "the request needs a JSON object with items"}});
             return;
         }
-        long max_new = ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
-        std::string grammar = ask.contains("grammar") && ask["grammar"].is_string() ? ask["grammar"].get<std::string>() : "";
+        long max_new =
+            ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
+        std::string grammar =
+            ask.contains("grammar") && ask["grammar"].is_string() ? ask["grammar"].get<std::string>() : "";
         Json answers = Json::object();
         for (const auto& item : ask["items"]) {
             if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
-            std::string prompt =
-                item.contains("prompt") && item["prompt"].is_string() ? item["prompt"].get<std::string>() : "";
+            std::string prompt = item.contains("prompt") && item["prompt"].is_string()
+                                     ? item["prompt"].get<std::string>()
+                                     : "";
             answers[item["id"].get<std::string>()] = read_one(prompt, max_new, grammar);
         }
         answer(res, 200, {{"answers", answers}});

@@ -42,7 +42,8 @@ std::optional<fs::path> clip_of(const fs::path& frame) {
     name.resize(name.size() - 4);
     if (auto t = name.rfind("__t"); t != std::string::npos && t + 3 < name.size()) {
         bool digits = true;
-        for (std::size_t i = t + 3; i < name.size(); ++i) digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
+        for (std::size_t i = t + 3; i < name.size(); ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
         if (digits) name.resize(t);
     }
     std::string rel;
@@ -102,14 +103,16 @@ std::string base64_decode(const std::string& text) {
 }
 
 std::optional<std::vector<std::string>> comment_words(const std::string& jpeg) {
-    if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF || static_cast<unsigned char>(jpeg[1]) != 0xD8)
+    if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF ||
+        static_cast<unsigned char>(jpeg[1]) != 0xD8)
         return std::nullopt;
     std::size_t i = 2;
     while (i + 4 <= jpeg.size()) {
         if (static_cast<unsigned char>(jpeg[i]) != 0xFF) return std::nullopt;
         unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
         if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // the picture data: no more headers
-        std::size_t len = (static_cast<unsigned char>(jpeg[i + 2]) << 8) | static_cast<unsigned char>(jpeg[i + 3]);
+        std::size_t len =
+            (static_cast<unsigned char>(jpeg[i + 2]) << 8) | static_cast<unsigned char>(jpeg[i + 3]);
         if (len < 2 || i + 2 + len > jpeg.size()) return std::nullopt;
         if (marker == 0xFE)
             if (auto w = marked(jpeg.substr(i + 4, len - 2))) return w;

@@ -1,6 +1,6 @@
 #pragma once
-// What the stand-in judge "sees" in a picture: the words the stand-in stock library gave the clip it came from.
-// Where they are looked for, in this order:
+// What the stand-in judge "sees" in a picture: the words the stand-in stock library gave the clip it came
+// from. Where they are looked for, in this order:
 //   1. a JPEG comment (COM segment) in the picture beginning "words:" (the stock stand-in writes it into its
 //      thumbnails);
 //   2. the word strip drawn into the picture (seen/strip.h): the stock stand-in draws it into its clips, so
@@ -8,7 +8,8 @@
 //   3. for a picture named by path: a text file beside it, the picture's path followed by ".words";
 //   4. for a frame or tile cut from a pool clip (named by the clip's path relative to the clips folder with
 //      every "/" as "__", then ".jpg" or "__tN.jpg", in a folder inside the clips folder): the clip's own
-//      metadata, its "comment" tag beginning "words:" (read with ffprobe), or a file "<clip>.words" beside it;
+//      metadata, its "comment" tag beginning "words:" (read with ffprobe), or a file "<clip>.words" beside
+//      it;
 //   5. the picture's own file name: its runs of letters, without file extensions and tile marks.
 // Words are separated by white space or commas; a leading "words:" is not one of them.
 #include <optional>

@@ -68,7 +68,8 @@ bool ends_with_any(const std::string& s, std::initializer_list<const char*> ends
 Mark mark_after(const std::string& word) {
     std::string s = word;
     // Closing quotes and brackets do not hide the mark before them.
-    static const std::vector<std::string> CLOSERS = {"\"", "'", ")", "]", "\xE2\x80\x9D", "\xE2\x80\x99", "\xC2\xBB"};
+    static const std::vector<std::string> CLOSERS = {"\"",           "'",       ")", "]", "\xE2\x80\x9D",
+                                                     "\xE2\x80\x99", "\xC2\xBB"};
     for (bool again = true; again;) {
         again = false;
         for (const auto& c : CLOSERS)
@@ -80,7 +81,8 @@ Mark mark_after(const std::string& word) {
     }
     if (ends_with_any(s, {".", "!", "?", "\xE2\x80\xA6", "\xE3\x80\x82", "\xEF\xBC\x81", "\xEF\xBC\x9F"}))
         return Mark::Sentence;
-    if (ends_with_any(s, {",", ";", ":", "\xE3\x80\x81", "\xEF\xBC\x8C", "\xE2\x80\x94"})) return Mark::Clause;
+    if (ends_with_any(s, {",", ";", ":", "\xE3\x80\x81", "\xEF\xBC\x8C", "\xE2\x80\x94"}))
+        return Mark::Clause;
     return Mark::None;
 }
 
@@ -151,7 +153,8 @@ fs::path registry_dir() {
 void file_word(const fs::path& registry, const std::string& id, const std::string& text, const Print& print) {
     fs::path path = registry / "words" / (id + ".json");
     Json texts = Json::array();
-    if (auto old = kv::json::try_load(path); old.ok() && old.value.is_object() && old.value["texts"].is_array())
+    if (auto old = kv::json::try_load(path);
+        old.ok() && old.value.is_object() && old.value["texts"].is_array())
         texts = old.value["texts"];
     for (const auto& t : texts)
         if (t == text) return;  // already known, print and all
@@ -164,8 +167,8 @@ void file_word(const fs::path& registry, const std::string& id, const std::strin
 fs::path file_take(const fs::path& registry, const Json& record) {
     static std::atomic<int> counter{0};
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::string name = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + "-" +
-                       std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json";
+    std::string name = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
+                       "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json";
     fs::path path = registry / "takes" / name;
     write_json(path, record);
     return path;
@@ -194,7 +197,8 @@ Library::Library(const fs::path& registry) {
         if (!loaded.ok() || !loaded.value.is_object() || !loaded.value["words"].is_array()) continue;
         std::vector<std::pair<std::string, std::string>> words;  // (id, text)
         for (const auto& w : loaded.value["words"])
-            if (w.is_object() && w.contains("id") && w["id"].is_string() && w.contains("text") && w["text"].is_string())
+            if (w.is_object() && w.contains("id") && w["id"].is_string() && w.contains("text") &&
+                w["text"].is_string())
                 words.emplace_back(w["id"], w["text"]);
         for (std::size_t i = 0; i < words.size(); ++i) {
             const auto& [id, text] = words[i];
@@ -253,7 +257,9 @@ void Library::split_match(const kv::wav::Audio& audio, const Island& island, std
     while (i < pieces.size()) {
         // The longest run of pieces from i that is a known word (no word is longer than the longest print).
         std::size_t k = i + 1;
-        while (k < pieces.size() && static_cast<double>(pieces[k].end - pieces[i].start) / audio.rate <= longest) ++k;
+        while (k < pieces.size() &&
+               static_cast<double>(pieces[k].end - pieces[i].start) / audio.rate <= longest)
+            ++k;
         bool matched = false;
         for (; k > i && !matched; --k) {
             Island joined{pieces[i].start, pieces[k - 1].end};

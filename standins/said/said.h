@@ -1,9 +1,9 @@
 #pragma once
 // The record of what the stand-in speech engine said, shared with the stand-in transcriber.
 //
-// How a transcriber that cannot listen still hears the right words at the right times: the engine speaks every
-// word on its own and joins the words with short gaps of digital silence, so each word is one "island" of sound
-// (runs of quiet inside a word are held at a low steady level, so a word never splits). For every
+// How a transcriber that cannot listen still hears the right words at the right times: the engine speaks
+// every word on its own and joins the words with short gaps of digital silence, so each word is one "island"
+// of sound (runs of quiet inside a word are held at a low steady level, so a word never splits). For every
 // distinct word sound it files a print in the registry: the island's length and its loudness envelope, which
 // survive what the pipeline does to takes (pause trimming, padding, cuts at silences, joins, gain). The
 // transcriber finds the islands in whatever WAV it is given, looks each one up by its print, and so places
@@ -11,8 +11,9 @@
 // sounds that are the same for two texts (homophones) are told apart by the neighbours they had in the takes.
 //
 // The registry folder (KV_STANDIN_REGISTRY, else ~/.cache/korvane-standins) holds
-//   words/<id>.json   one print per distinct word sound: {"id", "texts": [...], "rate", "duration", "envelope"}
-//   takes/<n>.json    one record per file written: {"out_path", "text", "lang", "faults", "rate", "duration",
+//   words/<id>.json   one print per distinct word sound: {"id", "texts": [...], "rate", "duration",
+//   "envelope"} takes/<n>.json    one record per file written: {"out_path", "text", "lang", "faults", "rate",
+//   "duration",
 //                     "words": [{"text", "id", "start", "end"}], "noises": [{"start", "end"}]}
 #include <array>
 #include <cstdint>
@@ -42,7 +43,8 @@ inline constexpr double SPLIT_GAP_S = 0.0025;
 inline constexpr double MIN_ISLAND_S = 0.015;
 inline constexpr int ENVELOPE_BINS = 16;
 
-// What a written word's last mark asks of the voice: nothing, a clause pause (, ; :) or a sentence end (. ! ?).
+// What a written word's last mark asks of the voice: nothing, a clause pause (, ; :) or a sentence end (. !
+// ?).
 enum class Mark { None, Clause, Sentence };
 Mark mark_after(const std::string& word);
 
@@ -52,7 +54,8 @@ struct Island {
 };
 
 // The islands of the first channel, in order; `min_gap_frames` overrides MIN_GAP_S.
-std::vector<Island> islands(const kv::wav::Audio& audio, std::optional<std::size_t> min_gap_frames = std::nullopt);
+std::vector<Island> islands(const kv::wav::Audio& audio,
+                            std::optional<std::size_t> min_gap_frames = std::nullopt);
 std::vector<Island> islands(const kv::wav::Audio& audio, const Island& within, std::size_t min_gap_frames);
 
 struct Print {
@@ -88,13 +91,13 @@ struct Heard {
 
 // Every filed word sound, ready to be looked up.
 class Library {
-public:
+  public:
     explicit Library(const std::filesystem::path& registry);
     std::size_t size() const { return entries_.size(); }
     // The words heard in `audio`: each island that matches a filed print, in order.
     std::vector<Heard> hear(const kv::wav::Audio& audio) const;
 
-private:
+  private:
     const WordEntry* match(const Print& print, double limit) const;
     // An island that matches nothing may be several words run together (a changed level can close the gaps):
     // it is split at its short silences and its pieces are joined again, longest first, into known words.
@@ -103,8 +106,8 @@ private:
     std::string text_for(const std::vector<const WordEntry*>& seq, std::size_t i) const;
 
     std::vector<WordEntry> entries_;  // sorted by duration
-    // The written text (with its punctuation and case) a sound had in the takes: between two given neighbours,
-    // after one, before one, and most often.
+    // The written text (with its punctuation and case) a sound had in the takes: between two given
+    // neighbours, after one, before one, and most often.
     std::map<std::tuple<std::string, std::string, std::string>, std::string> between_;
     std::map<std::pair<std::string, std::string>, std::string> after_;
     std::map<std::pair<std::string, std::string>, std::string> before_;

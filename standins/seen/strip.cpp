@@ -20,7 +20,8 @@ constexpr int READ_WIDTH = STRIP_COLUMNS * 8;  // the picture is read back at 8 
 std::vector<bool> bits_of(const std::string& text) {
     std::string t;
     for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F && t.size() < STRIP_TEXT_MAX)
+        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F &&
+            t.size() < STRIP_TEXT_MAX)
             t += c;
     std::string bytes(1, static_cast<char>(t.size()));
     unsigned sum = 0;
@@ -36,13 +37,14 @@ std::vector<bool> bits_of(const std::string& text) {
 }  // namespace
 
 std::string strip_filter(const std::string& text) {
-    std::string f = fmt::format("drawbox=x=0:y=0:w=iw:h=iw*{}/{}:color=black:t=fill", STRIP_ROWS, STRIP_COLUMNS);
+    std::string f =
+        fmt::format("drawbox=x=0:y=0:w=iw:h=iw*{}/{}:color=black:t=fill", STRIP_ROWS, STRIP_COLUMNS);
     auto bits = bits_of(text);
     for (std::size_t i = 0; i < bits.size(); ++i) {
         if (!bits[i]) continue;
         int r = static_cast<int>(i) / STRIP_COLUMNS, c = static_cast<int>(i) % STRIP_COLUMNS;
-        f += fmt::format(",drawbox=x=iw*{}/{}:y=iw*{}/{}:w=iw/{}+1:h=iw/{}+1:color=white:t=fill", c, STRIP_COLUMNS, r,
-                         STRIP_COLUMNS, STRIP_COLUMNS, STRIP_COLUMNS);
+        f += fmt::format(",drawbox=x=iw*{}/{}:y=iw*{}/{}:w=iw/{}+1:h=iw/{}+1:color=white:t=fill", c,
+                         STRIP_COLUMNS, r, STRIP_COLUMNS, STRIP_COLUMNS, STRIP_COLUMNS);
     }
     return f;
 }
@@ -54,9 +56,10 @@ std::optional<std::string> read_strip(const std::string& picture_path) {
     kv::proc::Options options;
     options.output = kv::proc::Output::Null;
     options.interruptible = false;
-    auto done = kv::proc::run({"ffmpeg", "-v", "error", "-y", "-i", picture_path, "-frames:v", "1", "-vf",
-                               fmt::format("scale={}:-2,format=gray", READ_WIDTH), "-f", "rawvideo", raw.string()},
-                              options, kv::proc::after(30));
+    auto done =
+        kv::proc::run({"ffmpeg", "-v", "error", "-y", "-i", picture_path, "-frames:v", "1", "-vf",
+                       fmt::format("scale={}:-2,format=gray", READ_WIDTH), "-f", "rawvideo", raw.string()},
+                      options, kv::proc::after(30));
     auto pixels = kv::fs::read_bytes(raw);
     std::error_code ec;
     fs::remove(raw, ec);

@@ -21,7 +21,8 @@ double number_of(const Json& rule, const char* key, double fallback) {
 }
 
 // The index a rule names by "word" (first match of its spoken form) or "at"; nothing when out of range.
-std::optional<std::size_t> index_of(const std::vector<Token>& tokens, const Json& rule, std::size_t fallback) {
+std::optional<std::size_t> index_of(const std::vector<Token>& tokens, const Json& rule,
+                                    std::size_t fallback) {
     if (rule.contains("word") && rule["word"].is_string()) {
         std::string want = lowered(spoken_form(rule["word"].get<std::string>()));
         for (std::size_t i = 0; i < tokens.size(); ++i)
@@ -56,7 +57,8 @@ std::vector<Json> Faults::rules_for(const std::string& file_name, const std::str
             text.find(rule["contains"].get<std::string>()) == std::string::npos)
             continue;
         long& used = used_[i];
-        if (rule.contains("times") && rule["times"].is_number() && used >= rule["times"].get<long>()) continue;
+        if (rule.contains("times") && rule["times"].is_number() && used >= rule["times"].get<long>())
+            continue;
         ++used;
         out.push_back(rule);
     }
@@ -68,7 +70,8 @@ std::string apply_word_fault(std::vector<Token>& tokens, const Json& rule) {
     if (kind == "double") {
         std::vector<std::string> phrase;
         if (rule.contains("phrase") && rule["phrase"].is_string()) {
-            for (const auto& t : tokens_of(rule["phrase"].get<std::string>())) phrase.push_back(lowered(t.spoken));
+            for (const auto& t : tokens_of(rule["phrase"].get<std::string>()))
+                phrase.push_back(lowered(t.spoken));
         } else {
             for (std::size_t i = 0; i < std::min<std::size_t>(3, tokens.size()); ++i)
                 phrase.push_back(lowered(tokens[i].spoken));
@@ -76,7 +79,8 @@ std::string apply_word_fault(std::vector<Token>& tokens, const Json& rule) {
         if (phrase.empty() || phrase.size() > tokens.size()) return "";
         for (std::size_t at = 0; at + phrase.size() <= tokens.size(); ++at) {
             bool same = true;
-            for (std::size_t k = 0; k < phrase.size() && same; ++k) same = lowered(tokens[at + k].spoken) == phrase[k];
+            for (std::size_t k = 0; k < phrase.size() && same; ++k)
+                same = lowered(tokens[at + k].spoken) == phrase[k];
             if (!same) continue;
             std::vector<Token> copy(tokens.begin() + at, tokens.begin() + at + phrase.size());
             // The first saying runs straight on into the second, as a stumbling voice does.

@@ -1,6 +1,6 @@
 #pragma once
-// The fault plan of the stand-in speech engine: a JSON file (named by --faults or KV_SPEECH_FAULTS), read again
-// at every request so a test can change it while the engine runs.
+// The fault plan of the stand-in speech engine: a JSON file (named by --faults or KV_SPEECH_FAULTS), read
+// again at every request so a test can change it while the engine runs.
 //
 // {
 //   "load_seconds": 2.0,            /health says "still loading" (503, "loaded": false) this long after start
@@ -15,14 +15,14 @@
 //        swap       "word" or "at" (default 1), "with": what is said instead (default "banana")
 //        gibberish  "at" (default: the middle), "count" syllables of nonsense (default 4)
 //        dead_air   "at": after which word (default: the middle), "seconds" of silence (default 2.5)
-//        noise      "at" (default: the middle): a sound that is no word, "seconds" long (default 0.3), in a pause
-//        hang       the request is never answered (until shutdown)
-//        error      "status" (default 500) and "message"; "raw": a body that is not JSON
-//        tiny       a WAV under 1024 bytes is written and the answer is ok
-//        slow       the answer comes "seconds" late (default 2)
+//        noise      "at" (default: the middle): a sound that is no word, "seconds" long (default 0.3), in a
+//        pause hang       the request is never answered (until shutdown) error      "status" (default 500)
+//        and "message"; "raw": a body that is not JSON tiny       a WAV under 1024 bytes is written and the
+//        answer is ok slow       the answer comes "seconds" late (default 2)
 //     }, ...]
 // }
-// Several rules may match one take: their word faults all apply, in order; the first hang, error or tiny ends it.
+// Several rules may match one take: their word faults all apply, in order; the first hang, error or tiny ends
+// it.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -36,14 +36,14 @@
 namespace speech {
 
 class Faults {
-public:
+  public:
     explicit Faults(std::optional<std::filesystem::path> path) : path_(std::move(path)) {}
     // The plan as it stands now ({} when there is none or it is unreadable).
     Json plan() const;
     // The rules that apply to this request, each counted as used.
     std::vector<Json> rules_for(const std::string& file_name, const std::string& text);
 
-private:
+  private:
     std::optional<std::filesystem::path> path_;
     std::mutex mutex_;
     std::map<std::size_t, long> used_;

@@ -66,8 +66,9 @@ void answer(httplib::Response& res, int status, const Json& body) {
 }
 
 std::string load_error(const Json& plan) {
-    return plan.contains("load_error") && plan["load_error"].is_string() ? plan["load_error"].get<std::string>()
-                                                                         : "";
+    return plan.contains("load_error") && plan["load_error"].is_string()
+               ? plan["load_error"].get<std::string>()
+               : "";
 }
 
 void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& res) {
@@ -85,7 +86,8 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
     }
     const std::string text = ask["text"];
     const fs::path out_path = ask["out_path"].get<std::string>();
-    const std::string lang = ask.contains("lang") && ask["lang"].is_string() ? ask["lang"].get<std::string>() : "EN";
+    const std::string lang =
+        ask.contains("lang") && ask["lang"].is_string() ? ask["lang"].get<std::string>() : "EN";
 
     auto tokens = speech::tokens_of(text);
     Json applied = Json::array();
@@ -97,12 +99,15 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
             return;
         }
         if (kind == "error") {
-            res.status = rule.contains("status") && rule["status"].is_number_integer() ? rule["status"].get<int>() : 500;
+            res.status = rule.contains("status") && rule["status"].is_number_integer()
+                             ? rule["status"].get<int>()
+                             : 500;
             if (rule.contains("raw") && rule["raw"].is_string())
                 res.set_content(rule["raw"].get<std::string>(), "text/plain");
             else
-                res.set_content(kv::json::dumps({{"error", rule.value("message", "the model failed on this take")}}),
-                                "application/json");
+                res.set_content(
+                    kv::json::dumps({{"error", rule.value("message", "the model failed on this take")}}),
+                    "application/json");
             return;
         }
         if (kind == "tiny") {
@@ -116,7 +121,9 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
             return;
         }
         if (kind == "slow") {
-            if (engine.rest(rule.contains("seconds") && rule["seconds"].is_number() ? rule["seconds"].get<double>() : 2.0)) {
+            if (engine.rest(rule.contains("seconds") && rule["seconds"].is_number()
+                                ? rule["seconds"].get<double>()
+                                : 2.0)) {
                 answer(res, 503, {{"error", "shutting down"}});
                 return;
             }
@@ -140,15 +147,9 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
     }
     std::error_code ec;
     fs::path absolute = fs::absolute(out_path, ec);
-    Json record = {{"out_path", absolute.string()},
-                   {"text", text},
-                   {"lang", lang},
-                   {"voice", speech::voice_for(lang)},
-                   {"faults", applied},
-                   {"rate", take.audio.rate},
-                   {"duration", take.audio.duration()},
-                   {"words", take.words},
-                   {"noises", take.noises}};
+    Json record = {{"out_path", absolute.string()},     {"text", text},        {"lang", lang},
+                   {"voice", speech::voice_for(lang)},  {"faults", applied},   {"rate", take.audio.rate},
+                   {"duration", take.audio.duration()}, {"words", take.words}, {"noises", take.noises}};
     fs::path filed;
     try {
         filed = standin::said::file_take(engine.registry, record);
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
         else
             answer(res, 200, {{"loaded", true}, {"device", DEVICE}, {"pid", ::getpid()}});
     });
-    http.Post("/synthesize", [&](const httplib::Request& req, httplib::Response& res) { synthesize(engine, req, res); });
+    http.Post("/synthesize",
+              [&](const httplib::Request& req, httplib::Response& res) { synthesize(engine, req, res); });
     http.Post("/reading", [&](const httplib::Request& req, httplib::Response& res) {
         auto parsed = kv::json::try_parse(req.body);
         if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string()) {

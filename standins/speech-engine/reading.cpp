@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "common/text.h"
 #include <vector>
+#include "common/text.h"
 
 namespace speech {
 namespace {
@@ -12,15 +12,27 @@ using kv::json::Json;
 
 // Kanji words the stand-in can read, the usual reading first.
 const std::vector<std::pair<std::u32string, std::vector<std::u32string>>> WORDS = {
-    {U"日本", {U"にほん", U"にっぽん"}}, {U"今日", {U"きょう", U"こんにち"}}, {U"東京", {U"とうきょう"}},
-    {U"私", {U"わたし", U"わたくし"}},   {U"人", {U"ひと", U"じん", U"にん"}}, {U"山", {U"やま", U"さん"}},
-    {U"川", {U"かわ"}},                  {U"森", {U"もり"}},                  {U"猫", {U"ねこ"}},
+    {U"日本", {U"にほん", U"にっぽん"}},
+    {U"今日", {U"きょう", U"こんにち"}},
+    {U"東京", {U"とうきょう"}},
+    {U"私", {U"わたし", U"わたくし"}},
+    {U"人", {U"ひと", U"じん", U"にん"}},
+    {U"山", {U"やま", U"さん"}},
+    {U"川", {U"かわ"}},
+    {U"森", {U"もり"}},
+    {U"猫", {U"ねこ"}},
 };
 
-std::u32string decode(const std::string& s) { return kv::text::to_code_points(s); }
-std::string encode(const std::u32string& s) { return kv::text::from_code_points(s); }
+std::u32string decode(const std::string& s) {
+    return kv::text::to_code_points(s);
+}
+std::string encode(const std::u32string& s) {
+    return kv::text::from_code_points(s);
+}
 
-bool is_kana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
+bool is_kana(char32_t c) {
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
+}
 
 std::u32string hira(std::u32string s) {
     for (char32_t& c : s)

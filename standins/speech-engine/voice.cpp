@@ -19,11 +19,37 @@ constexpr double FILL_AFTER_S = 0.002;
 constexpr std::int16_t FILL_LEVEL = 240;  // about -43 dB
 
 // Punctuation that may stand around a word; it is written, not spoken.
-const std::vector<std::string> MARKS = {"\"", "'", "(", ")", "[", "]", "{", "}", ",", ".", "!", "?", ";", ":",
-                                        "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99",
-                                        "\xC2\xAB", "\xC2\xBB", "\xC2\xBF", "\xC2\xA1", "\xE2\x80\x94",
-                                        "\xE2\x80\x93", "\xE2\x80\xA6", "\xE3\x80\x82", "\xE3\x80\x81",
-                                        "\xEF\xBC\x81", "\xEF\xBC\x9F", "\xEF\xBC\x8C", "-"};
+const std::vector<std::string> MARKS = {"\"",
+                                        "'",
+                                        "(",
+                                        ")",
+                                        "[",
+                                        "]",
+                                        "{",
+                                        "}",
+                                        ",",
+                                        ".",
+                                        "!",
+                                        "?",
+                                        ";",
+                                        ":",
+                                        "\xE2\x80\x9C",
+                                        "\xE2\x80\x9D",
+                                        "\xE2\x80\x98",
+                                        "\xE2\x80\x99",
+                                        "\xC2\xAB",
+                                        "\xC2\xBB",
+                                        "\xC2\xBF",
+                                        "\xC2\xA1",
+                                        "\xE2\x80\x94",
+                                        "\xE2\x80\x93",
+                                        "\xE2\x80\xA6",
+                                        "\xE3\x80\x82",
+                                        "\xE3\x80\x81",
+                                        "\xEF\xBC\x81",
+                                        "\xEF\xBC\x9F",
+                                        "\xEF\xBC\x8C",
+                                        "-"};
 
 bool strip_front(std::string& s) {
     for (const auto& m : MARKS)
@@ -92,7 +118,8 @@ std::string voice_for(const std::string& lang) {
     return "en";
 }
 
-Voice::Voice(fs::path registry, fs::path scratch) : registry_(std::move(registry)), scratch_(std::move(scratch)) {}
+Voice::Voice(fs::path registry, fs::path scratch)
+    : registry_(std::move(registry)), scratch_(std::move(scratch)) {}
 
 Voice::Sound Voice::synthesize(const std::string& voice, const std::string& spoken) {
     int serial;
@@ -115,17 +142,16 @@ Voice::Sound Voice::synthesize(const std::string& voice, const std::string& spok
     fs::remove(text_file, ec);
     fs::remove(wav_file, ec);
     if (done.code != 0 || !audio) {
-        throw std::runtime_error("espeak-ng could not speak '" + spoken + "' (" +
-                                 (done.code != 0 ? "exit " + std::to_string(done.code) + ": " + done.output : why) +
-                                 ")");
+        throw std::runtime_error(
+            "espeak-ng could not speak '" + spoken + "' (" +
+            (done.code != 0 ? "exit " + std::to_string(done.code) + ": " + done.output : why) + ")");
     }
     Sound s;
     s.rate = audio->rate;
     const std::size_t ch = static_cast<std::size_t>(audio->channels);
     std::vector<std::int16_t> mono;
     for (std::size_t f = 0; f < audio->frames(); ++f) mono.push_back(audio->samples[f * ch]);
-    // Only the loud part is the word; quiet runs inside it are lifted just above the silence threshold so the
-    // word stays one island however the take is trimmed later.
+    // Only the loud part is the word, and it must stay one island however the take is trimmed later.
     auto loud = [](std::int16_t v) { return std::abs(static_cast<int>(v)) > standin::said::QUIET; };
     auto first = std::find_if(mono.begin(), mono.end(), loud);
     auto last = std::find_if(mono.rbegin(), mono.rend(), loud);
@@ -143,11 +169,13 @@ Voice::Sound Voice::synthesize(const std::string& voice, const std::string& spok
         while (j < s.samples.size() && !loud(s.samples[j])) ++j;
         if (j - i >= min_run) {
             const std::int16_t level = s.samples[i - 1] < 0 ? -FILL_LEVEL : FILL_LEVEL;
-            std::fill(s.samples.begin() + static_cast<std::ptrdiff_t>(i), s.samples.begin() + static_cast<std::ptrdiff_t>(j), level);
+            std::fill(s.samples.begin() + static_cast<std::ptrdiff_t>(i),
+                      s.samples.begin() + static_cast<std::ptrdiff_t>(j), level);
         }
         i = j;
     }
-    std::string bytes(reinterpret_cast<const char*>(s.samples.data()), s.samples.size() * sizeof(std::int16_t));
+    std::string bytes(reinterpret_cast<const char*>(s.samples.data()),
+                      s.samples.size() * sizeof(std::int16_t));
     s.id = kv::hash::sha1_hex(bytes).substr(0, 20);
     return s;
 }
@@ -160,7 +188,8 @@ Voice::Sound Voice::sound(const std::string& voice, const std::string& spoken) {
     Sound s = synthesize(voice, spoken);
     if (!s.samples.empty()) {
         kv::wav::Audio one{s.rate, 1, s.samples};
-        standin::said::file_word(registry_, s.id, spoken, standin::said::print_of(one, {0, s.samples.size()}));
+        standin::said::file_word(registry_, s.id, spoken,
+                                 standin::said::print_of(one, {0, s.samples.size()}));
     }
     std::lock_guard lock(mutex_);
     cache_[{voice, spoken}] = s;
@@ -202,7 +231,8 @@ Take Voice::speak(const std::vector<Token>& tokens, const std::string& voice) {
                 out.push_back(static_cast<std::int16_t>(static_cast<int>(seed >> 20) % 3000 - 1500));
             }
             double end = static_cast<double>(out.size()) / take.audio.rate;
-            take.noises.push_back({{"start", std::round(start * 10000) / 10000}, {"end", std::round(end * 10000) / 10000}});
+            take.noises.push_back(
+                {{"start", std::round(start * 10000) / 10000}, {"end", std::round(end * 10000) / 10000}});
             pad(std::max(pause, CLAUSE_GAP_S));
         } else {
             pad(pause);

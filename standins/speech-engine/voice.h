@@ -1,5 +1,6 @@
 #pragma once
-// The stand-in engine's voice: espeak-ng speaking each word on its own, the words joined with gaps of silence.
+// The stand-in engine's voice: espeak-ng speaking each word on its own, the words joined with gaps of
+// silence.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -14,11 +15,11 @@ namespace speech {
 
 using kv::json::Json;
 
-inline constexpr double LEAD_S = 0.2;           // silence before the first word
-inline constexpr double TAIL_S = 0.3;           // after the last
-inline constexpr double WORD_GAP_S = 0.08;      // between two words
-inline constexpr double CLAUSE_GAP_S = 0.25;    // after , ; :
-inline constexpr double SENTENCE_GAP_S = 0.6;   // after . ! ?
+inline constexpr double LEAD_S = 0.2;          // silence before the first word
+inline constexpr double TAIL_S = 0.3;          // after the last
+inline constexpr double WORD_GAP_S = 0.08;     // between two words
+inline constexpr double CLAUSE_GAP_S = 0.25;   // after , ; :
+inline constexpr double SENTENCE_GAP_S = 0.6;  // after . ! ?
 
 // One word of the text to speak, as written and as spoken, with the pause that follows it.
 struct Token {
@@ -44,14 +45,16 @@ struct Take {
 };
 
 class Voice {
-public:
+  public:
     Voice(std::filesystem::path registry, std::filesystem::path scratch);
     // Throws std::runtime_error when espeak-ng cannot speak.
     Take speak(const std::vector<Token>& tokens, const std::string& voice);
     // Silence of `seconds` at the voice's rate.
-    static std::size_t frames_for(double seconds, int rate) { return static_cast<std::size_t>(seconds * rate); }
+    static std::size_t frames_for(double seconds, int rate) {
+        return static_cast<std::size_t>(seconds * rate);
+    }
 
-private:
+  private:
     struct Sound {
         std::vector<std::int16_t> samples;
         std::string id;

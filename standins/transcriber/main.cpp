@@ -2,7 +2,8 @@
 // in the speech engine's registry (see said/said.h), so the words it writes stand where they are in the audio
 // it was given, after whatever trims, cuts, pads and joins the pipeline made.
 //
-//   transcriber WAV... --model M --language L [--compute_type T] --output_format srt [--beep_off] [--sentence]
+//   transcriber WAV... --model M --language L [--compute_type T] --output_format srt [--beep_off]
+//   [--sentence]
 //               [--output_dir DIR] [--word_timestamps]
 // One DIR/<stem>.srt per WAV, each written (whole) as soon as that WAV is heard; with --word_timestamps also
 // DIR/<stem>.words.json ([{"word", "start", "end"}]). --sentence gives one cue per sentence (the finished
@@ -14,17 +15,19 @@
 //   "wavs": [rules]    per WAV, the first rule whose "file" is its file name (or that has no "file"):
 //     {"fault": "empty"}                         an empty SRT
 //     {"fault": "missing"}                       no SRT for it
-//     {"fault": "hallucinate", "text", "seconds"} one more cue, of "text" (default "Thank you for watching."),
+//     {"fault": "hallucinate", "text", "seconds"} one more cue, of "text" (default "Thank you for
+//     watching."),
 //                                                in the last "seconds" (default 0.3) of the audio, on the pad
-//     {"fault": "stray", "word", "at"}           a word that was not said (default "um") heard after word "at"
+//     {"fault": "stray", "word", "at"}           a word that was not said (default "um") heard after word
+//     "at"
 //     {"fault": "slow", "seconds"}               that WAV takes "seconds" (default 1) to hear
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
-#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -55,7 +58,8 @@ std::vector<Cue> cues_of(const std::vector<Heard>& words, bool sentence) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const Heard& w = words[i];
-        if (count == 0) cues.push_back({w.start, w.end, w.text});
+        if (count == 0)
+            cues.push_back({w.start, w.end, w.text});
         else {
             cues.back().text += " " + w.text;
             cues.back().end = w.end;
@@ -64,8 +68,10 @@ std::vector<Cue> cues_of(const std::vector<Heard>& words, bool sentence) {
         bool last = i + 1 == words.size();
         double pause = last ? 0.0 : words[i + 1].start - w.end;
         bool ends = standin::said::mark_after(w.text) == standin::said::Mark::Sentence;
-        if (!sentence) ends = ends || pause >= LONG_PAUSE_S || count >= CUE_WORDS;
-        else ends = ends || pause >= SENTENCE_PAUSE_S;
+        if (!sentence)
+            ends = ends || pause >= LONG_PAUSE_S || count >= CUE_WORDS;
+        else
+            ends = ends || pause >= SENTENCE_PAUSE_S;
         if (ends) count = 0;
     }
     return cues;
@@ -73,13 +79,15 @@ std::vector<Cue> cues_of(const std::vector<Heard>& words, bool sentence) {
 
 std::string stamp(double seconds) {
     long ms = std::lround(seconds * 1000.0);
-    return fmt::format("{:02d}:{:02d}:{:02d},{:03d}", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return fmt::format("{:02d}:{:02d}:{:02d},{:03d}", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                       ms % 1000);
 }
 
 std::string srt_of(const std::vector<Cue>& cues) {
     std::string out;
     for (std::size_t i = 0; i < cues.size(); ++i)
-        out += fmt::format("{}\n{} --> {}\n{}\n\n", i + 1, stamp(cues[i].start), stamp(cues[i].end), cues[i].text);
+        out += fmt::format("{}\n{} --> {}\n{}\n\n", i + 1, stamp(cues[i].start), stamp(cues[i].end),
+                           cues[i].text);
     return out;
 }
 
@@ -93,7 +101,8 @@ Json fault_plan() {
 Json rule_for(const Json& plan, const fs::path& wav) {
     if (!plan.contains("wavs") || !plan["wavs"].is_array()) return Json::object();
     for (const auto& rule : plan["wavs"])
-        if (rule.is_object() && (!rule.contains("file") || rule["file"] == wav.filename().string())) return rule;
+        if (rule.is_object() && (!rule.contains("file") || rule["file"] == wav.filename().string()))
+            return rule;
     return Json::object();
 }
 
@@ -106,8 +115,10 @@ std::string text_in(const Json& rule, const char* key, const char* fallback) {
 }
 
 int usage(const std::string& why) {
-    std::fprintf(stderr, "transcriber: %s\nusage: transcriber WAV... --model M --language L --output_format srt "
-                         "[--output_dir DIR] [--sentence] [--word_timestamps]\n", why.c_str());
+    std::fprintf(stderr,
+                 "transcriber: %s\nusage: transcriber WAV... --model M --language L --output_format srt "
+                 "[--output_dir DIR] [--sentence] [--word_timestamps]\n",
+                 why.c_str());
     return 2;
 }
 
@@ -186,7 +197,8 @@ int main(int argc, char** argv) {
             fs::path base = dir / wav.stem();
             if (word_times) {
                 Json list = Json::array();
-                for (const auto& w : words) list.push_back({{"word", w.text}, {"start", w.start}, {"end", w.end}});
+                for (const auto& w : words)
+                    list.push_back({{"word", w.text}, {"start", w.start}, {"end", w.end}});
                 kv::fs::atomic_write(fs::path(base.string() + ".words.json"), kv::json::dumps(list));
             }
             kv::fs::atomic_write(fs::path(base.string() + ".srt"), srt_of(cues));

@@ -15,34 +15,30 @@
 #include "common/http.h"
 #include "common/http_server.h"
 #include "common/interrupt.h"
+#include "support/temp_dir.h"
 
 namespace http = kv::http;
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::spit;
+using kv_test::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kv_http_XXXXXX").string();
-        path = mkdtemp(pattern.data());
+// A TCP socket bound to 127.0.0.1 on a port the system picks, its address in `addr`; -1 when the bind fails.
+int bound_loopback_socket(sockaddr_in& addr) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
     }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void spit(const fs::path& p, const std::string& data) {
-    std::ofstream(p, std::ios::binary) << data;
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return fd;
 }
 
 const std::string FILE_CONTENT = [] {
@@ -278,13 +274,9 @@ TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
 
 TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
     // A port that was free a moment ago and has no listener now.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    sockaddr_in addr;
+    const int fd = bound_loopback_socket(addr);
+    ASSERT_GE(fd, 0);
     const int port = ntohs(addr.sin_port);
     close(fd);
 
@@ -299,14 +291,10 @@ TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
 
 TEST(Http, ConnectTimeoutIsAConnectError) {
     // A listener whose accept queue is full and never drained: further handshakes go unanswered.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    sockaddr_in addr;
+    const int listener = bound_loopback_socket(addr);
+    ASSERT_GE(listener, 0);
     ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "common/json.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using kv::json::Bom;
 using kv::json::DumpOptions;
 using kv::json::Json;
+using kv_test::TempDir;
 
 namespace {
 
@@ -36,16 +38,6 @@ DumpOptions options_from(const Json& o) {
             std::pair{o["separators"][0].get<std::string>(), o["separators"][1].get<std::string>()};
     return d;
 }
-
-// A temporary folder removed at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kv_test_json_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 }  // namespace
 

@@ -140,11 +140,12 @@ TEST_F(Episode, RefusalPrintsTheThreeLinesAndWritesNothing) {
     EXPECT_FALSE(fsys::exists(ws / "Episode1" / ".korvane"));
 }
 
-TEST_F(Episode, AStepThatIsNotBuiltRefusesAndIsRecorded) {
+TEST_F(Episode, AWriterThatCannotStartRefusesAndIsRecorded) {
+    // No genre profile lies beside the program here, so the writer cannot be made.
     write_file(ws / "Episode1" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
     Ran r = with_settings({"write", "1"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  the script writer cannot start\n  why  : "));
+    EXPECT_THAT(r.err, StartsWith("\nFAILED  no genre profile called 'sleep_documentary'\n  why  : "));
     std::ifstream state(ws / "Episode1" / ".korvane" / "state.json");
     std::string text((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
     EXPECT_THAT(text, HasSubstr("\"failed\""));

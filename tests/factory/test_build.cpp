@@ -12,8 +12,11 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/wav.h"
+#include "common/zip.h"
 #include "factory/kv_write.h"
 #include "factory/make_wrappers.h"
+#include "kvbase/config.h"
+#include "kvbase/steps.h"
 
 namespace stdfs = std::filesystem;
 namespace kw = factory::kv_write;
@@ -205,6 +208,19 @@ TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
     EXPECT_NE(map.find("clips/c06_night_sky"), std::string::npos);
     EXPECT_NE(map.find("clips/tidal creeks"), std::string::npos);
 
+    // The kit builder and the preflight installed beside it work in the folder with no arguments: the
+    // chapter timestamps tool asks the kit builder for a fresh document with its tokens.
+    std::string filled = "filled";
+    write(w.ep / "Episode1_YouTube_Kit.docx", filled);
+    r = w.run({(w.ep / "build_kit").string()}, w.ep);
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto xml = kv::zip::read_member(w.ep / "Episode1_YouTube_Kit.docx", "word/document.xml", 1 << 20);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("@@TS2@@"), std::string::npos);
+    r = w.run({(w.ep / "preflight_montage").string()}, w.ep);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("montage preflight passed: coverage 6/6", 0), 0u) << r.output;
+
     // Without recordings the map tool stops with the three-line message.
     stdfs::remove_all(w.ep / "output");
     r = w.run({(w.ep / "visual_map").string()}, w.ep);
@@ -227,6 +243,8 @@ TEST(Build, RefusesAPlanTheBuilderCannotInstall) {
          true},
         {"spans.json", R"([{"start": 2, "name": "Salt marsh"}])", "  why : the first span starts at chunk 2"},
         {"zones.json", R"([{"name": "../../outside", "start": 1}])", "cannot be a folder under clips/"},
+        {"footage_rules.json", R"({"extra_scenery": ["/tmp/x"]})",
+         "the extra scenery \"/tmp/x\" cannot be a folder under clips/"},
         {"chapters.json", R"([{"title": "x", "chunk": 99}])",
          "chapter 1 does not begin at a chunk inside chunks 1-12"},
         {"script.txt", "CHUNK 1\nOne.\n\nCHUNK 3\nThree.\n", "chunk numbering breaks at CHUNK 3"},
@@ -318,4 +336,29 @@ TEST(FactoryProgram, BuilderFunctionsAnswerByExitStatus) {
     q = w.run({PROGRAM.string(), "build", "--bogus", "x"}, w.tmp.path);
     EXPECT_EQ(q.code, 1);
     EXPECT_NE(q.output.find("ERROR: the factory was called wrongly"), std::string::npos);
+}
+
+// What the build step and the episode context read back of a built folder.
+TEST(Build, TheStepsReadTheBuiltFolder) {
+    Workspace w;
+    ASSERT_EQ(w.build().code, 0);
+    Json data = kvbase::config::DEFAULTS();
+    data["workspace"] = w.ws.string();
+    data["tools"]["template_dir"] = w.templates.string();
+    kvbase::steps::Context ctx(kvbase::config::Config(data, ""), 1, Json::object(), "");
+    ASSERT_EQ(ctx.ep_dir, w.ep.string());
+    EXPECT_EQ(kvbase::steps::BuildStep::INSTALLED(), INSTALLED);
+    EXPECT_EQ(kvbase::steps::BuildStep::TOOLS(), factory::make_wrappers::TOOLS);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
+
+    // The topic from the kit document when the folder has no kit.json.
+    stdfs::remove(w.ep / "kit.json");
+    EXPECT_EQ(ctx._topic_from_kit(), "The Salt Marsh at Dusk");
+
+    // A newer template is seen as stale, and the next build makes it current.
+    write(w.templates / "montager", "#!/bin/sh\necho montager 2\n", 0755);
+    age(w.templates / "montager", 10);
+    EXPECT_EQ(kvbase::steps::BuildStep::newer_tools(ctx), std::vector<std::string>{"montager"});
+    ASSERT_EQ(w.build().code, 0);
+    EXPECT_TRUE(kvbase::steps::BuildStep::newer_tools(ctx).empty());
 }

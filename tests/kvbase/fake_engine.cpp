@@ -1,6 +1,7 @@
 // A local server for the step tests: binds 127.0.0.1 on the port it is given, answers GET /health, and
 // leaves on POST /shutdown (status 200). It notes its start (arguments and EPISODE_NO_PAUSE) in the file
-// named by KV_FAKE_ENGINE_LOG, binds late by KV_FAKE_ENGINE_DELAY_MS, and never outlives a test run: it leaves by itself after 60 seconds.
+// named by KV_FAKE_ENGINE_LOG, binds late by KV_FAKE_ENGINE_DELAY_MS, and never outlives a test run: it
+// leaves by itself after 60 seconds.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     });
     server.start();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!leave && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!leave && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the answer reaches the asker first
     return 0;
 }

@@ -44,9 +44,9 @@ inline void write_script(const fs::path& p, const std::string& body) {
 }
 
 inline void set_mtime(const fs::path& p, double seconds_from_now) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() +
-                               std::chrono::duration_cast<fs::file_time_type::duration>(
-                                   std::chrono::duration<double>(seconds_from_now)));
+    fs::last_write_time(
+        p, fs::file_time_type::clock::now() + std::chrono::duration_cast<fs::file_time_type::duration>(
+                                                  std::chrono::duration<double>(seconds_from_now)));
 }
 
 // Settings over the defaults: the workspace in `ws` and the given dotted keys.
@@ -68,12 +68,16 @@ struct EnvVar {
     std::optional<std::string> old;
     EnvVar(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
         if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
     ~EnvVar() {
-        if (old) ::setenv(name.c_str(), old->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
 };
 
@@ -132,7 +136,9 @@ inline bool process_running(const std::string& program, const std::string& arg) 
         std::ifstream st(entry.path() / "stat");
         std::getline(st, state);
         if (state.find(") Z") != std::string::npos) continue;  // ended, not yet collected
-        if (cmd.find(program) != std::string::npos && cmd.find(std::string(1, '\0') + arg) != std::string::npos) return true;
+        if (cmd.find(program) != std::string::npos &&
+            cmd.find(std::string(1, '\0') + arg) != std::string::npos)
+            return true;
     }
     return false;
 }

@@ -10,30 +10,14 @@
 
 #include "common/proc.h"
 #include "common/wav.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::TempDir;
 using kvbase::clips::convert_to_wav;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-clips-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A stand-in ffmpeg: a shell script that does what `body` says.
 fs::path fake_ffmpeg(const fs::path& dir, const std::string& body) {

@@ -12,36 +12,26 @@
 #include "common/json.h"
 #include "common/proc.h"
 #include "kvbase/errors.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::spit;
+using kv_test::TempDir;
 using namespace kvbase::config;
 using kvbase::errors::KVError;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 // A machine laid out as install root / program folder, with a working folder and a home folder of its own.
 class ConfigTest : public ::testing::Test {
   protected:
-    fs::path root, program, work, home;
+    TempDir scratch{"kv-config"};
+    fs::path root = scratch.path, program, work, home;
     fs::path old_cwd;
     std::string old_home;
 
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kv-config-XXXXXX").string();
-        root = ::mkdtemp(tmpl.data());
-        root = fs::canonical(root);
         program = root / "program";
         work = root / "work";
         home = root / "home";
@@ -59,8 +49,6 @@ class ConfigTest : public ::testing::Test {
         ::setenv("HOME", old_home.c_str(), 1);
         ::unsetenv("EPISODE_CONFIG");
         set_program_dir_for_tests("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

@@ -8,32 +8,16 @@
 #include <sstream>
 
 #include "common/clock.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::TempDir;
 using kvbase::errors::KVError;
 using kvbase::errors::KVInterrupted;
 using kvbase::errors::write_crash_log;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-errors-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 }  // namespace
 

@@ -15,8 +15,12 @@
 
 #include "common/interrupt.h"
 #include "kvbase/errors.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::spit;
+using kv_test::TempDir;
 using namespace kvbase::runner;
 using kvbase::errors::KVError;
 using kvbase::errors::KVInterrupted;
@@ -27,30 +31,6 @@ const std::string SH = "/bin/sh";
 
 std::vector<std::string> sh(const std::string& script) {
     return {SH, "-c", script};
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-runner-XXXXXX").string();
-        path = fs::canonical(::mkdtemp(tmpl.data()));
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
 }
 
 // Processes whose parent is this test program (zombies included: they were not reaped).

@@ -9,35 +9,15 @@
 #include <thread>
 
 #include "common/json.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::spit;
+using kv_test::TempDir;
 using namespace kvbase::state;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-state-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> out;

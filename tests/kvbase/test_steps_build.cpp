@@ -4,9 +4,9 @@
 
 #include "common/fs.h"
 #include "kvbase/errors.h"
+#include "kvbase/step_fixture.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
-#include "kvbase/step_fixture.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ struct Episode {
         write_file(ep / "NARRATION SCRIPT.txt", SCRIPT);
     }
     void install_all() {
-        for (const std::string& name : BuildStep::INSTALLED()) write_file(ep / name, name == "script.txt" ? SCRIPT : "x");
+        for (const std::string& name : BuildStep::INSTALLED())
+            write_file(ep / name, name == "script.txt" ? SCRIPT : "x");
         for (const std::string& name : BuildStep::INSTALLED()) set_mtime(ep / name, 10);
     }
     kvbase::steps::Context ctx(const Json& s = Json::object()) { return context(ws.path, s); }
@@ -97,11 +98,13 @@ TEST(BuildEvidence, MissingFiles) {
     BuildStep step;
     fs::remove(e.ep / "matchgrade");
     EXPECT_EQ(step.evidence(ctx),
-              std::make_pair(false, std::string("an update added matchgrade - the next run installs it and carries on "
-                                                "from here")));
+              std::make_pair(
+                  false, std::string("an update added matchgrade - the next run installs it and carries on "
+                                     "from here")));
     fs::remove(e.ep / "script.txt");
     fs::remove(e.ep / "montager");
-    EXPECT_EQ(step.evidence(ctx), std::make_pair(false, std::string("not installed (no script.txt, montager, matchgrade)")));
+    EXPECT_EQ(step.evidence(ctx),
+              std::make_pair(false, std::string("not installed (no script.txt, montager, matchgrade)")));
 }
 
 TEST(BuildEvidence, WrittenPlanAgainstInstalledScript) {
@@ -123,8 +126,9 @@ TEST(BuildEvidence, WrittenPlanAgainstInstalledScript) {
     // One byte of the plan changed: stale.
     write_file(e.plan / "zones.json", "[ ]");
     set_mtime(e.plan / "zones.json", 100);
-    EXPECT_EQ(step.evidence(ctx),
-              std::make_pair(false, std::string("stale - the written plan is newer than the installed script")));
+    EXPECT_EQ(
+        step.evidence(ctx),
+        std::make_pair(false, std::string("stale - the written plan is newer than the installed script")));
 }
 
 TEST(BuildEvidence, PlannerAndToolsNewer) {
@@ -138,7 +142,8 @@ TEST(BuildEvidence, PlannerAndToolsNewer) {
     auto ctx = e.ctx();
     BuildStep step;
     EXPECT_EQ(step.evidence(ctx).second,
-              "stale - the product's footage planner is newer than this episode's footage rules; the next run remakes "
+              "stale - the product's footage planner is newer than this episode's footage rules; the next "
+              "run remakes "
               "them and installs the tools again");
     kvbase::config::set_program_dir_for_tests("");
 
@@ -147,13 +152,15 @@ TEST(BuildEvidence, PlannerAndToolsNewer) {
     write_file(tmpl.path / "montager", "new");
     set_mtime(tmpl.path / "montager", 100);
     EXPECT_EQ(step.evidence(with_tmpl).second,
-              "stale - the product's montager is newer than the installed copy; the next run installs the tools again");
+              "stale - the product's montager is newer than the installed copy; the next run installs the "
+              "tools again");
     for (const char* name : {"stockreel", "voicetake", "splitvoice", "submend"}) {
         write_file(tmpl.path / name, "new");
         set_mtime(tmpl.path / name, 100);
     }
     EXPECT_EQ(step.evidence(with_tmpl).second,
-              "stale - the product's montager, stockreel, voicetake ... are newer than the installed copies; the next "
+              "stale - the product's montager, stockreel, voicetake ... are newer than the installed copies; "
+              "the next "
               "run installs the tools again");
 }
 
@@ -163,8 +170,9 @@ TEST(BuildEvidence, Marker) {
     auto ctx = e.ctx();
     write_file(BuildStep::fingerprint_file(ctx), BuildStep::plan_fingerprint(ctx));
     BuildStep step;
-    EXPECT_EQ(step.evidence(ctx),
-              std::make_pair(false, std::string("installed, but episode did not see the montage preflight pass")));
+    EXPECT_EQ(
+        step.evidence(ctx),
+        std::make_pair(false, std::string("installed, but episode did not see the montage preflight pass")));
     const std::pair<std::string, std::string> cases[] = {
         {"built 2026-12-21 10:00:00\nanchors 12 of 12\n", "anchors 12 of 12"},
         {"built 2026-12-21 10:00:00\n", "built 2026-12-21 10:00:00"},
@@ -184,8 +192,9 @@ TEST(BuildEvidence, HandBuiltFolder) {
     write_file(ep / "visual_map", "x");
     write_file(ep / "montager", "x");
     auto ctx = context(ws.path, Json{{"format.chunks", 2}});
-    EXPECT_EQ(BuildStep().evidence(ctx),
-              std::make_pair(true, std::string("built by hand - the montage map and the tools are in the folder")));
+    EXPECT_EQ(
+        BuildStep().evidence(ctx),
+        std::make_pair(true, std::string("built by hand - the montage map and the tools are in the folder")));
 }
 
 // A factory whose builder installs every file it is told to from its arguments and prints its summary.
@@ -193,18 +202,23 @@ struct Factory {
     TempDir dir;
     TempDir tmpl;
     fs::path args = dir.path / "args.txt";
-    explicit Factory(const std::string& leave_out = "", int code = 0,
-                     const std::string& said = "echo 'montage preflight: anchors 3 of 3'\necho '  coverage 98%  '\n") {
+    explicit Factory(
+        const std::string& leave_out = "", int code = 0,
+        const std::string& said = "echo 'montage preflight: anchors 3 of 3'\necho '  coverage 98%  '\n") {
         std::string names;
         for (const std::string& n : BuildStep::INSTALLED()) {
             if (n != leave_out) names += " " + n;
         }
-        write_script(dir.path / "builder" / "epbuild",
-                     "printf '%s\\n' \"$@\" > '" + args.string() + "'\n"
-                     "[ \"$1\" = build ] || exit 9\n"
-                     "ep=\"$4/$(basename \"$(dirname \"$2\")\")\"\n"
-                     "for n in" + names + "; do : > \"$ep/$n\"; done\n"
-                     "echo 'gate 1 passed'\n" + said + "echo done\nexit " + std::to_string(code) + "\n");
+        write_script(dir.path / "builder" / "epbuild", "printf '%s\\n' \"$@\" > '" + args.string() +
+                                                           "'\n"
+                                                           "[ \"$1\" = build ] || exit 9\n"
+                                                           "ep=\"$5/$(basename \"$(dirname \"$3\")\")\"\n"
+                                                           "for n in" +
+                                                           names +
+                                                           "; do : > \"$ep/$n\"; done\n"
+                                                           "echo 'gate 1 passed'\n" +
+                                                           said + "echo done\nexit " + std::to_string(code) +
+                                                           "\n");
         write_script(dir.path / "make_wrappers", "exit 0\n");
         for (const auto& n : kvbase::config::DEFAULTS()["tools"]["required_template_files"]) {
             write_file(tmpl.path / n.get<std::string>(), "t");
@@ -250,7 +264,8 @@ TEST(BuildRun, FactoryAndPreconditions) {
         fs::remove(f.tmpl.path / n);
     }
     EXPECT_EQ(step.preconditions(ctx)[4].fix,
-              "the toolkit has no stockreel, montager, build_kit, voicetake - point tools.template_dir at a complete "
+              "the toolkit has no stockreel, montager, build_kit, voicetake - point tools.template_dir at a "
+              "complete "
               "episode folder");
 }
 
@@ -259,11 +274,13 @@ TEST(BuildRun, InstallsMarksAndRecordsTheFingerprint) {
     Factory f;
     auto ctx = e.ctx(f.settings());
     BuildStep step;
-    ASSERT_TRUE(kvbase::steps::WriteStep().evidence(ctx).first) << kvbase::steps::WriteStep().evidence(ctx).second;
+    ASSERT_TRUE(kvbase::steps::WriteStep().evidence(ctx).first)
+        << kvbase::steps::WriteStep().evidence(ctx).second;
     EXPECT_EQ(step.execute(ctx), "coverage 98%");
     // Everything the factory needs comes as arguments.
-    EXPECT_EQ(*kv::fs::read_text(f.args), "build\n" + e.plan.string() + "\n--root\n" + e.ws.path.string() +
-                                              "\n--installer\n" + (f.dir.path / "make_wrappers").string() + "\n");
+    EXPECT_EQ(*kv::fs::read_text(f.args), "build\n--plan\n" + e.plan.string() + "\n--root\n" +
+                                              e.ws.path.string() + "\n--episode\n7\n--installer\n" +
+                                              (f.dir.path / "make_wrappers").string() + "\n");
     const auto marker = kv::fs::read_text(BuildStep::marker(ctx));
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->substr(0, 6), "built ");
@@ -299,7 +316,8 @@ TEST(BuildRun, FailuresLeaveNoMarker) {
         } catch (const KVError& err) {
             EXPECT_STREQ(err.what(), "episode 7 did not build");
             EXPECT_EQ(err.why(), "build exited with code 3");
-            EXPECT_EQ(err.fix(), "read what the gate above says is wrong, fix it in plan/, then: episode build 7");
+            EXPECT_EQ(err.fix(),
+                      "read what the gate above says is wrong, fix it in plan/, then: episode build 7");
         }
         EXPECT_FALSE(fs::exists(BuildStep::marker(ctx)));
     }

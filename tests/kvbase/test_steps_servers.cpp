@@ -20,9 +20,16 @@ using kvbase::errors::KVError;
 
 TEST(Servers, PortAndHostOfAnAddress) {
     const std::pair<std::string, int> ports[] = {
-        {"", 7860}, {"http://127.0.0.1:7870/", 7870}, {"http://127.0.0.1/", 7860}, {"http://127.0.0.1:0/", 7860},
-        {"http://127.0.0.1:99999/", 7860}, {"http://127.0.0.1:ab/", 7860}, {"127.0.0.1:7861", 7860},
-        {"localhost:7861", 7860}, {"http://[::1]:7865/x", 7865}, {"//host:7866", 7866},
+        {"", 7860},
+        {"http://127.0.0.1:7870/", 7870},
+        {"http://127.0.0.1/", 7860},
+        {"http://127.0.0.1:0/", 7860},
+        {"http://127.0.0.1:99999/", 7860},
+        {"http://127.0.0.1:ab/", 7860},
+        {"127.0.0.1:7861", 7860},
+        {"localhost:7861", 7860},
+        {"http://[::1]:7865/x", 7865},
+        {"//host:7866", 7866},
     };
     for (const auto& [url, port] : ports) EXPECT_EQ(_port_of(url), port) << url;
     EXPECT_EQ(_port_of("http://x/", 7870), 7870);
@@ -53,10 +60,12 @@ TEST(Servers, LaunchCommands) {
     write_script(spaced / "launch_vision.sh", "exit 0\n");
     auto cfg = settings(root.path, Json{{"install_root", spaced.string()}});
     // The installed launcher keeps its spaces.
-    EXPECT_EQ(launcher_argv(cfg, 7861), (std::vector<std::string>{(spaced / "launch_tts.sh").string(), "7861"}));
+    EXPECT_EQ(launcher_argv(cfg, 7861),
+              (std::vector<std::string>{(spaced / "launch_tts.sh").string(), "7861"}));
     EXPECT_EQ(judge_argv(cfg, "cpu"),
               (std::vector<std::string>{(spaced / "launch_vision.sh").string(), "7870", "cpu"}));
-    EXPECT_EQ(judge_argv(cfg, ""), (std::vector<std::string>{(spaced / "launch_vision.sh").string(), "7870"}));
+    EXPECT_EQ(judge_argv(cfg, ""),
+              (std::vector<std::string>{(spaced / "launch_vision.sh").string(), "7870"}));
 
     cfg.set("voice.engine_launcher", "engine --port={port} --log x");
     EXPECT_EQ(launcher_argv(cfg, 7862), (std::vector<std::string>{"engine", "--port=7862", "--log", "x"}));
@@ -87,9 +96,17 @@ TEST(Servers, LaunchCommands) {
 TEST(Servers, EngineCount) {
     TempDir ws;
     const std::pair<Json, std::optional<int>> cases[] = {
-        {nullptr, std::nullopt}, {"", std::nullopt}, {"auto", std::nullopt}, {" AUTO ", std::nullopt},
-        {3, 3},                  {"3", 3},           {0, std::nullopt},      {5, std::nullopt},
-        {2.0, std::nullopt},     {"two", std::nullopt}, {true, std::nullopt},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"auto", std::nullopt},
+        {" AUTO ", std::nullopt},
+        {3, 3},
+        {"3", 3},
+        {0, std::nullopt},
+        {5, std::nullopt},
+        {2.0, std::nullopt},
+        {"two", std::nullopt},
+        {true, std::nullopt},
     };
     for (const auto& [value, want] : cases) {
         EXPECT_EQ(config_engines(settings(ws.path, Json{{"voice.engines", value}})), want) << value.dump();
@@ -108,8 +125,8 @@ TEST(Servers, EngineCount) {
 
     auto forced = context(ws.path, Json{{"voice.engines", 3}});
     d = engine_decision(forced);
-    EXPECT_EQ(std::tie(d.engines, d.source, d.why), std::make_tuple(3, std::string("forced"),
-                                                                    std::string("voice.engines in the config")));
+    EXPECT_EQ(std::tie(d.engines, d.source, d.why),
+              std::make_tuple(3, std::string("forced"), std::string("voice.engines in the config")));
     {
         EnvVar two("EPISODE_ENGINES", "2");
         d = engine_decision(forced);
@@ -206,22 +223,27 @@ TEST(Servers, JudgePlacement) {
     EXPECT_EQ(judge_plan(with("always"), card32).device, "auto");
 
     auto fits = judge_plan(with("maybe"), card24);
-    EXPECT_EQ(std::tie(fits.alongside, fits.device, fits.why), std::make_tuple(true, std::string("auto"), std::string()));
+    EXPECT_EQ(std::tie(fits.alongside, fits.device, fits.why),
+              std::make_tuple(true, std::string("auto"), std::string()));
     EXPECT_FALSE(fits.voice_gib);
     auto crowded = judge_plan(with("auto"), card32);
     EXPECT_EQ(crowded.device, "cpu");
-    EXPECT_EQ(crowded.why,
-              "runs beside the voice with the picture judge on the processor this run: a 32 GB card (31.8 GiB) has no "
-              "room for the picture judge beside 2 speech engines (about 34 GiB needed: 12 an engine, 2 the "
-              "transcriber, 7 the judge, 1 spare); the speech engine keeps the card (about 3 s a frame on the "
-              "processor instead of half a second; vision.beside_voice = wait makes the footage wait for the voice "
-              "instead)");
-    auto unread = judge_plan(with("auto"), kvbase::vram::Probe{false, {}, "nvidia-smi is not on this machine"});
+    EXPECT_EQ(
+        crowded.why,
+        "runs beside the voice with the picture judge on the processor this run: a 32 GB card (31.8 GiB) has "
+        "no "
+        "room for the picture judge beside 2 speech engines (about 34 GiB needed: 12 an engine, 2 the "
+        "transcriber, 7 the judge, 1 spare); the speech engine keeps the card (about 3 s a frame on the "
+        "processor instead of half a second; vision.beside_voice = wait makes the footage wait for the voice "
+        "instead)");
+    auto unread =
+        judge_plan(with("auto"), kvbase::vram::Probe{false, {}, "nvidia-smi is not on this machine"});
     EXPECT_NE(unread.why.find("the card's memory could not be read (nvidia-smi is not on this machine)"),
               std::string::npos);
     auto small = judge_plan(with("auto"), kvbase::vram::Probe{true, {{"RTX 16", 16384}}, ""});
-    EXPECT_NE(small.why.find("a 16 GB card (16.0 GiB) has no room for the picture judge beside 1 speech engine (about "
-                             "22 GiB needed"),
+    EXPECT_NE(small.why.find(
+                  "a 16 GB card (16.0 GiB) has no room for the picture judge beside 1 speech engine (about "
+                  "22 GiB needed"),
               std::string::npos)
         << small.why;
 
@@ -233,7 +255,8 @@ TEST(Servers, JudgePlacement) {
     EXPECT_EQ(spread.device, "auto");
     EXPECT_EQ(spread.voice_gib, 27.0);
     EXPECT_EQ(spread.why,
-              "runs beside the voice with the picture judge on the card's free memory and the rest in RAM this run: "
+              "runs beside the voice with the picture judge on the card's free memory and the rest in RAM "
+              "this run: "
               "the voice keeps 27 GiB of the card");
 
     // No judge on this machine: the default plan whatever the setting says.
@@ -297,9 +320,10 @@ TEST(JudgeAsker, PausePointsOnlyForAJudgeOnTheCard) {
     };
     keeper.judge_up = [&](Context&, const kvbase::gpu_gate::Say&) { events.push_back("up"); };
     std::vector<std::string> said;
-    Asker asker = judge_asker(keeper, ctx, [](const std::string& url, const Json& p, const AskOptions& o) {
-        return counting_ask(url, p, o);
-    }, [&](const std::string& line) { said.push_back(line); });
+    Asker asker = judge_asker(
+        keeper, ctx,
+        [](const std::string& url, const Json& p, const AskOptions& o) { return counting_ask(url, p, o); },
+        [&](const std::string& line) { said.push_back(line); });
     g_questions = 0;
     EXPECT_EQ(asker("http://127.0.0.1:7870/", Json{{"a", "q"}}, AskOptions{}), Json({{"a", "q"}}));
     EXPECT_EQ(events, (std::vector<std::string>{"leaves", "up"}));
@@ -332,9 +356,17 @@ TEST(GpuGate, OffChangesNothing) {
     kvbase::gpu_gate::hand_on("voice");
     kvbase::gpu_gate::release();
 
+    {
+        // The setting switches the gate on for this process and its children when the environment is silent.
+        EnvVar unset("EPISODE_GPU_GATE", std::nullopt);
+        TempDir ws;
+        kvbase::gpu_gate::switch_on(settings(ws.path, Json{{"gpu_gate", "/opt/gantrel.so"}}));
+        EXPECT_EQ(kvbase::gpu_gate::path(), "/opt/gantrel.so");
+    }
     EnvVar missing("EPISODE_GPU_GATE", "/no/such/scheduler.so");
     std::vector<std::string> said;
-    EXPECT_FALSE(kvbase::gpu_gate::acquire("voice", [&](const std::string& l) { said.push_back(l); }, true));
+    EXPECT_FALSE(kvbase::gpu_gate::acquire(
+        "voice", [&](const std::string& l) { said.push_back(l); }, true));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("could not be loaded"), std::string::npos);
 }

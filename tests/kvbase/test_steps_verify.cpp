@@ -24,8 +24,9 @@ struct Checked : VoiceEpisode {
     fs::path whisper = ws.path / "faster-whisper-xxl";
     Checked() {
         write_script(whisper, "exit 0\n");
-        for (int i = 1; i <= CHUNKS; ++i) write_file(out / (std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav"),
-                                                     std::string(20000, 'x'));
+        for (int i = 1; i <= CHUNKS; ++i)
+            write_file(out / (std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav"),
+                       std::string(20000, 'x'));
         write_script(ep / "voicetake",
                      "echo verify >> \"$KV_REC_LOG\"\n"
                      "[ -n \"$KV_REPORT\" ] && printf '%s\\n' \"$KV_REPORT\" > output/verify_report.txt\n"
@@ -49,15 +50,18 @@ TEST(VerifyEvidence, FromTheReportAndTheJoinedNarration) {
     EXPECT_EQ(step.evidence(ctx), std::make_pair(false, std::string("3 chunk(s) still need review")));
     e.report("Chunks: 6\xff\xfe   Passed: 4   Needs review:\n 0   Accepted on their best take: 2\n");
     EXPECT_EQ(VerifyStep::review_count(ctx), 0);
-    EXPECT_EQ(step.evidence(ctx),
-              std::make_pair(false, std::string("every chunk passed, but the episode audio has not been joined")));
+    EXPECT_EQ(
+        step.evidence(ctx),
+        std::make_pair(false, std::string("every chunk passed, but the episode audio has not been joined")));
     write_file(e.out / "episode_final.wav", "joined");
     for (int i = 1; i <= CHUNKS; ++i) set_mtime(ctx.chunk_wav(i), -10);
     set_mtime(ctx.chunk_wav(2), 1.5);
     set_mtime(e.out / "episode_final.wav", 0);
-    EXPECT_EQ(step.evidence(ctx), std::make_pair(true, std::string("every chunk passed; episode audio joined")));
+    EXPECT_EQ(step.evidence(ctx),
+              std::make_pair(true, std::string("every chunk passed; episode audio joined")));
     set_mtime(ctx.chunk_wav(2), 3);
-    EXPECT_EQ(step.evidence(ctx), std::make_pair(false, std::string("stale - a chunk is newer than the joined audio")));
+    EXPECT_EQ(step.evidence(ctx),
+              std::make_pair(false, std::string("stale - a chunk is newer than the joined audio")));
     // No take of full size: nothing is newer.
     for (int i = 1; i <= CHUNKS; ++i) write_file(ctx.chunk_wav(i), "small");
     EXPECT_TRUE(step.evidence(ctx).first);
@@ -77,8 +81,9 @@ TEST(VerifyPreconditions, RefusesBeforeAnythingRuns) {
     auto actions = VerifyStep().actions(blank);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(*actions[0].argv, std::vector<std::string>{(e.ep / "voicetake").string()});
-    EXPECT_EQ(actions[0].produces, (std::vector<std::string>{"output/verify_report.txt", "output/_srt/NN.srt",
-                                                             "output/episode_final.wav", "output/episode_final.srt"}));
+    EXPECT_EQ(actions[0].produces,
+              (std::vector<std::string>{"output/verify_report.txt", "output/_srt/NN.srt",
+                                        "output/episode_final.wav", "output/episode_final.srt"}));
 }
 
 TEST(VerifyRun, PassesWhenTheDiskSaysSo) {
@@ -95,7 +100,8 @@ TEST(VerifyRun, FailuresAreWordedFromTheReport) {
     auto ctx = e.vctx();
     {
         // Exit 0, chunks still failing: the evidence is the why.
-        EnvVar report("KV_REPORT", "Chunks: 6   Passed: 2   Needs review: 4   Accepted on their best take: 0");
+        EnvVar report("KV_REPORT",
+                      "Chunks: 6   Passed: 2   Needs review: 4   Accepted on their best take: 0");
         EnvVar join("KV_JOIN", "1");
         try {
             VerifyStep().execute(ctx);

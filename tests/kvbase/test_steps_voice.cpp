@@ -33,7 +33,8 @@ struct FakeCard {
 struct Running {
     kv::http::LoopbackServer server;
     explicit Running(int port) : server(port) {
-        server.server().Post("/shutdown", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+        server.server().Post("/shutdown",
+                             [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
         server.start();
     }
 };
@@ -60,12 +61,16 @@ TEST(VoicePlan, EnginesFromTheCard) {
     EXPECT_EQ(p.plan, (kvbase::vram::ShardPlan{{e.base, 1, 2}, {e.base + 1, 3, 4}, {e.base + 2, 5, 6}}));
     auto actions = step.actions(ctx);
     ASSERT_EQ(actions.size(), 5u);
-    EXPECT_EQ(actions[0].title, "48 GB card detected (NVIDIA GeForce RTX 4090): running 3 speech engines in parallel.");
-    EXPECT_EQ(*actions[1].argv, (std::vector<std::string>{(e.ep / "splitvoice").string(), "--port",
-                                                          std::to_string(e.base), "--start", "1", "--end", "2"}));
-    EXPECT_EQ(actions[1].note, "0 of 6 chunks already exist and were made from the same text; those are skipped; all 3 "
-                               "engines run at the same time");
-    EXPECT_EQ(actions[4].title, "then record anything the engines missed and check every chunk with voicetake");
+    EXPECT_EQ(actions[0].title,
+              "48 GB card detected (NVIDIA GeForce RTX 4090): running 3 speech engines in parallel.");
+    EXPECT_EQ(*actions[1].argv,
+              (std::vector<std::string>{(e.ep / "splitvoice").string(), "--port", std::to_string(e.base),
+                                        "--start", "1", "--end", "2"}));
+    EXPECT_EQ(actions[1].note,
+              "0 of 6 chunks already exist and were made from the same text; those are skipped; all 3 "
+              "engines run at the same time");
+    EXPECT_EQ(actions[4].title,
+              "then record anything the engines missed and check every chunk with voicetake");
 
     // A folder built before it had a shard recorder runs one engine; the card's count stays the wish.
     fs::remove(e.ep / "splitvoice");
@@ -74,7 +79,8 @@ TEST(VoicePlan, EnginesFromTheCard) {
     EXPECT_EQ(p.plan.size(), 1u);
     ASSERT_EQ(step.actions(ctx).size(), 2u);
     EXPECT_EQ(step.actions(ctx)[0].title,
-              "48 GB card detected (NVIDIA GeForce RTX 4090): running 1 speech engine, which runs the whole pipeline.");
+              "48 GB card detected (NVIDIA GeForce RTX 4090): running 1 speech engine, which runs the whole "
+              "pipeline.");
 
     // Not built yet: the toolkit folder decides.
     fs::remove(e.ep / "voicetake");
@@ -127,7 +133,8 @@ TEST(VoiceEngines, StartedUsedAndClosedOnTheirPorts) {
     EXPECT_EQ(usable, plan);
     EXPECT_TRUE(dropped.empty());
     EXPECT_EQ(step.started_ports, (std::vector<int>{e.base, e.base + 2}));
-    ASSERT_TRUE(eventually([&] { return listening("127.0.0.1", e.base, 0.2) && listening("127.0.0.1", e.base + 2, 0.2); }));
+    ASSERT_TRUE(eventually(
+        [&] { return listening("127.0.0.1", e.base, 0.2) && listening("127.0.0.1", e.base + 2, 0.2); }));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(step.engines_down(ctx), (std::vector<int>{e.base, e.base + 2}));
@@ -135,7 +142,8 @@ TEST(VoiceEngines, StartedUsedAndClosedOnTheirPorts) {
               "  the speech engines on ports " + std::to_string(e.base) + ", " + std::to_string(e.base + 2) +
                   " closed - the voice stage is done with them\n");
     EXPECT_TRUE(step.started_ports.empty());
-    EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 2, 0.2); }));
+    EXPECT_TRUE(eventually(
+        [&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 2, 0.2); }));
     EXPECT_TRUE(listening("127.0.0.1", e.base + 1));
     EXPECT_TRUE(step.engines_down(ctx).empty());
 }
@@ -147,10 +155,12 @@ TEST(VoiceEngines, SilentPortsWithoutALauncher) {
     auto [usable, dropped] = step.engines_up(ctx, kvbase::vram::plan(CHUNKS, 3, e.base), true);
     ASSERT_EQ(usable.size(), 1u);  // the first stays: the recorder waits for it
     ASSERT_EQ(dropped.size(), 2u);
-    EXPECT_EQ(dropped[0], std::make_pair(e.base + 1, std::string("nothing is listening on it and voice.engine_launcher "
-                                                                  "is not set, so episode cannot start one")));
+    EXPECT_EQ(dropped[0],
+              std::make_pair(e.base + 1, std::string("nothing is listening on it and voice.engine_launcher "
+                                                     "is not set, so episode cannot start one")));
 
-    auto broken = e.ctx(Json{{"voice.engine_launcher", (e.ws.path / "no such launcher").string() + " {port}"}});
+    auto broken =
+        e.ctx(Json{{"voice.engine_launcher", (e.ws.path / "no such launcher").string() + " {port}"}});
     std::tie(usable, dropped) = step.engines_up(broken, kvbase::vram::plan(CHUNKS, 2, e.base), true);
     ASSERT_EQ(usable.size(), 1u);
     ASSERT_EQ(dropped.size(), 2u);
@@ -169,9 +179,12 @@ TEST(VoiceRun, OneEngineWhenTheOthersCannotStart) {
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(summary, "6/6 chunks recorded on 1 speech engine");
     EXPECT_EQ(e.recorded(), "voicetake http://127.0.0.1:" + std::to_string(e.base) + "/\n");
-    EXPECT_NE(said.find("  Engine count chosen by hand, not by the card: running 1 speech engine (the EPISODE_ENGINES "
-                        "environment variable).\n  port " + std::to_string(e.base + 1) + ": nothing is listening"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find(
+            "  Engine count chosen by hand, not by the card: running 1 speech engine (the EPISODE_ENGINES "
+            "environment variable).\n  port " +
+            std::to_string(e.base + 1) + ": nothing is listening"),
+        std::string::npos)
         << said;
 }
 
@@ -203,8 +216,9 @@ TEST(VoiceRun, FailedShardIsReportedAndTheRecorderFillsIn) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("  the engine on port " + std::to_string(e.base + 1) + " stopped with code 1 - its log: "),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("  the engine on port " + std::to_string(e.base + 1) + " stopped with code 1 - its log: "),
+        std::string::npos)
         << said;
 }
 
@@ -249,8 +263,9 @@ TEST(VoiceRun, RecorderStatusesAndCleanUp) {
     // An engine still loading when the run fails cannot answer its request to leave: it is ended.
     EnvVar quiet_fail("KV_REC_LINES", "0");
     EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "3000");
+    auto slow = e.ctx(Json{{"install_root", e.loading_engine_root().string()}});
     try {
-        VoiceStep().execute(ctx);
+        VoiceStep().execute(slow);
         FAIL();
     } catch (const KVError& err) {
         EXPECT_TRUE(err.detail().empty());
@@ -266,6 +281,7 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
     EnvVar engines("EPISODE_ENGINES", "2");
     EnvVar slow("KV_SHARD_SLEEP", "30");
     auto ctx = e.ctx(Json{{"install_root", e.engine_root().string()}});
+    write_file(e.out / "episode_final.wav", "joined before");
     std::thread press([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         kv::simulate_interrupt();
@@ -278,8 +294,31 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
         EXPECT_EQ(err.fix(), "episode voice 7   - every chunk that finished is kept and skipped next time");
     }
     press.join();
-    EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 1, 0.2); }));
+    EXPECT_TRUE(fs::exists(e.out / "episode_final.wav"));  // nothing new was recorded to join
+    EXPECT_TRUE(eventually(
+        [&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 1, 0.2); }));
     kvbase::runner::set_waits(saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VoiceRun, ATypoInTheLauncherSettingIsWordedAndTheCardGivenBack) {
+    VoiceEpisode e;
+    EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+    EnvVar glog("KV_TEST_GATE_LOG", (e.ws.path / "gate.log").string());
+    EnvVar engines("EPISODE_ENGINES", "1");
+    auto ctx = e.ctx(Json{{"voice.engine_launcher", "\"/opt/Korvane/launch_tts.sh {port}"}});
+    try {
+        VoiceStep().execute(ctx);
+        FAIL();
+    } catch (const KVError& err) {
+        EXPECT_STREQ(err.what(), "the setting voice.engine_launcher cannot be read as a command");
+    }
+    EXPECT_FALSE(kvbase::gpu_gate::holding());
+    EXPECT_NE(kv::fs::read_text(e.ws.path / "gate.log")->find(R"("call":"release")"), std::string::npos);
+    EXPECT_EQ(e.recorded(), "");  // nothing was recorded
 }
 
 }  // namespace

@@ -122,9 +122,9 @@ TEST_F(WriteStepTest, ActionDescribesTheWriterWithoutRunningIt) {
     EXPECT_THAT(a.produces,
                 ElementsAre("plan/script.txt", "plan/spans.json", "plan/zones.json", "plan/chapters.json",
                             "plan/kit.json", "plan/build", "NARRATION SCRIPT.txt"));
-    // The writer is not in this build: the note says so instead of failing.
-    EXPECT_EQ(a.note,
-              "the writer cannot start: the copy-and-paste script writer is not part of this build yet");
+    // No genre profile lies beside the tests, so the writer cannot start: the note says so instead of failing.
+    EXPECT_THAT(a.note, ::testing::StartsWith("the writer cannot start: looked for "));
+    EXPECT_THAT(a.note, ::testing::HasSubstr("sleep_documentary.json"));
     EXPECT_FALSE(fsys::exists(plan()));
 }
 

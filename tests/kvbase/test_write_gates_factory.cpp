@@ -13,18 +13,14 @@
 #include "common/interrupt.h"
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
+#include "support/temp_dir.h"
 
 using namespace kvbase::write_gates;
 namespace fs = std::filesystem;
+using kv_test::slurp;
+using kv_test::TempDir;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
@@ -34,8 +30,6 @@ void touch(const fs::path& p) {
 class FactoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/kv_gates_test_XXXXXX";
-        root_ = ::mkdtemp(templ);
         tmp_ = root_ / "tmp";
         fs::create_directories(tmp_);
         old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -53,7 +47,6 @@ class FactoryTest : public ::testing::Test {
             ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
         ::unsetenv("KV_FAKE_EPBUILD_LOG");
         ::unsetenv("KV_FAKE_EPBUILD_MODE");
-        fs::remove_all(root_);
     }
     static void mode(const char* m) { ::setenv("KV_FAKE_EPBUILD_MODE", m, 1); }
     std::string log() const { return slurp(root_ / "log.txt"); }
@@ -66,7 +59,9 @@ class FactoryTest : public ::testing::Test {
         return s;
     }
 
-    fs::path root_, tmp_;
+    TempDir scratch_{"kv_gates_test"};
+    const fs::path root_ = scratch_.path;
+    fs::path tmp_;
     std::string old_tmpdir_;
     Factory factory_;
 };

@@ -10,7 +10,8 @@ constexpr int CHUNKS = 6;
 
 inline std::string six_chunks() {
     std::string s;
-    for (int i = 1; i <= CHUNKS; ++i) s += "CHUNK " + std::to_string(i) + "\nLine " + std::to_string(i) + ".\n\n";
+    for (int i = 1; i <= CHUNKS; ++i)
+        s += "CHUNK " + std::to_string(i) + "\nLine " + std::to_string(i) + ".\n\n";
     return s;
 }
 
@@ -22,6 +23,7 @@ struct VoiceEpisode {
     fs::path reference = ws.path / "narrator.wav";
     int base = free_ports(3);
     EnvVar rec_log{"KV_REC_LOG", log.string()};
+    EnvVar registry{"KV_STANDIN_REGISTRY", (ws.path / "registry").string()};
 
     VoiceEpisode() {
         write_file(ep / "plan" / "script.txt", six_chunks());
@@ -32,19 +34,25 @@ struct VoiceEpisode {
         write_file(ep / ".korvane" / "built.txt", "built 2026-12-21 10:00:00\ncoverage 100%\n");
         write_file(reference, "RIFF");
         const std::string take =
-            "  f=$(printf 'output/%02d.wav' $i); [ -s \"$f\" ] || head -c 20000 /dev/zero > \"$f\"; i=$((i+1))\n";
+            "  f=$(printf 'output/%02d.wav' $i); [ -s \"$f\" ] || head -c 20000 /dev/zero > \"$f\"; "
+            "i=$((i+1))\n";
         write_script(ep / "voicetake",
                      "echo \"voicetake $EPISODE_TTS_SERVER\" >> \"$KV_REC_LOG\"\nmkdir -p output\n"
-                     "i=1; while [ $i -le " + std::to_string(CHUNKS) + " ]; do\n" + take + "done\n"
-                     "i=1; while [ $i -le ${KV_REC_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
-                     "[ -n \"$KV_REC_SLEEP\" ] && exec sleep \"$KV_REC_SLEEP\"\n"
-                     "exit ${KV_REC_CODE:-0}\n");
+                     "i=1; while [ $i -le " +
+                         std::to_string(CHUNKS) + " ]; do\n" + take +
+                         "done\n"
+                         "i=1; while [ $i -le ${KV_REC_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
+                         "[ -n \"$KV_REC_SLEEP\" ] && exec sleep \"$KV_REC_SLEEP\"\n"
+                         "exit ${KV_REC_CODE:-0}\n");
         write_script(ep / "splitvoice",
                      "echo \"shard $2 $4 $6\" >> \"$KV_REC_LOG\"\nmkdir -p output\n"
                      "[ -n \"$KV_SHARD_SLEEP\" ] && exec sleep \"$KV_SHARD_SLEEP\"\n"
-                     "i=$4; while [ $i -le $6 ]; do\n" + take + "done\n"
-                     "if [ \"$2\" = \"$KV_SHARD_FAIL_PORT\" ]; then echo stopped > output/SHARD_$4-$6.fail; exit 1; fi\n"
-                     ": > output/SHARD_$4-$6.done\n");
+                     "i=$4; while [ $i -le $6 ]; do\n" +
+                         take +
+                         "done\n"
+                         "if [ \"$2\" = \"$KV_SHARD_FAIL_PORT\" ]; then echo stopped > "
+                         "output/SHARD_$4-$6.fail; exit 1; fi\n"
+                         ": > output/SHARD_$4-$6.done\n");
     }
     Json settings(const Json& more = Json::object()) const {
         Json s{{"voice.reference", reference.string()},
@@ -59,9 +67,17 @@ struct VoiceEpisode {
         auto text = kv::fs::read_text(log);
         return text ? *text : "";
     }
-    // An install root with a space in its path whose engine launcher starts the test engine.
+    // An install root with a space in its path holding the stand-in speech engine's launcher.
     fs::path engine_root() const {
         const fs::path root = ws.path / "Korvane Install";
+        fs::create_directories(root);
+        fs::copy_file(fs::path(KV_BINARY_DIR) / "standins" / "speech-engine" / "launch_tts.sh",
+                      root / "launch_tts.sh", fs::copy_options::overwrite_existing);
+        return root;
+    }
+    // An install root whose launcher starts an engine that is slow to open its port.
+    fs::path loading_engine_root() const {
+        const fs::path root = ws.path / "Slow Install";
         write_script(root / "launch_tts.sh", std::string("exec \"") + KV_FAKE_ENGINE + "\" \"$1\"\n");
         return root;
     }

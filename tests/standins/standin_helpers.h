@@ -22,7 +22,9 @@ namespace standin_test {
 namespace fs = std::filesystem;
 using kv::json::Json;
 
-inline std::string program(const std::string& rel) { return std::string(KV_BINARY_DIR) + "/standins/" + rel; }
+inline std::string program(const std::string& rel) {
+    return std::string(KV_BINARY_DIR) + "/standins/" + rel;
+}
 
 // A port nothing listens on right now.
 inline int free_port() {
@@ -63,7 +65,9 @@ struct TempDir {
     }
 };
 
-inline void write_file(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+inline void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 inline kv::http::Options quick(double seconds = 5.0) {
     kv::http::Options o;
@@ -79,8 +83,9 @@ inline Json body_of(const kv::http::Response& r) {
 
 // A stand-in server run as a child for one test; stopped (shutdown, then a signal) when it goes away.
 class Server {
-public:
-    Server(std::vector<std::string> argv, int port, std::map<std::string, std::optional<std::string>> env = {})
+  public:
+    Server(std::vector<std::string> argv, int port,
+           std::map<std::string, std::optional<std::string>> env = {})
         : port_(port) {
         kv::proc::Options options;
         options.output = kv::proc::Output::Null;
@@ -114,7 +119,7 @@ public:
         if (!child_.wait_for(kv::proc::after(3))) child_.terminate(1.0, true);
     }
 
-private:
+  private:
     int port_;
     kv::proc::Child child_;
 };

@@ -51,7 +51,7 @@ struct Plugin {
 };
 
 class GpuGatePlugin : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("kv_gate_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -76,12 +76,15 @@ protected:
     Plugin plugin_;
 };
 
-void say_into(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
+void say_into(void* context, const char* line) {
+    static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
 
 TEST_F(GpuGatePlugin, ExportsEveryCallOfTheInterface) {
     ASSERT_NE(plugin_.handle, nullptr) << dlerror();
-    for (void* fn : {(void*)plugin_.init, (void*)plugin_.config, (void*)plugin_.status, (void*)plugin_.should_yield,
-                     (void*)plugin_.acquire, (void*)plugin_.release, (void*)plugin_.free})
+    for (void* fn :
+         {(void*)plugin_.init, (void*)plugin_.config, (void*)plugin_.status, (void*)plugin_.should_yield,
+          (void*)plugin_.acquire, (void*)plugin_.release, (void*)plugin_.free})
         EXPECT_NE(fn, nullptr);
 }
 

@@ -6,9 +6,12 @@
 
 namespace {
 
-std::string fake() { return std::string(KV_BINARY_DIR) + "/standins/nvidia-smi/nvidia-smi"; }
+std::string fake() {
+    return std::string(KV_BINARY_DIR) + "/standins/nvidia-smi/nvidia-smi";
+}
 
-kv::proc::Completed ask(const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env) {
+kv::proc::Completed ask(const std::vector<std::string>& args,
+                        std::map<std::string, std::optional<std::string>> env) {
     std::vector<std::string> argv{fake()};
     argv.insert(argv.end(), args.begin(), args.end());
     kv::proc::Options options;

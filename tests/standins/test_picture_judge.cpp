@@ -16,7 +16,8 @@ std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], A[v & 63]};
     }
     if (i + 1 == bytes.size()) {
@@ -39,16 +40,17 @@ std::string marked_jpeg(const std::string& comment) {
 }
 
 class PictureJudge : public ::testing::Test {
-protected:
+  protected:
     TempDir dir_{"judge"};
     fs::path plan_ = dir_.path / "faults.json";
 
     std::unique_ptr<Server> start(const Json& plan = Json::object()) {
         write_file(plan_, plan.dump());
         int port = free_port();
-        auto s = std::make_unique<Server>(std::vector<std::string>{program("picture-judge/picture-judge"), "--port",
-                                                                   std::to_string(port), "--faults", plan_.string()},
-                                          port);
+        auto s = std::make_unique<Server>(
+            std::vector<std::string>{program("picture-judge/picture-judge"), "--port", std::to_string(port),
+                                     "--faults", plan_.string()},
+            port);
         EXPECT_TRUE(s->wait_up());
         return s;
     }
@@ -62,9 +64,9 @@ TEST_F(PictureJudge, DescribesFramesFromTheWordsOfTheirClips) {
     fs::path clips = dir_.path / "clips";
     fs::create_directories(clips / "c02_storks");
     fs::create_directories(clips / "_frames");
-    auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=64x48:d=1",
-                               "-metadata", "comment=words: white stork nest", "-pix_fmt", "yuv420p",
-                               (clips / "c02_storks" / "03.mp4").string()},
+    auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                               "color=c=blue:s=64x48:d=1", "-metadata", "comment=words: white stork nest",
+                               "-pix_fmt", "yuv420p", (clips / "c02_storks" / "03.mp4").string()},
                               {}, kv::proc::after(60));
     ASSERT_EQ(made.code, 0) << made.output;
     write_file(clips / "_frames" / "c02_storks__03.mp4.jpg", "jpeg");
@@ -100,10 +102,11 @@ TEST_F(PictureJudge, DescribesFramesFromTheWordsOfTheirClips) {
     EXPECT_EQ(c["plain"]["things"], "");
     EXPECT_FALSE(c["plain"]["desc"].get<std::string>().empty());
 
-    auto tile = post(*s, "/describe",
-                     {{"items", Json::array({{{"id", "t"},
-                                              {"path", (clips / "_frames" / "c02_storks__03.mp4__t1.jpg").string()}}})},
-                      {"questions", Json::array({"tile"})}});
+    auto tile = post(
+        *s, "/describe",
+        {{"items", Json::array({{{"id", "t"},
+                                 {"path", (clips / "_frames" / "c02_storks__03.mp4__t1.jpg").string()}}})},
+         {"questions", Json::array({"tile"})}});
     EXPECT_EQ(body_of(tile)["captions"]["t"], Json({{"tile", "part of the frame showing stork"}}));
 }
 
@@ -111,26 +114,30 @@ TEST_F(PictureJudge, ReadsTheWordStripOfFramesSentAsBytes) {
     // A clip with the strip drawn in, then a frame cut from it the way the pool cuts frames.
     fs::path clip = dir_.path / "clip.mp4";
     fs::path frame = dir_.path / "seen.jpg";
-    auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:d=3",
-                               "-vf", standin::seen::strip_filter("words: grey heron lake"), "-pix_fmt", "yuv420p",
-                               clip.string()},
-                              {}, kv::proc::after(60));
+    auto made = kv::proc::run(
+        {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:d=3", "-vf",
+         standin::seen::strip_filter("words: grey heron lake"), "-pix_fmt", "yuv420p", clip.string()},
+        {}, kv::proc::after(60));
     ASSERT_EQ(made.code, 0) << made.output;
-    auto cut = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "2.0", "-i", clip.string(),
-                              "-frames:v", "1", "-vf", "scale=480:-2", "-q:v", "5", "-y", frame.string()},
-                             {}, kv::proc::after(60));
+    auto cut =
+        kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "2.0", "-i", clip.string(),
+                       "-frames:v", "1", "-vf", "scale=480:-2", "-q:v", "5", "-y", frame.string()},
+                      {}, kv::proc::after(60));
     ASSERT_EQ(cut.code, 0) << cut.output;
     EXPECT_EQ(standin::seen::read_strip(frame.string()), "words: grey heron lake");
     EXPECT_EQ(standin::seen::read_strip(clip.string()), "words: grey heron lake");
 
     auto s = start({{"llama", true}});
     std::string bytes = *kv::fs::read_bytes(frame);
-    auto described = post(*s, "/describe", {{"items", Json::array({{{"id", "f"}, {"image", base64(bytes)}}})}});
+    auto described =
+        post(*s, "/describe", {{"items", Json::array({{{"id", "f"}, {"image", base64(bytes)}}})}});
     EXPECT_EQ(body_of(described)["captions"]["f"]["things"], "grey, heron, lake");
-    Json look = {{"items", Json::array({{{"id", "a"},
-                                         {"prompt", "Which shots show a heron?"},
-                                         {"images", Json::array({base64(marked_jpeg("words: city")), base64(bytes)})}}})},
-                 {"max_new", 24}};
+    Json look = {
+        {"items",
+         Json::array({{{"id", "a"},
+                       {"prompt", "Which shots show a heron?"},
+                       {"images", Json::array({base64(marked_jpeg("words: city")), base64(bytes)})}}})},
+        {"max_new", 24}};
     EXPECT_EQ(body_of(post(*s, "/look", look))["answers"]["a"], "2");
 }
 
@@ -152,7 +159,9 @@ TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grammar);
-        Json ask = {{"items", Json::array({{{"id", "1"}, {"prompt", "Herons wait by the cold river at dawn. Say no if unsure."}}})},
+        Json ask = {{"items",
+                     Json::array({{{"id", "1"},
+                                   {"prompt", "Herons wait by the cold river at dawn. Say no if unsure."}}})},
                     {"max_new", 80}};
         if (!c.grammar.empty()) ask["grammar"] = c.grammar;
         auto r = post(*s, "/read", ask);
@@ -168,13 +177,14 @@ TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
 }
 
 TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
-    Json look = {{"items", Json::array({{{"id", "a"},
-                                         {"prompt", "Which shots show a heron by the lake?"},
-                                         {"images", Json::array({base64(marked_jpeg("words: city street")),
-                                                                 base64(marked_jpeg("words: grey heron lake")),
-                                                                 base64(marked_jpeg("words: lake shore"))})}}})},
-                 {"max_new", 24},
-                 {"grammar", "root ::= [0-9] [0-9]? (\", \" [0-9] [0-9]?)*"}};
+    Json look = {
+        {"items", Json::array({{{"id", "a"},
+                                {"prompt", "Which shots show a heron by the lake?"},
+                                {"images", Json::array({base64(marked_jpeg("words: city street")),
+                                                        base64(marked_jpeg("words: grey heron lake")),
+                                                        base64(marked_jpeg("words: lake shore"))})}}})},
+        {"max_new", 24},
+        {"grammar", "root ::= [0-9] [0-9]? (\", \" [0-9] [0-9]?)*"}};
     auto small = start();
     EXPECT_EQ(post(*small, "/look", look).status, 404);
     small.reset();
@@ -185,7 +195,9 @@ TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(body_of(r)["answers"]["a"], "2, 3");
 
-    write_file(plan_, Json({{"llama", true}, {"look_404", true}, {"question", 7}, {"refuse", Json::array({"read"})}}).dump());
+    write_file(plan_,
+               Json({{"llama", true}, {"look_404", true}, {"question", 7}, {"refuse", Json::array({"read"})}})
+                   .dump());
     EXPECT_EQ(post(*s, "/look", look).status, 404);
     auto older = post(*s, "/describe", {{"items", Json::array({{{"id", "x"}, {"image", ""}}})}});
     EXPECT_EQ(body_of(older)["question"], 7);
@@ -206,8 +218,8 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
     int port = free_port();
     kv::proc::Options options;
     options.env_changes = {{"KV_JUDGE_FAULTS", std::nullopt}};
-    auto launched = kv::proc::run({program("picture-judge/launch_vision.sh"), std::to_string(port), "cpu"}, options,
-                                  kv::proc::after(5));
+    auto launched = kv::proc::run({program("picture-judge/launch_vision.sh"), std::to_string(port), "cpu"},
+                                  options, kv::proc::after(5));
     EXPECT_EQ(launched.code, 0) << launched.output;
     kv::http::Response health;
     for (int i = 0; i < 50 && health.status != 200; ++i) {
@@ -217,7 +229,9 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
     ASSERT_EQ(health.status, 200);
     EXPECT_EQ(body_of(health)["processor"], true);
     int pid = body_of(health)["pid"];
-    EXPECT_EQ(kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status, 200);
+    EXPECT_EQ(
+        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status,
+        200);
     bool quiet = false;
     for (int i = 0; i < 100 && !quiet; ++i) {
         quiet = !listening(port);

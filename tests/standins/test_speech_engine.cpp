@@ -9,7 +9,7 @@ namespace {
 using namespace standin_test;
 
 class SpeechEngine : public ::testing::Test {
-protected:
+  protected:
     TempDir dir_{"engine"};
     fs::path plan_ = dir_.path / "faults.json";
     fs::path registry_ = dir_.path / "registry";
@@ -27,8 +27,12 @@ protected:
     void set_plan(const Json& plan) { write_file(plan_, plan.dump()); }
 
     static Json request(const std::string& text, const fs::path& out) {
-        return {{"text", text}, {"voice_reference", "narrator.wav"}, {"out_path", out.string()}, {"lang", "EN"},
-                {"use_random", false}, {"temperature", 0.8}};
+        return {{"text", text},
+                {"voice_reference", "narrator.wav"},
+                {"out_path", out.string()},
+                {"lang", "EN"},
+                {"use_random", false},
+                {"temperature", 0.8}};
     }
     kv::http::Response synth(Server& s, const std::string& text, const fs::path& out, double timeout = 30) {
         return kv::http::post_json(s.url("/synthesize"), request(text, out).dump(), quick(timeout));
@@ -78,7 +82,8 @@ TEST_F(SpeechEngine, AnswersItsRoutesAndWritesASpokenTakeWithItsRecord) {
     }
     EXPECT_LE(last_end, info->duration());
 
-    auto reading = kv::http::post_json(s->url("/reading"), R"({"text": "日本のカタカナ", "lang": "ja"})", quick());
+    auto reading =
+        kv::http::post_json(s->url("/reading"), R"({"text": "日本のカタカナ", "lang": "ja"})", quick());
     ASSERT_EQ(reading.status, 200);
     Json rd = body_of(reading);
     EXPECT_EQ(rd["ok"], true);
@@ -101,12 +106,17 @@ TEST_F(SpeechEngine, SaysWhatItsPlanInjectsAndRecordsIt) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"double", {{"fault", "double"}, {"phrase", "the old dog"}},
+        {"double",
+         {{"fault", "double"}, {"phrase", "the old dog"}},
          words("The red fox runs across the field, and the old dog the old dog sleeps.")},
-        {"drop", {{"fault", "drop"}, {"word", "red"}}, words("The fox runs across the field, and the old dog sleeps.")},
-        {"swap", {{"fault", "swap"}, {"word", "fox"}, {"with", "cat"}},
+        {"drop",
+         {{"fault", "drop"}, {"word", "red"}},
+         words("The fox runs across the field, and the old dog sleeps.")},
+        {"swap",
+         {{"fault", "swap"}, {"word", "fox"}, {"with", "cat"}},
          words("The red cat runs across the field, and the old dog sleeps.")},
-        {"gibberish", {{"fault", "gibberish"}, {"at", 2}, {"count", 3}},
+        {"gibberish",
+         {{"fault", "gibberish"}, {"at", 2}, {"count", 3}},
          words("The red mi sa lu fox runs across the field, and the old dog sleeps.")},
     };
     auto s = start();
@@ -126,19 +136,21 @@ TEST_F(SpeechEngine, SaysWhatItsPlanInjectsAndRecordsIt) {
     auto rec = kv::json::load(body_of(r)["record"].get<std::string>());
     double widest = 0.0;
     for (std::size_t i = 1; i < rec["words"].size(); ++i)
-        widest = std::max(widest, rec["words"][i]["start"].get<double>() - rec["words"][i - 1]["end"].get<double>());
+        widest = std::max(widest,
+                          rec["words"][i]["start"].get<double>() - rec["words"][i - 1]["end"].get<double>());
     EXPECT_GE(widest, 2.5);
     EXPECT_EQ(said(r), words(TEXT));
 }
 
 TEST_F(SpeechEngine, FailsTakesAsItsPlanSays) {
-    auto s = start({{"takes", Json::array({
-                                  {{"file", "err.wav"}, {"fault", "error"}, {"message", "CUDA out of memory"}},
-                                  {{"file", "raw.wav"}, {"fault", "error"}, {"status", 502}, {"raw", "<html>"}},
-                                  {{"file", "tiny.wav"}, {"fault", "tiny"}},
-                                  {{"file", "once.wav"}, {"fault", "error"}, {"times", 1}},
-                                  {{"file", "slow.wav"}, {"fault", "slow"}, {"seconds", 0.5}},
-                              })}});
+    auto s =
+        start({{"takes", Json::array({
+                             {{"file", "err.wav"}, {"fault", "error"}, {"message", "CUDA out of memory"}},
+                             {{"file", "raw.wav"}, {"fault", "error"}, {"status", 502}, {"raw", "<html>"}},
+                             {{"file", "tiny.wav"}, {"fault", "tiny"}},
+                             {{"file", "once.wav"}, {"fault", "error"}, {"times", 1}},
+                             {{"file", "slow.wav"}, {"fault", "slow"}, {"seconds", 0.5}},
+                         })}});
     auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(synth(*s, TEXT, dir_.path / "slow.wav").status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
@@ -199,7 +211,9 @@ TEST_F(SpeechEngine, LauncherStartsItDetachedAndShutdownFreesThePort) {
     // In a session of its own, not this test's.
     EXPECT_NE(::getsid(pid), ::getsid(0));
 
-    EXPECT_EQ(kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status, 200);
+    EXPECT_EQ(
+        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status,
+        200);
     bool quiet = false;
     for (int i = 0; i < 100 && !quiet; ++i) {
         quiet = !listening(port);

@@ -33,8 +33,7 @@ std::vector<Cue> read_srt(const fs::path& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     std::string text = buf.str();
-    static const std::regex CUE(
-        R"((\d+)\n(\d+):(\d+):(\d+),(\d+) --> (\d+):(\d+):(\d+),(\d+)\n([^\n]+)\n)");
+    static const std::regex CUE(R"((\d+)\n(\d+):(\d+):(\d+),(\d+) --> (\d+):(\d+):(\d+),(\d+)\n([^\n]+)\n)");
     std::vector<Cue> cues;
     for (std::sregex_iterator it(text.begin(), text.end(), CUE), end; it != end; ++it) {
         auto t = [&](int g) {
@@ -53,7 +52,7 @@ std::vector<Word> read_words(const fs::path& path) {
 }
 
 class SpeechPipeline : public ::testing::Test {
-protected:
+  protected:
     TempDir dir_{"pipeline"};
     fs::path registry_ = dir_.path / "registry";
     fs::path plan_ = dir_.path / "faults.json";
@@ -73,8 +72,12 @@ protected:
 
     // Speaks a take into out_/name; returns the record's words (times in the take as written).
     std::vector<Word> speak(const std::string& name, const std::string& text) {
-        Json ask = {{"text", text}, {"voice_reference", "narrator.wav"}, {"out_path", (out_ / name).string()},
-                    {"lang", "EN"}, {"use_random", false}, {"temperature", 0.8}};
+        Json ask = {{"text", text},
+                    {"voice_reference", "narrator.wav"},
+                    {"out_path", (out_ / name).string()},
+                    {"lang", "EN"},
+                    {"use_random", false},
+                    {"temperature", 0.8}};
         auto r = kv::http::post_json(engine_->url("/synthesize"), ask.dump(), quick(60));
         EXPECT_EQ(r.status, 200) << r.body;
         std::vector<Word> words;
@@ -121,8 +124,8 @@ std::vector<Word> locate(const kv::wav::Audio& original, const std::vector<Word>
         auto b = static_cast<std::size_t>(std::llround(w.end * original.rate));
         std::size_t probe = std::min<std::size_t>(256, b - a);
         auto first = original.samples.begin() + static_cast<std::ptrdiff_t>(a);
-        auto it = std::search(processed.samples.begin() + static_cast<std::ptrdiff_t>(from), processed.samples.end(),
-                              first, first + static_cast<std::ptrdiff_t>(probe));
+        auto it = std::search(processed.samples.begin() + static_cast<std::ptrdiff_t>(from),
+                              processed.samples.end(), first, first + static_cast<std::ptrdiff_t>(probe));
         EXPECT_NE(it, processed.samples.end()) << "the word '" << w.text << "' is not in the audio";
         if (it == processed.samples.end()) return out;
         std::size_t at = static_cast<std::size_t>(it - processed.samples.begin());
@@ -133,7 +136,8 @@ std::vector<Word> locate(const kv::wav::Audio& original, const std::vector<Word>
     return out;
 }
 
-void expect_heard(const std::vector<Word>& truth, const std::vector<Word>& heard, const std::vector<Cue>& cues) {
+void expect_heard(const std::vector<Word>& truth, const std::vector<Word>& heard,
+                  const std::vector<Cue>& cues) {
     ASSERT_EQ(heard.size(), truth.size());
     std::string said;
     for (std::size_t i = 0; i < truth.size(); ++i) {
@@ -156,7 +160,8 @@ void expect_heard(const std::vector<Word>& truth, const std::vector<Word>& heard
     EXPECT_EQ(cue_text, said);
 }
 
-const char* TAKE_A = "The river runs cold in spring. Herons wait at the edge, quite still. Then the fish come back.";
+const char* TAKE_A =
+    "The river runs cold in spring. Herons wait at the edge, quite still. Then the fish come back.";
 const char* TAKE_B = "Winter comes early to the hills. Snow covers every path. Nobody travels until March.";
 
 TEST_F(SpeechPipeline, WordsStayInPlaceThroughTrimPadAndJoin) {
@@ -171,8 +176,8 @@ TEST_F(SpeechPipeline, WordsStayInPlaceThroughTrimPadAndJoin) {
     // The sentence pauses were trimmed away, so every later word moved.
     EXPECT_LT(take_a.duration(), original_a.duration() - 0.5);
 
-    write_file(out_ / "_concat.txt", "file '" + (out_ / "01.wav").string() + "'\nfile '" +
-                                         (out_ / "02.wav").string() + "'\n");
+    write_file(out_ / "_concat.txt",
+               "file '" + (out_ / "01.wav").string() + "'\nfile '" + (out_ / "02.wav").string() + "'\n");
     ffmpeg({"-f", "concat", "-safe", "0", "-i", (out_ / "_concat.txt").string(), "-c", "copy",
             (out_ / "episode_final.wav").string()});
     auto master = *kv::wav::read(out_ / "episode_final.wav");
@@ -199,7 +204,8 @@ TEST_F(SpeechPipeline, WordsStayInPlaceThroughTrimPadAndJoin) {
     }
     {
         SCOPED_TRACE("take 02");
-        expect_heard(truth_b, read_words(out_ / "_srt" / "02.words.json"), read_srt(out_ / "_srt" / "02.srt"));
+        expect_heard(truth_b, read_words(out_ / "_srt" / "02.words.json"),
+                     read_srt(out_ / "_srt" / "02.srt"));
     }
     {
         SCOPED_TRACE("master");
@@ -216,8 +222,8 @@ TEST_F(SpeechPipeline, WordsSurviveALevelChangeOrAnotherRate) {
     std::size_t from = 0;
     auto truth = locate(original, said, *kv::wav::read(out_ / "04.wav"), from);
     ASSERT_EQ(truth.size(), said.size());
-    const std::vector<std::vector<std::string>> changes = {{"-af", "volume=0.5"}, {"-af", "volume=1.8"},
-                                                           {"-ar", "48000", "-ac", "2"}};
+    const std::vector<std::vector<std::string>> changes = {
+        {"-af", "volume=0.5"}, {"-af", "volume=1.8"}, {"-ar", "48000", "-ac", "2"}};
     for (std::size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(changes[i].back());
         fs::path changed = out_ / ("changed" + std::to_string(i) + ".wav");
@@ -232,7 +238,8 @@ TEST_F(SpeechPipeline, WordsSurviveALevelChangeOrAnotherRate) {
 }
 
 TEST_F(SpeechPipeline, ADoubledPhraseIsHeardDoubled) {
-    write_file(plan_, Json({{"takes", Json::array({{{"fault", "double"}, {"phrase", "Snow covers"}}})}}).dump());
+    write_file(plan_,
+               Json({{"takes", Json::array({{{"fault", "double"}, {"phrase", "Snow covers"}}})}}).dump());
     auto said = speak("03.wav", TAKE_B);
     auto original = *kv::wav::read(out_ / "03.wav");
     trim("03.wav");
@@ -246,7 +253,8 @@ TEST_F(SpeechPipeline, ADoubledPhraseIsHeardDoubled) {
     ASSERT_EQ(truth.size(), said.size());
     expect_heard(truth, read_words(out_ / "_srt" / "03.words.json"), read_srt(out_ / "_srt" / "03.srt"));
 
-    // The repair cuts the first saying out, frame-exact, from its first word to the second saying's first word.
+    // The repair cuts the first saying out, frame-exact, from its first word to the second saying's first
+    // word.
     auto first = std::find_if(truth.begin(), truth.end(), [](const Word& w) { return w.text == "Snow"; });
     auto second = std::find_if(first + 1, truth.end(), [](const Word& w) { return w.text == "Snow"; });
     ASSERT_NE(second, truth.end());
@@ -258,7 +266,8 @@ TEST_F(SpeechPipeline, ADoubledPhraseIsHeardDoubled) {
     hear({out_ / "03.wav"}, out_ / "_srt", false);
     std::vector<Word> kept(truth.begin(), first);
     for (auto it = second; it != truth.end(); ++it)
-        kept.push_back({it->text, it->start - (second->start - first->start), it->end - (second->start - first->start)});
+        kept.push_back(
+            {it->text, it->start - (second->start - first->start), it->end - (second->start - first->start)});
     SCOPED_TRACE("after the cut");
     expect_heard(kept, read_words(out_ / "_srt" / "03.words.json"), read_srt(out_ / "_srt" / "03.srt"));
 }

@@ -10,7 +10,7 @@ namespace {
 using namespace standin_test;
 
 class Transcriber : public ::testing::Test {
-protected:
+  protected:
     TempDir dir_{"transcriber"};
     fs::path registry_ = dir_.path / "registry";
 
@@ -44,7 +44,8 @@ protected:
 TEST_F(Transcriber, HearsUnrecordedSoundAsSilenceAndWritesOneSrtPerWav) {
     // A tone and silence: sound that no engine record explains.
     kv::wav::Audio tone{22050, 1, {}};
-    for (int i = 0; i < 22050; ++i) tone.samples.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.06)));
+    for (int i = 0; i < 22050; ++i)
+        tone.samples.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.06)));
     kv::wav::Audio hush{22050, 1, std::vector<std::int16_t>(22050, 0)};
     ASSERT_TRUE(kv::wav::write(dir_.path / "07.wav", tone));
     ASSERT_TRUE(kv::wav::write(dir_.path / "143.wav", hush));
@@ -64,7 +65,8 @@ TEST_F(Transcriber, WritesEachSrtAsSoonAsItsWavIsHeard) {
     std::vector<std::string> argv = standard({dir_.path / "01.wav", dir_.path / "02.wav"}, dir_.path / "srt");
     argv.insert(argv.begin(), program("transcriber/transcriber"));
     kv::proc::Options options;
-    options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()}, {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
+    options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()},
+                           {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
     options.output = kv::proc::Output::Null;
     auto child = kv::proc::Child::start(argv, options);
     for (int i = 0; i < 100 && !fs::exists(dir_.path / "srt" / "01.srt"); ++i)
@@ -91,7 +93,9 @@ TEST_F(Transcriber, RefusesWhatItCannotDoAndGoesOnPastABadFile) {
 TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
     int port = free_port();
     fs::path plan = dir_.path / "plan.json";
-    write_file(plan, Json({{"takes", Json::array({{{"fault", "dead_air"}, {"word", "wait"}, {"seconds", 1.5}}})}}).dump());
+    write_file(
+        plan,
+        Json({{"takes", Json::array({{{"fault", "dead_air"}, {"word", "wait"}, {"seconds", 1.5}}})}}).dump());
     Server engine({program("speech-engine/speech-engine"), "--port", std::to_string(port), "--registry",
                    registry_.string(), "--faults", plan.string()},
                   port);
@@ -122,7 +126,9 @@ TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
 TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
     int port = free_port();
     fs::path plan = dir_.path / "plan.json";
-    write_file(plan, Json({{"takes", Json::array({{{"file", "noisy.wav"}, {"fault", "noise"}, {"word", "wait"}}})}}).dump());
+    write_file(plan,
+               Json({{"takes", Json::array({{{"file", "noisy.wav"}, {"fault", "noise"}, {"word", "wait"}}})}})
+                   .dump());
     Server engine({program("speech-engine/speech-engine"), "--port", std::to_string(port), "--registry",
                    registry_.string(), "--faults", plan.string()},
                   port);
@@ -130,7 +136,7 @@ TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
     const std::string text = "Herons wait at the edge of the water.";
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) {
         Json ask = {{"text", text}, {"voice_reference", "v.wav"}, {"out_path", (dir_.path / name).string()},
-                    {"lang", "EN"}, {"use_random", false}, {"temperature", 0.8}};
+                    {"lang", "EN"}, {"use_random", false},        {"temperature", 0.8}};
         auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30));
         ASSERT_EQ(r.status, 200) << r.body;
         if (std::string(name) == "noisy.wav") {
@@ -145,14 +151,16 @@ TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
                                        })}})
                             .dump());
     std::vector<fs::path> wavs;
-    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) wavs.push_back(dir_.path / name);
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"})
+        wavs.push_back(dir_.path / name);
     ASSERT_EQ(run(standard(wavs, dir_.path / "srt")).code, 0);
     EXPECT_EQ(read(dir_.path / "srt" / "a.srt"), "");
     EXPECT_FALSE(fs::exists(dir_.path / "srt" / "b.srt"));
     std::string c = read(dir_.path / "srt" / "c.srt");
     EXPECT_NE(c.find("\n2\n"), std::string::npos) << c;
     EXPECT_TRUE(c.ends_with("\nThank you for watching.\n\n")) << c;
-    EXPECT_NE(read(dir_.path / "srt" / "d.srt").find("\nHerons wait um at the edge of the water.\n"), std::string::npos);
+    EXPECT_NE(read(dir_.path / "srt" / "d.srt").find("\nHerons wait um at the edge of the water.\n"),
+              std::string::npos);
     // The noise is no word: the noisy take is heard as the text alone.
     EXPECT_NE(read(dir_.path / "srt" / "noisy.srt").find("\nHerons wait\n"), std::string::npos)
         << read(dir_.path / "srt" / "noisy.srt");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace stdfs = std::filesystem;
 using kv::json::Json;
 
@@ -18,21 +20,11 @@ namespace {
 // lives as long as the test program.
 class EpisodeDir {
   public:
-    EpisodeDir() {
-        std::string tmpl = (stdfs::temp_directory_path() / "kv-stamp-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~EpisodeDir() {
-        std::error_code ec;
-        stdfs::remove_all(path_, ec);
-    }
-    const stdfs::path& path() const { return path_; }
-    void write_vars(const std::string& bytes) const {
-        std::ofstream(path_ / "episode_vars.json", std::ios::binary) << bytes;
-    }
+    const stdfs::path& path() const { return dir_.path; }
+    void write_vars(const std::string& bytes) const { kv_test::spit(path() / "episode_vars.json", bytes); }
 
   private:
-    stdfs::path path_;
+    kv_test::TempDir dir_{"kv-stamp"};
 };
 
 }  // namespace

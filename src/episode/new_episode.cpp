@@ -1,0 +1,63 @@
+#include "new_episode.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/fs.h"
+#include "common/json.h"
+#include "common/text.h"
+#include "kvbase/config.h"
+#include "kvbase/errors.h"
+#include "kvbase/genre_profile.h"
+#include "kvbase/write_paste.h"
+
+namespace episode_new {
+
+namespace fs = std::filesystem;
+using kvbase::errors::KVError;
+
+int next_number(const kvbase::config::Config& cfg) {
+    int highest = 0;
+    const std::string workspace = cfg.workspace();
+    for (const std::string& name : kv::fs::list_dir(workspace)) {
+        if (!kv::fs::is_dir(fs::path(workspace) / name)) continue;
+        if (auto n = cfg.episode_number_from_dir(name)) highest = std::max(highest, *n);
+    }
+    return highest + 1;
+}
+
+Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in, const std::string& genre_in,
+                  std::optional<int> number) {
+    const std::string topic = kv::text::strip(topic_in);
+    if (topic.empty())
+        throw KVError("the episode needs a topic", "the topic given is empty",
+                      "episode new \"<topic>\"   - for example: episode new \"A Beech Wood at Dusk\"");
+    if (number && *number < 1)
+        throw KVError("episode numbers start at 1", "the number given is " + std::to_string(*number),
+                      "episode new \"" + topic + "\" --number 1");
+    std::string genre = kv::text::strip(genre_in);
+    if (genre.empty()) genre = kvbase::config::effective_genre(&cfg, nullptr);
+    // Refuses an unknown or broken profile before anything is made.
+    kvbase::genre_profile::load(genre, cfg.genre_search_dirs());
+
+    Made made;
+    made.number = number ? *number : next_number(cfg);
+    made.ep_dir = cfg.episode_dir(made.number);
+    const fs::path brief = fs::path(made.ep_dir) / "brief.json";
+    if (fs::exists(brief))
+        throw KVError("episode " + std::to_string(made.number) + " already exists",
+                      "its folder " + made.ep_dir + " already holds a brief",
+                      "episode write " + std::to_string(made.number) +
+                          "   - or leave out --number to make the next one");
+    fs::create_directories(made.ep_dir);
+    kv::json::Json b = kv::json::Json::object();
+    b["topic"] = topic;
+    b["genre"] = genre;
+    kv::json::DumpOptions o;
+    o.indent = 1;
+    kv::fs::atomic_write(brief, kv::json::dumps(b, o) + "\n");
+    kvbase::write_paste::write_narration_placeholder(made.ep_dir, made.number, topic);
+    return made;
+}
+
+}  // namespace episode_new

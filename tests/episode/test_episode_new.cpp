@@ -1,0 +1,100 @@
+// `episode new` and the write step through the real front end: the folder, its brief, the first prompt,
+// and the demo's replies pasted one stage at a time up to the written package.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/json.h"
+#include "common/proc.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void append(const fs::path& p, const std::string& text) {
+    std::ofstream f(p, std::ios::binary | std::ios::app);
+    f << text;
+}
+
+struct Workspace {
+    fs::path root;
+    fs::path cfg;
+    Workspace() {
+        root = fs::temp_directory_path() / ("kv_episode_new_" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / "episodes");
+        cfg = root / "episode.config.json";
+        kv::json::Json c = kv::json::Json::object();
+        c["workspace"] = (root / "episodes").string();
+        c["genre_dir"] = (fs::path(KV_SOURCE_DIR) / "genres").string();
+        std::ofstream(cfg) << c.dump();
+    }
+    ~Workspace() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    kv::proc::Completed episode(std::vector<std::string> args) const {
+        args.insert(args.begin(), KV_EPISODE);
+        args.push_back("--config");
+        args.push_back(cfg.string());
+        return kv::proc::run(args, {}, kv::proc::after(60));
+    }
+};
+
+}  // namespace
+
+TEST(EpisodeNew, MakesTheNextFolderAndPrintsTheFirstPrompt) {
+    Workspace ws;
+    auto r = ws.episode({"new", "The Beech Wood at Dusk", "--genre", "demo_short"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    const fs::path ep = ws.root / "episodes" / "Episode1";
+    EXPECT_THAT(r.output, HasSubstr("episode 1: made " + ep.string() + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("YOUR TURN - EPISODE 1, STEP 1 OF 5\n"));
+    auto brief = kv::json::parse(read_file(ep / "brief.json"));
+    EXPECT_EQ(brief["topic"], "The Beech Wood at Dusk");
+    EXPECT_EQ(brief["genre"], "demo_short");
+    EXPECT_THAT(read_file(ep / "NARRATION SCRIPT.txt"), HasSubstr("  EPISODE 1 - THE NARRATION SCRIPT\n"));
+    EXPECT_THAT(read_file(ep / "NEXT STEP - COPY THIS PROMPT.txt"), HasSubstr("THE GENRE: Demo Short"));
+
+    // The next one gets the next number; a number already taken and an unknown genre are refused.
+    r = ws.episode({"new", "A Second Evening", "--genre", "demo_short"});
+    EXPECT_THAT(r.output, HasSubstr("episode 2: made "));
+    r = ws.episode({"new", "Again", "--number", "1"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_THAT(r.output, HasSubstr("episode 1 already exists"));
+    r = ws.episode({"new", "Lost", "--genre", "no_such_genre"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(fs::exists(ws.root / "episodes" / "Episode3"));
+    r = ws.episode({"new", "   "});
+    EXPECT_NE(r.code, 0);
+}
+
+TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
+    Workspace ws;
+    ASSERT_EQ(ws.episode({"new", "The Beech Wood at Dusk", "--genre", "demo_short"}).code, 0);
+    const fs::path ep = ws.root / "episodes" / "Episode1";
+    kv::proc::Completed r;
+    for (const char* stage : {"plan", "part1", "part2", "spans", "tables"}) {
+        append(ep / "NEXT STEP - PASTE THE REPLY HERE.txt",
+               read_file(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / (std::string(stage) + ".txt")));
+        r = ws.episode({"write", "1"});
+        ASSERT_EQ(r.code, 0) << stage << "\n" << r.output;
+    }
+    EXPECT_THAT(r.output, HasSubstr("  done: 1,311 words, 7 montage subject(s), ready to build\n"));
+    for (const char* f :
+         {"script.txt", "spans.json", "zones.json", "chapters.json", "kit.json", "build", "manifest.json"})
+        EXPECT_TRUE(fs::exists(ep / "plan" / f)) << f;
+    r = ws.episode({"status", "1"});
+    EXPECT_THAT(r.output, HasSubstr("write  done  1,311 words, 7 montage subjects, ready to build"));
+}
