@@ -1,0 +1,128 @@
+// `episode run 1` on the demo episode: the written package is built through the build tree's factory, and
+// the run goes on as far as the toolkit in the folder allows, stopping with the refusal that names what is
+// missing; run again, it skips every step that is done and fresh.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "common/fs.h"
+#include "common/json.h"
+#include "common/proc.h"
+#include "factory/kv_write.h"
+#include "kvbase/config.h"
+#include "kvbase/step_fixture.h"
+
+namespace {
+
+using namespace kvtest;
+namespace kw = factory::kv_write;
+
+const fs::path FIXTURE = fs::path(KV_SOURCE_DIR) / "tests" / "factory" / "fixtures" / "demo_plan";
+const fs::path EPISODE = fs::path(KV_BINARY_DIR) / "src" / "episode" / "episode";
+const fs::path FACTORY = fs::path(KV_BINARY_DIR) / "factory";
+
+struct Demo {
+    TempDir tmp;
+    fs::path ws = tmp.path / "workspace";
+    fs::path ep = ws / "Episode1";
+    fs::path plan = ep / "plan";
+    fs::path templates = tmp.path / "toolkit";
+    fs::path config = tmp.path / "episode.config.json";
+
+    Demo() {
+        kw::Package pkg = kw::read_package(FIXTURE, 1, std::size_t{2});
+        for (const char* name : {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json",
+                                 "kit.json", "footage_rules.json"}) {
+            write_file(plan / name, *kv::fs::read_bytes(FIXTURE / name));
+        }
+        kw::write_package(
+            plan, pkg, Json::object(),
+            Json::parse(R"({"topic": "The Salt Marsh at Dusk", "episode_number": 1, "writer": "paste"})"),
+            (FACTORY / "builder").string());
+        write_file(ep / "NARRATION SCRIPT.txt", *kv::fs::read_text(plan / "script.txt"));
+        // A complete toolkit folder of small programs standing in for the toolkit.
+        Json names = kvbase::config::DEFAULTS()["tools"]["required_template_files"];
+        for (const char* n :
+             {"voicetake", "splitvoice", "submend", "loudtune", "releasecheck", "chaptermark", "matchgrade",
+              "vram", "test_vram", "run_full_auto.sh", "stampvars", "montager", "stockreel"}) {
+            names.push_back(n);
+        }
+        for (const auto& n : names)
+            write_script(templates / n.get<std::string>(), "echo " + n.get<std::string>() + "\n");
+        write_file(tmp.path / "narrator.wav", "RIFF");
+        Json settings{{"workspace", ws.string()},
+                      {"tools", {{"factory_dir", FACTORY.string()}, {"template_dir", templates.string()}}},
+                      {"voice", {{"reference", (tmp.path / "narrator.wav").string()}}}};
+        write_file(config, settings.dump(2));
+    }
+
+    kv::proc::Completed episode(const std::vector<std::string>& args,
+                                const std::map<std::string, std::optional<std::string>>& env = {}) const {
+        std::vector<std::string> argv = {EPISODE.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back("--config");
+        argv.push_back(config.string());
+        kv::proc::Options o;
+        o.env_changes = env;
+        o.env_changes["EPISODE_ENGINES"] = std::nullopt;
+        o.env_changes["EPISODE_CONFIG"] = std::nullopt;
+        return kv::proc::run(argv, o, kv::proc::after(120));
+    }
+};
+
+using ::testing::HasSubstr;
+
+TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
+    Demo d;
+    std::map<std::string, std::optional<std::string>> env = {
+        {"PEXELS_API_KEY", std::nullopt}, {"PIXABAY_API_KEY", std::nullopt},
+        {"EPISODE_CREDENTIALS", (d.tmp.path / "none.json").string()}};
+    // The toolkit of this folder records nothing: the run builds the episode and stops at the narration.
+    auto first = d.episode({"run", "1"}, env);
+    EXPECT_EQ(first.code, 1) << first.output;
+    EXPECT_THAT(first.output, HasSubstr("episode 1: write - already done: "));
+    EXPECT_THAT(first.output, HasSubstr("episode 1: build - run the gates and install the episode package"));
+    EXPECT_THAT(first.output, HasSubstr("FAILED  the narration for episode 1 is not finished"));
+
+    // The narration put in place by hand: the run goes on to the footage, which needs a key.
+    for (int i = 1; i <= 12; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d.wav", i);
+        write_file(d.ep / "output" / name, std::string(20000, 'x'));
+        set_mtime(d.ep / "output" / name, -30);
+    }
+    write_file(d.ep / "output" / "verify_report.txt",
+               "Chunks: 12   Passed: 12   Needs review: 0   Accepted on their best take: 0\n");
+    write_file(d.ep / "output" / "episode_final.wav", "joined");
+    auto second = d.episode({"run", "1"}, env);
+    EXPECT_EQ(second.code, 1) << second.output;
+    for (const char* line : {"episode 1: build - already done: ", "episode 1: voice - already done: 12/12 chunks recorded",
+                             "episode 1: verify - already done: ", "FAILED  episode 1 is not ready to clips",
+                             "why  : it still needs: a stock-footage key is available"})
+        EXPECT_THAT(second.output, HasSubstr(line)) << second.output;
+
+    // With a key and footage in every subject folder, the footage is done and the render runs its sub-steps;
+    // the toolkit's stand-ins write no master, film or verdict, and the render says what is still to do.
+    env["PEXELS_API_KEY"] = "abcdefghij0123456789ABCDEFGHIJ-key";
+    env["EPISODE_VISION_SERVER"] = std::nullopt;
+    const Json spec = kv::json::load(d.ep / "spec.json");
+    for (const Json& card : spec) write_file(d.ep / "clips" / card["dir"].get<std::string>() / "01.mp4", "clip");
+    // The downloader's marker that the pool was judged under the episode's footage rules.
+    write_file(d.ep / "clips" / "_rules_applied.json",
+               Json{{"fit", 3}, {"judge", 8}, {"rules_mtime", kv::fs::mtime(d.ep / "plan" / "footage_rules.json")}}.dump());
+    auto third = d.episode({"run", "1"}, env);
+    EXPECT_EQ(third.code, 1) << third.output;
+    EXPECT_THAT(third.output, HasSubstr("episode 1: clips - fetch stock footage"));
+    EXPECT_THAT(third.output, HasSubstr("  done: 6/6 subjects have footage (100%)"));
+    EXPECT_THAT(third.output, HasSubstr("episode 1: render - master the audio and assemble the video"));
+    EXPECT_THAT(third.output, HasSubstr("FAILED  episode 1 did not finish rendering"));
+    EXPECT_THAT(third.output, HasSubstr("why  : still to do: master the audio"));
+
+    // Again: every step that is done and fresh is skipped, and the render's map is up to date.
+    auto fourth = d.episode({"run", "1"}, env);
+    EXPECT_EQ(fourth.code, 1) << fourth.output;
+    EXPECT_THAT(fourth.output, HasSubstr("episode 1: clips - already done: 6/6 subjects have footage (100%)"));
+    EXPECT_THAT(fourth.output, HasSubstr("    write the visual timecodes       up to date, skipped"));
+    EXPECT_THAT(fourth.output, HasSubstr("FAILED  episode 1 did not finish rendering"));
+}
+
+}  // namespace
