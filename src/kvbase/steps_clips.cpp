@@ -367,7 +367,7 @@ bool ClipsStep::ladder_moved(const Context& ctx) {
         const auto floor = int_of(member(f, "floor"));
         const auto strong = int_of(member(f, "strong"));
         if (!floor || !strong) continue;
-        if (!falsy(member(f, "ended")) && member(f, "ended") == true && *floor > 0 && *strong < *floor) return true;
+        if (!falsy(member(f, "ended")) && *floor > 0 && *strong < *floor) return true;
     }
     return false;
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "common/fs.h"
+#include "common/interrupt.h"
+#include "kvbase/runner.h"
 #include "common/json.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
@@ -592,6 +596,32 @@ TEST(ClipsJudge, HandedToTheDownloaderUnderTheGateAndStillOursWhenAskedUpAgain) 
     EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", h.port, 0.2); }));
     // _card_back twice after one grant releases once.
     EXPECT_TRUE(step.judge_leaves(c));
+}
+
+TEST(ClipsJudge, CtrlCDuringTheDownloadClosesTheJudge) {
+    kv::install_sigint_handler();
+    auto saved = kvbase::runner::waits();
+    kvbase::runner::set_waits({0.2, 1.0, 0.1});
+    JudgeHost h;
+    write_script(h.ep / "stockreel", "exec sleep 30\n");
+    write_file(h.ep / "plan" / "reading.json", "{}");
+    auto c = h.ctx(h.judge_settings());
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kv::simulate_interrupt();
+    });
+    ClipsStep step;
+    try {
+        step.execute(c);
+        ADD_FAILURE();
+    } catch (const KVInterrupted& e) {
+        EXPECT_STREQ(e.what(), "the footage download for episode 7 was interrupted");
+        EXPECT_EQ(e.fix(), "episode clips 7   - everything already downloaded is kept");
+    }
+    press.join();
+    kvbase::runner::set_waits(saved);
+    EXPECT_FALSE(step.started_judge);
+    EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", h.port, 0.2); }));
 }
 
 TEST(ClipsJudge, TheRunClosesTheJudgeItStarted) {

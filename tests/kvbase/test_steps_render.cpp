@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "common/fs.h"
 #include "common/hash.h"
+#include "common/interrupt.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -481,6 +484,37 @@ TEST(RenderRun, TheCutBringsThePictureJudgeAndClosesIt) {
     RenderStep().execute(c);
     EXPECT_THAT(f.ran(), HasSubstr("judge=" + url + "\n"));
     EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", port, 0.2); }));
+}
+
+TEST(RenderRun, CtrlCWhileTheJudgeLoadsGivesTheCardAndTheJudgeBack) {
+    kv::install_sigint_handler();
+    Film f;
+    EnvVar report("KV_REPORT", FIRST);
+    const fs::path gate_log = f.ws.path / "gate.log";
+    EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+    EnvVar glog("KV_TEST_GATE_LOG", gate_log.string());
+    const fs::path faults = f.ws.path / "faults.json";
+    write_file(faults, R"({"load_seconds": 60})");
+    EnvVar plan("KV_JUDGE_FAULTS", faults.string());
+    const int port = free_ports(1);
+    auto c = f.rctx(Json{{"vision.server_url", "http://127.0.0.1:" + std::to_string(port)},
+                         {"vision.launcher", std::string(KV_JUDGE_LAUNCHER)}});
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kv::simulate_interrupt();
+    });
+    try {
+        RenderStep().execute(c);
+        ADD_FAILURE();
+    } catch (const kvbase::errors::KVInterrupted& e) {
+        EXPECT_STREQ(e.what(), "episode 7 could not assemble the video - interrupted");
+        EXPECT_EQ(e.fix(), "episode render 7   - finished work is skipped");
+    }
+    press.join();
+    EXPECT_FALSE(kvbase::gpu_gate::holding());
+    EXPECT_THAT(*kv::fs::read_text(gate_log), HasSubstr(R"("call":"release")"));
+    EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", port, 0.2); }));
+    EXPECT_THAT(f.ran(), ::testing::Not(HasSubstr("montager")));
 }
 
 TEST(StepChain, Stretches) {
