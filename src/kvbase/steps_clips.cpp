@@ -34,13 +34,16 @@ using jsonread::int_of;
 using jsonread::member;
 
 const char* const ClipsStep::GRADE_NOTE =
-    "this update grades every clip of every pool once (seconds, no judge needed) and names the cards that hold "
+    "this update grades every clip of every pool once (seconds, no judge needed) and names the cards that "
+    "hold "
     "too little of their subject; a finished film is re-scored, not re-rendered, unless the pool it used has "
     "changed";
 const char* const ClipsStep::FOOTAGE_JUDGE_WHY =
     "the judge now takes a page on the THING of its search, never on its adjective alone, and the deep earth "
-    "refuses people and made things; it reads four tiles of a real frame of every clip whose world bans what a "
-    "tile can show - a fence, a tourist, a car; every pool is read once, then the purge, then a refill of what "
+    "refuses people and made things; it reads four tiles of a real frame of every clip whose world bans what "
+    "a "
+    "tile can show - a fence, a tourist, a car; every pool is read once, then the purge, then a refill of "
+    "what "
     "it refuses";
 const char* const ClipsStep::LADDER_WHY =
     "the search ladder's general scene is now asked of the library in full - every phrase of the sentence, "
@@ -68,7 +71,9 @@ struct Stamp {
     std::string path;
     long long mtime_ns = 0;
     long long size = 0;
-    bool operator==(const Stamp& o) const { return path == o.path && mtime_ns == o.mtime_ns && size == o.size; }
+    bool operator==(const Stamp& o) const {
+        return path == o.path && mtime_ns == o.mtime_ns && size == o.size;
+    }
 };
 
 std::mutex g_cache_lock;
@@ -316,7 +321,8 @@ std::string ClipsStep::thin_text(Context& ctx) {
         if (rows.empty()) return "";
         long long stills = 0;
         for (const auto& [path, row] : rows) {
-            if (row.is_array() && row.size() > 7 && row[7].is_string() && row[7].get<std::string>() == "photo")
+            if (row.is_array() && row.size() > 7 && row[7].is_string() &&
+                row[7].get<std::string>() == "photo")
                 ++stills;
         }
         return fmt::format("{} clips in the pool - {} of them still photos",
@@ -324,8 +330,9 @@ std::string ClipsStep::thin_text(Context& ctx) {
     }
     const Json g = grades(ctx);
     if (g["graded"].get<long long>() == 0) return "";
-    std::string line = fmt::format("{} of {} clips show their subject", group_thousands(g["strong"].get<long long>()),
-                                   group_thousands(g["graded"].get<long long>()));
+    std::string line =
+        fmt::format("{} of {} clips show their subject", group_thousands(g["strong"].get<long long>()),
+                    group_thousands(g["graded"].get<long long>()));
     const std::size_t n = g["thin"].size();
     if (n > 0) line += fmt::format(" - {} folder{} thin", n, n == 1 ? "" : "s");
     return line;
@@ -339,7 +346,8 @@ double ClipsStep::fraction(Context& ctx) {
 std::string ClipsStep::coverage_text(Context& ctx) {
     const auto [have, total] = coverage(ctx);
     if (total == 0) return "no subjects in the montage plan";
-    std::string line = fmt::sprintf("%d/%d subjects have footage (%.0f%%)", have, total, 100.0 * have / total);
+    std::string line =
+        fmt::sprintf("%d/%d subjects have footage (%.0f%%)", have, total, 100.0 * have / total);
     const auto progress = jsonread::load_object(join(ctx.clips_dir(), "_progress.json"));
     if (progress) {
         const auto sentences = int_of(member(*progress, "sentences"));
@@ -429,37 +437,44 @@ Evidence ClipsStep::evidence(Context& ctx) const {
     const Json& was = member(record, "coverage");
 
     if (finished && was.is_number_integer() && have < was.get<long long>())
-        return {false, fmt::format("{} - {} folder(s) of footage have been deleted since the last run", summary,
-                                   was.get<long long>() - have)};
+        return {false, fmt::format("{} - {} folder(s) of footage have been deleted since the last run",
+                                   summary, was.get<long long>() - have)};
     std::vector<std::string> empty;
     if (finished && have < total) empty = empty_folders(ctx);
     bool ended = false;
     if (!empty.empty()) {
         const auto ended_set = empty_ended(ctx);
-        ended = std::all_of(empty.begin(), empty.end(), [&](const std::string& n) { return ended_set.count(n) > 0; });
+        ended = std::all_of(empty.begin(), empty.end(),
+                            [&](const std::string& n) { return ended_set.count(n) > 0; });
     }
     if (ended)
-        summary = fmt::format("{} - {} folder(s) hold nothing after every rung - no library has them: {} (edit "
-                              "their search phrases in spec.json to try other words)",
-                              summary, empty.size(), first_six(empty));
+        summary = fmt::format(
+            "{} - {} folder(s) hold nothing after every rung - no library has them: {} (edit "
+            "their search phrases in spec.json to try other words)",
+            summary, empty.size(), first_six(empty));
     if (finished && have < total && !ended)
-        return {false, fmt::format("{} - {} folder(s) have no usable clip; the next run fetches them again (the "
-                                   "ladder ends with the general scene of the sentence)",
-                                   summary, total - have)};
+        return {false,
+                fmt::format("{} - {} folder(s) have no usable clip; the next run fetches them again (the "
+                            "ladder ends with the general scene of the sentence)",
+                            summary, total - have)};
     if (have != 0 && finished) {
         if (rules_stale(ctx)) {
             if (judge_moved(ctx))
-                return {false, fmt::format("{} - stale: this update judges footage anew (judge {}: {}); the next "
-                                           "run reads every clip as this judge reads it, purges what the rules now "
-                                           "refuse and refills",
-                                           summary, FOOTAGE_JUDGE, FOOTAGE_JUDGE_WHY)};
-            return {false, summary + " - stale: the footage rules are newer than the pool; the next run purges what "
-                                     "they now refuse and refills"};
+                return {false,
+                        fmt::format("{} - stale: this update judges footage anew (judge {}: {}); the next "
+                                    "run reads every clip as this judge reads it, purges what the rules now "
+                                    "refuse and refills",
+                                    summary, FOOTAGE_JUDGE, FOOTAGE_JUDGE_WHY)};
+            return {false,
+                    summary +
+                        " - stale: the footage rules are newer than the pool; the next run purges what "
+                        "they now refuse and refills"};
         }
         if (ladder_moved(ctx))
-            return {false, fmt::format("{} - stale: {}; the next run digs again for the folders that hold too little "
-                                       "of their subject",
-                                       summary, LADDER_WHY)};
+            return {false, fmt::format(
+                               "{} - stale: {}; the next run digs again for the folders that hold too little "
+                               "of their subject",
+                               summary, LADDER_WHY)};
         if (grade_stale(ctx)) return {false, summary + " - not graded yet: " + GRADE_NOTE};
         const Json g = grades(ctx);
         const Json& thin = g["thin"];
@@ -469,17 +484,19 @@ Evidence ClipsStep::evidence(Context& ctx) const {
         for (const Json& t : thin) {
             if (!t["ended"].get<bool>()) ++still;
             if (t["strong"].get<long long>() != 0) all_zero = false;
-            named.push_back(fmt::format("{} {}/{}", t["folder"].get<std::string>(), t["strong"].get<long long>(),
-                                        t["floor"].get<long long>()));
+            named.push_back(fmt::format("{} {}/{}", t["folder"].get<std::string>(),
+                                        t["strong"].get<long long>(), t["floor"].get<long long>()));
         }
         if (still > 0)
-            return {false, fmt::format("{} - {} folder(s) hold fewer clips of their subject than their floor - press "
-                                       "Run to fetch more",
-                                       summary, still)};
+            return {false, fmt::format(
+                               "{} - {} folder(s) hold fewer clips of their subject than their floor - press "
+                               "Run to fetch more",
+                               summary, still)};
         if (thin.empty()) return {true, summary};
-        return {true, fmt::format("{} - finished; {} folder(s) hold {} of their subject after every rung: {} (edit "
-                                  "their search phrases in spec.json to try other shelves)",
-                                  summary, thin.size(), all_zero ? "nothing" : "too little", first_six(named))};
+        return {true,
+                fmt::format("{} - finished; {} folder(s) hold {} of their subject after every rung: {} (edit "
+                            "their search phrases in spec.json to try other shelves)",
+                            summary, thin.size(), all_zero ? "nothing" : "too little", first_six(named))};
     }
     if (have == 0) return {false, "no footage downloaded"};
     return {false, summary + " (the downloader has not run to the end for this plan)"};
@@ -507,26 +524,30 @@ std::vector<Check> ClipsStep::preconditions(Context& ctx) const {
     const bool has_key = !keys_present(ctx).empty();
     const std::string creds = credentials_path(ctx);
     return {
-        Check(built, fmt::format("episode {} is built", ctx.number), fmt::format("episode build {}", ctx.number)),
-        Check(has_script, "the episode folder has its stockreel", fmt::format("episode build {}", ctx.number)),
+        Check(built, fmt::format("episode {} is built", ctx.number),
+              fmt::format("episode build {}", ctx.number)),
+        Check(has_script, "the episode folder has its stockreel",
+              fmt::format("episode build {}", ctx.number)),
         Check(has_key, "a stock-footage key is available",
-              fmt::format("get a free key at https://www.pexels.com/api/, then run:  kv_install --set-key pexels   "
-                          "(it stores the key in {}, outside the product folder)",
-                          creds)),
+              fmt::format(
+                  "get a free key at https://www.pexels.com/api/, then run:  kv_install --set-key pexels   "
+                  "(it stores the key in {}, outside the product folder)",
+                  creds)),
     };
 }
 
 std::vector<Action> ClipsStep::actions(Context& ctx) const {
     const auto [have, total] = coverage(ctx);
-    return {Action("download footage for each subject and each scenery zone with the episode's own stockreel: a "
-                   "coverage pass first, so no folder is left empty, then every folder to its full target; the "
-                   "picture judge, when it is installed, describes one frame of every candidate first and the "
-                   "reject rules judge the words",
-                   std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
-                   {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4", "clips/_ladder_report.json"},
-                   fmt::format("{} of {} subject folders already have footage; those are counted and only the "
-                               "shortfall is fetched. It waits out a rate limit rather than skipping the rest",
-                               have, total))};
+    return {
+        Action("download footage for each subject and each scenery zone with the episode's own stockreel: a "
+               "coverage pass first, so no folder is left empty, then every folder to its full target; the "
+               "picture judge, when it is installed, describes one frame of every candidate first and the "
+               "reject rules judge the words",
+               std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
+               {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4", "clips/_ladder_report.json"},
+               fmt::format("{} of {} subject folders already have footage; those are counted and only the "
+                           "shortfall is fetched. It waits out a rate limit rather than skipping the rest",
+                           have, total))};
 }
 
 // ---- the picture judge for one run --------------------------------------------------------------------
@@ -553,35 +574,41 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
     if (!still_ours && !listening(host, port)) {
         std::map<std::string, std::optional<std::string>> env;
         // Only the judge's launcher is told the voice's share of the card.
-        env["EPISODE_VOICE_GIB"] = reserve > 0 ? std::optional<std::string>(fmt::sprintf("%.1f", reserve))
-                                               : std::nullopt;
+        env["EPISODE_VOICE_GIB"] =
+            reserve > 0 ? std::optional<std::string>(fmt::sprintf("%.1f", reserve)) : std::nullopt;
         const std::vector<std::string> argv = judge_argv(ctx.cfg, device);
         if (argv.empty()) {
-            say_line(ctx, "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                          "by its page words; the installer adds the judge");
+            say_line(
+                ctx,
+                "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
+                "by its page words; the installer adds the judge");
             return "";
         }
-        if (device != "cpu") card_asked = gpu_gate::acquire("the picture judge", say ? say : _card_say(ctx), true);
+        if (device != "cpu")
+            card_asked = gpu_gate::acquire("the picture judge", say ? say : _card_say(ctx), true);
         try {
             judge_pid = _spawn_detached(argv, ctx.ep_dir, env);
         } catch (const kv::proc::StartError& e) {
             _card_back();
-            say_line(ctx, fmt::format("  picture judge: its launcher could not be run ({}) - the footage is judged by "
-                                      "its page words",
-                                      e.what()));
+            say_line(
+                ctx,
+                fmt::format("  picture judge: its launcher could not be run ({}) - the footage is judged by "
+                            "its page words",
+                            e.what()));
             return "";
         }
         started_judge = true;
         judge_started_at = kv::clock::now_seconds();
         judge_cmd = argv;
-        say_line(ctx, fmt::format("  starting the picture judge on port {}{} - it loads in a few seconds", port,
-                                  device == "cpu" ? " on the processor" : ""));
+        say_line(ctx, fmt::format("  starting the picture judge on port {}{} - it loads in a few seconds",
+                                  port, device == "cpu" ? " on the processor" : ""));
     }
     const double minutes = wait_minutes(ctx.cfg);
     if (judge_ready(host, port, minutes * 60.0)) return url;
-    say_line(ctx, fmt::sprintf("  picture judge: not loaded after %.0f min - the footage is judged by its page words "
-                               "this run",
-                               minutes));
+    say_line(ctx, fmt::sprintf(
+                      "  picture judge: not loaded after %.0f min - the footage is judged by its page words "
+                      "this run",
+                      minutes));
     // A judge this run launched may still be loading onto the card: it is closed before the card goes back.
     if (started_judge) judge_down(ctx, true, 0.0);
     _card_back();
@@ -603,7 +630,8 @@ bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
     judge_pid = 0;
     started_judge = false;
     _card_back();
-    if (answered && !quiet && !ctx.quiet) say_line(ctx, "  the picture judge closed - the footage stage is done with it");
+    if (answered && !quiet && !ctx.quiet)
+        say_line(ctx, "  the picture judge closed - the footage stage is done with it");
     return answered;
 }
 
@@ -678,7 +706,8 @@ std::string ClipsStep::execute(Context& ctx) const {
     std::error_code ec;
     fs::remove(join(ctx.clips_dir(), "_progress.json"), ec);
 
-    const std::string fix = fmt::format("episode clips {}   - everything already downloaded is kept", ctx.number);
+    const std::string fix =
+        fmt::format("episode clips {}   - everything already downloaded is kept", ctx.number);
     std::string url;
     runner::Result res;
     try {
@@ -686,8 +715,10 @@ std::string ClipsStep::execute(Context& ctx) const {
         if (url.empty()) env.erase("EPISODE_VISION_SERVER");
         if (!url.empty() && !abandoned.load()) {
             if (kv::fs::exists(join(ctx.plan_dir(), "reading.json"))) {
-                say_line(ctx, "  the judge read this script before the plan (plan/reading.json): the searches from "
-                              "its passages stand");
+                say_line(
+                    ctx,
+                    "  the judge read this script before the plan (plan/reading.json): the searches from "
+                    "its passages stand");
             } else {
                 RefineSpecFn refine;
                 AskReadFn ask_read = nullptr;
@@ -702,15 +733,17 @@ std::string ClipsStep::execute(Context& ctx) const {
                     keeper.judge_leaves = [this](Context& c) { return judge_leaves(c); };
                     keeper.judge_up = [this](Context& c, const gpu_gate::Say& s) { judge_up(c, s); };
                     gpu_gate::Say say;
-                    if (!ctx.quiet) say = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+                    if (!ctx.quiet)
+                        say = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
                     try {
                         refine(ctx.ep_dir, ctx.topic(), url, say, judge_asker(keeper, ctx, ask_read, say));
                     } catch (const kv::Interrupted&) {
                         throw;
                     } catch (const std::exception& e) {
-                        say_line(ctx, fmt::format("  the meaning of the passages could not be read ({}) - the plan's "
-                                                  "own searches stand",
-                                                  e.what()));
+                        say_line(ctx, fmt::format(
+                                          "  the meaning of the passages could not be read ({}) - the plan's "
+                                          "own searches stand",
+                                          e.what()));
                     }
                 }
             }
@@ -728,8 +761,8 @@ std::string ClipsStep::execute(Context& ctx) const {
                           fs::path(script).filename().string());
     } catch (const kv::Interrupted&) {
         judge_down(ctx, false, 60.0);
-        throw errors::KVInterrupted(fmt::format("the footage download for episode {} was interrupted", ctx.number),
-                                    fix);
+        throw errors::KVInterrupted(
+            fmt::format("the footage download for episode {} was interrupted", ctx.number), fix);
     } catch (...) {
         judge_down(ctx, false, 60.0);
         throw;
@@ -741,41 +774,45 @@ std::string ClipsStep::execute(Context& ctx) const {
     const std::vector<std::string> output = whole_output(res);
     const std::string label = fs::path(script).filename().string();
     if (res.code != 0)
-        throw errors::KVError(fmt::format("the footage download for episode {} did not finish", ctx.number),
-                              fmt::format("{} exited with code {}", label, res.code),
-                              fmt::format("the lines above say what is missing; the usual answer is a key, stored "
-                                          "with: kv_install --set-key pexels   - then: episode clips {}",
-                                          ctx.number),
-                              words);
+        throw errors::KVError(
+            fmt::format("the footage download for episode {} did not finish", ctx.number),
+            fmt::format("{} exited with code {}", label, res.code),
+            fmt::format("the lines above say what is missing; the usual answer is a key, stored "
+                        "with: kv_install --set-key pexels   - then: episode clips {}",
+                        ctx.number),
+            words);
     std::string limited;
     if (have == 0 && carries(output, "stood down mid-run by their own rate limit", &limited)) {
         std::string names = kv::text::strip(limited);
         const auto colon = names.find(':');
         if (colon != std::string::npos) names = kv::text::strip(names.substr(colon + 1));
-        throw errors::KVError(fmt::format("no footage was downloaded for episode {}", ctx.number),
-                              fmt::format("the stock-footage site's own request limit is used up ({}) - the key and "
-                                          "the network are fine",
-                                          names),
-                              fmt::format("add a free Pixabay key on the Setup page so footage comes from Pixabay "
-                                          "too, or press Run again once the limit resets: episode clips {}",
-                                          ctx.number),
-                              words);
+        throw errors::KVError(
+            fmt::format("no footage was downloaded for episode {}", ctx.number),
+            fmt::format("the stock-footage site's own request limit is used up ({}) - the key and "
+                        "the network are fine",
+                        names),
+            fmt::format("add a free Pixabay key on the Setup page so footage comes from Pixabay "
+                        "too, or press Run again once the limit resets: episode clips {}",
+                        ctx.number),
+            words);
     }
     if (have == 0)
-        throw errors::KVError(fmt::format("no footage was downloaded for episode {}", ctx.number),
-                              fmt::format("not one of the {} subject folders has a clip in it", total),
-                              fmt::format("check that the stock-footage key is valid and that the network allows the "
-                                          "downloads, then: episode clips {}",
-                                          ctx.number),
-                              words);
+        throw errors::KVError(
+            fmt::format("no footage was downloaded for episode {}", ctx.number),
+            fmt::format("not one of the {} subject folders has a clip in it", total),
+            fmt::format("check that the stock-footage key is valid and that the network allows the "
+                        "downloads, then: episode clips {}",
+                        ctx.number),
+            words);
     if (carries(output, "STOPPED EARLY"))
-        throw errors::KVError(fmt::format("episode {} does not have all its footage yet", ctx.number),
-                              fmt::format("{}; the downloader stopped early because the free rate limits were used up",
-                                          coverage_text(ctx)),
-                              fmt::format("episode clips {}   - it resumes at the first folder still short, so this is "
-                                          "quick once the limits reset",
-                                          ctx.number),
-                              words);
+        throw errors::KVError(
+            fmt::format("episode {} does not have all its footage yet", ctx.number),
+            fmt::format("{}; the downloader stopped early because the free rate limits were used up",
+                        coverage_text(ctx)),
+            fmt::format("episode clips {}   - it resumes at the first folder still short, so this is "
+                        "quick once the limits reset",
+                        ctx.number),
+            words);
     Json& record = ctx.state().step(name);
     record["spec_fingerprint"] = _spec_fingerprint(ctx);
     record["coverage"] = have;
@@ -783,8 +820,10 @@ std::string ClipsStep::execute(Context& ctx) const {
 
     std::string summary = coverage_text(ctx);
     if (carries(output, "STILL HAVE NO FOOTAGE"))
-        summary += " - the downloader names the folders free stock has nothing for; they fall back to the scenery of "
-                   "their zone";
+        summary +=
+            " - the downloader names the folders free stock has nothing for; they fall back to the scenery "
+            "of "
+            "their zone";
     else if (have < total)
         summary += " - the rest fall back to the scenery pool for their stretch";
     return summary;
@@ -829,7 +868,8 @@ std::vector<std::string> ClipsStep::render_warnings(Context& ctx) const {
     if (frac >= threshold) return {};
     return {"",
             fmt::format("  WARNING: only {}.", coverage_text(ctx)),
-            fmt::format("  The {} subject(s) without their own footage fall back to the scenery of", total - have),
+            fmt::format("  The {} subject(s) without their own footage fall back to the scenery of",
+                        total - have),
             "  their zone, so those stretches show atmosphere rather than the thing being named,",
             "  and the scenery pool is drawn on more often than it was meant to be.",
             fmt::format("  Editing their search phrases in spec.json and running episode clips {} again is",

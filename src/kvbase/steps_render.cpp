@@ -93,7 +93,8 @@ std::optional<long long> digits(const std::string& s) {
 }
 
 std::string fix_for(const std::string& key, int number) {
-    if (key == "qa") return fmt::format("the gate above names what is wrong. Fix that, then: episode render {}", number);
+    if (key == "qa")
+        return fmt::format("the gate above names what is wrong. Fix that, then: episode render {}", number);
     return fmt::format("episode render {}   - finished work is skipped", number);
 }
 
@@ -293,7 +294,8 @@ std::string RenderStep::pool_fingerprint(const Context& ctx) {
             for (const std::string& path : paths) {
                 const Json& row = files[path];
                 std::string sha;
-                if (row.is_array() && row.size() > 2) sha = row[2].is_string() ? row[2].get<std::string>() : row[2].dump();
+                if (row.is_array() && row.size() > 2)
+                    sha = row[2].is_string() ? row[2].get<std::string>() : row[2].dump();
                 fed += path + ":" + sha + "\n";
             }
         }
@@ -346,20 +348,23 @@ errors::KVError RenderStep::needs_review_error(const Context& ctx, const runner:
     }
     long long n = 0;
     const auto reported = counts ? int_of(member(*counts, "review")) : std::nullopt;
-    if (reported && *reported != 0) n = *reported;
-    else n = static_cast<long long>(names.size());
+    if (reported && *reported != 0)
+        n = *reported;
+    else
+        n = static_cast<long long>(names.size());
     std::string cards = "see the report";
     if (!names.empty()) {
         std::vector<std::string> head(names.begin(), names.begin() + std::min<std::size_t>(6, names.size()));
         cards = kv::text::join(", ", head) + (names.size() > 6 ? " ..." : "");
     }
-    return errors::KVError(fmt::format("episode {}: the footage does not fit its narration yet", ctx.number),
-                           fmt::format("{} card(s) need review before the video is encoded - {} "
-                                       "(output/footage_report.txt names every shot)",
-                                       n, cards),
-                           "edit those cards' search phrases in spec.json, then press Run: the footage stage fetches "
-                           "them again and the render follows",
-                           tail_detail(res));
+    return errors::KVError(
+        fmt::format("episode {}: the footage does not fit its narration yet", ctx.number),
+        fmt::format("{} card(s) need review before the video is encoded - {} "
+                    "(output/footage_report.txt names every shot)",
+                    n, cards),
+        "edit those cards' search phrases in spec.json, then press Run: the footage stage fetches "
+        "them again and the render follows",
+        tail_detail(res));
 }
 
 // ---- sub-steps, evidence, preconditions, actions ------------------------------------------------------
@@ -391,9 +396,14 @@ std::vector<RenderStep::SubStep> RenderStep::sub_steps(Context& ctx) const {
          }},
         {"assemble", "assemble the video", "render.assemble_script", [c] { return assemble_fresh(*c); }},
         {"timestamps", "fill in the chapter timestamps", "render.timestamps_script",
-         [=] { return exists_fresh(p.at("chapters"), p.at("master")) && fresh_enough(p.at("chapters"), p.at("chapter_plan")); }},
+         [=] {
+             return exists_fresh(p.at("chapters"), p.at("master")) &&
+                    fresh_enough(p.at("chapters"), p.at("chapter_plan"));
+         }},
         {"qa", "run the final QA gate", "render.qa_script",
-         [=] { return exists_fresh(p.at("verdict"), p.at("video")) && qa_verdict(*c) == std::string("PASS"); }},
+         [=] {
+             return exists_fresh(p.at("verdict"), p.at("video")) && qa_verdict(*c) == std::string("PASS");
+         }},
     };
 }
 
@@ -409,15 +419,16 @@ Evidence RenderStep::evidence(Context& ctx) const {
         if (review > 0) return {false, fmt::format("{} - {} card(s) need review", fit_text(counts), review)};
         if (FIT_ARMED && (*counts)["measured"].get<bool>()) {
             const long long pct = int_of((*counts)["matchgrade"]).value_or(0);
-            if (pct < FIT_GATE) return {false, fmt::format("footage fit {}% is under the {}% floor", pct, FIT_GATE)};
+            if (pct < FIT_GATE)
+                return {false, fmt::format("footage fit {}% is under the {}% floor", pct, FIT_GATE)};
         }
     }
     std::vector<std::string> pending;
     for (const SubStep& s : sub_steps(ctx))
         if (!s.fresh()) pending.push_back(s.name);
     if (!pending.empty()) {
-        if (pending.size() == 1 && pending[0] == "run the final QA gate" && qa_verdict(ctx) == std::string("FAIL") &&
-            fresh_enough(p.at("verdict"), p.at("video")))
+        if (pending.size() == 1 && pending[0] == "run the final QA gate" &&
+            qa_verdict(ctx) == std::string("FAIL") && fresh_enough(p.at("verdict"), p.at("video")))
             return {false, "the QA gate failed - see the gate's lines"};
         return {false, "still to do: " + kv::text::join(", ", pending)};
     }
@@ -459,16 +470,18 @@ std::vector<Action> RenderStep::actions(Context& ctx) const {
 
 // ---- the run ------------------------------------------------------------------------------------------
 
-runner::Result RenderStep::_run_tool(Context& ctx, const std::vector<std::string>& argv, const std::string& key,
-                                     const std::string& name, const std::string& label, const EnvVars& extra) const {
+runner::Result RenderStep::_run_tool(Context& ctx, const std::vector<std::string>& argv,
+                                     const std::string& key, const std::string& name,
+                                     const std::string& label, const EnvVars& extra) const {
     runner::Env env;
     for (const auto& [k, v] : toolkit_env(ctx)) env[k] = v;
     for (const auto& [k, v] : extra) env[k] = v;
     try {
         return runner::run(argv, ctx.ep_dir, env, ctx.log_path("render-" + key), !ctx.quiet, label);
     } catch (const kv::Interrupted&) {
-        throw errors::KVInterrupted(fmt::format("episode {} could not {} - interrupted", ctx.number, name),
-                                    fmt::format("episode render {}   - finished work is skipped", ctx.number));
+        throw errors::KVInterrupted(
+            fmt::format("episode {} could not {} - interrupted", ctx.number, name),
+            fmt::format("episode render {}   - finished work is skipped", ctx.number));
     }
 }
 
@@ -486,7 +499,8 @@ std::string RenderStep::execute(Context& ctx) const {
         }
         if (!kv::fs::is_file(program))
             throw errors::KVError(fmt::format("episode {} cannot {}", ctx.number, s.name),
-                                  fmt::format("{} is missing", program), fmt::format("episode build {}", ctx.number));
+                                  fmt::format("{} is missing", program),
+                                  fmt::format("episode build {}", ctx.number));
         const std::string fix = fix_for(s.key, ctx.number);
         const std::string label = fs::path(program).filename().string();
         if (s.key != "assemble") {
@@ -501,26 +515,32 @@ std::string RenderStep::execute(Context& ctx) const {
         // The assemble sub-step: re-score the existing film when that can prove it, else cut it again.
         const auto filled = stood_in_now_filled(ctx);
         if (!filled.empty()) {
-            std::vector<std::string> head(filled.begin(), filled.begin() + std::min<std::size_t>(6, filled.size()));
-            print_line(fmt::format("[run ] render: {} card(s) the montage stood in for hold footage of their own now "
-                                   "({}) - the montage is cut again",
-                                   filled.size(), kv::text::join(", ", head)));
+            std::vector<std::string> head(filled.begin(),
+                                          filled.begin() + std::min<std::size_t>(6, filled.size()));
+            print_line(fmt::format(
+                "[run ] render: {} card(s) the montage stood in for hold footage of their own now "
+                "({}) - the montage is cut again",
+                filled.size(), kv::text::join(", ", head)));
         }
         const bool film = kv::fs::exists(_paths(ctx).at("video"));
         if (!ctx.force && film && filled.empty() && !cut_for_current(ctx))
-            print_line("[run ] render: the plan or the pool moved since the film was cut - the montage is cut again");
+            print_line(
+                "[run ] render: the plan or the pool moved since the film was cut - the montage is cut "
+                "again");
         if (!ctx.force && rescore_possible(ctx)) {
-            print_line("[run ] render: re-scoring the existing montage against the graded pool (no re-render: every "
-                       "clip it uses is still on disk)");
-            const runner::Result r =
-                _run_tool(ctx, {join(ctx.ep_dir, "matchgrade"), "--rescore"}, "rescore", s.name, "matchgrade");
+            print_line(
+                "[run ] render: re-scoring the existing montage against the graded pool (no re-render: every "
+                "clip it uses is still on disk)");
+            const runner::Result r = _run_tool(ctx, {join(ctx.ep_dir, "matchgrade"), "--rescore"}, "rescore",
+                                               s.name, "matchgrade");
             if (r.code == 0) continue;
             if (r.code == 2) throw needs_review_error(ctx, r);
             print_line("    the pool moved under the film - cutting the montage again");
         }
         if (!ctx.quiet) print_line(fmt::format("    {} ...", s.name));
 
-        // The card and the judge go back on every way out of the cut, Ctrl+C during the judge's load included.
+        // The card and the judge go back on every way out of the cut, Ctrl+C during the judge's load
+        // included.
         ClipsStep judge;
         runner::Result r;
         auto clean_up = [&] {
@@ -547,8 +567,9 @@ std::string RenderStep::execute(Context& ctx) const {
             r = _run_tool(ctx, {program}, "assemble", s.name, label, handed);
         } catch (const kv::Interrupted&) {
             clean_up();
-            throw errors::KVInterrupted(fmt::format("episode {} could not {} - interrupted", ctx.number, s.name),
-                                        fmt::format("episode render {}   - finished work is skipped", ctx.number));
+            throw errors::KVInterrupted(
+                fmt::format("episode {} could not {} - interrupted", ctx.number, s.name),
+                fmt::format("episode render {}   - finished work is skipped", ctx.number));
         } catch (...) {
             clean_up();
             throw;
@@ -562,12 +583,14 @@ std::string RenderStep::execute(Context& ctx) const {
     }
     const auto [done, summary] = evidence(ctx);
     if (!done)
-        throw errors::KVError(fmt::format("episode {} did not finish rendering", ctx.number),
-                              summary + " - every tool reported success, so something they wrote is older than what "
-                                        "it was made from",
-                              fmt::format("episode render {} --force   re-runs the whole render rather than trusting "
-                                          "the timestamps",
-                                          ctx.number));
+        throw errors::KVError(
+            fmt::format("episode {} did not finish rendering", ctx.number),
+            summary +
+                " - every tool reported success, so something they wrote is older than what "
+                "it was made from",
+            fmt::format("episode render {} --force   re-runs the whole render rather than trusting "
+                        "the timestamps",
+                        ctx.number));
     return summary;
 }
 

@@ -1,8 +1,8 @@
 // `episode run 1` on the demo episode: the written package is built through the build tree's factory, and
 // the run goes on as far as the toolkit in the folder allows, stopping with the refusal that names what is
 // missing; run again, it skips every step that is done and fresh.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "common/fs.h"
 #include "common/json.h"
@@ -74,7 +74,8 @@ using ::testing::HasSubstr;
 TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     Demo d;
     std::map<std::string, std::optional<std::string>> env = {
-        {"PEXELS_API_KEY", std::nullopt}, {"PIXABAY_API_KEY", std::nullopt},
+        {"PEXELS_API_KEY", std::nullopt},
+        {"PIXABAY_API_KEY", std::nullopt},
         {"EPISODE_CREDENTIALS", (d.tmp.path / "none.json").string()}};
     // The toolkit of this folder records nothing: the run builds the episode and stops at the narration.
     auto first = d.episode({"run", "1"}, env);
@@ -95,9 +96,10 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     write_file(d.ep / "output" / "episode_final.wav", "joined");
     auto second = d.episode({"run", "1"}, env);
     EXPECT_EQ(second.code, 1) << second.output;
-    for (const char* line : {"episode 1: build - already done: ", "episode 1: voice - already done: 12/12 chunks recorded",
-                             "episode 1: verify - already done: ", "FAILED  episode 1 is not ready to clips",
-                             "why  : it still needs: a stock-footage key is available"})
+    for (const char* line :
+         {"episode 1: build - already done: ", "episode 1: voice - already done: 12/12 chunks recorded",
+          "episode 1: verify - already done: ", "FAILED  episode 1 is not ready to clips",
+          "why  : it still needs: a stock-footage key is available"})
         EXPECT_THAT(second.output, HasSubstr(line)) << second.output;
 
     // With a key and footage in every subject folder, the footage is done and the render runs its sub-steps;
@@ -105,10 +107,13 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     env["PEXELS_API_KEY"] = "abcdefghij0123456789ABCDEFGHIJ-key";
     env["EPISODE_VISION_SERVER"] = std::nullopt;
     const Json spec = kv::json::load(d.ep / "spec.json");
-    for (const Json& card : spec) write_file(d.ep / "clips" / card["dir"].get<std::string>() / "01.mp4", "clip");
+    for (const Json& card : spec)
+        write_file(d.ep / "clips" / card["dir"].get<std::string>() / "01.mp4", "clip");
     // The downloader's marker that the pool was judged under the episode's footage rules.
-    write_file(d.ep / "clips" / "_rules_applied.json",
-               Json{{"fit", 3}, {"judge", 8}, {"rules_mtime", kv::fs::mtime(d.ep / "plan" / "footage_rules.json")}}.dump());
+    write_file(
+        d.ep / "clips" / "_rules_applied.json",
+        Json{{"fit", 3}, {"judge", 8}, {"rules_mtime", kv::fs::mtime(d.ep / "plan" / "footage_rules.json")}}
+            .dump());
     auto third = d.episode({"run", "1"}, env);
     EXPECT_EQ(third.code, 1) << third.output;
     EXPECT_THAT(third.output, HasSubstr("episode 1: clips - fetch stock footage"));
@@ -120,7 +125,8 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     // Again: every step that is done and fresh is skipped, and the render's map is up to date.
     auto fourth = d.episode({"run", "1"}, env);
     EXPECT_EQ(fourth.code, 1) << fourth.output;
-    EXPECT_THAT(fourth.output, HasSubstr("episode 1: clips - already done: 6/6 subjects have footage (100%)"));
+    EXPECT_THAT(fourth.output,
+                HasSubstr("episode 1: clips - already done: 6/6 subjects have footage (100%)"));
     EXPECT_THAT(fourth.output, HasSubstr("    write the visual timecodes       up to date, skipped"));
     EXPECT_THAT(fourth.output, HasSubstr("FAILED  episode 1 did not finish rendering"));
 }

@@ -1,18 +1,18 @@
 // The clips step: the pool read from disk, its grades and lines, the evidence and its staleness rules, the
 // keys, what the render asks of the pool, the run against a small test downloader, and the picture judge's
 // lifetime against the stand-in judge.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
 #include "common/fs.h"
 #include "common/interrupt.h"
-#include "kvbase/runner.h"
 #include "common/json.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/runner.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/steps_servers.h"
@@ -37,7 +37,9 @@ struct Pool : VoiceEpisode {
     EnvVar no_creds{"EPISODE_CREDENTIALS", (ws.path / "no-credentials.json").string()};
     EnvVar no_strict{"EPISODE_STRICT_FIT", std::nullopt};
 
-    explicit Pool(const std::vector<std::string>& dirs = {"c01_whales", "c02_ice", "c03_seals"}) { plan(dirs); }
+    explicit Pool(const std::vector<std::string>& dirs = {"c01_whales", "c02_ice", "c03_seals"}) {
+        plan(dirs);
+    }
     void plan(const std::vector<std::string>& dirs) {
         Json spec = Json::array();
         for (const auto& d : dirs) spec.push_back(Json{{"dir", d}, {"phrases", Json::array({d + " close"})}});
@@ -45,8 +47,12 @@ struct Pool : VoiceEpisode {
         if (!dirs.empty()) spec.push_back(Json{{"dir", dirs[0]}});
         write_file(ep / "spec.json", spec.dump(2));
     }
-    void clip(const std::string& rel, std::size_t bytes = 20000) { write_file(clips / rel, std::string(bytes, 'v')); }
-    void registry(const Json& files) { write_file(clips / "_used_sources.json", Json{{"version", 2}, {"files", files}}.dump()); }
+    void clip(const std::string& rel, std::size_t bytes = 20000) {
+        write_file(clips / rel, std::string(bytes, 'v'));
+    }
+    void registry(const Json& files) {
+        write_file(clips / "_used_sources.json", Json{{"version", 2}, {"files", files}}.dump());
+    }
     static Json row(const Json& tier, const std::string& kind = "video") {
         return Json::array({"pexels", "1", "sha", 0, 0, 0, 0, kind, "q", tier, "why"});
     }
@@ -86,8 +92,8 @@ TEST(ClipsPool, RowTier) {
     struct Case {
         Json tier;
         std::optional<long long> want;
-    } cases[] = {{"", std::nullopt}, {nullptr, std::nullopt}, {0, 0},           {2, 2},
-                 {"2", 2},           {1.7, 1},                {"abc", std::nullopt}, {Json::array(), std::nullopt}};
+    } cases[] = {{"", std::nullopt},    {nullptr, std::nullopt},      {0, 0}, {2, 2}, {"2", 2}, {1.7, 1},
+                 {"abc", std::nullopt}, {Json::array(), std::nullopt}};
     for (const Case& k : cases) {
         const Json r = Pool::row(k.tier);
         EXPECT_EQ(ClipsStep::row_tier(&r), k.want) << k.tier.dump();
@@ -133,7 +139,8 @@ TEST(ClipsPool, EmptyEndedFollowsThePlanTheReportWasFor) {
 
 TEST(ClipsPool, SpecFingerprint) {
     // The canonical text: sorted keys, ", " and ": ", ASCII escapes, Python's float forms.
-    const Json v = kv::json::parse(R"([{"z": null, "q": ["blue whale", "é"], "n": 1.0, "x": 1e-05, "dir": "c01_whales", "b": true}])");
+    const Json v = kv::json::parse(
+        R"([{"z": null, "q": ["blue whale", "é"], "n": 1.0, "x": 1e-05, "dir": "c01_whales", "b": true}])");
     EXPECT_EQ(spec_fingerprint_of(v), "07282338921e2441");
 
     Pool p;
@@ -191,9 +198,13 @@ TEST(ClipsGrades, GradeStaleAndCoverageText) {
     Pool p;
     auto c = p.ctx();
     EXPECT_FALSE(ClipsStep::grade_stale(c));
-    for (const auto& [marker, stale] : std::vector<std::pair<std::string, bool>>{
-             {R"({"fit": 3})", false}, {R"({"fit": "3"})", false}, {R"({"fit": 2})", true},
-             {R"({"judge": 8})", true}, {R"({"fit": "three"})", false}, {"not json", false}}) {
+    for (const auto& [marker, stale] :
+         std::vector<std::pair<std::string, bool>>{{R"({"fit": 3})", false},
+                                                   {R"({"fit": "3"})", false},
+                                                   {R"({"fit": 2})", true},
+                                                   {R"({"judge": 8})", true},
+                                                   {R"({"fit": "three"})", false},
+                                                   {"not json", false}}) {
         write_file(p.clips / "_rules_applied.json", marker);
         EXPECT_EQ(ClipsStep::grade_stale(c), stale) << marker;
     }
@@ -201,7 +212,8 @@ TEST(ClipsGrades, GradeStaleAndCoverageText) {
     p.clip("c02_ice/01.mp4");
     EXPECT_EQ(ClipsStep::coverage_text(c), "2/3 subjects have footage (67%)");
     write_file(p.clips / "_progress.json", R"({"sentences": 597, "sentences_shot": 320})");
-    EXPECT_EQ(ClipsStep::coverage_text(c), "320 of 597 sentences have their shot - 2/3 subjects have footage (67%)");
+    EXPECT_EQ(ClipsStep::coverage_text(c),
+              "320 of 597 sentences have their shot - 2/3 subjects have footage (67%)");
     write_file(p.clips / "_progress.json", R"({"sentences": 0, "sentences_shot": 320})");
     EXPECT_EQ(ClipsStep::coverage_text(c), "2/3 subjects have footage (67%)");
     write_file(p.clips / "_progress.json", R"({"sentences": "lots"})");
@@ -238,7 +250,8 @@ TEST(ClipsStaleness, RulesJudgeAndLadder) {
     EXPECT_TRUE(ClipsStep::ladder_moved(c));
     p.ladder(Json{{"ladder", 9}, {"folders", {{"a", {{"floor", 3}, {"strong", 1}, {"ended", true}}}}}});
     EXPECT_FALSE(ClipsStep::ladder_moved(c));
-    p.ladder(Json{{"folders", {{"a", {{"floor", 0}, {"strong", 0}, {"ended", true}}}, {"b", {{"floor", 3}}}}}});
+    p.ladder(
+        Json{{"folders", {{"a", {{"floor", 0}, {"strong", 0}, {"ended", true}}}, {"b", {{"floor", 3}}}}}});
     EXPECT_FALSE(ClipsStep::ladder_moved(c));
     p.ladder(Json{{"ladder", "seven"}, {"folders", {{"a", {{"floor", 3}, {"strong", 1}, {"ended", true}}}}}});
     EXPECT_FALSE(ClipsStep::ladder_moved(c));
@@ -256,52 +269,71 @@ TEST(ClipsEvidence, EachRuleInTurn) {
     p.clip("c03_seals/01.mp4");
     auto c = p.ctx();
     const std::string line = "3/3 subjects have footage (100%)";
-    EXPECT_EQ(step.evidence(c), Evidence(false, line + " (the downloader has not run to the end for this plan)"));
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, line + " (the downloader has not run to the end for this plan)"));
     p.finish(c, 3);
     EXPECT_EQ(step.evidence(c), Evidence(true, line));
 
     // Deleted footage, then folders left empty (named by the ladder, or not).
     c.state().step("clips")["coverage"] = 4;
-    EXPECT_EQ(step.evidence(c), Evidence(false, line + " - 1 folder(s) of footage have been deleted since the last run"));
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, line + " - 1 folder(s) of footage have been deleted since the last run"));
     c.state().step("clips")["coverage"] = "four";
     EXPECT_TRUE(step.evidence(c).first);
     fs::remove(p.clips / "c02_ice" / "01.mp4");
     c.state().step("clips")["coverage"] = 2;
     const std::string two = "2/3 subjects have footage (67%)";
-    EXPECT_EQ(step.evidence(c),
-              Evidence(false, two + " - 1 folder(s) have no usable clip; the next run fetches them again (the ladder "
-                                    "ends with the general scene of the sentence)"));
+    EXPECT_EQ(
+        step.evidence(c),
+        Evidence(false, two +
+                            " - 1 folder(s) have no usable clip; the next run fetches them again (the ladder "
+                            "ends with the general scene of the sentence)"));
     p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)}, {"empty_ended", {"c02_ice"}}});
-    EXPECT_EQ(step.evidence(c),
-              Evidence(true, two + " - 1 folder(s) hold nothing after every rung - no library has them: c02_ice (edit "
-                                   "their search phrases in spec.json to try other words)"));
+    EXPECT_EQ(
+        step.evidence(c),
+        Evidence(true,
+                 two + " - 1 folder(s) hold nothing after every rung - no library has them: c02_ice (edit "
+                       "their search phrases in spec.json to try other words)"));
 
     // Rules, judge, ladder and grade, in that order of precedence.
     write_file(p.ep / "plan" / "footage_rules.json", "{}");
     p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)},
                   {"empty_ended", {"c02_ice"}},
                   {"folders", {{"c01_whales", {{"floor", 3}, {"strong", 1}, {"ended", true}}}}}});
-    const std::string ended = two + " - 1 folder(s) hold nothing after every rung - no library has them: c02_ice (edit "
-                                    "their search phrases in spec.json to try other words)";
-    EXPECT_EQ(step.evidence(c), Evidence(false, ended + " - stale: the footage rules are newer than the pool; the next "
-                                                        "run purges what they now refuse and refills"));
+    const std::string ended =
+        two +
+        " - 1 folder(s) hold nothing after every rung - no library has them: c02_ice (edit "
+        "their search phrases in spec.json to try other words)";
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, ended + " - stale: the footage rules are newer than the pool; the next "
+                                      "run purges what they now refuse and refills"));
     p.rules_marker(Json{{"judge", 7}, {"fit", 2}});
-    EXPECT_THAT(step.evidence(c).second, HasSubstr(" - stale: this update judges footage anew (judge 8: the judge now"));
-    p.rules_marker(Json{{"judge", 8}, {"fit", 2}, {"rules_mtime", mtime((p.ep / "plan" / "footage_rules.json").string())}});
-    EXPECT_EQ(step.evidence(c), Evidence(false, ended + " - stale: " + ClipsStep::LADDER_WHY +
-                                                    "; the next run digs again for the folders that hold too little of "
-                                                    "their subject"));
-    p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)}, {"ladder", 9}, {"empty_ended", {"c02_ice"}},
+    EXPECT_THAT(step.evidence(c).second,
+                HasSubstr(" - stale: this update judges footage anew (judge 8: the judge now"));
+    p.rules_marker(Json{
+        {"judge", 8}, {"fit", 2}, {"rules_mtime", mtime((p.ep / "plan" / "footage_rules.json").string())}});
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, ended + " - stale: " + ClipsStep::LADDER_WHY +
+                                  "; the next run digs again for the folders that hold too little of "
+                                  "their subject"));
+    p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)},
+                  {"ladder", 9},
+                  {"empty_ended", {"c02_ice"}},
                   {"folders", {{"c01_whales", {{"floor", 3}, {"strong", 1}, {"ended", false}}}}}});
     EXPECT_EQ(step.evidence(c), Evidence(false, ended + " - not graded yet: " + ClipsStep::GRADE_NOTE));
-    p.rules_marker(Json{{"judge", 8}, {"fit", 3}, {"rules_mtime", mtime((p.ep / "plan" / "footage_rules.json").string())}});
-    EXPECT_EQ(step.evidence(c), Evidence(false, ended + " - 1 folder(s) hold fewer clips of their subject than their "
-                                                        "floor - press Run to fetch more"));
-    p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)}, {"ladder", 9}, {"empty_ended", {"c02_ice"}},
+    p.rules_marker(Json{
+        {"judge", 8}, {"fit", 3}, {"rules_mtime", mtime((p.ep / "plan" / "footage_rules.json").string())}});
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, ended + " - 1 folder(s) hold fewer clips of their subject than their "
+                                      "floor - press Run to fetch more"));
+    p.ladder(Json{{"spec", ClipsStep::_spec_fingerprint(c)},
+                  {"ladder", 9},
+                  {"empty_ended", {"c02_ice"}},
                   {"folders", {{"c01_whales", {{"floor", 3}, {"strong", 0}, {"ended", true}}}}}});
-    EXPECT_EQ(step.evidence(c), Evidence(true, ended + " - finished; 1 folder(s) hold nothing of their subject after "
-                                                       "every rung: c01_whales 0/3 (edit their search phrases in "
-                                                       "spec.json to try other shelves)"));
+    EXPECT_EQ(step.evidence(c),
+              Evidence(true, ended + " - finished; 1 folder(s) hold nothing of their subject after "
+                                     "every rung: c01_whales 0/3 (edit their search phrases in "
+                                     "spec.json to try other shelves)"));
 
     // A changed plan is not finished.
     Json spec = kv::json::load(p.ep / "spec.json");
@@ -341,8 +373,9 @@ TEST(ClipsKeys, WhereAKeyIsFound) {
     EXPECT_FALSE(ClipsStep().preconditions(elsewhere)[1].ok);
     EXPECT_EQ(ClipsStep().preconditions(elsewhere)[1].fix, "episode build 7");
     EXPECT_FALSE(checks[2].ok);
-    EXPECT_THAT(checks[2].fix, HasSubstr("(it stores the key in " + (p.ws.path / "no-credentials.json").string() +
-                                         ", outside the product folder)"));
+    EXPECT_THAT(checks[2].fix,
+                HasSubstr("(it stores the key in " + (p.ws.path / "no-credentials.json").string() +
+                          ", outside the product folder)"));
     {
         EnvVar pixabay("PIXABAY_API_KEY", "  " + KEY + "  ");
         EXPECT_EQ(ClipsStep::keys_present(c), std::vector<std::string>{"pixabay"});
@@ -354,7 +387,8 @@ TEST(ClipsKeys, WhereAKeyIsFound) {
     EXPECT_EQ(ClipsStep::keys_present(withcreds), std::vector<std::string>{"pexels"});
     EXPECT_EQ(ClipsStep::credentials_path(withcreds), creds.string());
     // A key file in a folder above the episode; a comment line and a short token are not keys.
-    write_file(p.ws.path / "pixabay_key.txt", "# " + KEY + "\nshort-token\nPIXABAY_API_KEY = \"" + KEY + "\"\n");
+    write_file(p.ws.path / "pixabay_key.txt",
+               "# " + KEY + "\nshort-token\nPIXABAY_API_KEY = \"" + KEY + "\"\n");
     EXPECT_EQ(ClipsStep::keys_present(withcreds), (std::vector<std::string>{"pexels", "pixabay"}));
     EXPECT_EQ(kvbase::footage_keys::find_key("pixabay", p.ep.string()).first, KEY);
     // Five folders up is too far.
@@ -404,13 +438,14 @@ struct Fetch : Pool {
     EnvVar key{"PEXELS_API_KEY", KEY};
     Fetch() : Pool({"c01", "c02", "c03"}) {
         // A downloader that fetches KV_FETCH folders and prints what it is told to.
-        write_script(ep / "stockreel",
-                     "echo \"server=${EPISODE_VISION_SERVER:-none}\"\n"
-                     "for d in $KV_FETCH; do mkdir -p clips/$d; head -c 100 /dev/zero > clips/$d/01.mp4; done\n"
-                     "[ -n \"$KV_EARLY\" ] && echo \"$KV_EARLY\"\n"
-                     "i=1; while [ $i -le ${KV_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
-                     "[ -n \"$KV_LATE\" ] && echo \"$KV_LATE\"\n"
-                     "exit ${KV_CODE:-0}\n");
+        write_script(
+            ep / "stockreel",
+            "echo \"server=${EPISODE_VISION_SERVER:-none}\"\n"
+            "for d in $KV_FETCH; do mkdir -p clips/$d; head -c 100 /dev/zero > clips/$d/01.mp4; done\n"
+            "[ -n \"$KV_EARLY\" ] && echo \"$KV_EARLY\"\n"
+            "i=1; while [ $i -le ${KV_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
+            "[ -n \"$KV_LATE\" ] && echo \"$KV_LATE\"\n"
+            "exit ${KV_CODE:-0}\n");
     }
 };
 
@@ -428,8 +463,9 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
             FAIL();
         } catch (const KVError& e) {
             EXPECT_STREQ(e.what(), "episode 7 does not have all its footage yet");
-            EXPECT_EQ(e.why(), "2/3 subjects have footage (67%); the downloader stopped early because the free rate "
-                               "limits were used up");
+            EXPECT_EQ(e.why(),
+                      "2/3 subjects have footage (67%); the downloader stopped early because the free rate "
+                      "limits were used up");
             ASSERT_EQ(e.detail().size(), 8u);
             EXPECT_EQ(e.detail()[0], "the downloader's last words:");
             EXPECT_EQ(e.detail()[6], "  line 40");
@@ -446,8 +482,9 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
             step.execute(c);
             FAIL();
         } catch (const KVError& e) {
-            EXPECT_EQ(e.why(), "the stock-footage site's own request limit is used up (pexels, pixabay) - the key and "
-                               "the network are fine");
+            EXPECT_EQ(e.why(),
+                      "the stock-footage site's own request limit is used up (pexels, pixabay) - the key and "
+                      "the network are fine");
         }
     }
     {
@@ -476,8 +513,9 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
         EnvVar late("KV_LATE", "  *** 1 FOLDER(S) STILL HAVE NO FOOTAGE: c03");
         write_file(f.clips / "_progress.json", "{}");
         auto c = f.ctx();
-        EXPECT_EQ(step.execute(c), "2/3 subjects have footage (67%) - the downloader names the folders free stock has "
-                                   "nothing for; they fall back to the scenery of their zone");
+        EXPECT_EQ(step.execute(c),
+                  "2/3 subjects have footage (67%) - the downloader names the folders free stock has "
+                  "nothing for; they fall back to the scenery of their zone");
         EXPECT_FALSE(fs::exists(f.clips / "_progress.json"));
         auto after = f.ctx();
         EXPECT_EQ(after.state().step("clips")["coverage"], 2);
@@ -586,7 +624,8 @@ TEST(ClipsJudge, HandedToTheDownloaderUnderTheGateAndStillOursWhenAskedUpAgain) 
     const EnvVars handed = step.judge_handed(c);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[0].first, "EPISODE_VISION_LAUNCHER");
-    EXPECT_EQ(handed[0].second, "[\"" + std::string(KV_JUDGE_LAUNCHER) + "\", \"" + std::to_string(h.port) + "\"]");
+    EXPECT_EQ(handed[0].second,
+              "[\"" + std::string(KV_JUDGE_LAUNCHER) + "\", \"" + std::to_string(h.port) + "\"]");
     EXPECT_EQ(handed[1], (std::pair<std::string, std::string>{"EPISODE_VISION_WAIT", "2.5"}));
     // Asked up again while its judge still answers: still this object's to close.
     ASSERT_FALSE(step.judge_up(c).empty());
@@ -637,8 +676,8 @@ TEST(ClipsJudge, TheRunClosesTheJudgeItStarted) {
     bool saw = false;
     for (const auto& name : logs) {
         if (name.rfind("clips-", 0) != 0) continue;
-        saw = kv::fs::read_text(h.ep / ".korvane" / "logs" / name)->find("server=http://127.0.0.1:" +
-                                                                          std::to_string(h.port)) != std::string::npos;
+        saw = kv::fs::read_text(h.ep / ".korvane" / "logs" / name)
+                  ->find("server=http://127.0.0.1:" + std::to_string(h.port)) != std::string::npos;
     }
     EXPECT_TRUE(saw);
 }

@@ -1,7 +1,7 @@
 // The render step: the report readers, the sub-steps deciding from disk, the evidence, the re-score or the
 // cut, the cut record, and the run against small test toolkit programs; and the step chain.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -45,7 +45,8 @@ struct Film : VoiceEpisode {
         write_file(clips / "c01" / "01.mp4", std::string(20000, 'v'));
         write_file(clips / "c02" / "01.mp4", std::string(20000, 'v'));
         registry(1);
-        write_file(out / "verify_report.txt", "Chunks: 6   Passed: 6   Needs review: 0   Accepted on their best take: 0\n");
+        write_file(out / "verify_report.txt",
+                   "Chunks: 6   Passed: 6   Needs review: 0   Accepted on their best take: 0\n");
         write_file(out / "episode_final.wav", "joined");
         for (int i = 1; i <= CHUNKS; ++i) {
             write_file(out / (std::string("0") + std::to_string(i) + ".wav"), std::string(20000, 'x'));
@@ -57,29 +58,33 @@ struct Film : VoiceEpisode {
         set_mtime(ep / "spec.json", -10);
         const std::string note = "echo \"$(basename \"$0\") $*\" >> \"$KV_RENDER_LOG\"\n";
         program("loudtune", "cp output/episode_final.wav output/episode_final_master.wav\n", "MASTER");
-        program("visual_map", "[ -n \"$KV_MAP_STALE\" ] || echo map > Episode7_VISUAL_SOURCE_MAP_SYNCED.txt\n", "MAP");
-        program("montager",
-                "echo film > output/episode_video.mkv\n"
-                "printf '%s' \"$KV_REPORT\" > output/footage_report.txt\n"
-                "sha=$(sha1sum clips/_used_sources.json | cut -d' ' -f1)\n"
-                "printf '{\"version\": 2, \"matchgrade\": {\"fit_version\": 3, \"judge\": 8, \"question\": 8, "
-                "\"needs_review\": 0, \"review\": [], \"registry_sha\": \"%s\"}, \"shots\": []}' \"$sha\" > "
-                "output/episode_shots.json\n"
-                "echo \"judge=${EPISODE_VISION_SERVER:-none}\" >> \"$KV_RENDER_LOG\"\n",
-                "ASSEMBLE");
-        program("matchgrade",
-                "sha=$(sha1sum clips/_used_sources.json | cut -d' ' -f1)\n"
-                "printf '{\"version\": 2, \"matchgrade\": {\"fit_version\": 3, \"judge\": 8, \"question\": 8, "
-                "\"needs_review\": 0, \"review\": [\"c01\"], \"registry_sha\": \"%s\"}, \"shots\": []}' \"$sha\" > "
-                "output/episode_shots.json\nprintf '%s' \"$KV_REPORT\" > output/footage_report.txt\n",
-                "RESCORE");
+        program("visual_map",
+                "[ -n \"$KV_MAP_STALE\" ] || echo map > Episode7_VISUAL_SOURCE_MAP_SYNCED.txt\n", "MAP");
+        program(
+            "montager",
+            "echo film > output/episode_video.mkv\n"
+            "printf '%s' \"$KV_REPORT\" > output/footage_report.txt\n"
+            "sha=$(sha1sum clips/_used_sources.json | cut -d' ' -f1)\n"
+            "printf '{\"version\": 2, \"matchgrade\": {\"fit_version\": 3, \"judge\": 8, \"question\": 8, "
+            "\"needs_review\": 0, \"review\": [], \"registry_sha\": \"%s\"}, \"shots\": []}' \"$sha\" > "
+            "output/episode_shots.json\n"
+            "echo \"judge=${EPISODE_VISION_SERVER:-none}\" >> \"$KV_RENDER_LOG\"\n",
+            "ASSEMBLE");
+        program(
+            "matchgrade",
+            "sha=$(sha1sum clips/_used_sources.json | cut -d' ' -f1)\n"
+            "printf '{\"version\": 2, \"matchgrade\": {\"fit_version\": 3, \"judge\": 8, \"question\": 8, "
+            "\"needs_review\": 0, \"review\": [\"c01\"], \"registry_sha\": \"%s\"}, \"shots\": []}' \"$sha\" "
+            "> "
+            "output/episode_shots.json\nprintf '%s' \"$KV_REPORT\" > output/footage_report.txt\n",
+            "RESCORE");
         program("chaptermark", "echo times > chapters_timestamps.txt\n", "TIMESTAMPS");
         program("releasecheck", "echo ${KV_VERDICT:-PASS} > output/qa_verdict.txt\n", "QA");
         (void)note;
     }
     void program(const std::string& name, const std::string& body, const std::string& key) {
-        write_script(ep / name, "echo \"" + name + " $*\" >> \"$KV_RENDER_LOG\"\n" + body + "exit ${KV_" + key +
-                                    "_CODE:-0}\n");
+        write_script(ep / name, "echo \"" + name + " $*\" >> \"$KV_RENDER_LOG\"\n" + body + "exit ${KV_" +
+                                    key + "_CODE:-0}\n");
     }
     void registry(const Json& tier, const std::string& sha = "s1") {
         write_file(clips / "_used_sources.json",
@@ -95,8 +100,8 @@ struct Film : VoiceEpisode {
         return s;
     }
     Context rctx(const Json& more = Json::object(), bool force = false) {
-        auto c = kvbase::steps::Context(kvtest::settings(ws.path, Json(settings(rsettings(more)))), 7, Json::object(),
-                                        "", force, true);
+        auto c = kvbase::steps::Context(kvtest::settings(ws.path, Json(settings(rsettings(more)))), 7,
+                                        Json::object(), "", force, true);
         Json& rec = c.state().step("clips");
         rec["spec_fingerprint"] = ClipsStep::_spec_fingerprint(c);
         rec["coverage"] = 2;
@@ -121,15 +126,19 @@ TEST(RenderReaders, FootageReportFirstLine) {
     write_file(f.out / "footage_report.txt", FIRST + "c01 ...\n");
     const auto counts = RenderStep::fit_counts(c);
     ASSERT_TRUE(counts.has_value());
-    EXPECT_EQ(counts->dump(), R"({"shots":852,"review":0,"matchgrade":91,"subject":96,"unmeasured":0,"seconds":9871,"gate":"review","measured":true})");
+    EXPECT_EQ(
+        counts->dump(),
+        R"({"shots":852,"review":0,"matchgrade":91,"subject":96,"unmeasured":0,"seconds":9871,"gate":"review","measured":true})");
     EXPECT_EQ(RenderStep::fit_text(counts), "footage fit 91%");
     // Only the first 400 characters count.
-    write_file(f.out / "footage_report.txt", std::string(370, ' ') + "Shots: 3   Needs review: 1   footage fit: 55% gate armed");
+    write_file(f.out / "footage_report.txt",
+               std::string(370, ' ') + "Shots: 3   Needs review: 1   footage fit: 55% gate armed");
     EXPECT_EQ((*RenderStep::fit_counts(c))["matchgrade"], nullptr);
     EXPECT_EQ(RenderStep::fit_text(RenderStep::fit_counts(c)), "footage fit: not measured");
     write_file(f.out / "footage_report.txt", std::string(400, ' ') + FIRST);
     EXPECT_FALSE(RenderStep::fit_counts(c).has_value());
-    write_file(f.out / "footage_report.txt", "Shots: 3   Needs review: 1   footage fit: not measured   gate armed");
+    write_file(f.out / "footage_report.txt",
+               "Shots: 3   Needs review: 1   footage fit: not measured   gate armed");
     EXPECT_EQ((*RenderStep::fit_counts(c))["gate"], "armed");
     EXPECT_EQ((*RenderStep::fit_counts(c))["seconds"], 0);
 
@@ -205,8 +214,11 @@ TEST(RenderReaders, Verdict) {
     Film f;
     auto c = f.rctx();
     EXPECT_EQ(RenderStep::qa_verdict(c), std::nullopt);
-    for (const auto& [text, want] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-             {"pass  \nmore", "PASS"}, {"FAIL\n", "FAIL"}, {"Passed\n", std::nullopt}, {"\nPASS", std::nullopt}}) {
+    for (const auto& [text, want] :
+         std::vector<std::pair<std::string, std::optional<std::string>>>{{"pass  \nmore", "PASS"},
+                                                                         {"FAIL\n", "FAIL"},
+                                                                         {"Passed\n", std::nullopt},
+                                                                         {"\nPASS", std::nullopt}}) {
         write_file(f.out / "qa_verdict.txt", text);
         EXPECT_EQ(RenderStep::qa_verdict(c), want) << text;
     }
@@ -270,25 +282,31 @@ TEST(RenderCut, NeedsReviewError) {
     kvbase::runner::Result none(2, 0.0, "", {});
     KVError e = RenderStep::needs_review_error(c, none);
     EXPECT_STREQ(e.what(), "episode 7: the footage does not fit its narration yet");
-    EXPECT_EQ(e.why(), "0 card(s) need review before the video is encoded - see the report (output/footage_report.txt "
-                       "names every shot)");
+    EXPECT_EQ(e.why(),
+              "0 card(s) need review before the video is encoded - see the report (output/footage_report.txt "
+              "names every shot)");
     EXPECT_TRUE(e.detail().empty());
     Json review = Json::array();
     for (int i = 1; i <= 8; ++i) review.push_back("c0" + std::to_string(i));
-    write_file(f.out / "episode_shots.json", Json{{"version", 2}, {"matchgrade", {{"review", review}}}}.dump());
+    write_file(f.out / "episode_shots.json",
+               Json{{"version", 2}, {"matchgrade", {{"review", review}}}}.dump());
     kvbase::runner::Result some(2, 0.0, "/tmp/x.log", {"a", "b"});
     e = RenderStep::needs_review_error(c, some);
-    EXPECT_EQ(e.why(), "8 card(s) need review before the video is encoded - c01, c02, c03, c04, c05, c06 ... "
-                       "(output/footage_report.txt names every shot)");
-    EXPECT_EQ(e.detail(), (std::vector<std::string>{"last lines of its output:", "  a", "  b", "full log: /tmp/x.log"}));
+    EXPECT_EQ(e.why(),
+              "8 card(s) need review before the video is encoded - c01, c02, c03, c04, c05, c06 ... "
+              "(output/footage_report.txt names every shot)");
+    EXPECT_EQ(e.detail(),
+              (std::vector<std::string>{"last lines of its output:", "  a", "  b", "full log: /tmp/x.log"}));
 }
 
 TEST(RenderEvidence, FromTheDisk) {
     Film f;
     RenderStep step;
     auto c = f.rctx();
-    EXPECT_EQ(step.evidence(c), Evidence(false, "still to do: master the audio, write the visual timecodes, assemble "
-                                               "the video, fill in the chapter timestamps, run the final QA gate"));
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false,
+                       "still to do: master the audio, write the visual timecodes, assemble "
+                       "the video, fill in the chapter timestamps, run the final QA gate"));
     fs::remove(f.out / "episode_final.wav");
     EXPECT_EQ(step.evidence(c), Evidence(false, "no episode audio yet"));
     write_file(f.out / "episode_final.wav", "joined");
@@ -305,7 +323,8 @@ TEST(RenderEvidence, FromTheDisk) {
     set_mtime(f.ep / "spec.json", -10);
     // A film without a footage report: the montage of this build has not run.
     write_file(f.p("video"), "film");
-    EXPECT_EQ(step.evidence(c), Evidence(false, "still to do: footage fit - the montage of this build has not run"));
+    EXPECT_EQ(step.evidence(c),
+              Evidence(false, "still to do: footage fit - the montage of this build has not run"));
 }
 
 // ---- the run ----------------------------------------------------------------------------------------
@@ -407,8 +426,11 @@ TEST(RenderRun, FailuresAndTheFinalCheck) {
             FAIL();
         } catch (const KVError& e) {
             EXPECT_STREQ(e.what(), "episode 7 did not finish rendering");
-            EXPECT_THAT(e.why(), StartsWith("still to do: write the visual timecodes - every tool reported success"));
-            EXPECT_EQ(e.fix(), "episode render 7 --force   re-runs the whole render rather than trusting the timestamps");
+            EXPECT_THAT(e.why(),
+                        StartsWith("still to do: write the visual timecodes - every tool reported success"));
+            EXPECT_EQ(
+                e.fix(),
+                "episode render 7 --force   re-runs the whole render rather than trusting the timestamps");
         }
         f.ran();
     }
@@ -523,7 +545,8 @@ TEST(StepChain, Stretches) {
         for (const Step* s : steps) out.push_back(s->name);
         return out;
     };
-    EXPECT_EQ(names(chain()), (std::vector<std::string>{"write", "build", "voice", "verify", "clips", "render"}));
+    EXPECT_EQ(names(chain()),
+              (std::vector<std::string>{"write", "build", "voice", "verify", "clips", "render"}));
     EXPECT_EQ(names(chain("voice")), (std::vector<std::string>{"voice", "verify", "clips", "render"}));
     EXPECT_EQ(names(chain("", "build")), (std::vector<std::string>{"write", "build"}));
     EXPECT_EQ(names(chain("clips", "clips")), (std::vector<std::string>{"clips"}));
