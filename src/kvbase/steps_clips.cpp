@@ -560,7 +560,8 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
     // judge asker brings it up again after it would not leave.
     const bool still_ours = started_judge && !url.empty() && listening(host, port);
     started_judge = still_ours;
-    card_asked = false;
+    // A judge still ours keeps the card the gate gave back to this thread after the judge was asked to leave.
+    card_asked = still_ours && gpu_gate::holding();
     if (!still_ours) judge_cmd.reset();
     if (url.empty()) return "";
 

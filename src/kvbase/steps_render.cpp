@@ -59,6 +59,11 @@ void print_line(const std::string& line) {
     std::cout << line << '\n' << std::flush;
 }
 
+// The step's own lines are not printed for a quiet context.
+void say(const Context& ctx, const std::string& line) {
+    if (!ctx.quiet) print_line(line);
+}
+
 // The text of a file with undecodable bytes dropped; nothing when it cannot be read.
 std::optional<std::string> text_dropping_bad_bytes(const std::string& path) {
     auto bytes = kv::fs::read_bytes(path);
@@ -489,12 +494,12 @@ std::string RenderStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     {
         const ClipsStep clips;
-        for (const std::string& line : clips.render_warnings(ctx)) print_line(line);
+        for (const std::string& line : clips.render_warnings(ctx)) say(ctx, line);
     }
     for (const SubStep& s : sub_steps(ctx)) {
         const std::string program = join(ctx.ep_dir, ctx.cfg.get_text(s.config_key));
         if (!ctx.force && s.fresh()) {
-            if (!ctx.quiet) print_line("    " + pad(s.name, 32) + " up to date, skipped");
+            say(ctx, "    " + pad(s.name, 32) + " up to date, skipped");
             continue;
         }
         if (!kv::fs::is_file(program))
@@ -504,7 +509,7 @@ std::string RenderStep::execute(Context& ctx) const {
         const std::string fix = fix_for(s.key, ctx.number);
         const std::string label = fs::path(program).filename().string();
         if (s.key != "assemble") {
-            if (!ctx.quiet) print_line(fmt::format("    {} ...", s.name));
+            say(ctx, fmt::format("    {} ...", s.name));
             runner::Env env;
             for (const auto& [k, v] : toolkit_env(ctx)) env[k] = v;
             runner::run_or_raise({program}, fmt::format("episode {} could not {}", ctx.number, s.name), fix,
@@ -517,27 +522,27 @@ std::string RenderStep::execute(Context& ctx) const {
         if (!filled.empty()) {
             std::vector<std::string> head(filled.begin(),
                                           filled.begin() + std::min<std::size_t>(6, filled.size()));
-            print_line(fmt::format(
-                "[run ] render: {} card(s) the montage stood in for hold footage of their own now "
-                "({}) - the montage is cut again",
-                filled.size(), kv::text::join(", ", head)));
+            say(ctx, fmt::format(
+                         "[run ] render: {} card(s) the montage stood in for hold footage of their own now "
+                         "({}) - the montage is cut again",
+                         filled.size(), kv::text::join(", ", head)));
         }
         const bool film = kv::fs::exists(_paths(ctx).at("video"));
         if (!ctx.force && film && filled.empty() && !cut_for_current(ctx))
-            print_line(
+            say(ctx,
                 "[run ] render: the plan or the pool moved since the film was cut - the montage is cut "
                 "again");
         if (!ctx.force && rescore_possible(ctx)) {
-            print_line(
+            say(ctx,
                 "[run ] render: re-scoring the existing montage against the graded pool (no re-render: every "
                 "clip it uses is still on disk)");
             const runner::Result r = _run_tool(ctx, {join(ctx.ep_dir, "matchgrade"), "--rescore"}, "rescore",
                                                s.name, "matchgrade");
             if (r.code == 0) continue;
             if (r.code == 2) throw needs_review_error(ctx, r);
-            print_line("    the pool moved under the film - cutting the montage again");
+            say(ctx, "    the pool moved under the film - cutting the montage again");
         }
-        if (!ctx.quiet) print_line(fmt::format("    {} ...", s.name));
+        say(ctx, fmt::format("    {} ...", s.name));
 
         // The card and the judge go back on every way out of the cut, Ctrl+C during the judge's load
         // included.
