@@ -663,6 +663,61 @@ TEST(ClipsJudge, CtrlCDuringTheDownloadClosesTheJudge) {
     EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", h.port, 0.2); }));
 }
 
+TEST(ClipsJudge, OnlyTheLauncherIsToldTheVoicesShareOfTheCard) {
+    JudgeHost h;
+    const fs::path seen = h.ws.path / "voice_gib.txt";
+    const fs::path launcher = h.ws.path / "launch_vision.sh";
+    write_script(launcher, "echo \"${EPISODE_VOICE_GIB:-unset}\" >> \"" + seen.string() + "\"\nexec \"" +
+                               std::string(KV_JUDGE_LAUNCHER) + "\" \"$@\"\n");
+    const fs::path models = h.ws.path / "judge-model";
+    write_file(models / "judge.json", "{}");
+    EnvVar engines("EPISODE_ENGINES", "1");
+    EnvVar inherited("EPISODE_VOICE_GIB", "9.0");
+    auto c = h.ctx(h.judge_settings(
+        Json{{"vision.launcher", launcher.string()}, {"vision.model_dir", models.string()}}));
+    c.beside_voice = true;
+    ClipsStep step;
+    ASSERT_FALSE(step.judge_up(c).empty());
+    EXPECT_TRUE(step.judge_down(c, true));
+    ASSERT_TRUE(eventually([&] { return !listening("127.0.0.1", h.port, 0.2); }));
+    c.beside_voice = false;
+    ASSERT_FALSE(step.judge_up(c).empty());
+    EXPECT_TRUE(step.judge_down(c, true));
+    EXPECT_EQ(*kv::fs::read_text(seen), "15.0\nunset\n");
+    // This process's own environment is left as it was.
+    EXPECT_STREQ(std::getenv("EPISODE_VOICE_GIB"), "9.0");
+}
+
+TEST(ClipsJudge, AMeaningPassThatFailsLeavesThePlansOwnSearches) {
+    JudgeHost h;
+    EnvVar fetch("KV_FETCH", "c01 c02 c03");
+    int asked = 0;
+    set_meaning(
+        [&](const std::string& ep_dir, const std::string&, const std::string& url,
+            const kvbase::gpu_gate::Say&, const Asker& ask) {
+            ++asked;
+            EXPECT_EQ(ep_dir, h.ep.string());
+            EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(h.port));
+            EXPECT_TRUE(static_cast<bool>(ask));
+            throw std::runtime_error("boom");
+        },
+        [](const std::string&, const Json&, const AskOptions&) -> std::optional<Json> {
+            return std::nullopt;
+        });
+    auto c = h.ctx(h.judge_settings(), false);
+    testing::internal::CaptureStdout();
+    const std::string summary = ClipsStep().execute(c);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    set_meaning(nullptr, nullptr);
+    EXPECT_EQ(summary, "3/3 subjects have footage (100%)");
+    EXPECT_EQ(asked, 1);
+    EXPECT_THAT(
+        printed,
+        HasSubstr(
+            "  the meaning of the passages could not be read (boom) - the plan's own searches stand\n"));
+    EXPECT_THAT(printed, HasSubstr("  the picture judge closed - the footage stage is done with it\n"));
+}
+
 TEST(ClipsJudge, TheRunClosesTheJudgeItStarted) {
     JudgeHost h;
     EnvVar fetch("KV_FETCH", "c01 c02 c03");
