@@ -1,4 +1,5 @@
 #include "common/fs.h"
+#include "common/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 namespace kv::fs {
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 std::system_error os_error(int err, const std::string& what, const std::filesystem::path& path) {
     return std::system_error(err, std::generic_category(), what + " " + path.string());
@@ -133,7 +133,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path, const Re
     std::string_view view(*bytes);
     if (options.strip_bom && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
     std::string text = options.replace_invalid ? decode_utf8(view) : std::string(view);
-    if (options.universal_newlines) text = universal_newlines(text);
+    if (options.universal_newlines && text.find('\r') != std::string::npos) text = universal_newlines(text);
     return text;
 }
 
@@ -182,54 +182,11 @@ void ensure_dir(const std::filesystem::path& path) {
 }
 
 std::string decode_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out.append(REPLACEMENT);
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        while (k < len && i + k < n) {
-            unsigned char c = s[i + k];
-            bool ok = (k == 1) ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) break;
-            ++k;
-        }
-        if (k == len) {
-            out.append(reinterpret_cast<const char*>(s + i), len);
-        } else {
-            out.append(REPLACEMENT);  // the maximal valid prefix counts as one bad sequence
-        }
-        i += k;
-    }
-    return out;
+    return kv::text::decode_utf8(bytes);
 }
 
 std::string universal_newlines(std::string_view text) {
+    if (text.find('\r') == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -165,6 +165,15 @@ class Context {
   private:
     std::optional<state::State> _state;
     std::optional<Json> _spec;
+    // Header counts of the files chunk_count reads, kept while a file's size and modification time stay
+    // the same: every step's evidence asks, and re-reading a whole script each time dominated `status`.
+    struct _HeaderCount {
+        std::string path;
+        std::int64_t size = -1;
+        std::int64_t mtime_ns = 0;
+        int count = 0;
+    };
+    mutable std::vector<_HeaderCount> _header_counts;
 };
 
 // Counts the lines that hold only the word CHUNK (any case) and a number.

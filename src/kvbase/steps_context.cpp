@@ -10,6 +10,10 @@
 #include "common/zip.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
+
+#include <sys/stat.h>
+
+#include <iterator>
 #include "kvbase/write_paste.h"
 
 namespace kvbase::steps {
@@ -152,10 +156,21 @@ std::string Context::log_path(const std::string& name) const {
 int Context::chunk_count() const {
     for (const std::string& path :
          {join(plan_dir(), "script.txt"), join(ep_dir, write_paste::NARRATION_FILE)}) {
-        if (auto text = read_episode_text(path)) {
-            const int n = count_chunk_headers(*text);
-            if (n > 0) return n;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        const std::int64_t mtime_ns =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        auto kept = std::find_if(_header_counts.begin(), _header_counts.end(),
+                                 [&](const _HeaderCount& h) { return h.path == path; });
+        int n = 0;
+        if (kept != _header_counts.end() && kept->size == st.st_size && kept->mtime_ns == mtime_ns) {
+            n = kept->count;
+        } else if (auto text = read_episode_text(path)) {
+            n = count_chunk_headers(*text);
+            if (kept == _header_counts.end()) kept = _header_counts.insert(_header_counts.end(), {path});
+            *kept = {path, static_cast<std::int64_t>(st.st_size), mtime_ns, n};
         }
+        if (n > 0) return n;
     }
     auto it = fmt.find("chunks");
     if (it != fmt.end()) {
@@ -176,8 +191,16 @@ std::string Context::chunk_wav(int i) const {
 std::pair<std::vector<int>, int> Context::recorded_chunks() const {
     const int n = chunk_count();
     std::vector<int> done;
+    // One stat per chunk on a reused path buffer: status asks this of every episode.
+    std::string path = out_dir() + "/";
+    const std::size_t base = path.size();
+    struct stat st {};
     for (int i = 1; i <= n; ++i) {
-        if (kv::fs::file_size(chunk_wav(i)) >= MIN_WAV_BYTES) done.push_back(i);
+        path.resize(base);
+        fmt::format_to(std::back_inserter(path), "{:02d}.wav", i);
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MIN_WAV_BYTES) {
+            done.push_back(i);
+        }
     }
     return {done, n};
 }
