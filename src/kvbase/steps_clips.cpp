@@ -582,7 +582,7 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             say_line(
                 ctx,
                 "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                "by its page words; the installer adds the judge");
+                "by its page words; INSTALL.sh adds the judge");
             return "";
         }
         if (device != "cpu")

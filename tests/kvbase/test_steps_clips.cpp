@@ -436,6 +436,12 @@ TEST(ClipsRender, ChecksAndWarnings) {
 
 struct Fetch : Pool {
     EnvVar key{"PEXELS_API_KEY", KEY};
+    // No picture judge unless a test names one (nothing on this machine is asked at the default port).
+    Context ctx(const Json& more = Json::object(), bool quiet = true) {
+        Json s{{"vision.server_url", ""}};
+        for (auto it = more.begin(); it != more.end(); ++it) s[it.key()] = it.value();
+        return Pool::ctx(s, quiet);
+    }
     Fetch() : Pool({"c01", "c02", "c03"}) {
         // A downloader that fetches KV_FETCH folders and prints what it is told to.
         write_script(
@@ -520,10 +526,11 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
         auto after = f.ctx();
         EXPECT_EQ(after.state().step("clips")["coverage"], 2);
         EXPECT_EQ(after.state().step("clips")["spec_fingerprint"], ClipsStep::_spec_fingerprint(after));
-        // The downloader ran without a judge address when no judge answers.
-        const std::string log = *kv::fs::read_text(f.ep / ".korvane" / "logs" /
-                                                   kv::fs::list_dir(f.ep / ".korvane" / "logs").front());
-        (void)log;
+        // No judge answers: the downloader ran without a judge address.
+        std::string log;
+        for (const auto& name : kv::fs::list_dir(f.ep / ".korvane" / "logs"))
+            log += *kv::fs::read_text(f.ep / ".korvane" / "logs" / name);
+        EXPECT_THAT(log, HasSubstr("server=none"));
     }
     {
         EnvVar fetch("KV_FETCH", "c01 c02 c03");
