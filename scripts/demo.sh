@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job on the stand-ins as far as the system is built.
+# Sets up the machine, builds, and runs the main job - the demo episode - on the stand-ins, as far as the
+# system is built, saying plainly where it stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -12,12 +13,54 @@ if [ ! -x "$build/src/episode/episode" ]; then
 fi
 episode="$build/src/episode/episode"
 
-# A demo workspace of its own, with a settings file pointing at it and one empty episode folder.
+# A demo folder of its own: the workspace, the settings, the narrator's clip and the toolkit folder.
 demo="$build/demo"
 rm -rf "$demo"
-mkdir -p "$demo/workspace/Episode1"
-json_path=$(printf '%s' "$demo/workspace" | sed 's/\\/\\\\/g; s/"/\\"/g')
-printf '{\n  "workspace": "%s"\n}\n' "$json_path" > "$demo/episode.config.json"
+mkdir -p "$demo/workspace" "$demo/toolkit" "$demo/standins"
+export KV_STANDIN_REGISTRY="$demo/standins/registry"
+export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
+
+# The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
+espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
+
+# The toolkit a new episode inherits. The build factory's programs are real; the recorder, the downloader,
+# the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops with the
+# toolkit's three-line error.
+factory_program="$build/src/factory/kvfactory"
+for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
+            releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
+            montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
+            run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
+  case "$name" in
+    build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
+    *)
+      cat >"$demo/toolkit/$name" <<'SH'
+#!/bin/sh
+echo "ERROR: $(basename "$0") is not part of this build yet"
+echo "why  : the demo's toolkit folder holds a placeholder in its place"
+echo "next : the steps that need it stop here until it is built"
+exit 1
+SH
+      chmod +x "$demo/toolkit/$name" ;;
+  esac
+done
+
+json() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
+cfg="$demo/episode.config.json"
+cat >"$cfg" <<JSON
+{
+  "workspace": "$(json "$demo/workspace")",
+  "genre_dir": "$(json "$root/genres")",
+  "tools": {
+    "factory_dir": "$(json "$build/factory")",
+    "template_dir": "$(json "$demo/toolkit")"
+  },
+  "voice": {
+    "reference": "$(json "$demo/narrator.wav")",
+    "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")"
+  }
+}
+JSON
 
 echo "demo: episode --version"
 "$episode" --version
@@ -25,11 +68,28 @@ echo
 echo "demo: episode --help"
 "$episode" --help
 echo
-echo "demo: episode status (workspace $demo/workspace, one empty episode)"
-"$episode" status --config "$demo/episode.config.json"
-echo
 echo "demo: the write step - a new episode written from canned chat replies, pasted one stage at a time"
-KV_DEMO_DIR="$demo/paste" "$root/samples/demo/paste_demo.sh"
+KV_DEMO_DIR="$demo/paste" KV_DEMO_CONFIG="$cfg" "$root/samples/demo/paste_demo.sh"
 echo
-echo "demo: stopped here: the steps after the write step (build, recording, footage and render) are not"
-echo "demo: built yet."
+echo "demo: episode status"
+"$episode" status --config "$cfg"
+echo
+echo "demo: episode build 1 - the build factory installs the episode"
+"$episode" build 1 --config "$cfg"
+echo
+echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
+"$episode" voice 1 --dry-run --config "$cfg"
+echo
+echo "demo: episode run 1 - every step in order, skipping what is done and fresh"
+set +e
+"$episode" run 1 --config "$cfg"
+code=$?
+set -e
+echo
+echo "demo: episode status"
+"$episode" status --config "$cfg"
+echo
+if [ "$code" -ne 0 ]; then
+  echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"
+  echo "demo: yet (see above); the footage, the film and its checks come after it."
+fi

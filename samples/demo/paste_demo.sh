@@ -18,12 +18,17 @@ if [ -x "$build/factory/builder/epbuild" ]; then
  \"tools\": {\"factory_dir\": \"$build/factory\"}"
 fi
 cfg="$work/episode.config.json"
-cat >"$cfg" <<JSON
+if [ -n "${KV_DEMO_CONFIG:-}" ]; then
+  # The caller wrote the settings (the whole demo does: the toolkit, the voice and the engines too).
+  cfg="$KV_DEMO_CONFIG"
+else
+  cat >"$cfg" <<JSON
 {
  "workspace": "$work/episodes",
  "genre_dir": "$root/genres"$factory
 }
 JSON
+fi
 
 made="$("$episode" new "The Beech Wood at Dusk" --genre demo_short --config "$cfg")"
 printf '%s\n' "$made"
