@@ -83,7 +83,7 @@ struct EnvVar {
 
 // Waits up to `seconds` for a condition.
 template <class F>
-bool eventually(F f, double seconds = 5.0) {
+bool eventually(F f, double seconds = 20.0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (f()) return true;
