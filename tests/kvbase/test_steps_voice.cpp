@@ -262,7 +262,7 @@ TEST(VoiceRun, RecorderStatusesAndCleanUp) {
 
     // An engine still loading when the run fails cannot answer its request to leave: it is ended.
     EnvVar quiet_fail("KV_REC_LINES", "0");
-    EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "3000");
+    EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "15000");  // still loading when the run fails, on any machine
     auto slow = e.ctx(Json{{"install_root", e.loading_engine_root().string()}});
     try {
         VoiceStep().execute(slow);
