@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,8 +118,10 @@ class HttpTest : public ::testing::Test {
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 sink.write("start", 5);
-                // Hold the body open without sending more, until the client gives up or the test ends.
-                for (int i = 0; i < 100 && !done.load(); ++i) std::this_thread::sleep_for(30ms);
+                stalling = true;
+                // Hold the body open without sending more, until the client gives up or the test ends (well
+                // past any client timeout here, so a slow machine never sees the body end first).
+                for (int i = 0; i < 1000 && !done.load(); ++i) std::this_thread::sleep_for(20ms);
                 return false;
             });
         });
@@ -129,6 +132,7 @@ class HttpTest : public ::testing::Test {
 
     // Declared before the server, which goes first and so stops its handlers before these go.
     std::atomic<bool> done{false};
+    std::atomic<bool> stalling{false};  // set once /stall has sent its first bytes
     std::mutex mutex;
     std::string last_token, last_injected, last_range;
     TempDir tmp;
@@ -246,17 +250,20 @@ TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
     kv::install_sigint_handler();
     http::Options o;
     o.stall_timeout = 0ms;
-    o.total_timeout = 5000ms;
+    o.total_timeout = 20000ms;  // a guard: the press ends it long before
 
-    // Pressed during the wait.
-    std::thread presser([] {
-        std::this_thread::sleep_for(200ms);
+    // Pressed during the wait: once the server has begun the body.
+    std::chrono::steady_clock::time_point pressed;
+    std::thread presser([&] {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!stalling.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        pressed = std::chrono::steady_clock::now();
         kv::simulate_interrupt();
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(http::get(server.url("/stall"), o), kv::Interrupted);
     presser.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_TRUE(stalling.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2000ms);
     EXPECT_FALSE(kv::interrupt_pending());
 
     // Pressed before the request starts.
@@ -301,7 +308,20 @@ TEST(Http, ConnectTimeoutIsAConnectError) {
         connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(50ms);
+    // The queue is full once the listener holds a finished handshake (for a listening socket the kernel
+    // reports the queue's length as tcpi_unacked); a busy machine may take a while to get there.
+    const auto queued = [&] {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_unacked >= 1;
+    };
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!queued() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    if (!queued()) {
+        for (int fd : fillers) close(fd);
+        close(listener);
+        FAIL() << "the accept queue never filled";
+    }
     http::Options o;
     o.connect_timeout = 300ms;
     o.total_timeout = 3000ms;  // a guard, should the handshake complete after all

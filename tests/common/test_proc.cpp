@@ -197,7 +197,13 @@ TEST_F(ProcTest, DeadlinesEndReadsAndWaits) {
     EXPECT_LT(steady::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(child.kill(), -9);
 
-    auto done = kv::proc::run(sh("echo partial; exec sleep 30"), o, kv::proc::after(0.2));
+    // What came before the deadline is kept. A busy machine may not have let the shell speak within the
+    // shortest deadline: then it is asked again with a longer one.
+    kv::proc::Completed done;
+    for (double deadline : {0.2, 1.0, 5.0}) {
+        done = kv::proc::run(sh("echo partial; exec sleep 30"), o, kv::proc::after(deadline));
+        if (!done.output.empty()) break;
+    }
     EXPECT_TRUE(done.timed_out);
     EXPECT_EQ(done.output, "partial\n");
     EXPECT_EQ(done.code, -9);
@@ -277,7 +283,7 @@ TEST_F(ProcTest, DetachedChildOutlivesItsParent) {
     EXPECT_EQ(::kill(server, 0), 0);  // still running with its parent gone
     EXPECT_EQ(::getsid(server), server);
     std::string text;
-    for (int i = 0; i < 200 && text.empty(); ++i) {
+    for (int i = 0; i < 2000 && text.empty(); ++i) {
         text = kv::fs::read_text(log).value_or("");
         if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -83,7 +83,7 @@ struct EnvVar {
 
 // Waits up to `seconds` for a condition.
 template <class F>
-bool eventually(F f, double seconds = 5.0) {
+bool eventually(F f, double seconds = 20.0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (f()) return true;
@@ -111,10 +111,11 @@ inline bool port_free(int port) {
     return ok;
 }
 
-// The first of `count` consecutive free ports, picked at random so parallel runs do not collide.
+// The first of `count` consecutive free ports, picked at random so parallel runs do not collide, and below
+// the system's range for outgoing connections (from 32768), so no client socket elsewhere takes one meanwhile.
 inline int free_ports(int count) {
     for (int tries = 0; tries < 200; ++tries) {
-        const int base = 20000 + static_cast<int>((::getpid() * 7919u + tries * 104729u) % 30000u);
+        const int base = 20000 + static_cast<int>((::getpid() * 7919u + tries * 104729u) % 12000u);
         bool all = true;
         for (int i = 0; i < count && all; ++i) all = port_free(base + i);
         if (all) return base;

@@ -51,7 +51,7 @@ std::vector<pid_t> my_children() {
     return out;
 }
 
-bool wait_until(const std::function<bool()>& ok, double seconds = 5.0) {
+bool wait_until(const std::function<bool()>& ok, double seconds = 20.0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (ok()) return true;
@@ -104,12 +104,15 @@ class RunnerTest : public ::testing::Test {
 
 // Presses Ctrl+C once the log shows `marker`: the break goes to the child (as the terminal's would) and to
 // this program.
+// `pressed`, when given, gets the moment of the first press: waits are measured from there, not from before the
+// child started, so a slow start on a busy machine does not count.
 std::thread ctrl_c_when(const fs::path& log, const std::string& marker,
                         std::vector<pid_t> (*pids)(const std::string&), int presses = 1,
-                        double between = 0.0) {
+                        double between = 0.0, std::chrono::steady_clock::time_point* pressed = nullptr) {
     return std::thread([=] {
         // The header holds the command text too, so only an output line counts.
-        wait_until([&] { return slurp(log).find("\n" + marker) != std::string::npos; });
+        wait_until([&] { return slurp(log).find("\n" + marker) != std::string::npos; }, 20.0);
+        if (pressed) *pressed = std::chrono::steady_clock::now();
         kv::simulate_interrupt();
         for (pid_t pid : pids(slurp(log))) ::kill(pid, SIGINT);
         for (int i = 1; i < presses; ++i) {
@@ -311,8 +314,14 @@ TEST_F(RunnerTest, WorkingFolderAndLiveProcess) {
     EXPECT_EQ(r.tail, std::vector<std::string>{fs::current_path().string()});
     std::thread::id me = std::this_thread::get_id();
     std::optional<pid_t> seen;
-    std::thread watcher([&] { wait_until([&] { return (seen = live_process(me)).has_value(); }); });
-    run(sh("sleep 0.3"), "", {}, "", false);
+    // The child lives until the watcher has seen it (or 20 s pass), however slowly the watcher gets to look.
+    const fs::path looked = tmp.path / "looked";
+    std::thread watcher([&] {
+        wait_until([&] { return (seen = live_process(me)).has_value(); });
+        spit(looked, "");
+    });
+    run(sh("n=0; while [ ! -e '" + looked.string() + "' ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done"),
+        "", {}, "", false);
     watcher.join();
     EXPECT_TRUE(seen.has_value());
     EXPECT_FALSE(live_process(me));
@@ -321,11 +330,11 @@ TEST_F(RunnerTest, WorkingFolderAndLiveProcess) {
 
 TEST_F(RunnerTest, CtrlCWithAChildThatStops) {
     fs::path log = tmp.path / "stop.log";
-    auto presser = ctrl_c_when(log, "ready ", ready_pids);
-    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point pressed;
+    auto presser = ctrl_c_when(log, "ready ", ready_pids, 1, 0.0, &pressed);
     EXPECT_THROW(run(sh(STOPS), "", {}, log.string(), false, "stops"), kv::Interrupted);
     presser.join();
-    EXPECT_LT(seconds_since(start), 0.6 + 1.0);
+    EXPECT_LT(seconds_since(pressed), 0.6 + 1.0);
     EXPECT_NE(slurp(log).find("ready"), std::string::npos);
     EXPECT_FALSE(live_process(std::this_thread::get_id()));
     EXPECT_TRUE(my_children().empty());
@@ -333,11 +342,11 @@ TEST_F(RunnerTest, CtrlCWithAChildThatStops) {
 
 TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresIt) {
     fs::path log = tmp.path / "ignore.log";
-    auto presser = ctrl_c_when(log, "ready ", ready_pids);
-    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point pressed;
+    auto presser = ctrl_c_when(log, "ready ", ready_pids, 1, 0.0, &pressed);
     EXPECT_THROW(run(sh(IGNORES), "", {}, log.string(), false), kv::Interrupted);
     presser.join();
-    double took = seconds_since(start);
+    double took = seconds_since(pressed);
     EXPECT_GE(took, 0.6);
     EXPECT_LT(took, 0.6 + 0.6 + 1.0);
     EXPECT_TRUE(my_children().empty());
@@ -368,11 +377,11 @@ TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresTerminationToo) {
 TEST_F(RunnerTest, SecondCtrlCEndsTheWaitAtOnce) {
     set_waits({5.0, 5.0, 0.1});
     fs::path log = tmp.path / "twice.log";
-    auto presser = ctrl_c_when(log, "ready ", ready_pids, 2, 0.2);
-    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point pressed;
+    auto presser = ctrl_c_when(log, "ready ", ready_pids, 2, 0.2, &pressed);
     EXPECT_THROW(run(sh(IGNORES), "", {}, log.string(), false), kv::Interrupted);
     presser.join();
-    EXPECT_LT(seconds_since(start), 2.0);
+    EXPECT_LT(seconds_since(pressed), 2.0);
     // The child was left running for the caller to deal with; this test ends it.
     auto pids = ready_pids(slurp(log));
     ASSERT_EQ(pids.size(), 1u);
@@ -426,8 +435,12 @@ TEST_F(RunnerTest, AFailedScreenWriteInOneJobLeavesTheOthersAlone) {
 TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_TRUE(run_parallel({}).empty());
     fs::path screen = tmp.path / "screen.txt";
+    // The first job speaks only once the second one's line is on the screen (or after 20 s), so the screen
+    // shows lines as they come rather than in job order, on a machine of any speed.
+    const std::string first = "n=0; until grep -qF '[7861] second' '" + screen.string() +
+                              "' || [ $n -ge 2000 ]; do sleep 0.01; n=$((n+1)); done; echo first; exit 0";
     std::vector<Job> jobs = {
-        Job(sh("sleep 0.3; echo first; exit 0"), "7860", "", {}, (tmp.path / "a.log").string()),
+        Job(sh(first), "7860", "", {}, (tmp.path / "a.log").string()),
         Job(sh("echo second; exit 2"), "7861", tmp.path.string(), {{"X", "y"}},
             (tmp.path / "b" / "b.log").string()),
         Job(sh("i=1; while [ $i -le 100 ]; do echo l$i; i=$((i+1)); done"), "", "", {}, ""),
@@ -446,7 +459,7 @@ TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_EQ(results[2].tail.front(), "l76");
     EXPECT_EQ(results[2].log_path, "");
     EXPECT_EQ(slurp(tmp.path / "a.log"), "# 7860\n# " + SH +
-                                             " -c \"sleep 0.3; echo first; exit 0\"\n# cwd: " +
+                                             " -c \"" + first + "\"\n# cwd: " +
                                              fs::current_path().string() + "\n\nfirst\n");
     EXPECT_NE(slurp(tmp.path / "b" / "b.log").find("# cwd: " + tmp.path.string() + "\n\nsecond\n"),
               std::string::npos);
@@ -501,19 +514,20 @@ TEST_F(RunnerTest, ParallelCtrlC) {
         ++round;
         fs::path a = tmp.path / ("a" + std::to_string(round) + ".log");
         fs::path b = tmp.path / ("b" + std::to_string(round) + ".log");
+        std::chrono::steady_clock::time_point pressed;
         std::thread presser([&] {
             wait_until([&] { return ready_pids(slurp(a)).size() == 1 && ready_pids(slurp(b)).size() == 1; });
+            pressed = std::chrono::steady_clock::now();
             kv::simulate_interrupt();
             for (auto& log : {a, b})
                 for (pid_t pid : ready_pids(slurp(log))) ::kill(pid, SIGINT);
         });
-        auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(run_parallel({Job(sh(c.script), "a", "", {}, a.string()),
                                    Job(sh(c.script), "b", "", {}, b.string())},
                                   false),
                      kv::Interrupted);
-        double took = seconds_since(start);
         presser.join();
+        double took = seconds_since(pressed);  // from the press, not from before the jobs started
         EXPECT_GE(took, c.at_least) << c.script;
         EXPECT_LT(took, c.below) << c.script;
         EXPECT_TRUE(wait_until([] { return my_children().empty(); })) << c.script;

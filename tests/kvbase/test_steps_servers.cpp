@@ -165,14 +165,17 @@ TEST(Servers, ProbeAndShutdown) {
 }
 
 TEST(Servers, ShutdownGivesUpOnASilentServer) {
+    // Silent until the test ends (20 s at most), so a slow machine never sees an answer arrive after all.
+    std::atomic<bool> done{false};
     kv::http::LoopbackServer server;
-    server.server().Post("/shutdown", [](const httplib::Request&, httplib::Response&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    server.server().Post("/shutdown", [&](const httplib::Request&, httplib::Response&) {
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     server.start();
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(shutdown_engine("127.0.0.1", server.port(), 0.3));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1200));
+    done = true;
 }
 
 TEST(Servers, JudgeReady) {

@@ -148,8 +148,9 @@ TEST(VerifyRun, CardAskedWithoutHoldAndCtrlC) {
     EnvVar glog("KV_TEST_GATE_LOG", gate_log.string());
     EnvVar slow("KV_REC_SLEEP", "30");
     auto ctx = e.vctx();
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Pressed once the check is running (the recorder notes itself in the log first).
+    std::thread press([&] {
+        eventually([&] { return e.recorded().find("verify") != std::string::npos; }, 30.0);
         kv::simulate_interrupt();
     });
     try {

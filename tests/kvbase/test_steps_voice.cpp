@@ -262,7 +262,7 @@ TEST(VoiceRun, RecorderStatusesAndCleanUp) {
 
     // An engine still loading when the run fails cannot answer its request to leave: it is ended.
     EnvVar quiet_fail("KV_REC_LINES", "0");
-    EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "3000");
+    EnvVar loading("KV_FAKE_ENGINE_DELAY_MS", "15000");  // still loading when the run fails, on any machine
     auto slow = e.ctx(Json{{"install_root", e.loading_engine_root().string()}});
     try {
         VoiceStep().execute(slow);
@@ -282,8 +282,14 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
     EnvVar slow("KV_SHARD_SLEEP", "30");
     auto ctx = e.ctx(Json{{"install_root", e.engine_root().string()}});
     write_file(e.out / "episode_final.wav", "joined before");
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Pressed once both engines are up and both shards have begun (each notes itself in the log first).
+    std::thread press([&] {
+        eventually([&] {
+            const std::string text = e.recorded();
+            std::size_t shards = 0;
+            for (auto at = text.find("shard "); at != std::string::npos; at = text.find("shard ", at + 1)) ++shards;
+            return shards >= 2;
+        }, 30.0);
         kv::simulate_interrupt();
     });
     try {

@@ -269,8 +269,11 @@ TEST_F(FactoryTest, CtrlCDuringTheFactoryIsNotAVerdict) {
     kv::install_sigint_handler();
     kv::acknowledge_interrupts();
     mode("hang");
-    std::thread presser([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Pressed once the builder is running (it notes its arguments in the log first), 20 s at most.
+    const std::size_t seen = log().size();
+    std::thread presser([&] {
+        for (int i = 0; i < 2000 && log().find("argv: assemble_script", seen) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::kill(::getpid(), SIGINT);
     });
     EXPECT_THROW(gate_factory_parity({"CHUNK 1\nx"}, 1, shape(220), &factory_), kv::Interrupted);

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,7 +108,7 @@ class Server {
     }
     int port() const { return port_; }
     // Waits until the server answers at all (any status), up to `seconds`.
-    bool wait_up(double seconds = 5.0) {
+    bool wait_up(double seconds = 20.0) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             if (listening(port_)) return true;
@@ -122,6 +127,82 @@ class Server {
   private:
     int port_;
     kv::proc::Child child_;
+};
+
+// Seconds since boot, on the clock the system counts process start times in.
+inline double boot_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// When the process began (fork), in boot_seconds(); nothing once it is gone.
+inline std::optional<double> process_started(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string field;
+    // After the name: state is field 3, the start time field 22, counted in clock ticks.
+    for (int i = 3; i <= 22 && rest >> field; ++i)
+        if (i == 22) return std::stod(field) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return std::nullopt;
+}
+
+// Live processes running `program --port PORT ...`: the servers a launcher started on that port.
+inline std::vector<pid_t> serving(const std::string& program, int port) {
+    std::vector<pid_t> out;
+    const std::string wanted = std::to_string(port);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline");
+        std::vector<std::string> argv;
+        for (std::string a; std::getline(in, a, '\0');) argv.push_back(a);
+        if (argv.empty() || argv[0] != program) continue;
+        for (std::size_t i = 1; i + 1 < argv.size(); ++i)
+            if (argv[i] == "--port" && argv[i + 1] == wanted) {
+                out.push_back(static_cast<pid_t>(std::stoi(name)));
+                break;
+            }
+    }
+    return out;
+}
+
+// Waits up to `seconds` for a condition.
+template <class F>
+bool eventually(F f, double seconds = 20.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return f();
+}
+
+// A server a launcher started detached on `port`: whatever way the test ends, it is asked to shut down and,
+// should it stay, killed (found by its command line, as it is no child of this test).
+class Detached {
+  public:
+    Detached(std::string program, int port) : program_(std::move(program)), port_(port) {}
+    ~Detached() { stop(); }
+    Detached(const Detached&) = delete;
+    Detached& operator=(const Detached&) = delete;
+
+    void stop() {
+        if (serving(program_, port_).empty()) return;
+        if (listening(port_))
+            kv::http::post_json("http://127.0.0.1:" + std::to_string(port_) + "/shutdown", "{}", quick(2));
+        if (eventually([&] { return serving(program_, port_).empty(); }, 5.0)) return;
+        for (pid_t pid : serving(program_, port_)) ::kill(pid, SIGKILL);
+        eventually([&] { return serving(program_, port_).empty(); }, 5.0);
+    }
+
+  private:
+    std::string program_;
+    int port_;
 };
 
 }  // namespace standin_test

@@ -211,34 +211,24 @@ TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(body_of(failed)["error"], "no model");
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    EXPECT_TRUE(s->child().wait_for(kv::proc::after(3)));
+    EXPECT_TRUE(s->child().wait_for(kv::proc::after(10)));
 }
 
 TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
     int port = free_port();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    Detached guard(program("picture-judge/picture-judge"), port);  // stopped on every way out
     kv::proc::Options options;
     options.env_changes = {{"KV_JUDGE_FAULTS", std::nullopt}};
     auto launched = kv::proc::run({program("picture-judge/launch_vision.sh"), std::to_string(port), "cpu"},
-                                  options, kv::proc::after(5));
-    EXPECT_EQ(launched.code, 0) << launched.output;
+                                  options, kv::proc::after(20));
+    ASSERT_EQ(launched.code, 0) << launched.output;
     kv::http::Response health;
-    for (int i = 0; i < 50 && health.status != 200; ++i) {
-        health = kv::http::get("http://127.0.0.1:" + std::to_string(port) + "/health", quick(0.5));
-        if (health.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(health.status, 200);
+    ASSERT_TRUE(eventually([&] { return (health = kv::http::get(base + "/health", quick(2))).status == 200; }))
+        << "the judge never answered /health";
     EXPECT_EQ(body_of(health)["processor"], true);
-    int pid = body_of(health)["pid"];
-    EXPECT_EQ(
-        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status,
-        200);
-    bool quiet = false;
-    for (int i = 0; i < 100 && !quiet; ++i) {
-        quiet = !listening(port);
-        if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(quiet);
-    if (!quiet) ::kill(pid, SIGKILL);
+    EXPECT_EQ(kv::http::post_json(base + "/shutdown", "{}", quick()).status, 200);
+    EXPECT_TRUE(eventually([&] { return !listening(port); }));
     EXPECT_EQ(kv::proc::run({program("picture-judge/launch_vision.sh"), "7870", "gpu"}).code, 2);
 }
 

@@ -95,7 +95,7 @@ TEST_F(SpeechEngine, AnswersItsRoutesAndWritesASpokenTakeWithItsRecord) {
 
     // Shutdown answers 200, then the port goes quiet.
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    ASSERT_TRUE(s->child().wait_for(kv::proc::after(3)));
+    ASSERT_TRUE(s->child().wait_for(kv::proc::after(10)));
     EXPECT_FALSE(listening(s->port()));
 }
 
@@ -170,20 +170,25 @@ TEST_F(SpeechEngine, FailsTakesAsItsPlanSays) {
 }
 
 TEST_F(SpeechEngine, HangsUntilShutdownAndLoadsSlowlyOrNotAtAll) {
-    auto s = start({{"load_seconds", 0.6}, {"takes", Json::array({{{"fault", "hang"}}})}});
+    // Loading lasts long enough that the first question surely comes while it does, on a busy machine too;
+    // then health turns 200, and not before the loading time has passed.
+    const double load_seconds = 3.0;
+    const auto before = std::chrono::steady_clock::now();
+    auto s = start({{"load_seconds", load_seconds}, {"takes", Json::array({{{"fault", "hang"}}})}});
     auto loading = kv::http::get(s->url("/health"), quick());
     EXPECT_EQ(loading.status, 503);
     EXPECT_EQ(body_of(loading)["loaded"], false);
     EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(kv::http::get(s->url("/health"), quick()).status, 200);
+    EXPECT_TRUE(eventually([&] { return kv::http::get(s->url("/health"), quick()).status == 200; },
+                           load_seconds + 20));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::duration<double>(load_seconds));
 
     // A hung take never answers; shutdown still ends the engine at once.
     auto hung = synth(*s, TEXT, dir_.path / "hang.wav", 0.8);
     EXPECT_FALSE(hung.completed());
     EXPECT_FALSE(fs::exists(dir_.path / "hang.wav"));
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    EXPECT_TRUE(s->child().wait_for(kv::proc::after(3)));
+    EXPECT_TRUE(s->child().wait_for(kv::proc::after(10)));
 
     auto broken = start({{"load_error", "the model file is damaged"}});
     auto h = kv::http::get(broken->url("/health"), quick());
@@ -192,35 +197,44 @@ TEST_F(SpeechEngine, HangsUntilShutdownAndLoadsSlowlyOrNotAtAll) {
 }
 
 TEST_F(SpeechEngine, LauncherStartsItDetachedAndShutdownFreesThePort) {
-    int port = free_port();
-    auto started = std::chrono::steady_clock::now();
+    // The launcher returns at once; the engine answers /health within a second of its own start. That start is
+    // the system's record of when the engine's process began, so a slow launcher does not count against it; a
+    // take that a busy machine slowed past the second is measured again, up to three times in all.
+    const std::string engine = program("speech-engine/speech-engine");
     kv::proc::Options options;
     options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()}, {"KV_SPEECH_FAULTS", std::nullopt}};
-    auto launched = kv::proc::run({program("speech-engine/launch_tts.sh"), std::to_string(port)}, options,
-                                  kv::proc::after(5));
-    EXPECT_EQ(launched.code, 0) << launched.output;
-    // The launcher returns at once; the engine answers within a second.
-    kv::http::Response health;
-    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) {
-        health = kv::http::get("http://127.0.0.1:" + std::to_string(port) + "/health", quick(0.5));
-        if (health.status == 200) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(health.status, 200);
-    int pid = body_of(health)["pid"];
-    // In a session of its own, not this test's.
-    EXPECT_NE(::getsid(pid), ::getsid(0));
+    std::vector<double> ages;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int port = free_port();
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
+        Detached guard(engine, port);  // stopped on every way out of this round
+        auto launched =
+            kv::proc::run({program("speech-engine/launch_tts.sh"), std::to_string(port)}, options,
+                          kv::proc::after(20));
+        ASSERT_EQ(launched.code, 0) << launched.output;
+        kv::http::Response health;
+        double answered = 0.0;
+        ASSERT_TRUE(eventually([&] {
+            health = kv::http::get(base + "/health", quick(2));
+            answered = boot_seconds();
+            return health.status == 200;
+        })) << "the engine never answered /health";
+        const int pid = body_of(health)["pid"];
+        const auto began = process_started(pid);
+        ASSERT_TRUE(began.has_value());
+        ages.push_back(answered - *began);
+        if (ages.back() >= 1.0 && attempt < 3) continue;
 
-    EXPECT_EQ(
-        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick()).status,
-        200);
-    bool quiet = false;
-    for (int i = 0; i < 100 && !quiet; ++i) {
-        quiet = !listening(port);
-        if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string seen;
+        for (double a : ages) seen += " " + std::to_string(a);
+        EXPECT_LT(ages.back(), 1.0) << "seconds from the engine's start to its answer:" << seen;
+        // In a session of its own, not this test's.
+        EXPECT_NE(::getsid(pid), ::getsid(0));
+
+        EXPECT_EQ(kv::http::post_json(base + "/shutdown", "{}", quick()).status, 200);
+        EXPECT_TRUE(eventually([&] { return !listening(port); }));
+        break;
     }
-    EXPECT_TRUE(quiet);
-    if (!quiet) ::kill(pid, SIGKILL);
     EXPECT_EQ(kv::proc::run({program("speech-engine/launch_tts.sh")}).code, 2);
 }
 

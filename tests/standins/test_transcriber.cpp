@@ -69,12 +69,14 @@ TEST_F(Transcriber, WritesEachSrtAsSoonAsItsWavIsHeard) {
                            {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
     options.output = kv::proc::Output::Null;
     auto child = kv::proc::Child::start(argv, options);
-    for (int i = 0; i < 100 && !fs::exists(dir_.path / "srt" / "01.srt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(dir_.path / "srt" / "01.srt"));
-    EXPECT_FALSE(fs::exists(dir_.path / "srt" / "02.srt"));
-    EXPECT_EQ(child.wait_for(kv::proc::after(10)), 0);
-    EXPECT_TRUE(fs::exists(dir_.path / "srt" / "02.srt"));
+    const fs::path first = dir_.path / "srt" / "01.srt", second = dir_.path / "srt" / "02.srt";
+    EXPECT_TRUE(eventually([&] { return fs::exists(first); }));
+    EXPECT_EQ(child.wait_for(kv::proc::after(30)), 0);
+    ASSERT_TRUE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second));
+    // 01.srt was written before 02.wav was heard, which took a second: their times show it however slowly
+    // this test got to look (less a little for the file system's coarse clock).
+    EXPECT_GE(fs::last_write_time(second) - fs::last_write_time(first), std::chrono::milliseconds(900));
 }
 
 TEST_F(Transcriber, RefusesWhatItCannotDoAndGoesOnPastABadFile) {
