@@ -427,8 +427,10 @@ BuildResult build(const BuildOptions& options) {
                 "check the templates folder (tools.template_dir) and the episode folder, then: " + again());
         }
     }
-    say(fmt::format("  installed {} toolkit file(s) and stamped {}", result.installed.size(),
-                    make_wrappers::VARS_FILE));
+    // The installer program says its own line; only an install made here says it.
+    if (options.installer.empty())
+        say(fmt::format("  installed {} toolkit file(s) and stamped {}", result.installed.size(),
+                        make_wrappers::VARS_FILE));
 
     // The kit document is made again only when the kit or the chapters moved: the chapter times filled
     // into it since the last build stay otherwise.
