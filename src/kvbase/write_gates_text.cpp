@@ -1,4 +1,5 @@
 // Script text: chunks, the one word counter, content words, sentences and re-chunking.
+#include <array>
 #include <climits>
 
 #include "common/re.h"
@@ -95,19 +96,34 @@ std::string assemble(const std::vector<std::string>& parts_text) {
 }
 
 long long count_words(std::string_view s) {
+    // A word starts at each word byte that does not follow one; counted without a branch per byte, over a
+    // table made once.
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = is_word_byte(static_cast<unsigned char>(c));
+        return t;
+    }();
     long long n = 0;
-    bool in_word = false;
+    unsigned prev = 0;
     for (unsigned char c : s) {
-        const bool w = is_word_byte(c);
-        if (w && !in_word) ++n;
-        in_word = w;
+        const unsigned w = table[c];
+        n += w & ~prev;
+        prev = w;
     }
     return n;
 }
 
 long long script_word_count(std::string_view script) {
+    // The bodies' words without making the bodies: the text between two headers, unstripped, holds the
+    // same words (what a body's strip removes is white space, never a word byte).
+    const auto matches = header_pattern().finditer(script);
     long long total = 0;
-    for (const auto& body : parse_chunks(script).bodies) total += count_words(body);
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const std::size_t from = static_cast<std::size_t>(matches[i].end());
+        const std::size_t to =
+            i + 1 < matches.size() ? static_cast<std::size_t>(matches[i + 1].start()) : script.size();
+        total += count_words(script.substr(from, to - from));
+    }
     return total;
 }
 

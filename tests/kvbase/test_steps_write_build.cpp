@@ -422,9 +422,31 @@ TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.count.cards, 6);
     EXPECT_EQ(r.count.searches, 2);
-    EXPECT_THAT(r.count.said, UnorderedElementsAre("Café at dusk.", "x", "7"));
+    EXPECT_EQ(r.count.sentences, 3);  // "Café at dusk.", "x" and 7
     EXPECT_EQ(steps::count_spans(R"({"a": 1, "b": [2]})").count.cards, 2);
     EXPECT_EQ(steps::count_spans("[]").count.cards, 0);
+
+    // Which texts are one sentence: equal once their escapes are read, and only then.
+    const std::pair<const char*, long long> cases[] = {
+        {R"(["a", "a"])", 1},
+        {R"(["Caf\u00e9", "Café", "Caf\u00c9"])", 2},
+        {R"(["line\nbreak", "line\u000abreak", "line\\nbreak"])", 2},
+        {R"(["\ud83d\ude00", "😀", "\ud83d"])", 2},
+        {R"(["q\"uote", "q\u0022uote", "q'uote"])", 2},
+        {R"(["7", 7, 7.0, true, "true", null])", 4},
+        {R"(["a sentence that runs well past eight bytes\u0021", "a sentence that runs well past eight bytes!"])", 1},
+        {R"(["same", "same "])", 2},
+    };
+    for (const auto& [list, n] : cases) {
+        const std::string doc = std::string(R"([{"sentences": {"k": )") + list + "}}]";
+        const auto counted = steps::count_spans(doc);
+        EXPECT_EQ(counted.error, "") << list;
+        EXPECT_EQ(counted.count.sentences, n) << list;
+    }
+    // Sentences are counted over every card, not per card.
+    EXPECT_EQ(steps::count_spans(R"([{"sentences": {"k": ["a", "b"]}}, {"sentences": {"j": ["b", "c"]}}])")
+                  .count.sentences,
+              3);
 }
 
 TEST(SpansCount, RefusesWhatIsNotJson) {
