@@ -3,11 +3,12 @@
 // so spans.json is validated and counted in one pass instead.
 #include "kvbase/steps_spans.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ class Scanner {
         } catch (const Fault& f) {
             r.error = f.message;
         }
-        count_.sentences = static_cast<long long>(said_.size());
+        count_.sentences = distinct_said();
         r.count = count_;
         return r;
     }
@@ -65,8 +66,25 @@ class Scanner {
     Card* card_ = nullptr;
     // Sentence texts are views: into the document where a string has no escapes, else into `decoded_`
     // (a deque, so the texts kept there never move).
-    std::unordered_set<std::string_view> said_;
+    std::vector<std::pair<std::size_t, std::string_view>> said_;
     std::deque<std::string> decoded_;
+
+    // The distinct texts among the sentences: sorted by hash, only texts of one hash are compared.
+    long long distinct_said() {
+        std::sort(said_.begin(), said_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        long long n = 0;
+        for (std::size_t i = 0; i < said_.size();) {
+            std::size_t j = i + 1;
+            while (j < said_.size() && said_[j].first == said_[i].first) ++j;
+            for (std::size_t k = i; k < j; ++k) {
+                bool seen = false;
+                for (std::size_t m = i; m < k && !seen; ++m) seen = said_[m].second == said_[k].second;
+                if (!seen) ++n;
+            }
+            i = j;
+        }
+        return n;
+    }
 
     [[noreturn]] void fail(const char* what) {
         int line = 1;
@@ -326,7 +344,8 @@ class Scanner {
         if (role == Role::card) {
             if (card.searches) count_.searches += *card.searches;
             if (card.said) {
-                said_.insert(card.said->begin(), card.said->end());
+                for (std::string_view text : *card.said)
+                    said_.emplace_back(std::hash<std::string_view>{}(text), text);
             }
             card_ = outer;
         }
