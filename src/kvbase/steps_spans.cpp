@@ -100,7 +100,20 @@ class Scanner {
     }
 
     void skip_ws() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+        // On a local pointer, and eight spaces at a time: an indented document is mostly indentation.
+        const char* p = p_;
+        constexpr std::uint64_t spaces = 0x2020202020202020ull;
+        for (;;) {
+            while (end_ - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (w != spaces) break;
+                p += 8;
+            }
+            if (p == end_ || !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) break;
+            ++p;
+        }
+        p_ = p;
     }
 
     bool literal(std::string_view word) {
