@@ -153,8 +153,8 @@ class Scanner {
             const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
             // A zero byte in `quote` or `slash`, or a byte below 0x20 in `w`, has its high bit set here
             // (bytes of 0x80 and above never flag a control character: they are cleared by ~w).
-            const std::uint64_t hit = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) |
-                                      ((w - ones * 0x20) & ~w);
+            const std::uint64_t hit =
+                ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
             if (hit & highs) break;
             p_ += 8;
         }

@@ -139,11 +139,13 @@ TEST_F(FsTest, ReadTextDecodesAndUnifiesLineEnds) {
 }
 
 TEST(FsJoin, JoinsAsAFileSystemPathWould) {
-    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
-             {"ep", "plan"}, {"/w/ep/", "plan"}, {"", "plan"}, {"/w/ep", ""}, {"/w/ep", "/abs/x"},
-             {"/", "x"}, {"a/..", "b"}, {"a/.", "b/c.txt"}, {"ep", "NARRATION SCRIPT.txt"}, {"", ""}}) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ep", "plan"}, {"/w/ep/", "plan"},  {"", "plan"},
+        {"/w/ep", ""},  {"/w/ep", "/abs/x"}, {"/", "x"},
+        {"a/..", "b"},  {"a/.", "b/c.txt"},  {"ep", "NARRATION SCRIPT.txt"},
+        {"", ""}};
+    for (const auto& [a, b] : cases)
         EXPECT_EQ(kv::fs::join(a, b), (fs::path(a) / b).string()) << a << " + " << b;
-    }
 }
 
 TEST_F(FsTest, LookingHelpers) {

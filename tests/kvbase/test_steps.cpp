@@ -247,8 +247,8 @@ TEST_F(ContextTest, RecordedChunksAreTheTakesNamedForTheirChunk) {
     EXPECT_TRUE(ctx().recorded_chunks().first.empty());
     fsys::remove(ep / "output");
     const std::string take(20000, 'a');
-    for (const char* name : {"07.wav", "100.wav", "120.wav", "03.wav", "1.wav", "001.wav", "05.WAV", "121.wav",
-                             "00.wav", "9.wav.tmp", "x05.wav"})
+    for (const char* name : {"07.wav", "100.wav", "120.wav", "03.wav", "1.wav", "001.wav", "05.WAV",
+                             "121.wav", "00.wav", "9.wav.tmp", "x05.wav"})
         write_file(ep / "output" / name, take);
     fsys::create_directories(ep / "output" / "11.wav");
     write_file(root / "elsewhere.wav", take);

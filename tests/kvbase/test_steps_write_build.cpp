@@ -434,7 +434,8 @@ TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
         {R"(["\ud83d\ude00", "😀", "\ud83d"])", 2},
         {R"(["q\"uote", "q\u0022uote", "q'uote"])", 2},
         {R"(["7", 7, 7.0, true, "true", null])", 4},
-        {R"(["a sentence that runs well past eight bytes\u0021", "a sentence that runs well past eight bytes!"])", 1},
+        {R"(["a sentence that runs well past eight bytes\u0021", "a sentence that runs well past eight bytes!"])",
+         1},
         {R"(["same", "same "])", 2},
     };
     for (const auto& [list, n] : cases) {
@@ -450,14 +451,22 @@ TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
 }
 
 TEST(SpansCount, RefusesWhatIsNotJson) {
-    for (const std::string text :
-         {"", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]", "[\"\\x\"]",
-          "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42"}) {
+    for (const std::string& text : std::vector<std::string>{
+             "", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]", "[\"\\x\"]",
+             "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42",
+             // the same faults past the first eight bytes of a string
+             "[\"sixteen plain bytes, then a\ttab\"]", "[\"a long string that never ends]",
+             "[\"a long string with a bad \\x escape\"]",
+             std::string("[\"a long string with a ") + '\0' + " in it\"]"}) {
         EXPECT_NE(steps::count_spans(text).error, "") << text;
     }
     // Deep nesting is refused, not followed down the stack.
     EXPECT_NE(steps::count_spans(std::string(100000, '[') + std::string(100000, ']')).error, "");
     EXPECT_EQ(steps::count_spans("[1e5, -0.5, NaN, -Infinity, true, \"\\ud83d\\ude00\"]").error, "");
+    EXPECT_EQ(
+        steps::count_spans("[\"caf\xC3\xA9 and a long run of text \\\" with escapes \\n past eight bytes\"]")
+            .error,
+        "");
     EXPECT_THAT(steps::count_spans("[1,\n 2,]").error, ::testing::HasSubstr("line 2"));
 }
 
