@@ -102,17 +102,20 @@ std::optional<std::string> read_bytes(const std::filesystem::path& path, std::st
         set_why(why, errno, "cannot open", path);
         return std::nullopt;
     }
-    std::string out;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         set_why(why, EISDIR, "cannot read", path);
         return std::nullopt;
     }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the result: sized from the stat (one byte more, so the end is seen in the same
+    // read), grown when the file turns out longer.
+    std::string out;
+    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    std::size_t have = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             set_why(why, errno, "cannot read", path);
@@ -120,9 +123,10 @@ std::optional<std::string> read_bytes(const std::filesystem::path& path, std::st
             return std::nullopt;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(have);
     return out;
 }
 
@@ -131,8 +135,16 @@ std::optional<std::string> read_text(const std::filesystem::path& path, const Re
     auto bytes = read_bytes(path, why);
     if (!bytes) return std::nullopt;
     std::string_view view(*bytes);
-    if (options.strip_bom && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-    std::string text = options.replace_invalid ? decode_utf8(view) : std::string(view);
+    const bool bom = options.strip_bom && view.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) view.remove_prefix(3);
+    std::string text;
+    if (!options.replace_invalid || kv::text::is_valid_utf8(view)) {
+        // The bytes are the text: no copy.
+        if (bom) bytes->erase(0, 3);
+        text = std::move(*bytes);
+    } else {
+        text = decode_utf8(view);
+    }
     if (options.universal_newlines && text.find('\r') != std::string::npos) text = universal_newlines(text);
     return text;
 }
@@ -172,6 +184,16 @@ std::int64_t file_size(const std::filesystem::path& path) noexcept {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string join(std::string_view a, std::string_view b) {
+    if (!b.empty() && b.front() == '/') return std::string(b);
+    std::string out;
+    out.reserve(a.size() + 1 + b.size());
+    out.append(a);
+    if (!a.empty() && a.back() != '/') out += '/';
+    out.append(b);
+    return out;
 }
 
 void ensure_dir(const std::filesystem::path& path) {

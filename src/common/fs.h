@@ -55,6 +55,10 @@ bool is_file(const std::filesystem::path& path) noexcept;
 // Size in bytes; -1 when missing or unreadable.
 std::int64_t file_size(const std::filesystem::path& path) noexcept;
 
+// `a` / `b` as std::filesystem::path joins them here, as plain text: `b` when it is absolute, else `a`, a
+// "/" unless `a` is empty or already ends in one, then `b`. For hot paths that join known names.
+std::string join(std::string_view a, std::string_view b);
+
 // Creates the folder and its parents when missing; throws std::system_error when it cannot.
 void ensure_dir(const std::filesystem::path& path);
 

@@ -15,7 +15,7 @@ namespace kvbase::steps {
 namespace {
 
 std::string join(const std::string& a, const std::string& b) {
-    return (std::filesystem::path(a) / b).string();
+    return kv::fs::join(a, b);
 }
 
 std::string first_names(const std::vector<std::string>& names) {

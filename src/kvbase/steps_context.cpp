@@ -11,7 +11,10 @@
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <iterator>
 #include "kvbase/write_paste.h"
@@ -23,7 +26,7 @@ namespace fsys = std::filesystem;
 namespace {
 
 std::string join(const std::string& a, const std::string& b) {
-    return (fsys::path(a) / b).string();
+    return kv::fs::join(a, b);
 }
 
 // The text of a file the context reads: UTF-8 with or without a byte-order mark, universal line ends.
@@ -53,6 +56,19 @@ std::optional<long long> whole(const Json& v) {
         if (parsed) return *parsed;
     }
     return std::nullopt;
+}
+
+// The chunk number whose take is named `name` ("%02d.wav"), or 0 when no chunk's take has that name.
+int chunk_of_wav_name(std::string_view name) {
+    if (name.size() < 6 || name.substr(name.size() - 4) != ".wav") return 0;
+    const std::string_view digits = name.substr(0, name.size() - 4);
+    if (digits.size() > 9 || (digits.size() > 2 && digits[0] == '0')) return 0;
+    int i = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        i = i * 10 + (c - '0');
+    }
+    return i;
 }
 
 }  // namespace
@@ -191,11 +207,28 @@ std::string Context::chunk_wav(int i) const {
 std::pair<std::vector<int>, int> Context::recorded_chunks() const {
     const int n = chunk_count();
     std::vector<int> done;
-    // One stat per chunk on a reused path buffer: status asks this of every episode.
-    std::string path = out_dir() + "/";
+    const std::string dir = out_dir();
+    // The output folder is listed once and only the chunk files it holds are looked at: status asks this
+    // of every episode, most of which have recorded nothing (or have no output folder at all). A folder
+    // that cannot be listed is asked about each chunk instead.
+    std::vector<int> candidates;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const struct dirent* e = ::readdir(d)) {
+            const int i = chunk_of_wav_name(e->d_name);
+            if (i >= 1 && i <= n) candidates.push_back(i);
+        }
+        ::closedir(d);
+        std::sort(candidates.begin(), candidates.end());
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return {done, n};
+    } else {
+        for (int i = 1; i <= n; ++i) candidates.push_back(i);
+    }
+    // One stat per candidate on a reused path buffer.
+    std::string path = dir + "/";
     const std::size_t base = path.size();
     struct stat st {};
-    for (int i = 1; i <= n; ++i) {
+    for (int i : candidates) {
         path.resize(base);
         fmt::format_to(std::back_inserter(path), "{:02d}.wav", i);
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MIN_WAV_BYTES) {

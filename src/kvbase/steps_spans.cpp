@@ -3,8 +3,12 @@
 // so spans.json is validated and counted in one pass instead.
 #include "kvbase/steps_spans.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,7 +44,8 @@ class Scanner {
         } catch (const Fault& f) {
             r.error = f.message;
         }
-        r.count = std::move(count_);
+        count_.sentences = distinct_said();
+        r.count = count_;
         return r;
     }
 
@@ -51,7 +56,7 @@ class Scanner {
     // What a card contributes, kept until the card ends (a later member of the same name replaces it).
     struct Card {
         std::optional<long long> searches;
-        std::optional<std::vector<std::string>> said;
+        std::optional<std::vector<std::string_view>> said;
     };
 
     const char* begin_;
@@ -59,6 +64,27 @@ class Scanner {
     const char* end_;
     SpansCount count_;
     Card* card_ = nullptr;
+    // Sentence texts are views: into the document where a string has no escapes, else into `decoded_`
+    // (a deque, so the texts kept there never move).
+    std::vector<std::pair<std::size_t, std::string_view>> said_;
+    std::deque<std::string> decoded_;
+
+    // The distinct texts among the sentences: sorted by hash, only texts of one hash are compared.
+    long long distinct_said() {
+        std::sort(said_.begin(), said_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        long long n = 0;
+        for (std::size_t i = 0; i < said_.size();) {
+            std::size_t j = i + 1;
+            while (j < said_.size() && said_[j].first == said_[i].first) ++j;
+            for (std::size_t k = i; k < j; ++k) {
+                bool seen = false;
+                for (std::size_t m = i; m < k && !seen; ++m) seen = said_[m].second == said_[k].second;
+                if (!seen) ++n;
+            }
+            i = j;
+        }
+        return n;
+    }
 
     [[noreturn]] void fail(const char* what) {
         int line = 1;
@@ -74,7 +100,20 @@ class Scanner {
     }
 
     void skip_ws() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+        // On a local pointer, and eight spaces at a time: an indented document is mostly indentation.
+        const char* p = p_;
+        constexpr std::uint64_t spaces = 0x2020202020202020ull;
+        for (;;) {
+            while (end_ - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (w != spaces) break;
+                p += 8;
+            }
+            if (p == end_ || !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) break;
+            ++p;
+        }
+        p_ = p;
     }
 
     bool literal(std::string_view word) {
@@ -104,48 +143,74 @@ class Scanner {
         return v;
     }
 
-    // A string at p_ (the opening quote); its decoded text when `keep`.
-    std::string string(bool keep) {
+    // The first byte at or after p_ that ends a run of plain string bytes: a quote, a backslash or a control
+    // character (eight bytes at a time while none is there).
+    void skip_plain() {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end_ - p_ >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p_, 8);
+            const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+            // A zero byte in `quote` or `slash`, or a byte below 0x20 in `w`, has its high bit set here
+            // (bytes of 0x80 and above never flag a control character: they are cleared by ~w).
+            const std::uint64_t hit =
+                ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
+            if (hit & highs) break;
+            p_ += 8;
+        }
+        while (p_ != end_) {
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"' || c == '\\' || c < 0x20) return;
+            ++p_;
+        }
+    }
+
+    // A string at p_ (the opening quote); its decoded text when `keep` (a view into the document, or into
+    // `decoded_` when it holds escapes), else an empty view.
+    std::string_view string(bool keep) {
         ++p_;
-        std::string out;
+        const char* start = p_;
+        std::string* out = nullptr;
         const char* run = p_;
         for (;;) {
+            skip_plain();
             if (p_ == end_) fail("Unterminated string starting at");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
             if (c < 0x20) fail("Invalid control character at");
-            if (c != '\\') {
-                ++p_;
-                continue;
+            // A backslash.
+            if (keep) {
+                if (!out) out = &decoded_.emplace_back();
+                out->append(run, p_);
             }
-            if (keep) out.append(run, p_);
             ++p_;
             if (p_ == end_) fail("Unterminated string starting at");
             const char e = *p_++;
+            char plain = 0;
             switch (e) {
                 case '"':
-                    out += '"';
+                    plain = '"';
                     break;
                 case '\\':
-                    out += '\\';
+                    plain = '\\';
                     break;
                 case '/':
-                    out += '/';
+                    plain = '/';
                     break;
                 case 'b':
-                    out += '\b';
+                    plain = '\b';
                     break;
                 case 'f':
-                    out += '\f';
+                    plain = '\f';
                     break;
                 case 'n':
-                    out += '\n';
+                    plain = '\n';
                     break;
                 case 'r':
-                    out += '\r';
+                    plain = '\r';
                     break;
                 case 't':
-                    out += '\t';
+                    plain = '\t';
                     break;
                 case 'u': {
                     std::uint32_t cp = read_hex4();
@@ -161,18 +226,27 @@ class Scanner {
                     }
                     // A lone surrogate is kept as its three-byte form so that equal texts still compare
                     // equal.
-                    kv::text::append_utf8(out, cp);
+                    if (keep) kv::text::append_utf8(*out, cp);
                     break;
                 }
                 default:
                     --p_;
                     fail("Invalid \\escape");
             }
+            if (plain && keep) *out += plain;
             run = p_;
         }
-        if (keep) out.append(run, p_);
+        std::string_view text;
+        if (keep) {
+            if (out) {
+                out->append(run, p_);
+                text = *out;
+            } else {
+                text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+            }
+        }
         ++p_;
-        return out;
+        return text;
     }
 
     // A number, or NaN / Infinity / -Infinity as Python's reader takes them; its text.
@@ -215,8 +289,8 @@ class Scanner {
         } else if (c == '[') {
             array(role, depth);
         } else if (c == '"') {
-            std::string text = string(role == Role::sentence);
-            if (role == Role::sentence) card_->said->push_back(std::move(text));
+            const std::string_view text = string(role == Role::sentence);
+            if (role == Role::sentence) card_->said->push_back(text);
         } else {
             std::string_view text;
             for (std::string_view word : {"true", "false", "null"}) {
@@ -226,7 +300,7 @@ class Scanner {
                 }
             }
             if (text.empty()) text = number();
-            if (role == Role::sentence) card_->said->emplace_back(text);
+            if (role == Role::sentence) card_->said->push_back(text);
         }
     }
 
@@ -242,7 +316,7 @@ class Scanner {
             for (;;) {
                 skip_ws();
                 if (p_ == end_ || *p_ != '"') fail("Expecting property name enclosed in double quotes");
-                const std::string key = string(role == Role::card);
+                const std::string_view key = string(role == Role::card);
                 skip_ws();
                 if (p_ == end_ || *p_ != ':') fail("Expecting ':' delimiter");
                 ++p_;
@@ -283,7 +357,8 @@ class Scanner {
         if (role == Role::card) {
             if (card.searches) count_.searches += *card.searches;
             if (card.said) {
-                for (std::string& s : *card.said) count_.said.insert(std::move(s));
+                for (std::string_view text : *card.said)
+                    said_.emplace_back(std::hash<std::string_view>{}(text), text);
             }
             card_ = outer;
         }

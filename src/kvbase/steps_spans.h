@@ -2,14 +2,13 @@
 // The write step's count of a written plan's montage cards, read in one pass over the text of spans.json.
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace kvbase::steps {
 
 struct SpansCount {
-    long long cards = 0;                   // top-level entries
-    std::unordered_set<std::string> said;  // distinct sentence texts over every card's "sentences"
-    long long searches = 0;                // entries of every card's "queries"
+    long long cards = 0;      // top-level entries
+    long long sentences = 0;  // distinct sentence texts over every card's "sentences"
+    long long searches = 0;   // entries of every card's "queries"
 };
 
 struct SpansResult {

@@ -19,7 +19,7 @@ namespace kvbase::steps {
 namespace {
 
 std::string join(const std::string& a, const std::string& b) {
-    return (std::filesystem::path(a) / b).string();
+    return kv::fs::join(a, b);
 }
 
 // The package's own build program, beside the tables (a native program here: no extension).
@@ -49,10 +49,12 @@ std::string package_text(const std::string& path, const char* name) {
     auto bytes = kv::fs::read_bytes(path, &why);
     if (!bytes) throw Unreadable{fmt::format("{}: {}", name, why)};
     std::string_view text(*bytes);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) text.remove_prefix(3);
     if (!all_ascii(text) && !kv::text::is_valid_utf8(text))
         throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
-    return std::string(text);
+    if (bom) bytes->erase(0, 3);
+    return std::move(*bytes);
 }
 
 SpansCount spans_count(const std::string& text) {
@@ -101,14 +103,14 @@ Evidence WriteStep::_package_evidence(const Context& ctx) {
             write_gates::script_word_count(package_text(join(plan, "script.txt"), "script.txt"));
         const SpansCount spans = spans_count(package_text(join(plan, "spans.json"), "spans.json"));
         const long long cards = spans.cards;
-        const auto& said = spans.said;
+        const long long sentences = spans.sentences;
         const long long searches = spans.searches;
         std::string tail;
-        if (!said.empty()) {
+        if (sentences > 0) {
             tail = fmt::format(
                 ", {} sentences, each with its own search ({} searches - sentences that continue a "
                 "scene share one)",
-                group_thousands(static_cast<long long>(said.size())), group_thousands(searches));
+                group_thousands(sentences), group_thousands(searches));
         }
         return {true, fmt::format("{} words, {} montage subject{}{}, ready to build", group_thousands(words),
                                   cards, cards == 1 ? "" : "s", tail)};

@@ -1,6 +1,10 @@
 // Script text: chunks, the one word counter, content words, sentences and re-chunking.
 #include <climits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/write_gates.h"
@@ -95,19 +99,47 @@ std::string assemble(const std::vector<std::string>& parts_text) {
 }
 
 long long count_words(std::string_view s) {
+    // A word starts at each word byte that does not follow one.
     long long n = 0;
-    bool in_word = false;
-    for (unsigned char c : s) {
-        const bool w = is_word_byte(c);
-        if (w && !in_word) ++n;
-        in_word = w;
+    unsigned prev = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a mask of the word bytes, and the starts among them counted by bits. Bytes
+    // of 0x80 and above are negative as signed bytes and fail every lower bound.
+    const __m128i case_bit = _mm_set1_epi8(0x20), a_below = _mm_set1_epi8('a' - 1),
+                  z_above = _mm_set1_epi8('z' + 1), d_below = _mm_set1_epi8('0' - 1),
+                  d_above = _mm_set1_epi8('9' + 1), apostrophe = _mm_set1_epi8('\'');
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i low = _mm_or_si128(v, case_bit);
+        const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(low, a_below), _mm_cmpgt_epi8(z_above, low));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, d_below), _mm_cmpgt_epi8(d_above, v));
+        const __m128i word = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, apostrophe));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(word));
+        const unsigned starts = mask & ~((mask << 1) | prev);
+        n += __builtin_popcount(starts);
+        prev = (mask >> 15) & 1u;
+    }
+#endif
+    for (; i < s.size(); ++i) {
+        const unsigned w = is_word_byte(static_cast<unsigned char>(s[i])) ? 1u : 0u;
+        n += w & ~prev;
+        prev = w;
     }
     return n;
 }
 
 long long script_word_count(std::string_view script) {
+    // The bodies' words without making the bodies: the text between two headers, unstripped, holds the
+    // same words (what a body's strip removes is white space, never a word byte).
+    const auto matches = header_pattern().finditer(script);
     long long total = 0;
-    for (const auto& body : parse_chunks(script).bodies) total += count_words(body);
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const std::size_t from = static_cast<std::size_t>(matches[i].end());
+        const std::size_t to =
+            i + 1 < matches.size() ? static_cast<std::size_t>(matches[i + 1].start()) : script.size();
+        total += count_words(script.substr(from, to - from));
+    }
     return total;
 }
 

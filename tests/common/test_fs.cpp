@@ -125,6 +125,27 @@ TEST_F(FsTest, ReadTextDecodesAndUnifiesLineEnds) {
     EXPECT_FALSE(kv::fs::read_text(dir / "none.txt", {}, &why));
     EXPECT_NE(why.find("none.txt"), std::string::npos);
     EXPECT_FALSE(kv::fs::read_bytes(dir, &why));  // a folder is not a file
+
+    // Whole files, whatever their stat says: one larger than a read buffer, one the kernel sizes as 0.
+    std::string big(300001, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+    put(dir / "big.txt", big);
+    EXPECT_EQ(kv::fs::read_bytes(dir / "big.txt"), big);
+    put(dir / "empty.txt", "");
+    EXPECT_EQ(kv::fs::read_bytes(dir / "empty.txt"), "");
+    const auto status = kv::fs::read_bytes("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
+TEST(FsJoin, JoinsAsAFileSystemPathWould) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ep", "plan"}, {"/w/ep/", "plan"},  {"", "plan"},
+        {"/w/ep", ""},  {"/w/ep", "/abs/x"}, {"/", "x"},
+        {"a/..", "b"},  {"a/.", "b/c.txt"},  {"ep", "NARRATION SCRIPT.txt"},
+        {"", ""}};
+    for (const auto& [a, b] : cases)
+        EXPECT_EQ(kv::fs::join(a, b), (fs::path(a) / b).string()) << a << " + " << b;
 }
 
 TEST_F(FsTest, LookingHelpers) {

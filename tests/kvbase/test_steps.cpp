@@ -240,6 +240,25 @@ TEST_F(ContextTest, RecordedChunksNeedTheMinimumSize) {
     EXPECT_EQ(n, 5);
 }
 
+TEST_F(ContextTest, RecordedChunksAreTheTakesNamedForTheirChunk) {
+    cfg.set("format.chunks", 120);
+    EXPECT_TRUE(ctx().recorded_chunks().first.empty());  // no output folder
+    write_file(ep / "output", "a file in the folder's place");
+    EXPECT_TRUE(ctx().recorded_chunks().first.empty());
+    fsys::remove(ep / "output");
+    const std::string take(20000, 'a');
+    for (const char* name : {"07.wav", "100.wav", "120.wav", "03.wav", "1.wav", "001.wav", "05.WAV",
+                             "121.wav", "00.wav", "9.wav.tmp", "x05.wav"})
+        write_file(ep / "output" / name, take);
+    fsys::create_directories(ep / "output" / "11.wav");
+    write_file(root / "elsewhere.wav", take);
+    fsys::create_symlink(root / "elsewhere.wav", ep / "output" / "12.wav");
+    fsys::create_symlink(root / "missing.wav", ep / "output" / "13.wav");
+    const auto [done, n] = ctx().recorded_chunks();
+    EXPECT_THAT(done, ElementsAre(3, 7, 12, 100, 120));
+    EXPECT_EQ(n, 120);
+}
+
 TEST_F(ContextTest, SpecIsReadOnceAndKept) {
     auto c = ctx();
     EXPECT_EQ(c.spec(), Json::array());

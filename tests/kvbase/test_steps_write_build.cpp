@@ -420,20 +420,51 @@ TEST(SpansCount, CountsAsAReaderOfTheWholeDocumentWould) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.count.cards, 6);
     EXPECT_EQ(r.count.searches, 2);
-    EXPECT_THAT(r.count.said, UnorderedElementsAre("Café at dusk.", "x", "7"));
+    EXPECT_EQ(r.count.sentences, 3);  // "Café at dusk.", "x" and 7
     EXPECT_EQ(steps::count_spans(R"({"a": 1, "b": [2]})").count.cards, 2);
     EXPECT_EQ(steps::count_spans("[]").count.cards, 0);
+
+    // Which texts are one sentence: equal once their escapes are read, and only then.
+    const std::pair<const char*, long long> cases[] = {
+        {R"(["a", "a"])", 1},
+        {R"(["Caf\u00e9", "Café", "Caf\u00c9"])", 2},
+        {R"(["line\nbreak", "line\u000abreak", "line\\nbreak"])", 2},
+        {R"(["\ud83d\ude00", "😀", "\ud83d"])", 2},
+        {R"(["q\"uote", "q\u0022uote", "q'uote"])", 2},
+        {R"(["7", 7, 7.0, true, "true", null])", 4},
+        {R"(["a sentence that runs well past eight bytes\u0021", "a sentence that runs well past eight bytes!"])",
+         1},
+        {R"(["same", "same "])", 2},
+    };
+    for (const auto& [list, n] : cases) {
+        const std::string doc = std::string(R"([{"sentences": {"k": )") + list + "}}]";
+        const auto counted = steps::count_spans(doc);
+        EXPECT_EQ(counted.error, "") << list;
+        EXPECT_EQ(counted.count.sentences, n) << list;
+    }
+    // Sentences are counted over every card, not per card.
+    EXPECT_EQ(steps::count_spans(R"([{"sentences": {"k": ["a", "b"]}}, {"sentences": {"j": ["b", "c"]}}])")
+                  .count.sentences,
+              3);
 }
 
 TEST(SpansCount, RefusesWhatIsNotJson) {
-    for (const std::string text :
-         {"", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]", "[\"\\x\"]",
-          "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42"}) {
+    for (const std::string& text : std::vector<std::string>{
+             "", "[", "[1,]", "[1 2]", "{\"a\" 1}", "{'a': 1}", "[\"open]", "[\"tab\there\"]", "[\"\\x\"]",
+             "[01]", "[1.]", "[-]", "[tru]", "[] []", "\"a\"", "42",
+             // the same faults past the first eight bytes of a string
+             "[\"sixteen plain bytes, then a\ttab\"]", "[\"a long string that never ends]",
+             "[\"a long string with a bad \\x escape\"]",
+             std::string("[\"a long string with a ") + '\0' + " in it\"]"}) {
         EXPECT_NE(steps::count_spans(text).error, "") << text;
     }
     // Deep nesting is refused, not followed down the stack.
     EXPECT_NE(steps::count_spans(std::string(100000, '[') + std::string(100000, ']')).error, "");
     EXPECT_EQ(steps::count_spans("[1e5, -0.5, NaN, -Infinity, true, \"\\ud83d\\ude00\"]").error, "");
+    EXPECT_EQ(
+        steps::count_spans("[\"caf\xC3\xA9 and a long run of text \\\" with escapes \\n past eight bytes\"]")
+            .error,
+        "");
     EXPECT_THAT(steps::count_spans("[1,\n 2,]").error, ::testing::HasSubstr("line 2"));
 }
 

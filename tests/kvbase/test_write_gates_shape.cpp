@@ -1,6 +1,8 @@
 // Script text measures, re-chunking and the episode shape.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
@@ -71,6 +73,25 @@ TEST(ScriptText, CountsWordsTheOneWay) {
     const std::pair<const char*, long long> cases[] = {
         {"don't stop", 2}, {"tuco-tuco", 2}, {"1,000", 2}, {" - ", 0}, {"caf\u00e9", 1}, {"'", 1}, {"", 0}};
     for (const auto& [s, n] : cases) EXPECT_EQ(count_words(s), n) << s;
+
+    // Long texts are counted in blocks: words that run across a block's edge, and every byte next to the
+    // word bytes' ranges, count as they do one byte at a time.
+    const std::string edges = "@AZ[`az{/09:'\x80\xff\xc3\xa9 \t\n-";
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += edges[static_cast<std::size_t>((i * 7 + i / 13) % edges.size())];
+    for (std::size_t from : {0, 1, 5, 15, 16, 17}) {
+        const std::string_view part = std::string_view(text).substr(from);
+        long long want = 0;
+        bool in_word = false;
+        for (unsigned char c : part) {
+            const bool w = std::isalnum(c) && c < 0x80 ? true : c == '\'';
+            if (w && !in_word) ++want;
+            in_word = w;
+        }
+        EXPECT_EQ(count_words(part), want) << from;
+    }
+    EXPECT_EQ(count_words("abcdefghijklmnopqrstuvwxyz0123456789 x"), 2);
+    EXPECT_EQ(count_words("word word word word word word word word"), 8);
 }
 
 TEST(ScriptText, ContentWords) {
