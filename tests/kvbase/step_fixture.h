@@ -1,5 +1,6 @@
 #pragma once
 // A workspace in a temporary folder, an episode context over it, and small file helpers for the step tests.
+#include "support/ports.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,29 +100,8 @@ bool eventually(F f, double seconds = 20.0) {
 
 namespace kvtest {
 
-// True when nothing holds the TCP port on 127.0.0.1.
-inline bool port_free(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The first of `count` consecutive free ports, picked at random so parallel runs do not collide, and below
-// the system's range for outgoing connections (from 32768), so no client socket elsewhere takes one meanwhile.
-inline int free_ports(int count) {
-    for (int tries = 0; tries < 200; ++tries) {
-        const int base = 20000 + static_cast<int>((::getpid() * 7919u + tries * 104729u) % 12000u);
-        bool all = true;
-        for (int i = 0; i < count && all; ++i) all = port_free(base + i);
-        if (all) return base;
-    }
-    return 0;
-}
+// The first of `count` consecutive ports claimed for this test program.
+inline int free_ports(int count) { return kv_test::claim_ports(count); }
 
 }  // namespace kvtest
 

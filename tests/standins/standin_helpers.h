@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the stand-in tests: free ports, temporary folders, and stand-in servers that always stop.
+#include "support/ports.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -32,17 +33,7 @@ inline std::string program(const std::string& rel) {
 }
 
 // A port nothing listens on right now.
-inline int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+inline int free_port() { return kv_test::claim_ports(1); }
 
 // True while something accepts connections on the port.
 inline bool listening(int port) {
