@@ -212,14 +212,9 @@ int main(int argc, char** argv) {
         if (const char* env = std::getenv("KV_JUDGE_FAULTS"); env && *env) judge.plan_path = env;
 
     kv::http::LoopbackServer server(port);
-    if (!server.bound()) {
-        std::fprintf(stderr, "picture-judge: %s\n", server.reason().c_str());
-        return 1;
-    }
+    if (!standin::serve::bound_or_said(server, "picture-judge")) return 1;
     auto& http = server.server();
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("picture judge stand-in\n", "text/plain");
-    });
+    standin::serve::add_root(http, "picture judge stand-in\n");
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;

@@ -1,5 +1,6 @@
 #include "serve/serve.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace standin::serve {
@@ -15,6 +16,18 @@ std::optional<int> port_value(const std::string& text) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+bool bound_or_said(const kv::http::LoopbackServer& server, const char* program) {
+    if (server.bound()) return true;
+    std::fprintf(stderr, "%s: %s\n", program, server.reason().c_str());
+    return false;
+}
+
+void add_root(httplib::Server& http, const std::string& text) {
+    http.Get("/", [text](const httplib::Request&, httplib::Response& res) {
+        res.set_content(text, "text/plain");
+    });
 }
 
 void Stop::trip() {

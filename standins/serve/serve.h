@@ -18,6 +18,12 @@ void answer(httplib::Response& res, int status, const kv::json::Json& body);
 // The number a --port argument starts with (std::stoi), or none; the caller checks the range.
 std::optional<int> port_value(const std::string& text);
 
+// False (with the reason on stderr, after "PROGRAM: ") when `server` could not bind its port.
+bool bound_or_said(const kv::http::LoopbackServer& server, const char* program);
+
+// Adds GET /, which answers `text` as plain text: that the server is up, and which one it is.
+void add_root(httplib::Server& http, const std::string& text);
+
 // Tripped once by the shutdown route; waits end when it is.
 class Stop {
   public:

@@ -178,14 +178,9 @@ int main(int argc, char** argv) {
     Engine engine(*registry, plan, scratch);
 
     kv::http::LoopbackServer server(port);
-    if (!server.bound()) {
-        std::fprintf(stderr, "speech-engine: %s\n", server.reason().c_str());
-        return 1;
-    }
+    if (!standin::serve::bound_or_said(server, "speech-engine")) return 1;
     auto& http = server.server();
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("speech engine stand-in\n", "text/plain");
-    });
+    standin::serve::add_root(http, "speech engine stand-in\n");
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = engine.faults.plan();
         if (std::string err = load_error(p); !err.empty())
