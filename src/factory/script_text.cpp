@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "kvbase/write_gates.h"
+
 namespace factory::script_text {
 namespace {
 
@@ -83,14 +85,7 @@ std::string assemble(const std::vector<std::string>& parts_text) {
 }
 
 int count_words(std::string_view s) {
-    int n = 0;
-    bool in = false;
-    for (char c : s) {
-        bool w = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '\'';
-        if (w && !in) ++n;
-        in = w;
-    }
-    return n;
+    return static_cast<int>(kvbase::write_gates::count_words(s));
 }
 
 int script_word_count(std::string_view text) {
@@ -129,7 +124,7 @@ std::vector<std::string> split_sentences(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> content_words(std::string_view name, const std::set<std::string>& stopwords) {
+std::vector<std::string> content_words(std::string_view name, const kvbase::write_gates::WordSet& stopwords) {
     std::vector<std::string> out;
     std::string low = ascii_lower(name);
     std::size_t i = 0;
@@ -157,23 +152,8 @@ bool names_at_word_start(std::string_view lowered_text, std::string_view stem) {
     return false;
 }
 
-const std::set<std::string>& base_stopwords() {
-    static const std::set<std::string> words = {
-        "a",       "about", "above", "across",    "after", "again",  "against", "all",     "also",
-        "an",      "and",   "any",   "are",       "as",    "at",     "be",      "because", "been",
-        "before",  "being", "below", "between",   "both",  "but",    "by",      "dawn",    "down",
-        "during",  "dusk",  "each",  "few",       "first", "for",    "from",    "further", "great",
-        "had",     "has",   "have",  "having",    "he",    "her",    "here",    "his",     "if",
-        "in",      "into",  "is",    "it",        "its",   "itself", "just",    "little",  "many",
-        "me",      "more",  "most",  "much",      "my",    "night",  "no",      "nor",     "not",
-        "now",     "of",    "off",   "old",       "on",    "once",   "one",     "only",    "or",
-        "other",   "ought", "our",   "ourselves", "out",   "over",   "own",     "same",    "she",
-        "should",  "small", "so",    "some",      "such",  "than",   "that",    "the",     "their",
-        "them",    "then",  "there", "they",      "this",  "three",  "through", "too",     "toward",
-        "towards", "two",   "under", "until",     "up",    "very",   "was",     "were",    "what",
-        "when",    "where", "which", "while",     "who",   "whom",   "why",     "will",    "with",
-        "would",   "you",   "young", "your"};
-    return words;
+const kvbase::write_gates::WordSet& base_stopwords() {
+    return kvbase::write_gates::BASE_STOPWORDS();
 }
 
 }  // namespace factory::script_text

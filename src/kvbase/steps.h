@@ -183,6 +183,8 @@ int count_chunk_headers(std::string_view text);
 
 // The variables every toolkit program runs with, in their fixed order; empty ones left out.
 EnvVars toolkit_env(const Context& ctx);
+// The variables as the runner's environment (a later name wins over an earlier one).
+runner::Env as_env(const EnvVars& vars);
 // The engine fields of the voice setting the buyer kept (an empty object: the engine as shipped).
 Json voice_params(const config::Config& cfg);
 // A file shipped beside the front end.

@@ -35,12 +35,6 @@ std::string parent_of(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
 
-runner::Env as_env(const EnvVars& vars) {
-    runner::Env env;
-    for (const auto& [k, v] : vars) env[k] = v;
-    return env;
-}
-
 std::vector<std::string> missing_installed(const Context& ctx) {
     std::vector<std::string> missing;
     for (const std::string& name : BuildStep::INSTALLED()) {

@@ -79,6 +79,12 @@ EnvVars toolkit_env(const Context& ctx) {
     return out;
 }
 
+runner::Env as_env(const EnvVars& vars) {
+    runner::Env env;
+    for (const auto& [k, v] : vars) env[k] = v;
+    return env;
+}
+
 Json voice_params(const config::Config& cfg) {
     const Json saved = cfg.get("voice.params");
     if (saved.is_object() && !saved.empty()) return saved;

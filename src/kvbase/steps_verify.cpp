@@ -20,15 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string join(const std::string& a, const std::string& b) {
-    return (fs::path(a) / b).string();
-}
-
-runner::Env as_env(const EnvVars& vars) {
-    runner::Env env;
-    for (const auto& [k, v] : vars) env[k] = v;
-    return env;
-}
+using kv::fs::join;
 
 std::string file_name(const std::string& path) {
     return fs::path(path).filename().string();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -27,15 +28,7 @@ constexpr const char* SHARD_RECORDER = "splitvoice";
 // How long an engine this run started, silent when the run ends, is given to open its port and be closed.
 constexpr double ENGINE_BIND_WAIT_S = 5.0;
 
-std::string join(const std::string& a, const std::string& b) {
-    return (fs::path(a) / b).string();
-}
-
-runner::Env as_env(const EnvVars& vars) {
-    runner::Env env;
-    for (const auto& [k, v] : vars) env[k] = v;
-    return env;
-}
+using kv::fs::join;
 
 void say(const Context& ctx, const std::string& line) {
     if (!ctx.quiet) std::cout << line << "\n" << std::flush;

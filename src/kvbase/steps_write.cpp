@@ -1,5 +1,3 @@
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -12,6 +10,7 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_spans.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_gates_values.h"
 #include "kvbase/write_paste.h"
 
 namespace kvbase::steps {
@@ -29,20 +28,6 @@ struct Unreadable {
     std::string message;
 };
 
-// Plain ASCII is valid UTF-8; most of a written package is, and checking it eight bytes at a time is cheap.
-bool all_ascii(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i) {
-        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
-    }
-    return true;
-}
-
 // The bytes of a package file as UTF-8 text (a leading byte-order mark dropped); Unreadable otherwise.
 std::string package_text(const std::string& path, const char* name) {
     std::string why;
@@ -51,7 +36,8 @@ std::string package_text(const std::string& path, const char* name) {
     std::string_view text(*bytes);
     const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
     if (bom) text.remove_prefix(3);
-    if (!all_ascii(text) && !kv::text::is_valid_utf8(text))
+    // Plain ASCII is valid UTF-8, and most of a written package is.
+    if (!write_gates::values::is_ascii(text) && !kv::text::is_valid_utf8(text))
         throw Unreadable{fmt::format("{}: not valid UTF-8 text", name)};
     if (bom) bytes->erase(0, 3);
     return std::move(*bytes);

@@ -15,25 +15,23 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "common/http_server.h"
 #include "common/json.h"
 #include "grammar.h"
 #include "pictures.h"
+#include "serve/serve.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv::json::Json;
+using standin::serve::answer;
 
 constexpr int QUESTION_VERSION = 8;
 constexpr std::size_t READ_WORDS = 8;  // the longest answer /read writes without a grammar, in words
@@ -49,29 +47,14 @@ struct Judge {
     std::optional<fs::path> plan_path;
     std::string device = "cpu";
     bool processor = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
+    standin::serve::Stop stop;
 
     Json plan() const {
         if (!plan_path) return Json::object();
         auto loaded = kv::json::try_load(*plan_path);
         return loaded.ok() && loaded.value.is_object() ? loaded.value : Json::object();
     }
-    double age() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-    void wait_for_stop() {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping; });
-    }
 };
-
-void answer(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(kv::json::dumps(body), "application/json");
-}
 
 bool listed(const Json& plan, const char* key, const std::string& route) {
     if (!plan.contains(key)) return false;
@@ -84,7 +67,7 @@ bool listed(const Json& plan, const char* key, const std::string& route) {
 // The fault a route meets first; true when it answered (or hung) already.
 bool faulted(Judge& judge, const Json& plan, const std::string& route, httplib::Response& res) {
     if (listed(plan, "hang", route)) {
-        judge.wait_for_stop();
+        judge.stop.wait();
         answer(res, 503, {{"error", "shutting down"}});
         return true;
     }
@@ -212,11 +195,9 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         std::string v = argv[++i];
         if (a == "--port") {
-            try {
-                port = std::stoi(v);
-            } catch (...) {
-                return usage();
-            }
+            auto value = standin::serve::port_value(v);
+            if (!value) return usage();
+            port = *value;
         } else if (a == "--device") {
             if (v != "cpu") return usage();
             judge.processor = true;
@@ -231,14 +212,9 @@ int main(int argc, char** argv) {
         if (const char* env = std::getenv("KV_JUDGE_FAULTS"); env && *env) judge.plan_path = env;
 
     kv::http::LoopbackServer server(port);
-    if (!server.bound()) {
-        std::fprintf(stderr, "picture-judge: %s\n", server.reason().c_str());
-        return 1;
-    }
+    if (!standin::serve::bound_or_said(server, "picture-judge")) return 1;
     auto& http = server.server();
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("picture judge stand-in\n", "text/plain");
-    });
+    standin::serve::add_root(http, "picture judge stand-in\n");
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;
@@ -246,7 +222,7 @@ int main(int argc, char** argv) {
             !p["load_error"].get<std::string>().empty())
             answer(res, 500, {{"loaded", false}, {"device", device}, {"error", p["load_error"]}});
         else if (p.contains("load_seconds") && p["load_seconds"].is_number() &&
-                 judge.age() < p["load_seconds"].get<double>())
+                 judge.stop.age() < p["load_seconds"].get<double>())
             answer(res, 503, {{"loaded", false}, {"device", device}});
         else
             answer(
@@ -315,15 +291,7 @@ int main(int argc, char** argv) {
                 answers[item["id"].get<std::string>()] = look_one(item);
         answer(res, 200, {{"answers", answers}});
     });
-    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
-        answer(res, 200, {{"ok", true}});
-        std::lock_guard lock(judge.mutex);
-        judge.stopping = true;
-        judge.wake.notify_all();
-    });
-    server.start();
-    judge.wait_for_stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server.stop();
+    standin::serve::add_shutdown(http, judge.stop);
+    standin::serve::serve_until_stopped(server, judge.stop);
     return 0;
 }

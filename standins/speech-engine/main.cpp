@@ -5,14 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/fs.h"
 #include "common/http_server.h"
@@ -20,12 +16,14 @@
 #include "faults.h"
 #include "reading.h"
 #include "said/said.h"
+#include "serve/serve.h"
 #include "voice.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv::json::Json;
+using standin::serve::answer;
 
 constexpr const char* DEVICE = "cpu";
 constexpr std::size_t TINY_FRAMES = 100;  // 44 + 200 bytes: under the client's 1024-byte floor
@@ -34,36 +32,18 @@ struct Engine {
     fs::path registry;
     speech::Faults faults;
     speech::Voice voice;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
+    standin::serve::Stop stop;
 
     Engine(fs::path reg, std::optional<fs::path> plan, fs::path scratch)
         : registry(reg), faults(std::move(plan)), voice(reg, std::move(scratch)) {}
 
-    double age() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
     bool loading(const Json& plan) const {
         return plan.contains("load_seconds") && plan["load_seconds"].is_number() &&
-               age() < plan["load_seconds"].get<double>();
+               stop.age() < plan["load_seconds"].get<double>();
     }
     // Sleeps `seconds`, or until shutdown; true when shutdown came first.
-    bool rest(double seconds) {
-        std::unique_lock lock(mutex);
-        if (seconds < 0) {
-            wake.wait(lock, [&] { return stopping; });
-            return true;
-        }
-        return wake.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
-    }
+    bool rest(double seconds) { return stop.rest(seconds); }
 };
-
-void answer(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(kv::json::dumps(body), "application/json");
-}
 
 std::string load_error(const Json& plan) {
     return plan.contains("load_error") && plan["load_error"].is_string()
@@ -176,11 +156,9 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         std::string v = argv[++i];
         if (a == "--port") {
-            try {
-                port = std::stoi(v);
-            } catch (...) {
-                return usage();
-            }
+            auto value = standin::serve::port_value(v);
+            if (!value) return usage();
+            port = *value;
         } else if (a == "--faults") {
             plan = v;
         } else if (a == "--registry") {
@@ -200,14 +178,9 @@ int main(int argc, char** argv) {
     Engine engine(*registry, plan, scratch);
 
     kv::http::LoopbackServer server(port);
-    if (!server.bound()) {
-        std::fprintf(stderr, "speech-engine: %s\n", server.reason().c_str());
-        return 1;
-    }
+    if (!standin::serve::bound_or_said(server, "speech-engine")) return 1;
     auto& http = server.server();
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("speech engine stand-in\n", "text/plain");
-    });
+    standin::serve::add_root(http, "speech engine stand-in\n");
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = engine.faults.plan();
         if (std::string err = load_error(p); !err.empty())
@@ -227,20 +200,8 @@ int main(int argc, char** argv) {
         }
         answer(res, 200, speech::reading_of(parsed.value["text"].get<std::string>()));
     });
-    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
-        answer(res, 200, {{"ok", true}});
-        std::lock_guard lock(engine.mutex);
-        engine.stopping = true;
-        engine.wake.notify_all();
-    });
-    server.start();
-    {
-        std::unique_lock lock(engine.mutex);
-        engine.wake.wait(lock, [&] { return engine.stopping; });
-    }
-    // Lets the shutdown answer go out before the port closes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server.stop();
+    standin::serve::add_shutdown(http, engine.stop);
+    standin::serve::serve_until_stopped(server, engine.stop);
     std::error_code ec;
     fs::remove_all(scratch, ec);
     return 0;

@@ -17,6 +17,7 @@
 #include "factory/make_wrappers.h"
 #include "kvbase/config.h"
 #include "kvbase/steps.h"
+#include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
 namespace kw = factory::kv_write;
@@ -33,14 +34,7 @@ const std::vector<std::string> INSTALLED = {
     "stockreel",   "voicetake",  "splitvoice", "submend",       "loudtune",        "releasecheck",
     "chaptermark", "matchgrade", "vram",       "test_vram",     "run_full_auto.sh"};
 
-struct TempDir {
-    stdfs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kv_factory_test_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { stdfs::remove_all(path); }
-};
+using kv_test::TempDir;
 
 void write(const stdfs::path& p, const std::string& text, unsigned mode = 0644) {
     kv::fs::AtomicWriteOptions o;

@@ -12,6 +12,7 @@
 #include "factory/preflight_montage.h"
 #include "factory/script_text.h"
 #include "factory/visual_map.h"
+#include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
 namespace eb = factory::epbuild;
@@ -20,14 +21,7 @@ using eb::Json;
 namespace {
 const stdfs::path FIXTURE = stdfs::path(KV_TEST_DIR) / "fixtures" / "demo_plan";
 
-struct TempDir {
-    stdfs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kv_factory_test_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { stdfs::remove_all(path); }
-};
+using kv_test::TempDir;
 
 Json fixture_json(const char* name) {
     return kv::json::load(FIXTURE / name);

@@ -7,20 +7,14 @@
 
 #include "common/fs.h"
 #include "factory/kv_write.h"
+#include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
 using factory::kv_write::Json;
 namespace kw = factory::kv_write;
 
 namespace {
-struct TempDir {
-    stdfs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kv_factory_test_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { stdfs::remove_all(path); }
-};
+using kv_test::TempDir;
 
 void write(const stdfs::path& p, const std::string& text) {
     kv::fs::AtomicWriteOptions o;

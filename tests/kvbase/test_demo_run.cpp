@@ -4,70 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/fs.h"
-#include "common/json.h"
-#include "common/proc.h"
-#include "factory/kv_write.h"
-#include "kvbase/config.h"
-#include "kvbase/step_fixture.h"
+#include "kvbase/demo_fixture.h"
 
 namespace {
 
 using namespace kvtest;
-namespace kw = factory::kv_write;
-
-const fs::path FIXTURE = fs::path(KV_SOURCE_DIR) / "tests" / "factory" / "fixtures" / "demo_plan";
-const fs::path EPISODE = fs::path(KV_BINARY_DIR) / "src" / "episode" / "episode";
-const fs::path FACTORY = fs::path(KV_BINARY_DIR) / "factory";
-
-struct Demo {
-    TempDir tmp;
-    fs::path ws = tmp.path / "workspace";
-    fs::path ep = ws / "Episode1";
-    fs::path plan = ep / "plan";
-    fs::path templates = tmp.path / "toolkit";
-    fs::path config = tmp.path / "episode.config.json";
-
-    Demo() {
-        kw::Package pkg = kw::read_package(FIXTURE, 1, std::size_t{2});
-        for (const char* name : {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json",
-                                 "kit.json", "footage_rules.json"}) {
-            write_file(plan / name, *kv::fs::read_bytes(FIXTURE / name));
-        }
-        kw::write_package(
-            plan, pkg, Json::object(),
-            Json::parse(R"({"topic": "The Salt Marsh at Dusk", "episode_number": 1, "writer": "paste"})"),
-            (FACTORY / "builder").string());
-        write_file(ep / "NARRATION SCRIPT.txt", *kv::fs::read_text(plan / "script.txt"));
-        // A complete toolkit folder of small programs standing in for the toolkit.
-        Json names = kvbase::config::DEFAULTS()["tools"]["required_template_files"];
-        for (const char* n :
-             {"voicetake", "splitvoice", "submend", "loudtune", "releasecheck", "chaptermark", "matchgrade",
-              "vram", "test_vram", "run_full_auto.sh", "stampvars", "montager", "stockreel"}) {
-            names.push_back(n);
-        }
-        for (const auto& n : names)
-            write_script(templates / n.get<std::string>(), "echo " + n.get<std::string>() + "\n");
-        write_file(tmp.path / "narrator.wav", "RIFF");
-        Json settings{{"workspace", ws.string()},
-                      {"tools", {{"factory_dir", FACTORY.string()}, {"template_dir", templates.string()}}},
-                      {"voice", {{"reference", (tmp.path / "narrator.wav").string()}}}};
-        write_file(config, settings.dump(2));
-    }
-
-    kv::proc::Completed episode(const std::vector<std::string>& args,
-                                const std::map<std::string, std::optional<std::string>>& env = {}) const {
-        std::vector<std::string> argv = {EPISODE.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.push_back("--config");
-        argv.push_back(config.string());
-        kv::proc::Options o;
-        o.env_changes = env;
-        o.env_changes["EPISODE_ENGINES"] = std::nullopt;
-        o.env_changes["EPISODE_CONFIG"] = std::nullopt;
-        return kv::proc::run(argv, o, kv::proc::after(120));
-    }
-};
 
 using ::testing::HasSubstr;
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -91,6 +92,15 @@ class Server {
         child_ = kv::proc::Child::start(argv, options);
     }
     ~Server() { stop(); }
+    // The stand-in `rel` (below the build tree's standins folder) started on a free port, as
+    // `rel --port PORT args...`.
+    static std::unique_ptr<Server> on_free_port(const std::string& rel,
+                                                const std::vector<std::string>& args) {
+        const int port = free_port();
+        std::vector<std::string> argv = {program(rel), "--port", std::to_string(port)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Server>(std::move(argv), port);
+    }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 

@@ -46,11 +46,7 @@ class PictureJudge : public ::testing::Test {
 
     std::unique_ptr<Server> start(const Json& plan = Json::object()) {
         write_file(plan_, plan.dump());
-        int port = free_port();
-        auto s = std::make_unique<Server>(
-            std::vector<std::string>{program("picture-judge/picture-judge"), "--port", std::to_string(port),
-                                     "--faults", plan_.string()},
-            port);
+        auto s = Server::on_free_port("picture-judge/picture-judge", {"--faults", plan_.string()});
         EXPECT_TRUE(s->wait_up());
         return s;
     }

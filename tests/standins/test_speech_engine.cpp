@@ -16,11 +16,8 @@ class SpeechEngine : public ::testing::Test {
 
     std::unique_ptr<Server> start(const Json& plan = Json::object()) {
         write_file(plan_, plan.dump());
-        int port = free_port();
-        auto s = std::make_unique<Server>(
-            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port),
-                                     "--faults", plan_.string(), "--registry", registry_.string()},
-            port);
+        auto s = Server::on_free_port("speech-engine/speech-engine",
+                                      {"--faults", plan_.string(), "--registry", registry_.string()});
         EXPECT_TRUE(s->wait_up());
         return s;
     }

@@ -62,11 +62,8 @@ class SpeechPipeline : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(out_);
         write_file(plan_, "{}");
-        int port = free_port();
-        engine_ = std::make_unique<Server>(
-            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port),
-                                     "--faults", plan_.string(), "--registry", registry_.string()},
-            port);
+        engine_ = Server::on_free_port("speech-engine/speech-engine",
+                                       {"--faults", plan_.string(), "--registry", registry_.string()});
         ASSERT_TRUE(engine_->wait_up());
     }
 
