@@ -405,7 +405,12 @@ std::string quote(const std::vector<std::string>& argv) {
 Env child_environment(const Env& env) {
     Env out = program_environment();
     for (auto& [k, v] : key_environment(&out)) out[k] = v;
-    for (const auto& [k, v] : env) out[k] = v;
+    for (const auto& [k, v] : env) {
+        if (v == UNSET)
+            out.erase(k);
+        else
+            out[k] = v;
+    }
     out.emplace("PYTHONUNBUFFERED", "1");
     out.emplace("PYTHONIOENCODING", "utf-8");
     return out;

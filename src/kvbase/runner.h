@@ -22,6 +22,10 @@ namespace kvbase::runner {
 
 using Env = std::map<std::string, std::string>;
 
+// A caller's value that removes the variable from the child's environment, inherited copies included. No
+// real value can hold a NUL byte, so it cannot be mistaken for one.
+inline const std::string UNSET{"\0unset", 6};
+
 inline constexpr int TAIL_LINES = 25;       // output lines kept in a Result
 inline constexpr int ERROR_TAIL_LINES = 8;  // of those, shown in run_or_raise's error
 
@@ -65,7 +69,8 @@ void set_waits(const Waits& w);
 std::string quote(const std::vector<std::string>& argv);
 
 // The environment a child starts with: the program's own, the stock keys it leaves unset or blank, the
-// caller's `env` over both, and PYTHONUNBUFFERED=1 / PYTHONIOENCODING=utf-8 where still absent.
+// caller's `env` over both (a value of UNSET removes that variable), and PYTHONUNBUFFERED=1 /
+// PYTHONIOENCODING=utf-8 where still absent.
 Env child_environment(const Env& env = {});
 
 // The pid of the child that the thread `ident` is running through `run`, or nullopt.

@@ -678,10 +678,18 @@ bool carries(const std::vector<std::string>& lines, std::string_view marker, std
     return false;
 }
 
-// The whole output of the run, from its log when it can be read; the kept tail otherwise.
+// The whole output of the run, from its log when it can be read; the kept tail otherwise. The log's header
+// (the label, the command and the folder, up to its first blank line) is not output: a folder name must
+// not read as a marker.
 std::vector<std::string> whole_output(const runner::Result& res) {
     if (!res.log_path.empty()) {
-        if (auto text = kv::fs::read_text(res.log_path)) return kv::text::split(*text, "\n");
+        if (auto text = kv::fs::read_text(res.log_path)) {
+            std::vector<std::string> lines = kv::text::split(*text, "\n");
+            auto body = std::find(lines.begin(), lines.end(), std::string());
+            if (!lines.empty() && lines.front().rfind("# ", 0) == 0 && body != lines.end())
+                lines.erase(lines.begin(), body + 1);
+            return lines;
+        }
     }
     return res.tail;
 }
@@ -713,7 +721,8 @@ std::string ClipsStep::execute(Context& ctx) const {
     runner::Result res;
     try {
         url = judge_up(ctx);
-        if (url.empty()) env.erase("EPISODE_VISION_SERVER");
+        // No judge answers: the downloader must not find one through a copy inherited from this process.
+        if (url.empty()) env["EPISODE_VISION_SERVER"] = runner::UNSET;
         if (!url.empty() && !abandoned.load()) {
             if (kv::fs::exists(join(ctx.plan_dir(), "reading.json"))) {
                 say_line(

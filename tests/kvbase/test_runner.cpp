@@ -152,6 +152,10 @@ TEST_F(RunnerTest, ChildEnvironment) {
     EXPECT_EQ(env["MINE"], "1");
     EXPECT_EQ(env["PATH"], std::getenv("PATH"));
     EXPECT_EQ(child_environment({{"PYTHONUNBUFFERED", "0"}})["PYTHONUNBUFFERED"], "0");
+    ::setenv("KV_TEST_INHERITED", "from the parent", 1);
+    EXPECT_EQ(child_environment({{"KV_TEST_INHERITED", UNSET}}).count("KV_TEST_INHERITED"), 0u);
+    EXPECT_EQ(child_environment({})["KV_TEST_INHERITED"], "from the parent");
+    ::unsetenv("KV_TEST_INHERITED");
 }
 
 TEST_F(RunnerTest, StockKeysReachTheChild) {

@@ -517,6 +517,8 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
     {
         EnvVar fetch("KV_FETCH", "c01 c02");
         EnvVar late("KV_LATE", "  *** 1 FOLDER(S) STILL HAVE NO FOOTAGE: c03");
+        // A judge address this process inherited must not reach the downloader either.
+        EnvVar inherited("EPISODE_VISION_SERVER", "http://127.0.0.1:9/");
         write_file(f.clips / "_progress.json", "{}");
         auto c = f.ctx();
         EXPECT_EQ(step.execute(c),
@@ -531,6 +533,17 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
         for (const auto& name : kv::fs::list_dir(f.ep / ".korvane" / "logs"))
             log += *kv::fs::read_text(f.ep / ".korvane" / "logs" / name);
         EXPECT_THAT(log, HasSubstr("server=none"));
+    }
+    {
+        // The log's header names the command; a program whose name holds the marker is not a run that
+        // stopped early.
+        const fs::path odd = f.ep / "STOPPED EARLY stockreel";
+        fs::copy_file(f.ep / "stockreel", odd);
+        EnvVar fetch("KV_FETCH", "c01 c02");
+        auto c = f.ctx(Json{{"stock.fetch_script", odd.filename().string()}});
+        EXPECT_EQ(step.execute(c),
+                  "2/3 subjects have footage (67%) - the rest fall back to the scenery pool for their stretch");
+        fs::remove(odd);
     }
     {
         EnvVar fetch("KV_FETCH", "c01 c02 c03");
