@@ -521,8 +521,9 @@ TEST(RenderRun, CtrlCWhileTheJudgeLoadsGivesTheCardAndTheJudgeBack) {
     const int port = free_ports(1);
     auto c = f.rctx(Json{{"vision.server_url", "http://127.0.0.1:" + std::to_string(port)},
                          {"vision.launcher", std::string(KV_JUDGE_LAUNCHER)}});
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Pressed once the judge this run launched is up and still loading, so the render is waiting for it.
+    std::thread press([port] {
+        eventually([&] { return listening("127.0.0.1", port, 0.2); }, 30.0);
         kv::simulate_interrupt();
     });
     try {
