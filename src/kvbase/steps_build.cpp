@@ -14,9 +14,7 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) {
-    return kv::fs::join(a, b);
-}
+using kv::fs::join;
 
 std::string first_names(const std::vector<std::string>& names) {
     std::vector<std::string> shown(names.begin(), names.begin() + std::min<std::size_t>(names.size(), 3));

@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* BUILDER_PROGRAM = "epbuild";
 constexpr const char* DEFAULT_INSTALLER = "make_wrappers";
 
-std::string join(const std::string& a, const std::string& b) {
-    return (fs::path(a) / b).string();
-}
+using kv::fs::join;
 
 std::string setting(const Context& ctx, const std::string& key) {
     return kv::text::strip(ctx.cfg.get_text(key));

@@ -56,9 +56,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string join(const std::string& a, const std::string& b) {
-    return (fs::path(a) / b).string();
-}
+using kv::fs::join;
 
 void say_line(const Context& ctx, const std::string& line) {
     if (ctx.quiet) return;

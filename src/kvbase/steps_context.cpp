@@ -25,9 +25,7 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) {
-    return kv::fs::join(a, b);
-}
+using kv::fs::join;
 
 // The text of a file the context reads: UTF-8 with or without a byte-order mark, universal line ends.
 std::optional<std::string> read_episode_text(const std::string& path) {

@@ -34,9 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string join(const std::string& a, const std::string& b) {
-    return (fs::path(a) / b).string();
-}
+using kv::fs::join;
 
 std::mutex g_version_lock;
 std::string& version_slot() {

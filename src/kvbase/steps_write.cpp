@@ -17,9 +17,7 @@ namespace kvbase::steps {
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) {
-    return kv::fs::join(a, b);
-}
+using kv::fs::join;
 
 // The package's own build program, beside the tables (a native program here: no extension).
 constexpr const char* PACKAGE_BUILD = "build";
