@@ -12,7 +12,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/config.h"
-#include "kvbase/gpu_gate_plugin.h"
+#include "common/gpu_gate_plugin.h"
 
 namespace kvbase::gpu_gate {
 

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kvbase/gpu_gate_plugin.h"
+#include "common/gpu_gate_plugin.h"
 
 #define KV_GATE_EXPORT extern "C" __attribute__((visibility("default")))
 

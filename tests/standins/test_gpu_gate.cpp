@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kvbase/gpu_gate_plugin.h"
+#include "common/gpu_gate_plugin.h"
 
 namespace {
 
