@@ -10,16 +10,14 @@
 #include "common/json.h"
 #include "common/proc.h"
 #include "kvbase/vram.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int code = -1;
-    std::string out, err;
-};
+using kv_test::Ran;
 
 class VramProgram : public ::testing::Test {
   protected:
@@ -40,21 +38,11 @@ class VramProgram : public ::testing::Test {
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         kv::proc::Options opts;
-        opts.output = kv::proc::Output::Separate;
         opts.env_changes = std::move(env);
         opts.env_changes["EPISODE_ENGINES"] = std::nullopt;
         opts.env_changes["PATH"] =
             card ? std::string(KV_BINARY_DIR) + "/standins/nvidia-smi:/usr/bin:/bin" : root.path.string();
-        kv::proc::Child child = kv::proc::Child::start(argv, opts);
-        const auto deadline = kv::proc::after(60);
-        Ran r;
-        for (;;) {
-            kv::proc::ReadResult line = child.read_line(deadline);
-            if (line.status != kv::proc::ReadStatus::Line) break;
-            (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
-        }
-        r.code = child.wait();
-        return r;
+        return kv_test::run_program(argv, opts);
     }
 };
 
