@@ -72,6 +72,11 @@ std::optional<Whole> read_whole(std::string_view raw) {
     return w;
 }
 
+// The lines of a text, whatever its line ends (a runner may hand them on as the tool wrote them).
+std::vector<std::string> lines_of(const std::string& text) {
+    return kv::text::split(kv::text::replace(kv::text::replace(text, "\r\n", "\n"), "\r", "\n"), "\n");
+}
+
 // The kind of failure a runner's exception stands for, as the reason names it.
 std::string kind_of(const std::exception& e) {
     if (dynamic_cast<const std::system_error*>(&e)) return "OSError";
@@ -153,8 +158,7 @@ std::optional<double> _to_mib(const std::string& field) {
 
 std::vector<Card> parse_smi(const std::string& text) {
     std::vector<Card> cards;
-    for (const std::string& raw :
-         kv::text::split(kv::text::replace(kv::text::replace(text, "\r\n", "\n"), "\r", "\n"), "\n")) {
+    for (const std::string& raw : lines_of(text)) {
         const std::string line = kv::text::strip(raw);
         if (line.empty()) continue;
         std::vector<std::string> fields;
@@ -190,7 +194,7 @@ Probe probe(const SmiRunner& runner, int timeout_s) {
     std::vector<Card> cards = parse_smi(answer.out);
     if (!cards.empty()) return Probe{true, std::move(cards), ""};
     std::string detail = kv::text::strip(answer.err);
-    detail = kv::text::slice(detail.substr(0, detail.find('\n')), 0, 160);
+    detail = kv::text::slice(lines_of(detail).front(), 0, 160);
     const std::string suffix = detail.empty() ? "" : ": " + detail;
     if (answer.code != 0) return Probe{false, {}, "the graphics driver returned an error" + suffix};
     return Probe{false, {}, "the graphics driver answered nothing this could read" + suffix};

@@ -57,6 +57,10 @@ TEST(Vram, ProbeReadsTheLargestCard) {
     EXPECT_EQ(probe(answering(9, "", "  driver gone\nmore\n")).reason,
               "the graphics driver returned an error: driver gone");
     EXPECT_EQ(probe(answering(0, "[N/A]\n")).reason, "the graphics driver answered nothing this could read");
+    EXPECT_EQ(probe(answering(9, "", "\r\n \r\nfirst\rsecond\n")).reason,
+              "the graphics driver returned an error: first");
+    EXPECT_EQ(probe(answering(9, "", std::string(200, 'x') + "\nnext")).reason,
+              "the graphics driver returned an error: " + std::string(160, 'x'));
     EXPECT_EQ(probe(answering(3, "Card One, 8192 MiB\n", "warning")).reason, "");  // a card and a bad status
 }
 
