@@ -23,9 +23,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs are real; the recorder, the downloader,
-# the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops with the
-# toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs and the card reader are real; the recorder,
+# the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that
+# stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
@@ -33,6 +33,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
+    vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -76,6 +77,9 @@ echo "demo: episode status"
 echo
 echo "demo: episode build 1 - the build factory installs the episode"
 "$episode" build 1 --config "$cfg"
+echo
+echo "demo: vram in the episode folder - the card reader installed there (no graphics card on this machine)"
+(cd "$demo/workspace/Episode1" && ./vram && echo "demo: vram --plan --force 2" && ./vram --plan --force 2)
 echo
 echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
 "$episode" voice 1 --dry-run --config "$cfg"

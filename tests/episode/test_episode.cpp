@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/proc.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ namespace fsys = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Ran {
-    int code;
-    std::string out;
-    std::string err;
-};
+using kv_test::Ran;
 
 void write_file(const fsys::path& path, const std::string& bytes) {
     fsys::create_directories(path.parent_path());
@@ -58,20 +55,10 @@ class Episode : public ::testing::Test {
         args.insert(args.begin(), std::string(KV_BINARY_DIR) + "/src/episode/episode");
         kv::proc::Options opts;
         opts.cwd = ws;
-        opts.output = kv::proc::Output::Separate;
         opts.env_changes["HOME"] = root.string();
         opts.env_changes["EPISODE_CONFIG"] = std::nullopt;
         opts.env_changes["EPISODE_CREDENTIALS"] = std::nullopt;
-        kv::proc::Child child = kv::proc::Child::start(args, opts);
-        const auto deadline = kv::proc::after(60);
-        Ran r;
-        for (;;) {
-            kv::proc::ReadResult line = child.read_line(deadline);
-            if (line.status != kv::proc::ReadStatus::Line) break;
-            (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
-        }
-        r.code = child.wait();
-        return r;
+        return kv_test::run_program(args, opts);
     }
     Ran with_settings(std::vector<std::string> args) {
         args.push_back("--config");
