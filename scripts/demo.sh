@@ -77,6 +77,9 @@ echo
 echo "demo: episode build 1 - the build factory installs the episode"
 "$episode" build 1 --config "$cfg"
 echo
+echo "demo: episode voice-test - the test sentence in every voice setting, on a speech engine it starts itself"
+"$episode" voice-test --config "$cfg"
+echo
 echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
 "$episode" voice 1 --dry-run --config "$cfg"
 echo
