@@ -268,7 +268,10 @@ double wav_seconds(const std::string& path) {
 
 // ---- the engine client ----------------------------------------------------------------------------------
 
-Engine::Engine(const std::string& host, int port) : server(fmt::format("http://{}:{}", host, port)) {}
+// An IPv6 host ("::1") is bracketed, or the port would read as part of it.
+Engine::Engine(const std::string& host, int port)
+    : server(host.find(':') == std::string::npos ? fmt::format("http://{}:{}", host, port)
+                                                 : fmt::format("http://[{}]:{}", host, port)) {}
 
 std::pair<long, Json> Engine::health() const {
     kv::http::Options opts;

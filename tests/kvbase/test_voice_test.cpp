@@ -213,6 +213,7 @@ TEST(VoiceTestEngine, TakesAreCheckedForAFileOfRealSize) {
     FakeEngine fake(m.tmp.path);
     const vt::Engine engine("127.0.0.1", fake.port);
     EXPECT_EQ(engine.server, fake.url());
+    EXPECT_EQ(vt::Engine("::1", 7861).server, "http://[::1]:7861");
     const std::string dest = (m.tmp.path / "take.wav").string();
     const Json request{{"text", "x"}, {"out_path", dest}};
     std::string what;
