@@ -230,6 +230,10 @@ TEST(VoiceTestEngine, TakesAreCheckedForAFileOfRealSize) {
         Json{{"synthesize", {{"body", R"({"ok": false, "note": ")" + std::string(400, 'n') + "\"}"}}}});
     EXPECT_EQ(why_of([&] { engine.synthesize(request); }).size(), 300u);
 
+    fake.answer(Json{{"synthesize", {{"bytes", 4096}, {"body", "[true]"}}}});
+    EXPECT_EQ(why_of([&] { engine.synthesize(request); }, &what), "[true]");
+    EXPECT_EQ(what, "the speech engine returned no audio");
+
     fake.answer(Json{{"synthesize", {{"status", 500}, {"body", "<html>oops</html>"}}}});
     EXPECT_EQ(why_of([&] { engine.synthesize(request); }, &what), "it answered 500: Internal Server Error");
     EXPECT_EQ(what, "the speech engine refused a take");
@@ -257,6 +261,8 @@ TEST(VoiceTestEngine, HealthAndTheWaitForTheModel) {
     EXPECT_EQ(engine.health(), std::make_pair(503L, Json::object()));
     fake.answer(Json{{"health", {{"status", 200}, {"body", "busy"}}}});
     EXPECT_EQ(engine.health(), std::make_pair(0L, Json::object()));
+    fake.answer(Json{{"health", {{"status", 200}, {"body", "[\"loaded\"]"}}}});
+    EXPECT_EQ(engine.health(), std::make_pair(200L, Json::object()));
     EXPECT_EQ(vt::Engine("127.0.0.1", free_ports(1)).health(), std::make_pair(0L, Json::object()));
 
     // Loaded with an error beside it counts as loaded.
