@@ -81,6 +81,9 @@ echo
 echo "demo: vram in the episode folder - the card reader installed there (no graphics card on this machine)"
 (cd "$demo/workspace/Episode1" && ./vram && echo "demo: vram --plan --force 2" && ./vram --plan --force 2)
 echo
+echo "demo: episode voice-test - the test sentence in every voice setting, on a speech engine it starts itself"
+"$episode" voice-test --config "$cfg"
+echo
 echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
 "$episode" voice 1 --dry-run --config "$cfg"
 echo

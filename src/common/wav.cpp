@@ -32,10 +32,13 @@ struct Layout {
     Info info;
     std::uint64_t data_offset = 0;
     std::uint64_t data_bytes = 0;  // whole frames actually present in the file
+    int sample_bytes = 2;
 };
 
+// `any_pcm` reads the header of any PCM file, as a reader that decodes nothing needs it: every sample width
+// and channel count, and a rate of 0 kept as it stands.
 std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std::string& name,
-                            std::string* why) {
+                            std::string* why, bool any_pcm = false) {
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0) {
@@ -78,18 +81,27 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
                 say(why, name + ": format " + std::to_string(format) + " is not PCM");
                 return std::nullopt;
             }
-            if (bits != BITS) {
-                say(why, name + ": " + std::to_string(bits) + "-bit samples, not 16-bit");
-                return std::nullopt;
-            }
-            if (channels < 1 || channels > MAX_CHANNELS) {
-                say(why, name + ": " + std::to_string(channels) + " channels, not mono or stereo");
-                return std::nullopt;
-            }
-            if (rate == 0 || rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
-                block_align != channels * 2) {
-                say(why, name + ": inconsistent format chunk");
-                return std::nullopt;
+            if (any_pcm) {
+                if (bits < 1 || bits > 32 || channels < 1 ||
+                    rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+                    say(why, name + ": inconsistent format chunk");
+                    return std::nullopt;
+                }
+                layout.sample_bytes = (bits + 7) / 8;
+            } else {
+                if (bits != BITS) {
+                    say(why, name + ": " + std::to_string(bits) + "-bit samples, not 16-bit");
+                    return std::nullopt;
+                }
+                if (channels < 1 || channels > MAX_CHANNELS) {
+                    say(why, name + ": " + std::to_string(channels) + " channels, not mono or stereo");
+                    return std::nullopt;
+                }
+                if (rate == 0 || rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+                    block_align != channels * 2) {
+                    say(why, name + ": inconsistent format chunk");
+                    return std::nullopt;
+                }
             }
             layout.info.rate = static_cast<int>(rate);
             layout.info.channels = channels;
@@ -101,7 +113,8 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
             }
             // A size past the end (a file still being written, or a streamed header) counts what is there.
             const std::uint64_t present = std::min<std::uint64_t>(size, file_size - body);
-            const std::uint64_t frame = static_cast<std::uint64_t>(layout.info.channels) * 2;
+            const std::uint64_t frame = static_cast<std::uint64_t>(layout.info.channels) *
+                                        static_cast<std::uint64_t>(layout.sample_bytes);
             layout.data_offset = body;
             layout.data_bytes = present - present % frame;
             layout.info.frames = layout.data_bytes / frame;
@@ -113,7 +126,8 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
     return std::nullopt;
 }
 
-std::optional<Layout> open_and_parse(const std::filesystem::path& path, std::ifstream& in, std::string* why) {
+std::optional<Layout> open_and_parse(const std::filesystem::path& path, std::ifstream& in, std::string* why,
+                                     bool any_pcm = false) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     in.open(path, std::ios::binary);
@@ -121,7 +135,7 @@ std::optional<Layout> open_and_parse(const std::filesystem::path& path, std::ifs
         say(why, "cannot open " + path.string());
         return std::nullopt;
     }
-    return parse(in, size, path.string(), why);
+    return parse(in, size, path.string(), why, any_pcm);
 }
 
 void put16(std::string& out, std::uint16_t v) {
@@ -137,6 +151,13 @@ void put32(std::string& out, std::uint32_t v) {
 std::optional<Info> probe(const std::filesystem::path& path, std::string* why) {
     std::ifstream in;
     const auto layout = open_and_parse(path, in, why);
+    if (!layout) return std::nullopt;
+    return layout->info;
+}
+
+std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why) {
+    std::ifstream in;
+    const auto layout = open_and_parse(path, in, why, true);
     if (!layout) return std::nullopt;
     return layout->info;
 }

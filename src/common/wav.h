@@ -29,6 +29,9 @@ struct Info {
 // Header of a 16-bit PCM WAV file (plain or extensible PCM; unknown chunks skipped). Nothing for any other
 // format or a broken file (`why` says why).
 std::optional<Info> probe(const std::filesystem::path& path, std::string* why = nullptr);
+// The header of any PCM WAV file (every sample width and channel count; a rate of 0 is kept as 0), for a
+// reader that only needs its length. Nothing for another format or a header that is cut short or broken.
+std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why = nullptr);
 std::optional<Audio> read(const std::filesystem::path& path, std::string* why = nullptr);
 // Length in seconds, or -1.0 when the file is not readable 16-bit PCM.
 double duration_seconds(const std::filesystem::path& path);

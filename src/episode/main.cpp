@@ -29,6 +29,7 @@
 #include "kvbase/write_paste.h"
 #include "new_episode.h"
 #include "paste_package.h"
+#include "voice_test_command.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION "0.0.0"
@@ -306,6 +307,11 @@ int main(int argc, char** argv) {
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "status"; });
     }
+    {
+        CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "voice-test"; });
+    }
 
     try {
         app.parse(argc, argv);
@@ -313,11 +319,12 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    if (o.command != "status" && o.command != "new") o.number = number;
+    if (o.command != "status" && o.command != "new" && o.command != "voice-test") o.number = number;
 
     try {
         if (o.command == "status") return cmd_status(o, where);
         if (o.command == "new") return cmd_new(o, where);
+        if (o.command == "voice-test") return episode_voice_test::run(o.config_path, where.workspace);
         if (o.command == "run") return cmd_run(o, where);
         return cmd_step(o, where);
     } catch (const kvbase::write_paste::Paused& p) {

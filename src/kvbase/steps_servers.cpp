@@ -257,6 +257,15 @@ bool shutdown_engine(const std::string& host, int port, double timeout) {
     return r.completed() && r.status == 200;
 }
 
+bool close_started_engine(const std::string& host, int port, std::optional<int> pid) {
+    if (shutdown_engine(host, port)) return true;
+    // An engine that does not answer yet must not stay on the card.
+    if (pid && _end_detached(*pid)) return false;
+    const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
+    while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
+    return shutdown_engine(host, port);
+}
+
 // ---- engine count and launch commands --------------------------------------------------------------------
 
 std::optional<int> config_engines(const config::Config& cfg) {

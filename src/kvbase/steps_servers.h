@@ -60,6 +60,12 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
 bool _end_detached(int pid, double grace = 2.0);
 // POST /shutdown with "{}": true only for status 200.
 bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
+// How long an engine a run started, silent when the run ends, is given to open its port and be closed.
+inline constexpr double ENGINE_BIND_WAIT_S = 5.0;
+// Closes an engine this run started (`pid` from _spawn_detached, when known): its request to leave; when it
+// does not answer, its own process is ended while it is still ours, and one its launcher handed on gets
+// ENGINE_BIND_WAIT_S to open its port and a second request. True when the engine answered a request.
+bool close_started_engine(const std::string& host, int port, std::optional<int> pid);
 
 // ---- engine count and launch commands --------------------------------------------------------------------
 

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
-// How long an engine this run started, silent when the run ends, is given to open its port and be closed.
-constexpr double ENGINE_BIND_WAIT_S = 5.0;
 
 using kv::fs::join;
 
@@ -222,17 +220,10 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
     std::vector<int> answered;
     for (int port : ports) {
-        if (shutdown_engine(host, port)) {
+        const auto pid = started_pids.find(port);
+        if (close_started_engine(host, port,
+                                 pid == started_pids.end() ? std::nullopt : std::optional<int>(pid->second)))
             answered.push_back(port);
-            continue;
-        }
-        // An engine this run started that does not answer yet must not stay on the card: its own process is
-        // ended when it is still ours; one its launcher handed on gets a few seconds to open its port.
-        auto pid = started_pids.find(port);
-        if (pid != started_pids.end() && _end_detached(pid->second)) continue;
-        const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
-        while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
-        if (shutdown_engine(host, port)) answered.push_back(port);
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;
