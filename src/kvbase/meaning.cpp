@@ -53,6 +53,39 @@ std::string ascii_only(std::string_view s) {
     return out;
 }
 
+// The text with every run of white space made one blank and none at either end (Python's " ".join of its
+// split); plain ASCII text is walked byte by byte, as every passage of a long script is keyed on each run.
+std::string collapsed(std::string_view s) {
+    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return kv::text::join(" ", kv::text::split(s));
+    std::string out;
+    out.reserve(s.size());
+    bool gap = false;
+    for (char c : s) {
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
+        if (space) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back(' ');
+        gap = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The first `n` code points of valid UTF-8 text.
+std::string first_chars(const std::string& s, std::size_t n) {
+    if (s.size() <= n) return s;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (count == n) return s.substr(0, i);
+        ++count;
+    }
+    return s;
+}
+
 std::string plural_s(std::size_t n) {
     return n == 1 ? "" : "s";
 }
@@ -175,7 +208,7 @@ std::optional<Json> ask_read(const std::string& url, const Json& prompts, const 
 std::string prompt_for(std::string_view topic, std::string_view passage, int n) {
     std::string about = kv::text::strip(topic);
     if (about.empty()) about = "the film";
-    const std::string text = kv::text::join(" ", kv::text::split(passage));
+    const std::string text = collapsed(passage);
     // Filled in one pass, so braces inside the topic or the passage stay as they are.
     std::string out;
     std::string_view rest = PROMPT;
@@ -281,7 +314,7 @@ std::map<long long, std::string> passages(const fs::path& ep_dir) {
 std::string fingerprint(std::string_view topic, std::string_view passage) {
     std::string data(topic);
     data += '\n';
-    data += kv::text::join(" ", kv::text::split(passage));
+    data += collapsed(passage);
     return kv::hash::sha1_hex(data).substr(0, 16);
 }
 
@@ -433,7 +466,7 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
         }
         std::string passage = kv::text::strip(kv::text::join(" ", pieces));
         if (passage.empty()) continue;
-        passage = kv::text::slice(passage, 0, static_cast<std::int64_t>(PASSAGE_CHARS));
+        passage = first_chars(passage, PASSAGE_CHARS);
         const std::string key = fingerprint(topic, passage);
         keys[name] = key;
         const auto reading = readings.find(name);
@@ -483,7 +516,7 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
             Json reading = Json::object();
             reading["key"] = keys[name];
             reading["phrases"] = json_list(phrases);
-            reading["answer"] = kv::text::slice(text, 0, static_cast<std::int64_t>(ANSWER_CHARS));
+            reading["answer"] = first_chars(text, ANSWER_CHARS);
             readings[name] = std::move(reading);
             answered.emplace_back(name, std::move(phrases));
         }

@@ -604,6 +604,24 @@ TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
     EXPECT_EQ(Json::parse(read(e.record))["cards"]["a"]["key"], fingerprint("t", "Three.  One."));
 }
 
+TEST(MeaningPass, PassagesAndAnswersAreCutByCharacters) {
+    Episode e;
+    std::string passage;
+    for (int i = 0; i < 1500; ++i) passage += "\u00e9";
+    e.narration({passage});
+    e.plan(Json::parse(R"([{"dir": "c01", "chunk": 1}])"));
+    Scripted s;
+    s.answer = std::string(399, 'x');
+    for (int i = 0; i < 200; ++i) s.answer += "\u00e8";
+    refine_spec(e.ep, "t", "u", nullptr, s.asker());
+    ASSERT_EQ(s.asked.size(), 1u);
+    const std::string cut = passage.substr(0, 2 * PASSAGE_CHARS);
+    EXPECT_THAT(s.asked[0]["c01"].get<std::string>(), HasSubstr("Passage: \"" + cut + "\"\n"));
+    const Json record = Json::parse(read(e.record));
+    EXPECT_EQ(record["cards"]["c01"]["key"], fingerprint("t", cut));
+    EXPECT_EQ(record["cards"]["c01"]["answer"], std::string(399, 'x') + "\u00e8");
+}
+
 TEST(MeaningPass, ContentOfTheWrongShapeStopsThePassAndChangesNothing) {
     struct Case {
         std::string file, text, names;
