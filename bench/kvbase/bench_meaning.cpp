@@ -23,8 +23,9 @@ fs::path make_episode() {
     const fs::path ep = fs::temp_directory_path() / ("kv_bench_meaning_" + std::to_string(::getpid()));
     fs::remove_all(ep);
     fs::create_directories(ep / "plan");
-    std::ofstream(ep / "NARRATION SCRIPT.txt") << "Paste below.\n" << std::string(40, '=') << "\n"
-                                                << kvbench::script_text();
+    std::ofstream(ep / "NARRATION SCRIPT.txt") << "Paste below.\n"
+                                               << std::string(40, '=') << "\n"
+                                               << kvbench::script_text();
     M::Json spec = M::Json::array();
     for (int chunk = 1; chunk <= kvbench::SCRIPT_CHUNKS; ++chunk) {
         const int card = (chunk - 1) * CARDS / kvbench::SCRIPT_CHUNKS + 1;
@@ -50,7 +51,8 @@ fs::path make_episode() {
 
 void BM_CardPassKept(benchmark::State& state) {
     const fs::path ep = make_episode();
-    const auto refuse = [](const std::string&, const M::Json&, const M::AskOptions&) -> std::optional<M::Json> {
+    const auto refuse = [](const std::string&, const M::Json&,
+                           const M::AskOptions&) -> std::optional<M::Json> {
         throw std::runtime_error("a kept card was asked again");
     };
     for (auto _ : state) {

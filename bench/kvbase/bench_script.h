@@ -15,20 +15,21 @@ inline constexpr int SCRIPT_WORDS = 21500;
 
 inline const std::vector<std::string>& script_words() {
     static const std::vector<std::string> words = {
-        "heron",   "otter",    "beech",    "moss",      "river",   "ridge",     "glacier", "penguins", "walrus",
-        "reeds",   "fern",     "canyon",   "lava",      "embers",  "harbour",   "village", "fishermen", "monks",
-        "cathedral", "market", "lighthouse", "ancient", "medieval", "roman",    "frost",   "tide",     "dunes",
-        "oak",     "wolves",   "deer",     "salmon",    "delta",   "mist",      "storm",   "meadow",   "boulders",
-        "pines",   "bark",     "nest",     "feathers",  "tracks",  "ice",       "cliffs",  "lagoon",   "coral",
-        "kelp",    "sand",     "stone",    "ruins",     "temple",  "farmers",   "boats",   "sails",    "lanterns",
-        "the",     "a",        "of",       "and",       "in",      "over",      "through", "beneath",  "where",
-        "slowly",  "waits",    "drifts",   "rises",     "falls",   "gathers",   "turns",   "grey",     "silver",
-        "golden",  "quiet",    "cold",     "deep",      "old",     "wild",      "hidden",  "frozen"};
+        "heron",     "otter",  "beech",     "moss",     "river",      "ridge",    "glacier",  "penguins",
+        "walrus",    "reeds",  "fern",      "canyon",   "lava",       "embers",   "harbour",  "village",
+        "fishermen", "monks",  "cathedral", "market",   "lighthouse", "ancient",  "medieval", "roman",
+        "frost",     "tide",   "dunes",     "oak",      "wolves",     "deer",     "salmon",   "delta",
+        "mist",      "storm",  "meadow",    "boulders", "pines",      "bark",     "nest",     "feathers",
+        "tracks",    "ice",    "cliffs",    "lagoon",   "coral",      "kelp",     "sand",     "stone",
+        "ruins",     "temple", "farmers",   "boats",    "sails",      "lanterns", "the",      "a",
+        "of",        "and",    "in",        "over",     "through",    "beneath",  "where",    "slowly",
+        "waits",     "drifts", "rises",     "falls",    "gathers",    "turns",    "grey",     "silver",
+        "golden",    "quiet",  "cold",      "deep",     "old",        "wild",     "hidden",   "frozen"};
     return words;
 }
 
 inline const std::vector<std::string>& script_places() {
-    static const std::vector<std::string> places = {"Patagonia", "Svalbard", "Kyoto", "Venice", "Iceland",
+    static const std::vector<std::string> places = {"Patagonia", "Svalbard", "Kyoto", "Venice",  "Iceland",
                                                     "Borneo",    "Sahara",   "Rome",  "Lapland", "Okavango"};
     return places;
 }
