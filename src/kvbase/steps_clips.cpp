@@ -24,6 +24,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/meaning.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps_json.h"
 
@@ -80,8 +81,11 @@ std::map<std::string, std::pair<Stamp, ClipsStep::Rows>>& registry_cache() {
     return cache;
 }
 
-RefineSpecFn g_refine;
-AskReadFn g_ask_read = nullptr;
+// The passage meaning pass and the judge's reading call; the tests put a failing pass in their place.
+RefineSpecFn g_refine = [](const std::string& ep_dir, const std::string& topic, const std::string& url,
+                           const gpu_gate::Say& say,
+                           const Asker& ask) { meaning::refine_spec(ep_dir, topic, url, say, ask); };
+AskReadFn g_ask_read = &meaning::ask_read;
 std::mutex g_meaning_lock;
 
 std::vector<std::string> subject_folders(Context& ctx) {
