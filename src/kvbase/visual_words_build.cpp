@@ -415,6 +415,8 @@ Vocabulary::Vocabulary() {
     RIVER_WORDS = set_of(lit::RIVER_WORDS);
     NIGHT_SUBJECT_WORDS = set_of(lit::NIGHT_SUBJECT_WORDS);
     NIGHT_SIGNS = set_of(lit::NIGHT_SIGNS);
+    EMBLEM_CUES = set_of(lit::EMBLEM_CUES);
+    EMBLEM_ALWAYS = set_of(lit::EMBLEM_ALWAYS);
 
     // The lexicon questions are usable from here: every table they read exists.
     known_ = united({&CREATURES, &SETTING, &DETAIL, &EXTINCT, &COMPOUND_CREATURES});
