@@ -98,8 +98,14 @@ std::string without_apostrophes(std::string s) {
     return s.substr(b, e - b);
 }
 
-// Lower-cased, trimmed of white space, then of straight apostrophes.
-std::string normalised(std::string_view word) { return without_apostrophes(stripped(lowered(word))); }
+// Lower-cased, trimmed of white space, then of straight apostrophes. Most words of a script need none of it.
+std::string normalised(std::string_view word) {
+    bool plain = !word.empty() && word.front() != '\'' && word.back() != '\'' && !ascii_space(word.front()) &&
+                 !ascii_space(word.back()) &&
+                 std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (plain) return std::string(word);
+    return without_apostrophes(stripped(lowered(word)));
+}
 
 // Length in code points, as the rules count letters.
 std::size_t letters(std::string_view s) { return is_ascii(s) ? s.size() : kv::text::len(s); }
@@ -350,24 +356,34 @@ std::vector<std::string> compound_page_forms(std::string_view word, std::string_
 
 // ---- Generic, far-cosmos and deep-earth words ----------------------------------------------------------------
 
-bool cosmos_far(std::string_view word, bool space) {
-    if (space || word.empty()) return false;
-    std::string w = lowered(word);
+namespace {
+
+// The far-cosmos test on a lower-cased word and its stem.
+bool far_word(const Vocabulary& v, const std::string& w, const std::string& stem_of_w) {
     // The word is taken as it stands: white space around it makes it no far word, though the stem trims it.
     if (stripped(w) != w) return false;
-    const Vocabulary& v = vocabulary();
     auto far = [&](const std::string& s) {
         return v.COSMOS_FAR.contains(s) || v.COSMOS_SKY.contains(s) || v.GLOBAL_WORDS.contains(s);
     };
-    return far(w) || far(v.stem(w));
+    return far(w) || far(stem_of_w);
+}
+
+}  // namespace
+
+bool cosmos_far(std::string_view word, bool space) {
+    if (space || word.empty()) return false;
+    const Vocabulary& v = vocabulary();
+    std::string w = lowered(word);
+    return far_word(v, w, v.stem(w));
 }
 
 bool generic_for(std::string_view word, bool space) {
     if (word.empty()) return false;
-    std::string w = lowered(word);
     const Vocabulary& v = vocabulary();
-    if (v.GENERIC_WORDS.contains(w) || v.GENERIC_WORDS.contains(v.stem(w))) return true;
-    return cosmos_far(w, space);
+    std::string w = lowered(word), s = v.stem(w);
+    if (v.GENERIC_WORDS.contains(w) || v.GENERIC_WORDS.contains(s)) return true;
+    // In a script about the cosmos the far words are words of the place, no longer generic.
+    return !space && far_word(v, w, s);
 }
 
 bool is_deep_earth(std::string_view word) {
