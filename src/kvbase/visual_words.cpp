@@ -14,7 +14,9 @@ WordSet::WordSet(std::initializer_list<std::string_view> words) {
     for (auto w : words) insert(w);
 }
 
-WordSet::WordSet(const WordSet& other) : words_(other.words_) { reindex(); }
+WordSet::WordSet(const WordSet& other) : words_(other.words_) {
+    reindex();
+}
 
 WordSet& WordSet::operator=(const WordSet& other) {
     if (this != &other) {
@@ -80,7 +82,9 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f'); }
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
+}
 
 // Python's strip() with its white-space set.
 std::string stripped(std::string_view s) {
@@ -108,19 +112,24 @@ std::string normalised(std::string_view word) {
 }
 
 // Length in code points, as the rules count letters.
-std::size_t letters(std::string_view s) { return is_ascii(s) ? s.size() : kv::text::len(s); }
+std::size_t letters(std::string_view s) {
+    return is_ascii(s) ? s.size() : kv::text::len(s);
+}
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, s.size() - n)); }
+std::string cut(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, s.size() - n));
+}
 
 constexpr std::string_view CREATURE = "creature", SETTING_CLASS = "setting", DETAIL_CLASS = "detail";
 
 }  // namespace
 
-// ---- The lookups --------------------------------------------------------------------------------------------
+// ---- The lookups
+// --------------------------------------------------------------------------------------------
 
 std::string Vocabulary::stem(std::string_view word) const {
     std::string w = normalised(word);
@@ -179,13 +188,24 @@ const Vocabulary& vocabulary() {
     return v;
 }
 
-std::string stem(std::string_view word) { return vocabulary().stem(word); }
-bool is_extinct(std::string_view word) { return vocabulary().is_extinct(word); }
-bool _extinct_by_suffix(std::string_view w) { return vocabulary().extinct_by_suffix(w); }
-std::string_view visual_class(std::string_view word) { return vocabulary().visual_class(word); }
-bool is_visual(std::string_view word) { return !visual_class(word).empty(); }
+std::string stem(std::string_view word) {
+    return vocabulary().stem(word);
+}
+bool is_extinct(std::string_view word) {
+    return vocabulary().is_extinct(word);
+}
+bool _extinct_by_suffix(std::string_view w) {
+    return vocabulary().extinct_by_suffix(w);
+}
+std::string_view visual_class(std::string_view word) {
+    return vocabulary().visual_class(word);
+}
+bool is_visual(std::string_view word) {
+    return !visual_class(word).empty();
+}
 
-// ---- Entry forms and chunk bodies ----------------------------------------------------------------------------
+// ---- Entry forms and chunk bodies
+// ----------------------------------------------------------------------------
 
 WordSet _forms_of(std::string_view entry) {
     std::string e = lowered(stripped(entry));
@@ -195,7 +215,8 @@ WordSet _forms_of(std::string_view entry) {
     if (n > 3 && ends_with(e, "es")) forms.insert(cut(e, 2));
     if (n > 3 && ends_with(e, "s")) forms.insert(cut(e, 1));
     auto vowel = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; };
-    if (ends_with(e, "s") || ends_with(e, "x") || ends_with(e, "z") || ends_with(e, "ch") || ends_with(e, "sh"))
+    if (ends_with(e, "s") || ends_with(e, "x") || ends_with(e, "z") || ends_with(e, "ch") ||
+        ends_with(e, "sh"))
         forms.insert(e + "es");
     else if (ends_with(e, "y") && e.size() >= 2 && !vowel(e[e.size() - 2]))
         forms.insert(cut(e, 1) + "ies");
@@ -205,7 +226,9 @@ WordSet _forms_of(std::string_view entry) {
     return forms;
 }
 
-std::vector<std::string> _as_bodies(std::string_view text) { return {std::string(text)}; }
+std::vector<std::string> _as_bodies(std::string_view text) {
+    return {std::string(text)};
+}
 
 std::vector<std::string> _as_bodies(const std::vector<std::string>& items) {
     std::vector<std::string> kept, trimmed;
@@ -222,7 +245,8 @@ std::vector<std::string> _as_bodies(const std::vector<std::string>& items) {
     return kept;
 }
 
-// ---- Creature compounds -------------------------------------------------------------------------------------
+// ---- Creature compounds
+// -------------------------------------------------------------------------------------
 
 OrderedMap<CompoundPairs> _compound_heads() {
     // Built afresh on every call, so the heads follow the compounds table.
@@ -306,9 +330,9 @@ std::vector<std::string> fold_compounds(const std::vector<std::string>& words) {
 OrderedMap<std::string> creature_compounds(const std::vector<std::string>& bodies) {
     auto table = _compound_heads();
     auto heads = heads_with_forms(table);
-    std::vector<std::string> order;                                 // lexicon words, first sighting first
-    std::map<std::string, std::map<std::string, int>> compounds;   // lexicon word -> compound -> count
-    std::map<std::string, std::map<std::string, int>> forms;       // compound -> form said -> count
+    std::vector<std::string> order;                               // lexicon words, first sighting first
+    std::map<std::string, std::map<std::string, int>> compounds;  // lexicon word -> compound -> count
+    std::map<std::string, std::map<std::string, int>> forms;      // compound -> form said -> count
     for (const auto& body : _as_bodies(bodies)) {
         auto tokens = compound_tokens(body);
         for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -354,7 +378,8 @@ std::vector<std::string> compound_page_forms(std::string_view word, std::string_
     return compound_page_forms(word, _as_bodies(text));
 }
 
-// ---- Generic, far-cosmos and deep-earth words ----------------------------------------------------------------
+// ---- Generic, far-cosmos and deep-earth words
+// ----------------------------------------------------------------
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The visual vocabulary: the word tables every part of the footage planner reads (the lexicon of what a
-// camera can point at, the reject list's families, the human world, the deep past, eras and lands, the grammar
-// of names, scenes, the cosmos, climates and landforms, the stock library's categories) and the first
+// camera can point at, the reject list's families, the human world, the deep past, eras and lands, the
+// grammar of names, scenes, the cosmos, climates and landforms, the stock library's categories) and the first
 // word-level questions over them.
 //
 // Every table is built once, at first use, in the module's own order, and never written afterwards, so any
@@ -198,7 +198,8 @@ struct Vocabulary {
 
     // The human world's words, marks and traces.
     WordSet HUMANS, HISTORY_WORDS, SEA_HISTORY_WORDS, DEEP_PAST_PERSONS, DEEP_PAST_HUNTERS, HUNT_SIGNS;
-    WordSet FORTIFICATION_WORDS, TRADE_WORDS, INDOOR_PLACE_WORDS, GALLERY_WORDS, DETERMINED_MARKS, SQUARE_WORDS;
+    WordSet FORTIFICATION_WORDS, TRADE_WORDS, INDOOR_PLACE_WORDS, GALLERY_WORDS, DETERMINED_MARKS,
+        SQUARE_WORDS;
     WordSet CITY_WORDS, FARM_INTERIOR_WORDS, PLACE_MARKS, MODERN_MARKS, HUMAN_TRACES, MODERN_ADJECTIVES;
     WordSet HUMAN_HOMONYMS, FARM_MARKS, LIVESTOCK;
     WordSet MODERN_NO_CARD, HUMANS_ALL, MARK_SOURCE, HUMAN_MARKS;
@@ -303,7 +304,8 @@ struct Vocabulary {
     // The stock library's categories.
     OrderedMap<WordSet> PIXABAY_CATEGORY_WORDS;
 
-    // The lookups, answered from this object (the vocabulary's own load calls them before vocabulary() exists).
+    // The lookups, answered from this object (the vocabulary's own load calls them before vocabulary()
+    // exists).
     std::string stem(std::string_view word) const;
     bool is_extinct(std::string_view word) const;
     bool extinct_by_suffix(std::string_view w) const;

@@ -12,9 +12,13 @@ namespace {
 
 namespace lit = literals;
 
-WordSet set_of(lit::Words words) { return WordSet(words); }
+WordSet set_of(lit::Words words) {
+    return WordSet(words);
+}
 
-WordList list_of(lit::Words words) { return WordList(words.begin(), words.end()); }
+WordList list_of(lit::Words words) {
+    return WordList(words.begin(), words.end());
+}
 
 OrderedMap<std::string> map_of(lit::Pairs pairs) {
     OrderedMap<std::string> out;
@@ -34,7 +38,9 @@ OrderedMap<WordSet> sets_of(lit::NamedList named) {
     return out;
 }
 
-WordSet set_of_words(const WordList& words) { return WordSet(words); }
+WordSet set_of_words(const WordList& words) {
+    return WordSet(words);
+}
 
 WordSet united(std::initializer_list<const WordSet*> sets) {
     WordSet out;
@@ -126,7 +132,8 @@ Vocabulary::Vocabulary() {
     MATERIAL_WORDS = set_of(lit::MATERIAL_WORDS);
     TOPIC_PHENOMENA = set_of(lit::TOPIC_PHENOMENA);
     TOPIC_SYNONYMS = map_of(lit::TOPIC_SYNONYMS);
-    for (const auto& hour : lit::TITLE_HOURS) TITLE_HOURS.emplace_back(std::string(hour.key), set_of(hour.words));
+    for (const auto& hour : lit::TITLE_HOURS)
+        TITLE_HOURS.emplace_back(std::string(hour.key), set_of(hour.words));
     UNDERWATER_SIGNS = set_of(lit::UNDERWATER_SIGNS);
     UNDER_NOT_SEA = list_of(lit::UNDER_NOT_SEA);
 
@@ -192,14 +199,16 @@ Vocabulary::Vocabulary() {
         CLIMATES.add("desert", desert);
         Climate tropical;
         tropical.signs = own_set(lit::TROPICAL_SIGNS);
-        WordList tropical_bans = list_of(lit::TROPICAL_BANS_MORE), tropical_look = list_of(lit::TROPICAL_LOOK_MORE);
+        WordList tropical_bans = list_of(lit::TROPICAL_BANS_MORE),
+                 tropical_look = list_of(lit::TROPICAL_LOOK_MORE);
         tropical.bans = own_list(joined({&POLAR_LOOK, &tropical_bans}));
         tropical.look = own_list(joined({&GREEN_FOREST, &GREEN_GRASS, &tropical_look}));
         tropical.keys = {"signs", "bans", "look"};
         CLIMATES.add("tropical", tropical);
         Climate savanna;
         savanna.signs = own_set(lit::SAVANNA_SIGNS);
-        WordList savanna_bans = list_of(lit::SAVANNA_BANS_MORE), savanna_look = list_of(lit::SAVANNA_LOOK_MORE);
+        WordList savanna_bans = list_of(lit::SAVANNA_BANS_MORE),
+                 savanna_look = list_of(lit::SAVANNA_LOOK_MORE);
         savanna.bans = own_list(joined({&POLAR_LOOK, &savanna_bans}));
         savanna.water = &WATER_UNLESS;
         savanna.weak = own_set({});
@@ -325,15 +334,17 @@ Vocabulary::Vocabulary() {
     }
     {
         WordSet more = set_of_words(MODERN_MORE);
-        WordSet families = family_words(FAMILY_TABLES, {"persons", "people_modern", "built_generic", "built_places",
-                                                        "furnishings", "firelight", "kitchen", "vessels", "music",
-                                                        "art", "relics", "modern"});
-        HUMANS_ALL = united({&HUMANS, &HISTORY_WORDS, &CITY_WORDS, &FARM_INTERIOR_WORDS, &more, &PLACE_MARKS,
-                             &TRADE_WORDS, &INDOOR_PLACE_WORDS, &GALLERY_WORDS, &DETERMINED_MARKS, &families});
+        WordSet families = family_words(
+            FAMILY_TABLES, {"persons", "people_modern", "built_generic", "built_places", "furnishings",
+                            "firelight", "kitchen", "vessels", "music", "art", "relics", "modern"});
+        HUMANS_ALL =
+            united({&HUMANS, &HISTORY_WORDS, &CITY_WORDS, &FARM_INTERIOR_WORDS, &more, &PLACE_MARKS,
+                    &TRADE_WORDS, &INDOOR_PLACE_WORDS, &GALLERY_WORDS, &DETERMINED_MARKS, &families});
         HUMANS_ALL = without(HUMANS_ALL, {&MODERN_ADJECTIVES, &HUMAN_HOMONYMS, &MODERN_NO_CARD});
     }
-    MARK_SOURCE = united({&HUMANS, &HISTORY_WORDS, &CITY_WORDS, &FARM_INTERIOR_WORDS, &MODERN_MARKS, &PLACE_MARKS,
-                          &TRADE_WORDS, &INDOOR_PLACE_WORDS, &GALLERY_WORDS, &DETERMINED_MARKS});
+    MARK_SOURCE =
+        united({&HUMANS, &HISTORY_WORDS, &CITY_WORDS, &FARM_INTERIOR_WORDS, &MODERN_MARKS, &PLACE_MARKS,
+                &TRADE_WORDS, &INDOOR_PLACE_WORDS, &GALLERY_WORDS, &DETERMINED_MARKS});
 
     // Human places, persons, arms and kinds.
     HUMAN_PLACES = set_of(lit::HUMAN_PLACES);
@@ -399,8 +410,9 @@ Vocabulary::Vocabulary() {
     OF_ARTICLES = PLACE_ARTICLES;
     OF_ARTICLES.insert_all(std::initializer_list<std::string_view>{"the", "an", "a"});
     SKY_NAMES = set_of(lit::SKY_NAMES);
-    DEMONYM_ROOTS = {{"ian", {"ia", "y", ""}}, {"ean", {"ea", "e"}}, {"an", {"a", ""}},
-                     {"ese", {""}},            {"ish", {""}},       {"ic", {"a", ""}}};
+    DEMONYM_ROOTS = {
+        {"ian", {"ia", "y", ""}}, {"ean", {"ea", "e"}}, {"an", {"a", ""}}, {"ese", {""}}, {"ish", {""}},
+        {"ic", {"a", ""}}};
     SENTENCE_END = {".", "!", "?", "\""};
     PLAIN_QUOTES = {{U'\u2019', U'\''}, {U'\u201C', U'"'}, {U'\u201D', U'"'}};
     AT_TIMES = set_of(lit::AT_TIMES);
