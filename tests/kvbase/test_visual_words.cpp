@@ -977,12 +977,11 @@ TEST(VisualWords, TablesEqualTheirSecondSources) {
     reject.merge(V.CITY_VIEW_WORDS);
     ASSERT_FALSE(copies.empty());
     for (const auto& [key, csv] : copies) {
-        std::string name = key.substr(0, key.find(' '));  // "NAME (source)"
+        std::string name = key.substr(0, key.find(' '));  // "NAME (source)"; the downloader's copies are sets
         if (name == "REJECT_LIST_WORDS") {
             EXPECT_EQ(reject.size(), 632u);
             EXPECT_EQ(reject, set_of(csv)) << key;
-        } else if (lists.count(name) && key.find("piece-15") == std::string::npos &&
-                   key.find("piece-19") == std::string::npos) {
+        } else if (lists.count(name) && key.find("downloader") == std::string::npos) {
             EXPECT_EQ(*lists.at(name), words_of(csv)) << key;
         } else if (lists.count(name)) {
             EXPECT_EQ(vw::WordSet(*lists.at(name)), set_of(csv)) << key;
