@@ -23,6 +23,7 @@
 #include "common/interrupt.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
+#include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
@@ -314,6 +315,15 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (o.command != "status" && o.command != "new") o.number = number;
+    // The card gate is read once for the whole process tree, before anything starts: every child learns it
+    // from the environment.
+    std::string gate_settings;
+    try {
+        gate_settings = config::find_config_path(o.config_path);
+    } catch (const std::exception&) {
+        // The environment alone decides; the command reports the settings file itself.
+    }
+    kvbase::gpu_gate::switch_on(gate_settings, kvbase::gpu_gate::name());
 
     try {
         if (o.command == "status") return cmd_status(o, where);
