@@ -25,7 +25,8 @@ namespace {
 // ---- process-wide state ---------------------------------------------------------------------------------
 
 std::mutex g_load_lock;
-// Keyed by the path text exactly as path() answered it; only loads that worked, never removed, never unloaded.
+// Keyed by the path text exactly as path() answered it; only loads that worked, never removed, never
+// unloaded.
 std::map<std::string, std::unique_ptr<Scheduler>> g_loaded;
 
 // One thread's hold on the card. The weak token tells a live owner from an ended one, also when a new thread
@@ -121,7 +122,8 @@ Json take(const Entry& entry, char* text, const kv_gate_error& error) {
     const std::string copy(text);
     entry.free(text);
     kv::json::ParseResult parsed = kv::json::try_parse(copy);
-    if (!parsed) throw SchedulerError("ValueError", "the scheduler's answer is not JSON (" + parsed.error + ")");
+    if (!parsed)
+        throw SchedulerError("ValueError", "the scheduler's answer is not JSON (" + parsed.error + ")");
     return std::move(parsed.value);
 }
 
@@ -336,7 +338,8 @@ const Scheduler* _gantrel(const Say& say) {
                     }
                 }
             }
-            if (reason.empty()) return g_loaded.emplace(file, std::make_unique<Scheduler>(e)).first->second.get();
+            if (reason.empty())
+                return g_loaded.emplace(file, std::make_unique<Scheduler>(e)).first->second.get();
             // Not remembered: a mended file is loaded afresh at the next ask.
             ::dlclose(handle);
         } else {
@@ -453,14 +456,16 @@ std::string _wait_out(const Scheduler& s, const Say& say) {
             return "left";
         }
         if (kv::clock::now_seconds() - start >= t.app_wait_s) {
-            _tell(say, fmt::format("gpu gate: the rest of this app did not leave the card in {} min - this work "
-                                   "goes on and keeps the card until it ends",
-                                   static_cast<long long>(t.app_wait_s / 60.0)));
+            _tell(say,
+                  fmt::format("gpu gate: the rest of this app did not leave the card in {} min - this work "
+                              "goes on and keeps the card until it ends",
+                              static_cast<long long>(t.app_wait_s / 60.0)));
             return "kept";
         }
         if (!told) {
-            _tell(say, "gpu gate: the rest of this app is still on the card - it lets go at its own next pause "
-                       "point");
+            _tell(say,
+                  "gpu gate: the rest of this app is still on the card - it lets go at its own next pause "
+                  "point");
             told = true;
         }
         sleep_for(t.poll_s);
@@ -479,7 +484,8 @@ bool acquire(const std::string& stage, const Say& say, bool hold) {
     if (!s) return false;
     // Between two engines of its own: the next starts under the hold the thread has, unless it steps aside.
     if (holding()) {
-        step_aside(stage, [] { return true; }, say);
+        step_aside(
+            stage, [] { return true; }, say);
         if (holding()) return true;
     }
     try {

@@ -1,9 +1,9 @@
 #pragma once
 // The card gate: an owner's card scheduler, a plug-in named by EPISODE_GPU_GATE (or by the settings file's
 // "gpu_gate", which an entry point hands on through that variable), gives the one graphics card to one
-// pipeline at a time. Every stage asks before it starts an engine on the card, steps aside at its pause points
-// when a higher pipeline wants the card, hands the card on to the program that does its work, and gives back
-// every claim of this app when its engines are closed.
+// pipeline at a time. Every stage asks before it starts an engine on the card, steps aside at its pause
+// points when a higher pipeline wants the card, hands the card on to the program that does its work, and
+// gives back every claim of this app when its engines are closed.
 //
 // Off unless switched on; while off every call answers at once, calls nothing and says nothing. While on, the
 // gate is never the reason a run fails: a scheduler that cannot be used or fails is said in one line
@@ -92,7 +92,8 @@ auto given_back(Job job) {
 // A failure of the scheduler, with its own kind ("RuntimeError", "ConnectionError", ...) and text.
 class SchedulerError : public std::runtime_error {
   public:
-    SchedulerError(std::string kind, const std::string& text) : std::runtime_error(text), kind(std::move(kind)) {}
+    SchedulerError(std::string kind, const std::string& text)
+        : std::runtime_error(text), kind(std::move(kind)) {}
     std::string kind;
 };
 
@@ -127,8 +128,8 @@ class Scheduler {
 
 // The scheduler's timing settings, in seconds.
 struct Times {
-    double look_s = 10.0;       // between two looks at a pause point
-    double poll_s = 3.0;        // between two looks while waiting
+    double look_s = 10.0;        // between two looks at a pause point
+    double poll_s = 3.0;         // between two looks while waiting
     double app_wait_s = 1200.0;  // longest wait for the rest of this app to leave the card
 };
 

@@ -72,8 +72,8 @@ Json plan() {
     return value.is_object() ? value : Json::object();
 }
 
-// The next answer of a sequence in the plan (the last one repeated), or nothing when it has none. Called under
-// g_mutex.
+// The next answer of a sequence in the plan (the last one repeated), or nothing when it has none. Called
+// under g_mutex.
 const Json* next_in(const Json& p, const char* key) {
     if (!p.contains(key) || !p[key].is_array() || p[key].empty()) return nullptr;
     std::size_t& turn = g_turns[key];

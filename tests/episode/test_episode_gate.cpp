@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/proc.h"
-#include "kvbase/steps_servers.h"
 #include "kvbase/film_fixture.h"
+#include "kvbase/steps_servers.h"
 
 namespace {
 
@@ -17,14 +17,9 @@ using kvbase::steps::listening;
 using kvbase::steps::shutdown_engine;
 using ::testing::HasSubstr;
 
-struct Ran {
-    int code = -1;
-    std::string out, err;
-};
-
-// A verified episode 7 ready for its footage and its cut, with a downloader and a montager that print the gate
-// they were handed, the stand-in picture judge behind its launcher, and a settings file that names the test
-// scheduler.
+// A verified episode 7 ready for its footage and its cut, with a downloader and a montager that print the
+// gate they were handed, the stand-in picture judge behind its launcher, and a settings file that names the
+// test scheduler.
 struct GateEpisode : Film {
     fs::path gate_log = ws.path / "gate.log";
     fs::path settings_file = ws.path / "settings.json";
@@ -35,18 +30,18 @@ struct GateEpisode : Film {
         const std::string told = "gate=${EPISODE_GPU_GATE:-none} name=${EPISODE_GPU_NAME:-none}";
         write_script(ep / "stockreel", "echo \"downloader: " + told + "\"\n");
         fs::rename(ep / "montager", ep / "montager.real");
-        write_script(ep / "montager", "echo \"montager: " + told + "\" >> \"$KV_RENDER_LOG\"\n"
-                                      "exec \"$(dirname \"$0\")/montager.real\" \"$@\"\n");
+        write_script(ep / "montager", "echo \"montager: " + told +
+                                          "\" >> \"$KV_RENDER_LOG\"\n"
+                                          "exec \"$(dirname \"$0\")/montager.real\" \"$@\"\n");
         write_file(ep / "plan" / "reading.json", "{}");
         write_file(ws.path / "judge-faults.json", "{}");
-        write_file(settings_file,
-                   Json{{"workspace", ws.path.string()},
-                        {"gpu_gate", KV_TEST_GATE_SO},
-                        {"voice", {{"reference", reference.string()}}},
-                        {"vision",
-                         {{"server_url", "http://127.0.0.1:" + std::to_string(port)},
-                          {"launcher", std::string(KV_JUDGE_LAUNCHER)}}}}
-                       .dump());
+        write_file(settings_file, Json{{"workspace", ws.path.string()},
+                                       {"gpu_gate", KV_TEST_GATE_SO},
+                                       {"voice", {{"reference", reference.string()}}},
+                                       {"vision",
+                                        {{"server_url", "http://127.0.0.1:" + std::to_string(port)},
+                                         {"launcher", std::string(KV_JUDGE_LAUNCHER)}}}}
+                                      .dump());
         write_file(ws.path / "gate-plan.json", R"({"acquire_say": "gantrel: the card is yours"})");
     }
     ~GateEpisode() {
@@ -54,13 +49,13 @@ struct GateEpisode : Film {
         eventually([&] { return !listening("127.0.0.1", port, 0.2); });
     }
 
-    Ran episode(std::vector<std::string> args) {
+    // Everything it printed, both streams.
+    kv::proc::Completed episode(std::vector<std::string> args) {
         args.insert(args.begin(), KV_EPISODE);
         args.push_back("--config");
         args.push_back(settings_file.string());
         kv::proc::Options opts;
         opts.cwd = ws.path;
-        opts.output = kv::proc::Output::Separate;
         opts.env_changes["HOME"] = ws.path.string();
         opts.env_changes["EPISODE_CONFIG"] = std::nullopt;
         opts.env_changes["EPISODE_GPU_GATE"] = std::nullopt;  // the settings file alone names the gate
@@ -71,16 +66,7 @@ struct GateEpisode : Film {
         opts.env_changes["PEXELS_API_KEY"] = "abcdefghij0123456789ABCDEFGHIJ-key";
         opts.env_changes["PIXABAY_API_KEY"] = std::nullopt;
         opts.env_changes["EPISODE_CREDENTIALS"] = (ws.path / "no-credentials.json").string();
-        kv::proc::Child child = kv::proc::Child::start(args, opts);
-        const auto deadline = kv::proc::after(120);
-        Ran r;
-        for (;;) {
-            kv::proc::ReadResult line = child.read_line(deadline);
-            if (line.status != kv::proc::ReadStatus::Line) break;
-            (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
-        }
-        r.code = child.wait();
-        return r;
+        return kv::proc::run(args, opts, kv::proc::after(120));
     }
     std::vector<Json> calls() const {
         std::vector<Json> out;
@@ -112,18 +98,18 @@ TEST(EpisodeGate, TheFootageAndTheCutAskForTheCardAndHandItOnToTheirPrograms) {
          {std::vector<std::string>{"clips", "7"}, std::vector<std::string>{"run", "7", "--from", "clips"}}) {
         GateEpisode e;
         SCOPED_TRACE(command[0]);
-        const Ran r = e.episode(command);
-        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const kv::proc::Completed r = e.episode(command);
+        ASSERT_EQ(r.code, 0) << r.output;
         // The card was this app's before the judge was started, and the downloader was told the gate.
-        const auto granted = r.out.find("  gantrel: the card is yours\n");
-        const auto started = r.out.find("  starting the picture judge on port " + std::to_string(e.port));
-        ASSERT_NE(granted, std::string::npos) << r.out;
-        EXPECT_LT(granted, started) << r.out;
+        const auto granted = r.output.find("  gantrel: the card is yours\n");
+        const auto started = r.output.find("  starting the picture judge on port " + std::to_string(e.port));
+        ASSERT_NE(granted, std::string::npos) << r.output;
+        EXPECT_LT(granted, started) << r.output;
         const std::string told = std::string("gate=") + KV_TEST_GATE_SO + " name=korvane\n";
-        EXPECT_THAT(r.out, HasSubstr("downloader: " + told));
+        EXPECT_THAT(r.output, HasSubstr("downloader: " + told));
 
         const std::vector<Json> c = e.calls();
-        ASSERT_GE(c.size(), 4u) << r.out;
+        ASSERT_GE(c.size(), 4u) << r.output;
         EXPECT_EQ(c[0]["call"], "acquire");
         EXPECT_EQ(c[0]["name"], "korvane");
         EXPECT_EQ(c[0]["stage"], "the picture judge");
@@ -142,7 +128,7 @@ TEST(EpisodeGate, TheFootageAndTheCutAskForTheCardAndHandItOnToTheirPrograms) {
         if (command[0] == "run") {
             // The cut: held for the film, handed on to the montager, given back.
             const std::size_t film = find_call(c, "acquire", "film", all_back);
-            ASSERT_LT(film, c.size()) << r.out;
+            ASSERT_LT(film, c.size()) << r.output;
             EXPECT_EQ(c[film]["hard"], true);
             EXPECT_EQ(c[film + 1]["stage"], "film");
             EXPECT_EQ(c[film + 1]["timeout"], 0.0);

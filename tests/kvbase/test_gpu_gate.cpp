@@ -152,8 +152,8 @@ TEST(GateSwitch, PathAndName) {
         EnvVar env("EPISODE_GPU_GATE", " \"/opt/a b.so\" ");
         EXPECT_EQ(gate::path(), "/opt/a b.so");
     }
-    for (const std::optional<std::string>& v : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                std::optional<std::string>("  \t")}) {
+    for (const std::optional<std::string>& v :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("  \t")}) {
         EnvVar name("EPISODE_GPU_NAME", v);
         EXPECT_EQ(gate::name(), "korvane");
     }
@@ -200,9 +200,10 @@ TEST_F(Gate, TheLoaderSaysWhyAFileCannotBeUsedAndTriesAgainNextTime) {
     plan({{"init_error", "PermissionError: the card is not ours"}});
     said.clear();
     EXPECT_EQ(gate::_gantrel(say), nullptr);
-    EXPECT_EQ(said, std::vector<std::string>{"gpu gate: " + link.string() +
-                                             " cannot be used (PermissionError: the card is not ours) - starting "
-                                             "without asking for the card"});
+    EXPECT_EQ(said,
+              std::vector<std::string>{"gpu gate: " + link.string() +
+                                       " cannot be used (PermissionError: the card is not ours) - starting "
+                                       "without asking for the card"});
     plan(Json::object());
     said.clear();
     const gate::Scheduler* loaded = gate::_gantrel(say);
@@ -362,8 +363,9 @@ TEST_F(Gate, AnAskWaitsPolitelyForTheRestOfThisAppToLeave) {
     sleeps.clear();
     EXPECT_TRUE(gate::acquire("voice", say, true));
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[1], "gpu gate: the rest of this app did not leave the card in 20 min - this work goes on and "
-                       "keeps the card until it ends");
+    EXPECT_EQ(said[1],
+              "gpu gate: the rest of this app did not leave the card in 20 min - this work goes on and "
+              "keeps the card until it ends");
     EXPECT_EQ(sleeps.size(), 400u);  // 1200 s at 3 s a look
     EXPECT_EQ(asks().back(), "acquire");
 }
@@ -403,22 +405,26 @@ TEST_F(Gate, AFailingSchedulerIsSaidAndTheStageStartsWithoutAsking) {
     plan({{"fail", {{"acquire", "oops"}}}});
     said.clear();
     EXPECT_FALSE(gate::acquire("voice", say, true));
-    EXPECT_EQ(said, std::vector<std::string>{
-                        "gpu gate: the card could not be asked for (RuntimeError: oops) - starting without asking"});
+    EXPECT_EQ(
+        said,
+        std::vector<std::string>{
+            "gpu gate: the card could not be asked for (RuntimeError: oops) - starting without asking"});
 }
 
 // ---- pause points ---------------------------------------------------------------------------------------
 
 TEST_F(Gate, APausePointStepsAsideOnlyWhenStopClosedTheEngine) {
     int stops = 0;
-    EXPECT_FALSE(gate::step_aside("voice", [&] { return ++stops > 0; }, say));  // no record
+    EXPECT_FALSE(gate::step_aside(
+        "voice", [&] { return ++stops > 0; }, say));  // no record
     EXPECT_EQ(stops, 0);
 
     struct Case {
         gate::Stop stop;
         bool closed;
     };
-    const std::vector<Case> cases = {{nullptr, true}, {[] { return true; }, true}, {[] { return false; }, false}};
+    const std::vector<Case> cases = {
+        {nullptr, true}, {[] { return true; }, true}, {[] { return false; }, false}};
     for (const Case& c : cases) {
         plan(Json::object());
         ASSERT_TRUE(gate::acquire("voice", nullptr, true));
@@ -433,7 +439,8 @@ TEST_F(Gate, APausePointStepsAsideOnlyWhenStopClosedTheEngine) {
             EXPECT_FALSE(gate::step_aside("voice", c.stop, say));
             EXPECT_EQ(asks().size(), 1u);
         } else {
-            EXPECT_EQ(asks(), (std::vector<std::string>{"should_yield", "release", "should_yield", "acquire"}));
+            EXPECT_EQ(asks(),
+                      (std::vector<std::string>{"should_yield", "release", "should_yield", "acquire"}));
         }
         gate::release();
     }
@@ -443,15 +450,18 @@ TEST_F(Gate, AWaitThatEndsKeptMarksTheNewRecord) {
     ASSERT_TRUE(gate::acquire("the picture judge", nullptr, true));
     plan({{"yield", "night-render"}, {"status", ON_CARD}, {"config", {{"app_wait_s", 0}}}});
     pass(10.0);
-    EXPECT_TRUE(gate::step_aside("the picture judge", [] { return true; }, say));
+    EXPECT_TRUE(gate::step_aside(
+        "the picture judge", [] { return true; }, say));
     // app_wait_s 0: kept at the first look that finds the app on the card, without the waiting line.
-    EXPECT_EQ(said, (std::vector<std::string>{"gpu gate: stepping aside - night-render wants the card",
-                                              "gpu gate: the rest of this app did not leave the card in 0 min - "
-                                              "this work goes on and keeps the card until it ends"}));
+    EXPECT_EQ(said,
+              (std::vector<std::string>{"gpu gate: stepping aside - night-render wants the card",
+                                        "gpu gate: the rest of this app did not leave the card in 0 min - "
+                                        "this work goes on and keeps the card until it ends"}));
     EXPECT_TRUE(gate::holding());
     plan({{"yield", "night-render"}});
     pass(3600.0);
-    EXPECT_FALSE(gate::step_aside("the picture judge", [] { return true; }, say));
+    EXPECT_FALSE(gate::step_aside(
+        "the picture judge", [] { return true; }, say));
     EXPECT_TRUE(calls().empty());
 }
 
@@ -459,7 +469,8 @@ TEST_F(Gate, ASchedulerFailingWhileTheThreadStandsAsideLeavesItWithoutARecord) {
     ASSERT_TRUE(gate::acquire("voice", nullptr, true));
     plan({{"yield", "night-render"}, {"fail", {{"status", "TimeoutError: no answer"}}}});
     pass(10.0);
-    EXPECT_TRUE(gate::step_aside("voice", [] { return true; }, say));
+    EXPECT_TRUE(gate::step_aside(
+        "voice", [] { return true; }, say));
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[1], "gpu gate: could not step aside (TimeoutError: no answer) - carrying on");
     EXPECT_FALSE(gate::holding());
@@ -470,8 +481,10 @@ TEST_F(Gate, ASchedulerFailingWhileTheThreadStandsAsideLeavesItWithoutARecord) {
     plan({{"fail", {{"should_yield", "TimeoutError: no answer"}}}});
     pass(10.0);
     said.clear();
-    EXPECT_FALSE(gate::step_aside("voice", [] { return true; }, say));
-    EXPECT_FALSE(gate::step_aside("voice", [] { return true; }, say));
+    EXPECT_FALSE(gate::step_aside(
+        "voice", [] { return true; }, say));
+    EXPECT_FALSE(gate::step_aside(
+        "voice", [] { return true; }, say));
     EXPECT_EQ(said.size(), 2u);
     EXPECT_TRUE(gate::holding());
 }
@@ -501,7 +514,7 @@ TEST_F(Gate, AThreadThatEndedHoldingHasItsClaimGivenBackByTheNextRelease) {
     const auto back = calls_of("release");
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0]["claim"]["stage"], "footage");  // the ended thread's own claim
-    EXPECT_TRUE(back[1]["claim"].is_null());           // then every claim of this app
+    EXPECT_TRUE(back[1]["claim"].is_null());          // then every claim of this app
 
     // An ended thread's empty claim: the record goes, nothing is called.
     std::thread([] { gate::_hold(nullptr); }).join();
@@ -598,7 +611,8 @@ TEST_F(Gate, OffEveryCallAnswersAtOnceAndCallsNothing) {
     EnvVar off("EPISODE_GPU_GATE", "off");
     EXPECT_FALSE(gate::acquire("voice", say, true));
     EXPECT_FALSE(gate::holding());
-    EXPECT_FALSE(gate::step_aside("voice", [] { return true; }, say));
+    EXPECT_FALSE(gate::step_aside(
+        "voice", [] { return true; }, say));
     EXPECT_FALSE(gate::hand_on("voice"));
     gate::_hold(Json{{"claim", 7}});
     EXPECT_FALSE(gate::release());

@@ -178,7 +178,8 @@ TEST_F(GpuGatePlugin, ALongAskAnswersAfterItsWaitAndAStartCoverAtOnce) {
     write_plan({{"acquire_wait_s", 0.3}});
     auto timed = [&](double timeout) {
         const auto start = std::chrono::steady_clock::now();
-        Json claim = plugin_.take(plugin_.acquire("korvane", "voice", timeout < 0, timeout, nullptr, nullptr, &err));
+        Json claim =
+            plugin_.take(plugin_.acquire("korvane", "voice", timeout < 0, timeout, nullptr, nullptr, &err));
         EXPECT_TRUE(claim.is_object());
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
