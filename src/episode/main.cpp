@@ -315,17 +315,11 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (o.command != "status" && o.command != "new") o.number = number;
-    // The card gate is read once for the whole process tree, before anything starts: every child learns it
-    // from the environment.
-    std::string gate_settings;
-    try {
-        gate_settings = config::find_config_path(o.config_path);
-    } catch (const std::exception&) {
-        // The environment alone decides; the command reports the settings file itself.
-    }
-    kvbase::gpu_gate::switch_on(gate_settings, kvbase::gpu_gate::name());
 
     try {
+        // The card gate is read once for the whole process tree, before anything starts: every child learns
+        // it from the environment.
+        kvbase::gpu_gate::switch_on(config::find_config_path(o.config_path), kvbase::gpu_gate::name());
         if (o.command == "status") return cmd_status(o, where);
         if (o.command == "new") return cmd_new(o, where);
         if (o.command == "run") return cmd_run(o, where);

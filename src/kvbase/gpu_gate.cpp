@@ -17,6 +17,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/text.h"
+#include "kvbase/config.h"
 
 namespace kvbase::gpu_gate {
 
@@ -272,6 +273,10 @@ std::string switch_on(const std::string& config_path, const std::string& app_nam
     } catch (...) {
         return "";
     }
+}
+
+std::string switch_on(const config::Config& cfg) {
+    return switch_on(cfg.path, name());
 }
 
 std::string path() {

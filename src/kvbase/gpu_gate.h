@@ -19,6 +19,10 @@
 #include "common/gpu_gate_plugin.h"
 #include "common/json.h"
 
+namespace kvbase::config {
+class Config;
+}
+
 namespace kvbase::gpu_gate {
 
 using Json = kv::json::Json;
@@ -43,6 +47,8 @@ using Stop = std::function<bool()>;
 // that names a scheduler, EPISODE_GPU_GATE and EPISODE_GPU_NAME (= `name`) are set for this process and every
 // child. Answers the scheduler's file, or "" when the gate stays off. Never throws.
 std::string switch_on(const std::string& config_path, const std::string& name);
+// The same for loaded settings: their file, and the name this process already asks under.
+std::string switch_on(const config::Config& cfg);
 // The scheduler's file this process was handed; "" means the gate is off.
 std::string path();
 bool on();
