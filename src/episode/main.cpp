@@ -23,6 +23,7 @@
 #include "common/interrupt.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
+#include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
@@ -322,6 +323,9 @@ int main(int argc, char** argv) {
     if (o.command != "status" && o.command != "new" && o.command != "voice-test") o.number = number;
 
     try {
+        // The card gate is read once for the whole process tree, before anything starts: every child learns
+        // it from the environment.
+        kvbase::gpu_gate::switch_on(config::find_config_path(o.config_path), kvbase::gpu_gate::name());
         if (o.command == "status") return cmd_status(o, where);
         if (o.command == "new") return cmd_new(o, where);
         if (o.command == "voice-test") return episode_voice_test::run(o.config_path, where.workspace);

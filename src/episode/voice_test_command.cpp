@@ -6,7 +6,6 @@
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
-#include "kvbase/gpu_gate.h"
 #include "kvbase/voice_test.h"
 
 namespace episode_voice_test {
@@ -14,7 +13,6 @@ namespace episode_voice_test {
 int run(const std::string& config_path, std::string& workspace) {
     const kvbase::config::Config cfg = kvbase::config::load(config_path);
     workspace = kv::text::strip(cfg.get_text("workspace"));
-    kvbase::gpu_gate::switch_on(cfg);
     try {
         return kvbase::voice_test::run(cfg, [](const std::string& line) {
             const std::string text = line + "\n";

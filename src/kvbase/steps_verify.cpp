@@ -99,7 +99,6 @@ std::vector<Action> VerifyStep::actions(Context& ctx) const {
 std::string VerifyStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     const std::string script = _script(ctx);
-    gpu_gate::switch_on(ctx.cfg);
     runner::Result res;
     {
         CardBack card;

@@ -300,7 +300,6 @@ std::string VoiceStep::execute(Context& ctx) const {
                               fmt::format("{} is missing", script),
                               fmt::format("episode build {}", ctx.number));
     }
-    gpu_gate::switch_on(ctx.cfg);
     const Plan wanted = plan(ctx);
     vram::ShardPlan run_plan;
     {
