@@ -1,5 +1,6 @@
 #include "kvbase/write_paste.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -121,6 +122,13 @@ long long part_number(const std::string& key) {
 
 bool is_part_key(const std::string& key) {
     return key.rfind("part", 0) == 0;
+}
+
+// The package module gives one entry per part of the shape, "" for a part not written yet: the package
+// holds part texts once any of them holds words.
+bool holds_parts(const Package& pkg) {
+    return std::any_of(pkg.parts_text.begin(), pkg.parts_text.end(),
+                       [](const std::string& p) { return !kv::text::strip(p).empty(); });
 }
 
 PackageModule& registry() {
@@ -348,7 +356,7 @@ std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& scri
 }
 
 bool PasteWriter::adopt_pasted_script(Package& pkg) {
-    if (!pkg.parts_text.empty()) return false;
+    if (holds_parts(pkg)) return false;
     auto script = _complete_script_in(narration_path());
     if (!script) return false;
     G::Rechunked r = G::rechunk(script->bodies);
@@ -366,7 +374,7 @@ bool PasteWriter::adopt_pasted_script(Package& pkg) {
 }
 
 std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
-    if (pkg.parts_text.empty()) return std::nullopt;
+    if (!holds_parts(pkg)) return std::nullopt;
     auto script = _complete_script_in(narration_path());
     if (!script) return std::nullopt;
     G::Chunks mine = G::parse_chunks(G::assemble(pkg.parts_text));
@@ -400,7 +408,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
         read = package();
         given = &*read;
     }
-    if (!given->parts_text.empty()) {
+    if (holds_parts(*given)) {
         G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
         if (mine.numbers == c.numbers) return "";
     }
@@ -893,7 +901,7 @@ std::string PasteWriter::run() {
             pkg.plan = seeded;
         }
         _save_json("plan.json", pkg.plan);
-        if (!pkg.parts_text.empty()) {
+        if (holds_parts(pkg)) {
             G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
             if (static_cast<long long>(c.bodies.size()) >= G::MIN_CHUNKS) {
                 fit_shape(static_cast<long long>(c.bodies.size()));

@@ -648,7 +648,7 @@ TEST(PackageOnDisk, ReadsAndWritesThePlanFolder) {
     PasteWriter w(ep.episode());
     Package pkg = w.package();
     EXPECT_TRUE(fs::is_directory(ep.plan("")));
-    EXPECT_TRUE(pkg.parts_text.empty());
+    EXPECT_EQ(pkg.parts_text, std::vector<std::string>(w.shape.parts.size()));  // no part written yet
     EXPECT_EQ(pkg.topic, ep.topic);
     EXPECT_EQ(pkg.number, 3);
     EXPECT_EQ(pkg.genre, "demo_short");
