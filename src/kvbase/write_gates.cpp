@@ -652,6 +652,9 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
 
 std::string folder_name_problem(std::string_view name) {
     if (name.empty()) return "it is empty";
+    if (name.size() > FOLDER_NAME_MAX_BYTES)
+        return fmt::format("it is {} bytes long; a folder name holds at most {}", name.size(),
+                           FOLDER_NAME_MAX_BYTES);
     if (name == "." || name == "..") return fmt::format("it is \"{}\"", name);
     if (name.find('/') != std::string_view::npos) return "it holds a \"/\"";
     if (name.find('\\') != std::string_view::npos) return "it holds a \"\\\"";
@@ -686,19 +689,6 @@ GateResult gate_montage_data(const Json& spans_in, const Json& zones_in, const J
         if (n < shape.spans_min || n > shape.spans_max)
             add("spans", fmt::format("there are {} spans; this genre wants {} to {}", n, shape.spans_min,
                                      shape.spans_max));
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const Json* footage = field(spans[i], "footage");
-            if (!footage || footage->is_null() ||
-                (footage->is_string() && footage->get<std::string>().empty()))
-                continue;
-            if (!footage->is_string())
-                add("spans", fmt::format("span {} has a footage folder {} that is not a text", i + 1,
-                                         literal(*footage)));
-            else if (auto why = folder_name_problem(footage->get<std::string>()); !why.empty())
-                add("spans",
-                    fmt::format("span {} has the footage folder {}, which cannot be a folder name: {}", i + 1,
-                                literal(*footage), why));
-        }
     } else {
         add("spans", fmt::format("the spans must be a list of span records, not {}", literal(spans)));
     }

@@ -510,6 +510,8 @@ TEST(MontageTables, FolderNamesAreOnePlainName) {
         {std::string("a\0b", 3), false},
         {"", false},
         {"a..b", false},
+        {std::string(200, 'a'), true},
+        {std::string(300, 'a'), false},
     };
     for (const auto& [name, good] : names) {
         EXPECT_EQ(folder_name_problem(name).empty(), good) << name;
@@ -521,14 +523,11 @@ TEST(MontageTables, FolderNamesAreOnePlainName) {
             EXPECT_NE(z.message.find("cannot be a folder name"), std::string::npos);
             EXPECT_EQ(z.target, "zones");
         }
+        // A span's footage field is a sentence, not a folder: whatever it holds, the tables pass.
         Json spans = six_chunk_spans();
         spans[2]["footage"] = name;
         const auto f = gate_montage_data(spans, zones_of("[1, 3]"), chapters_of("[1, 3, 5]"), s);
-        EXPECT_EQ(f.ok, good || name.empty()) << name << ": " << f.message;  // no footage folder is fine
-        if (!good && !name.empty()) {
-            EXPECT_NE(f.message.find("span 3 has the footage folder"), std::string::npos);
-            EXPECT_EQ(f.target, "spans");
-        }
+        EXPECT_TRUE(f.ok) << name << ": " << f.message;
     }
     Json zones = zones_of("[1, 3]");
     zones[0]["name"] = 42;
