@@ -244,6 +244,12 @@ std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a,
     return _dig(raw, b);
 }
 
+// "an array", "a string": the kind as a sentence names it.
+std::string with_article(const std::string& kind) {
+    const bool vowel = !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + kind;
+}
+
 std::string json_kind(const Json& v) {
     switch (v.type()) {
         case Json::value_t::array:
@@ -387,9 +393,10 @@ std::string Config::python_exe() const {
 std::string Config::tool(const std::string& name) const {
     std::string dir = kv::text::strip(as_text(find("tools.template_dir")));
     if (dir.empty())
-        throw KVError(
-            "no toolkit folder is configured", "tools.template_dir is empty, so episode cannot find " + name,
-            "set tools.template_dir in config.json to the program's toolkit folder (INSTALL.bat writes it)");
+        throw KVError("no toolkit folder is configured",
+                      "tools.template_dir is empty, so episode cannot find " + name,
+                      std::string("set tools.template_dir in config.json to the program's toolkit folder (") +
+                          INSTALLER_SCRIPT + " writes it)");
     return (fs::path(abspath(dir)) / name).string();
 }
 
@@ -517,7 +524,7 @@ Config load(const std::string& explicit_path, bool required) {
                       "open that file and fix the JSON, or delete it and run: episode setup");
     }
     if (!raw.is_object())
-        throw KVError("the config file is not a JSON object", path + " holds a " + json_kind(raw),
+        throw KVError("the config file is not a JSON object", path + " holds " + with_article(json_kind(raw)),
                       "delete that file and run: episode setup");
     bool installer = _looks_like_installer_config(raw);
     if (installer) raw = _from_installer(raw);
@@ -527,7 +534,8 @@ Config load(const std::string& explicit_path, bool required) {
         throw KVError("the config file was written by a newer version of episode",
                       "config_version " + kv::json::dumps(*version) + ", this build understands " +
                           std::to_string(CONFIG_VERSION),
-                      "update episode, or run INSTALL.bat again, which writes a fresh config.json");
+                      std::string("update episode, or run ") + INSTALLER_SCRIPT +
+                          " again, which writes a fresh config.json");
     Json merged = _deep_merge(DEFAULTS(), &raw);
     if (installer) {
         std::string overlay = overlay_path_for(path);
@@ -657,7 +665,8 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
                           "check that this file can be read: " + target);
         }
         if (!content.is_object())
-            throw KVError("the settings were not saved", target + " holds a " + json_kind(content),
+            throw KVError("the settings were not saved",
+                          target + " holds " + with_article(json_kind(content)),
                           "delete that file and run: episode setup");
     }
     bool installer = cfg.from_installer || _looks_like_installer_config(content);

@@ -16,6 +16,8 @@ inline constexpr int CONFIG_VERSION = 1;  // highest settings format this build 
 inline constexpr const char* CONFIG_NAME =
     "episode.config.json";  // flat file, and the overlay of an installer file
 inline constexpr const char* INSTALLER_CONFIG_NAME = "config.json";  // the file the installer writes
+// The installer's launcher in the install root, as every message names it.
+inline constexpr const char* INSTALLER_SCRIPT = "INSTALL.sh";
 inline constexpr const char* GENRE_DEFAULT = "sleep_documentary";    // genre in force when nothing names one
 
 // The program folder: the folder of the running program (links resolved), which holds the front end and

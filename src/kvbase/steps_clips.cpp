@@ -580,7 +580,8 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             say_line(
                 ctx,
                 "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                "by its page words; INSTALL.sh adds the judge");
+                "by its page words; " +
+                    std::string(config::INSTALLER_SCRIPT) + " adds the judge");
             return "";
         }
         if (device != "cpu")

@@ -596,7 +596,7 @@ std::vector<std::string> PasteWriter::waiting_lines(int index, const std::string
         "",
         "  3. RUN this again - it checks what you pasted and gives you the next step:",
         "       episode write " + number,
-        "       (or just double-click episode.sh again and press Enter)",
+        "       (or: episode run " + number + " - it goes straight on to the build once the script is done)",
         "",
         "  The narration collects here as you go, so you can read it at any time:",
         "       " + display(narration_path()),

@@ -130,7 +130,7 @@ TEST_F(ConfigTest, LoadRefusals) {
         {"", "the config file is not valid JSON", "x.json: "},
         {"{\"a\": \"\xff\"}", "the config file is not valid JSON", "x.json: "},
         {"{not json", "the config file is not valid JSON", "x.json: "},
-        {"[1, 2]", "the config file is not a JSON object", "x.json holds a array"},
+        {"[1, 2]", "the config file is not a JSON object", "x.json holds an array"},
         {"{\"config_version\": 2}", "the config file was written by a newer version of episode",
          "config_version 2, this build understands 1"},
         {"{\"tunables\": {}, \"config_version\": 3}",

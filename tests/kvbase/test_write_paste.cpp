@@ -186,6 +186,8 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     auto lines = w.waiting_lines(0, "plan");
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], "YOUR TURN - EPISODE 3, STEP 1 OF 5");
+    EXPECT_EQ(lines[11],
+              "       (or: episode run 3 - it goes straight on to the build once the script is done)");
     EXPECT_EQ(lines[14], "       " + w.narration_path().string());
 
     auto plan = w.plan_lines();
