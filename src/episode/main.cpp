@@ -332,6 +332,16 @@ int main(int argc, char** argv) {
         err(e.render() + "\n");
         return e.exit_code();
     } catch (...) {
+        // A file or folder the system refused is the machine's state, not a fault to report.
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            if (const std::optional<KVError> refused = kvbase::errors::os_failure(e)) {
+                err(refused->render() + "\n");
+                return refused->exit_code();
+            }
+        } catch (...) {
+        }
         const std::string path = crash_log(where);
         std::string why = "an unknown failure";
         try {

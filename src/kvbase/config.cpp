@@ -89,7 +89,9 @@ std::string folder_pattern(const Config& cfg) {
 Json read_settings_file(const std::string& path) {
     std::string why;
     auto bytes = kv::fs::read_bytes(path, &why);
-    if (!bytes) throw std::system_error(std::make_error_code(std::errc::io_error), why);
+    if (!bytes)
+        throw KVError("the config file cannot be read", why,
+                      "make " + path + " a settings file episode may read, or name another with --config");
     return kv::json::parse(*bytes, {kv::json::Bom::allow});
 }
 
@@ -358,7 +360,13 @@ std::string Config::workspace() const {
         throw KVError("no workspace is configured",
                       "episode does not know where to keep your episode folders",
                       "episode setup --workspace <folder>");
-    return abspath(ws);
+    std::string full = abspath(ws);
+    if (kv::fs::exists(full) && !kv::fs::is_dir(full))
+        throw KVError("the workspace is not a folder",
+                      full + " is a file, so no episode folder can be kept in it",
+                      "set workspace in " + (path.empty() ? std::string("the settings") : path) +
+                          " to a folder, or move that file out of the way");
+    return full;
 }
 
 std::string Config::episode_dir(int n) const {
@@ -660,6 +668,9 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
         } catch (const kv::json::ParseError& e) {
             throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
                           "open that file and fix the JSON, or delete it and run: episode setup");
+        } catch (const KVError& e) {
+            throw KVError("the settings were not saved", e.why(),
+                          "check that this file can be read: " + target);
         } catch (const std::exception& e) {
             throw KVError("the settings were not saved", target + " could not be read: " + e.what(),
                           "check that this file can be read: " + target);

@@ -131,6 +131,19 @@ bool holds_parts(const Package& pkg) {
                        [](const std::string& p) { return !kv::text::strip(p).empty(); });
 }
 
+// The buyer's script as `reply_from` reads it. A narration file that is there but cannot be read is no
+// empty script: the writer stops and says why rather than write over it later.
+std::optional<std::string> read_script(const fs::path& path, long long number) {
+    auto text = reply_from(path);
+    std::string why;
+    if (!text && kv::fs::exists(path) && !kv::fs::read_bytes(path, &why))
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read", why,
+                      "make " + path.string() +
+                          " a text file episode may read and write, then run: episode write " +
+                          std::to_string(number));
+    return text;
+}
+
 PackageModule& registry() {
     static PackageModule module;
     return module;
@@ -324,7 +337,7 @@ void PasteWriter::_save_json(const std::string& name, const Json& obj) {
 // ---- the narration file ----
 
 std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
-    auto text = reply_from(path);
+    auto text = read_script(path, ep.number);
     if (!text || text->empty()) return std::nullopt;
     G::Chunks c = G::parse_chunks(*text);
     if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
@@ -394,7 +407,7 @@ bool PasteWriter::edited_script_pending() {
 }
 
 std::string PasteWriter::narration_problem(const Package* given) {
-    auto text = reply_from(narration_path());
+    auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
     if (c.numbers.empty()) return "";
