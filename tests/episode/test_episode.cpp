@@ -15,6 +15,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Ran {
@@ -179,19 +180,19 @@ TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     EXPECT_THAT(backwards.err, HasSubstr("FAILED  there are no steps from render to write"));
 }
 
-TEST_F(Episode, AnUnexpectedFailureGoesToACrashLog) {
-    // The episode's private folder is a file: the state file cannot be written.
+TEST_F(Episode, AFolderTheSystemRefusesIsNoCrash) {
+    // The episode's private folder is a file: the state file cannot be written. That is the machine's
+    // state, said in the three lines; no crash log is written.
     write_file(ws / "Episode1" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
     write_file(ws / "Episode1" / ".korvane", "in the way");
     Ran r = with_settings({"write", "1"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode stopped on an unexpected error\n  why  : "));
     EXPECT_THAT(r.err,
-                HasSubstr("  next : report this with the crash log " + (ws / ".korvane" / "logs").string()));
-    int logs = 0;
-    for (const auto& entry : fsys::directory_iterator(ws / ".korvane" / "logs"))
-        logs += entry.path().filename().string().rfind("crash-", 0) == 0;
-    EXPECT_EQ(logs, 1);
+                StartsWith("\nFAILED  episode could not use a file or folder it needs\n  why  : cannot "
+                           "create folder " +
+                           (ws / "Episode1" / ".korvane").string() + ": Not a directory\n  next : "));
+    EXPECT_THAT(r.err, Not(HasSubstr("report this")));
+    EXPECT_FALSE(fsys::exists(ws / ".korvane" / "logs"));
 }
 
 }  // namespace

@@ -155,17 +155,15 @@ TEST_F(ConfigTest, LoadRefusals) {
         EXPECT_NO_THROW(load("x.json")) << ok;
     }
     EXPECT_EQ(load("x.json").get("workspace"), "/w");
-    // A folder at the path is the platform's error, not a worded one.
+    // A folder at the path is refused in words that name it and the system's reason.
     fs::create_directories(work / "dir.json");
-    EXPECT_THROW(
-        {
-            try {
-                load("dir.json");
-            } catch (const KVError&) {
-                FAIL() << "worded";
-            }
-        },
-        std::exception);
+    try {
+        load("dir.json");
+        ADD_FAILURE() << "a folder was read as settings";
+    } catch (const KVError& e) {
+        EXPECT_STREQ(e.what(), "the config file cannot be read");
+        EXPECT_NE(e.why().find("dir.json: Is a directory"), std::string::npos) << e.why();
+    }
 }
 
 TEST_F(ConfigTest, FlatFileMergesOverDefaults) {
