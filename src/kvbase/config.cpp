@@ -559,6 +559,14 @@ Config load(const std::string& explicit_path, bool required) {
     return Config(std::move(merged), path, installer);
 }
 
+errors::KVError unusable_setting(const Config& cfg, const std::string& key, const Json& value,
+                                 const std::string& must) {
+    const std::string where = cfg.path.empty() ? std::string("the settings file") : cfg.path;
+    return KVError("the setting " + key + " cannot be used",
+                   key + " is " + kv::json::dumps(value) + "; it must be " + must,
+                   "set " + key + " in " + where + " to " + must + ", or remove it to use the default");
+}
+
 Config fresh() {
     return Config(DEFAULTS(), default_config_path(), false);
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvbase/errors.h"
+
 namespace kvbase::config {
 
 using Json = nlohmann::ordered_json;
@@ -74,6 +76,11 @@ class Config {
 // The genre profile in force: the brief's "genre", else the settings' "format.genre", else GENRE_DEFAULT;
 // "default" counts as unset at both steps. `cfg` and `brief` may be null.
 std::string effective_genre(const Config* cfg, const Json* brief = nullptr);
+
+// The refusal of a setting the steps cannot use: names the key, the value found (as JSON) and what it
+// must be, and where to mend it.
+errors::KVError unusable_setting(const Config& cfg, const std::string& key, const Json& value,
+                                 const std::string& must);
 
 // --- the settings file ---
 

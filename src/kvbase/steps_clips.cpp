@@ -113,7 +113,7 @@ double wait_minutes(const config::Config& cfg) {
 }
 
 std::string judge_url(const Context& ctx) {
-    return kv::text::strip(ctx.cfg.get_text("vision.server_url"));
+    return server_url(ctx.cfg, "vision.server_url");
 }
 
 std::string first_six(const std::vector<std::string>& names) {
