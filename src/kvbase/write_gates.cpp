@@ -103,6 +103,28 @@ std::string non_ascii_list(std::string_view s) {
     return "[" + join(items, ", ") + "]";
 }
 
+// A control character is no text a voice can say: every C0 character but tab and the line ends, DEL and
+// the C1 block.
+bool is_control_cp(char32_t cp) {
+    return (cp < 0x20 && cp != U'\t' && cp != U'\n' && cp != U'\r') || (cp >= 0x7F && cp < 0xA0);
+}
+
+bool has_control(std::string_view s) {
+    for (char32_t cp : text::to_code_points(s))
+        if (is_control_cp(cp)) return true;
+    return false;
+}
+
+// The distinct control characters, by code point, in Python's list form: ['\x00', '\x1b'].
+std::string control_list(std::string_view s) {
+    std::set<char32_t> found;
+    for (char32_t cp : text::to_code_points(s))
+        if (is_control_cp(cp)) found.insert(cp);
+    std::vector<std::string> items;
+    for (char32_t cp : found) items.push_back(text::repr(text::from_code_point(cp)));
+    return "[" + join(items, ", ") + "]";
+}
+
 // Python's \w: alphanumeric (letters, every kind of number) or underscore.
 bool is_word_cp(char32_t cp) {
     if (cp == U'_') return true;
@@ -265,6 +287,19 @@ GateResult gate_chunk_structure(const std::vector<long long>& numbers, const std
 
 GateResult gate_charset(std::string_view whole, const std::vector<std::string>& bodies, const Shape& shape) {
     const std::string name = "charset";
+    // Whatever the profile allows, a control character pasted in would reach the speech engine.
+    if (has_control(whole)) {
+        std::vector<long long> offending;
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            if (has_control(bodies[i])) offending.push_back(static_cast<long long>(i + 1));
+        GateResult r = fail(
+            name, fmt::format("the script holds control characters, which are not text and cannot be spoken: "
+                              "{}. Delete every one (they come in with text copied from some programs). "
+                              "Chunk(s): {}",
+                              control_list(whole), bracket_list(first_n(offending, 10))));
+        r.chunks = offending;
+        return r;
+    }
     if (!shape.ascii_only) return skip(name, "the profile allows characters above ASCII");
     if (!has_non_ascii(whole)) return verdict(name, true);
     std::vector<long long> offending;

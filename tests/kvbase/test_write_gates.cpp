@@ -126,6 +126,22 @@ TEST(Gates, Charset) {
     r = gate_charset(curly, {curly}, s);
     check(r, {true, true, false, "the profile allows characters above ASCII"}, "skip");
     EXPECT_EQ(r.str(), "<gate charset skip>");
+    // Control characters never reach the voice, whatever the profile allows; tabs and line ends are text.
+    for (bool ascii_only : {true, false}) {
+        s.ascii_only = ascii_only;
+        const std::string nul("Still \0water\x1b.", 14);
+        r = gate_charset("CHUNK 1\nFine.\tOk.\r\nCHUNK 2\n" + nul + "\n", {"Fine.\tOk.", nul}, s);
+        check(r,
+              {false,
+               false,
+               false,
+               "control characters, which are not text and cannot be spoken: ['\\x00', '\\x1b']",
+               {2}},
+              "control");
+        EXPECT_NE(r.message.find("Chunk(s): [2]"), std::string::npos) << r.message;
+        r = gate_charset("CHUNK 1\nFine.\tOk.\r\n", {"Fine.\tOk."}, s);
+        EXPECT_TRUE(r.ok) << r.message;
+    }
 }
 
 TEST(Gates, NumbersAsWords) {
