@@ -93,14 +93,20 @@ bool has_non_ascii(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The distinct characters above ASCII, by code point, in Python's list form: ['é', '\xa0'].
-std::string non_ascii_list(std::string_view s) {
+// The distinct characters of `s` that `pick` picks, by code point, in Python's list form: ['é', '\xa0'].
+template <typename Pick>
+std::string char_list(std::string_view s, Pick pick) {
     std::set<char32_t> found;
     for (char32_t cp : text::to_code_points(s))
-        if (cp > 127) found.insert(cp);
+        if (pick(cp)) found.insert(cp);
     std::vector<std::string> items;
     for (char32_t cp : found) items.push_back(text::repr(text::from_code_point(cp)));
     return "[" + join(items, ", ") + "]";
+}
+
+// The distinct characters above ASCII.
+std::string non_ascii_list(std::string_view s) {
+    return char_list(s, [](char32_t cp) { return cp > 127; });
 }
 
 // A control character is no text a voice can say: every C0 character but tab and the line ends, DEL and
@@ -113,16 +119,6 @@ bool has_control(std::string_view s) {
     for (char32_t cp : text::to_code_points(s))
         if (is_control_cp(cp)) return true;
     return false;
-}
-
-// The distinct control characters, by code point, in Python's list form: ['\x00', '\x1b'].
-std::string control_list(std::string_view s) {
-    std::set<char32_t> found;
-    for (char32_t cp : text::to_code_points(s))
-        if (is_control_cp(cp)) found.insert(cp);
-    std::vector<std::string> items;
-    for (char32_t cp : found) items.push_back(text::repr(text::from_code_point(cp)));
-    return "[" + join(items, ", ") + "]";
 }
 
 // Python's \w: alphanumeric (letters, every kind of number) or underscore.
@@ -296,7 +292,7 @@ GateResult gate_charset(std::string_view whole, const std::vector<std::string>& 
             name, fmt::format("the script holds control characters, which are not text and cannot be spoken: "
                               "{}. Delete every one (they come in with text copied from some programs). "
                               "Chunk(s): {}",
-                              control_list(whole), bracket_list(first_n(offending, 10))));
+                              char_list(whole, is_control_cp), bracket_list(first_n(offending, 10))));
         r.chunks = offending;
         return r;
     }
