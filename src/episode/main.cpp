@@ -252,6 +252,21 @@ std::string crash_log(const Where& where) {
     return "";
 }
 
+// A bad command line in the three lines, with the command line's own exit status.
+int refuse_command_line(const std::string& what, const std::string& why, const std::string& fix) {
+    err(KVError(what, why, fix, {}, 2).render() + "\n");
+    return 2;
+}
+
+// An episode number as a buyer writes it: decimal digits, 1 or more.
+std::optional<int> episode_number(const std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(text);
+    return n >= 1 ? std::optional<int>(n) : std::nullopt;
+}
+
 std::string help_footer() {
     return "\nSteps, in the order of a full run: write, build, voice, verify, clips, render.\n"
            "Run one with: episode STEP N (for example: episode write 3).";
@@ -274,7 +289,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(help_footer());
 
-    int number = 0;
+    std::string number;  // the episode number as written; checked once the command is known
     for (const steps::Step* step : steps::ALL()) {
         CLI::App* sub = app.add_subcommand(step->name, step->title);
         sub->add_option("N", number, "the episode number")->required();
@@ -297,14 +312,14 @@ int main(int argc, char** argv) {
     {
         CLI::App* sub = app.add_subcommand("new", "make the next episode folder and print its first prompt to copy");
         sub->add_option("TOPIC", o.topic, "what the episode is about")->required();
-        sub->add_option("--number", o.number, "the episode number (default: the next one)");
+        sub->add_option("--number", number, "the episode number (default: the next one)");
         sub->add_option("--genre", o.genre, "the genre profile (default: the one in the settings)");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "new"; });
     }
     {
         CLI::App* sub = app.add_subcommand("status", "show each episode's steps as the disk shows them");
-        sub->add_option("N", o.number, "only this episode");
+        sub->add_option("N", number, "only this episode");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "status"; });
     }
@@ -314,13 +329,37 @@ int main(int argc, char** argv) {
         sub->callback([&o] { o.command = "voice-test"; });
     }
 
+    // A word that names no command is named back, with the commands there are.
+    if (argc > 1 && argv[1][0] != '-') {
+        std::vector<std::string> names;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            names.push_back(sub->get_name());
+        if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+            std::string list;
+            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[1]),
+                                       "the commands are: " + list, "episode --help");
+        }
+    }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return refuse_command_line("the command line cannot be used", e.what(),
+                                   "episode --help   - it shows every command and what it takes");
     }
-    if (o.command != "status" && o.command != "new" && o.command != "voice-test") o.number = number;
+    if (!number.empty()) {
+        o.number = episode_number(number);
+        if (!o.number)
+            return refuse_command_line(
+                "the episode number cannot be used",
+                fmt::format("\"{}\" is no episode number: it must be a whole number of 1 or more, in digits",
+                            number),
+                o.command == "new"
+                    ? "episode new \"<topic>\" --number 3   - or leave --number out for the next one"
+                    : fmt::format("episode {} 3   - with the number of the episode", o.command));
+    }
 
     try {
         // The card gate is read once for the whole process tree, before anything starts: every child learns
@@ -343,6 +382,16 @@ int main(int argc, char** argv) {
         err(e.render() + "\n");
         return e.exit_code();
     } catch (...) {
+        // A file or folder the system refused is the machine's state, not a fault to report.
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            if (const std::optional<KVError> refused = kvbase::errors::os_failure(e)) {
+                err(refused->render() + "\n");
+                return refused->exit_code();
+            }
+        } catch (...) {
+        }
         const std::string path = crash_log(where);
         std::string why = "an unknown failure";
         try {

@@ -117,7 +117,7 @@ double wait_minutes(const config::Config& cfg) {
 }
 
 std::string judge_url(const Context& ctx) {
-    return kv::text::strip(ctx.cfg.get_text("vision.server_url"));
+    return server_url(ctx.cfg, "vision.server_url");
 }
 
 std::string first_six(const std::vector<std::string>& names) {
@@ -584,7 +584,8 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             say_line(
                 ctx,
                 "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                "by its page words; INSTALL.sh adds the judge");
+                "by its page words; " +
+                    std::string(config::INSTALLER_SCRIPT) + " adds the judge");
             return "";
         }
         if (device != "cpu")

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -187,8 +188,12 @@ int Context::chunk_count() const {
         if (n > 0) return n;
     }
     auto it = fmt.find("chunks");
-    if (it != fmt.end()) {
-        if (auto n = whole(*it); n && *n != 0) return static_cast<int>(*n);
+    if (it != fmt.end() && !it->is_null()) {
+        // Missing or 0 keeps the default; any other value must be a count the steps can work with.
+        auto n = whole(*it);
+        if (!n || *n < 0 || *n > std::numeric_limits<int>::max())
+            throw config::unusable_setting(cfg, "format.chunks", *it, "a whole number of chunks, 1 or more");
+        if (*n != 0) return static_cast<int>(*n);
     }
     return 220;
 }

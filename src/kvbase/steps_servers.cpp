@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +133,25 @@ int _port_of(const std::string& url, int dflt) {
     const int n = std::stoi(port);
     if (n <= 0 || n > 65535) return dflt;
     return n;
+}
+
+std::string server_url(const config::Config& cfg, const std::string& key) {
+    const std::string url = kv::text::strip(cfg.get_text(key));
+    if (url.empty()) return url;
+    const std::string scheme = kv::text::lower(url.substr(0, url.find(':')));
+    auto netloc = netloc_of(url);
+    bool ok = (scheme == "http" || scheme == "https") && netloc;
+    if (ok) {
+        const auto [host, port] = host_port(*netloc);
+        ok = !host.empty() && port.size() <= 5 &&
+             std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+             (port.empty() || (std::stoi(port) >= 1 && std::stoi(port) <= 65535));
+    }
+    if (!ok)
+        throw config::unusable_setting(cfg, key, Json(url),
+                                       "an http address with a port from 1 to 65535, such as "
+                                       "http://127.0.0.1:7860/");
+    return url;
 }
 
 std::string _host_of(const std::string& url, const std::string& dflt) {
@@ -322,7 +342,7 @@ std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
 }
 
 std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device) {
-    const int port = _port_of(cfg.get_text("vision.server_url"), JUDGE_PORT);
+    const int port = _port_of(server_url(cfg, "vision.server_url"), JUDGE_PORT);
     std::vector<std::string> argv;
     const std::string text = kv::text::strip(cfg.get_text("vision.launcher"));
     if (text.empty()) {
@@ -340,7 +360,7 @@ std::vector<std::string> judge_argv(const config::Config& cfg, const std::string
 }
 
 bool judge_set_up(const config::Config& cfg) {
-    const std::string url = kv::text::strip(cfg.get_text("vision.server_url"));
+    const std::string url = server_url(cfg, "vision.server_url");
     if (url.empty()) return false;
     if (listening(_host_of(url), _port_of(url, JUDGE_PORT))) return true;
     return !judge_argv(cfg).empty();

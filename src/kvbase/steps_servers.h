@@ -38,6 +38,9 @@ inline constexpr const char* JUDGE_LAUNCHER = "launch_vision.sh";
 int _port_of(const std::string& url, int dflt = vram::BASE_PORT);
 // The host of a server address, lower-cased, without user part or IPv6 brackets; `dflt` when none.
 std::string _host_of(const std::string& url, const std::string& dflt = DEFAULT_HOST);
+// The server address under `key` for a step to use: "" when none is set (the default port then applies);
+// refuses with a KVError one that is not an http address with a port from 1 to 65535, when it names one.
+std::string server_url(const config::Config& cfg, const std::string& key);
 // Something accepts TCP connections there (closed at once, nothing sent).
 bool listening(const std::string& host, int port, double timeout = 2.0);
 

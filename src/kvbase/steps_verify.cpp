@@ -81,7 +81,8 @@ std::vector<Check> VerifyStep::preconditions(Context& ctx) const {
               fmt::format("episode build {}", ctx.number)),
         Check(!whisper.empty() && kv::fs::exists(whisper),
               "the transcriber exists - this is what makes the check real",
-              "run INSTALL.sh again, or set providers.stt.executable in config.json"),
+              fmt::format("run {} again, or set providers.stt.executable in config.json",
+                          config::INSTALLER_SCRIPT)),
     };
 }
 

@@ -86,7 +86,7 @@ Evidence VoiceStep::evidence(Context& ctx) const {
 
 VoiceStep::Plan VoiceStep::plan(const Context& ctx) const {
     Decision d = engine_decision(ctx);
-    const int base = _port_of(ctx.cfg.get_text("voice.server_url"));
+    const int base = _port_of(server_url(ctx.cfg, "voice.server_url"));
     bool has_shard = fs::exists(_shard_script(ctx));
     if (!has_shard && !fs::exists(_script(ctx))) {
         // Not built yet: the tools it will get decide.
@@ -162,7 +162,7 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
 std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Context& ctx,
                                                                      const vram::ShardPlan& plan,
                                                                      bool quiet) const {
-    const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
+    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
     vram::ShardPlan usable;
     Dropped dropped;
     started_ports.clear();
@@ -217,7 +217,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
 std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     const std::vector<int> ports = started_ports;
     if (ports.empty()) return {};
-    const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
+    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
     std::vector<int> answered;
     for (int port : ports) {
         const auto pid = started_pids.find(port);

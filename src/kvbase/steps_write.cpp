@@ -1,3 +1,7 @@
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -66,7 +70,17 @@ std::vector<std::string> WriteStep::package_paths(const Context& ctx) {
 
 Evidence WriteStep::_package_evidence(const Context& ctx) {
     const std::string plan = ctx.plan_dir();
-    if (!kv::fs::is_dir(plan)) return {false, "nothing written yet"};
+    if (!kv::fs::is_dir(plan)) {
+        if (kv::fs::exists(plan))
+            return {false, fmt::format("{} is not a folder, so nothing can be written there", plan)};
+        return {false, "nothing written yet"};
+    }
+    // A plan folder that cannot be listed is not an empty one.
+    if (DIR* d = ::opendir(plan.c_str())) {
+        ::closedir(d);
+    } else {
+        return {false, fmt::format("the plan folder {} cannot be read: {}", plan, std::strerror(errno))};
+    }
     std::vector<std::string> missing;
     for (const std::string& name : PACKAGE()) {
         if (!kv::fs::exists(join(plan, name))) missing.push_back(name);

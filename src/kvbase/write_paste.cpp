@@ -1,5 +1,6 @@
 #include "kvbase/write_paste.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -121,6 +122,63 @@ long long part_number(const std::string& key) {
 
 bool is_part_key(const std::string& key) {
     return key.rfind("part", 0) == 0;
+}
+
+// The package module gives one entry per part of the shape, "" for a part not written yet: the package
+// holds part texts once any of them holds words.
+bool holds_parts(const Package& pkg) {
+    return std::any_of(pkg.parts_text.begin(), pkg.parts_text.end(),
+                       [](const std::string& p) { return !kv::text::strip(p).empty(); });
+}
+
+// Where CHUNK numbers that should run first, first + 1 ... last first go wrong, naming the header
+// ("CHUNK 3 comes twice" and the like) between `lead` and `end`; "" when they never do.
+std::string numbering_fault(const std::vector<long long>& numbers, long long first, long long last,
+                            const std::string& lead, const std::string& end) {
+    const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+    auto chunk = [&](long long n) { return "CHUNK " + std::to_string(n); };
+    for (std::size_t i = 0;; ++i) {
+        const long long w = first + static_cast<long long>(i);
+        if (i >= numbers.size()) return i < count ? lead + chunk(w) + " is missing" + end : "";
+        const long long n = numbers[i];
+        const auto before = numbers.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::find(numbers.begin(), before, n) != before) return lead + chunk(n) + " comes twice" + end;
+        if (i >= count) return lead + chunk(n) + " does not belong" + end;
+        if (n == w) continue;
+        if (std::find(before + 1, numbers.end(), w) != numbers.end())
+            return lead + chunk(n) + " comes before " + chunk(w) + end;
+        return lead + chunk(w) + " is missing" + end;
+    }
+}
+
+// A file some editors save as "Unicode": UTF-16, with its byte-order mark or with a zero byte beside
+// every plain letter. Read as UTF-8 it holds no CHUNK line and no JSON, so it must be named as it is.
+bool saved_as_utf16(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    char head[512];
+    f.read(head, sizeof head);
+    const std::string_view b(head, static_cast<std::size_t>(f.gcount()));
+    if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return true;
+    return b.size() >= 4 && static_cast<std::size_t>(std::count(b.begin(), b.end(), '\0')) * 4 >= b.size();
+}
+
+const char* const RESAVE_AS_UTF8 = "save it again as UTF-8 text (in most editors: Save As, Encoding UTF-8)";
+
+// The buyer's script as `reply_from` reads it. A narration file that is there but cannot be read is no
+// empty script: the writer stops and says why rather than write over it later.
+std::optional<std::string> read_script(const fs::path& path, long long number) {
+    if (saved_as_utf16(path))
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read",
+                      path.string() + " is saved as UTF-16 text; episode reads UTF-8",
+                      std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
+    auto text = reply_from(path);
+    std::string why;
+    if (!text && kv::fs::exists(path) && !kv::fs::read_bytes(path, &why))
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read", why,
+                      "make " + path.string() +
+                          " a text file episode may read and write, then run: episode write " +
+                          std::to_string(number));
+    return text;
 }
 
 PackageModule& registry() {
@@ -316,7 +374,7 @@ void PasteWriter::_save_json(const std::string& name, const Json& obj) {
 // ---- the narration file ----
 
 std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
-    auto text = reply_from(path);
+    auto text = read_script(path, ep.number);
     if (!text || text->empty()) return std::nullopt;
     G::Chunks c = G::parse_chunks(*text);
     if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
@@ -348,7 +406,7 @@ std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& scri
 }
 
 bool PasteWriter::adopt_pasted_script(Package& pkg) {
-    if (!pkg.parts_text.empty()) return false;
+    if (holds_parts(pkg)) return false;
     auto script = _complete_script_in(narration_path());
     if (!script) return false;
     G::Rechunked r = G::rechunk(script->bodies);
@@ -366,7 +424,7 @@ bool PasteWriter::adopt_pasted_script(Package& pkg) {
 }
 
 std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
-    if (pkg.parts_text.empty()) return std::nullopt;
+    if (!holds_parts(pkg)) return std::nullopt;
     auto script = _complete_script_in(narration_path());
     if (!script) return std::nullopt;
     G::Chunks mine = G::parse_chunks(G::assemble(pkg.parts_text));
@@ -386,7 +444,7 @@ bool PasteWriter::edited_script_pending() {
 }
 
 std::string PasteWriter::narration_problem(const Package* given) {
-    auto text = reply_from(narration_path());
+    auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
     if (c.numbers.empty()) return "";
@@ -400,7 +458,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
         read = package();
         given = &*read;
     }
-    if (!given->parts_text.empty()) {
+    if (holds_parts(*given)) {
         G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
         if (mine.numbers == c.numbers) return "";
     }
@@ -413,7 +471,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
            "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
            "at "
            "least " +
-           str(G::MIN_CHUNKS);
+           str(G::MIN_CHUNKS) + numbering_fault(c.numbers, 1, n, ". Here ", "");
 }
 
 void PasteWriter::refresh_narration(const Package& pkg) {
@@ -588,7 +646,7 @@ std::vector<std::string> PasteWriter::waiting_lines(int index, const std::string
         "",
         "  3. RUN this again - it checks what you pasted and gives you the next step:",
         "       episode write " + number,
-        "       (or just double-click episode.sh again and press Enter)",
+        "       (or: episode run " + number + " - it goes straight on to the build once the script is done)",
         "",
         "  The narration collects here as you go, so you can read it at any time:",
         "       " + display(narration_path()),
@@ -612,7 +670,8 @@ std::vector<std::string> PasteWriter::_part_problems(const std::string& text, lo
         return {"the reply holds CHUNK " + str(c.numbers.front()) + " to CHUNK " + str(c.numbers.back()) +
                 " (" + str(static_cast<long long>(c.numbers.size())) +
                 " chunks). This part must hold CHUNK " + str(first) + " to CHUNK " + str(last) + " (" +
-                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated."};
+                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated." +
+                numbering_fault(c.numbers, first, last, " Here ", ".")};
     std::vector<long long> empty;
     for (std::size_t i = 0; i < c.bodies.size(); ++i)
         if (kv::text::strip(c.bodies[i]).empty() && empty.size() < 8) empty.push_back(c.numbers[i]);
@@ -893,7 +952,7 @@ std::string PasteWriter::run() {
             pkg.plan = seeded;
         }
         _save_json("plan.json", pkg.plan);
-        if (!pkg.parts_text.empty()) {
+        if (holds_parts(pkg)) {
             G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
             if (static_cast<long long>(c.bodies.size()) >= G::MIN_CHUNKS) {
                 fit_shape(static_cast<long long>(c.bodies.size()));
@@ -909,6 +968,10 @@ std::string PasteWriter::run() {
         auto [index, key] = next_stage(pkg);
         const std::string total = str(static_cast<long long>(stage_keys().size()));
         if (key.empty()) return finish(pkg);
+        if (saved_as_utf16(reply_path()))
+            throw KVError("the reply pasted for step " + str(index + 1) + " cannot be used yet",
+                          display(reply_path()) + " is saved as UTF-16 text; episode reads UTF-8",
+                          std::string(RESAVE_AS_UTF8) + ", then run: episode write " + str(ep.number));
         auto reply = reply_from(reply_path());
         if (reply && !reply->empty()) {
             std::string note = accept(key, *reply, pkg);

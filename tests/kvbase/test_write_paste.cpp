@@ -186,6 +186,8 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     auto lines = w.waiting_lines(0, "plan");
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], "YOUR TURN - EPISODE 3, STEP 1 OF 5");
+    EXPECT_EQ(lines[11],
+              "       (or: episode run 3 - it goes straight on to the build once the script is done)");
     EXPECT_EQ(lines[14], "       " + w.narration_path().string());
 
     auto plan = w.plan_lines();
@@ -288,11 +290,20 @@ TEST(Accept, RefusalsNameTheStepAndChangeNothing) {
         {"part2", "CHUNK 7\na\n\nCHUNK 8\nb\n",
          "the reply holds CHUNK 7 to CHUNK 8 (2 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
          "numbered in "
-         "order with none missing and none repeated."},
+         "order with none missing and none repeated. Here CHUNK 9 is missing."},
         {"part2", "CHUNK 1\na\nCHUNK 2\nb\nCHUNK 3\nc\nCHUNK 4\nd\nCHUNK 5\ne\nCHUNK 6\nf\n",
          "the reply holds CHUNK 1 to CHUNK 6 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
          "numbered in "
-         "order with none missing and none repeated."},
+         "order with none missing and none repeated. Here CHUNK 7 is missing."},
+        // Headers swapped or doubled inside the right range: the header at fault is named.
+        {"part2", "CHUNK 7\na\nCHUNK 9\nb\nCHUNK 8\nc\nCHUNK 10\nd\nCHUNK 11\ne\nCHUNK 12\nf\n",
+         "the reply holds CHUNK 7 to CHUNK 12 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 "
+         "chunks), "
+         "numbered in order with none missing and none repeated. Here CHUNK 9 comes before CHUNK 8."},
+        {"part2", "CHUNK 7\na\nCHUNK 8\nb\nCHUNK 8\nc\nCHUNK 10\nd\nCHUNK 11\ne\nCHUNK 12\nf\n",
+         "the reply holds CHUNK 7 to CHUNK 12 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 "
+         "chunks), "
+         "numbered in order with none missing and none repeated. Here CHUNK 8 comes twice."},
         {"part2", "CHUNK 7\na\nCHUNK 8\n\nCHUNK 9\nc\nCHUNK 10\n \nCHUNK 11\ne\nCHUNK 12\nf\n",
          "chunk(s) [8, 10] have a header and no narration under it"},
         {"spans", "no spans",
@@ -455,13 +466,16 @@ TEST(Narration, BrokenNumberingStopsTheRun) {
     EXPECT_EQ(
         o.why,
         "NARRATION SCRIPT.txt holds 3 chunks (CHUNK 1 to CHUNK 4); they must run CHUNK 1, CHUNK 2, CHUNK "
-        "3 ... with none missing and none repeated - any length, at least 1");
+        "3 ... with none missing and none repeated - any length, at least 1. Here CHUNK 3 is missing");
     EXPECT_EQ(
         o.fix,
         "fix the CHUNK numbering, or split the narration into more chunks (at least 1), and run: episode "
         "write 3   - or clear everything below its header to write the script step by step");
     write_file(w.narration_path(), "CHUNK 2\nb\nCHUNK 1\na\n");
     EXPECT_THAT(w.narration_problem(), HasSubstr("holds 2 chunks (CHUNK 2 to CHUNK 1)"));
+    EXPECT_THAT(w.narration_problem(), testing::EndsWith(". Here CHUNK 2 comes before CHUNK 1"));
+    write_file(w.narration_path(), "CHUNK 1\na\nCHUNK 2\nb\nCHUNK 2\nc\nCHUNK 3\nd\n");
+    EXPECT_THAT(w.narration_problem(), testing::EndsWith(". Here CHUNK 2 comes twice"));
 }
 
 TEST(Narration, WholeScriptIsAdoptedAndRecut) {
@@ -648,7 +662,7 @@ TEST(PackageOnDisk, ReadsAndWritesThePlanFolder) {
     PasteWriter w(ep.episode());
     Package pkg = w.package();
     EXPECT_TRUE(fs::is_directory(ep.plan("")));
-    EXPECT_TRUE(pkg.parts_text.empty());
+    EXPECT_EQ(pkg.parts_text, std::vector<std::string>(w.shape.parts.size()));  // no part written yet
     EXPECT_EQ(pkg.topic, ep.topic);
     EXPECT_EQ(pkg.number, 3);
     EXPECT_EQ(pkg.genre, "demo_short");
