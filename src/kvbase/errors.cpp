@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "common/build_info.h"
 #include "common/clock.h"
+#include "common/interrupt.h"
 
 namespace kvbase::errors {
 
@@ -105,8 +107,24 @@ std::string KVError::render() const {
     return out;
 }
 
+namespace {
+
+// The stop is worded after the signal that asked for it; Ctrl+C when none came (a test's own).
+std::string stop_why() {
+    switch (kv::stop_signal()) {
+        case SIGTERM:
+            return "stopped by a request to end (SIGTERM)";
+        case SIGHUP:
+            return "stopped because its terminal went away (SIGHUP)";
+        default:
+            return INTERRUPTED_WHY;
+    }
+}
+
+}  // namespace
+
 KVInterrupted::KVInterrupted(const std::string& what, const std::string& fix)
-    : KVError(what, INTERRUPTED_WHY, fix, {}, INTERRUPTED_EXIT_CODE) {}
+    : KVError(what, stop_why(), fix, {}, kv::stop_exit_status(INTERRUPTED_EXIT_CODE)) {}
 
 std::string write_crash_log(const std::string& log_dir, const std::string& command,
                             std::exception_ptr exc) noexcept {

@@ -20,6 +20,7 @@
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -206,7 +207,8 @@ std::vector<std::string> _split_command(const std::string& text) {
 }
 
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd,
-                    const std::map<std::string, std::optional<std::string>>& env_changes) {
+                    const std::map<std::string, std::optional<std::string>>& env_changes,
+                    const std::string& kind, int port) {
     reap_finished();
     kv::proc::Options opts;
     opts.env_changes = env_changes;
@@ -227,7 +229,7 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
                             fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
         }
     }
-    kv::proc::Child child = kv::proc::Child::start(argv, opts);
+    kv::proc::Child child = kv::owned::start(argv, opts, kind, port, stem_of(argv[0])).first;
     const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));
@@ -244,6 +246,25 @@ bool _end_detached(int pid, double grace) {
         return running;
     }
     return false;
+}
+
+bool answering(const std::string& host, int port, double timeout) {
+    if (!listening(host, port, timeout)) return false;
+    kv::http::Options opts;
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.001, timeout) * 1000));
+    opts.connect_timeout = ms;
+    opts.total_timeout = ms;
+    opts.max_redirects = 0;
+    return kv::http::get(base_url(host, port) + "/", opts).completed();
+}
+
+bool wait_port_free(const std::string& host, int port, double timeout) {
+    const double until = kv::clock::monotonic() + timeout;
+    for (;;) {
+        if (!listening(host, port, 0.2)) return true;
+        if (kv::clock::monotonic() >= until) return false;
+        kv::interruptible_sleep(0.05);
+    }
 }
 
 bool shutdown_engine(const std::string& host, int port, double timeout) {

@@ -27,6 +27,10 @@ constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
 // How long an engine this run started, silent when the run ends, is given to open its port and be closed.
 constexpr double ENGINE_BIND_WAIT_S = 5.0;
+// How long an engine that was asked to leave is given to free its port, and how long a port whose server
+// does not answer (one that is closing) is waited out before an engine of this run takes it.
+constexpr double ENGINE_CLOSE_WAIT_S = 5.0;
+constexpr double CLOSING_WAIT_S = 2.0;
 
 using kv::fs::join;
 
@@ -59,6 +63,8 @@ struct EnginesAndCard {
     const VoiceStep& step;
     const Context& ctx;
     ~EnginesAndCard() {
+        // A signal during the closing waits until the engines are closed and the card is back.
+        kv::HoldInterrupts hold;
         try {
             step.engines_down(ctx, ctx.quiet);
         } catch (...) {
@@ -172,7 +178,9 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const vram::Shard& entry = plan[i];
         const bool first = i == 0;
-        if (listening(host, entry.port)) {
+        // An engine that answers is used; one that is closing is waited out, not adopted.
+        if (listening(host, entry.port) &&
+            (answering(host, entry.port) || !wait_port_free(host, entry.port, CLOSING_WAIT_S))) {
             usable.push_back(entry);
             continue;
         }
@@ -188,7 +196,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             continue;
         }
         try {
-            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir);
+            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir, {}, "speech engine", entry.port);
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);
@@ -223,6 +231,8 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     std::vector<int> answered;
     for (int port : ports) {
         if (shutdown_engine(host, port)) {
+            // Closed means gone: the next run must not find it still on its port.
+            wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
             answered.push_back(port);
             continue;
         }
@@ -232,7 +242,10 @@ std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
         if (pid != started_pids.end() && _end_detached(pid->second)) continue;
         const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
         while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
-        if (shutdown_engine(host, port)) answered.push_back(port);
+        if (shutdown_engine(host, port)) {
+            wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
+            answered.push_back(port);
+        }
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;
