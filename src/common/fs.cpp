@@ -205,10 +205,15 @@ bool install_copy(const std::filesystem::path& source, const std::filesystem::pa
     const std::filesystem::path where = guarded_target(target);
     struct stat ss {}, ts {};
     if (::stat(source.c_str(), &ss) != 0) throw os_error(errno, "cannot read", source);
+    // The copy carries the source's date, as a link did: what is judged by dates sees it as current.
+    const struct timespec dates[2] = {ss.st_atim, ss.st_mtim};
     if (::lstat(where.c_str(), &ts) == 0 && S_ISREG(ts.st_mode) && ts.st_nlink == 1 &&
         !(ts.st_dev == ss.st_dev && ts.st_ino == ss.st_ino) && ts.st_size == ss.st_size &&
-        (ts.st_mode & 07777) == (ss.st_mode & 07777) && same_bytes(source, where))
+        (ts.st_mode & 07777) == (ss.st_mode & 07777) && same_bytes(source, where)) {
+        if (ts.st_mtim.tv_sec != ss.st_mtim.tv_sec || ts.st_mtim.tv_nsec != ss.st_mtim.tv_nsec)
+            ::utimensat(AT_FDCWD, where.c_str(), dates, 0);
         return false;
+    }
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw os_error(errno, "cannot open", source);
     const std::filesystem::path temp = temp_name(where);
@@ -221,6 +226,7 @@ bool install_copy(const std::filesystem::path& source, const std::filesystem::pa
     try {
         copy_bytes(in, out, source, temp);
         if (::fchmod(out, ss.st_mode & 07777) != 0) throw os_error(errno, "cannot set the permissions of", temp);
+        ::futimens(out, dates);
     } catch (...) {
         ::close(in);
         ::close(out);
