@@ -54,6 +54,8 @@ EpisodeRun::~EpisodeRun() {
     try {
         kv::owned::close_all();
         kv::fs::empty_scratch_root();
+        // Nothing of the run is left to write: what a stopped child left half-written goes now.
+        if (lock_) kv::fs::remove_stale_temporaries(ep_dir_);
     } catch (...) {
     }
     const fs::path korvane = state::state_dir(ep_dir_);
