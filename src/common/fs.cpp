@@ -167,6 +167,16 @@ std::filesystem::path guarded_target(const std::filesystem::path& target) {
     return own_link ? real : target;
 }
 
+std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
+                                                  const std::filesystem::path& root) {
+    std::error_code ec;
+    const std::filesystem::path real_root = std::filesystem::weakly_canonical(absolute_normal(root), ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(absolute_normal(path), ec);
+    if (ec || is_within(real, real_root)) return std::nullopt;
+    return real;
+}
+
 std::filesystem::path temp_name(const std::filesystem::path& target, std::string_view tag) {
     const unsigned long n = g_temp_counter.fetch_add(1) + 1;
     std::string name = "." + target.filename().string() + std::string(tag) + "-" + std::to_string(::getpid()) +

@@ -59,6 +59,11 @@ std::filesystem::path write_guard();
 // the guarded folder. Throws LinkOutside.
 std::filesystem::path guarded_target(const std::filesystem::path& target);
 
+// Where `path` leads when a symbolic link (its own, or a linked folder on the way) takes it out of `root`;
+// nothing when it stays inside or cannot be resolved. Only looks.
+std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
+                                                  const std::filesystem::path& root);
+
 // A unique temporary name beside `target` (see the top of this file).
 std::filesystem::path temp_name(const std::filesystem::path& target, std::string_view tag = ".kvtmp");
 // True for a name made by temp_name() (of any process) or a temporary name earlier builds used.

@@ -208,8 +208,15 @@ bool alive(pid_t pid, long long start) noexcept {
 }
 
 const std::string& token() {
-    static const std::string t =
-        std::to_string(static_cast<long long>(::getpid())) + "." + std::to_string(start_time(::getpid()));
+    // Made again in a forked copy of the process, which is a process of its own.
+    static std::mutex m;
+    static pid_t for_pid = 0;
+    static std::string t;
+    std::lock_guard<std::mutex> lock(m);
+    if (for_pid != ::getpid()) {
+        for_pid = ::getpid();
+        t = std::to_string(static_cast<long long>(for_pid)) + "." + std::to_string(start_time(for_pid));
+    }
     return t;
 }
 
