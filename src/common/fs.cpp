@@ -159,9 +159,9 @@ std::filesystem::path guarded_target(const std::filesystem::path& target) {
     std::error_code ec;
     struct stat st {};
     const bool own_link = ::lstat(abs.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    std::filesystem::path real = own_link ? std::filesystem::weakly_canonical(abs, ec)
-                                          : std::filesystem::weakly_canonical(abs.parent_path(), ec) /
-                                                abs.filename();
+    std::filesystem::path real =
+        own_link ? std::filesystem::weakly_canonical(abs, ec)
+                 : std::filesystem::weakly_canonical(abs.parent_path(), ec) / abs.filename();
     if (ec) return target;  // nothing to resolve yet: the folders are made inside
     if (!is_within(real, canonical)) throw LinkOutside(target, real);
     return own_link ? real : target;
@@ -179,8 +179,8 @@ std::optional<std::filesystem::path> link_outside(const std::filesystem::path& p
 
 std::filesystem::path temp_name(const std::filesystem::path& target, std::string_view tag) {
     const unsigned long n = g_temp_counter.fetch_add(1) + 1;
-    std::string name = "." + target.filename().string() + std::string(tag) + "-" + std::to_string(::getpid()) +
-                       "-" + std::to_string(n);
+    std::string name = "." + target.filename().string() + std::string(tag) + "-" +
+                       std::to_string(::getpid()) + "-" + std::to_string(n);
     return target.parent_path() / name;
 }
 
@@ -213,7 +213,8 @@ std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesyste
 
 bool install_copy(const std::filesystem::path& source, const std::filesystem::path& target) {
     const std::filesystem::path where = guarded_target(target);
-    struct stat ss {}, ts {};
+    struct stat ss {
+    }, ts{};
     if (::stat(source.c_str(), &ss) != 0) throw os_error(errno, "cannot read", source);
     // The copy carries the source's date, as a link did: what is judged by dates sees it as current.
     const struct timespec dates[2] = {ss.st_atim, ss.st_mtim};
@@ -235,7 +236,8 @@ bool install_copy(const std::filesystem::path& source, const std::filesystem::pa
     }
     try {
         copy_bytes(in, out, source, temp);
-        if (::fchmod(out, ss.st_mode & 07777) != 0) throw os_error(errno, "cannot set the permissions of", temp);
+        if (::fchmod(out, ss.st_mode & 07777) != 0)
+            throw os_error(errno, "cannot set the permissions of", temp);
         ::futimens(out, dates);
     } catch (...) {
         ::close(in);
@@ -276,7 +278,8 @@ std::filesystem::path make_scratch_folder(std::string_view prefix) {
     }
     std::string templ = (base / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(templ.data()))
-        throw std::system_error(errno, std::generic_category(), "cannot create a scratch folder in " + base.string());
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create a scratch folder in " + base.string());
     return templ;
 }
 

@@ -87,7 +87,8 @@ std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::st
         }
         // The file may have been removed by its last holder between our open and our lock: then this lock
         // guards nothing, and the file at the path is tried again.
-        struct stat mine {}, there {};
+        struct stat mine {
+        }, there{};
         if (::fstat(fd, &mine) == 0 && ::stat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
             mine.st_ino == there.st_ino) {
             const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n" + command + "\n";
@@ -98,7 +99,8 @@ std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::st
             return Lock(fd, file);
         }
         ::close(fd);
-        if (attempt > 100) throw std::system_error(EAGAIN, std::generic_category(), "cannot lock " + file.string());
+        if (attempt > 100)
+            throw std::system_error(EAGAIN, std::generic_category(), "cannot lock " + file.string());
     }
 }
 

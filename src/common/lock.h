@@ -7,7 +7,8 @@
 //     auto held = kv::lock::try_acquire(dir / "lock", "episode build 3", &who);
 //     if (!held) ... refuse, naming who.pid and who.command ...
 //
-// try_acquire never waits (the file's own holder may be writing its name: that is waited for, briefly). The descriptor is closed on exec, so no child keeps the lock after its parent.
+// try_acquire never waits (the file's own holder may be writing its name: that is waited for, briefly). The
+// descriptor is closed on exec, so no child keeps the lock after its parent.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -25,11 +25,11 @@ EpisodeRun::EpisodeRun(const std::string& ep_dir, int number, const std::string&
     kv::lock::Holder holder;
     lock_ = kv::lock::try_acquire(korvane / LOCK_FILENAME, command, &holder);
     if (!lock_) {
-        const std::string who = holder.pid > 0
-                                    ? fmt::format("{} (pid {}) is working on it now",
-                                                  holder.command.empty() ? "another command" : holder.command,
-                                                  holder.pid)
-                                    : "another command is working on it now";
+        const std::string who =
+            holder.pid > 0
+                ? fmt::format("{} (pid {}) is working on it now",
+                              holder.command.empty() ? "another command" : holder.command, holder.pid)
+                : "another command is working on it now";
         throw errors::KVError(
             fmt::format("episode {} is busy", number), who,
             fmt::format("wait for that command to finish (episode status {} shows where it is), then run "

@@ -98,7 +98,8 @@ state::State& Context::state() {
         try {
             _state.emplace(state::load(ep_dir, number, topic()));
         } catch (const state::Unreadable& e) {
-            throw errors::KVError(fmt::format("the state file of episode {} cannot be read", number), e.what(),
+            throw errors::KVError(fmt::format("the state file of episode {} cannot be read", number),
+                                  e.what(),
                                   fmt::format("make {} readable again (check its permissions), then run the "
                                               "command again - it is not replaced, so its history is kept",
                                               e.path));

@@ -72,7 +72,7 @@ fs::path stamped_beside(const fs::path& path, const std::string& suffix) {
     for (int n = 1;; ++n) {
         const std::string tag = n == 1 ? stamp : stamp + "-" + std::to_string(n);
         fs::path p = suffix.empty() ? path.parent_path() / (path.stem().string() + " (kept " + tag + ")" +
-                                                             path.extension().string())
+                                                            path.extension().string())
                                     : fs::path(path.string() + "." + tag + suffix);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(p, ec))) return p;
@@ -91,7 +91,9 @@ bool holds_more_than(const std::string& old, const std::string& fresh) {
 
 void keep_copy(const fs::path& from, const fs::path& to) {
     auto bytes = kv::fs::read_bytes(from);
-    if (!bytes) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot keep a copy of " + from.string());
+    if (!bytes)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot keep a copy of " + from.string());
     kv::fs::atomic_write(to, *bytes);
 }
 
@@ -227,7 +229,8 @@ std::optional<std::string> reply_from(const fs::path& path) {
         body = kv::text::join("\n", rest);
         // Nothing below the header, but words above it: a reply pasted at the top of the file is the reply.
         if (kv::text::strip(body).empty()) {
-            std::vector<std::string> above(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(*first_mark));
+            std::vector<std::string> above(lines.begin(),
+                                           lines.begin() + static_cast<std::ptrdiff_t>(*first_mark));
             body = kv::text::join("\n", above);
         }
     } else {

@@ -208,7 +208,8 @@ TEST_F(FsTest, InstallCopyMakesAFileOfItsOwnAndRewritesOnlyWhatDiffers) {
     // An earlier install's hard link is replaced by a copy.
     ASSERT_EQ(::link(source.c_str(), target.c_str()), 0);
     EXPECT_TRUE(kv::fs::install_copy(source, target));
-    struct stat s {}, t {};
+    struct stat s {
+    }, t{};
     ASSERT_EQ(::stat(source.c_str(), &s), 0);
     ASSERT_EQ(::stat(target.c_str(), &t), 0);
     EXPECT_NE(s.st_ino, t.st_ino);

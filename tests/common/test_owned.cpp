@@ -76,8 +76,8 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
     o.output = kv::proc::Output::Null;
     const fs::path pid_file = tmp.path / "grandchild.pid";
     auto [child, id] = kv::owned::start(
-        {"/bin/sh", "-c", "setsid sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"}, o, "toolkit",
-        0, "worker");
+        {"/bin/sh", "-c", "setsid sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"}, o,
+        "toolkit", 0, "worker");
     const pid_t grandchild = read_pid(pid_file);
     ASSERT_GT(grandchild, 0);
     const long long grandchild_start = kv::owned::start_time(grandchild);
@@ -110,8 +110,9 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
         kv::proc::Options o;
         o.detached = true;
         o.output = kv::proc::Output::Null;
-        auto started = kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 30"},
-                                        o, "speech engine", 7861, "launch_tts");
+        auto started =
+            kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 30"}, o,
+                             "speech engine", 7861, "launch_tts");
         started.first.release();
         ::pause();
         ::_exit(0);
@@ -126,9 +127,12 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     // A record of a dead run whose process number now belongs to another process is left alone.
     kv::json::Json stale = kv::json::Json::object();
     stale["owner"] = {{"pid", 1}, {"start", 1}};
-    stale["processes"] = kv::json::Json::array(
-        {{{"pid", ::getpid()}, {"start", kv::owned::start_time(::getpid()) + 5}, {"pgid", 0}, {"port", 0},
-          {"kind", "toolkit"}, {"label", ""}}});
+    stale["processes"] = kv::json::Json::array({{{"pid", ::getpid()},
+                                                 {"start", kv::owned::start_time(::getpid()) + 5},
+                                                 {"pgid", 0},
+                                                 {"port", 0},
+                                                 {"kind", "toolkit"},
+                                                 {"label", ""}}});
     kv::fs::atomic_write(tmp.path / "1.1.json", stale.dump());
 
     ::kill(run, SIGKILL);

@@ -35,8 +35,9 @@ struct PastedEpisode {
     }
     void paste(const std::string& stage) const {
         const fs::path reply = ep / "NEXT STEP - PASTE THE REPLY HERE.txt";
-        write_file(reply, *kv::fs::read_bytes(reply) +
-                              *kv::fs::read_bytes(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / (stage + ".txt")));
+        write_file(reply,
+                   *kv::fs::read_bytes(reply) +
+                       *kv::fs::read_bytes(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / (stage + ".txt")));
     }
 };
 
@@ -57,9 +58,10 @@ TEST(Guarded, AFileLinkedOutOfTheEpisodeIsRefusedNamingIt) {
     // Refused before any work, naming the file and where it leads.
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_THAT(r.output, HasSubstr("FAILED  episode 2 is not ready to write"));
-    EXPECT_THAT(r.output, HasSubstr("why  : it still needs: " + narration.string() +
-                                    " is a file of the episode, not a symbolic link that leads out of it (to " +
-                                    outside.string() + ")"));
+    EXPECT_THAT(r.output,
+                HasSubstr("why  : it still needs: " + narration.string() +
+                          " is a file of the episode, not a symbolic link that leads out of it (to " +
+                          outside.string() + ")"));
     EXPECT_THAT(r.output, HasSubstr("next : put the file itself in place of the link " + narration.string()));
     EXPECT_EQ(*kv::fs::read_bytes(outside), theirs);
     EXPECT_FALSE(fs::exists(p.ep / "plan" / "ep2_p1.txt"));
@@ -104,7 +106,8 @@ TEST(Guarded, TheInstalledToolkitIsMadeOfCopiesOfItsOwn) {
     auto r = d.episode({"build", "1"});
     ASSERT_EQ(r.code, 0) << r.output;
     const fs::path mine = d.ep / "montager", toolkit = d.templates / "montager";
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat(mine.c_str(), &a), 0);
     ASSERT_EQ(::stat(toolkit.c_str(), &b), 0);
     EXPECT_NE(a.st_ino, b.st_ino);

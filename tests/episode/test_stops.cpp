@@ -57,8 +57,9 @@ struct StopDemo : Demo {
         settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(port);
         write_file(config, settings.dump(2));
         write_file(ep / "brief.json", R"({"topic": "The Salt Marsh at Dusk"})");
-        write_script(templates / "voicetake",
-                     "sleep 0.4 &\nsleep 0.3\necho \"ERROR: voicetake is not part of this build yet\"\nexit 1\n");
+        write_script(
+            templates / "voicetake",
+            "sleep 0.4 &\nsleep 0.3\necho \"ERROR: voicetake is not part of this build yet\"\nexit 1\n");
     }
 
     int number = 1;
@@ -143,7 +144,8 @@ Outcome run_episode(const StopDemo& d, const std::string& command, int sig, doub
 // What is wrong with the episode folder and the machine after a run: one line per fault.
 std::vector<std::string> faults_after(const StopDemo& d, pid_t pid, bool temporaries_allowed) {
     std::vector<std::string> faults;
-    for (pid_t p : marked_by(pid)) faults.push_back("process " + std::to_string(p) + " of the run still runs");
+    for (pid_t p : marked_by(pid))
+        faults.push_back("process " + std::to_string(p) + " of the run still runs");
     const fs::path owned = d.ep / ".korvane" / "owned";
     if (!temporaries_allowed) {
         for (const std::string& name : kv::fs::list_dir(owned))
@@ -152,11 +154,12 @@ std::vector<std::string> faults_after(const StopDemo& d, pid_t pid, bool tempora
     if (kvbase::steps::listening("127.0.0.1", d.port, 0.5))
         faults.push_back("something still listens on the engine's port " + std::to_string(d.port));
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(d.ep, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(d.ep, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (it->is_regular_file() && it->path().extension() == ".json") {
-            if (!kv::json::try_load(it->path()).ok()) faults.push_back(it->path().string() + " does not parse");
+            if (!kv::json::try_load(it->path()).ok())
+                faults.push_back(it->path().string() + " does not parse");
         }
         if (!temporaries_allowed && kv::fs::is_temp_name(name))
             faults.push_back("a temporary file is left: " + it->path().string());
@@ -175,7 +178,8 @@ std::string ending(const std::string& output) {
     while (at < output.size()) {
         std::size_t nl = output.find('\n', at);
         std::string line = output.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        if (line.rfind("FAILED  ", 0) == 0 || line.rfind("  done: ", 0) == 0 || line.rfind("YOUR TURN", 0) == 0)
+        if (line.rfind("FAILED  ", 0) == 0 || line.rfind("  done: ", 0) == 0 ||
+            line.rfind("YOUR TURN", 0) == 0)
             last = line;
         if (nl == std::string::npos) break;
         at = nl + 1;
@@ -200,7 +204,8 @@ void prepare(StopDemo& d, const std::string& command) {
         ASSERT_TRUE(kv::fs::is_dir(d.ep)) << made.output;
         const fs::path reply = d.ep / "NEXT STEP - PASTE THE REPLY HERE.txt";
         for (const char* stage : {"plan", "part1", "part2", "spans", "tables"}) {
-            write_file(reply, *kv::fs::read_bytes(reply) + *kv::fs::read_bytes(REPLIES / (std::string(stage) + ".txt")));
+            write_file(reply, *kv::fs::read_bytes(reply) +
+                                  *kv::fs::read_bytes(REPLIES / (std::string(stage) + ".txt")));
             if (std::string(stage) == "tables") break;
             ASSERT_EQ(run_episode(d, "write", 0, 0).code, 0) << stage;
         }
@@ -239,8 +244,8 @@ TEST(Stops, SignalsAtRandomMomentsLeaveNothingRunningAndLoseNothing) {
         r.again_code = again.code;
         r.again_end = ending(again.output);
         reference[command] = r;
-        std::printf("a clean %s takes %.2f s and ends: %s (again: %s)\n", command.c_str(), r.seconds, r.end.c_str(),
-                    r.again_end.c_str());
+        std::printf("a clean %s takes %.2f s and ends: %s (again: %s)\n", command.c_str(), r.seconds,
+                    r.end.c_str(), r.again_end.c_str());
     }
     EXPECT_EQ(reference["build"].code, 0) << reference["build"].end;
     EXPECT_THAT(reference["voice"].end, HasSubstr("the narration for episode 1 is not finished"));
@@ -283,7 +288,8 @@ TEST(Stops, SignalsAtRandomMomentsLeaveNothingRunningAndLoseNothing) {
                                              stopped.code, expected_status(t.sig), stopped.output));
             const bool killed = t.sig == SIGKILL;
             if (!killed) {
-                for (const std::string& f : faults_after(d, stopped.pid, false)) faults.push_back("stopped: " + f);
+                for (const std::string& f : faults_after(d, stopped.pid, false))
+                    faults.push_back("stopped: " + f);
                 const Json state = kv::json::try_load(d.ep / ".korvane" / "state.json").value;
                 if (state.is_object() && state.contains("steps"))
                     for (auto it = state["steps"].begin(); it != state["steps"].end(); ++it)
@@ -300,10 +306,11 @@ TEST(Stops, SignalsAtRandomMomentsLeaveNothingRunningAndLoseNothing) {
             const bool as_clean = (resumed.code == ref.code && ending(resumed.output) == ref.end) ||
                                   (resumed.code == ref.again_code && ending(resumed.output) == ref.again_end);
             if (!as_clean)
-                faults.push_back(fmt::format("the second run ended with {} \"{}\" (a clean run: {} \"{}\")\n{}",
-                                             resumed.code, ending(resumed.output), ref.code, ref.end,
-                                             resumed.output));
-            for (const std::string& f : faults_after(d, resumed.pid, false)) faults.push_back("resumed: " + f);
+                faults.push_back(
+                    fmt::format("the second run ended with {} \"{}\" (a clean run: {} \"{}\")\n{}",
+                                resumed.code, ending(resumed.output), ref.code, ref.end, resumed.output));
+            for (const std::string& f : faults_after(d, resumed.pid, false))
+                faults.push_back("resumed: " + f);
             for (const std::string& f : faults_after(d, stopped.pid, false))
                 if (f.find("still runs") != std::string::npos) faults.push_back("after the resume: " + f);
             // Whatever happened, nothing of either run stays behind this test.
@@ -347,7 +354,8 @@ TEST(Stops, ASecondCommandOnTheSameEpisodeRefusesAsBusy) {
     auto status = kv::proc::run({EPISODE_PROGRAM.string(), "status", "1", "--config", d.config.string()},
                                 episode_options(), kv::proc::after(30));
     EXPECT_THAT(status.output, HasSubstr("  build  done  ")) << status.output;
-    for (const auto& name : kvbase::steps::BuildStep::INSTALLED()) EXPECT_TRUE(fs::exists(d.ep / name)) << name;
+    for (const auto& name : kvbase::steps::BuildStep::INSTALLED())
+        EXPECT_TRUE(fs::exists(d.ep / name)) << name;
     EXPECT_THAT(faults_after(d, first.pid(), false), ::testing::IsEmpty());
 
     StopDemo other;

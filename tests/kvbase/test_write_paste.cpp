@@ -568,7 +568,8 @@ TEST(Narration, TextWithoutChunkLinesIsKeptAside) {
     for (const auto& e : fs::directory_iterator(ep.ep_dir))
         if (e.path().extension() == ".bak") backups.push_back(e.path());
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_THAT(backups[0].filename().string(), MatchesRegex(R"(NARRATION SCRIPT\.txt\.[0-9]{8}-[0-9]{6}\.bak)"));
+    EXPECT_THAT(backups[0].filename().string(),
+                MatchesRegex(R"(NARRATION SCRIPT\.txt\.[0-9]{8}-[0-9]{6}\.bak)"));
     EXPECT_THAT(read_file(backups[0]), HasSubstr("My own notes for the script"));
     EXPECT_THAT(o.printed, HasSubstr("kept aside in " + backups[0].string()));
     EXPECT_THAT(read_file(w.narration_path()), HasSubstr("CHUNK 1\n"));
