@@ -1,5 +1,7 @@
 #include "common/wav.h"
 
+#include "common/fs.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -223,9 +225,10 @@ bool write(const std::filesystem::path& path, const Audio& audio, std::string* w
     out += "data";
     put32(out, static_cast<std::uint32_t>(data_bytes));
     for (std::int16_t s : audio.samples) put16(out, static_cast<std::uint16_t>(s));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f || !f.write(out.data(), static_cast<std::streamsize>(out.size())) || !f.flush()) {
-        say(why, "cannot write " + path.string());
+    try {
+        kv::fs::atomic_write(path, out);
+    } catch (const std::exception& e) {
+        say(why, "cannot write " + path.string() + " (" + e.what() + ")");
         return false;
     }
     return true;

@@ -24,6 +24,7 @@
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/ownership.h"
 #include "kvbase/runner.h"
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
@@ -111,9 +112,10 @@ std::string run_step(steps::Context& ctx, const steps::Step& step) {
         mark_quietly(ctx, step.name, state::FAILED, e.what(), elapsed(start));
         throw;
     } catch (const kv::Interrupted&) {
-        mark_quietly(ctx, step.name, state::INTERRUPTED, "interrupted with Ctrl+C", elapsed(start));
-        throw KVInterrupted(fmt::format("episode {} stopped during {}", ctx.number, step.name),
-                            fmt::format("episode run {} --from {}", ctx.number, step.name));
+        const KVInterrupted e(fmt::format("episode {} stopped during {}", ctx.number, step.name),
+                              fmt::format("episode run {} --from {}", ctx.number, step.name));
+        mark_quietly(ctx, step.name, state::INTERRUPTED, e.why(), elapsed(start));
+        throw e;
     } catch (const std::exception& e) {
         mark_quietly(ctx, step.name, state::FAILED, fmt::format("crashed: {}", e.what()), elapsed(start));
         throw;
@@ -155,6 +157,8 @@ int cmd_step(const Options& o, Where& where) {
         print_plan(ctx, step);
         return 0;
     }
+    const kvbase::ownership::EpisodeRun hold(ctx.ep_dir, ctx.number,
+                                             fmt::format("episode {} {}", o.command, ctx.number), o.quiet);
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     const std::string summary = run_step(ctx, step);
     out(fmt::format("  done: {}\n", summary));
@@ -168,6 +172,8 @@ int cmd_new(const Options& o, Where& where) {
     const episode_new::Made made = episode_new::make_episode(cfg, o.topic, o.genre, o.number);
     where.ep_dir = made.ep_dir;
     out(fmt::format("episode {}: made {}\n", made.number, made.ep_dir));
+    const kvbase::ownership::EpisodeRun hold(made.ep_dir, made.number,
+                                             fmt::format("episode new --number {}", made.number), o.quiet);
     steps::Context ctx(std::move(cfg), made.number, steps::Json::object(), "", o.force, o.quiet);
     const steps::Step& step = *steps::BY_NAME().at("write");
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
@@ -186,6 +192,8 @@ int cmd_run(const Options& o, Where& where) {
                       fmt::format("{} comes after {} in the order of the steps", o.from_step, o.to_step),
                       fmt::format("episode run {} --from {} --to {}", ctx.number, o.to_step, o.from_step));
     }
+    const kvbase::ownership::EpisodeRun hold(ctx.ep_dir, ctx.number,
+                                             fmt::format("episode {} {}", o.command, ctx.number), o.quiet);
     for (const steps::Step* step : stretch) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
@@ -274,8 +282,8 @@ std::string help_footer() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    kv::install_sigint_handler();
+static int episode_main(int argc, char** argv) {
+    kv::install_stop_handlers();
     episode_paste::use_factory_package_module();
     // The cut record names the version that cut the film.
     steps::set_running_version(KV_VERSION);
@@ -376,6 +384,13 @@ int main(int argc, char** argv) {
     } catch (const KVError& e) {
         err(e.render() + "\n");
         return e.exit_code();
+    } catch (const kv::fs::LinkOutside& link) {
+        const KVError e(fmt::format("episode will not write {}", link.path().string()),
+                        fmt::format("it is a symbolic link that leads out of the episode folder, to {}",
+                                    link.leads_to().string()),
+                        "put the file itself in its place in the episode folder, then run the command again");
+        err(e.render() + "\n");
+        return e.exit_code();
     } catch (const kv::Interrupted&) {
         const KVInterrupted e("episode stopped", o.number ? fmt::format("episode status {}", *o.number)
                                                           : std::string("episode status"));
@@ -406,4 +421,9 @@ int main(int argc, char** argv) {
         err(e.render() + "\n");
         return 1;
     }
+}
+
+// A run stopped by a signal ends with the status the signal asks for (130, 143, 129), whatever it got to.
+int main(int argc, char** argv) {
+    return kv::stop_exit_status(episode_main(argc, argv));
 }

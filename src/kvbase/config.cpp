@@ -102,10 +102,9 @@ std::string settings_text(const Json& value) {
     return kv::json::dumps(value, opts) + "\n";
 }
 
-// Replaces `target` through "<target>.tmp" and one rename, its folders made first.
+// Replaces `target` through a temporary name of its own beside it and one rename, its folders made first.
 void write_settings_file(const std::string& target, const Json& value) {
     kv::fs::AtomicWriteOptions opts;
-    opts.temp_suffix = ".tmp";
     opts.attempts = 1;
     opts.make_parents = true;
     kv::fs::atomic_write(abspath(target), settings_text(value), opts);
@@ -729,12 +728,8 @@ std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre)
         if (g != brief.end() && truthy(*g) && !(g->is_string() && g->get<std::string>() == "default"))
             continue;
         brief["genre"] = genre;
-        // A brief is rewritten in place, with "\n" line ends.
-        std::ofstream out(brief_path, std::ios::binary | std::ios::trunc);
-        out << settings_text(brief);
-        out.close();
-        if (!out)
-            throw std::system_error(errno, std::generic_category(), "cannot write " + brief_path.string());
+        // A brief is replaced whole, with "\n" line ends.
+        kv::fs::atomic_write(brief_path, settings_text(brief));
         stamped.push_back(*n);
     }
     return stamped;

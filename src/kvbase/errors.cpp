@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "common/build_info.h"
 #include "common/clock.h"
+#include "common/interrupt.h"
 
 namespace kvbase::errors {
 
@@ -109,8 +111,24 @@ std::string KVError::render() const {
     return out;
 }
 
+namespace {
+
+// The stop is worded after the signal that asked for it; Ctrl+C when none came (a test's own).
+std::string stop_why() {
+    switch (kv::stop_signal()) {
+        case SIGTERM:
+            return "stopped by a request to end (SIGTERM)";
+        case SIGHUP:
+            return "stopped because its terminal went away (SIGHUP)";
+        default:
+            return INTERRUPTED_WHY;
+    }
+}
+
+}  // namespace
+
 KVInterrupted::KVInterrupted(const std::string& what, const std::string& fix)
-    : KVError(what, INTERRUPTED_WHY, fix, {}, INTERRUPTED_EXIT_CODE) {}
+    : KVError(what, stop_why(), fix, {}, kv::stop_exit_status(INTERRUPTED_EXIT_CODE)) {}
 
 std::optional<KVError> os_failure(const std::exception& e) {
     std::error_code code;

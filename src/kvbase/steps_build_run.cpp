@@ -207,8 +207,9 @@ std::string BuildStep::execute(Context& ctx) const {
 
     // The fingerprint is a convenience: without it the next look falls back on the dates.
     try {
-        std::ofstream out(fingerprint_file(ctx), std::ios::binary | std::ios::trunc);
-        if (out) out << plan_fingerprint(ctx);
+        kv::fs::atomic_write(fingerprint_file(ctx), plan_fingerprint(ctx));
+    } catch (const kv::fs::LinkOutside&) {
+        throw;
     } catch (const std::exception&) {
     }
     return summary;

@@ -59,6 +59,9 @@ namespace fs = std::filesystem;
 
 using kv::fs::join;
 
+// How long a judge that was asked to leave is given to free its port.
+constexpr double JUDGE_CLOSE_WAIT_S = 5.0;
+
 void say_line(const Context& ctx, const std::string& line) {
     if (ctx.quiet) return;
     std::cout << line << '\n' << std::flush;
@@ -591,7 +594,7 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
         if (device != "cpu")
             card_asked = gpu_gate::acquire("the picture judge", say ? say : _card_say(ctx), true);
         try {
-            judge_pid = _spawn_detached(argv, ctx.ep_dir, env);
+            judge_pid = _spawn_detached(argv, ctx.ep_dir, env, "picture judge", port);
         } catch (const kv::proc::StartError& e) {
             _card_back();
             say_line(
@@ -621,6 +624,8 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
 
 bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
     if (!started_judge) return false;
+    // Closing is clean-up: a signal meanwhile is honoured once the judge is closed.
+    kv::HoldInterrupts hold;
     const std::string url = judge_url(ctx);
     const std::string host = _host_of(url, DEFAULT_HOST);
     const int port = _port_of(url, JUDGE_PORT);
@@ -629,6 +634,7 @@ bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
         while (!listening(host, port) && kv::clock::now_seconds() < deadline) kv::interruptible_sleep(1.0);
     }
     const bool answered = shutdown_engine(host, port);
+    if (answered) wait_port_free(host, port, JUDGE_CLOSE_WAIT_S);
     // A judge that cannot answer its request to leave must not stay on the card.
     if (!answered && judge_pid > 0) _end_detached(judge_pid);
     judge_pid = 0;

@@ -95,7 +95,17 @@ Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 
 state::State& Context::state() {
-    if (!_state) _state.emplace(state::load(ep_dir, number, topic()));
+    if (!_state) {
+        try {
+            _state.emplace(state::load(ep_dir, number, topic()));
+        } catch (const state::Unreadable& e) {
+            throw errors::KVError(fmt::format("the state file of episode {} cannot be read", number),
+                                  e.what(),
+                                  fmt::format("make {} readable again (check its permissions), then run the "
+                                              "command again - it is not replaced, so its history is kept",
+                                              e.path));
+        }
+    }
     return *_state;
 }
 

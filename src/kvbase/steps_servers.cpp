@@ -21,6 +21,7 @@
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -226,7 +227,8 @@ std::vector<std::string> _split_command(const std::string& text) {
 }
 
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd,
-                    const std::map<std::string, std::optional<std::string>>& env_changes) {
+                    const std::map<std::string, std::optional<std::string>>& env_changes,
+                    const std::string& kind, int port) {
     reap_finished();
     kv::proc::Options opts;
     opts.env_changes = env_changes;
@@ -247,7 +249,7 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
                             fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
         }
     }
-    kv::proc::Child child = kv::proc::Child::start(argv, opts);
+    kv::proc::Child child = kv::owned::start(argv, opts, kind, port, stem_of(argv[0])).first;
     const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));
@@ -266,6 +268,25 @@ bool _end_detached(int pid, double grace) {
     return false;
 }
 
+bool answering(const std::string& host, int port, double timeout) {
+    if (!listening(host, port, timeout)) return false;
+    kv::http::Options opts;
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.001, timeout) * 1000));
+    opts.connect_timeout = ms;
+    opts.total_timeout = ms;
+    opts.max_redirects = 0;
+    return kv::http::get(base_url(host, port) + "/", opts).completed();
+}
+
+bool wait_port_free(const std::string& host, int port, double timeout) {
+    const double until = kv::clock::monotonic() + timeout;
+    for (;;) {
+        if (!listening(host, port, 0.2)) return true;
+        if (kv::clock::monotonic() >= until) return false;
+        kv::interruptible_sleep(0.05);
+    }
+}
+
 bool shutdown_engine(const std::string& host, int port, double timeout) {
     if (port <= 0 || port > 65535) return false;
     kv::http::Options opts;
@@ -278,12 +299,17 @@ bool shutdown_engine(const std::string& host, int port, double timeout) {
 }
 
 bool close_started_engine(const std::string& host, int port, std::optional<int> pid) {
-    if (shutdown_engine(host, port)) return true;
+    if (shutdown_engine(host, port)) {
+        wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
+        return true;
+    }
     // An engine that does not answer yet must not stay on the card.
     if (pid && _end_detached(*pid)) return false;
     const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
     while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
-    return shutdown_engine(host, port);
+    if (!shutdown_engine(host, port)) return false;
+    wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
+    return true;
 }
 
 // ---- engine count and launch commands --------------------------------------------------------------------

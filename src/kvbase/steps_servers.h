@@ -55,9 +55,11 @@ std::vector<std::string> _split_command(const std::string& text);
 // Starts a server that outlives this run: its own session, no input, its output in its own log under the
 // working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
 // cannot be started.
-// `env_changes` sets (a value) or removes (nothing) variables for this server alone.
+// `env_changes` sets (a value) or removes (nothing) variables for this server alone. The run's owner records
+// it as `kind` on `port`, so the run's clean-up (or the next run) ends it when nobody closed it.
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "",
-                    const std::map<std::string, std::optional<std::string>>& env_changes = {});
+                    const std::map<std::string, std::optional<std::string>>& env_changes = {},
+                    const std::string& kind = "server", int port = 0);
 // Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
 // one that never came to answer its request to leave must not stay on the card. True when it was ended.
 bool _end_detached(int pid, double grace = 2.0);
@@ -65,10 +67,18 @@ bool _end_detached(int pid, double grace = 2.0);
 bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
 // How long an engine a run started, silent when the run ends, is given to open its port and be closed.
 inline constexpr double ENGINE_BIND_WAIT_S = 5.0;
+// How long an engine that was asked to leave is given to free its port: closed means gone, so the next run
+// never finds it still there.
+inline constexpr double ENGINE_CLOSE_WAIT_S = 5.0;
 // Closes an engine this run started (`pid` from _spawn_detached, when known): its request to leave; when it
 // does not answer, its own process is ended while it is still ours, and one its launcher handed on gets
 // ENGINE_BIND_WAIT_S to open its port and a second request. True when the engine answered a request.
 bool close_started_engine(const std::string& host, int port, std::optional<int> pid);
+// Something listens there and gives an HTTP answer (any status) to GET / within `timeout`: a server that is
+// closing, or a port held by something else, does not.
+bool answering(const std::string& host, int port, double timeout = 2.0);
+// Waits (at most `timeout` seconds) until nothing listens on the port any more; true when it is free.
+bool wait_port_free(const std::string& host, int port, double timeout);
 
 // ---- engine count and launch commands --------------------------------------------------------------------
 

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
+// How long a port whose server does not answer (one that is closing) is waited out before an engine of this
+// run takes it.
+constexpr double CLOSING_WAIT_S = 2.0;
 
 using kv::fs::join;
 
@@ -57,6 +60,8 @@ struct EnginesAndCard {
     const VoiceStep& step;
     const Context& ctx;
     ~EnginesAndCard() {
+        // A signal during the closing waits until the engines are closed and the card is back.
+        kv::HoldInterrupts hold;
         try {
             step.engines_down(ctx, ctx.quiet);
         } catch (...) {
@@ -170,7 +175,9 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const vram::Shard& entry = plan[i];
         const bool first = i == 0;
-        if (listening(host, entry.port)) {
+        // An engine that answers is used; one that is closing is waited out, not adopted.
+        if (listening(host, entry.port) &&
+            (answering(host, entry.port) || !wait_port_free(host, entry.port, CLOSING_WAIT_S))) {
             usable.push_back(entry);
             continue;
         }
@@ -186,7 +193,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             continue;
         }
         try {
-            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir);
+            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir, {}, "speech engine", entry.port);
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);

@@ -138,8 +138,28 @@ Evidence WriteStep::evidence(Context& ctx) const {
 }
 
 std::vector<Check> WriteStep::preconditions(Context& ctx) const {
-    return {Check(!ctx.topic().empty(), fmt::format("episode {} has a topic", ctx.number),
-                  fmt::format("episode new \"<topic>\" --number {}", ctx.number))};
+    std::vector<Check> checks = {Check(!ctx.topic().empty(),
+                                       fmt::format("episode {} has a topic", ctx.number),
+                                       fmt::format("episode new \"<topic>\" --number {}", ctx.number))};
+    // The files the writer rewrites: none may take the writing out of the episode folder through a link.
+    std::vector<std::string> rewritten = {join(ctx.ep_dir, write_paste::NARRATION_FILE),
+                                          join(ctx.ep_dir, write_paste::PROMPT_FILE),
+                                          join(ctx.ep_dir, write_paste::REPLY_FILE), ctx.plan_dir()};
+    for (const std::string& name : kv::fs::list_dir(ctx.plan_dir()))
+        rewritten.push_back(join(ctx.plan_dir(), name));
+    for (const std::string& path : rewritten) {
+        if (auto leads = kv::fs::link_outside(path, ctx.ep_dir)) {
+            checks.emplace_back(
+                false,
+                fmt::format("{} is a file of the episode, not a symbolic link that leads out of "
+                            "it (to {})",
+                            path, leads->string()),
+                fmt::format("put the file itself in place of the link {}, then: episode write {}", path,
+                            ctx.number));
+            break;
+        }
+    }
+    return checks;
 }
 
 std::vector<Action> WriteStep::actions(Context& ctx) const {

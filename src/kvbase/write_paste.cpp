@@ -59,13 +59,42 @@ std::string str(long long n) {
     return std::to_string(n);
 }
 
-// Writes the whole file in place (no temporary file): the buyer may hold it open in an editor.
+// Writes the whole file through a temporary file and a rename, so a run stopped halfway leaves the old file
+// whole (an editor holding it open keeps its own copy here, and reloads).
 void write_in_place(const fs::path& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+    kv::fs::atomic_write(path, bytes);
+}
+
+// A name beside `path` for a copy kept at this moment: the stamp goes before `suffix` (or before the
+// extension when `suffix` is empty), and an earlier copy of the same second is never overwritten.
+fs::path stamped_beside(const fs::path& path, const std::string& suffix) {
+    const std::string stamp = kv::clock::stamp("%Y%m%d-%H%M%S");
+    for (int n = 1;; ++n) {
+        const std::string tag = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+        fs::path p = suffix.empty() ? path.parent_path() / (path.stem().string() + " (kept " + tag + ")" +
+                                                            path.extension().string())
+                                    : fs::path(path.string() + "." + tag + suffix);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(p, ec))) return p;
+    }
+}
+
+// True when `old` has a line with words on it that `fresh` does not have: something the buyer wrote.
+bool holds_more_than(const std::string& old, const std::string& fresh) {
+    const std::vector<std::string> mine = kv::text::split(fresh, "\n");
+    for (const std::string& line : kv::text::split(old, "\n")) {
+        if (kv::text::strip(line).empty()) continue;
+        if (std::find(mine.begin(), mine.end(), line) == mine.end()) return true;
+    }
+    return false;
+}
+
+void keep_copy(const fs::path& from, const fs::path& to) {
+    auto bytes = kv::fs::read_bytes(from);
+    if (!bytes)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot keep a copy of " + from.string());
+    kv::fs::atomic_write(to, *bytes);
 }
 
 std::string normalise(const std::string& body) {
@@ -245,13 +274,22 @@ std::optional<std::string> reply_from(const fs::path& path) {
     auto text = kv::fs::read_text(path, o);
     if (!text) return std::nullopt;
     auto lines = split_lines(*text);
-    std::optional<std::size_t> mark;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (is_mark_line(lines[i])) mark = i;
+    std::optional<std::size_t> mark, first_mark;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!is_mark_line(lines[i])) continue;
+        mark = i;
+        if (!first_mark) first_mark = i;
+    }
     std::string body;
     if (mark) {
         std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(*mark) + 1, lines.end());
         body = kv::text::join("\n", rest);
+        // Nothing below the header, but words above it: a reply pasted at the top of the file is the reply.
+        if (kv::text::strip(body).empty()) {
+            std::vector<std::string> above(lines.begin(),
+                                           lines.begin() + static_cast<std::ptrdiff_t>(*first_mark));
+            body = kv::text::join("\n", above);
+        }
     } else {
         body = *text;
     }
@@ -479,11 +517,8 @@ void PasteWriter::refresh_narration(const Package& pkg) {
     // Words pasted below the header without any CHUNK line are no script, but they are the buyer's: keep a
     // copy before the file is rewritten from the package.
     if (auto text = reply_from(path); text && !text->empty() && G::parse_chunks(*text).numbers.empty()) {
-        fs::path backup = path;
-        backup += NARRATION_BACKUP_SUFFIX;
-        std::error_code ec;
-        fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw std::system_error(ec, "cannot keep a copy of " + path.string());
+        const fs::path backup = stamped_beside(path, NARRATION_BACKUP_SUFFIX);
+        keep_copy(path, backup);
         say(INDENT + "the text in " + NARRATION_FILE + " had no CHUNK lines, so it was kept aside in " +
             display(backup));
     }
@@ -621,7 +656,14 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         "      " + display(prompt_path()),
         PASTE_MARK,
     };
-    write_in_place(reply_path(), kv::text::join("\n", reply) + "\n\n");
+    const std::string fresh = kv::text::join("\n", reply) + "\n\n";
+    // Whatever the buyer put in the file that this stage did not take stays, beside it.
+    if (auto old = kv::fs::read_text(reply_path()); old && holds_more_than(*old, fresh)) {
+        const fs::path kept = stamped_beside(reply_path(), "");
+        keep_copy(reply_path(), kept);
+        say(INDENT + "what was in " + display(reply_path()) + " is kept in " + display(kept));
+    }
+    write_in_place(reply_path(), fresh);
 }
 
 void PasteWriter::clear_pair() const {

@@ -15,6 +15,7 @@ using paste_test::read_file;
 using paste_test::sample;
 using paste_test::write_file;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 namespace fs = std::filesystem;
 namespace G = kvbase::write_gates;
 
@@ -195,6 +196,39 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     EXPECT_EQ(plan[2], "   [NEXT] 1. the running order - which subject appears when");
     EXPECT_EQ(plan[3], "   [  - ] 2. the narration, part 1 of 2");
     EXPECT_EQ(plan[8], "paste into: " + w.reply_path().string());
+}
+
+// A reply pasted above the file's header instead of below it is never thrown away: it is read when it can
+// be, else it stays where it is; text the stage did not take is kept beside the fresh file.
+TEST(Stages, AReplyAboveTheHeaderIsTakenAndNothingPastedIsLost) {
+    EpisodeFolder ep;
+    PasteWriter w(ep.episode());
+    ASSERT_EQ(run_once(w).kind, "paused");
+    const std::string header = read_file(w.reply_path());
+    write_file(w.reply_path(), sample("plan.txt") + "\n" + header);
+    Outcome o = run_once(w);
+    ASSERT_EQ(o.kind, "paused") << o.text << o.why;
+    EXPECT_THAT(o.text, HasSubstr("waiting for step 2 of 5"));
+    EXPECT_THAT(o.printed, HasSubstr("[1/5] "));
+
+    // A reply the stage cannot read stays in the file, above the header, as it was pasted.
+    const std::string header2 = read_file(w.reply_path());
+    write_file(w.reply_path(), "Sorry, I cannot help with that.\n" + header2);
+    o = run_once(w);
+    EXPECT_EQ(o.kind, "error");
+    EXPECT_THAT(read_file(w.reply_path()), HasSubstr("Sorry, I cannot help with that."));
+
+    // Words between the header's own rows are not read as the reply, and the fresh file does not lose them.
+    write_file(w.reply_path(), header2 + "my notes\n" + std::string(PASTE_MARK) + "\n");
+    o = run_once(w);
+    ASSERT_EQ(o.kind, "paused");
+    EXPECT_THAT(o.printed, HasSubstr(" is kept in "));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().filename().string().find("(kept ") != std::string::npos) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(read_file(kept[0]), HasSubstr("my notes"));
+    EXPECT_EQ(read_file(w.reply_path()), header2);
 }
 
 TEST(Stages, PartPromptHasNoSchemaAndCarriesThePreviousTail) {
@@ -543,11 +577,28 @@ TEST(Narration, TextWithoutChunkLinesIsKeptAside) {
     ep.paste(sample("part1.txt"));
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "paused");
-    fs::path backup = w.narration_path();
-    backup += ".bak";
-    EXPECT_THAT(read_file(backup), HasSubstr("My own notes for the script"));
-    EXPECT_THAT(o.printed, HasSubstr("kept aside in " + backup.string()));
+    // The copy carries a time stamp ("NARRATION SCRIPT.txt.<stamp>.bak"), so a later one never overwrites it.
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().extension() == ".bak") backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_THAT(backups[0].filename().string(),
+                MatchesRegex(R"(NARRATION SCRIPT\.txt\.[0-9]{8}-[0-9]{6}\.bak)"));
+    EXPECT_THAT(read_file(backups[0]), HasSubstr("My own notes for the script"));
+    EXPECT_THAT(o.printed, HasSubstr("kept aside in " + backups[0].string()));
     EXPECT_THAT(read_file(w.narration_path()), HasSubstr("CHUNK 1\n"));
+
+    // A second text without CHUNK lines is kept beside the first, which stays as it was.
+    write_file(w.narration_path(), fill_narration_header(3, ep.topic) + "Second thoughts, no headers.\n");
+    ep.paste(sample("part2.txt"));
+    run_once(w);
+    backups.clear();
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().extension() == ".bak") backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 2u);
+    std::string both = read_file(backups[0]) + read_file(backups[1]);
+    EXPECT_THAT(both, HasSubstr("My own notes for the script"));
+    EXPECT_THAT(both, HasSubstr("Second thoughts"));
 }
 
 // ---- finishing ----
