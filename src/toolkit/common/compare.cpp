@@ -10,7 +10,9 @@
 
 #include "common/re.h"
 #include "common/text.h"
+#include "toolkit/common/language.h"
 #include "toolkit/common/matcher.h"
+#include "toolkit/linguist/linguist.h"
 
 namespace toolkit::compare {
 namespace {
@@ -287,9 +289,14 @@ std::vector<std::string> english_norm(std::string_view t) {
     return numbers_to_digits(kv::text::split(kept));
 }
 
-std::vector<std::string> norm(std::string_view t) { return english_norm(t); }
+std::vector<std::string> norm(std::string_view t) {
+    const Language& l = language();
+    return l.other ? linguist::norm(t, l.lang) : english_norm(t);
+}
 
-void _judging(std::string_view, std::string_view) {}
+void _judging(std::string_view ref_text, std::string_view hyp_text) {
+    if (language().other) linguist::judging(ref_text, hyp_text);
+}
 
 std::vector<std::string> spelling_forgiven(const std::vector<std::string>& ref, const std::vector<std::string>& hyp,
                                            double floor) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "common/text.h"
+#include "toolkit/common/language.h"
+#include "toolkit/linguist/linguist.h"
 
 namespace compare = toolkit::compare;
 
@@ -142,4 +146,32 @@ TEST(Compare, SpellingIsForgivenFromTheFloorUp) {
     EXPECT_EQ(compare::spelling_forgiven({"goodnight", "moon"}, {"good", "night", "moon"}),
               (std::vector<std::string>{"goodnight", "moon"}));
     EXPECT_EQ(compare::spelling_forgiven({"a", "b", "c"}, {"a", "c", "zzz"}), (std::vector<std::string>{"a", "c", "zzz"}));
+}
+
+TEST(Compare, AnotherNarrationLanguageUsesTheLanguageRules) {
+    ::setenv("EPISODE_LANG", "es", 1);
+    ::setenv("KV_TOOLKIT_WITHOUT", "submend, linguist", 1);
+    toolkit::_reread_without();
+    // Left out: English, whatever EPISODE_LANG says.
+    const auto without = toolkit::language_at_start();
+    EXPECT_EQ(without.lang, "en");
+    EXPECT_FALSE(without.other);
+    EXPECT_FALSE(without.linguist);
+    EXPECT_TRUE(toolkit::left_out("submend"));
+    EXPECT_FALSE(toolkit::left_out("stampvars"));
+    ::unsetenv("KV_TOOLKIT_WITHOUT");
+    toolkit::_reread_without();
+    const auto spanish = toolkit::language_at_start();
+    EXPECT_EQ(spanish.lang, "es");
+    EXPECT_TRUE(spanish.other);
+
+    EXPECT_EQ(words_of("¿Está aquí? cuatro coma cinco"), "est, aqu, cuatro, coma, cinco");
+    toolkit::set_language(spanish);
+    EXPECT_EQ(words_of("¿Está aquí? cuatro coma cinco"), "esta, aqui, 4.5");
+    // The pair is announced before either text is reduced.
+    compare::similarity("el mar", "la mar");
+    linguist::judging("x", "y");
+    EXPECT_EQ(compare::similarity("uno dos tres", "1 2 3").score, 1.0);
+    toolkit::set_language({});
+    ::unsetenv("EPISODE_LANG");
 }
