@@ -1,7 +1,5 @@
 #include "common/wav.h"
 
-#include "common/fs.h"
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,17 +28,22 @@ std::uint32_t le32(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-struct Layout {
-    Info info;
+// What the chunks of a RIFF/WAVE file say, before any sample format is judged.
+struct Chunks {
+    std::uint16_t format = 0;  // the format tag, or the subformat's for extensible PCM
+    int channels = 0;
+    std::uint32_t rate = 0;
+    int block_align = 0;
+    int bits = 0;
     std::uint64_t data_offset = 0;
-    std::uint64_t data_bytes = 0;  // whole frames actually present in the file
-    int sample_bytes = 2;
+    std::uint64_t data_declared = 0;  // the data chunk's size as written
+    std::uint64_t data_present = 0;   // of those, the bytes the file really holds
 };
 
-// `any_pcm` reads the header of any PCM file, as a reader that decodes nothing needs it: every sample width
-// and channel count, and a rate of 0 kept as it stands.
-std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std::string& name,
-                            std::string* why, bool any_pcm = false) {
+// Walks the chunks up to the data chunk, skipping any it does not know. Only plain PCM and the PCM
+// subformat of the extensible form pass.
+std::optional<Chunks> walk(std::istream& in, std::uint64_t file_size, const std::string& name,
+                           std::string* why) {
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0) {
@@ -48,7 +51,7 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
         return std::nullopt;
     }
     bool have_format = false;
-    Layout layout;
+    Chunks c;
     std::uint64_t pos = 12;
     while (pos + 8 <= file_size) {
         unsigned char head[8];
@@ -67,60 +70,33 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
                 say(why, name + ": format chunk cut short");
                 return std::nullopt;
             }
-            std::uint16_t format = le16(fmt);
-            const int channels = le16(fmt + 2);
-            const std::uint32_t rate = le32(fmt + 4);
-            const int block_align = le16(fmt + 12);
-            const int bits = le16(fmt + 14);
-            if (format == FORMAT_EXTENSIBLE) {
+            c.format = le16(fmt);
+            c.channels = le16(fmt + 2);
+            c.rate = le32(fmt + 4);
+            c.block_align = le16(fmt + 12);
+            c.bits = le16(fmt + 14);
+            if (c.format == FORMAT_EXTENSIBLE) {
                 if (want < 40 || le16(fmt + 16) < 22 || std::memcmp(fmt + 26, PCM_GUID_TAIL, 14) != 0) {
                     say(why, name + ": extensible format that is not PCM");
                     return std::nullopt;
                 }
-                format = le16(fmt + 24);
+                c.format = le16(fmt + 24);
             }
-            if (format != FORMAT_PCM) {
-                say(why, name + ": format " + std::to_string(format) + " is not PCM");
+            if (c.format != FORMAT_PCM) {
+                say(why, name + ": format " + std::to_string(c.format) + " is not PCM");
                 return std::nullopt;
             }
-            if (any_pcm) {
-                if (bits < 1 || bits > 32 || channels < 1 ||
-                    rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-                    say(why, name + ": inconsistent format chunk");
-                    return std::nullopt;
-                }
-                layout.sample_bytes = (bits + 7) / 8;
-            } else {
-                if (bits != BITS) {
-                    say(why, name + ": " + std::to_string(bits) + "-bit samples, not 16-bit");
-                    return std::nullopt;
-                }
-                if (channels < 1 || channels > MAX_CHANNELS) {
-                    say(why, name + ": " + std::to_string(channels) + " channels, not mono or stereo");
-                    return std::nullopt;
-                }
-                if (rate == 0 || rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
-                    block_align != channels * 2) {
-                    say(why, name + ": inconsistent format chunk");
-                    return std::nullopt;
-                }
-            }
-            layout.info.rate = static_cast<int>(rate);
-            layout.info.channels = channels;
             have_format = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!have_format) {
                 say(why, name + ": data before the format chunk");
                 return std::nullopt;
             }
+            c.data_offset = body;
+            c.data_declared = size;
             // A size past the end (a file still being written, or a streamed header) counts what is there.
-            const std::uint64_t present = std::min<std::uint64_t>(size, file_size - body);
-            const std::uint64_t frame = static_cast<std::uint64_t>(layout.info.channels) *
-                                        static_cast<std::uint64_t>(layout.sample_bytes);
-            layout.data_offset = body;
-            layout.data_bytes = present - present % frame;
-            layout.info.frames = layout.data_bytes / frame;
-            return layout;
+            c.data_present = std::min<std::uint64_t>(size, file_size - body);
+            return c;
         }
         pos = body + size + (size & 1);  // chunks are padded to an even length
     }
@@ -128,16 +104,54 @@ std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std
     return std::nullopt;
 }
 
-std::optional<Layout> open_and_parse(const std::filesystem::path& path, std::ifstream& in, std::string* why,
-                                     bool any_pcm = false) {
+struct Layout {
+    Info info;
+    std::uint64_t data_offset = 0;
+    std::uint64_t data_bytes = 0;  // whole frames actually present in the file
+};
+
+std::optional<Layout> parse(std::istream& in, std::uint64_t file_size, const std::string& name,
+                            std::string* why) {
+    const auto c = walk(in, file_size, name, why);
+    if (!c) return std::nullopt;
+    if (c->bits != BITS) {
+        say(why, name + ": " + std::to_string(c->bits) + "-bit samples, not 16-bit");
+        return std::nullopt;
+    }
+    if (c->channels < 1 || c->channels > MAX_CHANNELS) {
+        say(why, name + ": " + std::to_string(c->channels) + " channels, not mono or stereo");
+        return std::nullopt;
+    }
+    if (c->rate == 0 || c->rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+        c->block_align != c->channels * 2) {
+        say(why, name + ": inconsistent format chunk");
+        return std::nullopt;
+    }
+    Layout layout;
+    layout.info.rate = static_cast<int>(c->rate);
+    layout.info.channels = c->channels;
+    const std::uint64_t frame = static_cast<std::uint64_t>(c->channels) * 2;
+    layout.data_offset = c->data_offset;
+    layout.data_bytes = c->data_present - c->data_present % frame;
+    layout.info.frames = layout.data_bytes / frame;
+    return layout;
+}
+
+bool open_file(const std::filesystem::path& path, std::ifstream& in, std::uint64_t& size, std::string* why) {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    size = std::filesystem::file_size(path, ec);
     in.open(path, std::ios::binary);
     if (ec || !in) {
         say(why, "cannot open " + path.string());
-        return std::nullopt;
+        return false;
     }
-    return parse(in, size, path.string(), why, any_pcm);
+    return true;
+}
+
+std::optional<Layout> open_and_parse(const std::filesystem::path& path, std::ifstream& in, std::string* why) {
+    std::uint64_t size = 0;
+    if (!open_file(path, in, size, why)) return std::nullopt;
+    return parse(in, size, path.string(), why);
 }
 
 void put16(std::string& out, std::uint16_t v) {
@@ -159,9 +173,22 @@ std::optional<Info> probe(const std::filesystem::path& path, std::string* why) {
 
 std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why) {
     std::ifstream in;
-    const auto layout = open_and_parse(path, in, why, true);
-    if (!layout) return std::nullopt;
-    return layout->info;
+    std::uint64_t size = 0;
+    if (!open_file(path, in, size, why)) return std::nullopt;
+    const auto c = walk(in, size, path.string(), why);
+    if (!c) return std::nullopt;
+    if (c->bits < 1 || c->bits > 32 || c->channels < 1 ||
+        c->rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        say(why, path.string() + ": inconsistent format chunk");
+        return std::nullopt;
+    }
+    Info info;
+    info.rate = static_cast<int>(c->rate);
+    info.channels = c->channels;
+    const std::uint64_t frame =
+        static_cast<std::uint64_t>(c->channels) * static_cast<std::uint64_t>((c->bits + 7) / 8);
+    info.frames = c->data_present / frame;
+    return info;
 }
 
 std::optional<Audio> read(const std::filesystem::path& path, std::string* why) {
@@ -183,6 +210,36 @@ std::optional<Audio> read(const std::filesystem::path& path, std::string* why) {
     for (std::size_t i = 0; i < audio.samples.size(); ++i)
         audio.samples[i] = static_cast<std::int16_t>(le16(p + 2 * i));
     return audio;
+}
+
+std::optional<Raw> read_raw(const std::filesystem::path& path, std::string* why) {
+    std::ifstream in;
+    std::uint64_t size = 0;
+    if (!open_file(path, in, size, why)) return std::nullopt;
+    const auto c = walk(in, size, path.string(), why);
+    if (!c) return std::nullopt;
+    if (c->channels < 1) {
+        say(why, path.string() + ": no channels");
+        return std::nullopt;
+    }
+    if (c->bits < 1) {
+        say(why, path.string() + ": no sample width");
+        return std::nullopt;
+    }
+    Raw raw;
+    raw.channels = c->channels;
+    raw.sample_width = (c->bits + 7) / 8;
+    raw.rate = c->rate;
+    raw.frames = c->data_declared / raw.frame_size();
+    const std::uint64_t want = std::min<std::uint64_t>(c->data_present, raw.frames * raw.frame_size());
+    raw.data.assign(static_cast<std::size_t>(want), '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(c->data_offset));
+    if (!in.read(raw.data.data(), static_cast<std::streamsize>(raw.data.size()))) {
+        say(why, "cannot read " + path.string());
+        return std::nullopt;
+    }
+    return raw;
 }
 
 double duration_seconds(const std::filesystem::path& path) {
@@ -225,10 +282,9 @@ bool write(const std::filesystem::path& path, const Audio& audio, std::string* w
     out += "data";
     put32(out, static_cast<std::uint32_t>(data_bytes));
     for (std::int16_t s : audio.samples) put16(out, static_cast<std::uint16_t>(s));
-    try {
-        kv::fs::atomic_write(path, out);
-    } catch (const std::exception& e) {
-        say(why, "cannot write " + path.string() + " (" + e.what() + ")");
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f || !f.write(out.data(), static_cast<std::streamsize>(out.size())) || !f.flush()) {
+        say(why, "cannot write " + path.string());
         return false;
     }
     return true;

@@ -33,6 +33,23 @@ std::optional<Info> probe(const std::filesystem::path& path, std::string* why = 
 // reader that only needs its length. Nothing for another format or a header that is cut short or broken.
 std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why = nullptr);
 std::optional<Audio> read(const std::filesystem::path& path, std::string* why = nullptr);
+// Any integer-PCM WAV (plain or extensible PCM, any sample width, channel count and rate) as the file
+// stores it: the header's values and the frame bytes, unconverted. Unknown chunks are skipped.
+struct Raw {
+    int channels = 0;
+    int sample_width = 0;      // bytes per sample: the header's bits rounded up to whole bytes
+    std::uint32_t rate = 0;    // as written, 0 included: whoever divides by it checks it first
+    std::uint64_t frames = 0;  // the frames the data chunk's size declares
+    // The frame bytes, interleaved by channel: at most frames × frame_size(), fewer (and then maybe not
+    // whole frames) when the file ends early.
+    std::string data;
+    std::size_t frame_size() const {
+        return static_cast<std::size_t>(channels) * static_cast<std::size_t>(sample_width);
+    }
+};
+// Nothing for a file that is not such a WAV, or one without channels or sample width (`why` says why).
+std::optional<Raw> read_raw(const std::filesystem::path& path, std::string* why = nullptr);
+
 // Length in seconds, or -1.0 when the file is not readable 16-bit PCM.
 double duration_seconds(const std::filesystem::path& path);
 

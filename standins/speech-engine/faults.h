@@ -5,6 +5,11 @@
 // {
 //   "load_seconds": 2.0,            /health says "still loading" (503, "loaded": false) this long after start
 //   "load_error": "CUDA error",     /health reports that the model failed to load (500 with "error")
+//   "load_error_status": 200,       the status that report comes with (default 500)
+//   "shutdown": "204",              POST /shutdown answers 204 and stops; "500" refuses and stays up; "stay"
+//                                   answers ok and stays up
+//   "reading": "not_ok",            POST /reading answers ok false; "error" a 500; "raw" a body that is not
+//                                   JSON; "split" token surfaces that do not join into the run
 //   "takes": [                      rules for POST /synthesize, tried in order
 //     {"file": "07.wav",            only for this take file name (default: every take)
 //      "contains": "fox",           only when the text holds this (default: any text)

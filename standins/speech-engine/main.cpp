@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "common/fs.h"
@@ -45,6 +46,54 @@ struct Engine {
     bool rest(double seconds) { return stop.rest(seconds); }
 };
 
+// Appends one request body, exactly as it came, as a line of the request log (KV_SPEECH_REQUESTS), so tests
+// can read the fields, their order and their escapes.
+void log_request(const std::string& body) {
+    static std::mutex lock;
+    const char* path = std::getenv("KV_SPEECH_REQUESTS");
+    if (!path || !*path) return;
+    std::lock_guard guard(lock);
+    if (std::FILE* f = std::fopen(path, "ab")) {
+        std::fwrite(body.data(), 1, body.size(), f);
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
+}
+
+std::string plan_text(const Json& plan, const char* key) {
+    return plan.contains(key) && plan[key].is_string() ? plan[key].get<std::string>() : "";
+}
+
+// POST /reading as the plan's "reading" fault says: "not_ok" answers ok false, "error" a 500, "raw" a body
+// that is not JSON, "split" a division of the run whose surfaces do not join into it.
+void reading(const Engine& engine, const httplib::Request& req, httplib::Response& res) {
+    auto parsed = kv::json::try_parse(req.body);
+    if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string()) {
+        answer(res, 400, {{"ok", false}, {"error", "the request needs a JSON object with text"}});
+        return;
+    }
+    const std::string fault = plan_text(engine.faults.plan(), "reading");
+    if (fault == "not_ok") return answer(res, 200, {{"ok", false}, {"error", "no reader"}});
+    if (fault == "error") return answer(res, 500, {{"ok", false}, {"error", "the reader failed"}});
+    if (fault == "raw") return res.set_content("reading unavailable", "text/plain");
+    Json said = speech::reading_of(parsed.value["text"].get<std::string>());
+    if (fault == "split") said["tokens"].push_back(Json::array({"x", Json::array({"x"})}));
+    answer(res, 200, said);
+}
+
+// POST /shutdown as the plan's "shutdown" fault says: "204" answers 204 and stops, "500" refuses and stays,
+// "stay" answers ok and stays up; otherwise 200 and stop.
+void shutdown(Engine& engine, httplib::Response& res) {
+    const std::string fault = plan_text(engine.faults.plan(), "shutdown");
+    if (fault == "500") return answer(res, 500, {{"error", "cannot shut down now"}});
+    if (fault == "stay") return answer(res, 200, {{"ok", true}});
+    if (fault == "204")
+        res.status = 204;
+    else
+        answer(res, 200, {{"ok", true}});
+    engine.stop.trip();
+}
+
 std::string load_error(const Json& plan) {
     return plan.contains("load_error") && plan["load_error"].is_string()
                ? plan["load_error"].get<std::string>()
@@ -52,6 +101,7 @@ std::string load_error(const Json& plan) {
 }
 
 void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& res) {
+    log_request(req.body);
     auto parsed = kv::json::try_parse(req.body);
     if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string() ||
         !parsed.value["out_path"].is_string()) {
@@ -184,7 +234,7 @@ int main(int argc, char** argv) {
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = engine.faults.plan();
         if (std::string err = load_error(p); !err.empty())
-            answer(res, 500, {{"loaded", false}, {"device", DEVICE}, {"error", err}});
+            answer(res, p.value("load_error_status", 500), {{"loaded", false}, {"device", DEVICE}, {"error", err}});
         else if (engine.loading(p))
             answer(res, 503, {{"loaded", false}, {"device", DEVICE}});
         else
@@ -193,14 +243,10 @@ int main(int argc, char** argv) {
     http.Post("/synthesize",
               [&](const httplib::Request& req, httplib::Response& res) { synthesize(engine, req, res); });
     http.Post("/reading", [&](const httplib::Request& req, httplib::Response& res) {
-        auto parsed = kv::json::try_parse(req.body);
-        if (!parsed.ok() || !parsed.value.is_object() || !parsed.value["text"].is_string()) {
-            answer(res, 400, {{"ok", false}, {"error", "the request needs a JSON object with text"}});
-            return;
-        }
-        answer(res, 200, speech::reading_of(parsed.value["text"].get<std::string>()));
+        log_request(req.body);
+        reading(engine, req, res);
     });
-    standin::serve::add_shutdown(http, engine.stop);
+    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) { shutdown(engine, res); });
     standin::serve::serve_until_stopped(server, engine.stop);
     std::error_code ec;
     fs::remove_all(scratch, ec);

@@ -6,36 +6,15 @@
 #include <fstream>
 
 #include "common/wav.h"
+#include "support/wav_bytes.h"
 
 namespace fs = std::filesystem;
 namespace wav = kv::wav;
 
 namespace {
 
-void put16(std::string& s, unsigned v) {
-    s.push_back(static_cast<char>(v & 0xff));
-    s.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& s, unsigned long v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-std::string chunk(const std::string& id, const std::string& body) {
-    std::string s = id;
-    put32(s, body.size());
-    s += body;
-    if (body.size() % 2) s.push_back('\0');
-    return s;
-}
-std::string fmt_body(unsigned format, unsigned channels, unsigned rate, unsigned bits) {
-    std::string s;
-    put16(s, format);
-    put16(s, channels);
-    put32(s, rate);
-    put32(s, rate * channels * bits / 8);
-    put16(s, channels * bits / 8);
-    put16(s, bits);
-    return s;
-}
+using namespace kv_test::wav_bytes;
+
 // An extensible format chunk whose subformat GUID starts with `sub` (1 = PCM, 3 = float).
 std::string extensible_body(unsigned channels, unsigned rate, unsigned sub) {
     std::string s = fmt_body(0xFFFE, channels, rate, 16);
@@ -45,11 +24,6 @@ std::string extensible_body(unsigned channels, unsigned rate, unsigned sub) {
     put16(s, sub);
     s += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     return s;
-}
-std::string riff(const std::string& chunks) {
-    std::string s = "RIFF";
-    put32(s, 4 + chunks.size());
-    return s + "WAVE" + chunks;
 }
 std::string pcm(std::initializer_list<int> samples) {
     std::string s;
@@ -190,6 +164,78 @@ TEST_F(WavTest, WriteRefusesWhatItCannotStore) {
     std::string why;
     EXPECT_FALSE(wav::write(dir / "no" / "x.wav", wav::Audio{8000, 1, {0}}, &why));
     EXPECT_NE(why.find("cannot write"), std::string::npos);
+}
+
+TEST_F(WavTest, RawReadsAnyIntegerPcmAsStored) {
+    struct Case {
+        const char* label;
+        unsigned channels, rate, bits;
+        std::string data;
+        std::uint64_t frames;
+        int width;
+    };
+    const std::string three_bytes = "\x01\x02\x03\x04\x05\x06";
+    const Case cases[] = {
+        {"8-bit mono", 1, 8000, 8, "\x80\x81\x7f", 3, 1},
+        {"24-bit stereo", 2, 48000, 24, three_bytes + three_bytes, 2, 3},
+        {"32-bit mono", 1, 44100, 32, std::string("\x00\x00\x00\x40\x00\x00\x00\xc0", 8), 2, 4},
+        {"rate 0", 1, 0, 16, pcm({5, 6}), 2, 2},
+        {"12 bits read as two bytes", 1, 8000, 12, pcm({16, 32}), 2, 2},
+        {"six channels", 6, 8000, 16, pcm({1, 2, 3, 4, 5, 6}), 1, 2},
+    };
+    for (const auto& c : cases) {
+        // A LIST chunk before the data, as ffmpeg writes, is skipped.
+        const auto p = file("raw.wav", riff(chunk("fmt ", fmt_body(1, c.channels, c.rate, c.bits)) +
+                                            chunk("LIST", "INFOabcd") + chunk("data", c.data)));
+        std::string why;
+        const auto raw = wav::read_raw(p, &why);
+        ASSERT_TRUE(raw) << c.label << ": " << why;
+        EXPECT_EQ(raw->channels, static_cast<int>(c.channels)) << c.label;
+        EXPECT_EQ(raw->rate, c.rate) << c.label;
+        EXPECT_EQ(raw->sample_width, c.width) << c.label;
+        EXPECT_EQ(raw->frames, c.frames) << c.label;
+        EXPECT_EQ(raw->data, c.data) << c.label;
+    }
+    const auto ext = wav::read_raw(file("ext.wav", riff(chunk("fmt ", extensible_body(1, 8000, 1)) +
+                                                        chunk("data", pcm({7})))));
+    ASSERT_TRUE(ext);
+    EXPECT_EQ(ext->frames, 1u);
+}
+
+TEST_F(WavTest, RawKeepsTheDeclaredFramesAndWhatIsThere) {
+    // The header declares four stereo frames; the file ends inside the third.
+    std::string body = riff(chunk("fmt ", fmt_body(1, 2, 8000, 16)));
+    body += "data";
+    put32(body, 16);
+    body += pcm({1, 2, 3, 4, 5});
+    const auto raw = wav::read_raw(file("short.wav", body));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->frames, 4u);
+    EXPECT_EQ(raw->data, pcm({1, 2, 3, 4, 5}));
+    // A data chunk that is not a whole number of frames declares only its whole frames.
+    const auto odd = wav::read_raw(file("odd.wav", riff(chunk("fmt ", fmt_body(1, 1, 8000, 16)) +
+                                                        chunk("data", pcm({1, 2}) + "\x03"))));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->frames, 2u);
+    EXPECT_EQ(odd->data, pcm({1, 2}));
+}
+
+TEST_F(WavTest, RawRefusesWhatIsNotIntegerPcm) {
+    const std::string data = pcm({0, 0});
+    const std::pair<const char*, std::string> cases[] = {
+        {"float", riff(chunk("fmt ", fmt_body(3, 1, 8000, 32)) + chunk("data", data))},
+        {"extensible float", riff(chunk("fmt ", extensible_body(1, 8000, 3)) + chunk("data", data))},
+        {"no channels", riff(chunk("fmt ", fmt_body(1, 0, 8000, 16)) + chunk("data", data))},
+        {"no sample width", riff(chunk("fmt ", fmt_body(1, 1, 8000, 0)) + chunk("data", data))},
+        {"no data", riff(chunk("fmt ", fmt_body(1, 1, 8000, 16)))},
+        {"not riff", "RIFX0000WAVEfmt "},
+    };
+    for (const auto& [label, bytes] : cases) {
+        std::string why;
+        EXPECT_FALSE(wav::read_raw(file("bad.wav", bytes), &why)) << label;
+        EXPECT_FALSE(why.empty()) << label;
+    }
+    EXPECT_FALSE(wav::read_raw(dir / "absent.wav"));
 }
 
 }  // namespace

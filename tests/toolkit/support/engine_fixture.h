@@ -1,0 +1,38 @@
+#pragma once
+// A stand-in speech engine for one toolkit test: its fault plan, its request log and its registry in a
+// folder of the test's own, stopped when the test ends.
+#include <gtest/gtest.h>
+
+#include "standins/standin_helpers.h"
+
+namespace toolkit_test {
+
+using namespace standin_test;
+
+class EngineTest : public ::testing::Test {
+  protected:
+    TempDir dir_{"toolkit"};
+
+    // The engine on `port` (a free one when 0), answering as `plan` says and logging every request body.
+    std::unique_ptr<Server> engine(const Json& plan = Json::object(), int port = 0) {
+        set_plan(plan);
+        const std::string on = std::to_string(port ? port : free_port());
+        const std::vector<std::string> argv{program("speech-engine/speech-engine"), "--port", on, "--faults",
+                                            file("faults.json"), "--registry", file("registry")};
+        auto s = std::make_unique<Server>(argv, std::stoi(on),
+                                          std::map<std::string, std::optional<std::string>>{
+                                              {"KV_SPEECH_REQUESTS", file("requests.jsonl")}});
+        EXPECT_TRUE(s->wait_up());
+        return s;
+    }
+    std::string file(const char* name) const { return (dir_.path / name).string(); }
+    void set_plan(const Json& plan) { write_file(file("faults.json"), plan.dump()); }
+    std::vector<std::string> requests() const {
+        std::ifstream in(file("requests.jsonl"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+};
+
+}  // namespace toolkit_test
