@@ -1095,7 +1095,11 @@ TEST(VisualWords, FormsAndBodies) {
         {"jelly", "jelly, jellies"},
         {"church", "church, churches"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vw::_forms_of(c.entry), set_of(c.forms)) << c.entry;
+    for (const auto& c : cases) {
+        vw::Forms want;
+        for (const auto& f : words_of(c.forms)) want.insert(f);
+        EXPECT_EQ(vw::_forms_of(c.entry), want) << c.entry;
+    }
 
     using B = std::vector<std::string>;
     EXPECT_EQ(vw::_as_bodies(""), (B{""}));
