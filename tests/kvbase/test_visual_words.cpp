@@ -970,11 +970,7 @@ TEST(VisualWords, TablesEqualTheirSecondSources) {
     auto copies = fixture("visual_words_copies.txt");
     auto sets = named_sets();
     auto lists = named_lists();
-    vw::WordSet reject;
-    for (const auto* l : {&V.HUMAN_BAN, &V.MODERN_MORE, &V.VESSELS_MORE, &V.BUILT_MORE, &V.PAST_EVENT_WORDS,
-                          &V.PAST_LIVING_WORDS, &V.SPACE_BANS})
-        reject.insert_all(*l);
-    reject.merge(V.CITY_VIEW_WORDS);
+    const vw::WordSet& reject = vw::reject_list_vocabulary();
     ASSERT_FALSE(copies.empty());
     for (const auto& [key, csv] : copies) {
         std::string name = key.substr(0, key.find(' '));  // "NAME (source)"; the downloader's copies are sets
