@@ -231,6 +231,7 @@ class Forms {
     Forms() = default;
     Forms(std::initializer_list<std::string_view> forms);
     void insert(std::string_view form);
+    void reserve(std::size_t n) { forms_.reserve(n); }
     bool contains(std::string_view form) const;
     std::size_t size() const { return forms_.size(); }
     bool empty() const { return forms_.empty(); }

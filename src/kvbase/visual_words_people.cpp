@@ -10,13 +10,23 @@ namespace {
 
 using namespace detail;
 
-// The tables that hold the word (lower-cased) or its stem.
-std::uint64_t word_or_stem(const Vocabulary& v, std::string_view w) {
-    const WordIndex& index = v.index();
-    Norm n(w, Trim::SPACE_AND_APOSTROPHES);
-    std::string_view s = v.stem_of(n.view());
-    return index.tables(w) | (s == w ? 0 : index.tables(s));
-}
+constexpr std::uint64_t CLASSED = in::CREATURES | in::COMPOUND_CREATURES | in::SETTING | in::DETAIL;
+
+// The tables that hold a lower-cased word, and those that hold its stem: the stem is made once for the
+// lookups of the word and its visual class.
+struct Looked {
+    std::uint64_t word = 0, stem = 0;
+
+    Looked(const Vocabulary& v, std::string_view w) {
+        const WordIndex& index = v.index();
+        Norm n(w, Trim::SPACE_AND_APOSTROPHES);
+        std::string_view s = v.stem_of(n.view());
+        word = index.tables(w);
+        stem = s == w ? word : index.tables(s);
+    }
+    std::uint64_t either() const { return word | stem; }
+    bool classed() const { return (stem & CLASSED) != 0; }
+};
 
 }  // namespace
 
@@ -27,10 +37,10 @@ bool is_human_word(std::string_view word) {
     Norm n(word, Trim::SPACE);
     std::string_view w = n.view();
     if (w.empty()) return false;
-    const std::uint64_t t = word_or_stem(v, w);
-    if (t & in::HUMANS) return true;
+    const Looked t(v, w);
+    if (t.either() & in::HUMANS) return true;
     // Of the grown part, a word the lexicon classes stays the lexicon's.
-    return (t & in::HUMANS_ALL) && v.visual_class(w).empty();
+    return (t.either() & in::HUMANS_ALL) && !t.classed();
 }
 
 // ---- Demonyms, peoples and ages ---------------------------------------------------------------------------
@@ -40,8 +50,8 @@ bool _is_demonym_noun(std::string_view word) {
     Norm n(word, Trim::NONE);
     std::string_view w = n.view();
     if (w.empty()) return false;
-    if (word_or_stem(v, w) & in::HUMANS_ALL) return true;
-    return !v.visual_class(w).empty();
+    const Looked t(v, w);
+    return (t.either() & in::HUMANS_ALL) || t.classed();
 }
 
 bool _known_noun(std::string_view word) {
@@ -49,7 +59,7 @@ bool _known_noun(std::string_view word) {
     Norm n(word, Trim::NONE);
     std::string_view w = n.view();
     if (_is_demonym_noun(w)) return true;
-    return (word_or_stem(v, w) & (in::HUMAN_TRACES | in::FAMILY)) != 0;
+    return (Looked(v, w).either() & (in::HUMAN_TRACES | in::FAMILY)) != 0;
 }
 
 bool _names_an_age(std::string_view word) {
@@ -105,26 +115,27 @@ bool is_person_word(std::string_view word) {
     const Vocabulary& v = vocabulary();
     Norm n(word, Trim::SPACE);
     std::string_view w = n.view();
-    if (w.empty() || !v.visual_class(w).empty()) return false;
-    const std::uint64_t t = word_or_stem(v, w);
-    return (t & in::HUMAN_PERSONS) && (t & in::HUMANS);
+    if (w.empty()) return false;
+    const Looked t(v, w);
+    return !t.classed() && (t.either() & in::HUMAN_PERSONS) && (t.either() & in::HUMANS);
 }
 
 bool is_deep_past_person(std::string_view word, bool hunt) {
     const Vocabulary& v = vocabulary();
     Norm n(word, Trim::SPACE);
     std::string_view w = n.view();
-    if (w.empty() || !v.visual_class(w).empty()) return false;
-    const std::uint64_t t = word_or_stem(v, w);
-    if (hunt && (t & in::DEEP_PAST_HUNTERS)) return true;
-    return (t & in::DEEP_PAST_PERSONS) != 0;
+    if (w.empty()) return false;
+    const Looked t(v, w);
+    if (t.classed()) return false;
+    if (hunt && (t.either() & in::DEEP_PAST_HUNTERS)) return true;
+    return (t.either() & in::DEEP_PAST_PERSONS) != 0;
 }
 
 bool is_human_place(std::string_view word) {
     const Vocabulary& v = vocabulary();
     Norm n(word, Trim::SPACE);
     std::string_view w = n.view();
-    return !w.empty() && (word_or_stem(v, w) & in::HUMAN_PLACES);
+    return !w.empty() && (Looked(v, w).either() & in::HUMAN_PLACES);
 }
 
 bool is_furniture(std::string_view word) {
@@ -132,7 +143,7 @@ bool is_furniture(std::string_view word) {
     Norm n(word, Trim::SPACE);
     std::string_view w = n.view();
     if (w.empty()) return false;
-    const std::uint64_t t = word_or_stem(v, w);
+    const std::uint64_t t = Looked(v, w).either();
     // A distinctive place is never furniture, whatever the furniture table says.
     return !(t & in::HUMAN_PLACES) && (t & in::HUMAN_FURNITURE);
 }
@@ -144,21 +155,30 @@ Forms _forms_of(std::string_view entry) {
     std::string_view e = n.view();
     const Vocabulary& v = vocabulary();
     Norm for_stem(e, Trim::SPACE_AND_APOSTROPHES);
-    Forms forms{e, v.stem_of(for_stem.view())};
+    Forms forms;
+    forms.reserve(7);
+    forms.insert(e);
+    forms.insert(v.stem_of(for_stem.view()));
+    // The entry with its last `cut` characters replaced by `tail`.
+    std::string form;
+    auto add = [&](std::size_t cut, std::string_view tail) {
+        form.assign(e.substr(0, e.size() - cut));
+        form += tail;
+        forms.insert(form);
+    };
     const std::size_t length = letters(e);
-    std::string base(e);
-    if (length > 4 && ends_with(e, "ies")) forms.insert(base.substr(0, base.size() - 3) + "y");
-    if (length > 3 && ends_with(e, "es")) forms.insert(e.substr(0, e.size() - 2));
-    if (length > 3 && ends_with(e, "s")) forms.insert(e.substr(0, e.size() - 1));
+    if (length > 4 && ends_with(e, "ies")) add(3, "y");
+    if (length > 3 && ends_with(e, "es")) add(2, "");
+    if (length > 3 && ends_with(e, "s")) add(1, "");
     auto vowel = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; };
     if (ends_with(e, "s") || ends_with(e, "x") || ends_with(e, "z") || ends_with(e, "ch") ||
         ends_with(e, "sh"))
-        forms.insert(base + "es");
+        add(0, "es");
     else if (ends_with(e, "y") && e.size() >= 2 && !vowel(e[e.size() - 2]))
-        forms.insert(base.substr(0, base.size() - 1) + "ies");
+        add(1, "ies");
     else
-        forms.insert(base + "s");
-    if (ends_with(e, "o")) forms.insert(base + "es");
+        add(0, "s");
+    if (ends_with(e, "o")) add(0, "es");
     return forms;
 }
 

@@ -782,8 +782,8 @@ constexpr std::string_view HUMAN_FURNITURE_PLURALS_[] = {
 
 // The words beside the persons' tables that name a people after a run of names.
 constexpr std::string_view A_PEOPLE_MORE_[] = {
-    "crew",    "crews",   "elder", "elders", "families", "family", "herder",   "herders",
-    "hunter",  "hunters", "nomad", "nomads", "tribe",    "tribes", "villager", "villagers",
+    "crew",   "crews",   "elder", "elders", "families", "family", "herder",   "herders",
+    "hunter", "hunters", "nomad", "nomads", "tribe",    "tribes", "villager", "villagers",
 };
 
 constexpr std::string_view HUMAN_PERSONS_[] = {
