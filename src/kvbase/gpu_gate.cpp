@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "common/gpu_gate_plugin.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/config.h"
+#include "common/gpu_gate_plugin.h"
 
 namespace kvbase::gpu_gate {
 

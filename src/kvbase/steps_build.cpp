@@ -146,15 +146,12 @@ Evidence BuildStep::evidence(Context& ctx) const {
     const std::vector<std::string> newer = newer_tools(ctx);
     if (!newer.empty()) {
         const bool one = newer.size() == 1;
-        return {false,
-                fmt::format("stale - the product's {}{} {} newer than the installed cop{}; the next run "
-                            "installs the tools again",
-                            first_names(newer), newer.size() > 3 ? " ..." : "", one ? "is" : "are",
-                            one ? "y" : "ies")};
+        return {false, fmt::format("stale - the product's {}{} {} newer than the installed cop{}; the next run "
+                                   "installs the tools again",
+                                   first_names(newer), newer.size() > 3 ? " ..." : "", one ? "is" : "are", one ? "y" : "ies")};
     }
     const std::string mark = marker(ctx);
-    if (!kv::fs::exists(mark))
-        return {false, "installed, but episode did not see the montage preflight pass"};
+    if (!kv::fs::exists(mark)) return {false, "installed, but episode did not see the montage preflight pass"};
     // The marker's last line is the build's summary.
     std::string last;
     if (auto text = kv::fs::read_text(mark)) {
