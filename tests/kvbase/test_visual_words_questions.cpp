@@ -351,6 +351,7 @@ TEST(WordTests, AnyTextGetsAnAnswer) {
                "\xe2\x80",
                std::string(100000, 'a'),
                std::string(100000, 'S') + "s",
+               std::string(100000, 'b') + "ies",
                std::string(50000, '\'') + "x",
                "\u212a\u0130\u1e9e"};
     for (const auto& t : texts) {
