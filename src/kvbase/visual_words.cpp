@@ -228,7 +228,7 @@ const Head* head_of(const std::vector<Head>& heads, std::string_view word) {
 // The raw words of one body, lower-cased: the matches of the vocabulary's word pattern.
 std::vector<std::string> compound_tokens(const std::string& body) {
     std::vector<std::string> tokens;
-    for (const auto& m : vocabulary().WORD.finditer(body)) tokens.push_back(lowered(m.group()));
+    each_word(body, [&](std::string_view w, std::size_t) { tokens.push_back(lowered(w)); });
     return tokens;
 }
 
