@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_script.h"
 #include "kvbase/meaning.h"
+#include "planner_script.h"
 
 namespace fs = std::filesystem;
 namespace M = kvbase::meaning;
@@ -25,10 +25,10 @@ fs::path make_episode() {
     fs::create_directories(ep / "plan");
     std::ofstream(ep / "NARRATION SCRIPT.txt") << "Paste below.\n"
                                                << std::string(40, '=') << "\n"
-                                               << kvbench::script_text();
+                                               << kvbench::planner_script_text();
     M::Json spec = M::Json::array();
-    for (int chunk = 1; chunk <= kvbench::SCRIPT_CHUNKS; ++chunk) {
-        const int card = (chunk - 1) * CARDS / kvbench::SCRIPT_CHUNKS + 1;
+    for (int chunk = 1; chunk <= kvbench::PLANNER_SCRIPT_CHUNKS; ++chunk) {
+        const int card = (chunk - 1) * CARDS / kvbench::PLANNER_SCRIPT_CHUNKS + 1;
         M::Json e = M::Json::object();
         e["dir"] = "c" + std::to_string(card) + "_subject";
         e["chunk"] = chunk;

@@ -46,6 +46,31 @@ void BM_ClassifyScriptWords(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyScriptWords)->Unit(benchmark::kMillisecond);
 
+// The word tests the planner asks of every raw token of a whole script, and the script's proper nouns.
+void BM_WordTests_FullScript(benchmark::State& state) {
+    std::vector<std::string> tokens;
+    std::string text;
+    for (const auto& body : kvbench::planner_script()) {
+        for (auto& t : vw::_raw_tokens(body)) tokens.push_back(std::move(t));
+        text += (text.empty() ? "" : " ") + body;
+    }
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const auto& t : tokens) {
+            hits += vw::stem(t).size();
+            hits += vw::visual_class(t).size();
+            hits += vw::is_extinct(t) + vw::is_human_word(t) + vw::is_person_word(t) + vw::is_furniture(t);
+            hits += vw::family_of(t).size();
+            hits += vw::_forms_of(t).size();
+        }
+        auto nouns = vw::proper_nouns(text);
+        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(nouns);
+    }
+    state.counters["tokens"] = static_cast<double>(tokens.size());
+}
+BENCHMARK(BM_WordTests_FullScript)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 #pragma once
 // The footage planner's benchmark script: 220 chunk bodies, 21,500 words in about 1,800 sentences, made by a
-// fixed-seed generator from the vocabulary's own tables (creatures, settings, human marks and traces, age
-// words, climate and landform words, capitalised place names, figures of speech, compounds, possessives and
-// years), so that every reader of the planner does real work on it. The same bodies on every machine.
+// fixed-seed generator from the vocabulary's own tables (creatures, settings, human marks, traces and places,
+// persons, age words and demonyms, climate and landform words, capitalised and titled place names, figures of
+// speech, compounds, possessives and years), so that every reader of the planner does real work on it. The
+// same bodies on every machine.
 
 #include <cstdint>
 #include <string>
@@ -65,7 +66,10 @@ inline const std::vector<std::string>& planner_script() {
                                        traces = d::words_of(v.HUMAN_TRACES),
                                        persons = d::words_of(v.HUMAN_PERSONS),
                                        extinct = d::words_of(v.EXTINCT), climate = v.POLAR_LOOK,
-                                       landforms = v.LANDFORMS, ages = v.ERA_TAILS;
+                                       landforms = v.LANDFORMS, ages = v.ERA_TAILS,
+                                       built = d::words_of(v.HUMAN_PLACES);
+        std::vector<std::string> demonyms;
+        for (const auto& [place, demonym] : v.DEMONYMS) demonyms.push_back(d::capital(demonym));
         std::vector<std::string> places;
         for (const auto& w : v.NAMED_LANDS) places.push_back(d::capital(w));
         for (const auto& [w, demonym] : v.DEMONYMS) places.push_back(d::capital(w));
@@ -79,7 +83,7 @@ inline const std::vector<std::string>& planner_script() {
         d::Rng rng{0x6b76706c616e6e72ULL};
         // One sentence, as its words (the last one carries the full stop).
         auto sentence = [&]() -> std::vector<std::string> {
-            switch (rng.next() % 10) {
+            switch (rng.next() % 12) {
                 case 0:
                     return {"The",
                             rng.pick(adjectives),
@@ -150,6 +154,38 @@ inline const std::vector<std::string>& planner_script() {
                     return {
                         "No",  rng.pick(marks),    "stands", "here,", "only",
                         "the", rng.pick(settings), "and",    "its",   d::plural(rng.pick(creatures)) + "."};
+                case 10:
+                    return {"Larger",
+                            "than",
+                            "a",
+                            rng.pick(built),
+                            "and",
+                            "without",
+                            "a",
+                            rng.pick(marks) + ",",
+                            "the",
+                            d::plural(rng.pick(creatures)) + "'",
+                            d::plural(rng.pick(details)),
+                            "lie",
+                            "in",
+                            "the",
+                            "winter",
+                            "of",
+                            std::to_string(1000 + rng.next() % 1020) + "."};
+                case 11:
+                    return {rng.pick(demonyms),
+                            d::plural(rng.pick(persons)),
+                            "and",
+                            "Prince",
+                            "William",
+                            "hunted",
+                            d::plural(rng.pick(creatures)),
+                            "near",
+                            "the",
+                            rng.pick(built),
+                            "in",
+                            std::to_string(100 + rng.next() % 1400),
+                            "AD."};
                 default:
                     return {"\u201cListen,\u201d",
                             "says",
@@ -201,6 +237,14 @@ inline const std::vector<std::string>& planner_script() {
         return out;
     }();
     return chunks;
+}
+
+// The narration's text as a paste holds it: each body under its CHUNK line.
+inline std::string planner_script_text() {
+    std::string text;
+    int n = 0;
+    for (const auto& body : planner_script()) text += "CHUNK " + std::to_string(++n) + "\n" + body + "\n\n";
+    return text;
 }
 
 }  // namespace kvbench

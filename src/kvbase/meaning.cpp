@@ -13,7 +13,7 @@
 #include "common/interrupt.h"
 #include "common/re.h"
 #include "common/text.h"
-#include "kvbase/meaning_vocab.h"
+#include "kvbase/visual_words.h"
 #include "kvbase/steps_json.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
@@ -23,6 +23,7 @@ namespace kvbase::meaning {
 namespace {
 
 namespace fs = std::filesystem;
+namespace vw = visual_words;
 using write_prompts::text_of;
 
 const kv::re::Pattern& lead_re() {
@@ -236,10 +237,10 @@ std::vector<std::string> phrase_words(std::string_view line) {
         if (w.size() > 1 && !DROP().count(w)) words.push_back(w);
     if (words.size() < 2 || words.size() > 4) return {};
     for (const auto& w : words)
-        if (vocab::cosmos_far(w) && !vocab::is_global(w)) return {};
+        if (vw::cosmos_far(w) && !vw::holds(w, vw::in::GLOBAL_WORDS)) return {};
     const auto& stops = write_gates::BASE_STOPWORDS();
     const bool all_ideas = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
-        return ABSTRACT().count(w) || vocab::generic_for(w) || stops.count(w);
+        return ABSTRACT().count(w) || vw::generic_for(w) || stops.count(w);
     });
     if (all_ideas) return {};
     return words;
@@ -255,9 +256,6 @@ std::vector<std::string> phrases_from(std::string_view answer, std::size_t limit
         for (const auto& part : piece_split_re().split(text))
             if (!blank(part)) pieces.push_back(part);
     }
-    std::set<std::string> people_words;
-    if (!people)
-        for (const auto& w : vocab::people_words()) people_words.insert(kv::text::lower(w));
     std::vector<std::string> out;
     for (const auto& piece : pieces) {
         if (out.size() >= limit) break;
@@ -265,8 +263,8 @@ std::vector<std::string> phrases_from(std::string_view answer, std::size_t limit
         if (words.empty()) continue;
         if (!people) {
             const bool names_people = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-                for (const auto& form : vocab::forms_of(w))
-                    if (people_words.count(form)) return true;
+                for (const auto& form : vw::_forms_of(w))
+                    if (vw::holds(form, vw::in::PEOPLE_WORDS)) return true;
                 return false;
             });
             if (names_people) continue;
@@ -346,7 +344,7 @@ WordSet place_words(const fs::path& ep_dir) {
         for (const Json& entry : *list) {
             for (const auto& w : kv::text::split(kv::text::lower(text_of(entry)))) {
                 out.insert(w);
-                out.insert(vocab::stem(w));
+                out.insert(vw::stem(w));
             }
         }
     }
@@ -362,8 +360,8 @@ std::vector<std::string> merged_queries(const std::vector<std::string>& own_in,
     bool subject = false;
     if (!own.empty()) {
         for (const auto& w : kv::text::split(own.front())) {
-            if (place_words.count(w) || place_words.count(vocab::stem(w))) continue;
-            if (vocab::generic_for(w) || vocab::is_material(w)) continue;
+            if (place_words.count(w) || place_words.count(vw::stem(w))) continue;
+            if (vw::generic_for(w) || vw::holds(w, vw::in::MATERIAL_WORDS)) continue;
             subject = true;
             break;
         }

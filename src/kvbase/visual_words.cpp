@@ -1,10 +1,11 @@
-// The vocabulary's word sets and its word-level questions: stems, classes, the deep past, entry forms,
-// chunk bodies, creature compounds, generic, far-cosmos and deep-earth words.
+// The vocabulary's word sets and its first word-level questions: stems, classes, the deep past, creature
+// compounds, generic, far-cosmos and deep-earth words.
 #include "kvbase/visual_words.h"
 
 #include <algorithm>
 
 #include "common/text.h"
+#include "kvbase/visual_words_text.h"
 
 namespace kvbase::visual_words {
 
@@ -65,94 +66,55 @@ void WordSet::reindex() {
     for (const auto& w : words_) index_.insert(std::string_view(w));
 }
 
-// ---- Text helpers -----------------------------------------------------------------------------------------
+// ---- The lookups ------------------------------------------------------------------------------------------
 
 namespace {
 
-bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Python's lower(): byte by byte for ASCII text, the full Unicode mapping otherwise.
-std::string lowered(std::string_view s) {
-    if (!is_ascii(s)) return kv::text::lower(s);
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
-}
-
-// Python's strip() with its white-space set.
-std::string stripped(std::string_view s) {
-    if (!is_ascii(s)) return kv::text::strip(s);
-    std::size_t b = 0, e = s.size();
-    while (b < e && ascii_space(s[b])) ++b;
-    while (e > b && ascii_space(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string without_apostrophes(std::string s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == '\'') ++b;
-    while (e > b && s[e - 1] == '\'') --e;
-    return s.substr(b, e - b);
-}
-
-// Lower-cased, trimmed of white space, then of straight apostrophes. Most words of a script need none of it.
-std::string normalised(std::string_view word) {
-    bool plain = !word.empty() && word.front() != '\'' && word.back() != '\'' && !ascii_space(word.front()) &&
-                 !ascii_space(word.back()) &&
-                 std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (plain) return std::string(word);
-    return without_apostrophes(stripped(lowered(word)));
-}
-
-// Length in code points, as the rules count letters.
-std::size_t letters(std::string_view s) {
-    return is_ascii(s) ? s.size() : kv::text::len(s);
-}
-
-bool ends_with(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-std::string cut(std::string_view s, std::size_t n) {
-    return std::string(s.substr(0, s.size() - n));
-}
+using namespace detail;
 
 constexpr std::string_view CREATURE = "creature", SETTING_CLASS = "setting", DETAIL_CLASS = "detail";
 
+// The word with "y" in place of its last three letters, in the caller's buffer when it fits.
+std::string_view with_y(std::string_view w, char (&buf)[64], std::string& spill) {
+    std::size_t n = w.size() - 3;
+    if (n + 1 <= sizeof buf) {
+        std::copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), buf);
+        buf[n] = 'y';
+        return {buf, n + 1};
+    }
+    spill.assign(w.substr(0, n));
+    spill += 'y';
+    return spill;
+}
+
+std::string_view but_last(std::string_view w, std::size_t n) {
+    return w.substr(0, w.size() - n);
+}
+
 }  // namespace
 
-// ---- The lookups
-// --------------------------------------------------------------------------------------------
-
-std::string Vocabulary::stem(std::string_view word) const {
-    std::string w = normalised(word);
+std::string_view Vocabulary::stem_of(std::string_view w) const {
     if (w.empty()) return w;
-    if (const std::string* irregular = IRREGULAR.find(w)) return *irregular;
-    std::size_t n = letters(w);
-    if (n > 3 && ends_with(w, "s") && !EXTINCT.contains(w)) {
-        std::string singular = cut(w, 1);
-        if (is_extinct(singular)) return singular;
+    const WordIndex::Entry* e = index_.find(w);
+    const std::uint64_t t = e == nullptr ? 0 : e->tables;
+    if (t & in::IRREGULAR) return IRREGULAR[static_cast<std::size_t>(e->irregular)].second;
+    const std::size_t n = letters(w);
+    const bool plural = n > 3 && w.back() == 's';
+    if (plural && !(t & in::EXTINCT)) {
+        // The singular is asked as any word is: trimmed again, so "dodo's" is read through "dodo".
+        Norm singular(but_last(w, 1), Trim::SPACE_AND_APOSTROPHES);
+        if (extinct_of(singular.view())) return but_last(w, 1);
     }
-    if (known_.contains(w)) return w;
+    if (t & in::KNOWN) return w;
     if (n > 4 && ends_with(w, "ies")) {
-        std::string y = cut(w, 3) + "y";
-        if (known_.contains(y)) return y;
+        char buf[64];
+        std::string spill;
+        // A known singular is a word of the index: the answer views the index's own copy of it.
+        std::string_view y = index_.stored(with_y(w, buf, spill), in::KNOWN);
+        if (!y.empty()) return y;
     }
-    if (n > 3 && ends_with(w, "es")) {
-        std::string singular = cut(w, 2);
-        if (known_.contains(singular)) return singular;
-    }
-    if (n > 3 && ends_with(w, "s")) {
-        std::string singular = cut(w, 1);
-        if (known_.contains(singular)) return singular;
-    }
+    if (plural && ends_with(w, "es") && index_.holds(but_last(w, 2), in::KNOWN)) return but_last(w, 2);
+    if (plural && index_.holds(but_last(w, 1), in::KNOWN)) return but_last(w, 1);
     return w;
 }
 
@@ -160,27 +122,40 @@ bool Vocabulary::extinct_by_suffix(std::string_view w) const {
     if (letters(w) < 7) return false;
     bool suffixed = std::any_of(EXTINCT_SUFFIXES.begin(), EXTINCT_SUFFIXES.end(),
                                 [&](const std::string& s) { return ends_with(w, s); });
-    if (!suffixed || EXTINCT_LIVING.contains(w)) return false;
-    return !(CREATURES.contains(w) || SETTING.contains(w) || DETAIL.contains(w) || HUMANS_ALL.contains(w));
+    if (!suffixed) return false;
+    return !index_.holds(w, in::EXTINCT_LIVING | in::CREATURES | in::SETTING | in::DETAIL | in::HUMANS_ALL);
+}
+
+bool Vocabulary::extinct_of(std::string_view w) const {
+    if (w.empty()) return false;
+    if (index_.holds(w, in::EXTINCT) || extinct_by_suffix(w)) return true;
+    if (!(letters(w) > 3 && w.back() == 's')) return false;
+    std::string_view singular = but_last(w, 1);
+    if (index_.holds(singular, in::EXTINCT) || extinct_by_suffix(singular)) return true;
+    return ends_with(w, "es") && index_.holds(but_last(w, 2), in::EXTINCT);
+}
+
+std::string_view Vocabulary::class_of(std::string_view w) const {
+    const std::uint64_t t = index_.tables(stem_of(w));
+    if (t & (in::CREATURES | in::COMPOUND_CREATURES)) return CREATURE;
+    if (t & in::SETTING) return SETTING_CLASS;
+    if (t & in::DETAIL) return DETAIL_CLASS;
+    return {};
+}
+
+std::string Vocabulary::stem(std::string_view word) const {
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return std::string(stem_of(w.view()));
 }
 
 bool Vocabulary::is_extinct(std::string_view word) const {
-    std::string w = normalised(word);
-    if (w.empty()) return false;
-    if (EXTINCT.contains(w) || extinct_by_suffix(w)) return true;
-    if (!(letters(w) > 3 && ends_with(w, "s"))) return false;
-    std::string singular = cut(w, 1);
-    if (EXTINCT.contains(singular) || extinct_by_suffix(singular)) return true;
-    return ends_with(w, "es") && EXTINCT.contains(cut(w, 2));
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return extinct_of(w.view());
 }
 
 std::string_view Vocabulary::visual_class(std::string_view word) const {
-    std::string s = stem(word);
-    if (s.empty()) return {};
-    if (CREATURES.contains(s) || COMPOUND_CREATURES.contains(s)) return CREATURE;
-    if (SETTING.contains(s)) return SETTING_CLASS;
-    if (DETAIL.contains(s)) return DETAIL_CLASS;
-    return {};
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return class_of(w.view());
 }
 
 const Vocabulary& vocabulary() {
@@ -203,50 +178,14 @@ std::string_view visual_class(std::string_view word) {
 bool is_visual(std::string_view word) {
     return !visual_class(word).empty();
 }
-
-// ---- Entry forms and chunk bodies
-// ----------------------------------------------------------------------------
-
-WordSet _forms_of(std::string_view entry) {
-    std::string e = lowered(stripped(entry));
-    WordSet forms{e, stem(e)};
-    std::size_t n = letters(e);
-    if (n > 4 && ends_with(e, "ies")) forms.insert(cut(e, 3) + "y");
-    if (n > 3 && ends_with(e, "es")) forms.insert(cut(e, 2));
-    if (n > 3 && ends_with(e, "s")) forms.insert(cut(e, 1));
-    auto vowel = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; };
-    if (ends_with(e, "s") || ends_with(e, "x") || ends_with(e, "z") || ends_with(e, "ch") ||
-        ends_with(e, "sh"))
-        forms.insert(e + "es");
-    else if (ends_with(e, "y") && e.size() >= 2 && !vowel(e[e.size() - 2]))
-        forms.insert(cut(e, 1) + "ies");
-    else
-        forms.insert(e + "s");
-    if (ends_with(e, "o")) forms.insert(e + "es");
-    return forms;
+std::uint64_t tables_of(std::string_view word) {
+    return vocabulary().index().tables(word);
+}
+bool holds(std::string_view word, std::uint64_t any_of) {
+    return vocabulary().index().holds(word, any_of);
 }
 
-std::vector<std::string> _as_bodies(std::string_view text) {
-    return {std::string(text)};
-}
-
-std::vector<std::string> _as_bodies(const std::vector<std::string>& items) {
-    std::vector<std::string> kept, trimmed;
-    for (const auto& item : items) {
-        std::string t = stripped(item);
-        if (t.empty()) continue;
-        kept.push_back(item);
-        trimmed.push_back(std::move(t));
-    }
-    if (kept.empty()) return {};
-    bool words = std::none_of(trimmed.begin(), trimmed.end(),
-                              [](const std::string& t) { return t.find(' ') != std::string::npos; });
-    if (words) return {kv::text::join(" ", trimmed)};
-    return kept;
-}
-
-// ---- Creature compounds
-// -------------------------------------------------------------------------------------
+// ---- Creature compounds -----------------------------------------------------------------------------------
 
 OrderedMap<CompoundPairs> _compound_heads() {
     // Built afresh on every call, so the heads follow the compounds table.
@@ -270,14 +209,14 @@ namespace {
 
 struct Head {
     std::string head;
-    WordSet forms;  // the head itself and its forms
+    Forms forms;  // the head itself and its forms
     const CompoundPairs* pairs;
 };
 
 std::vector<Head> heads_with_forms(const OrderedMap<CompoundPairs>& table) {
     std::vector<Head> heads;
     for (const auto& [head, pairs] : table) {
-        WordSet forms = _forms_of(head);
+        Forms forms = _forms_of(head);
         forms.insert(head);
         heads.push_back({head, std::move(forms), &pairs});
     }
@@ -293,7 +232,7 @@ const Head* head_of(const std::vector<Head>& heads, std::string_view word) {
 // The raw words of one body, lower-cased: the matches of the vocabulary's word pattern.
 std::vector<std::string> compound_tokens(const std::string& body) {
     std::vector<std::string> tokens;
-    for (const auto& m : vocabulary().WORD.finditer(body)) tokens.push_back(lowered(m.group()));
+    each_word(body, [&](std::string_view w, std::size_t) { tokens.push_back(lowered(w)); });
     return tokens;
 }
 
@@ -379,7 +318,7 @@ std::vector<std::string> compound_page_forms(std::string_view word, std::string_
 }
 
 // ---- Generic, far-cosmos and deep-earth words
-// ----------------------------------------------------------------
+// ---------------------------------------------------------------
 
 namespace {
 

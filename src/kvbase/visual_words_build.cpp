@@ -431,7 +431,7 @@ Vocabulary::Vocabulary() {
     EMBLEM_ALWAYS = set_of(lit::EMBLEM_ALWAYS);
 
     // The lexicon questions are usable from here: every table they read exists.
-    known_ = united({&CREATURES, &SETTING, &DETAIL, &EXTINCT, &COMPOUND_CREATURES});
+    index_lookups();
     for (const auto& w : without(MARK_SOURCE, {&HUMAN_TRACES}))
         if (visual_class(w).empty()) HUMAN_MARKS.insert(w);
 
@@ -466,6 +466,92 @@ Vocabulary::Vocabulary() {
 
     // The stock library's categories.
     PIXABAY_CATEGORY_WORDS = sets_of(lit::PIXABAY_CATEGORY_WORDS);
+
+    // The people words of a run of names.
+    A_PEOPLE_WORDS = united({&HUMAN_PERSONS, &DEEP_PAST_HUNTERS, &COSMOS_PERSONS});
+    A_PEOPLE_WORDS.insert_all(FAMILY_TABLES.at("persons"));
+    A_PEOPLE_WORDS.insert_all(lit::A_PEOPLE_MORE);
+    // The reject list's own plain words.
+    for (const WordList* l : {&HUMAN_BAN, &MODERN_MORE, &BUILT_MORE, &VESSELS_MORE, &PAST_EVENT_WORDS,
+                              &PAST_LIVING_WORDS, &SPACE_BANS})
+        reject_list_.insert_all(*l);
+    reject_list_.merge(CITY_VIEW_WORDS);
+    index_rest();
+}
+
+void Vocabulary::index_lookups() {
+    for (const WordSet* s : {&CREATURES, &SETTING, &DETAIL, &EXTINCT, &COMPOUND_CREATURES})
+        index_.mark(*s, in::KNOWN);
+    index_.mark(CREATURES, in::CREATURES);
+    index_.mark(COMPOUND_CREATURES, in::COMPOUND_CREATURES);
+    index_.mark(SETTING, in::SETTING);
+    index_.mark(DETAIL, in::DETAIL);
+    index_.mark(EXTINCT, in::EXTINCT);
+    index_.mark(EXTINCT_LIVING, in::EXTINCT_LIVING);
+    index_.mark(HUMANS_ALL, in::HUMANS_ALL);
+    for (std::size_t i = 0; i < IRREGULAR.size(); ++i) {
+        WordIndex::Entry& e = index_.entry(IRREGULAR[i].first);
+        e.tables |= in::IRREGULAR;
+        e.irregular = static_cast<std::int16_t>(i);
+    }
+}
+
+void Vocabulary::index_rest() {
+    const std::pair<const WordSet*, std::uint64_t> sets[] = {
+        {&HUMANS, in::HUMANS},
+        {&HUMAN_TRACES, in::HUMAN_TRACES},
+        {&HUMAN_MARKS, in::HUMAN_MARKS},
+        {&HUMAN_PERSONS, in::HUMAN_PERSONS},
+        {&PAST_PERSONS, in::PAST_PERSONS},
+        {&HUMAN_PLACES, in::HUMAN_PLACES},
+        {&HUMAN_FURNITURE, in::HUMAN_FURNITURE},
+        {&DEEP_PAST_PERSONS, in::DEEP_PAST_PERSONS},
+        {&DEEP_PAST_HUNTERS, in::DEEP_PAST_HUNTERS},
+        {&PERSON_TITLES, in::PERSON_TITLES},
+        {&NAMED_LANDS, in::NAMED_LANDS},
+        {&NEVER_A_PLACE, in::NEVER_A_PLACE},
+        {&A_PEOPLE_WORDS, in::PEOPLE},
+        {&FIGURE_CUES, in::FIGURE_CUES},
+        {&DETERMINERS, in::DETERMINERS},
+        {&GENERIC_WORDS, in::GENERIC_WORDS},
+        {&COSMOS_FAR, in::COSMOS_FAR},
+        {&COSMOS_SKY, in::COSMOS_SKY},
+        {&GLOBAL_WORDS, in::GLOBAL_WORDS},
+        {&MATERIAL_WORDS, in::MATERIAL_WORDS},
+        {&DEEP_EARTH_WORDS, in::DEEP_EARTH_WORDS},
+        {&HISTORY_WORDS, in::HISTORY_WORDS},
+        {&CITY_WORDS, in::CITY_WORDS},
+        {&MODERN_MARKS, in::MODERN_MARKS},
+        {&reject_list_, in::REJECT_LIST},
+        {&BUILT_KIND_WORDS, in::BUILT_KIND_WORDS},
+        {&CITY_KIND_WORDS, in::CITY_KIND_WORDS},
+        {&COSMOS_PERSONS, in::COSMOS_PERSONS},
+        {&HUNT_SIGNS, in::HUNT_SIGNS},
+        {&MODERN_ADJECTIVES, in::MODERN_ADJECTIVES},
+        {&HUMAN_HOMONYMS, in::HUMAN_HOMONYMS},
+        {&MODERN_NO_CARD, in::MODERN_NO_CARD},
+        {&PLACE_MARKS, in::PLACE_MARKS},
+        {&TRADE_WORDS, in::TRADE_WORDS},
+        {&FARM_INTERIOR_WORDS, in::FARM_INTERIOR_WORDS},
+        {&SPACE_WORDS, in::SPACE_WORDS},
+        {&AGE_SIGNS, in::AGE_SIGNS},
+        {&EXTINCT_QUALIFIERS, in::EXTINCT_QUALIFIERS},
+        {&DEATH_SIGNS, in::DEATH_SIGNS},
+        {&LIVESTOCK, in::LIVESTOCK},
+        {&PICTURED_SIGNS, in::PICTURED_SIGNS},
+        {&PAST_SIGNS, in::PAST_SIGNS},
+        {&MODERN_SIGNS, in::MODERN_SIGNS},
+    };
+    for (const auto& [set, bit] : sets) index_.mark(*set, bit);
+    index_.mark(ERA_TAILS, in::ERA_TAILS);
+    index_.mark(PEOPLE_WORDS, in::PEOPLE_WORDS);
+    for (const auto& [place, demonym] : DEMONYMS) index_.entry(demonym).tables |= in::DEMONYM;
+    for (std::size_t f = 0; f < FAMILY_TABLES.size(); ++f)
+        for (const auto& w : FAMILY_TABLES[f].second) {
+            WordIndex::Entry& e = index_.entry(w);
+            if (e.family < 0) e.family = static_cast<std::int16_t>(f);  // the first family that lists it
+            e.tables |= in::FAMILY;
+        }
 }
 
 }  // namespace kvbase::visual_words

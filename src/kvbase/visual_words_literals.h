@@ -79,6 +79,7 @@ extern const Words VERB_CUES;
 extern const Words HUMAN_ZONE_ONLY;
 extern const Words HUMAN_FURNITURE_HALL;
 extern const Words HUMAN_FURNITURE_PLURALS;
+extern const Words A_PEOPLE_MORE;
 extern const Words HUMAN_PERSONS;
 extern const Words PAST_PERSONS;
 extern const Words ARMS;

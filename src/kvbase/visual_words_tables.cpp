@@ -780,6 +780,12 @@ constexpr std::string_view HUMAN_FURNITURE_PLURALS_[] = {
     "towns",   "travelers", "travellers", "villages", "windows",   "workers",
 };
 
+// The words beside the persons' tables that name a people after a run of names.
+constexpr std::string_view A_PEOPLE_MORE_[] = {
+    "crew",   "crews",   "elder", "elders", "families", "family", "herder",   "herders",
+    "hunter", "hunters", "nomad", "nomads", "tribe",    "tribes", "villager", "villagers",
+};
+
 constexpr std::string_view HUMAN_PERSONS_[] = {
     "abbess",    "abbesses",   "abbot",    "abbots",     "admiral",     "admirals",  "baker",
     "bakers",    "bishop",     "bishops",  "blacksmith", "blacksmiths", "boy",       "boys",
@@ -2547,6 +2553,7 @@ const Words VERB_CUES{VERB_CUES_};
 const Words HUMAN_ZONE_ONLY{HUMAN_ZONE_ONLY_};
 const Words HUMAN_FURNITURE_HALL{HUMAN_FURNITURE_HALL_};
 const Words HUMAN_FURNITURE_PLURALS{HUMAN_FURNITURE_PLURALS_};
+const Words A_PEOPLE_MORE{A_PEOPLE_MORE_};
 const Words HUMAN_PERSONS{HUMAN_PERSONS_};
 const Words PAST_PERSONS{PAST_PERSONS_};
 const Words ARMS{ARMS_};

@@ -970,11 +970,7 @@ TEST(VisualWords, TablesEqualTheirSecondSources) {
     auto copies = fixture("visual_words_copies.txt");
     auto sets = named_sets();
     auto lists = named_lists();
-    vw::WordSet reject;
-    for (const auto* l : {&V.HUMAN_BAN, &V.MODERN_MORE, &V.VESSELS_MORE, &V.BUILT_MORE, &V.PAST_EVENT_WORDS,
-                          &V.PAST_LIVING_WORDS, &V.SPACE_BANS})
-        reject.insert_all(*l);
-    reject.merge(V.CITY_VIEW_WORDS);
+    const vw::WordSet& reject = vw::reject_list_vocabulary();
     ASSERT_FALSE(copies.empty());
     for (const auto& [key, csv] : copies) {
         std::string name = key.substr(0, key.find(' '));  // "NAME (source)"; the downloader's copies are sets
@@ -1030,6 +1026,7 @@ TEST(VisualWords, StemsAndClasses) {
         {"mammoths", "mammoth", ""},
         {"velociraptors", "velociraptor", ""},
         {"dodoes", "dodo", ""},
+        {"dodo's", "dodo'", ""},  // the singular's test trims its apostrophe; the answer keeps it
         {"aurochs", "aurochs", ""},
         {"solenodons", "solenodons", ""},
         {"toxodons", "toxodon", ""},
@@ -1095,7 +1092,11 @@ TEST(VisualWords, FormsAndBodies) {
         {"jelly", "jelly, jellies"},
         {"church", "church, churches"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vw::_forms_of(c.entry), set_of(c.forms)) << c.entry;
+    for (const auto& c : cases) {
+        vw::Forms want;
+        for (const auto& f : words_of(c.forms)) want.insert(f);
+        EXPECT_EQ(vw::_forms_of(c.entry), want) << c.entry;
+    }
 
     using B = std::vector<std::string>;
     EXPECT_EQ(vw::_as_bodies(""), (B{""}));
