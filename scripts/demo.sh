@@ -58,9 +58,24 @@ cat >"$cfg" <<JSON
   "voice": {
     "reference": "$(json "$demo/narrator.wav")",
     "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")"
+  },
+  "vision": {
+    "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")"
   }
 }
 JSON
+# The stand-in picture judge notes every question it is asked in words.
+judge_reads="$demo/standins/judge-reads.jsonl"
+export KV_JUDGE_LOG="$demo/standins/picture-judge.log"
+export KV_JUDGE_FAULTS="$demo/standins/judge-faults.json"
+printf '{"read_log": "%s"}\n' "$(json "$judge_reads")" >"$KV_JUDGE_FAULTS"
+# The footage runs below get a stand-in stock key of their own; nothing else in the demo has one.
+clips() {
+  set +e
+  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" clips 1 --config "$cfg"
+  set -e
+}
+reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
 
 echo "demo: episode --version"
 "$episode" --version
@@ -88,6 +103,16 @@ set -e
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg"
+echo
+echo "demo: episode clips 1 - the picture judge reads each card's passage, then the downloader (a placeholder) stops"
+clips
+echo "demo: the picture judge was asked $(reads) time(s) in words"
+rm -f "$judge_reads"
+echo
+echo "demo: episode clips 1 again - the passages read before are kept"
+"$episode" build 1 --config "$cfg"
+clips
+echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
 if [ "$code" -ne 0 ]; then
   echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"

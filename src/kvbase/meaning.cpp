@@ -14,6 +14,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/meaning_vocab.h"
+#include "kvbase/steps_json.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 #include "kvbase/write_prompts.h"
@@ -53,27 +54,42 @@ std::string ascii_only(std::string_view s) {
     return out;
 }
 
-std::string plural_s(std::size_t n) {
-    return n == 1 ? "" : "s";
+// The text with every run of white space made one blank and none at either end (Python's " ".join of its
+// split); plain ASCII text is walked byte by byte, as every passage of a long script is keyed on each run.
+std::string collapsed(std::string_view s) {
+    const bool ascii =
+        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return kv::text::join(" ", kv::text::split(s));
+    std::string out;
+    out.reserve(s.size());
+    bool gap = false;
+    for (char c : s) {
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
+        if (space) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back(' ');
+        gap = false;
+        out.push_back(c);
+    }
+    return out;
 }
 
-// Python's int() of a plan value: an integer, a float cut toward zero, a digit text (white space, a sign,
-// underscores); a false value is 0. Anything else is refused.
-std::optional<long long> whole_number(const Json& v) {
-    if (!write_prompts::truthy(v)) return 0;
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_unsigned()) return static_cast<long long>(v.get<unsigned long long>());
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return std::nullopt;
-        return static_cast<long long>(std::trunc(d));
+// The first `n` code points of valid UTF-8 text.
+std::string first_chars(const std::string& s, std::size_t n) {
+    if (s.size() <= n) return s;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (count == n) return s.substr(0, i);
+        ++count;
     }
-    if (v.is_string()) {
-        auto parsed = kv::text::parse_int(v.get<std::string>());
-        if (parsed) return *parsed;
-    }
-    return std::nullopt;
+    return s;
+}
+
+std::string plural_s(std::size_t n) {
+    return n == 1 ? "" : "s";
 }
 
 // Python's `version == 1` for a stored value: 1, 1.0 and true all count.
@@ -107,24 +123,26 @@ void write_json(const fs::path& path, const Json& value, int indent) {
 }  // namespace
 
 const WordSet& DROP() {
-    static const WordSet words = {"a",      "an",    "and",    "at",     "b-roll", "broll",   "clip",  "clips",
-                                  "film",   "films", "footage", "image", "images", "in",      "of",    "on",
-                                  "photo",  "photos", "picture", "pictures", "scene", "scenes", "shot", "shots",
-                                  "stock",  "the",   "video",  "videos", "view",   "views",   "with"};
+    static const WordSet words = {"a",      "an",    "and",   "at",      "b-roll",  "broll",    "clip",
+                                  "clips",  "film",  "films", "footage", "image",   "images",   "in",
+                                  "of",     "on",    "photo", "photos",  "picture", "pictures", "scene",
+                                  "scenes", "shot",  "shots", "stock",   "the",     "video",    "videos",
+                                  "view",   "views", "with"};
     return words;
 }
 
 const WordSet& ABSTRACT() {
     static const WordSet words = {
-        "activity", "atmosphere", "bright",   "calm",     "calmness",    "chill",     "cold",     "cool",
-        "dark",     "deep",       "dense",    "environment", "exploration", "feeling", "feelings", "flowing",
-        "formation", "forming",   "freezing", "glowing",  "guide",       "heartbeat", "heat",     "hot",
-        "idea",     "ideas",      "journey",  "journeys", "liquid",      "melting",   "memories", "memory",
-        "mind",     "minds",      "motion",   "movement", "patience",    "peace",     "pointing", "powerful",
-        "pressing", "process",    "quiet",    "rising",   "rotating",    "rotation",  "sense",    "settling",
-        "shift",    "shifting",   "silence",  "size",     "sized",       "slow",      "solid",    "sound",
-        "sounds",   "stable",     "stillness", "swirling", "thought",    "thoughts",  "time",     "times",
-        "warm",     "warmth",     "weight",   "weightless"};
+        "activity",  "atmosphere", "bright",    "calm",     "calmness",    "chill",       "cold",
+        "cool",      "dark",       "deep",      "dense",    "environment", "exploration", "feeling",
+        "feelings",  "flowing",    "formation", "forming",  "freezing",    "glowing",     "guide",
+        "heartbeat", "heat",       "hot",       "idea",     "ideas",       "journey",     "journeys",
+        "liquid",    "melting",    "memories",  "memory",   "mind",        "minds",       "motion",
+        "movement",  "patience",   "peace",     "pointing", "powerful",    "pressing",    "process",
+        "quiet",     "rising",     "rotating",  "rotation", "sense",       "settling",    "shift",
+        "shifting",  "silence",    "size",      "sized",    "slow",        "solid",       "sound",
+        "sounds",    "stable",     "stillness", "swirling", "thought",     "thoughts",    "time",
+        "times",     "warm",       "warmth",    "weight",   "weightless"};
     return words;
 }
 
@@ -149,8 +167,8 @@ std::optional<Json> ask_read(const std::string& url, const Json& prompts, const 
     while (!base.empty() && base.back() == '/') base.pop_back();
 
     kv::http::Options http;
-    const auto wait = std::chrono::milliseconds(
-        std::max<long long>(1, static_cast<long long>(std::llround(std::max(0.0, options.timeout) * 1000.0))));
+    const auto wait = std::chrono::milliseconds(std::max<long long>(
+        1, static_cast<long long>(std::llround(std::max(0.0, options.timeout) * 1000.0))));
     http.connect_timeout = wait;
     http.stall_timeout = wait;
     http.total_timeout = std::chrono::milliseconds(0);
@@ -175,7 +193,7 @@ std::optional<Json> ask_read(const std::string& url, const Json& prompts, const 
 std::string prompt_for(std::string_view topic, std::string_view passage, int n) {
     std::string about = kv::text::strip(topic);
     if (about.empty()) about = "the film";
-    const std::string text = kv::text::join(" ", kv::text::split(passage));
+    const std::string text = collapsed(passage);
     // Filled in one pass, so braces inside the topic or the passage stay as they are.
     std::string out;
     std::string_view rest = PROMPT;
@@ -281,7 +299,7 @@ std::map<long long, std::string> passages(const fs::path& ep_dir) {
 std::string fingerprint(std::string_view topic, std::string_view passage) {
     std::string data(topic);
     data += '\n';
-    data += kv::text::join(" ", kv::text::split(passage));
+    data += collapsed(passage);
     return kv::hash::sha1_hex(data).substr(0, 16);
 }
 
@@ -291,8 +309,7 @@ std::vector<std::pair<std::string, std::vector<std::size_t>>> cards_of(const Jso
     if (!spec.is_array()) return cards;
     for (std::size_t i = 0; i < spec.size(); ++i) {
         const Json& entry = spec[i];
-        if (!entry.is_object())
-            throw std::invalid_argument(fmt::format("entry {} is not an object", i + 1));
+        if (!entry.is_object()) throw std::invalid_argument(fmt::format("entry {} is not an object", i + 1));
         auto dir = entry.find("dir");
         if (dir == entry.end() || !write_prompts::truthy(*dir)) continue;
         if (dir->is_array() || dir->is_object())
@@ -424,16 +441,18 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
         for (std::size_t i : entries) {
             const Json& entry = spec[i];
             const auto chunk = entry.find("chunk");
-            const auto number = chunk == entry.end() ? std::optional<long long>(0) : whole_number(*chunk);
+            const auto number =
+                chunk == entry.end() ? std::optional<long long>(0) : steps::jsonread::int_of(*chunk);
             if (!number)
-                throw std::invalid_argument(fmt::format("{}: entry {} has a chunk that is not a whole number ({})",
-                                                        spec_path.string(), i + 1, chunk->dump()));
+                throw std::invalid_argument(
+                    fmt::format("{}: entry {} has a chunk that is not a whole number ({})",
+                                spec_path.string(), i + 1, chunk->dump()));
             auto text = chunks.find(*number);
             pieces.push_back(text == chunks.end() ? "" : text->second);
         }
         std::string passage = kv::text::strip(kv::text::join(" ", pieces));
         if (passage.empty()) continue;
-        passage = kv::text::slice(passage, 0, static_cast<std::int64_t>(PASSAGE_CHARS));
+        passage = first_chars(passage, PASSAGE_CHARS);
         const std::string key = fingerprint(topic, passage);
         keys[name] = key;
         const auto reading = readings.find(name);
@@ -452,8 +471,9 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
     const WordSet places = place_words(ep_dir);
 
     if (!questions.empty())
-        say(fmt::format("  reading the meaning of {} passage{} through the picture judge{} ...", questions.size(),
-                        plural_s(questions.size()), kept > 0 ? fmt::format(" ({} read before)", kept) : ""));
+        say(fmt::format("  reading the meaning of {} passage{} through the picture judge{} ...",
+                        questions.size(), plural_s(questions.size()),
+                        kept > 0 ? fmt::format(" ({} read before)", kept) : ""));
 
     std::vector<std::pair<std::string, std::vector<std::string>>> answered;
     for (std::size_t from = 0; from < questions.size(); from += BATCH) {
@@ -462,8 +482,9 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
         for (std::size_t i = from; i < to; ++i) batch[questions[i].first] = questions[i].second;
         const auto got = ask(url, batch, AskOptions{});
         if (!got || !got->is_object() || got->empty()) {
-            say(fmt::format("  the picture judge did not answer for {} passage{} - their plan's own searches stand",
-                            to - from, plural_s(to - from)));
+            say(fmt::format(
+                "  the picture judge did not answer for {} passage{} - their plan's own searches stand",
+                to - from, plural_s(to - from)));
             continue;
         }
         for (std::size_t i = from; i < to; ++i) {
@@ -483,7 +504,7 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
             Json reading = Json::object();
             reading["key"] = keys[name];
             reading["phrases"] = json_list(phrases);
-            reading["answer"] = kv::text::slice(text, 0, static_cast<std::int64_t>(ANSWER_CHARS));
+            reading["answer"] = first_chars(text, ANSWER_CHARS);
             readings[name] = std::move(reading);
             answered.emplace_back(name, std::move(phrases));
         }

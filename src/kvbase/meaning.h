@@ -22,8 +22,8 @@
 namespace kvbase::meaning {
 
 using Json = kv::json::Json;
-using steps::AskOptions;
 using steps::Asker;
+using steps::AskOptions;
 using WordSet = std::set<std::string, std::less<>>;
 using Say = std::function<void(const std::string&)>;
 

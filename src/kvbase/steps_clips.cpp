@@ -83,9 +83,8 @@ std::map<std::string, std::pair<Stamp, ClipsStep::Rows>>& registry_cache() {
 
 // The passage meaning pass and the judge's reading call; the tests put a failing pass in their place.
 RefineSpecFn g_refine = [](const std::string& ep_dir, const std::string& topic, const std::string& url,
-                           const gpu_gate::Say& say, const Asker& ask) {
-    meaning::refine_spec(ep_dir, topic, url, say, ask);
-};
+                           const gpu_gate::Say& say,
+                           const Asker& ask) { meaning::refine_spec(ep_dir, topic, url, say, ask); };
 AskReadFn g_ask_read = &meaning::ask_read;
 std::mutex g_meaning_lock;
 

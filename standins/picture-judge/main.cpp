@@ -17,16 +17,17 @@
 //                          "answers_list" (its answers as a list), "not_json" or "bad_utf8"
 //   "read_status": code    /read answers with that status
 //   "read_answer": {kind: text}   a fixed answer for every /read question of that kind (reading.h)
-//   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar came
+//   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar
+//   came
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -279,8 +280,9 @@ int main(int argc, char** argv) {
         const bool shaped = ask.is_object() && ask["items"].is_array();
         long max_new =
             shaped && ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
-        std::string grammar =
-            shaped && ask.contains("grammar") && ask["grammar"].is_string() ? ask["grammar"].get<std::string>() : "";
+        std::string grammar = shaped && ask.contains("grammar") && ask["grammar"].is_string()
+                                  ? ask["grammar"].get<std::string>()
+                                  : "";
         // Each question with its id and kind, in the request's order.
         struct Question {
             std::string id, prompt, kind;
@@ -296,7 +298,9 @@ int main(int argc, char** argv) {
             }
         }
         if (p.contains("read_log") && p["read_log"].is_string()) {
-            Json line = {{"kinds", Json::array()}, {"ids", Json::array()}, {"max_new", max_new},
+            Json line = {{"kinds", Json::array()},
+                         {"ids", Json::array()},
+                         {"max_new", max_new},
                          {"grammar", shaped && ask.contains("grammar")}};
             for (const auto& q : questions) {
                 line["kinds"].push_back(q.kind);
@@ -313,9 +317,10 @@ int main(int argc, char** argv) {
             answer(res, 400, {{"error", "the request needs a JSON object with items"}});
             return;
         }
-        const bool empty = p.contains("read_empty") && p["read_empty"].is_number() &&
-                           nth <= p["read_empty"].get<long>();
-        const Json fixed = p.contains("read_answer") && p["read_answer"].is_object() ? p["read_answer"] : Json();
+        const bool empty =
+            p.contains("read_empty") && p["read_empty"].is_number() && nth <= p["read_empty"].get<long>();
+        const Json fixed =
+            p.contains("read_answer") && p["read_answer"].is_object() ? p["read_answer"] : Json();
         Json answers = Json::object();
         for (const auto& q : questions) {
             if (empty || listed(p, "read_drop", q.id)) continue;
@@ -327,7 +332,8 @@ int main(int argc, char** argv) {
                 answers[q.id] = read_one(q.prompt, max_new, grammar);
             }
         }
-        const std::string shape = p.contains("read_reply") && p["read_reply"].is_string() ? p["read_reply"].get<std::string>() : "";
+        const std::string shape =
+            p.contains("read_reply") && p["read_reply"].is_string() ? p["read_reply"].get<std::string>() : "";
         if (shape == "list") {
             answer(res, 200, Json::array({answers}));
         } else if (shape == "no_answers") {

@@ -12,21 +12,23 @@ namespace {
 
 // Words that never start or end a thing the judge names.
 const std::set<std::string, std::less<>> FUNCTION_WORDS = {
-    "a",     "about", "above", "across", "after", "again", "against", "all",   "along", "also",  "among", "an",
-    "and",   "any",   "are",   "around", "as",    "at",    "be",      "been",  "before", "below", "beneath",
-    "between", "but", "by",    "can",    "could", "did",   "do",      "does",  "down",  "each",  "even",
-    "every", "for",   "from",  "had",    "has",   "have",  "he",      "her",   "here",  "his",   "how",
-    "if",    "in",    "into",  "is",     "it",    "its",   "just",    "may",   "more",  "most",  "much",
-    "must",  "near",  "no",    "nor",    "not",   "now",   "of",      "off",   "on",    "once",  "one",
-    "only",  "onto",  "or",    "other",  "our",   "out",   "over",    "she",   "so",    "some",  "such",
-    "than",  "that",  "the",   "their",  "them",  "then",  "there",   "these", "they",  "this",  "those",
-    "through", "to",  "too",   "under",  "until", "up",    "upon",    "very",  "was",   "we",    "were",
-    "what",  "when",  "where", "which",  "while", "who",   "whose",   "why",   "will",  "with",  "within",
-    "without", "would", "yet", "you",    "your"};
+    "a",      "about",   "above",   "across",  "after", "again",  "against", "all",   "along", "also",
+    "among",  "an",      "and",     "any",     "are",   "around", "as",      "at",    "be",    "been",
+    "before", "below",   "beneath", "between", "but",   "by",     "can",     "could", "did",   "do",
+    "does",   "down",    "each",    "even",    "every", "for",    "from",    "had",   "has",   "have",
+    "he",     "her",     "here",    "his",     "how",   "if",     "in",      "into",  "is",    "it",
+    "its",    "just",    "may",     "more",    "most",  "much",   "must",    "near",  "no",    "nor",
+    "not",    "now",     "of",      "off",     "on",    "once",   "one",     "only",  "onto",  "or",
+    "other",  "our",     "out",     "over",    "she",   "so",     "some",    "such",  "than",  "that",
+    "the",    "their",   "them",    "then",    "there", "these",  "they",    "this",  "those", "through",
+    "to",     "too",     "under",   "until",   "up",    "upon",   "very",    "was",   "we",    "were",
+    "what",   "when",    "where",   "which",   "while", "who",    "whose",   "why",   "will",  "with",
+    "within", "without", "would",   "yet",     "you",   "your"};
 
 // The card pass's passage question: "List N things a camera could FILM for this passage - ... nothing else."
 const kv::re::Pattern& meaning_last_line() {
-    static const kv::re::Pattern p{R"(^List (\d+) things a camera could FILM for this passage - .* One per line, nothing else\.$)"};
+    static const kv::re::Pattern p{
+        R"(^List (\d+) things a camera could FILM for this passage - .* One per line, nothing else\.$)"};
     return p;
 }
 

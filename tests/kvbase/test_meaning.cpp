@@ -67,7 +67,9 @@ TEST(MeaningAnswers, PhrasesOfAnAnswer) {
         Strings phrases;
     };
     const std::vector<Case> cases = {
-        {"Iron core - solid\nMolten lava\n\nGlowing embers\nDeep silence", 3, false,
+        {"Iron core - solid\nMolten lava\n\nGlowing embers\nDeep silence",
+         3,
+         false,
          {"iron core", "molten lava", "glowing embers"}},
         {"iron core, molten lava; glowing embers", 3, false, {"iron core", "molten lava", "glowing embers"}},
         {"Iron core\r\niron core!", 3, false, {"iron core"}},
@@ -77,28 +79,29 @@ TEST(MeaningAnswers, PhrasesOfAnAnswer) {
         {"", 3, false, {}},
         {"Deep silence\nCalm feeling", 3, false, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(phrases_from(c.answer, c.limit, c.people), c.phrases) << c.answer;
+    for (const auto& c : cases) EXPECT_EQ(phrases_from(c.answer, c.limit, c.people), c.phrases) << c.answer;
 }
 
 TEST(MeaningAnswers, TheQuestionAndTheNarrationByChunk) {
     const std::string q = prompt_for("  Iron core  ", "Deep\n below  the {topic}\tcrust ");
-    EXPECT_EQ(q,
-              "You pick stock footage for a calm documentary about: Iron core.\n"
-              "Passage: \"Deep below the {topic} crust\"\n"
-              "List 6 things a camera could FILM for this passage - objects, materials, places, animals, weather "
-              "- each named in two to four words (the thing and how or where it looks). Only visible things, "
-              "never feelings, ideas or motion words. One per line, nothing else.");
-    EXPECT_THAT(prompt_for("", "x", 3), ::testing::StartsWith(
-                                            "You pick stock footage for a calm documentary about: the film.\n"));
+    EXPECT_EQ(
+        q,
+        "You pick stock footage for a calm documentary about: Iron core.\n"
+        "Passage: \"Deep below the {topic} crust\"\n"
+        "List 6 things a camera could FILM for this passage - objects, materials, places, animals, weather "
+        "- each named in two to four words (the thing and how or where it looks). Only visible things, "
+        "never feelings, ideas or motion words. One per line, nothing else.");
+    EXPECT_THAT(prompt_for("", "x", 3),
+                ::testing::StartsWith("You pick stock footage for a calm documentary about: the film.\n"));
     EXPECT_THAT(prompt_for("", "x", 3), HasSubstr("\nList 3 things"));
 
     standin_test::TempDir dir("meaning_chunks");
     EXPECT_TRUE(passages(dir.path).empty());
     put(dir.path / "NARRATION SCRIPT.txt", "Paste below.\n" + std::string(24, '=') + "\n\n");
     EXPECT_TRUE(passages(dir.path).empty());
-    put(dir.path / "NARRATION SCRIPT.txt", "CHUNK 9\nabove the rule\n" + std::string(24, '=') +
-                                               "\nCHUNK 1\n  Grey trunks.  \n\nCHUNK 2\nFallen leaves.\nCHUNK 1\nLater.\n");
+    put(dir.path / "NARRATION SCRIPT.txt",
+        "CHUNK 9\nabove the rule\n" + std::string(24, '=') +
+            "\nCHUNK 1\n  Grey trunks.  \n\nCHUNK 2\nFallen leaves.\nCHUNK 1\nLater.\n");
     const auto chunks = passages(dir.path);
     EXPECT_EQ(chunks, (std::map<long long, std::string>{{1, "Later."}, {2, "Fallen leaves."}}));
     // Only the narration file is read.
@@ -113,7 +116,8 @@ TEST(MeaningCards, FingerprintsAndCards) {
     EXPECT_EQ(fingerprint("", "Grey trunks rise from fallen leaves."), "f52d781e2ef06649");
     EXPECT_EQ(fingerprint("For\u00eat", "Grey trunks rise from fallen leaves."), "5782802dea6ee1f1");
 
-    const Json spec = Json::parse(R"([{"dir": "b"}, {"dir": "a"}, {}, {"dir": ""}, {"dir": null}, {"dir": "b"}])");
+    const Json spec =
+        Json::parse(R"([{"dir": "b"}, {"dir": "a"}, {}, {"dir": ""}, {"dir": null}, {"dir": "b"}])");
     const auto cards = cards_of(spec);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0], (std::pair<std::string, std::vector<std::size_t>>{"b", {0, 5}}));
@@ -129,7 +133,8 @@ TEST(MeaningMerge, PlaceWordsFromTheFootageRules) {
     put(dir.path / "plan" / "footage_rules.json",
         R"({"scenery_must": ["Desert", "sand dunes"], "habitat_terms": ["wolves den"], "other": ["x"]})");
     const WordSet places = place_words(dir.path);
-    for (const char* w : {"desert", "dunes", "sand", "wolves", "wolf", "den"}) EXPECT_EQ(places.count(w), 1u) << w;
+    for (const char* w : {"desert", "dunes", "sand", "wolves", "wolf", "den"})
+        EXPECT_EQ(places.count(w), 1u) << w;
     EXPECT_EQ(places.count("x"), 0u);
     // An empty record in the episode folder is passed over; a non-empty one is read first.
     put(dir.path / "footage_rules.json", "{}");
@@ -153,16 +158,32 @@ TEST(MeaningMerge, MergedQueries) {
         Strings want;
     };
     const std::vector<Case> cases = {
-        {{"desert dunes", "dune field"}, {"camel caravan", "wind ripples on sand"}, desert, false,
+        {{"desert dunes", "dune field"},
+         {"camel caravan", "wind ripples on sand"},
+         desert,
+         false,
          {"camel caravan", "wind ripples on sand", "desert dunes", "dune field"}},
         {{"dunes of the desert"}, {"camel caravan"}, desert, false, {"dunes of the desert", "camel caravan"}},
-        {{"glowworm cave", "cave ceiling", "dark cave"}, three, cave, false,
+        {{"glowworm cave", "cave ceiling", "dark cave"},
+         three,
+         cave,
+         false,
          {"glowworm cave", "glowing threads", "wet rock walls", "dripping water"}},
-        {{"glowworm cave", "cave ceiling", "dark cave"}, three, cave, true,
+        {{"glowworm cave", "cave ceiling", "dark cave"},
+         three,
+         cave,
+         true,
          {"glowworm cave", "cave ceiling", "glowing threads", "wet rock walls"}},
-        {{"sand rocks", "dune crest"}, {"camel caravan"}, {}, false, {"camel caravan", "sand rocks", "dune crest"}},
+        {{"sand rocks", "dune crest"},
+         {"camel caravan"},
+         {},
+         false,
+         {"camel caravan", "sand rocks", "dune crest"}},
         {{}, three, {}, false, three},
-        {{"", "Desert sand", "camel caravan"}, {"camel caravan", "oasis palms"}, {"desert"}, false,
+        {{"", "Desert sand", "camel caravan"},
+         {"camel caravan", "oasis palms"},
+         {"desert"},
+         false,
          {"camel caravan", "oasis palms", "Desert sand"}},
         {{"heron", "heron", "Heron"}, {}, {}, false, {"heron", "Heron"}},
         {{}, {}, {}, false, {}},
@@ -185,7 +206,8 @@ struct Judge {
     std::unique_ptr<standin_test::Server> server;
     explicit Judge(const Json& faults = Json::object()) {
         faulted(faults);
-        server = standin_test::Server::on_free_port("picture-judge/picture-judge", {"--faults", plan.string()});
+        server =
+            standin_test::Server::on_free_port("picture-judge/picture-judge", {"--faults", plan.string()});
         EXPECT_TRUE(server->wait_up());
     }
     void faulted(Json faults) {
@@ -256,8 +278,8 @@ TEST(MeaningReadClient, TheStandInJudgeReadsThePassageAndMisbehavesAsPlanned) {
 
     // Every failure is nothing.
     const std::vector<Json> failures = {
-        {{"read_status", 500}},        {{"refuse", {"read"}}},          {{"read_reply", "not_json"}},
-        {{"read_reply", "bad_utf8"}},  {{"read_reply", "list"}},        {{"read_reply", "no_answers"}},
+        {{"read_status", 500}},           {{"refuse", {"read"}}},   {{"read_reply", "not_json"}},
+        {{"read_reply", "bad_utf8"}},     {{"read_reply", "list"}}, {{"read_reply", "no_answers"}},
         {{"read_reply", "answers_list"}},
     };
     for (const auto& f : failures) {
@@ -312,10 +334,10 @@ struct Episode {
 // Nine cards, one chunk each, the last passage 3000 characters long.
 std::vector<std::string> nine_passages() {
     std::vector<std::string> out = {
-        "Grey trunks rise from fallen leaves.",     "A woodpecker drums on a dead branch.",
-        "Moss covers the northern bark.",           "Red deer graze the clearing at first light.",
-        "Hikers cross the mountain trail.",         "Beech nuts lie scattered in the leaf litter.",
-        "Frost silvers the bracken fronds.",        "A stream cuts through mossy boulders.",
+        "Grey trunks rise from fallen leaves.", "A woodpecker drums on a dead branch.",
+        "Moss covers the northern bark.",       "Red deer graze the clearing at first light.",
+        "Hikers cross the mountain trail.",     "Beech nuts lie scattered in the leaf litter.",
+        "Frost silvers the bracken fronds.",    "A stream cuts through mossy boulders.",
     };
     std::string long_one;
     while (long_one.size() < 3000) long_one += "Tall beech columns hold green canopy light. ";
@@ -356,10 +378,14 @@ TEST(MeaningPass, WritesBothFilesAsSpecified) {
                              "    c01_beech                  caf tables | grey trunks | fallen leaves",
                              "    c02_woodpecker             caf tables | grey trunks | fallen leaves"}));
     const std::string phrases = "[\n    \"caf tables\",\n    \"grey trunks\",\n    \"fallen leaves\"\n   ]";
-    EXPECT_EQ(read(e.record), "{\n \"version\": 1,\n \"cards\": {\n  \"c01_beech\": {\n   \"key\": \"5782802dea6ee1f1\",\n"
-                              "   \"phrases\": " + phrases + ",\n   \"answer\": \"Caf\\u00e9 tables\\nGrey trunks\\nFallen leaves\"\n"
-                              "  },\n  \"c02_woodpecker\": {\n   \"key\": \"df93fa9a761d2e3a\",\n   \"phrases\": " + phrases +
-                              ",\n   \"answer\": \"Caf\\u00e9 tables\\nGrey trunks\\nFallen leaves\"\n  }\n }\n}");
+    EXPECT_EQ(read(e.record),
+              "{\n \"version\": 1,\n \"cards\": {\n  \"c01_beech\": {\n   \"key\": \"5782802dea6ee1f1\",\n"
+              "   \"phrases\": " +
+                  phrases +
+                  ",\n   \"answer\": \"Caf\\u00e9 tables\\nGrey trunks\\nFallen leaves\"\n"
+                  "  },\n  \"c02_woodpecker\": {\n   \"key\": \"df93fa9a761d2e3a\",\n   \"phrases\": " +
+                  phrases +
+                  ",\n   \"answer\": \"Caf\\u00e9 tables\\nGrey trunks\\nFallen leaves\"\n  }\n }\n}");
     EXPECT_EQ(read(e.spec), R"([
   {
     "dir": "c01_beech",
@@ -457,7 +483,8 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
     asked = judge.requests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["ids"], Json::array({"c03_card"}));
-    EXPECT_EQ(said.front(), "  reading the meaning of 1 passage through the picture judge (8 read before) ...");
+    EXPECT_EQ(said.front(),
+              "  reading the meaning of 1 passage through the picture judge (8 read before) ...");
     EXPECT_EQ((*third)["kept"], 8);
 
     // A spec.json the build wrote afresh is merged again from the kept readings, without a question.
@@ -493,7 +520,8 @@ struct Scripted {
             EXPECT_EQ(o.timeout, 600.0);
             EXPECT_TRUE(o.grammar.empty());
             asked.push_back(prompts);
-            if (silent_slices.count(asked.size())) return asked.size() % 2 ? std::nullopt : std::optional(Json::object());
+            if (silent_slices.count(asked.size()))
+                return asked.size() % 2 ? std::nullopt : std::optional(Json::object());
             Json out = Json::object();
             for (auto it = prompts.begin(); it != prompts.end(); ++it)
                 if (!left_out.count(it.key())) out[it.key()] = answer;
@@ -513,9 +541,11 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
         Scripted s;
         s.silent_slices = {1, 2};  // no value, then an empty mapping
         auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
-        EXPECT_EQ(said, (Strings{"  reading the meaning of 9 passages through the picture judge ...",
-                                 "  the picture judge did not answer for 8 passages - their plan's own searches stand",
-                                 "  the picture judge did not answer for 1 passage - their plan's own searches stand"}));
+        EXPECT_EQ(
+            said,
+            (Strings{"  reading the meaning of 9 passages through the picture judge ...",
+                     "  the picture judge did not answer for 8 passages - their plan's own searches stand",
+                     "  the picture judge did not answer for 1 passage - their plan's own searches stand"}));
         EXPECT_EQ((*summary)["asked"], 0);
         EXPECT_FALSE(fs::exists(e.record));
     }
@@ -525,7 +555,8 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
         s.left_out = {"c02_card", "null"};
         said.clear();
         auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
-        EXPECT_EQ(said[1], "  the picture judge did not answer for 1 passage - their plan's own searches stand");
+        EXPECT_EQ(said[1],
+                  "  the picture judge did not answer for 1 passage - their plan's own searches stand");
         EXPECT_EQ(said[2], "    c03_card                   grey trunks | fallen leaves");
         EXPECT_EQ(said.size(), 8u);
         EXPECT_EQ((*summary)["asked"], 6);  // c01 answered null, c02 left out, c09 in the silent slice
@@ -541,8 +572,10 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
         auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
         ASSERT_EQ(s.asked.size(), 1u);
         EXPECT_EQ(s.asked[0].size(), 3u);
-        EXPECT_EQ(said[0], "  reading the meaning of 3 passages through the picture judge (6 read before) ...");
-        EXPECT_EQ(said[1], "    c01_card                   (nothing a camera can film - its own searches stand)");
+        EXPECT_EQ(said[0],
+                  "  reading the meaning of 3 passages through the picture judge (6 read before) ...");
+        EXPECT_EQ(said[1],
+                  "    c01_card                   (nothing a camera can film - its own searches stand)");
         const Json spec = Json::parse(read(e.spec));
         EXPECT_EQ(spec[0]["meaning"], Json::array());
         EXPECT_EQ(spec[0]["queries"], Json::parse(R"(["beech forest 1", "forest floor"])"));
@@ -577,8 +610,9 @@ TEST(MeaningPass, NothingToRefine) {
 TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
     Episode e;
     e.narration({"One.", "Two.", "Three."});
-    const std::vector<std::pair<Json, std::string>> cases = {
-        {" 2 ", "Two."}, {"+3", "Three."}, {2.9, "Two."}, {true, "One."}, {"1_0", ""}, {nullptr, ""}, {"", ""}};
+    const std::vector<std::pair<Json, std::string>> cases = {{" 2 ", "Two."}, {"+3", "Three."}, {2.9, "Two."},
+                                                             {true, "One."},  {"1_0", ""},      {nullptr, ""},
+                                                             {"", ""}};
     for (const auto& [chunk, text] : cases) {
         Json entry = {{"dir", "c01"}, {"chunk", chunk}};
         e.plan(Json::array({entry}));
@@ -589,7 +623,8 @@ TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
             EXPECT_TRUE(s.asked.empty()) << chunk.dump();
         } else {
             ASSERT_EQ(s.asked.size(), 1u) << chunk.dump();
-            EXPECT_THAT(s.asked[0]["c01"].get<std::string>(), HasSubstr("Passage: \"" + text + "\"")) << chunk.dump();
+            EXPECT_THAT(s.asked[0]["c01"].get<std::string>(), HasSubstr("Passage: \"" + text + "\""))
+                << chunk.dump();
         }
     }
     // Two entries of one card apart from each other join their chunks in order; a chunk without text
@@ -604,13 +639,32 @@ TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
     EXPECT_EQ(Json::parse(read(e.record))["cards"]["a"]["key"], fingerprint("t", "Three.  One."));
 }
 
+TEST(MeaningPass, PassagesAndAnswersAreCutByCharacters) {
+    Episode e;
+    std::string passage;
+    for (int i = 0; i < 1500; ++i) passage += "\u00e9";
+    e.narration({passage});
+    e.plan(Json::parse(R"([{"dir": "c01", "chunk": 1}])"));
+    Scripted s;
+    s.answer = std::string(399, 'x');
+    for (int i = 0; i < 200; ++i) s.answer += "\u00e8";
+    refine_spec(e.ep, "t", "u", nullptr, s.asker());
+    ASSERT_EQ(s.asked.size(), 1u);
+    const std::string cut = passage.substr(0, 2 * PASSAGE_CHARS);
+    EXPECT_THAT(s.asked[0]["c01"].get<std::string>(), HasSubstr("Passage: \"" + cut + "\"\n"));
+    const Json record = Json::parse(read(e.record));
+    EXPECT_EQ(record["cards"]["c01"]["key"], fingerprint("t", cut));
+    EXPECT_EQ(record["cards"]["c01"]["answer"], std::string(399, 'x') + "\u00e8");
+}
+
 TEST(MeaningPass, ContentOfTheWrongShapeStopsThePassAndChangesNothing) {
     struct Case {
         std::string file, text, names;
     };
     const std::vector<Case> cases = {
         {"spec.json", R"([{"dir": "c01_card", "chunk": 1}, 5])", "entry 2 is not an object"},
-        {"spec.json", R"([{"dir": "c01_card", "chunk": "one"}])", "entry 1 has a chunk that is not a whole number"},
+        {"spec.json", R"([{"dir": "c01_card", "chunk": "one"}])",
+         "entry 1 has a chunk that is not a whole number"},
         {"spec.json", R"([{"dir": "c01_card", "chunk": [1]}])", "entry 1 has a chunk"},
         {"plan/meaning.json", "[1]", "meaning.json: the meaning record is neither an object nor empty"},
         {"plan/meaning.json", "5", "meaning.json"},

@@ -178,8 +178,10 @@ TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
     const std::string passage_question =
         "You pick stock footage for a calm documentary about: Beech forest.\n"
         "Passage: \"Grey trunks rise from fallen leaves. Moss covers the northern bark of old beeches.\"\n"
-        "List 2 things a camera could FILM for this passage - objects, materials, places, animals, weather - each "
-        "named in two to four words (the thing and how or where it looks). Only visible things, never feelings, "
+        "List 2 things a camera could FILM for this passage - objects, materials, places, animals, weather - "
+        "each "
+        "named in two to four words (the thing and how or where it looks). Only visible things, never "
+        "feelings, "
         "ideas or motion words. One per line, nothing else.";
     Json ask = {{"items", Json::array({{{"id", "c01"}, {"prompt", passage_question}},
                                        {{"id", "x"}, {"prompt", "Herons wait by the river."}}})},
@@ -188,7 +190,7 @@ TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
     EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"], Json::object());
     auto r = post(*s, "/read", ask);
     EXPECT_EQ(body_of(r)["answers"]["c01"], "grey trunks rise\nfallen leaves");  // never the template's words
-    EXPECT_EQ(body_of(r)["answers"]["x"], "Herons wait river.");                  // an unknown kind as before
+    EXPECT_EQ(body_of(r)["answers"]["x"], "Herons wait river.");                 // an unknown kind as before
 
     write_file(plan_, Json({{"read_log", log.string()},
                             {"read_drop", Json::array({"x"})},
