@@ -16,7 +16,8 @@ namespace kvbench {
 inline constexpr const char* READING_TOPIC = "A year in the wild north";
 
 // The fixed judge: answers each question by the words its last line asks for.
-inline std::optional<kvbase::reading::Json> reading_judge(const std::string&, const kvbase::reading::Json& prompts,
+inline std::optional<kvbase::reading::Json> reading_judge(const std::string&,
+                                                          const kvbase::reading::Json& prompts,
                                                           const kvbase::reading::AskOptions&) {
     using kvbase::reading::Json;
     const std::vector<std::pair<std::string, std::string>> answers = {
@@ -33,12 +34,15 @@ inline std::optional<kvbase::reading::Json> reading_judge(const std::string&, co
         {"SEARCH: the two or three", "SHOT: A grey heron waits in the reeds\nSEARCH: grey heron river"},
         {"YouTube titles", "A Year In The Wild North | Narrated Sleep Documentary"},
         {"YouTube description", "Settle in for a long night by the river. The herons wait in the reeds."},
-        {"what this film is", "The film follows a river through a northern year. It shows herons and otters."},
+        {"what this film is",
+         "The film follows a river through a northern year. It shows herons and otters."},
         {"how the film moves", "It opens in the spring thaw by the river. It ends in the frozen reeds."},
-        {"one long calm sentence", "Herons, reeds, beech bark, otters, salmon, mist, pines, boulders, frost and "
-                                   "ice, all of them real."},
+        {"one long calm sentence",
+         "Herons, reeds, beech bark, otters, salmon, mist, pines, boulders, frost and "
+         "ice, all of them real."},
         {"twelve search phrases", "grey heron, river otter, salmon run, beech forest"},
-        {"COLOURS: two colours", "SUBJECT: a grey heron standing in frozen reeds at night\nCOLOURS: silver and blue"},
+        {"COLOURS: two colours",
+         "SUBJECT: a grey heron standing in frozen reeds at night\nCOLOURS: silver and blue"},
     };
     Json out = Json::object();
     for (auto it = prompts.begin(); it != prompts.end(); ++it)

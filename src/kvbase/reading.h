@@ -29,8 +29,8 @@ class Context;
 namespace kvbase::reading {
 
 using Json = kv::json::Json;
-using steps::AskOptions;
 using steps::Asker;
+using steps::AskOptions;
 using Say = std::function<void(const std::string&)>;
 using WordSet = std::set<std::string, std::less<>>;
 using Strings = std::vector<std::string>;
@@ -61,7 +61,8 @@ inline constexpr int SHELVES_MAX_NEW = 24;
 inline constexpr std::string_view PLACE_PROMPT =
     "A documentary film is titled: \"{title}\"\n"
     "Words from its narration, from the start to the end: \"{opening}\"\n"
-    "What kind of place is on screen for most of this film? Answer with the kind of place in one or two words "
+    "What kind of place is on screen for most of this film? Answer with the kind of place in one or two "
+    "words "
     "- not a country, not a city name - nothing else.";
 inline constexpr std::string_view THINGS_PROMPT =
     "A documentary film titled \"{title}\" is filmed in {place}.\n"
@@ -80,7 +81,8 @@ inline constexpr std::string_view WHEN_PROMPT =
 inline constexpr std::string_view LIBRARY_PROMPT =
     "A calm documentary film is titled: \"{title}\". It is filmed in a {place}.\n"
     "Stock video libraries file footage of such places under the names of real cities, regions or landmarks. "
-    "Name up to three real places whose stock footage shows a {place} like this one. Names only, separated by "
+    "Name up to three real places whose stock footage shows a {place} like this one. Names only, separated "
+    "by "
     "commas, nothing else.";
 inline constexpr std::string_view SHELVES_PROMPT =
     "A calm documentary film is titled \"{title}\"; its subject is {place}.\n"
@@ -88,8 +90,9 @@ inline constexpr std::string_view SHELVES_PROMPT =
     "Which two or three of these categories hold the real footage this film needs most - its subject, its "
     "place and its people? Answer with the category names only, most needed first, separated by commas.";
 inline constexpr std::array<std::string_view, 18> PIXABAY_SHELVES = {
-    "nature", "animals", "people",   "transportation", "travel", "places", "buildings", "industry", "science",
-    "health", "education", "business", "computer",     "food",   "sports", "music",     "religion", "fashion"};
+    "nature",    "animals",  "people",  "transportation", "travel",    "places",
+    "buildings", "industry", "science", "health",         "education", "business",
+    "computer",  "food",     "sports",  "music",          "religion",  "fashion"};
 // root ::= c (", " c)? (", " c)?  and  c ::= "nature" | "animals" | ... | "fashion"
 const std::string& SHELVES_GRAMMAR();
 
@@ -102,7 +105,8 @@ inline constexpr std::size_t SENTENCE_CHARS = 400;
 inline constexpr std::string_view SENTENCE_PROMPT =
     "You pick stock footage for a calm documentary about {topic}, filmed in {place}.\n"
     "Sentence: \"{sentence}\"\n"
-    "Name the one thing in this sentence that a camera could film, other than {place} itself, in one to three "
+    "Name the one thing in this sentence that a camera could film, other than {place} itself, in one to "
+    "three "
     "words taken from the sentence. If it names nothing visible, answer: none.";
 inline constexpr std::string_view SENTENCE_SEARCH_PROMPT =
     "You pick stock footage for a calm documentary about {topic}, filmed in {place}.\n"
@@ -141,7 +145,8 @@ inline constexpr std::string_view PASSAGE_PROMPT =
     "You pick stock footage for a calm documentary about {topic}, filmed in {place}.\n"
     "Passage: \"{passage}\"\n"
     "List {n} things a camera could FILM for this passage, each named in one to four words - the thing and "
-    "how or where it looks. Only visible things, never feelings, ideas or motion words. One per line, nothing "
+    "how or where it looks. Only visible things, never feelings, ideas or motion words. One per line, "
+    "nothing "
     "else.";
 inline constexpr std::string_view SCENE_PROMPT =
     "A calm documentary titled \"{topic}\" is filmed in {place}.\n"
@@ -169,7 +174,8 @@ inline constexpr std::string_view _WORD = "[a-z]+";
 inline constexpr std::string_view _ARTICLE = "^(a|an|the|in|at|on|some)\\s+";
 inline constexpr std::string_view _LEAD = "^\\s*(?:\\d+[.)]|[-*])\\s*";
 inline constexpr std::string_view _CATEGORY =
-    "^(objects?|materials?|places?|animals?|weather|things?|buildings?|plants?|people|persons?)\\s*[:\\-]?\\s+";
+    "^(objects?|materials?|places?|animals?|weather|things?|buildings?|plants?|people|persons?)\\s*[:\\-]?"
+    "\\s+";
 inline constexpr std::size_t THINGS_KEPT = 8;
 inline constexpr std::size_t LIBRARY_KEPT = 3;
 
@@ -215,7 +221,8 @@ std::string film_sample(const Strings& bodies, std::string_view title);
 
 // ---- asking -------------------------------------------------------------------------------------------
 
-// The pause before the second attempt at a batch that came back with no answer at all (3 s); tests shorten it.
+// The pause before the second attempt at a batch that came back with no answer at all (3 s); tests shorten
+// it.
 double shaped_wait();
 void set_shaped_wait(double seconds);
 
@@ -232,8 +239,8 @@ std::pair<Json, Json> ask_passages(const Asker& ask, const std::string& url, con
 std::vector<std::pair<std::string, std::string>> distinct_sentences(const Strings& bodies);
 
 // Sentence key -> the one thing the sentence names ("" for none), every distinct sentence.
-Json ask_sentences(const Asker& ask, const std::string& url, const std::string& title, const std::string& place,
-                   const Strings& bodies, const Say& say = nullptr);
+Json ask_sentences(const Asker& ask, const std::string& url, const std::string& title,
+                   const std::string& place, const Strings& bodies, const Say& say = nullptr);
 // Sentence key -> a stock-library search of one to four words ("" for none).
 Json ask_sentence_searches(const Asker& ask, const std::string& url, const std::string& title,
                            const std::string& place, const Strings& bodies, const Say& say = nullptr);
@@ -253,8 +260,10 @@ Json shot_searches(const Json& reading);
 // The names of `library` that hold a proper word of the title, or all of them when none does.
 Strings library_for(const Json& library, std::string_view title);
 Strings shelves_of(std::string_view answer);
-Strings ask_shelves(const Asker& ask, const std::string& url, const std::string& title, const std::string& place);
-Strings ask_library(const Asker& ask, const std::string& url, const std::string& title, const std::string& place);
+Strings ask_shelves(const Asker& ask, const std::string& url, const std::string& title,
+                    const std::string& place);
+Strings ask_library(const Asker& ask, const std::string& url, const std::string& title,
+                    const std::string& place);
 
 // ---- the reading --------------------------------------------------------------------------------------
 

@@ -44,17 +44,17 @@ std::string prepared(std::string_view sentence) {
 }
 
 // One sentence pass: every distinct sentence asked BATCH at a time, once, under its position in the list.
-Json sentence_pass(const Asker& ask, const std::string& url, const std::string& title, const std::string& place,
-                   const Strings& bodies, const Say& say, std::string_view templ, int max_new,
-                   std::string (*parse)(std::string_view), std::string_view what) {
+Json sentence_pass(const Asker& ask, const std::string& url, const std::string& title,
+                   const std::string& place, const Strings& bodies, const Say& say, std::string_view templ,
+                   int max_new, std::string (*parse)(std::string_view), std::string_view what) {
     const auto sentences = distinct_sentences(bodies);
     Json out = Json::object();
     for (std::size_t start = 0; start < sentences.size(); start += BATCH) {
         const std::size_t end = std::min(start + BATCH, sentences.size());
         Json prompts = Json::object();
         for (std::size_t p = start; p < end; ++p)
-            prompts[std::to_string(p)] =
-                fill(templ, {{"topic", title}, {"place", place}, {"sentence", prepared(sentences[p].second)}});
+            prompts[std::to_string(p)] = fill(
+                templ, {{"topic", title}, {"place", place}, {"sentence", prepared(sentences[p].second)}});
         const Json answers = ask_plain(ask, url, prompts, max_new);
         for (std::size_t p = start; p < end; ++p)
             out[sentences[p].first] = parse(answer_of(answers, std::to_string(p)));
@@ -125,8 +125,8 @@ std::pair<Json, Json> ask_passages(const Asker& ask, const std::string& url, con
             const std::string passage =
                 kv::text::slice(collapse(bodies[k]), 0, static_cast<std::int64_t>(meaning::PASSAGE_CHARS));
             const std::string id = std::to_string(k + 1);
-            phrase_batch[id] =
-                fill(PASSAGE_PROMPT, {{"topic", title}, {"place", place}, {"passage", passage}, {"n", ask_for}});
+            phrase_batch[id] = fill(
+                PASSAGE_PROMPT, {{"topic", title}, {"place", place}, {"passage", passage}, {"n", ask_for}});
             scene_batch[id] = fill(SCENE_PROMPT, {{"topic", title}, {"place", place}, {"passage", passage}});
         }
         const Json phrase_answers = _ask_shaped(ask, url, phrase_batch, PASSAGE_MAX_NEW, PASSAGE_GRAMMAR);
@@ -156,13 +156,15 @@ std::vector<std::pair<std::string, std::string>> distinct_sentences(const String
 }
 
 void _say_sentences(const Say& say, std::string_view what, std::size_t done, std::size_t total) {
-    if (say) say(fmt::sprintf("  reading the sentences - %s: %d of %d", std::string(what), std::min(done, total), total));
+    if (say)
+        say(fmt::sprintf("  reading the sentences - %s: %d of %d", std::string(what), std::min(done, total),
+                         total));
 }
 
-Json ask_sentences(const Asker& ask, const std::string& url, const std::string& title, const std::string& place,
-                   const Strings& bodies, const Say& say) {
-    return sentence_pass(ask, url, title, place, bodies, say, SENTENCE_PROMPT, SENTENCE_MAX_NEW, sentence_thing,
-                         "what each shows");
+Json ask_sentences(const Asker& ask, const std::string& url, const std::string& title,
+                   const std::string& place, const Strings& bodies, const Say& say) {
+    return sentence_pass(ask, url, title, place, bodies, say, SENTENCE_PROMPT, SENTENCE_MAX_NEW,
+                         sentence_thing, "what each shows");
 }
 
 Json ask_sentence_searches(const Asker& ask, const std::string& url, const std::string& title,
@@ -203,21 +205,25 @@ const std::string& SHELVES_GRAMMAR() {
     return grammar;
 }
 
-Strings ask_shelves(const Asker& ask, const std::string& url, const std::string& title, const std::string& place) {
+Strings ask_shelves(const Asker& ask, const std::string& url, const std::string& title,
+                    const std::string& place) {
     if (place.empty()) return {};
     Strings names(PIXABAY_SHELVES.begin(), PIXABAY_SHELVES.end());
     const Json answers = _ask_shaped(
         ask, url,
-        one_prompt("shelves", fill(SHELVES_PROMPT,
-                                   {{"title", title}, {"place", place}, {"shelves", kv::text::join(", ", names)}})),
+        one_prompt("shelves",
+                   fill(SHELVES_PROMPT,
+                        {{"title", title}, {"place", place}, {"shelves", kv::text::join(", ", names)}})),
         SHELVES_MAX_NEW, SHELVES_GRAMMAR());
     return shelves_of(answer_of(answers, "shelves"));
 }
 
-Strings ask_library(const Asker& ask, const std::string& url, const std::string& title, const std::string& place) {
+Strings ask_library(const Asker& ask, const std::string& url, const std::string& title,
+                    const std::string& place) {
     if (place.empty() || title_proper_words(title).empty()) return {};
-    const Json answers = ask_plain(
-        ask, url, one_prompt("library", fill(LIBRARY_PROMPT, {{"title", title}, {"place", place}})), LIBRARY_MAX_NEW);
+    const Json answers =
+        ask_plain(ask, url, one_prompt("library", fill(LIBRARY_PROMPT, {{"title", title}, {"place", place}})),
+                  LIBRARY_MAX_NEW);
     return library_for(as_list(library_of(answer_of(answers, "library"), place)), title);
 }
 
@@ -243,13 +249,15 @@ std::optional<Json> read_script(const std::string& topic, const Strings& bodies,
     const std::string opening = opening_of(bodies, title);
     const std::string sample = film_sample(bodies, title);
 
-    const Json placed = ask_plain(ask, url, one_prompt("place", fill(PLACE_PROMPT, {{"title", title}, {"opening", sample}})),
-                                  PLACE_MAX_NEW);
+    const Json placed =
+        ask_plain(ask, url, one_prompt("place", fill(PLACE_PROMPT, {{"title", title}, {"opening", sample}})),
+                  PLACE_MAX_NEW);
     const std::string place = place_of(answer_of(placed, "place"));
     if (place.empty()) return std::nullopt;
 
     const Json seen = ask_plain(
-        ask, url, one_prompt("things", fill(THINGS_PROMPT, {{"title", title}, {"place", place}, {"sample", sample}})),
+        ask, url,
+        one_prompt("things", fill(THINGS_PROMPT, {{"title", title}, {"place", place}, {"sample", sample}})),
         THINGS_MAX_NEW);
     const Strings things = things_of(answer_of(seen, "things"));
 
@@ -269,9 +277,11 @@ std::optional<Json> read_script(const std::string& topic, const Strings& bodies,
     Json searches = ask_sentence_searches(ask, url, title, place, bodies, say);
     Json shots = ask_shots(ask, url, title, place, bodies, say);
     if (say) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        say(fmt::sprintf("  the judge read the script: the place is %s, %d things seen there, %d passages in %.0f s",
-                         kv::text::repr(place), things.size(), bodies.size(), seconds));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        say(fmt::sprintf(
+            "  the judge read the script: the place is %s, %d things seen there, %d passages in %.0f s",
+            kv::text::repr(place), things.size(), bodies.size(), seconds));
     }
 
     Json record = Json::object();
@@ -355,29 +365,39 @@ bool current(const Json& kept, std::string_view topic) {
 const std::vector<KitQuestion>& KIT_QUESTIONS() {
     static const std::vector<KitQuestion> questions = {
         {"titles", 140,
-         "Write five YouTube titles for this film that a person looking for a calm film to fall asleep to would "
-         "click. Each is about the whole film and names its place, never two small things side by side. Each 40 "
-         "to 65 characters: what the film is about first, then a short phrase after a | such as Narrated Sleep "
-         "Documentary. Title Case Like A Book Title, with apostrophes where English needs them; never a whole "
+         "Write five YouTube titles for this film that a person looking for a calm film to fall asleep to "
+         "would "
+         "click. Each is about the whole film and names its place, never two small things side by side. Each "
+         "40 "
+         "to 65 characters: what the film is about first, then a short phrase after a | such as Narrated "
+         "Sleep "
+         "Documentary. Title Case Like A Book Title, with apostrophes where English needs them; never a "
+         "whole "
          "word in capitals, no quotes, no emojis. One per line, nothing else."},
         {"hook", 90,
-         "Write the first two sentences of its YouTube description: invite the viewer to settle in for the night "
+         "Write the first two sentences of its YouTube description: invite the viewer to settle in for the "
+         "night "
          "and say what the film will show. Calm, plain words, no questions, no hype, no quotes."},
         {"journey", 90,
-         "In two sentences, say what this film is: where it takes the viewer and what they will see there. Only "
+         "In two sentences, say what this film is: where it takes the viewer and what they will see there. "
+         "Only "
          "what the film shows. Plain words, no quotes."},
         {"arc", 90,
-         "In two sentences, say how the film moves from its first scenes to its last. Only what the film shows. "
+         "In two sentences, say how the film moves from its first scenes to its last. Only what the film "
+         "shows. "
          "Plain words, no quotes."},
         {"descent", 150,
-         "Write one long calm sentence that names ten of the real things this film shows, in the order it shows "
+         "Write one long calm sentence that names ten of the real things this film shows, in the order it "
+         "shows "
          "them, and ends with the words: all of them real."},
         {"tags", 120,
          "Write twelve search phrases that real people type into YouTube or Google about this film's subject "
-         "itself - the place, the science, the history - as a curious viewer would search it. Never about sleep "
+         "itself - the place, the science, the history - as a curious viewer would search it. Never about "
+         "sleep "
          "or relaxing. Two to four words each, lower case, separated by commas. One line."},
         {"thumb", 60,
-         "Describe the one image for its thumbnail: a single subject a viewer would recognise at a glance on a "
+         "Describe the one image for its thumbnail: a single subject a viewer would recognise at a glance on "
+         "a "
          "small screen, glowing against the dark, and the two colours of its light.\n"
          "Answer in two lines:\n"
          "SUBJECT: the subject in six to fifteen words\n"
@@ -401,7 +421,8 @@ Json ask_kit(const Asker& ask, const std::string& url, const Json& reading, cons
     const std::string seen = seen_list.empty() ? place : kv::text::join(", ", seen_list);
     const std::string context =
         fill(KIT_CONTEXT, {{"title", title}, {"place", place}, {"seen", seen}, {"opening", opening}});
-    const std::string short_context = fmt::format("A calm documentary film is called \"{}\". It is about {}.\n", title, place);
+    const std::string short_context =
+        fmt::format("A calm documentary film is called \"{}\". It is about {}.\n", title, place);
 
     Json kit = Json::object();
     kit["v"] = KIT_VERSION;

@@ -25,7 +25,8 @@ std::vector<std::string> words_of(std::string_view s);
 
 // A prompt template with its {name} placeholders filled in one pass: braces inside the values stay as
 // they are; an unknown placeholder stays too.
-std::string fill(std::string_view templ, std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+std::string fill(std::string_view templ,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 // The answer under `id` as text: "" when it is missing or null, any other value read as text.
 std::string answer_of(const Json& answers, const std::string& id);

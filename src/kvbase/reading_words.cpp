@@ -99,7 +99,8 @@ Json as_list(const std::vector<std::string>& texts) {
 bool is_number(const Json* v, int value) {
     if (!v) return false;
     if (v->is_number_integer()) return v->get<long long>() == value;
-    if (v->is_number_unsigned()) return v->get<unsigned long long>() == static_cast<unsigned long long>(value);
+    if (v->is_number_unsigned())
+        return v->get<unsigned long long>() == static_cast<unsigned long long>(value);
     if (v->is_number_float()) return v->get<double>() == static_cast<double>(value);
     return false;
 }
@@ -130,8 +131,9 @@ bool all_in(const Strings& words, std::initializer_list<const WordSet*> sets) {
 }
 
 Strings without(Strings words, const WordSet& drop) {
-    words.erase(std::remove_if(words.begin(), words.end(), [&](const std::string& w) { return drop.count(w) > 0; }),
-                words.end());
+    words.erase(
+        std::remove_if(words.begin(), words.end(), [&](const std::string& w) { return drop.count(w) > 0; }),
+        words.end());
     return words;
 }
 
@@ -159,71 +161,84 @@ std::size_t word_count(std::string_view s) {
 
 const std::vector<std::pair<std::string, std::string>>& _FOLD() {
     static const std::vector<std::pair<std::string, std::string>> table = {
-        {"\u00fe", "th"}, {"\u00de", "th"}, {"\u00f0", "d"},  {"\u00d0", "d"},  {"\u00e6", "ae"}, {"\u00c6", "ae"},
-        {"\u00f8", "o"},  {"\u00d8", "o"},  {"\u00df", "ss"}, {"\u0153", "oe"}, {"\u0152", "oe"}};
+        {"\u00fe", "th"}, {"\u00de", "th"}, {"\u00f0", "d"}, {"\u00d0", "d"},
+        {"\u00e6", "ae"}, {"\u00c6", "ae"}, {"\u00f8", "o"}, {"\u00d8", "o"},
+        {"\u00df", "ss"}, {"\u0153", "oe"}, {"\u0152", "oe"}};
     return table;
 }
 
 const WordSet& _NOT_PROPER() {
-    static const WordSet words = {"a",     "age",   "ages",  "an",   "and",     "at",   "autumn", "bronze",
-                                  "by",    "dawn",  "day",   "dusk", "earth",   "evening", "first", "from",
-                                  "in",    "into",  "iron",  "last", "moon",    "morning", "night", "of",
-                                  "on",    "one",   "over",  "spring", "stone", "summer", "sun",   "the",
-                                  "three", "through", "to",  "two",  "under",   "winter", "with",  "world"};
+    static const WordSet words = {
+        "a",    "age",     "ages",  "an",      "and",   "at",   "autumn", "bronze", "by",    "dawn",
+        "day",  "dusk",    "earth", "evening", "first", "from", "in",     "into",   "iron",  "last",
+        "moon", "morning", "night", "of",      "on",    "one",  "over",   "spring", "stone", "summer",
+        "sun",  "the",     "three", "through", "to",    "two",  "under",  "winter", "with",  "world"};
     return words;
 }
 
 const WordSet& GENERIC_THINGS() {
-    static const WordSet words = {
-        "activities", "activity",     "adventure",   "alien",     "ancient",     "animal",      "animals",
-        "architecture", "area",       "areas",       "art",       "arts",        "atmosphere",  "beauty",
-        "biodiversity", "bleaching",  "calm",        "community", "construction", "cuisine",    "culture",
-        "cultures",   "current",      "currents",    "dark",      "darkness",    "dawn",        "day",
-        "debris",     "documentary",  "dusk",        "ecosystem", "environment", "equipment",   "exercise",
-        "exploration", "faith",       "fauna",       "festival",  "festivals",   "flora",       "food",
-        "geology",    "history",      "hope",        "human",     "infra",       "infrastructure", "journey",
-        "journeys",   "landscape",    "landscapes",  "life",      "light",       "lighting",    "marine",
-        "material",   "materials",    "modern",      "moment",    "moments",     "nature",      "night",
-        "nighttime",  "object",       "objects",     "peace",     "people",      "person",      "place",
-        "places",     "plant",        "plants",      "pollution", "quiet",       "region",      "regions",
-        "relaxation", "religion",     "religious",   "scenery",   "science",     "silence",     "sound",
-        "sounds",     "souvenirs",    "spirituality", "stillness", "sunlight",   "sunrise",     "sunset",
-        "technology", "thing",        "things",      "time",      "tourists",    "tradition",   "traditions",
-        "tranquility", "transportation", "view",     "views",     "visitors",    "weather",     "wilderness",
-        "wildlife",   "world",        "worship"};
+    static const WordSet words = {"activities",  "activity",    "adventure",    "alien",
+                                  "ancient",     "animal",      "animals",      "architecture",
+                                  "area",        "areas",       "art",          "arts",
+                                  "atmosphere",  "beauty",      "biodiversity", "bleaching",
+                                  "calm",        "community",   "construction", "cuisine",
+                                  "culture",     "cultures",    "current",      "currents",
+                                  "dark",        "darkness",    "dawn",         "day",
+                                  "debris",      "documentary", "dusk",         "ecosystem",
+                                  "environment", "equipment",   "exercise",     "exploration",
+                                  "faith",       "fauna",       "festival",     "festivals",
+                                  "flora",       "food",        "geology",      "history",
+                                  "hope",        "human",       "infra",        "infrastructure",
+                                  "journey",     "journeys",    "landscape",    "landscapes",
+                                  "life",        "light",       "lighting",     "marine",
+                                  "material",    "materials",   "modern",       "moment",
+                                  "moments",     "nature",      "night",        "nighttime",
+                                  "object",      "objects",     "peace",        "people",
+                                  "person",      "place",       "places",       "plant",
+                                  "plants",      "pollution",   "quiet",        "region",
+                                  "regions",     "relaxation",  "religion",     "religious",
+                                  "scenery",     "science",     "silence",      "sound",
+                                  "sounds",      "souvenirs",   "spirituality", "stillness",
+                                  "sunlight",    "sunrise",     "sunset",       "technology",
+                                  "thing",       "things",      "time",         "tourists",
+                                  "tradition",   "traditions",  "tranquility",  "transportation",
+                                  "view",        "views",       "visitors",     "weather",
+                                  "wilderness",  "wildlife",    "world",        "worship"};
     return words;
 }
 
 const WordSet& GENERIC_PLACES() {
-    static const WordSet words = {"coast",  "desert", "field", "forest", "grassland", "ground", "lake",
-                                  "land",   "marsh",  "marshes", "mountain", "mountains", "ocean", "plain",
-                                  "plains", "sea",    "shore", "sky",    "space",     "valley", "water"};
+    static const WordSet words = {"coast",  "desert", "field",   "forest",   "grassland", "ground", "lake",
+                                  "land",   "marsh",  "marshes", "mountain", "mountains", "ocean",  "plain",
+                                  "plains", "sea",    "shore",   "sky",      "space",     "valley", "water"};
     return words;
 }
 
 const WordSet& WEAK_HEADS() {
-    static const WordSet words = {"area",   "bed",   "edge",   "field",  "floor",  "forest", "ground", "land", "place",
-                                  "plain",  "region", "room",  "side",   "station", "system", "valley", "zone"};
+    static const WordSet words = {"area",   "bed",     "edge",   "field",  "floor",  "forest",
+                                  "ground", "land",    "place",  "plain",  "region", "room",
+                                  "side",   "station", "system", "valley", "zone"};
     return words;
 }
 
 const WordSet& FILLER() {
     static const WordSet words = {
-        "air",      "bare",    "beginning", "bottom",   "breath",   "call",     "catches",  "clear",   "color",
-        "colors",   "colour",  "colours",   "distance", "edge",     "edges",    "end",      "ends",    "features",
-        "final",    "glow",    "kind",      "kinds",    "layer",    "layers",   "light",    "lights",  "line",
-        "lines",    "little",  "middle",    "moment",   "moments",  "occasional", "other",  "overlap", "own",
-        "pale",     "part",    "parts",     "patch",    "patches",  "pattern",  "patterns", "piece",   "pieces",
-        "rest",     "restful", "same",      "shadow",   "shadows",  "shape",    "shapes",   "side",    "sides",
-        "small",    "sort",    "sound",     "sounds",   "source",   "surface",  "surfaces", "thing",   "things",
-        "top",      "way",     "ways",      "whole",    "words"};
+        "air",        "bare",     "beginning", "bottom",  "breath",   "call",   "catches", "clear",
+        "color",      "colors",   "colour",    "colours", "distance", "edge",   "edges",   "end",
+        "ends",       "features", "final",     "glow",    "kind",     "kinds",  "layer",   "layers",
+        "light",      "lights",   "line",      "lines",   "little",   "middle", "moment",  "moments",
+        "occasional", "other",    "overlap",   "own",     "pale",     "part",   "parts",   "patch",
+        "patches",    "pattern",  "patterns",  "piece",   "pieces",   "rest",   "restful", "same",
+        "shadow",     "shadows",  "shape",     "shapes",  "side",     "sides",  "small",   "sort",
+        "sound",      "sounds",   "source",    "surface", "surfaces", "thing",  "things",  "top",
+        "way",        "ways",     "whole",     "words"};
     return words;
 }
 
 const WordSet& FUNCTION_WORDS() {
-    static const WordSet words = {"a",    "an",  "and",  "at",   "by",    "for",  "from",   "her",
-                                  "his",  "in",  "into", "its",  "of",    "on",   "onto",   "the",
-                                  "their", "to", "toward", "towards", "with"};
+    static const WordSet words = {"a",    "an",  "and",   "at",   "by",     "for",     "from",
+                                  "her",  "his", "in",    "into", "its",    "of",      "on",
+                                  "onto", "the", "their", "to",   "toward", "towards", "with"};
     return words;
 }
 
@@ -241,8 +256,9 @@ std::string fold(std::string_view text) {
 }
 
 std::string place_of(std::string_view answer) {
-    static const kv::re::Pattern label{"^(the (place|kind of place|film|camera) is|answer|place|kind of place)\\s*:?\\s*",
-                                       kv::re::IGNORECASE};
+    static const kv::re::Pattern label{
+        "^(the (place|kind of place|film|camera) is|answer|place|kind of place)\\s*:?\\s*",
+        kv::re::IGNORECASE};
     static const kv::re::Pattern article{_ARTICLE, kv::re::IGNORECASE};
     static const WordSet dropped = {"kind", "of", "place", "is", "the", "a", "an"};
     std::string line;
@@ -355,8 +371,9 @@ Strings passage_phrases(std::string_view answer, std::size_t limit) {
             line = head;
         }
         Strings words = words_of(kv::text::lower(line));
-        words.erase(std::remove_if(words.begin(), words.end(),
-                                   [](const std::string& w) { return meaning::DROP().count(w) || articles.count(w); }),
+        words.erase(std::remove_if(
+                        words.begin(), words.end(),
+                        [](const std::string& w) { return meaning::DROP().count(w) || articles.count(w); }),
                     words.end());
         words = without(words, meaning::ABSTRACT());
         if (words.empty() || words.size() > 4) continue;
@@ -487,7 +504,8 @@ Strings library_for(const Json& library, std::string_view title) {
     Strings kept;
     for (const auto& name : names) {
         const Strings words = kv::text::split(name);
-        if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return contains(proper, w); }))
+        if (std::any_of(words.begin(), words.end(),
+                        [&](const std::string& w) { return contains(proper, w); }))
             kept.push_back(name);
     }
     return kept.empty() ? names : kept;
@@ -537,7 +555,8 @@ Strings titles_of(std::string_view answer) {
 
 Strings tags_of(std::string_view answer, std::size_t limit) {
     Strings out;
-    const std::string text = kv::text::replace(kv::text::replace(std::string(answer), "\r\n", ","), "\n", ",");
+    const std::string text =
+        kv::text::replace(kv::text::replace(std::string(answer), "\r\n", ","), "\n", ",");
     for (const auto& piece : kv::text::split(text, ",")) {
         const Strings words = words_of(kv::text::lower(piece));
         if (words.empty() || words.size() > 5) continue;

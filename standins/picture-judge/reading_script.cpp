@@ -100,11 +100,11 @@ std::string remembered() {
     return g_sample;
 }
 
-const std::set<std::string> BUILT = {"city",   "street", "house",   "church", "temple", "harbour",
+const std::set<std::string> BUILT = {"city",   "street",  "house",  "church", "temple", "harbour",
                                      "market", "station", "castle", "bridge", "canal",  "square"};
 const std::set<std::string> AGES = {"ancient", "medieval", "roman", "viking", "victorian"};
-const std::set<std::string> HOURS = {"dawn",    "dusk",     "night", "nights", "morning", "evening",
-                                     "day",     "midnight", "noon",  "twilight", "sunrise", "sunset"};
+const std::set<std::string> HOURS = {"dawn", "dusk",     "night", "nights",   "morning", "evening",
+                                     "day",  "midnight", "noon",  "twilight", "sunrise", "sunset"};
 
 bool built_place(const std::string& place) {
     const Words words = words_in(place);
@@ -136,7 +136,8 @@ std::string answer_things(const std::string& prompt, long, const std::string&) {
 
 std::string answer_world(const std::string& prompt, long, const std::string&) {
     int said = 0;
-    for (const auto& w : words_in(remembered() + " " + quoted_in(line(prompt, 0)))) said += BUILT.count(w) ? 1 : 0;
+    for (const auto& w : words_in(remembered() + " " + quoted_in(line(prompt, 0))))
+        said += BUILT.count(w) ? 1 : 0;
     return said >= 3 ? "built" : "nature";
 }
 
@@ -166,7 +167,8 @@ std::string answer_library(const std::string& prompt, long, const std::string&) 
 std::string answer_shelves(const std::string& prompt, long, const std::string&) {
     const Words offered = kv::re::Pattern(", ").split(after(line(prompt, 1), "categories: "));
     const bool nature = !built_place(after(line(prompt, 0), "its subject is "));
-    const Words wanted = nature ? Words{"nature", "animals", "travel"} : Words{"places", "buildings", "travel"};
+    const Words wanted =
+        nature ? Words{"nature", "animals", "travel"} : Words{"places", "buildings", "travel"};
     Words out;
     for (const auto& w : wanted)
         if (std::find(offered.begin(), offered.end(), w) != offered.end()) out.push_back(w);
@@ -216,7 +218,8 @@ std::string answer_shot(const std::string& prompt, long, const std::string&) {
     said.erase(std::remove(said.begin(), said.end(), ""), said.end());
     Words search = first(content_words(sentence), 2);
     for (const auto& w : words_in(after(line(prompt, 0), ", filmed in ")))
-        if (search.size() < 2 && std::find(search.begin(), search.end(), w) == search.end()) search.push_back(w);
+        if (search.size() < 2 && std::find(search.begin(), search.end(), w) == search.end())
+            search.push_back(w);
     const std::string shot = said.empty() ? "The place at rest" : joined(first(said, 8));
     return "SHOT: " + shot + "\nSEARCH: " + joined(search);
 }
@@ -262,7 +265,8 @@ std::string answer_titles(const std::string& prompt, long, const std::string&) {
     Words out;
     for (std::string head : heads) {
         while (head.size() + tail.size() < 40) head += " at Rest";
-        while (head.size() + tail.size() > 65 && head.find(' ') != std::string::npos) head.resize(head.rfind(' '));
+        while (head.size() + tail.size() > 65 && head.find(' ') != std::string::npos)
+            head.resize(head.rfind(' '));
         if (head.size() + tail.size() > 65) head.resize(65 - tail.size());
         out.push_back(head + tail);
     }
@@ -283,7 +287,8 @@ std::string answer_journey(const std::string& prompt, long, const std::string&) 
 
 std::string answer_arc(const std::string& prompt, long, const std::string&) {
     const KitContext k = kit_context(prompt);
-    return "The film opens slowly on " + k.seen.front() + ". It ends with " + k.seen.back() + " in the quiet.";
+    return "The film opens slowly on " + k.seen.front() + ". It ends with " + k.seen.back() +
+           " in the quiet.";
 }
 
 std::string answer_descent(const std::string& prompt, long, const std::string&) {
@@ -295,7 +300,8 @@ std::string answer_tags(const std::string& prompt, long, const std::string&) {
     const KitContext k = kit_context(prompt);
     const std::string place = joined(first(words_in(k.place), 3));
     Words tags;
-    for (std::string tag : {joined(first(words_in(k.title), 4)), place, place + " history", place + " wildlife"})
+    for (std::string tag :
+         {joined(first(words_in(k.title), 4)), place, place + " history", place + " wildlife"})
         if (!tag.empty() && tag.front() != ' ' && std::find(tags.begin(), tags.end(), tag) == tags.end())
             tags.push_back(tag);
     if (tags.size() < 2) tags.push_back("quiet places");
@@ -304,7 +310,8 @@ std::string answer_tags(const std::string& prompt, long, const std::string&) {
 
 std::string answer_thumb(const std::string& prompt, long, const std::string&) {
     const KitContext k = kit_context(prompt);
-    return "SUBJECT: a " + joined(first(words_in(k.place), 3)) + " glowing softly against the dark night\n"
+    return "SUBJECT: a " + joined(first(words_in(k.place), 3)) +
+           " glowing softly against the dark night\n"
            "COLOURS: deep blue and amber";
 }
 
@@ -316,7 +323,8 @@ bool is(const std::string& last) {
 }
 
 constexpr char PLACE[] =
-    "What kind of place is on screen for most of this film? Answer with the kind of place in one or two words "
+    "What kind of place is on screen for most of this film? Answer with the kind of place in one or two "
+    "words "
     "- not a country, not a city name - nothing else.";
 constexpr char THINGS[] =
     "Name eight things this film shows, only things its narration names, each in one or two words, separated "
@@ -341,9 +349,11 @@ constexpr char SHOT[] =
     "subject and the place, nothing else";
 constexpr char TITLES[] =
     "Write five YouTube titles for this film that a person looking for a calm film to fall asleep to would "
-    "click. Each is about the whole film and names its place, never two small things side by side. Each 40 to "
+    "click. Each is about the whole film and names its place, never two small things side by side. Each 40 "
+    "to "
     "65 characters: what the film is about first, then a short phrase after a | such as Narrated Sleep "
-    "Documentary. Title Case Like A Book Title, with apostrophes where English needs them; never a whole word "
+    "Documentary. Title Case Like A Book Title, with apostrophes where English needs them; never a whole "
+    "word "
     "in capitals, no quotes, no emojis. One per line, nothing else.";
 constexpr char HOOK[] =
     "Write the first two sentences of its YouTube description: invite the viewer to settle in for the night "
@@ -359,14 +369,16 @@ constexpr char DESCENT[] =
     "them, and ends with the words: all of them real.";
 constexpr char TAGS[] =
     "Write twelve search phrases that real people type into YouTube or Google about this film's subject "
-    "itself - the place, the science, the history - as a curious viewer would search it. Never about sleep or "
+    "itself - the place, the science, the history - as a curious viewer would search it. Never about sleep "
+    "or "
     "relaxing. Two to four words each, lower case, separated by commas. One line.";
 constexpr char THUMB[] = "COLOURS: two colours";
 
 bool library_line(const std::string& last) {
     static const kv::re::Pattern p{
         "^Stock video libraries file footage of such places under the names of real cities, regions or "
-        "landmarks\\. Name up to three real places whose stock footage shows a .* like this one\\. Names only, "
+        "landmarks\\. Name up to three real places whose stock footage shows a .* like this one\\. Names "
+        "only, "
         "separated by commas, nothing else\\.$"};
     return p.match(last).has_value();
 }
@@ -381,7 +393,8 @@ bool passage_line(const std::string& last) {
 
 bool sentence_line(const std::string& last) {
     static const kv::re::Pattern p{
-        "^Name the one thing in this sentence that a camera could film, other than .* itself, in one to three "
+        "^Name the one thing in this sentence that a camera could film, other than .* itself, in one to "
+        "three "
         "words taken from the sentence\\. If it names nothing visible, answer: none\\.$"};
     return p.match(last).has_value();
 }

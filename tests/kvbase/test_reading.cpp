@@ -23,10 +23,13 @@ using ::testing::StartsWith;
 // ---- the answer parsers ---------------------------------------------------------------------------------
 
 TEST(ReadingParsers, FoldPlaceWorldAndWhen) {
-    const std::vector<std::pair<std::string, std::string>> folds = {
-        {"V\u00edk", "Vik"},           {"Dyrh\u00f3laey", "Dyrholaey"}, {"\u00deingvellir", "thingvellir"},
-        {"Stra\u00dfe", "Strasse"},    {"F\u00e6r\u00f8erne", "Faeroerne"}, {"\u0141\u00f3d\u017a", "odz"},
-        {"", ""}};
+    const std::vector<std::pair<std::string, std::string>> folds = {{"V\u00edk", "Vik"},
+                                                                    {"Dyrh\u00f3laey", "Dyrholaey"},
+                                                                    {"\u00deingvellir", "thingvellir"},
+                                                                    {"Stra\u00dfe", "Strasse"},
+                                                                    {"F\u00e6r\u00f8erne", "Faeroerne"},
+                                                                    {"\u0141\u00f3d\u017a", "odz"},
+                                                                    {"", ""}};
     for (const auto& [in, want] : folds) EXPECT_EQ(fold(in), want) << in;
 
     const std::vector<std::pair<std::string, std::string>> places = {
@@ -46,8 +49,12 @@ TEST(ReadingParsers, FoldPlaceWorldAndWhen) {
     for (const auto& [in, want] : places) EXPECT_EQ(place_of(in), want) << in;
 
     const std::vector<std::pair<std::string, std::string>> worlds = {
-        {"Built.", "built"},          {"man-made", "built"},           {"Wild", "nature"},
-        {"A place of nature", "nature"}, {"It is a place of nature", ""}, {"Built by nature", "built"},
+        {"Built.", "built"},
+        {"man-made", "built"},
+        {"Wild", "nature"},
+        {"A place of nature", "nature"},
+        {"It is a place of nature", ""},
+        {"Built by nature", "built"},
         {"Neither", ""},
     };
     for (const auto& [in, want] : worlds) EXPECT_EQ(world_of(in), want) << in;
@@ -127,7 +134,8 @@ TEST(ReadingParsers, PassagePhrases) {
         {"Its narrow alleys", {"narrow alleys"}},
         {"sun-dried tomatoes", {"sun dried tomatoes"}},
         {"caf\u00e9 tables", {"caf tables"}},
-        {"lanterns\nLanterns\ncopper pots\nspice sacks\nmint tea", {"lanterns", "copper pots", "spice sacks"}},
+        {"lanterns\nLanterns\ncopper pots\nspice sacks\nmint tea",
+         {"lanterns", "copper pots", "spice sacks"}},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(passage_phrases(in), want) << in;
 }
@@ -157,9 +165,12 @@ TEST(ReadingSamples, TitleOpeningAndFilmSample) {
     EXPECT_EQ(opening_of(bodies, ""), "The Old Harbour. Boats rock at the quay. Gulls call.");
     EXPECT_EQ(opening_of(bodies, "The Old Harbour", 2), "Boats rock");
     EXPECT_EQ(opening_of({}, "x"), "");
-    EXPECT_EQ(opening_of({kv::text::join(" ", numbered_words(40))}, "", 90), kv::text::join(" ", numbered_words(40)));
+    EXPECT_EQ(opening_of({kv::text::join(" ", numbered_words(40))}, "", 90),
+              kv::text::join(" ", numbered_words(40)));
 
-    auto sample = [](std::size_t n) { return film_sample({"Title", kv::text::join(" ", numbered_words(n))}, "Title"); };
+    auto sample = [](std::size_t n) {
+        return film_sample({"Title", kv::text::join(" ", numbered_words(n))}, "Title");
+    };
     EXPECT_EQ(sample(125), kv::text::join(" ", numbered_words(90)));
     EXPECT_EQ(sample(126), kv::text::join(" ... ", {kv::text::join(" ", numbered_words(50)),
                                                     kv::text::join(" ", numbered_words(25, 37)),
@@ -178,7 +189,8 @@ TEST(ReadingSamples, TitleOpeningAndFilmSample) {
 TEST(ReadingSentences, SplitAndKey) {
     using kvbase::searches::sentence_key;
     using kvbase::searches::split_sentences;
-    EXPECT_EQ(split_sentences("  He left.  She stayed!\nDid he?\x1cYes "), (Strings{"He left.", "She stayed!", "Did he?", "Yes"}));
+    EXPECT_EQ(split_sentences("  He left.  She stayed!\nDid he?\x1cYes "),
+              (Strings{"He left.", "She stayed!", "Did he?", "Yes"}));
     EXPECT_EQ(split_sentences("It is 3.5 metres long."), (Strings{"It is 3.5 metres long."}));
     EXPECT_TRUE(split_sentences(" \n ").empty());
     EXPECT_EQ(sentence_key("The Keeper's  LAMP, lit at 9!"), "the keeper s lamp lit at 9");
@@ -228,8 +240,10 @@ TEST(ReadingShots, TermsEntriesAndSearches) {
     for (const auto& [in, want] : terms) EXPECT_EQ(search_terms(in), want) << in;
     EXPECT_EQ(search_terms("a b c d e", 5), (Strings{"b", "c", "d", "e"}));
 
-    EXPECT_EQ(shot_of("SHOT: A keeper climbs the  spiral stairs\nSEARCH: lighthouse-keeper climbing at dusk"),
-              Json::parse(R"({"shot": "A keeper climbs the spiral stairs", "search": "lighthouse keeper climbing dusk"})"));
+    EXPECT_EQ(
+        shot_of("SHOT: A keeper climbs the  spiral stairs\nSEARCH: lighthouse-keeper climbing at dusk"),
+        Json::parse(
+            R"({"shot": "A keeper climbs the spiral stairs", "search": "lighthouse keeper climbing dusk"})"));
     EXPECT_EQ(shot_of("SEARCH: fjords"), Json::parse(R"({"shot": "", "search": ""})"));
     EXPECT_EQ(shot_of("SHOT: x\nSEARCH: black-sand-beach"), Json::parse(R"({"shot": "x", "search": ""})"));
     EXPECT_EQ(shot_of("SEARCH: one-two-three four-five-six seven-eight-nine")["search"], "");
@@ -244,14 +258,16 @@ TEST(ReadingShots, TermsEntriesAndSearches) {
 }
 
 TEST(ReadingLibrary, NamesForTheTitleShelvesAndTheGrammar) {
-    EXPECT_EQ(library_for(Json::parse(R"(["London", "Paris", "New York City"])"), "The London Underground at night"),
+    EXPECT_EQ(library_for(Json::parse(R"(["London", "Paris", "New York City"])"),
+                          "The London Underground at night"),
               Strings{"london"});
     EXPECT_EQ(library_for(Json::parse(R"(["Fez", "Marrakech"])"), "A Moroccan medina at dusk"),
               (Strings{"fez", "marrakech"}));
     EXPECT_TRUE(library_for(Json(), "Kyoto").empty());
     EXPECT_TRUE(library_for(Json::array(), "Kyoto").empty());
-    EXPECT_EQ(library_for(Json::parse(R"(["St. Ives", "123", "st ives", "..."])"), "A lighthouse keeper's night"),
-              (Strings{"st ives", "st ives"}));
+    EXPECT_EQ(
+        library_for(Json::parse(R"(["St. Ives", "123", "st ives", "..."])"), "A lighthouse keeper's night"),
+        (Strings{"st ives", "st ives"}));
     const Strings once = library_for(Json::parse(R"(["London", "Paris"])"), "London at night");
     EXPECT_EQ(library_for(Json(once), "London at night"), once);
 
@@ -277,7 +293,8 @@ TEST(ReadingKit, ProseTitlesTagsAndThumb) {
     const std::string quoted = "\"Settle in for the night. The harbour sleeps. Boats rock.\"";
     EXPECT_EQ(_prose(quoted, 2), "Settle in for the night. The harbour sleeps.");
     EXPECT_EQ(_prose(quoted, 1), "Settle in for the night.");
-    EXPECT_EQ(_prose("  \u201cthe boats rest in\n the quiet harbour", 2), "the boats rest in the quiet harbour.");
+    EXPECT_EQ(_prose("  \u201cthe boats rest in\n the quiet harbour", 2),
+              "the boats rest in the quiet harbour.");
     EXPECT_EQ(_prose("", 2), "");
 
     EXPECT_EQ(titles_of("1. Lanterns Over The Old Harbour | Narrated Sleep Documentary\n"
@@ -286,19 +303,21 @@ TEST(ReadingKit, ProseTitlesTagsAndThumb) {
                         "A \"Quoted\" Harbour At Night For Sleep\n"
                         "- The Keeper's Lighthouse at Night\n"
                         "\"Fog Over The Quiet Sea At Night\""),
-              (Strings{"Lanterns Over The Old Harbour | Narrated Sleep Documentary", "The Keeper's Lighthouse at Night",
-                       "Fog Over The Quiet Sea At Night"}));
+              (Strings{"Lanterns Over The Old Harbour | Narrated Sleep Documentary",
+                       "The Keeper's Lighthouse at Night", "Fog Over The Quiet Sea At Night"}));
 
     EXPECT_EQ(tags_of("black-sand beach, Volcano crater\nnorthern lights"),
               (Strings{"black sand beach", "volcano crater", "northern lights"}));
     EXPECT_EQ(tags_of("one two three four five six, lava, lava"), Strings{"lava"});
     std::string answer;
-    for (int i = 0; i < 20; ++i) answer += std::string(i ? ", " : "") + "tag " + std::string(1, static_cast<char>('a' + i));
+    for (int i = 0; i < 20; ++i)
+        answer += std::string(i ? ", " : "") + "tag " + std::string(1, static_cast<char>('a' + i));
     EXPECT_EQ(tags_of(answer).size(), 15u);
     EXPECT_EQ(tags_of(answer).back(), "tag o");
 
-    EXPECT_EQ(thumb_of("SUBJECT: a lighthouse on a cliff at night\nCOLOURS: deep blue and amber."),
-              (std::pair<std::string, std::string>{"a lighthouse on a cliff at night", "deep blue and amber"}));
+    EXPECT_EQ(
+        thumb_of("SUBJECT: a lighthouse on a cliff at night\nCOLOURS: deep blue and amber."),
+        (std::pair<std::string, std::string>{"a lighthouse on a cliff at night", "deep blue and amber"}));
     EXPECT_EQ(thumb_of("SUBJECT: a lighthouse on a cliff\nCOLORS: amber").second, "amber");
     EXPECT_EQ(thumb_of("subject: a lighthouse on a cliff\nCOLOURS: amber").first, "");
     EXPECT_EQ(thumb_of("SUBJECT: a lighthouse\nCOLOURS: a b c d e f g h i").first, "");
@@ -323,8 +342,10 @@ TEST(ReadingKit, SpreadAndWhatTheFilmShows) {
                                                     "1": ["gulls", "quay"], "5": ["boats", ""]},
                                         "scenes": {"1": "harbour"}})");
     EXPECT_EQ(kit_seen(reading), (Strings{"fog", "gulls", "quay", "boats", "nets"}));
-    EXPECT_EQ(kit_seen(Json::parse(R"({"phrases": {"2": [], "1": []}, "scenes": {"2": "quay", "1": "harbour", "3": "quay"}})")),
-              (Strings{"harbour", "quay"}));
+    EXPECT_EQ(
+        kit_seen(Json::parse(
+            R"({"phrases": {"2": [], "1": []}, "scenes": {"2": "quay", "1": "harbour", "3": "quay"}})")),
+        (Strings{"harbour", "quay"}));
     EXPECT_TRUE(kit_seen(Json()).empty());
 }
 
@@ -365,24 +386,28 @@ struct Scripted {
         {"SHOT: one short sentence", "SHOT: boats rest at the quay\nSEARCH: boats harbour"},
     };
     Asker asker() {
-        return [this](const std::string& url, const Json& prompts, const AskOptions& o) -> std::optional<Json> {
-            EXPECT_EQ(url, "http://judge");
-            calls.push_back({prompts, o});
-            if (silent.count(calls.size())) return std::nullopt;
-            if (empty.count(calls.size())) return Json::object();
-            Json out = Json::object();
-            for (auto it = prompts.begin(); it != prompts.end(); ++it)
-                for (const auto& [cue, answer] : answers)
-                    if (it.value().get<std::string>().find(cue) != std::string::npos) out[it.key()] = answer;
-            return out;
-        };
+        return
+            [this](const std::string& url, const Json& prompts, const AskOptions& o) -> std::optional<Json> {
+                EXPECT_EQ(url, "http://judge");
+                calls.push_back({prompts, o});
+                if (silent.count(calls.size())) return std::nullopt;
+                if (empty.count(calls.size())) return Json::object();
+                Json out = Json::object();
+                for (auto it = prompts.begin(); it != prompts.end(); ++it)
+                    for (const auto& [cue, answer] : answers)
+                        if (it.value().get<std::string>().find(cue) != std::string::npos)
+                            out[it.key()] = answer;
+                return out;
+            };
     }
     Strings ids(std::size_t i) const {
         Strings out;
         for (auto it = calls[i].prompts.begin(); it != calls[i].prompts.end(); ++it) out.push_back(it.key());
         return out;
     }
-    std::string prompt(std::size_t i, const std::string& id) const { return calls[i].prompts[id].get<std::string>(); }
+    std::string prompt(std::size_t i, const std::string& id) const {
+        return calls[i].prompts[id].get<std::string>();
+    }
 };
 
 Strings range_ids(std::size_t from, std::size_t to) {
@@ -452,42 +477,54 @@ TEST(ReadingPasses, TheDriverAsksInOrderAndBuildsTheRecord) {
     }
     // The title fills the questions; the place question carries the narration words under {opening}.
     EXPECT_EQ(s.prompt(0, "place"),
-              "A documentary film is titled: \"The Old Harbour\"\nWords from its narration, from the start to the end: \"" +
+              "A documentary film is titled: \"The Old Harbour\"\nWords from its narration, from the start "
+              "to the end: \"" +
                   film_sample(bodies, "The Old Harbour") +
-                  "\"\nWhat kind of place is on screen for most of this film? Answer with the kind of place in one or "
+                  "\"\nWhat kind of place is on screen for most of this film? Answer with the kind of place "
+                  "in one or "
                   "two words - not a country, not a city name - nothing else.");
     EXPECT_THAT(film_sample(bodies, "The Old Harbour"), HasSubstr(" ... "));
-    EXPECT_EQ(s.prompt(2, "when"), "A documentary film titled \"The Old Harbour\" is filmed in harbour town.\nIts narration "
-                                   "begins: \"" + opening_of(bodies, "The Old Harbour") +
-                                       "\"\nIs this film set in the past - before living memory - or in the present "
-                                       "day? Answer with one word: past or present.");
-    EXPECT_EQ(s.prompt(3, "library"),
-              "A calm documentary film is titled: \"The Old Harbour\". It is filmed in a harbour town.\nStock video "
-              "libraries file footage of such places under the names of real cities, regions or landmarks. Name up to "
-              "three real places whose stock footage shows a harbour town like this one. Names only, separated by "
-              "commas, nothing else.");
-    EXPECT_THAT(s.prompt(4, "shelves"), HasSubstr("one of these categories: nature, animals, people, "
-                                                  "transportation, travel, places, buildings, industry, science, "
-                                                  "health, education, business, computer, food, sports, music, "
-                                                  "religion, fashion.\n"));
+    EXPECT_EQ(s.prompt(2, "when"),
+              "A documentary film titled \"The Old Harbour\" is filmed in harbour town.\nIts narration "
+              "begins: \"" +
+                  opening_of(bodies, "The Old Harbour") +
+                  "\"\nIs this film set in the past - before living memory - or in the present "
+                  "day? Answer with one word: past or present.");
+    EXPECT_EQ(
+        s.prompt(3, "library"),
+        "A calm documentary film is titled: \"The Old Harbour\". It is filmed in a harbour town.\nStock "
+        "video "
+        "libraries file footage of such places under the names of real cities, regions or landmarks. Name up "
+        "to "
+        "three real places whose stock footage shows a harbour town like this one. Names only, separated by "
+        "commas, nothing else.");
+    EXPECT_THAT(s.prompt(4, "shelves"),
+                HasSubstr("one of these categories: nature, animals, people, "
+                          "transportation, travel, places, buildings, industry, science, "
+                          "health, education, business, computer, food, sports, music, "
+                          "religion, fashion.\n"));
     // Shots: the first with the film's beginning, each after the last kept sentence, ids running on.
     EXPECT_THAT(s.prompt(11, "0"), HasSubstr("The narrator has just said: \"(the film begins)\"\n"
                                              "Now the narrator says: \"The Old Harbour\"\n"));
-    EXPECT_THAT(s.prompt(11, "10"), HasSubstr("just said: \"Boat 8 rests at the quay in the fog.\"\nNow the narrator says: "
-                                              "\"Boat 9 rests at the quay in the fog.\""));
-    EXPECT_THAT(s.prompt(12, "16"), HasSubstr("just said: \"Boat 14 rests at the quay in the fog.\"\nNow the narrator says: "
-                                              "\"Boat 15 rests at the quay in the fog.\""));
-    EXPECT_EQ(s.prompt(7, "1"),
-              "You pick stock footage for a calm documentary about The Old Harbour, filmed in harbour town.\n"
-              "Sentence: \"Boat 0 rests at the quay in the fog.\"\nName the one thing in this sentence that a camera could "
-              "film, other than harbour town itself, in one to three words taken from the sentence. If it names "
-              "nothing visible, answer: none.");
+    EXPECT_THAT(s.prompt(11, "10"),
+                HasSubstr("just said: \"Boat 8 rests at the quay in the fog.\"\nNow the narrator says: "
+                          "\"Boat 9 rests at the quay in the fog.\""));
+    EXPECT_THAT(s.prompt(12, "16"),
+                HasSubstr("just said: \"Boat 14 rests at the quay in the fog.\"\nNow the narrator says: "
+                          "\"Boat 15 rests at the quay in the fog.\""));
+    EXPECT_EQ(
+        s.prompt(7, "1"),
+        "You pick stock footage for a calm documentary about The Old Harbour, filmed in harbour town.\n"
+        "Sentence: \"Boat 0 rests at the quay in the fog.\"\nName the one thing in this sentence that a "
+        "camera could "
+        "film, other than harbour town itself, in one to three words taken from the sentence. If it names "
+        "nothing visible, answer: none.");
 
     std::vector<std::string> keys;
     for (auto it = record->begin(); it != record->end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (Strings{"version", "fingerprint", "title", "place", "things", "phrases", "scenes", "shelves",
-                             "world", "when", "library", "sentences", "sentences_v", "sentence_searches",
-                             "sentence_searches_v", "shots", "shots_v"}));
+    EXPECT_EQ(keys, (Strings{"version", "fingerprint", "title", "place", "things", "phrases", "scenes",
+                             "shelves", "world", "when", "library", "sentences", "sentences_v",
+                             "sentence_searches", "sentence_searches_v", "shots", "shots_v"}));
     const Json& r = *record;
     EXPECT_EQ(r["version"], 6);
     EXPECT_EQ(r["fingerprint"], fingerprint("harbour", bodies));
@@ -503,18 +540,21 @@ TEST(ReadingPasses, TheDriverAsksInOrderAndBuildsTheRecord) {
     EXPECT_EQ(r["sentences"].size(), 18u);
     EXPECT_EQ(r["sentences"]["boat 0 rests at the quay in the fog"], "boat");
     EXPECT_EQ(r["sentence_searches"]["the old harbour"], "fishing boats");
-    EXPECT_EQ(r["shots"]["boat 16 rests at the quay in the fog"], Json::parse(R"({"shot": "boats rest at the quay", "search": "boats harbour"})"));
+    EXPECT_EQ(r["shots"]["boat 16 rests at the quay in the fog"],
+              Json::parse(R"({"shot": "boats rest at the quay", "search": "boats harbour"})"));
     EXPECT_EQ(r["sentences_v"], 4);
     EXPECT_EQ(r["sentence_searches_v"], 1);
     EXPECT_EQ(r["shots_v"], 4);
 
-    EXPECT_EQ(said, (Strings{"  reading the passages: 3 of 3", "  reading the sentences - what each shows: 16 of 18",
+    EXPECT_EQ(said, (Strings{"  reading the passages: 3 of 3",
+                             "  reading the sentences - what each shows: 16 of 18",
                              "  reading the sentences - what each shows: 18 of 18",
                              "  reading the sentences - the search for each: 16 of 18",
                              "  reading the sentences - the search for each: 18 of 18",
                              "  reading the sentences - the shot for each: 16 of 18",
                              "  reading the sentences - the shot for each: 18 of 18",
-                             "  the judge read the script: the place is 'harbour town', 3 things seen there, 3 passages in 0 s"}));
+                             "  the judge read the script: the place is 'harbour town', 3 things seen there, "
+                             "3 passages in 0 s"}));
     set_shaped_wait(3.0);
 }
 
@@ -524,7 +564,8 @@ TEST(ReadingPasses, NoChunksAndAQuietJudgeAfterThePlace) {
     Strings said;
     // Everything after the place comes back with nothing.
     for (std::size_t i = 2; i < 40; ++i) s.silent.insert(i);
-    auto record = read_script("Kyoto at night", {}, s.asker(), "http://judge", [&](const std::string& l) { said.push_back(l); });
+    auto record = read_script("Kyoto at night", {}, s.asker(), "http://judge",
+                              [&](const std::string& l) { said.push_back(l); });
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ((*record)["title"], "Kyoto at night");
     EXPECT_EQ((*record)["things"], Json::array());
@@ -535,7 +576,8 @@ TEST(ReadingPasses, NoChunksAndAQuietJudgeAfterThePlace) {
     EXPECT_EQ((*record)["shots"], Json::object());
     // place, things, world and when, library, shelves twice (its retry after the pause).
     EXPECT_EQ(s.calls.size(), 6u);
-    EXPECT_EQ(said, Strings{"  the judge read the script: the place is 'harbour town', 0 things seen there, 0 passages in 0 s"});
+    EXPECT_EQ(said, Strings{"  the judge read the script: the place is 'harbour town', 0 things seen there, "
+                            "0 passages in 0 s"});
     set_shaped_wait(3.0);
 }
 
@@ -570,8 +612,12 @@ TEST(ReadingPasses, TheShapedAskAsksAgainOnlyWhenTheWholeReplyIsEmpty) {
     // The pause lies between the two attempts.
     std::size_t n = 0;
     const auto start = std::chrono::steady_clock::now();
-    _ask_shaped([&](const std::string&, const Json&, const AskOptions&) { ++n; return std::optional<Json>(); },
-                "u", two, 7, "", 0.2);
+    _ask_shaped(
+        [&](const std::string&, const Json&, const AskOptions&) {
+            ++n;
+            return std::optional<Json>();
+        },
+        "u", two, 7, "", 0.2);
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(shaped_wait(), 3.0);
@@ -585,30 +631,34 @@ TEST(ReadingPasses, PassagesInBatchesOfSixteen) {
     bodies[9] = std::string(1000, 'a') + " \n " + std::string(1000, 'b');
     s.silent = {3, 4};  // the second batch's phrases come back with nothing, twice
     Strings said;
-    auto [phrases, scenes] = ask_passages(s.asker(), "http://judge", "The Old Harbour", "harbour town", bodies,
-                                          [&](const std::string& l) { said.push_back(l); });
+    auto [phrases, scenes] = ask_passages(s.asker(), "http://judge", "The Old Harbour", "harbour town",
+                                          bodies, [&](const std::string& l) { said.push_back(l); });
     EXPECT_EQ(said, (Strings{"  reading the passages: 16 of 17", "  reading the passages: 17 of 17"}));
     ASSERT_EQ(s.calls.size(), 5u);  // phrases, scenes; phrases twice, scenes
     EXPECT_EQ(s.ids(0), range_ids(1, 17));
     EXPECT_EQ(s.ids(2), Strings{"17"});
     EXPECT_THAT(s.prompt(0, "1"), HasSubstr("\nPassage: \"\"\n"));
-    EXPECT_THAT(s.prompt(0, "10"), HasSubstr("Passage: \"" + std::string(1000, 'a') + " " + std::string(399, 'b') + "\"\n"));
-    EXPECT_EQ(s.prompt(0, "2"),
-              "You pick stock footage for a calm documentary about The Old Harbour, filmed in harbour town.\n"
-              "Passage: \"Boats rest.\"\nList 6 things a camera could FILM for this passage, each named in one to "
-              "four words - the thing and how or where it looks. Only visible things, never feelings, ideas or "
-              "motion words. One per line, nothing else.");
-    EXPECT_EQ(s.prompt(1, "2"), "A calm documentary titled \"The Old Harbour\" is filmed in harbour town.\nPassage: "
-                                "\"Boats rest.\"\nWhere is the camera during this passage? Answer with the kind of "
-                                "place in two or three words - not a name - nothing else.");
+    EXPECT_THAT(s.prompt(0, "10"),
+                HasSubstr("Passage: \"" + std::string(1000, 'a') + " " + std::string(399, 'b') + "\"\n"));
+    EXPECT_EQ(
+        s.prompt(0, "2"),
+        "You pick stock footage for a calm documentary about The Old Harbour, filmed in harbour town.\n"
+        "Passage: \"Boats rest.\"\nList 6 things a camera could FILM for this passage, each named in one to "
+        "four words - the thing and how or where it looks. Only visible things, never feelings, ideas or "
+        "motion words. One per line, nothing else.");
+    EXPECT_EQ(s.prompt(1, "2"),
+              "A calm documentary titled \"The Old Harbour\" is filmed in harbour town.\nPassage: "
+              "\"Boats rest.\"\nWhere is the camera during this passage? Answer with the kind of "
+              "place in two or three words - not a name - nothing else.");
     EXPECT_EQ(phrases.size(), 17u);
     EXPECT_EQ(phrases["16"], Json::parse(R"(["boats rest", "gulls"])"));
     EXPECT_EQ(phrases["17"], Json::array());
     EXPECT_EQ(scenes["17"], "stone quay");
 
     Scripted none;
-    EXPECT_EQ(ask_passages(none.asker(), "http://judge", "t", "p", {}, [&](const std::string&) { ADD_FAILURE(); }),
-              (std::pair<Json, Json>{Json::object(), Json::object()}));
+    EXPECT_EQ(
+        ask_passages(none.asker(), "http://judge", "t", "p", {}, [&](const std::string&) { ADD_FAILURE(); }),
+        (std::pair<Json, Json>{Json::object(), Json::object()}));
     EXPECT_TRUE(none.calls.empty());
     set_shaped_wait(3.0);
 }
@@ -641,7 +691,8 @@ TEST(ReadingPasses, SentencePassesAskEachSentenceOnceAndNeverAgain) {
     EXPECT_THAT(t.prompt(0, "0"), HasSubstr("\nWrite the search of two to four plain words"));
 
     Scripted u;
-    EXPECT_EQ(ask_sentences(u.asker(), "http://judge", "t", "p", {"", " \n "}, [](const std::string&) { ADD_FAILURE(); }),
+    EXPECT_EQ(ask_sentences(u.asker(), "http://judge", "t", "p", {"", " \n "},
+                            [](const std::string&) { ADD_FAILURE(); }),
               Json::object());
     EXPECT_TRUE(u.calls.empty());
 
@@ -670,10 +721,14 @@ Json filled_phrases(std::size_t n, std::size_t filled) {
 TEST(ReadingGaps, CompleteAndShare) {
     EXPECT_FALSE(complete(Json()));
     EXPECT_FALSE(complete(Json::array()));
-    EXPECT_FALSE(complete(Json{{"place", ""}, {"shots", filled_shots(2, 2)}, {"phrases", filled_phrases(2, 2)}}));
-    EXPECT_TRUE(complete(Json{{"place", "quay"}, {"shots", filled_shots(10, 5)}, {"phrases", filled_phrases(8, 4)}}));
-    EXPECT_FALSE(complete(Json{{"place", "quay"}, {"shots", filled_shots(11, 5)}, {"phrases", filled_phrases(8, 8)}}));
-    EXPECT_FALSE(complete(Json{{"place", "quay"}, {"shots", Json{{"a", "boats quay"}}}, {"phrases", filled_phrases(1, 1)}}));
+    EXPECT_FALSE(
+        complete(Json{{"place", ""}, {"shots", filled_shots(2, 2)}, {"phrases", filled_phrases(2, 2)}}));
+    EXPECT_TRUE(
+        complete(Json{{"place", "quay"}, {"shots", filled_shots(10, 5)}, {"phrases", filled_phrases(8, 4)}}));
+    EXPECT_FALSE(
+        complete(Json{{"place", "quay"}, {"shots", filled_shots(11, 5)}, {"phrases", filled_phrases(8, 8)}}));
+    EXPECT_FALSE(complete(
+        Json{{"place", "quay"}, {"shots", Json{{"a", "boats quay"}}}, {"phrases", filled_phrases(1, 1)}}));
     EXPECT_FALSE(complete(Json{{"place", "quay"}, {"phrases", filled_phrases(1, 1)}}));
     EXPECT_EQ(_share(Json::array()), 0.0);
     EXPECT_EQ(_share(Json::parse(R"(["", "a", [], {}, null, ["x"], {"k": 1}, 0])")), 3.0 / 8.0);
@@ -688,12 +743,20 @@ TEST(ReadingGaps, FillGapsAsksEachWeakPartOnceInItsOrder) {
         Strings asked;
     };
     const std::vector<Case> cases = {
-        {Json{{"title", "Quay"}, {"place", "quay"}, {"phrases", filled_phrases(4, 4)}, {"shots", Json::object()},
-              {"sentences", Json{{"a", "boat"}}}, {"sentence_searches", Json{{"a", "boats"}}}},
+        {Json{{"title", "Quay"},
+              {"place", "quay"},
+              {"phrases", filled_phrases(4, 4)},
+              {"shots", Json::object()},
+              {"sentences", Json{{"a", "boat"}}},
+              {"sentence_searches", Json{{"a", "boats"}}}},
          {"shots"}},
-        {Json{{"place", "quay"}, {"phrases", filled_phrases(8, 3)}, {"shots", filled_shots(4, 4)}}, {"passages"}},
-        {Json{{"place", "quay"}, {"phrases", filled_phrases(4, 4)}, {"shots", filled_shots(4, 4)},
-              {"sentences", empty_sentences}, {"sentence_searches", Json{{"a", ""}, {"b", "boats"}}}},
+        {Json{{"place", "quay"}, {"phrases", filled_phrases(8, 3)}, {"shots", filled_shots(4, 4)}},
+         {"passages"}},
+        {Json{{"place", "quay"},
+              {"phrases", filled_phrases(4, 4)},
+              {"shots", filled_shots(4, 4)},
+              {"sentences", empty_sentences},
+              {"sentence_searches", Json{{"a", ""}, {"b", "boats"}}}},
          {"sentences"}},
         {Json{{"place", "quay"}, {"sentences", empty_sentences}, {"sentence_searches", empty_sentences}},
          {"passages", "sentences", "searches", "shots"}},
@@ -703,7 +766,8 @@ TEST(ReadingGaps, FillGapsAsksEachWeakPartOnceInItsOrder) {
     for (const auto& c : cases) {
         Scripted s;
         Json reading = c.reading;
-        EXPECT_EQ(fill_gaps(reading, s.asker(), "http://judge", "Topic", bodies), c.asked) << c.reading.dump();
+        EXPECT_EQ(fill_gaps(reading, s.asker(), "http://judge", "Topic", bodies), c.asked)
+            << c.reading.dump();
         if (c.asked.empty()) {
             EXPECT_TRUE(s.calls.empty());
             EXPECT_EQ(reading, c.reading);
@@ -716,9 +780,12 @@ TEST(ReadingGaps, FillGapsAsksEachWeakPartOnceInItsOrder) {
     }
     // No title: the topic fills the questions; every filled part is replaced whole.
     Scripted s;
-    Json reading = Json{{"place", "quay"}, {"phrases", filled_phrases(8, 3)}, {"shots", filled_shots(4, 4)}, {"kit", 1}};
+    Json reading =
+        Json{{"place", "quay"}, {"phrases", filled_phrases(8, 3)}, {"shots", filled_shots(4, 4)}, {"kit", 1}};
     fill_gaps(reading, s.asker(), "http://judge", "Topic Title", bodies);
-    EXPECT_THAT(s.prompt(0, "1"), StartsWith("You pick stock footage for a calm documentary about Topic Title, filmed in quay."));
+    EXPECT_THAT(
+        s.prompt(0, "1"),
+        StartsWith("You pick stock footage for a calm documentary about Topic Title, filmed in quay."));
     EXPECT_FALSE(reading["phrases"].contains("8"));
     EXPECT_EQ(reading["kit"], 1);
     set_shaped_wait(3.0);
@@ -744,15 +811,21 @@ TEST(ReadingKit, SevenQuestionsAndEveryKeyWhenNothingComes) {
     EXPECT_EQ(s.calls[10].options.grammar, "root ::= p (\", \" p)+\np ::= w (\" \" w)*\nw ::= [a-z]+");
     EXPECT_EQ(s.calls[12].options.grammar, "root ::= \"SUBJECT: \" [^\\n]+ \"\\nCOLOURS: \" [^\\n]+");
     // No reading: the topic is the title and the place, and what the film shows.
-    EXPECT_EQ(s.prompt(2, "1"),
-              "A calm narrated sleep documentary is called \"The Quay\". It is filmed in The Quay.\nWhat it shows, in "
-              "order: The Quay.\nIts narration begins: \"Boats rest.\"\nWrite the first two sentences of its YouTube "
-              "description: invite the viewer to settle in for the night and say what the film will show. Calm, "
-              "plain words, no questions, no hype, no quotes.");
+    EXPECT_EQ(
+        s.prompt(2, "1"),
+        "A calm narrated sleep documentary is called \"The Quay\". It is filmed in The Quay.\nWhat it shows, "
+        "in "
+        "order: The Quay.\nIts narration begins: \"Boats rest.\"\nWrite the first two sentences of its "
+        "YouTube "
+        "description: invite the viewer to settle in for the night and say what the film will show. Calm, "
+        "plain words, no questions, no hype, no quotes.");
     EXPECT_EQ(s.prompt(10, "1"),
-              "A calm documentary film is called \"The Quay\". It is about The Quay.\nWrite twelve search phrases that "
-              "real people type into YouTube or Google about this film's subject itself - the place, the science, the "
-              "history - as a curious viewer would search it. Never about sleep or relaxing. Two to four words each, "
+              "A calm documentary film is called \"The Quay\". It is about The Quay.\nWrite twelve search "
+              "phrases that "
+              "real people type into YouTube or Google about this film's subject itself - the place, the "
+              "science, the "
+              "history - as a curious viewer would search it. Never about sleep or relaxing. Two to four "
+              "words each, "
               "lower case, separated by commas. One line.");
     set_shaped_wait(3.0);
 }
@@ -770,7 +843,8 @@ TEST(ReadingKit, AnswersAreCleanedIntoTheirFields) {
     };
     const Json reading = Json::parse(R"({"title": "The Quiet Harbour", "place": "harbour",
                                         "phrases": {"2": ["nets"], "1": ["boats", "gulls"]}})");
-    const Json kit = ask_kit(s.asker(), "http://judge", reading, "Topic", {"The Quiet Harbour", "Boats rest."});
+    const Json kit =
+        ask_kit(s.asker(), "http://judge", reading, "Topic", {"The Quiet Harbour", "Boats rest."});
     EXPECT_EQ(kit["titles"], Json::parse(R"(["The Quiet Harbour At Night | Narrated Sleep Documentary"])"));
     EXPECT_EQ(kit["hook"], "Settle in for the night. The harbour sleeps.");
     EXPECT_EQ(kit["journey"], "The film walks the quay. It shows boats and gulls.");

@@ -12,8 +12,8 @@
 #include "common/text.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/reading.h"
-#include "kvbase/steps_servers.h"
 #include "kvbase/step_fixture.h"
+#include "kvbase/steps_servers.h"
 
 namespace {
 
@@ -25,10 +25,12 @@ using ::testing::HasSubstr;
 const std::string TOPIC = "Black sand";
 
 Strings script() {
-    return {"V\u00edk Black Sand Beach",
-            "The waves roll onto the black sand. Basalt columns rise over the beach. Puffins nest on the cliffs.",
-            "Fishing boats rest in the small harbour below the church. The church stands on the hill above the harbour.",
-            "Fog drifts over the sea stacks at night. The waves roll onto the black sand."};
+    return {
+        "V\u00edk Black Sand Beach",
+        "The waves roll onto the black sand. Basalt columns rise over the beach. Puffins nest on the cliffs.",
+        "Fishing boats rest in the small harbour below the church. The church stands on the hill above the "
+        "harbour.",
+        "Fog drifts over the sea stacks at night. The waves roll onto the black sand."};
 }
 
 // An episode whose settings point at the stand-in judge's launcher on a port of its own, with the judge's
@@ -92,10 +94,23 @@ std::string times(const std::string& kind, std::size_t n) {
 
 // The requests of a fresh reading: the script's 7 distinct sentences fit one batch of each sentence pass.
 const Strings FRESH() {
-    return {"place", "things", "world when", "library", "shelves", "passage passage passage passage",
-                       "scene scene scene scene", times("sentence", 7), times("sentence_search", 7),
-                       times("shot", 7), "kit_titles", "kit_hook", "kit_journey",
-                       "kit_arc", "kit_descent", "kit_tags", "kit_thumb"};
+    return {"place",
+            "things",
+            "world when",
+            "library",
+            "shelves",
+            "passage passage passage passage",
+            "scene scene scene scene",
+            times("sentence", 7),
+            times("sentence_search", 7),
+            times("shot", 7),
+            "kit_titles",
+            "kit_hook",
+            "kit_journey",
+            "kit_arc",
+            "kit_descent",
+            "kit_tags",
+            "kit_thumb"};
 }
 
 TEST(ReadingKept, AFreshReadingIsSavedAndTheNextPlanAsksNothing) {
@@ -112,15 +127,17 @@ TEST(ReadingKept, AFreshReadingIsSavedAndTheNextPlanAsksNothing) {
 
     const std::string bytes = *kv::fs::read_bytes(r.file());
     EXPECT_EQ(keys_of(Json::parse(bytes)),
-              (Strings{"version", "fingerprint", "title", "place", "things", "phrases", "scenes", "shelves", "world",
-                       "when", "library", "sentences", "sentences_v", "sentence_searches", "sentence_searches_v",
-                       "shots", "shots_v", "kit"}));
+              (Strings{"version", "fingerprint", "title", "place", "things", "phrases", "scenes", "shelves",
+                       "world", "when", "library", "sentences", "sentences_v", "sentence_searches",
+                       "sentence_searches_v", "shots", "shots_v", "kit"}));
     kv::json::DumpOptions style;
     style.indent = 1;
     EXPECT_EQ(bytes, kv::json::dumps(*reading, style));
-    EXPECT_THAT(bytes, ::testing::StartsWith("{\n \"version\": 6,\n \"fingerprint\": \"" + fingerprint(TOPIC, script())));
+    EXPECT_THAT(bytes, ::testing::StartsWith("{\n \"version\": 6,\n \"fingerprint\": \"" +
+                                             fingerprint(TOPIC, script())));
     EXPECT_THAT(bytes, HasSubstr("\"title\": \"V\\u00edk Black Sand Beach\",\n"));
-    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_TRUE(
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     EXPECT_EQ(bytes.back(), '}');
 
     // What the stand-in judge read from the script's own words.
@@ -138,7 +155,8 @@ TEST(ReadingKept, AFreshReadingIsSavedAndTheNextPlanAsksNothing) {
     EXPECT_EQ(k["kit"]["titles"].size(), 5u);
     EXPECT_NE(k["kit"]["descent"], "");
     EXPECT_TRUE(complete(k));
-    EXPECT_THAT(said, ::testing::Contains(HasSubstr("  the judge read the script: the place is 'sand beach'")));
+    EXPECT_THAT(said,
+                ::testing::Contains(HasSubstr("  the judge read the script: the place is 'sand beach'")));
 
     // The next plan of the same script (other case and spacing in the topic) asks nothing and writes nothing.
     const double before = kv::fs::mtime(r.file());
@@ -170,8 +188,8 @@ TEST(ReadingKept, OnlyTheStalePartsAreAskedAgain) {
     old["kit"]["hook"] = "old";
     r.keep(old);
     ASSERT_TRUE(r.read().has_value());
-    EXPECT_EQ(r.asked(), (Strings{"kit_titles", "kit_hook", "kit_journey", "kit_arc", "kit_descent", "kit_tags",
-                                  "kit_thumb"}));
+    EXPECT_EQ(r.asked(), (Strings{"kit_titles", "kit_hook", "kit_journey", "kit_arc", "kit_descent",
+                                  "kit_tags", "kit_thumb"}));
     EXPECT_EQ(r.kept(), fresh);
 
     // A reading of an older program: its missing parts are asked and go at its end, in the order asked.
@@ -214,9 +232,12 @@ TEST(ReadingKept, WithoutAJudge) {
     EXPECT_FALSE(fs::exists(r.file()));
 
     // A stale reading that does not need its library comes back unchanged and is not written.
-    Json stale = Json{{"version", 6},         {"fingerprint", fingerprint(TOPIC, script())},
-                      {"title", "Black sand"}, {"place", "beach"},
-                      {"library", Json::array()}, {"shots_v", 3}};
+    Json stale = Json{{"version", 6},
+                      {"fingerprint", fingerprint(TOPIC, script())},
+                      {"title", "Black sand"},
+                      {"place", "beach"},
+                      {"library", Json::array()},
+                      {"shots_v", 3}};
     r.keep(stale);
     const std::string bytes = *kv::fs::read_bytes(r.file());
     EXPECT_EQ(r.read(), stale);
@@ -229,7 +250,8 @@ TEST(ReadingKept, WithoutAJudge) {
     EXPECT_FALSE(r.read().has_value());
 
     // Not kept: another version, "6" as text, no place, a list.
-    for (const std::string text : {R"({"version": 5})", R"({"version": "6"})", R"({"version": true})", "[1]"}) {
+    for (const std::string text :
+         {R"({"version": 5})", R"({"version": "6"})", R"({"version": true})", "[1]"}) {
         Json record = text[0] == '[' ? Json::parse(text) : stale;
         if (text[0] != '[') record["version"] = Json::parse(text)["version"];
         write_file(r.file(), record.dump());
@@ -278,7 +300,8 @@ TEST(ReadingKept, AnErrorWhileAskingKeepsWhatWasAskedBeforeIt) {
     old["shots"] = Json{{"x", Json{{"shot", "kept"}, {"search", "kept shot"}}}};
     r.keep(old);
     auto reading = r.read([](const std::string& line) {
-        if (line.find("the shot for each") != std::string::npos) throw std::runtime_error("the screen is gone");
+        if (line.find("the shot for each") != std::string::npos)
+            throw std::runtime_error("the screen is gone");
     });
     ASSERT_TRUE(reading.has_value());
     const Json saved = r.kept();
