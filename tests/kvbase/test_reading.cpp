@@ -702,6 +702,21 @@ TEST(ReadingPasses, SentencePassesAskEachSentenceOnceAndNeverAgain) {
     EXPECT_EQ(progress, Strings{"  reading the sentences - x: 17 of 17"});
 }
 
+TEST(ReadingPasses, LibraryAndShelvesAskOnlyWhenThereIsSomethingToAsk) {
+    Scripted s;
+    EXPECT_TRUE(ask_library(s.asker(), "http://judge", "A lighthouse keeper's night", "lighthouse").empty());
+    EXPECT_TRUE(ask_library(s.asker(), "http://judge", "Kyoto at night", "").empty());
+    EXPECT_TRUE(ask_shelves(s.asker(), "http://judge", "Kyoto at night", "").empty());
+    EXPECT_TRUE(s.calls.empty());
+    s.answers["Stock video libraries"] = "Kyoto, Nara, Uji";
+    EXPECT_EQ(ask_library(s.asker(), "http://judge", "Kyoto at night", "temple garden"), Strings{"kyoto"});
+    ASSERT_EQ(s.calls.size(), 1u);
+    const std::string prompt = s.prompt(0, "library");
+    EXPECT_EQ(kv::text::split(prompt, "temple garden").size(), 3u);
+    EXPECT_EQ(s.calls[0].options.max_new, 24);
+    EXPECT_TRUE(s.calls[0].options.grammar.empty());
+}
+
 // ---- completeness and gap filling -----------------------------------------------------------------------
 
 Json filled_shots(std::size_t n, std::size_t with_search) {
