@@ -151,6 +151,14 @@ void set_meaning(RefineSpecFn refine, AskReadFn ask_read) {
     g_ask_read = ask_read;
 }
 
+Asker judge_asker(const ClipsStep& step, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say) {
+    JudgeKeeper keeper;
+    keeper.card_asked = step.card_asked;
+    keeper.judge_leaves = [&step](Context& c) { return step.judge_leaves(c); };
+    keeper.judge_up = [&step](Context& c, const gpu_gate::Say& s) { step.judge_up(c, s); };
+    return judge_asker(keeper, ctx, ask_read, say);
+}
+
 ClipsStep::ClipsStep() : Step("clips", "fetch stock footage for the episode's subjects", {"build"}) {}
 
 std::string ClipsStep::_script(const Context& ctx) const {
@@ -747,15 +755,11 @@ std::string ClipsStep::execute(Context& ctx) const {
                     ask_read = g_ask_read;
                 }
                 if (refine && ask_read) {
-                    JudgeKeeper keeper;
-                    keeper.card_asked = card_asked;
-                    keeper.judge_leaves = [this](Context& c) { return judge_leaves(c); };
-                    keeper.judge_up = [this](Context& c, const gpu_gate::Say& s) { judge_up(c, s); };
                     gpu_gate::Say say;
                     if (!ctx.quiet)
                         say = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
                     try {
-                        refine(ctx.ep_dir, ctx.topic(), url, say, judge_asker(keeper, ctx, ask_read, say));
+                        refine(ctx.ep_dir, ctx.topic(), url, say, judge_asker(*this, ctx, ask_read, say));
                     } catch (const kv::Interrupted&) {
                         throw;
                     } catch (const std::exception& e) {

@@ -22,4 +22,8 @@ using RefineSpecFn = std::function<void(const std::string& ep_dir, const std::st
 // with; with either one null the clips run skips the pass and the plan's own searches stand.
 void set_meaning(RefineSpecFn refine, AskReadFn ask_read);
 
+// The asker for the judge `step` keeps, made as the clips run makes it: when the step started its judge on
+// the card by the gate's grant, the gate gets its pause point before every question.
+Asker judge_asker(const ClipsStep& step, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say = nullptr);
+
 }  // namespace kvbase::steps

@@ -16,7 +16,8 @@
 //   "read_reply": shape    /read answers "list" (a JSON list), "no_answers" (an object without them),
 //                          "answers_list" (its answers as a list), "not_json" or "bad_utf8"
 //   "read_status": code    /read answers with that status
-//   "read_answer": {kind: text}   a fixed answer for every /read question of that kind (reading.h)
+//   "read_answer": {kind: text}   a fixed answer for every /read question of that kind (reading.h,
+//                          reading_script.h)
 //   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar
 //   came
 #include <unistd.h>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/re.h"
+#include "reading_script.h"
 
 namespace judge {
 namespace {
@@ -100,22 +101,24 @@ std::string answer_meaning(const std::string& prompt, long, const std::string&) 
     return out;
 }
 
-struct Kind {
-    const char* name;
-    bool (*knows)(const std::string& last_line);
-    std::string (*answer)(const std::string& prompt, long max_new, const std::string& grammar);
-};
-
 // Every kind of question the judge knows; a new kind is one more row.
-const std::vector<Kind>& kinds() {
-    static const std::vector<Kind> table = {
-        {"meaning", [](const std::string& line) { return meaning_last_line().match(line).has_value(); },
-         answer_meaning},
-    };
+const std::vector<ReadKind>& kinds() {
+    static const std::vector<ReadKind> table = [] {
+        std::vector<ReadKind> rows = {
+            {"meaning", [](const std::string& line) { return meaning_last_line().match(line).has_value(); },
+             answer_meaning},
+        };
+        for (const auto& k : script_kinds()) rows.push_back(k);
+        return rows;
+    }();
     return table;
 }
 
 }  // namespace
+
+bool function_word(const std::string& word) {
+    return FUNCTION_WORDS.count(word) > 0;
+}
 
 std::string read_kind(const std::string& prompt) {
     const std::string line = last_line(prompt);
