@@ -1,0 +1,117 @@
+#include "toolkit/common/cleanup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace toolkit::cleanup {
+namespace {
+
+struct State {
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::function<void()>>> actions;
+    std::set<pid_t> groups;
+    bool ran = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::mutex& running() {
+    static std::mutex m;
+    return m;
+}
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int sig) {
+    const unsigned char b = static_cast<unsigned char>(sig);
+    if (signal_pipe[1] >= 0) [[maybe_unused]] auto n = ::write(signal_pipe[1], &b, 1);
+}
+
+}  // namespace
+
+void at_exit(std::string what, std::function<void()> action) {
+    std::lock_guard guard(state().lock);
+    state().actions.emplace_back(std::move(what), std::move(action));
+}
+
+void add_group(pid_t group) {
+    std::lock_guard guard(state().lock);
+    state().groups.insert(group);
+}
+
+void remove_group(pid_t group) {
+    std::lock_guard guard(state().lock);
+    state().groups.erase(group);
+}
+
+void run() {
+    // Whoever comes second waits for the first to finish, so the clean-up is never cut short.
+    std::lock_guard once(running());
+    decltype(State::actions) actions;
+    std::set<pid_t> groups;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().ran) return;
+        state().ran = true;
+        actions.swap(state().actions);
+        groups.swap(state().groups);
+    }
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        try {
+            it->second();
+        } catch (...) {
+            // A failing clean-up step never stops the others.
+        }
+    }
+    for (pid_t g : groups) ::kill(-g, SIGTERM);
+    if (!groups.empty()) {
+        ::usleep(200000);
+        for (pid_t g : groups) ::kill(-g, SIGKILL);
+    }
+}
+
+void exit(int code) {
+    run();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+void install_signal_handlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::pipe2(signal_pipe, O_CLOEXEC) != 0) return;
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGHUP, &sa, nullptr);
+        std::thread([] {
+            unsigned char sig = 0;
+            while (::read(signal_pipe[0], &sig, 1) != 1) {
+            }
+            exit(128 + sig);
+        }).detach();
+    });
+}
+
+void _reset() {
+    std::lock_guard guard(state().lock);
+    state().actions.clear();
+    state().groups.clear();
+    state().ran = false;
+}
+
+}  // namespace toolkit::cleanup

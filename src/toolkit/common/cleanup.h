@@ -1,0 +1,33 @@
+#pragma once
+// The one clean-up of a toolkit program, run once on every way out: a normal end, a three-line stop, an
+// error, Ctrl+C (130), SIGTERM (143) and SIGHUP (129). Its actions run last-registered first (one close per
+// engine the run started, then the card's exit claim), then every child process group still listed is
+// ended. A second signal does not cut it short, and an abandoned worker thread never holds the exit: the
+// program flushes and ends without waiting for it.
+//
+// This is the place a record of what a run started is to be hooked: each registration names what it undoes.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace toolkit::cleanup {
+
+// Adds an action; `what` names it (for instance "engine 7861").
+void at_exit(std::string what, std::function<void()> action);
+// A child process group the program started and ends at exit unless it was removed first.
+void add_group(pid_t group);
+void remove_group(pid_t group);
+
+// Runs the actions and ends the groups, once; later calls do nothing.
+void run();
+// run(), flush the console, then end the process with `code` at once.
+[[noreturn]] void exit(int code);
+// SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129.
+void install_signal_handlers();
+
+// Tests only: forgets what was registered and that the clean-up ran.
+void _reset();
+
+}  // namespace toolkit::cleanup

@@ -1,0 +1,172 @@
+#include "toolkit/common/takes.h"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <fmt/printf.h>
+
+#include "common/wav.h"
+#include "support/temp_dir.h"
+#include "toolkit/support/engine_fixture.h"
+
+namespace takes = toolkit::takes;
+using namespace toolkit_test;
+
+TEST(Takes, EnglishSoftening) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Red, green, and blue", "Red, green and blue"},
+        {"Yes, And then", "Yes And then"},
+        {"one,\nand two", "one and two"},
+        {"wait... and see", "wait, and see"},
+        {"wait....see", "wait,.see"},
+        {"wait\u2026see", "wait\u2026see"},
+        {"a  \t b", "a b"},
+        {"a  \nb", "a \nb"},
+        {"   ", ""},
+        {"sort, sort of, thence, andes", "sort, sort of, thence, andes"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(takes::soften_for_tts(in), want) << in;
+}
+
+TEST(Takes, SidecarsAndTheResumeRule) {
+    kv_test::TempDir dir("kv-takes");
+    const fs::path wav = dir.path / "x.wav files" / "100.wav";
+    EXPECT_EQ(takes::sidecar(wav), dir.path / "x.wav files" / "100.wav.txt");
+    EXPECT_EQ(takes::trimmed_copy(dir.path / "x.wav files" / "07.wav"), dir.path / "x.wav files" / "07_tmp.wav");
+    fs::create_directories(wav.parent_path());
+    EXPECT_FALSE(takes::read_sidecar(wav));
+    takes::write_sidecar(wav, "one\ntwo");
+    EXPECT_EQ(kv_test::slurp(takes::sidecar(wav)), "one\ntwo");
+    EXPECT_EQ(takes::read_sidecar(wav), "one\ntwo");
+    kv_test::spit(takes::sidecar(wav), "one\r\ntwo\rthree");
+    EXPECT_EQ(takes::read_sidecar(wav), "one\ntwo\nthree");
+    // Bytes that are not UTF-8 read as no sidecar.
+    kv_test::spit(takes::sidecar(wav), "caf\xe9");
+    EXPECT_FALSE(takes::read_sidecar(wav));
+    takes::write_sidecar(wav, "");
+    EXPECT_EQ(takes::read_sidecar(wav), "");
+
+    kv_test::spit(wav, std::string(19999, 'x'));
+    EXPECT_FALSE(takes::wav_ok(wav));
+    kv_test::spit(wav, std::string(20000, 'x'));
+    EXPECT_TRUE(takes::wav_ok(wav));
+    takes::write_sidecar(wav, "the sea");
+    EXPECT_TRUE(takes::chunk_is_current(wav, "the sea"));
+    takes::write_sidecar(wav, "the sea\n");
+    EXPECT_FALSE(takes::chunk_is_current(wav, "the sea"));
+    EXPECT_EQ(takes::trim_filter(),
+              "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4");
+}
+
+namespace {
+
+class Recording : public EngineTest {
+  protected:
+    fs::path out_ = dir_.path / "Episode1" / "output";
+    fs::path take_ = out_ / "07.wav";
+    takes::TakeSetup setup_;
+
+    void SetUp() override {
+        fs::create_directories(out_);
+        setup_.ffmpeg = "ffmpeg";
+        setup_.retry_pause_s = 0.05;
+        setup_.gen_timeout_s = 60;
+    }
+    fs::path scratch() const { return dir_.path / "Episode1" / ".korvane" / "scratch"; }
+    std::size_t attempt_folders() const {
+        std::error_code ec;
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch(), ec)) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(Recording, ATakeIsTrimmedAndPaddedAndItsSidecarWrittenLast) {
+    auto s = engine({{"takes", {{{"fault", "dead_air"}, {"seconds", 2.5}}}}});
+    const toolkit::TTS25Client client(s->url());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(takes::make_clip_retry(client, "The red fox runs across the field.", take_, 3, {}, setup_));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(takes::read_sidecar(take_), "The red fox runs across the field.");
+    EXPECT_TRUE(takes::wav_ok(take_));
+    EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
+    EXPECT_EQ(attempt_folders(), 0u);
+    // The engine's 2.5 s hole is trimmed; the end is 0.4 s of padding.
+    const auto audio = kv::wav::read(take_);
+    ASSERT_TRUE(audio);
+    int longest = 0, run = 0;
+    for (auto v : audio->samples) longest = std::max(longest, run = (std::abs(v) < 103 ? run + 1 : 0));
+    EXPECT_LT(longest, static_cast<int>(audio->rate * 1.0));
+    const std::size_t tail = static_cast<std::size_t>(audio->rate * 0.35) * audio->channels;
+    for (std::size_t i = audio->samples.size() - tail; i < audio->samples.size(); ++i)
+        ASSERT_EQ(audio->samples[i], 0) << "padding at sample " << i;
+    // Written where the attempt's own folder was, under the take's own file name.
+    const auto lines = requests();
+    ASSERT_EQ(lines.size(), 1u);
+    const Json body = Json::parse(lines[0]);
+    EXPECT_EQ(fs::path(body["out_path"].get<std::string>()).filename(), "07.wav");
+    EXPECT_EQ(fs::path(body["out_path"].get<std::string>()).parent_path().parent_path(), scratch());
+}
+
+TEST_F(Recording, ThreeFailingAttemptsAreLoggedAndPaused) {
+    auto s = engine({{"takes", {{{"fault", "error"}, {"message", "out of memory"}}}}});
+    const toolkit::TTS25Client client(s->url());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(takes::make_clip_retry(client, "the sea", take_, 3, {}, setup_));
+    const std::string line = "      generation attempt %d/3 failed: the speech engine answered 500: out of memory\n";
+    std::string want;
+    for (int t = 1; t <= 3; ++t) want += fmt::sprintf(line, t);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+    EXPECT_FALSE(fs::exists(take_));
+    EXPECT_FALSE(fs::exists(takes::sidecar(take_)));
+    // Success at the second attempt: one line.
+    // (The engine counts a rule's uses by its place in the plan, so this one takes a fresh place.)
+    set_plan({{"takes", {{{"file", "none.wav"}}, {{"fault", "error"}, {"times", 1}}}}});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(takes::make_clip_retry(client, "the sea", take_, 3, {}, setup_));
+    const std::string once = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 1) << once;
+}
+
+TEST_F(Recording, AFailingFfmpegLeavesTheTakeAndItsSidecarAlone) {
+    auto s = engine();
+    const toolkit::TTS25Client client(s->url());
+    kv_test::spit(take_, std::string(30000, 'o'));
+    takes::write_sidecar(take_, "the old text");
+    // Writes part of its output, then fails.
+    const fs::path fake = dir_.path / "ffmpeg";
+    kv_test::spit(fake, "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\necho 'Conversion failed!' >&2\nexit 1\n");
+    ::chmod(fake.c_str(), 0755);
+    setup_.ffmpeg = fake.string();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(takes::make_clip_retry(client, "the new text", take_, 1, {}, setup_));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "      generation attempt 1/1 failed: ffmpeg failed (status 1): Conversion failed!\n");
+    EXPECT_EQ(kv_test::slurp(take_), std::string(30000, 'o'));
+    EXPECT_EQ(takes::read_sidecar(take_), "the old text");
+    EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
+}
+
+TEST_F(Recording, AnAbandonedAttemptFinishingLateTouchesNothing) {
+    // The first request answers (and writes) 1.5 s late; the watchdog gives up after 0.5 s.
+    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 1.5}, {"times", 1}}}}});
+    const toolkit::TTS25Client client(s->url());
+    setup_.gen_timeout_s = 0.5;
+    // A trimmed copy a killed run left is cleared first.
+    kv_test::spit(takes::trimmed_copy(take_), "stale");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(takes::make_clip_retry(client, "the late take", take_, 2, {}, setup_));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "      generation attempt 1/2 failed: no answer after 0.5s - the TTS server looks HUNG; restart that "
+              "server\n");
+    const std::string take = kv_test::slurp(take_);
+    const auto side = takes::read_sidecar(take_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(kv_test::slurp(take_), take);
+    EXPECT_EQ(takes::read_sidecar(take_), side);
+    EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
+    EXPECT_EQ(attempt_folders(), 0u);
+}
