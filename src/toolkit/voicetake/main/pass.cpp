@@ -190,6 +190,7 @@ void Pass::record_pass() {
         auto& client = ensure_client();
         toolkit::takes::TakeSetup setup;
         setup.ffmpeg = S.FFMPEG;
+        setup.retry_pause_s = times.retry_pause_s;
         if (!toolkit::takes::make_clip_retry(client, want, paths[i], toolkit::takes::TRIES, {}, setup)) {
             log(fmt::format("[{}/{}] server kept failing - skipping for now; the verify pass below will retry it",
                             num3(i), n));
@@ -443,6 +444,7 @@ void Pass::record_again(const std::vector<int>& still_bad, int rnd) {
         take.temperature = temp;
         toolkit::takes::TakeSetup setup;
         setup.ffmpeg = S.FFMPEG;
+        setup.retry_pause_s = times.retry_pause_s;
         if (!toolkit::takes::make_clip_retry(client, toolkit::takes::soften_for_tts(chunks[i]), paths[i],
                                              toolkit::takes::TRIES, take, setup)) {
             log(fmt::format("    chunk {}: server kept failing - leaving it for the next round", num3(i)));

@@ -42,6 +42,7 @@ std::string num2(int i);
 // The run's waits; tests shorten them.
 struct PassTimes {
     double engine_wait_minutes = 15;  // for an engine to answer, and for its model to load
+    double retry_pause_s = 5.0;       // between two attempts of a take
 };
 
 struct BestSaid {
