@@ -10,6 +10,7 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
@@ -19,7 +20,6 @@
 #include "toolkit/voicetake/checks.h"
 #include "toolkit/voicetake/engine.h"
 #include "toolkit/submend/settings.h"
-#include "toolkit/voicetake/main/card.h"
 #include "toolkit/voicetake/whisper.h"
 
 namespace voicetake {
@@ -118,7 +118,7 @@ bool Pass::stop() {
 }
 
 bool Pass::card_point() {
-    return card_turn("voice", [this] { return stop(); });
+    return toolkit::card::card_turn("voice", [this]() -> std::optional<bool> { return stop(); });
 }
 
 // ---- start and the recording pass ----
@@ -576,6 +576,10 @@ void Pass::join_and_finish() {
     const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
     if (changed || !kv::fs::exists(master)) {
         join_master(master);
+        // The report of an earlier run describes the master just replaced: it must not stand for this one
+        // should the run stop before its own report.
+        std::error_code ec;
+        fs::remove(S.OUTPUT_DIR / "verify_report.txt", ec);
         final_subtitles(master);
     } else {
         log("Nothing changed and episode_final.wav already exists - keeping the current master.");
