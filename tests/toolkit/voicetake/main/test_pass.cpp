@@ -306,6 +306,31 @@ TEST_F(PassTest, TheCardAskedForClosesTheEngineAndTheNextTakeStartsIt) {
 }
 #endif
 
+TEST(RepairBranchLoad, ThresholdsComparedWithTheRecorders) {
+    const submend::Settings keep = submend::settings();
+    EXPECT_TRUE(voicetake::threshold_warnings(0.93, 0.92, 0.45, 0.4).empty());
+    submend::Settings s = keep;
+    s.MAX_PAUSE = 0.5;
+    submend::set_settings(s);
+    EXPECT_EQ(voicetake::threshold_warnings(0.95, 0.92, 0.45, 0.4),
+              (std::vector<std::string>{
+                  "  *** WARNING: SIM_THRESHOLD is 0.95 here but 0.93 in submend - put them back in step.",
+                  "  *** WARNING: MAX_PAUSE is 0.45 here but 0.5 in submend - put them back in step."}));
+    submend::set_settings(keep);
+
+    ::setenv("KV_TOOLKIT_WITHOUT", "submend", 1);
+    toolkit::_reread_without();
+    const auto off = voicetake::load_repair_branch();
+    EXPECT_FALSE(off.branch.has_value());
+    EXPECT_EQ(off.error, "submend was left out by KV_TOOLKIT_WITHOUT");
+    ::unsetenv("KV_TOOLKIT_WITHOUT");
+    toolkit::_reread_without();
+    const auto on = voicetake::load_repair_branch();
+    ASSERT_TRUE(on.branch.has_value());
+    EXPECT_TRUE(on.branch->clean_srt_file && on.branch->script_srt_file);
+    EXPECT_FALSE(on.branch->diagnose || on.branch->apply_repair || on.branch->edge_sounds);
+}
+
 TEST(PassNumbers, ChunkNumbersAndTakes) {
     EXPECT_EQ(voicetake::num3(6), "007");
     EXPECT_EQ(voicetake::num2(6), "07");
