@@ -552,14 +552,16 @@ void Pass::final_subtitles(const fs::path& master) {
     kv::proc::Options o;
     o.output = kv::proc::Output::Null;
     o.new_process_group = true;
-    const auto done = kv::proc::run(argv, o);
+    // Its process group is ended by the clean-up should the run be stopped while it listens.
+    auto child = kv::proc::Child::start(argv, o);
+    toolkit::cleanup::add_group(child.pid());
+    const int code = child.wait();
+    toolkit::cleanup::remove_group(child.pid());
     if (!kv::fs::is_file(srt))
         three_line("the transcriber wrote no episode_final.srt for the joined master.",
-                   fmt::format("it exited with status {} and left no subtitles in {}.", done.code,
-                               S.OUTPUT_DIR.string()),
+                   fmt::format("it exited with status {} and left no subtitles in {}.", code, S.OUTPUT_DIR.string()),
                    "check the transcriber (EPISODE_WHISPER), then run this again.");
-    if (done.code != 0)
-        log(fmt::format("the transcriber exited with status {} but wrote episode_final.srt", done.code));
+    if (code != 0) log(fmt::format("the transcriber exited with status {} but wrote episode_final.srt", code));
     if (R && R->clean_srt_file) {
         const auto dropped = R->clean_srt_file(srt);
         if (!dropped.empty()) {
