@@ -23,10 +23,11 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs and the card reader are real; the recorder,
+# The toolkit a new episode inherits. The build factory's programs, the card reader and the recorder are real;
 # the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that
 # stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
+recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
@@ -34,6 +35,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
     vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
+    voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -62,6 +64,9 @@ cat >"$cfg" <<JSON
   },
   "vision": {
     "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")"
+  },
+  "transcribe": {
+    "exe": "$(json "$build/standins/transcriber/transcriber")"
   }
 }
 JSON
@@ -77,6 +82,16 @@ clips() {
   set -e
 }
 reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
+
+# The stand-in engine's first take of chunk 1 says one whole sentence twice, and its first take of chunk 4
+# has nonsense in it: the recorder hears both, and records each again.
+export KV_SPEECH_FAULTS="$demo/standins/speech-faults.json"
+cat >"$KV_SPEECH_FAULTS" <<'JSON'
+{"takes": [
+  {"file": "01.wav", "times": 1, "fault": "double", "phrase": "There is almost no wind at all."},
+  {"file": "04.wav", "times": 1, "fault": "gibberish", "count": 5}
+]}
+JSON
 
 echo "demo: episode --version"
 "$episode" --version
@@ -122,6 +137,7 @@ clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
 if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"
-  echo "demo: yet (see above); the footage, the film and its checks come after it."
+  echo "demo: stopped here: the narration is recorded, checked and joined (the recorder found the doubled"
+  echo "demo: sentence and the nonsense and recorded both chunks again); the run stopped at the footage, whose"
+  echo "demo: downloader is not built yet (see above); the film and its checks come after it."
 fi
