@@ -12,6 +12,8 @@
 // Fault plan (KV_TRANSCRIBER_FAULTS, a JSON file), all keys optional:
 //   "crash": true      exit with status 3 at once, writing nothing
 //   "hang": true       never end (until killed), writing nothing
+//   "exit_status": n   exit with status n after writing every SRT
+//   "crash_after": k   write the SRTs of the first k WAVs, then exit with status 3
 //   "wavs": [rules]    per WAV, the first rule whose "file" is its file name (or that has no "file"):
 //     {"fault": "empty"}                         an empty SRT
 //     {"fault": "missing"}                       no SRT for it
@@ -165,7 +167,12 @@ int main(int argc, char** argv) {
 
     standin::said::Library library(standin::said::registry_dir());
     int failed = 0;
+    const long crash_after =
+        plan.contains("crash_after") && plan["crash_after"].is_number_integer() ? plan["crash_after"].get<long>() : -1;
+    long written = 0;
     for (const auto& wav : wavs) {
+        if (crash_after >= 0 && written >= crash_after) return 3;
+        ++written;
         fs::path dir = out_dir.empty() ? wav.parent_path() : out_dir;
         std::string why;
         auto audio = kv::wav::read(wav, &why);
@@ -210,5 +217,6 @@ int main(int argc, char** argv) {
         std::printf("heard %s: %zu word(s)\n", wav.c_str(), words.size());
         std::fflush(stdout);
     }
+    if (plan.contains("exit_status") && plan["exit_status"].is_number_integer()) return plan["exit_status"].get<int>();
     return failed ? 1 : 0;
 }

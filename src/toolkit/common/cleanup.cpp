@@ -88,6 +88,12 @@ void exit(int code) {
     ::_exit(code);
 }
 
+void stop(const Stop& s) {
+    std::fflush(stdout);
+    std::fwrite(s.lines.data(), 1, s.lines.size(), stderr);
+    exit(s.exit_code);
+}
+
 void install_signal_handlers() {
     static std::once_flag once;
     std::call_once(once, [] {

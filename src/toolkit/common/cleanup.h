@@ -10,9 +10,22 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace toolkit::cleanup {
+
+// A three-line stop ("ERROR: ", "  why : ", "  next: ") on its way to the program's end: whoever catches it
+// prints its lines on stderr and ends the program with its code through stop().
+struct Stop : std::runtime_error {
+    Stop(std::string what, std::string why, std::string next, int code = 1)
+        : std::runtime_error(what), lines("ERROR: " + what + "\n  why : " + why + "\n  next: " + next + "\n"),
+          exit_code(code) {}
+    std::string lines;
+    int exit_code;
+};
+// Prints the stop's lines on stderr and ends the program through exit().
+[[noreturn]] void stop(const Stop& s);
 
 // Adds an action; `what` names it (for instance "engine 7861").
 void at_exit(std::string what, std::function<void()> action);
