@@ -157,6 +157,20 @@ fs::path marker(const fs::path& output_dir, const Args& a, std::string_view suff
     return output_dir / fmt::format("SHARD_{}-{}.{}", a.start, a.end, suffix);
 }
 
+Resume resume_check(const fs::path& dest, const std::string& text) {
+    if (!takes::wav_ok(dest)) return Resume::record;
+    const auto sc = takes::read_sidecar(dest);
+    if (!sc) {
+        // Should its sidecar not be written, the next run adopts the take again.
+        try {
+            takes::write_sidecar(dest, text);
+        } catch (const std::exception&) {
+        }
+        return Resume::adopted;
+    }
+    return *sc == text ? Resume::current : Resume::record;
+}
+
 int run(const Args& a, const Settings& s, const Waits& waits) {
     const std::string server = server_for_port(s.TTS_SERVER, a.port);
     std::error_code ec;
@@ -200,22 +214,9 @@ int run(const Args& a, const Settings& s, const Waits& waits) {
     for (long long k = start; k <= end; ++k) {
         const std::string text = takes::soften_for_tts(chunks[static_cast<std::size_t>(k - 1)]);
         const fs::path dest = take_path(s.OUTPUT_DIR, k);
-        if (takes::wav_ok(dest)) {
-            const auto sc = takes::read_sidecar(dest);
-            if (!sc) {
-                // A take without a readable sidecar is adopted; should its sidecar not be written, the next
-                // run adopts it again.
-                try {
-                    takes::write_sidecar(dest, text);
-                } catch (const std::exception&) {
-                }
-                ++skipped;
-                continue;
-            }
-            if (*sc == text) {
-                ++skipped;
-                continue;
-            }
+        if (resume_check(dest, text) != Resume::record) {
+            ++skipped;
+            continue;
         }
         const double t0 = kv::clock::monotonic();
         if (!make_clip_retry(client, text, dest, setup)) {

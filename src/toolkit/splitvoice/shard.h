@@ -69,6 +69,11 @@ bool make_clip_retry(const toolkit::TTS25Client& client, const std::string& text
 // The take of chunk k (counting from 1): NN.wav, NN at least two digits.
 std::filesystem::path take_path(const std::filesystem::path& output_dir, long long k);
 
+// Whether chunk's take at dest is to be recorded for `text`: a take of the least size whose sidecar holds
+// exactly the text is current; one without a readable sidecar is adopted (its sidecar written now).
+enum class Resume { record, current, adopted };
+Resume resume_check(const std::filesystem::path& dest, const std::string& text);
+
 // The command line.
 struct Args {
     long long port = 0, start = 0, end = 0;

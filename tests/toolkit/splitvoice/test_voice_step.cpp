@@ -1,13 +1,12 @@
 // The voice step on the demo episode with the real shard recorder: two stand-in engines started through the
 // launcher record the two halves side by side, and the recorder after them finds every chunk current.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/http.h"
 #include "kvbase/demo_fixture.h"
 #include "kvbase/steps_servers.h"
-#include <fmt/format.h>
-
-#include "common/http.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/takes.h"
