@@ -23,9 +23,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs are real; the recorder, the downloader,
-# the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops with the
-# toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs and the shard recorder are real; the
+# recorder, the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
@@ -33,6 +33,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
+    splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -77,10 +78,13 @@ echo
 echo "demo: episode build 1 - the build factory installs the episode"
 "$episode" build 1 --config "$cfg"
 echo
-echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
+# Two speech engines record the narration side by side, one shard recorder each, whatever the card says.
+export EPISODE_ENGINES=2
+echo "demo: episode voice 1 --dry-run - what the voice step would start and run (EPISODE_ENGINES=2)"
 "$episode" voice 1 --dry-run --config "$cfg"
 echo
-echo "demo: episode run 1 - every step in order, skipping what is done and fresh"
+echo "demo: episode run 1 - every step in order, skipping what is done and fresh; two stand-in engines record"
+echo "demo: the two halves of the narration before the recorder checks them"
 set +e
 "$episode" run 1 --config "$cfg"
 code=$?
@@ -90,6 +94,7 @@ echo "demo: episode status"
 "$episode" status --config "$cfg"
 echo
 if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"
-  echo "demo: yet (see above); the footage, the film and its checks come after it."
+  echo "demo: stopped here: the two shard recorders recorded the narration (see above), then the run stopped"
+  echo "demo: at the recorder that checks every chunk, the first toolkit program that is not built yet; the"
+  echo "demo: footage, the film and its checks come after it."
 fi
