@@ -57,16 +57,18 @@ std::vector<std::string> read_chunks(const fs::path& script) {
 }  // namespace
 
 Settings load_settings(const fs::path& ep_dir) {
-    namespace lookup = toolkit::settings;
-    Settings s;
-    s.EP_DIR = ep_dir;
-    s.VOICE_REF = lookup::kv_setting(ep_dir, "EPISODE_VOICE_REF", "@@EPISODE_VOICE_REF@@", "your narrator reference clip");
-    s.TTS_SERVER = lookup::kv_setting(ep_dir, "EPISODE_TTS_SERVER", "@@EPISODE_TTS_SERVER@@",
-                                      "the speech engine's address", "", false);
-    s.VOICE_PARAMS = _voice_params(ep_dir);
-    s.FFMPEG = lookup::kv_setting(ep_dir, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg");
-    s.SCRIPT_TXT = ep_dir / "script.txt";
-    s.OUTPUT_DIR = ep_dir / "output";
+    using toolkit::settings::kv_setting;
+    // A braced list runs in order: the first setting found nowhere is the one reported.
+    Settings s{
+        .EP_DIR = ep_dir,
+        .VOICE_REF = kv_setting(ep_dir, "EPISODE_VOICE_REF", "@@EPISODE_VOICE_REF@@", "your narrator reference clip"),
+        .TTS_SERVER = kv_setting(ep_dir, "EPISODE_TTS_SERVER", "@@EPISODE_TTS_SERVER@@", "the speech engine's address",
+                                 "", false),
+        .VOICE_PARAMS = _voice_params(ep_dir),
+        .FFMPEG = kv_setting(ep_dir, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg"),
+        .SCRIPT_TXT = ep_dir / "script.txt",
+        .OUTPUT_DIR = ep_dir / "output",
+    };
     toolkit::set_language(toolkit::language_at_start());
     return s;
 }

@@ -18,28 +18,9 @@ using splitvoice::Waits;
 namespace {
 
 Waits short_waits() {
-    Waits w;
-    w.server_minutes = 0.01;
-    w.server_try_s = 0.5;
-    w.server_pause_s = 0.1;
-    w.model_minutes = 0.01;
-    w.model_poll_s = 0.05;
-    w.gen_timeout_s = 60;
-    w.retry_pause_s = 0.05;
-    return w;
+    return {.server_minutes = 0.01, .server_try_s = 0.5, .server_pause_s = 0.1, .model_minutes = 0.01,
+            .model_poll_s = 0.05, .gen_timeout_s = 60, .retry_pause_s = 0.05};
 }
-
-// An environment variable set for one test.
-struct Env {
-    std::string name;
-    Env(std::string n, const char* value) : name(std::move(n)) {
-        if (value)
-            ::setenv(name.c_str(), value, 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~Env() { ::unsetenv(name.c_str()); }
-};
 
 }  // namespace
 
@@ -95,7 +76,7 @@ TEST(ShardVoice, TheVoiceParamsFromTheEnvironmentOrTheSettingsFile) {
     kv_test::TempDir dir("kv-shard-voice");
     const std::string config = (dir.path / "config.json").string();
     kv_test::spit(config, R"({"voice": {"params": {"emo_alpha": 0.5}}})");
-    const Env c("EPISODE_CONFIG", config.c_str());
+    ::setenv("EPISODE_CONFIG", config.c_str(), 1);
     const std::pair<const char*, const char*> cases[] = {
         {R"( {"duration_factor": 1.08} )", R"({"duration_factor":1.08})"},
         {"[1, 2]", "{}"},
@@ -104,7 +85,10 @@ TEST(ShardVoice, TheVoiceParamsFromTheEnvironmentOrTheSettingsFile) {
         {"  ", R"({"emo_alpha":0.5})"},
     };
     for (const auto& [raw, want] : cases) {
-        const Env v("EPISODE_VOICE_PARAMS", raw);
+        if (raw)
+            ::setenv("EPISODE_VOICE_PARAMS", raw, 1);
+        else
+            ::unsetenv("EPISODE_VOICE_PARAMS");
         EXPECT_EQ(splitvoice::_voice_params(dir.path).dump(), want) << (raw ? raw : "(unset)");
     }
     // Without the member, or with a settings file whose top is no object: empty.
@@ -112,6 +96,8 @@ TEST(ShardVoice, TheVoiceParamsFromTheEnvironmentOrTheSettingsFile) {
         kv_test::spit(config, text);
         EXPECT_EQ(splitvoice::_voice_params(dir.path).dump(), "{}") << text;
     }
+    ::unsetenv("EPISODE_VOICE_PARAMS");
+    ::unsetenv("EPISODE_CONFIG");
 }
 
 namespace {
