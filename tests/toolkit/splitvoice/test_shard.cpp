@@ -283,3 +283,29 @@ TEST_F(ShardTakes, StopsBeforeAndWhileWaitingForTheEngine) {
         EXPECT_TRUE(requests().empty());
     }
 }
+
+TEST_F(ShardTakes, ErrorsOutsideTheStopsWriteNoMarker) {
+    kv_test::spit(settings_.VOICE_REF, "RIFF");
+    const splitvoice::Args a{free_port(), 1, 2};
+    settings_.TTS_SERVER = "http://127.0.0.1:7860/";
+    const auto what_of = [&] {
+        try {
+            splitvoice::run(a, settings_, short_waits());
+        } catch (const toolkit::cleanup::Stop& e) {
+            EXPECT_EQ(e.exit_code, 1);
+            EXPECT_EQ(std::count(e.lines.begin(), e.lines.end(), '\n'), 3) << e.lines;
+            return std::string(e.what());
+        }
+        return std::string("(no stop)");
+    };
+    // A script that is no UTF-8 text, one that cannot be read, and an output folder that cannot be made.
+    kv_test::spit(settings_.SCRIPT_TXT, "CHUNK 1\nCaf\xe9.\n");
+    EXPECT_EQ(what_of(), settings_.SCRIPT_TXT.string() + " is not UTF-8 text");
+    fs::remove(settings_.SCRIPT_TXT);
+    fs::create_directories(settings_.SCRIPT_TXT);
+    EXPECT_EQ(what_of().rfind("cannot read " + settings_.SCRIPT_TXT.string() + ": ", 0), 0u);
+    settings_.OUTPUT_DIR = settings_.SCRIPT_TXT / "x" / "output";
+    kv_test::spit(settings_.SCRIPT_TXT / "x", "a file");
+    EXPECT_EQ(what_of().rfind("cannot create " + settings_.OUTPUT_DIR.string() + ": ", 0), 0u);
+    EXPECT_TRUE(fs::is_empty(ep_ / "output"));
+}
