@@ -1,5 +1,6 @@
 // The voice step on the demo episode with the real shard recorder: two stand-in engines started through the
-// launcher record the two halves side by side, and the recorder after them finds every chunk current.
+// launcher record the two halves side by side, and the recorder after them finds every chunk current, records
+// none and checks them all.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,17 +36,14 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
     EnginesGone gone{base};
     fs::remove(d.templates / "splitvoice");
     fs::copy_file(KV_SPLITVOICE, d.templates / "splitvoice");
-    // The recorder after the shards: it notes which takes it finds current (take and sidecar in place) and
-    // records nothing.
-    write_script(d.templates / "voicetake",
-                 "n=0; for t in output/[0-9][0-9].wav; do\n"
-                 "  [ \"$(wc -c < \"$t\")\" -ge 20000 ] && [ -s \"$t.txt\" ] && n=$((n+1))\n"
-                 "done\necho \"voicetake: $n current\" >> \"$KV_REC_LOG\"\n");
+    fs::remove(d.templates / "voicetake");
+    fs::copy_file(KV_VOICETAKE, d.templates / "voicetake");
     Json settings = kv::json::load(d.config);
     settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(base) + "/";
     settings["voice"]["engine_launcher"] = std::string(KV_BINARY_DIR) + "/standins/speech-engine/launch_tts.sh";
+    settings["transcribe"]["exe"] = std::string(KV_BINARY_DIR) + "/standins/transcriber/transcriber";
     write_file(d.config, settings.dump(2));
-    const fs::path requests = d.tmp.path / "requests.jsonl", rec_log = d.tmp.path / "recorder.log";
+    const fs::path requests = d.tmp.path / "requests.jsonl";
 
     ASSERT_EQ(d.episode({"build", "1"}).code, 0);
     kv::proc::Options o;
@@ -54,11 +52,12 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
                      {"EPISODE_VOICE_PARAMS", std::nullopt},
                      {"KV_SPEECH_REQUESTS", requests.string()},
                      {"KV_STANDIN_REGISTRY", (d.tmp.path / "registry").string()},
-                     {"KV_REC_LOG", rec_log.string()}};
+                     {"KV_SPEECH_FAULTS", std::nullopt}};
     const auto r = kv::proc::run({EPISODE_PROGRAM.string(), "voice", "1", "--config", d.config.string()}, o,
                                  kv::proc::after(240));
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("running 2 speech engines"));
+    EXPECT_THAT(r.output, HasSubstr("generation: 0 made, 12 already correct (skipped)."));
 
     const auto chunks = submend::split_chunks(*kv::fs::read_text(d.ep / "script.txt", {true, true, true}));
     ASSERT_EQ(chunks.size(), 12u);
@@ -70,7 +69,7 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
         EXPECT_TRUE(toolkit::takes::wav_ok(take)) << take;
         EXPECT_EQ(toolkit::takes::read_sidecar(take), toolkit::takes::soften_for_tts(chunks[k - 1])) << take;
     }
-    // Each chunk asked for once, and the recorder found all twelve current.
+    // Each chunk asked for once: the recorder after the shards found all twelve current.
     std::ifstream in(requests);
     std::set<std::string> asked;
     std::size_t lines = 0;
@@ -78,7 +77,6 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
         asked.insert(fs::path(Json::parse(line)["out_path"].get<std::string>()).filename().string());
     EXPECT_EQ(lines, 12u);
     EXPECT_EQ(asked.size(), 12u);
-    EXPECT_EQ(kv_test::slurp(rec_log), "voicetake: 12 current\n");
     // The engines this run started are closed.
     EXPECT_TRUE(eventually([&] { return !kvbase::steps::listening("127.0.0.1", base, 0.2) && !kvbase::steps::listening("127.0.0.1", base + 1, 0.2); }));
 }
