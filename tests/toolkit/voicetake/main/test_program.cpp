@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 
 #include "common/fs.h"
@@ -209,6 +211,25 @@ TEST_F(Program, Languages) {
     ASSERT_EQ(en.code, 0) << en.output;
     EXPECT_THAT(kv_test::slurp(requests_), HasSubstr("\"lang\": \"EN\""));
     EXPECT_THAT(kv_test::slurp(requests_), Not(HasSubstr("\"ES\"")));
+}
+
+TEST_F(Program, SignalsRunTheCleanUp) {
+    faults(Json::array({{{"file", "01.wav"}, {"fault", "hang"}}}));
+    for (const auto& [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGINT, 130}}) {
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+        kv::proc::Options o;
+        o.cwd = ep_;
+        o.env_changes = env_;
+        auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
+        // Once the engine it started answers, the first take hangs there.
+        ASSERT_TRUE(eventually([&] { return kv::fs::exists(requests_) && !kv_test::slurp(requests_).empty(); }, 30));
+        child.send_signal(sig);
+        const auto rc = child.wait_for(kv::proc::after(30));
+        ASSERT_TRUE(rc.has_value());
+        EXPECT_EQ(*rc, code);
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10)) << "the engine it started is closed";
+        fs::remove(requests_);
+    }
 }
 
 TEST_F(Program, Stops) {
