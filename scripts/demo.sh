@@ -23,9 +23,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs, the card reader and the recorder are real;
-# the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that
-# stops with the toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder and the shard
+# recorder are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
@@ -35,6 +35,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
     vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
+    splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
@@ -114,10 +115,13 @@ echo
 echo "demo: episode voice-test - the test sentence in every voice setting, on a speech engine it starts itself"
 "$episode" voice-test --config "$cfg"
 echo
-echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
+# Two speech engines record the narration side by side, one shard recorder each, whatever the card says.
+export EPISODE_ENGINES=2
+echo "demo: episode voice 1 --dry-run - what the voice step would start and run (EPISODE_ENGINES=2)"
 "$episode" voice 1 --dry-run --config "$cfg"
 echo
-echo "demo: episode run 1 - every step in order, skipping what is done and fresh"
+echo "demo: episode run 1 - every step in order, skipping what is done and fresh; two stand-in engines record"
+echo "demo: the two halves of the narration before the recorder checks them"
 set +e
 "$episode" run 1 --config "$cfg"
 code=$?
@@ -137,7 +141,8 @@ clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
 if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: the narration is recorded, checked and joined (the recorder found the doubled"
-  echo "demo: sentence and the nonsense and recorded both chunks again); the run stopped at the footage, whose"
-  echo "demo: downloader is not built yet (see above); the film and its checks come after it."
+  echo "demo: stopped here: two shard recorders recorded the two halves of the narration, then the recorder"
+  echo "demo: checked and joined it (it found the doubled sentence and the nonsense and recorded both chunks"
+  echo "demo: again); the run stopped at the footage, whose downloader is not built yet (see above); the film"
+  echo "demo: and its checks come after it."
 fi
