@@ -717,6 +717,25 @@ bool with_or_without_s(const Vocabulary& v, std::string_view w, std::uint64_t ta
     return !w.empty() && w.back() == 's' && v.index().holds(w.substr(0, w.size() - 1), table);
 }
 
+// A word test asked once per distinct word in one call.
+class Memo {
+  public:
+    explicit Memo(std::function<bool(std::string_view)> test) : test_(std::move(test)) {}
+    bool operator()(std::string_view w) {
+        auto it = seen_.find(w);
+        if (it == seen_.end()) it = seen_.emplace(std::string(w), test_(w)).first;
+        return it->second;
+    }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::function<bool(std::string_view)> test_;
+    std::unordered_map<std::string, bool, Hash, std::equal_to<>> seen_;
+};
+
 struct AnchorCounts {
     Counts counts, signals, declared, owned, dedicated, noun_use;
     std::unordered_set<std::string> shaped, demonyms;
@@ -740,6 +759,18 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
         if (!v.PLACE_SKIP_TOPIC.contains(w) && !_names_an_age(w)) topic_words.insert(w);
     const std::unordered_set<std::string> stops(stop.begin(), stop.end());
     static const WordSet LEADING{"the", "a", "an"};
+
+    // The word tests a run asks, once per distinct word.
+    Memo not_a_head([&](std::string_view h) {
+        return v.visual_class(h) == "creature" || v.is_extinct(h) ||
+               index.holds(h, in::GENERIC_WORDS | in::MATERIAL_WORDS);
+    });
+    Memo land_demonym([](std::string_view w) { return _land_demonym(w); });
+    Memo creature_or_people(
+        [&](std::string_view a) { return v.visual_class(lower_ascii(a)) == "creature" || _a_people(a); });
+    Memo demonym_noun([](std::string_view a) { return _is_demonym_noun(a); });
+    Memo known_noun([](std::string_view a) { return _known_noun(a); });
+    Memo adjective_shape([&](std::string_view t) { return v.ADJECTIVE_SHAPE.match(t).has_value(); });
 
     AnchorCounts c;
     std::ptrdiff_t pos = 0;
@@ -782,7 +813,7 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
             const bool shaped_like = ends_with(word, "an") || ends_with(word, "ese") ||
                                      ends_with(word, "ish") || ends_with(word, "ic");
             if (shaped_like && v.DEMONYM.match(std::string(word) + " " + std::string(after)) &&
-                _is_demonym_noun(after)) {
+                demonym_noun(after)) {
                 c.demonyms.insert(words[0]);
                 continue;
             }
@@ -792,23 +823,22 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
             }))
             continue;
         if (stops.count(head) != 0) continue;
-        if (v.visual_class(head) == "creature" || v.is_extinct(head)) continue;
-        if (index.holds(head, in::GENERIC_WORDS | in::MATERIAL_WORDS)) continue;
+        if (not_a_head(head)) continue;
         if (std::any_of(words.begin(), words.end(), [&](const std::string& w) {
                 return v.SKY_NAMES.contains(w) || one_of(v.DEEP_TIME, w);
             }))
             continue;
-        if (one && _land_demonym(words[0])) continue;
-        if (!after.empty() && (v.visual_class(after_low) == "creature" || _a_people(after))) continue;
+        if (one && land_demonym(words[0])) continue;
+        if (!after.empty() && creature_or_people(after)) continue;
 
         const std::string name = kv::text::join(" ", words);
         c.counts.add(name);
-        const bool adjective = one && (v.ADJECTIVE_SHAPE.match(tok(start)) || ends_with(words[0], "que"));
+        const bool adjective = one && (adjective_shape(tok(start)) || ends_with(words[0], "que"));
         if (adjective) {
             c.shaped.insert(name);
             const bool noun = possessive || after.empty() || !ascii_letter(after.front()) ||
                               all_upper(after) || v.NOUN_USE.contains(after_low) ||
-                              (!v.OF_ARTICLES.contains(before_low) && !_known_noun(after));
+                              (!v.OF_ARTICLES.contains(before_low) && !known_noun(after));
             if (noun) c.noun_use.add(name);
         }
         const bool initial = start == 0 || v.SENTENCE_END.contains(before) || before == "CHUNK";
