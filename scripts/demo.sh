@@ -23,16 +23,18 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs are real; the recorder, the downloader,
-# the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops with the
-# toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs and the recorder are real; the
+# downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops
+# with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
+recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
+    voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -58,8 +60,21 @@ cat >"$cfg" <<JSON
   "voice": {
     "reference": "$(json "$demo/narrator.wav")",
     "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")"
+  },
+  "transcribe": {
+    "exe": "$(json "$build/standins/transcriber/transcriber")"
   }
 }
+JSON
+
+# The stand-in engine's first take of chunk 1 says one whole sentence twice, and its first take of chunk 4
+# has nonsense in it: the recorder hears both, and records each again.
+export KV_SPEECH_FAULTS="$demo/standins/speech-faults.json"
+cat >"$KV_SPEECH_FAULTS" <<'JSON'
+{"takes": [
+  {"file": "01.wav", "times": 1, "fault": "double", "phrase": "There is almost no wind at all."},
+  {"file": "04.wav", "times": 1, "fault": "gibberish", "count": 5}
+]}
 JSON
 
 echo "demo: episode --version"
@@ -90,6 +105,7 @@ echo "demo: episode status"
 "$episode" status --config "$cfg"
 echo
 if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"
-  echo "demo: yet (see above); the footage, the film and its checks come after it."
+  echo "demo: stopped here: the narration is recorded, checked and joined (the recorder found the doubled"
+  echo "demo: sentence and the nonsense and recorded both chunks again); the run stopped at the footage, whose"
+  echo "demo: downloader is not built yet (see above); the film and its checks come after it."
 fi

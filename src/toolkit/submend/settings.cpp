@@ -6,6 +6,7 @@
 
 #include "common/fs.h"
 #include "toolkit/common/language.h"
+#include "toolkit/common/settings.h"
 
 namespace submend {
 namespace {
@@ -21,12 +22,6 @@ Holder& holder() {
 }
 
 }  // namespace
-
-std::string program_dir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
-}
 
 Settings load(std::string_view ep_dir) {
     Settings s;
@@ -54,7 +49,7 @@ Settings load(std::string_view ep_dir) {
 
 Settings& settings() {
     Holder& h = holder();
-    std::call_once(h.once, [&] { h.s = load(program_dir()); });
+    std::call_once(h.once, [&] { h.s = load(toolkit::settings::program_dir().string()); });
     return h.s;
 }
 

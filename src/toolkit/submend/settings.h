@@ -68,8 +68,6 @@ struct Settings {
 
 // The values for an episode folder and the toolkit's language record as the program set it.
 Settings load(std::string_view ep_dir);
-// The folder of the running program, links resolved.
-std::string program_dir();
 
 // The settings in force: loaded for the program's folder on first use, replaceable afterwards.
 Settings& settings();
