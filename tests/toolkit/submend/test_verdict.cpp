@@ -342,30 +342,6 @@ class Diagnose : public ::testing::Test {
     const std::vector<Piece> repeat = {quiet(0.3), tone(1.7), quiet(0.5), tone(1.7), quiet(0.5), tone(1.7), quiet(0.6)};
     const std::vector<Cue> repeat_cues = {{0.3, 2.0, A}, {2.5, 4.2, A}, {4.7, 6.4, B}};
 
-    void write_header_take(int bits, int format) {
-        std::string h = "RIFF";
-        const auto u32 = [&](std::uint32_t v) {
-            for (int k = 0; k < 4; ++k) h.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-        };
-        const auto u16 = [&](unsigned v) {
-            h.push_back(static_cast<char>(v & 0xFF));
-            h.push_back(static_cast<char>((v >> 8) & 0xFF));
-        };
-        const std::uint32_t bytes = 1600 * static_cast<std::uint32_t>(bits / 8);
-        u32(36 + bytes);
-        h += "WAVEfmt ";
-        u32(16);
-        u16(static_cast<unsigned>(format));
-        u16(1);
-        u32(16000);
-        u32(16000 * static_cast<std::uint32_t>(bits / 8));
-        u16(static_cast<unsigned>(bits / 8));
-        u16(static_cast<unsigned>(bits));
-        h += "data";
-        u32(bytes);
-        h += std::string(bytes, '\x10');
-        kv_test::spit(wav, h);
-    }
 };
 
 TEST_F(Diagnose, NothingForWhatCannotBeJudged) {
@@ -375,7 +351,7 @@ TEST_F(Diagnose, NothingForWhatCannotBeJudged) {
     EXPECT_FALSE(submend::diagnose(SCRIPT, dir.path / "none.srt", wav));  // no subtitles
     EXPECT_FALSE(submend::diagnose(SCRIPT, dir.path / "none.srt", dir.path / "none.wav"));
     for (const auto& [bits, format] : {std::pair{8, 1}, {24, 1}, {32, 3}}) {
-        write_header_take(bits, format);
+        write_header_take(wav, bits, format);
         EXPECT_FALSE(submend::diagnose(SCRIPT, srt, wav)) << bits << "-bit";
     }
     fs::remove(wav);
