@@ -267,6 +267,27 @@ TEST_F(Recheck, StopsBeforeAnythingIsHeard) {
     EXPECT_FALSE(fs::exists(report));
 }
 
+TEST_F(Recheck, ATranscriberThatCannotStartOrAReportThatCannotBeWrittenStops) {
+    tones(1);
+    master();
+    write_file(dir_.path / "not-a-program", "plain text");
+    const auto r = recheck({{"EPISODE_WHISPER", (dir_.path / "not-a-program").string()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.output, HasSubstr("\n     001\nERROR: the transcriber could not be started: "));
+    EXPECT_THAT(r.output, ContainsRegex("\n  why : recheck found [^\n]*not-a-program but could not run it\\.\n"
+                                        "  next: check that the file is the transcriber"));
+    EXPECT_FALSE(fs::exists(report));
+
+    fs::create_directories(report / "in-the-way");
+    const auto blocked = recheck();
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_THAT(blocked.output, HasSubstr("\n  REVIEW  chunk 001  sim=0.0 len=0.0"));
+    EXPECT_THAT(blocked.output, HasSubstr("\nERROR: the report could not be written: "));
+    EXPECT_THAT(blocked.output, HasSubstr("\n  next: make the output folder writable"));
+    EXPECT_THAT(blocked.output, Not(HasSubstr("Report -> ")));
+    EXPECT_TRUE(fs::is_directory(report / "in-the-way"));
+}
+
 TEST_F(Recheck, CtrlCEndsTheWaitAndTheTranscriber) {
     tones(2);
     master();
