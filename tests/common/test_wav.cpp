@@ -6,36 +6,15 @@
 #include <fstream>
 
 #include "common/wav.h"
+#include "support/wav_bytes.h"
 
 namespace fs = std::filesystem;
 namespace wav = kv::wav;
 
 namespace {
 
-void put16(std::string& s, unsigned v) {
-    s.push_back(static_cast<char>(v & 0xff));
-    s.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& s, unsigned long v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-std::string chunk(const std::string& id, const std::string& body) {
-    std::string s = id;
-    put32(s, body.size());
-    s += body;
-    if (body.size() % 2) s.push_back('\0');
-    return s;
-}
-std::string fmt_body(unsigned format, unsigned channels, unsigned rate, unsigned bits) {
-    std::string s;
-    put16(s, format);
-    put16(s, channels);
-    put32(s, rate);
-    put32(s, rate * channels * bits / 8);
-    put16(s, channels * bits / 8);
-    put16(s, bits);
-    return s;
-}
+using namespace kv_test::wav_bytes;
+
 // An extensible format chunk whose subformat GUID starts with `sub` (1 = PCM, 3 = float).
 std::string extensible_body(unsigned channels, unsigned rate, unsigned sub) {
     std::string s = fmt_body(0xFFFE, channels, rate, 16);
@@ -45,11 +24,6 @@ std::string extensible_body(unsigned channels, unsigned rate, unsigned sub) {
     put16(s, sub);
     s += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     return s;
-}
-std::string riff(const std::string& chunks) {
-    std::string s = "RIFF";
-    put32(s, 4 + chunks.size());
-    return s + "WAVE" + chunks;
 }
 std::string pcm(std::initializer_list<int> samples) {
     std::string s;

@@ -1,6 +1,7 @@
-// `episode run 1` on the demo episode: the written package is built through the build tree's factory, and
-// the run goes on as far as the toolkit in the folder allows, stopping with the refusal that names what is
-// missing; run again, it skips every step that is done and fresh.
+// `episode run 1` on the demo episode: the written package is built through the build tree's factory, the
+// real recorder records and checks the narration on the stand-in engine and transcriber, and the run goes on
+// as far as the toolkit in the folder allows, stopping with the refusal that names what is missing; run again,
+// it skips every step that is done and fresh.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,23 +19,31 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
         {"PEXELS_API_KEY", std::nullopt},
         {"PIXABAY_API_KEY", std::nullopt},
         {"EPISODE_CREDENTIALS", (d.tmp.path / "none.json").string()}};
-    // The toolkit of this folder records nothing: the run builds the episode and stops at the narration.
+    // The real recorder, the stand-in engine's launcher on a port of this test's own, the stand-in transcriber.
+    fs::remove(d.templates / "voicetake");
+    fs::copy_file(KV_RECORDER, d.templates / "voicetake");
+    const int port = free_ports(1);
+    Json settings = kv::json::load(d.config);
+    settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(port) + "/";
+    settings["voice"]["engine_launcher"] = std::string(KV_BINARY_DIR) + "/standins/speech-engine/launch_tts.sh";
+    settings["voice"]["engines"] = 1;
+    settings["transcribe"]["exe"] = std::string(KV_BINARY_DIR) + "/standins/transcriber/transcriber";
+    write_file(d.config, settings.dump(2));
+    env["KV_STANDIN_REGISTRY"] = (d.tmp.path / "registry").string();
+    for (const char* n : {"KV_SPEECH_FAULTS", "KV_TRANSCRIBER_FAULTS", "EPISODE_LANG", "KV_TOOLKIT_WITHOUT",
+                          "EPISODE_GPU_GATE", "EPISODE_STEP_ASIDE", "EPISODE_MAX_ROUNDS"})
+        env[n] = std::nullopt;
+
+    // The run builds the episode, records and checks the narration, and stops at the footage, which needs a
+    // key.
     auto first = d.episode({"run", "1"}, env);
     EXPECT_EQ(first.code, 1) << first.output;
     EXPECT_THAT(first.output, HasSubstr("episode 1: write - already done: "));
     EXPECT_THAT(first.output, HasSubstr("episode 1: build - run the gates and install the episode package"));
-    EXPECT_THAT(first.output, HasSubstr("FAILED  the narration for episode 1 is not finished"));
-
-    // The narration put in place by hand: the run goes on to the footage, which needs a key.
-    for (int i = 1; i <= 12; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%02d.wav", i);
-        write_file(d.ep / "output" / name, std::string(20000, 'x'));
-        set_mtime(d.ep / "output" / name, -30);
-    }
-    write_file(d.ep / "output" / "verify_report.txt",
-               "Chunks: 12   Passed: 12   Needs review: 0   Accepted on their best take: 0\n");
-    write_file(d.ep / "output" / "episode_final.wav", "joined");
+    EXPECT_THAT(first.output, HasSubstr("  done: 12/12 chunks recorded"));
+    EXPECT_THAT(first.output, HasSubstr("episode 1: verify - already done: every chunk passed; episode audio joined"));
+    EXPECT_THAT(first.output, HasSubstr("FAILED  episode 1 is not ready to clips"));
+    EXPECT_TRUE(kv::fs::is_file(d.ep / "output" / "episode_final.wav"));
     auto second = d.episode({"run", "1"}, env);
     EXPECT_EQ(second.code, 1) << second.output;
     for (const char* line :

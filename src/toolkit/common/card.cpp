@@ -18,20 +18,19 @@ namespace toolkit::card {
 namespace fs = std::filesystem;
 using kv::json::Json;
 
+// The loaded plug-in, reached by symbol name (the calls are few and far between).
 struct Scheduler::Calls {
     void* handle = nullptr;
-    kv_gate_config_fn config = nullptr;
-    kv_gate_status_fn status = nullptr;
-    kv_gate_should_yield_fn should_yield = nullptr;
-    kv_gate_acquire_fn acquire = nullptr;
-    kv_gate_release_fn release = nullptr;
-    kv_gate_free_fn free = nullptr;
 
+    template <class F>
+    F fn(const char* name) const {
+        return reinterpret_cast<F>(::dlsym(handle, name));
+    }
     // The plug-in's answer as JSON; its failure as a GateError.
     Json answer(char* text, const kv_gate_error& error) const {
         if (!text) throw GateError(error.kind[0] ? error.kind : "RuntimeError", error.text);
         const std::string s(text);
-        free(text);
+        fn<kv_gate_free_fn>("kv_gate_free")(text);
         auto parsed = kv::json::try_parse(s);
         if (!parsed) throw GateError("ValueError", "the scheduler answered no JSON: " + s);
         return parsed.value;
@@ -81,19 +80,11 @@ std::shared_ptr<Scheduler> Scheduler::load(const std::string& file) {
     }
     auto calls = std::make_shared<Calls>();
     calls->handle = handle;
-    const auto sym = [&](const char* name) {
-        void* p = ::dlsym(handle, name);
-        if (!p) throw GateError("ImportError", std::string("it has no ") + name);
-        return p;
-    };
     try {
-        calls->config = reinterpret_cast<kv_gate_config_fn>(sym("kv_gate_config"));
-        calls->status = reinterpret_cast<kv_gate_status_fn>(sym("kv_gate_status"));
-        calls->should_yield = reinterpret_cast<kv_gate_should_yield_fn>(sym("kv_gate_should_yield"));
-        calls->acquire = reinterpret_cast<kv_gate_acquire_fn>(sym("kv_gate_acquire"));
-        calls->release = reinterpret_cast<kv_gate_release_fn>(sym("kv_gate_release"));
-        calls->free = reinterpret_cast<kv_gate_free_fn>(sym("kv_gate_free"));
-        if (auto init = reinterpret_cast<kv_gate_init_fn>(::dlsym(handle, "kv_gate_init"))) {
+        for (const char* name : {"kv_gate_config", "kv_gate_status", "kv_gate_should_yield", "kv_gate_acquire",
+                                 "kv_gate_release", "kv_gate_free"})
+            if (!::dlsym(handle, name)) throw GateError("ImportError", std::string("it has no ") + name);
+        if (auto init = calls->fn<kv_gate_init_fn>("kv_gate_init")) {
             kv_gate_error error{};
             if (init(&error) != 0) throw GateError(error.kind[0] ? error.kind : "RuntimeError", error.text);
         }
@@ -108,23 +99,23 @@ std::shared_ptr<Scheduler> Scheduler::load(const std::string& file) {
 
 Json Scheduler::config() const {
     kv_gate_error e{};
-    return calls_->answer(calls_->config(&e), e);
+    return calls_->answer(calls_->fn<kv_gate_config_fn>("kv_gate_config")(&e), e);
 }
 
 Json Scheduler::status() const {
     kv_gate_error e{};
-    return calls_->answer(calls_->status(&e), e);
+    return calls_->answer(calls_->fn<kv_gate_status_fn>("kv_gate_status")(&e), e);
 }
 
 Json Scheduler::should_yield(const std::string& name) const {
     kv_gate_error e{};
-    return calls_->answer(calls_->should_yield(name.c_str(), &e), e);
+    return calls_->answer(calls_->fn<kv_gate_should_yield_fn>("kv_gate_should_yield")(name.c_str(), &e), e);
 }
 
 Json Scheduler::acquire(const std::string& name, const std::string& stage, bool hard, double timeout_s,
                         bool with_say) const {
     kv_gate_error e{};
-    return calls_->answer(calls_->acquire(name.c_str(), stage.c_str(), hard ? 1 : 0, timeout_s,
+    return calls_->answer(calls_->fn<kv_gate_acquire_fn>("kv_gate_acquire")(name.c_str(), stage.c_str(), hard ? 1 : 0, timeout_s,
                                           with_say ? &say_through : nullptr, nullptr, &e),
                           e);
 }
@@ -132,7 +123,7 @@ Json Scheduler::acquire(const std::string& name, const std::string& stage, bool 
 void Scheduler::release(const std::string& name, const std::optional<Json>& claim) const {
     kv_gate_error e{};
     const std::string text = claim ? kv::json::dumps(*claim) : "";
-    if (calls_->release(name.c_str(), claim ? text.c_str() : nullptr, &e) != 0)
+    if (calls_->fn<kv_gate_release_fn>("kv_gate_release")(name.c_str(), claim ? text.c_str() : nullptr, &e) != 0)
         throw GateError(e.kind[0] ? e.kind : "RuntimeError", e.text);
 }
 

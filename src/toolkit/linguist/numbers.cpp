@@ -176,8 +176,16 @@ std::optional<u128> cjk_big(char32_t c) {
     }
 }
 
-void copy_run(const std::vector<std::string>& words, std::size_t i, std::size_t j, std::vector<std::string>& out) {
-    out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j));
+// Puts the number run words[i, j) into `out` as the digits of total + group, or, when that does not fit 128
+// bits, as it was said (alike on both sides of a comparison). Returns j, where the next look starts.
+std::size_t put_run(const std::vector<std::string>& words, std::size_t i, std::size_t j, std::optional<u128> total,
+                    std::optional<u128> group, std::vector<std::string>& out) {
+    const auto value = total && group ? detail::add(*total, *group) : std::nullopt;
+    if (value)
+        out.push_back(detail::digits_of(*value));
+    else
+        out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j));
+    return j;
 }
 
 }  // namespace
@@ -224,19 +232,10 @@ std::vector<std::string> _es_numbers(const std::vector<std::string>& words) {
                 break;
             }
         }
-        const auto value = total && group ? detail::add(*total, *group) : std::nullopt;
-        if (taken == 0) {
+        if (taken == 0 || (taken == 1 && (words[i] == "un" || words[i] == "una")))
             out.push_back(words[i++]);
-        } else if (taken == 1 && (words[i] == "un" || words[i] == "una")) {
-            out.push_back(words[i++]);
-        } else if (!value) {
-            // Too big to write as one number: kept as it was said, alike on both sides of a comparison.
-            copy_run(words, i, j, out);
-            i = j;
-        } else {
-            out.push_back(detail::digits_of(*value));
-            i = j;
-        }
+        else
+            i = put_run(words, i, j, total, group, out);
     }
     return out;
 }
@@ -301,16 +300,10 @@ std::vector<std::string> _ar_numbers(const std::vector<std::string>& words) {
             }
             ++j;
         }
-        const auto value = total && group ? detail::add(*total, *group) : std::nullopt;
-        if (j == i + 1 && first->kind == ArKind::Unit && ar_one_word(words[i])) {
+        if (j == i + 1 && first->kind == ArKind::Unit && ar_one_word(words[i]))
             out.push_back(words[i++]);
-        } else if (!value) {
-            copy_run(words, i, j, out);
-            i = j;
-        } else {
-            out.push_back(detail::digits_of(*value));
-            i = j;
-        }
+        else
+            i = put_run(words, i, j, total, group, out);
     }
     return out;
 }

@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
-#include "standins/standin_helpers.h"
+#include "toolkit/support/engine_fixture.h"
 #include "toolkit/linguist/linguist.h"
 
 namespace {
 
-using namespace standin_test;
+using namespace toolkit_test;
 
-// Points the reading route at `url` for one test, with the language state fresh and the clock fixed.
-class Readings : public ::testing::Test {
+// Points the reading route at a stand-in engine of the test's own, with the language state fresh and the
+// clock fixed.
+class Readings : public toolkit_test::EngineTest {
   protected:
-    TempDir dir_{"readings"};
-    fs::path plan_ = dir_.path / "faults.json";
-    fs::path requests_ = dir_.path / "requests.jsonl";
     kv::clock::ScopedFixedClock clock_{kv::clock::from_seconds(1000000.0)};
 
     void SetUp() override { linguist::_reset_state(); }
@@ -24,22 +22,11 @@ class Readings : public ::testing::Test {
         linguist::_reset_state();
     }
     std::unique_ptr<Server> engine(const Json& plan = Json::object()) {
-        write_file(plan_, plan.dump());
-        const int port = free_port();
-        auto s = std::make_unique<Server>(
-            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port), "--faults",
-                                     plan_.string(), "--registry", (dir_.path / "registry").string()},
-            port, std::map<std::string, std::optional<std::string>>{{"KV_SPEECH_REQUESTS", requests_.string()}});
-        EXPECT_TRUE(s->wait_up());
+        auto s = EngineTest::engine(plan);
         ::setenv("EPISODE_TTS_SERVER", (s->url() + "/").c_str(), 1);
         return s;
     }
-    std::size_t requests() const {
-        std::ifstream in(requests_);
-        std::size_t n = 0;
-        for (std::string line; std::getline(in, line);) ++n;
-        return n;
-    }
+    std::size_t requests() const { return EngineTest::requests().size(); }
     static void later(double seconds) {
         kv::clock::set_fixed(kv::clock::from_seconds(kv::clock::now_seconds() + seconds));
     }
@@ -63,10 +50,7 @@ TEST_F(Readings, AskedOnceThenCachedEvenAfterTheEngineHasGone) {
     EXPECT_EQ(linguist::ja_reading("日本の山"), "にほんのやま");
     EXPECT_EQ(requests(), 1u);
     // The request: the run and "ja", ASCII-escaped, in this order.
-    std::ifstream in(requests_);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, R"({"text": "\u65e5\u672c\u306e\u5c71", "lang": "ja"})");
+    EXPECT_EQ(EngineTest::requests().front(), R"({"text": "\u65e5\u672c\u306e\u5c71", "lang": "ja"})");
     s->stop();
     EXPECT_EQ(linguist::ja_reading("日本の山"), "にほんのやま");
 }
@@ -92,7 +76,7 @@ TEST_F(Readings, BadAnswersCountAsNoAnswer) {
         // Backed off: a second run is not asked.
         EXPECT_EQ(linguist::ja_reading("山"), "山") << fault;
         later(31);
-        write_file(plan_, "{}");
+        set_plan(Json::object());
         EXPECT_EQ(linguist::ja_reading("日本のカメラ"), "にほんのかめら") << fault;
     }
 }

@@ -12,22 +12,23 @@ using namespace standin_test;
 class EngineTest : public ::testing::Test {
   protected:
     TempDir dir_{"toolkit"};
-    fs::path plan_ = dir_.path / "faults.json";
-    fs::path requests_ = dir_.path / "requests.jsonl";
 
+    // The engine on `port` (a free one when 0), answering as `plan` says and logging every request body.
     std::unique_ptr<Server> engine(const Json& plan = Json::object(), int port = 0) {
         set_plan(plan);
-        if (port == 0) port = free_port();
-        auto s = std::make_unique<Server>(
-            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port),
-                                     "--faults", plan_.string(), "--registry", (dir_.path / "registry").string()},
-            port, std::map<std::string, std::optional<std::string>>{{"KV_SPEECH_REQUESTS", requests_.string()}});
+        const std::string on = std::to_string(port ? port : free_port());
+        const std::vector<std::string> argv{program("speech-engine/speech-engine"), "--port", on, "--faults",
+                                            file("faults.json"), "--registry", file("registry")};
+        auto s = std::make_unique<Server>(argv, std::stoi(on),
+                                          std::map<std::string, std::optional<std::string>>{
+                                              {"KV_SPEECH_REQUESTS", file("requests.jsonl")}});
         EXPECT_TRUE(s->wait_up());
         return s;
     }
-    void set_plan(const Json& plan) { write_file(plan_, plan.dump()); }
+    std::string file(const char* name) const { return (dir_.path / name).string(); }
+    void set_plan(const Json& plan) { write_file(file("faults.json"), plan.dump()); }
     std::vector<std::string> requests() const {
-        std::ifstream in(requests_);
+        std::ifstream in(file("requests.jsonl"));
         std::vector<std::string> out;
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;

@@ -4,6 +4,7 @@
 
 #include "common/wav.h"
 #include "support/temp_dir.h"
+#include "support/wav_bytes.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
 
@@ -47,31 +48,6 @@ TEST(Checks, GibberishAndDoubledPhrases) {
 
 namespace {
 
-void put16(std::string& s, unsigned v) {
-    s.push_back(static_cast<char>(v & 0xff));
-    s.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& s, unsigned long v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-// A PCM WAV of `bits` samples at `rate`, the data given as bytes.
-std::string wav_bytes(unsigned channels, unsigned rate, unsigned bits, const std::string& data) {
-    std::string fmt;
-    put16(fmt, 1);
-    put16(fmt, channels);
-    put32(fmt, rate);
-    put32(fmt, rate * channels * bits / 8);
-    put16(fmt, channels * bits / 8);
-    put16(fmt, bits);
-    std::string s = "RIFF";
-    put32(s, 4 + 8 + fmt.size() + 8 + data.size());
-    s += "WAVEfmt ";
-    put32(s, fmt.size());
-    s += fmt + "data";
-    put32(s, data.size());
-    return s + data;
-}
-
 // Mono 16-bit at 1000 Hz: `loud` samples of 5000 around quiet stretches, as (value, count) runs.
 fs::path take(const kv_test::TempDir& dir, const std::string& name, std::vector<std::pair<int, int>> runs,
               int channels = 1) {
@@ -104,13 +80,13 @@ TEST(Checks, LongSilence) {
     EXPECT_EQ(long_silence(dir.path / "missing.wav"), (std::pair<bool, double>{false, 0.0}));
     // Other sample widths and a rate of 0 are never read as 16-bit.
     const std::string silent(4000, '\0');
-    for (const auto& [name, bytes] : {std::pair{"8.wav", wav_bytes(1, 1000, 8, std::string(4000, '\x80'))},
-                                      std::pair{"24.wav", wav_bytes(1, 1000, 24, silent)},
-                                      std::pair{"32.wav", wav_bytes(1, 1000, 32, silent)},
-                                      std::pair{"rate0.wav", wav_bytes(1, 0, 16, silent)}}) {
+    for (const auto& [name, bytes] : {std::pair{"8.wav", kv_test::wav_bytes::pcm_file(1, 1000, 8, std::string(4000, '\x80'))},
+                                      std::pair{"24.wav", kv_test::wav_bytes::pcm_file(1, 1000, 24, silent)},
+                                      std::pair{"32.wav", kv_test::wav_bytes::pcm_file(1, 1000, 32, silent)},
+                                      std::pair{"rate0.wav", kv_test::wav_bytes::pcm_file(1, 0, 16, silent)}}) {
         kv_test::spit(dir.path / name, bytes);
         EXPECT_EQ(long_silence(dir.path / name), (std::pair<bool, double>{false, 0.0})) << name;
     }
-    kv_test::spit(dir.path / "16.wav", wav_bytes(1, 1000, 16, silent + std::string(2000, '\x7f')));
+    kv_test::spit(dir.path / "16.wav", kv_test::wav_bytes::pcm_file(1, 1000, 16, silent + std::string(2000, '\x7f')));
     EXPECT_EQ(long_silence(dir.path / "16.wav"), (std::pair<bool, double>{true, 2.0}));
 }

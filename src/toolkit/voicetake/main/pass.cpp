@@ -10,6 +10,7 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
@@ -19,7 +20,6 @@
 #include "toolkit/voicetake/checks.h"
 #include "toolkit/voicetake/engine.h"
 #include "toolkit/submend/settings.h"
-#include "toolkit/voicetake/main/card.h"
 #include "toolkit/voicetake/whisper.h"
 
 namespace voicetake {
@@ -118,7 +118,7 @@ bool Pass::stop() {
 }
 
 bool Pass::card_point() {
-    return card_turn("voice", [this] { return stop(); });
+    return toolkit::card::card_turn("voice", [this]() -> std::optional<bool> { return stop(); });
 }
 
 // ---- start and the recording pass ----
@@ -552,14 +552,16 @@ void Pass::final_subtitles(const fs::path& master) {
     kv::proc::Options o;
     o.output = kv::proc::Output::Null;
     o.new_process_group = true;
-    const auto done = kv::proc::run(argv, o);
+    // Its process group is ended by the clean-up should the run be stopped while it listens.
+    auto child = kv::proc::Child::start(argv, o);
+    toolkit::cleanup::add_group(child.pid());
+    const int code = child.wait();
+    toolkit::cleanup::remove_group(child.pid());
     if (!kv::fs::is_file(srt))
         three_line("the transcriber wrote no episode_final.srt for the joined master.",
-                   fmt::format("it exited with status {} and left no subtitles in {}.", done.code,
-                               S.OUTPUT_DIR.string()),
+                   fmt::format("it exited with status {} and left no subtitles in {}.", code, S.OUTPUT_DIR.string()),
                    "check the transcriber (EPISODE_WHISPER), then run this again.");
-    if (done.code != 0)
-        log(fmt::format("the transcriber exited with status {} but wrote episode_final.srt", done.code));
+    if (code != 0) log(fmt::format("the transcriber exited with status {} but wrote episode_final.srt", code));
     if (R && R->clean_srt_file) {
         const auto dropped = R->clean_srt_file(srt);
         if (!dropped.empty()) {
@@ -576,6 +578,10 @@ void Pass::join_and_finish() {
     const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
     if (changed || !kv::fs::exists(master)) {
         join_master(master);
+        // The report of an earlier run describes the master just replaced: it must not stand for this one
+        // should the run stop before its own report.
+        std::error_code ec;
+        fs::remove(S.OUTPUT_DIR / "verify_report.txt", ec);
         final_subtitles(master);
     } else {
         log("Nothing changed and episode_final.wav already exists - keeping the current master.");

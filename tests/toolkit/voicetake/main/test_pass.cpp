@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/wav.h"
 #include "support/temp_dir.h"
+#include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/language.h"
 #include "toolkit/submend/chunk.h"
@@ -278,6 +279,57 @@ TEST_F(PassTest, NoEngineAnswersStopsInTwoLines) {
                                       " in the install folder; run_full_auto.sh starts it for you), then run this "
                                       "again."}));
     }
+}
+
+#ifdef KV_TEST_GATE_SO
+TEST_F(PassTest, TheCardAskedForClosesTheEngineAndTheNextTakeStartsIt) {
+    write_file(ep_ / "script.txt", "CHUNK 1\nThe whale sings in the deep blue sea.\n");
+    start_engine();
+    const fs::path plan = dir_.path / "gate.json", calls = dir_.path / "gate.jsonl";
+    write_file(plan, Json{{"yield", "films"}, {"config", {{"look_s", 0}, {"poll_s", 0}}}}.dump());
+    ::setenv("KV_TEST_GATE_PLAN", plan.c_str(), 1);
+    ::setenv("KV_TEST_GATE_LOG", calls.c_str(), 1);
+    ::setenv("EPISODE_GPU_GATE", KV_TEST_GATE_SO, 1);
+    toolkit::card::_reset();
+    auto s = settings();
+    s.LAUNCHER = program("speech-engine/launch_tts.sh");
+    const std::string out = run(s);
+    if (auto gate = toolkit::card::gpu_gate()) gate->release("korvane", std::nullopt);
+    for (const char* n : {"KV_TEST_GATE_PLAN", "KV_TEST_GATE_LOG", "EPISODE_GPU_GATE"}) ::unsetenv(n);
+    toolkit::card::_reset();
+
+    EXPECT_THAT(out, HasSubstr("  gpu gate: stepping aside - films wants the card\n"));
+    // The engine the test started was closed at the pause point; the launcher started it again.
+    EXPECT_THAT(out, HasSubstr("  starting a speech engine on port " + std::to_string(server_->port())));
+    EXPECT_THAT(out, HasSubstr("  [001/1] generated ("));
+    EXPECT_THAT(out, HasSubstr("    passed 1/1, repaired by cutting: 0, still weak: 0\n"));
+}
+#endif
+
+TEST(RepairBranchLoad, ThresholdsComparedWithTheRecorders) {
+    const submend::Settings keep = submend::settings();
+    EXPECT_TRUE(voicetake::threshold_warnings(0.93, 0.92, 0.45, 0.4).empty());
+    submend::Settings s = keep;
+    s.MAX_PAUSE = 0.5;
+    submend::set_settings(s);
+    EXPECT_EQ(voicetake::threshold_warnings(0.95, 0.92, 0.45, 0.4),
+              (std::vector<std::string>{
+                  "  *** WARNING: SIM_THRESHOLD is 0.95 here but 0.93 in submend - put them back in step.",
+                  "  *** WARNING: MAX_PAUSE is 0.45 here but 0.5 in submend - put them back in step."}));
+    submend::set_settings(keep);
+
+    ::setenv("KV_TOOLKIT_WITHOUT", "submend", 1);
+    toolkit::_reread_without();
+    const auto off = voicetake::load_repair_branch();
+    EXPECT_FALSE(off.branch.has_value());
+    EXPECT_EQ(off.error, "submend was left out by KV_TOOLKIT_WITHOUT");
+    ::unsetenv("KV_TOOLKIT_WITHOUT");
+    toolkit::_reread_without();
+    const auto on = voicetake::load_repair_branch();
+    ASSERT_TRUE(on.branch.has_value());
+    EXPECT_TRUE(on.branch->clean_srt_file && on.branch->script_srt_file && on.branch->diagnose &&
+                on.branch->apply_repair && on.branch->remember_best && on.branch->restore_best &&
+                on.branch->edge_sounds && on.branch->write_without);
 }
 
 TEST(PassNumbers, ChunkNumbersAndTakes) {
