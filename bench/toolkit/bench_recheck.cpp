@@ -5,13 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "common/wav.h"
 #include "toolkit/recheck/comparisons.h"
@@ -26,12 +27,10 @@ constexpr std::size_t WORDS = 90;
 constexpr std::size_t CUE_WORDS = 10;
 constexpr double WORD_S = 0.13, GAP_S = 0.07;  // the 100 heard words and their gaps fill 20 s
 
+// A cue time of a take shorter than a minute.
 std::string stamp(double t) {
-    const auto ms = static_cast<long>(std::lround(t * 1000));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                  ms % 1000);
-    return buf;
+    const auto ms = std::lround(t * 1000);
+    return fmt::format("00:00:{:02},{:03}", ms / 1000, ms % 1000);
 }
 
 struct Chunk {

@@ -19,8 +19,6 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const char* TRIM_FILTER =
-    "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4";
 const std::string RULE(60, '=');
 const std::string BANNER = RULE + "\n  KORVANE - RECHECK (verify only)\n" + RULE + "\n";
 const std::string AUTO = "auto: chunks newer than episode_final.wav (regenerated after the master)";
@@ -60,20 +58,10 @@ class Recheck : public EngineTest {
     }
     fs::path take(int k) const { return out / fmt::format("{:02d}.wav", k); }
 
-    // Every chunk spoken by the engine and trimmed as the recorder trims a take.
     void record() {
         for (std::size_t k = 0; k < CHUNKS.size(); ++k) {
-            const fs::path raw = out / fmt::format("raw_{:02d}.wav", k + 1);
-            Json ask = {{"text", CHUNKS[k]},         {"voice_reference", "narrator.wav"},
-                        {"out_path", raw.string()},  {"lang", "EN"},
-                        {"use_random", false},       {"temperature", 0.8}};
-            const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick(60));
-            ASSERT_EQ(r.status, 200) << r.body;
-            const auto done = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", raw.string(),
-                                             "-af", TRIM_FILTER, take(static_cast<int>(k) + 1).string()},
-                                            {}, kv::proc::after(60));
-            ASSERT_EQ(done.code, 0) << done.output;
-            fs::remove(raw);
+            const int n = static_cast<int>(k) + 1;
+            speak(*server_, CHUNKS[k], out / fmt::format("raw_{:02d}.wav", n), take(n));
         }
     }
     // Short takes of our own that the transcriber hears as silence.

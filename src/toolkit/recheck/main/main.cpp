@@ -11,17 +11,12 @@
 int main() {
     kv::install_sigint_handler();
     toolkit::cleanup::install_signal_handlers();
-    try {
-        const recheck::Settings s = recheck::load_settings(toolkit::settings::program_dir());
-        recheck::set_rules({s.submend});
-        toolkit::cleanup::exit(recheck::run(s));
-    } catch (const toolkit::cleanup::Stop& stop) {
-        toolkit::cleanup::stop(stop);
-    } catch (const kv::Interrupted&) {
-        toolkit::cleanup::exit(130);
-    } catch (const std::exception& e) {
-        toolkit::cleanup::stop(toolkit::cleanup::Stop(
-            e.what(), "recheck met an error it does not handle and stopped before finishing its report.",
-            "fix what the line above names, then run it again - nothing was recorded, cut or joined."));
-    }
+    toolkit::cleanup::run_program(
+        [] {
+            const recheck::Settings s = recheck::load_settings(toolkit::settings::program_dir());
+            recheck::set_rules({s.submend});
+            return recheck::run(s);
+        },
+        "recheck met an error it does not handle and stopped before finishing its report.",
+        "fix what the line above names, then run it again - nothing was recorded, cut or joined.");
 }
