@@ -23,9 +23,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs and the recorder are real; the
-# downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops
-# with the toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder and the shard
+# recorder are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 recheck_program="$build/src/toolkit/recheck/main/recheck"
@@ -35,6 +35,8 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
+    vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
+    splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     *)
@@ -63,11 +65,26 @@ cat >"$cfg" <<JSON
     "reference": "$(json "$demo/narrator.wav")",
     "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")"
   },
+  "vision": {
+    "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")"
+  },
   "transcribe": {
     "exe": "$(json "$build/standins/transcriber/transcriber")"
   }
 }
 JSON
+# The stand-in picture judge notes every question it is asked in words.
+judge_reads="$demo/standins/judge-reads.jsonl"
+export KV_JUDGE_LOG="$demo/standins/picture-judge.log"
+export KV_JUDGE_FAULTS="$demo/standins/judge-faults.json"
+printf '{"read_log": "%s"}\n' "$(json "$judge_reads")" >"$KV_JUDGE_FAULTS"
+# The footage runs below get a stand-in stock key of their own; nothing else in the demo has one.
+clips() {
+  set +e
+  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" clips 1 --config "$cfg"
+  set -e
+}
+reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
 
 # The stand-in engine's first take of chunk 1 says one whole sentence twice, and its first take of chunk 4
 # has nonsense in it: the recorder hears both, and records each again.
@@ -94,10 +111,19 @@ echo
 echo "demo: episode build 1 - the build factory installs the episode"
 "$episode" build 1 --config "$cfg"
 echo
-echo "demo: episode voice 1 --dry-run - what the voice step would start and run"
+echo "demo: vram in the episode folder - the card reader installed there (no graphics card on this machine)"
+(cd "$demo/workspace/Episode1" && ./vram && echo "demo: vram --plan --force 2" && ./vram --plan --force 2)
+echo
+echo "demo: episode voice-test - the test sentence in every voice setting, on a speech engine it starts itself"
+"$episode" voice-test --config "$cfg"
+echo
+# Two speech engines record the narration side by side, one shard recorder each, whatever the card says.
+export EPISODE_ENGINES=2
+echo "demo: episode voice 1 --dry-run - what the voice step would start and run (EPISODE_ENGINES=2)"
 "$episode" voice 1 --dry-run --config "$cfg"
 echo
-echo "demo: episode run 1 - every step in order, skipping what is done and fresh"
+echo "demo: episode run 1 - every step in order, skipping what is done and fresh; two stand-in engines record"
+echo "demo: the two halves of the narration before the recorder checks them"
 set +e
 "$episode" run 1 --config "$cfg"
 code=$?
@@ -106,10 +132,21 @@ echo
 echo "demo: episode status"
 "$episode" status --config "$cfg"
 echo
+echo "demo: episode clips 1 - the picture judge reads each card's passage, then the downloader (a placeholder) stops"
+clips
+echo "demo: the picture judge was asked $(reads) time(s) in words"
+rm -f "$judge_reads"
+echo
+echo "demo: episode clips 1 again - the passages read before are kept"
+"$episode" build 1 --config "$cfg"
+clips
+echo "demo: the picture judge was asked $(reads) time(s) in words"
+echo
 if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: the narration is recorded, checked and joined (the recorder found the doubled"
-  echo "demo: sentence and the nonsense and recorded both chunks again); the run stopped at the footage, whose"
-  echo "demo: downloader is not built yet (see above); the film and its checks come after it."
+  echo "demo: stopped here: two shard recorders recorded the two halves of the narration, then the recorder"
+  echo "demo: checked and joined it (it found the doubled sentence and the nonsense and recorded both chunks"
+  echo "demo: again); the run stopped at the footage, whose downloader is not built yet (see above); the film"
+  echo "demo: and its checks come after it."
 fi
 
 # After the master: chunk 7 recorded again by the shard recorder on a fresh engine, then heard again by

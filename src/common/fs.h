@@ -1,9 +1,18 @@
 #pragma once
 // File helpers: atomic replacement, modification times, text reading with universal line ends,
-// folder listing in the file system's own order.
+// folder listing in the file system's own order, copies for installing, and the sweep of temporaries a
+// killed run left behind.
+//
+// Temporary names: ".<name>.kvtmp-<pid>-<counter>" beside the target, unique across processes and threads,
+// so two writers never share one; remove_stale_temporaries() recognises them.
+//
+// The write guard: once set_write_guard(root) names a folder, atomic_write and install_copy refuse (with
+// LinkOutside) a target inside that folder that a symbolic link leads out of it, the target's own link or a
+// linked folder on the way. A link that stays inside is written through, so the link itself is kept.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +20,10 @@
 namespace kv::fs {
 
 struct AtomicWriteOptions {
-    // The temporary file beside the target. When temp_path is empty, it is the target's path plus
-    // temp_suffix.
+    // The temporary file beside the target. When temp_path is empty, it is the unique name above, with
+    // temp_suffix as its tag.
     std::filesystem::path temp_path;
-    std::string temp_suffix = ".tmp";
+    std::string temp_suffix = ".kvtmp";
     // How many times the rename is tried, and the pause between tries (seconds).
     int attempts = 1;
     double retry_delay = 0.0;
@@ -30,6 +39,53 @@ struct AtomicWriteOptions {
 // removed and std::system_error is thrown (its message names the path and the failing step).
 void atomic_write(const std::filesystem::path& target, std::string_view bytes,
                   const AtomicWriteOptions& options = {});
+
+// A target refused by the write guard.
+class LinkOutside : public std::runtime_error {
+  public:
+    LinkOutside(std::filesystem::path path, std::filesystem::path leads_to);
+    const std::filesystem::path& path() const noexcept { return path_; }
+    const std::filesystem::path& leads_to() const noexcept { return leads_to_; }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path leads_to_;
+};
+
+// The folder no write may leave through a symbolic link; empty: no guard (the default).
+void set_write_guard(const std::filesystem::path& root);
+std::filesystem::path write_guard();
+// Where a write to `target` really goes: `target` itself, or what its link leads to when that stays inside
+// the guarded folder. Throws LinkOutside.
+std::filesystem::path guarded_target(const std::filesystem::path& target);
+
+// Where `path` leads when a symbolic link (its own, or a linked folder on the way) takes it out of `root`;
+// nothing when it stays inside or cannot be resolved. Only looks.
+std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
+                                                  const std::filesystem::path& root);
+
+// A unique temporary name beside `target` (see the top of this file).
+std::filesystem::path temp_name(const std::filesystem::path& target, std::string_view tag = ".kvtmp");
+// True for a name made by temp_name() (of any process) or a temporary name earlier builds used.
+bool is_temp_name(std::string_view name);
+// Removes, under `root` (its sub-folders too, links not followed), every temporary file that a process
+// other than this one left; answers the paths removed. Call it only while no other writer works there.
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root);
+
+// Installs `source` at `target` as a file of its own (never a link to it): a copy-on-write clone where the
+// file system offers one, else a plain copy, with the source's permissions, written atomically. A target
+// that already holds the same bytes in a file of its own is left as it is. Answers true when it wrote.
+// Throws std::system_error (or LinkOutside).
+bool install_copy(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Scratch folders: made under the scratch root when one is set (a run's own folder, emptied by the next
+// run with empty_scratch_root()), else in the system's temporary folder. make_scratch_folder() answers a new
+// private folder (mode 0700) named prefix + six random characters; throws std::system_error.
+void set_scratch_root(const std::filesystem::path& root);
+std::filesystem::path scratch_root();
+std::filesystem::path make_scratch_folder(std::string_view prefix);
+// Removes everything inside the scratch root; answers how many entries went.
+int empty_scratch_root();
 
 // Modification time in seconds since the epoch (with the sub-second part); -1.0 when missing or unreadable.
 double mtime(const std::filesystem::path& path) noexcept;

@@ -156,7 +156,7 @@ size_t write_callback(char* data, size_t size, size_t count, void* user) {
 int progress_callback(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     // A Ctrl+C ends a wait of the main thread; the exception is raised once curl has returned.
-    if (t->main_thread && kv::interrupt_pending()) {
+    if (t->main_thread && !kv::interrupts_held() && kv::interrupt_pending()) {
         t->interrupted = true;
         return 1;
     }

@@ -22,6 +22,9 @@ std::atomic<int> read_fd{-1};
 std::atomic<int> write_fd{-1};
 std::atomic<pid_t> main_tid{0};
 std::mutex install_mutex;
+std::atomic<int> first_signal{0};
+std::atomic<int> holds{0};
+std::atomic<pid_t> forward_groups[FORWARD_SLOTS];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free counters");
 
@@ -39,6 +42,20 @@ void note_interrupt() noexcept {
 }
 
 extern "C" void on_sigint(int) {
+    note_interrupt();
+}
+
+// A stopping signal: remembered (the first one decides the exit status), passed on to the child groups that
+// asked for it, and counted as an interrupt.
+extern "C" void on_stop_signal(int sig) {
+    int saved = errno;
+    int none = 0;
+    first_signal.compare_exchange_strong(none, sig);
+    for (auto& slot : forward_groups) {
+        pid_t pgid = slot.load(std::memory_order_relaxed);
+        if (pgid > 0) ::kill(-pgid, sig);
+    }
+    errno = saved;
     note_interrupt();
 }
 
@@ -101,6 +118,8 @@ void drain_interrupt_fd() noexcept {
 void check_interrupt() {
     if (!is_main_thread()) return;
     drain_interrupt_fd();
+    // Held: the pipe is emptied (so a poll does not spin on it) and the signal stays pending.
+    if (interrupts_held()) return;
     int c = count.load();
     if (c > acknowledged.load()) {
         acknowledged.store(c);
@@ -121,6 +140,10 @@ void interruptible_sleep(double seconds) {
     for (;;) {
         auto left = end - steady::now();
         if (left <= steady::duration::zero()) return;
+        if (interrupts_held()) {
+            std::this_thread::sleep_for(left);
+            continue;
+        }
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         struct pollfd p {
             interrupt_fd(), POLLIN, 0
@@ -132,6 +155,53 @@ void interruptible_sleep(double seconds) {
 
 void simulate_interrupt() noexcept {
     note_interrupt();
+}
+
+void install_stop_handlers() {
+    install_sigint_handler();
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // One handler at a time: the forwarding loop is not re-entered by a second signal.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+int stop_signal() noexcept {
+    return first_signal.load();
+}
+
+int stop_exit_status(int code) noexcept {
+    const int sig = first_signal.load();
+    return sig > 0 ? 128 + sig : code;
+}
+
+bool forward_to_group(pid_t pgid) noexcept {
+    if (pgid <= 0) return false;
+    for (auto& slot : forward_groups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pgid)) return true;
+    }
+    return false;
+}
+
+void stop_forwarding(pid_t pgid) noexcept {
+    if (pgid <= 0) return;
+    for (auto& slot : forward_groups) {
+        pid_t here = pgid;
+        if (slot.compare_exchange_strong(here, 0)) return;
+    }
+}
+
+HoldInterrupts::HoldInterrupts() noexcept {
+    holds.fetch_add(1);
+}
+HoldInterrupts::~HoldInterrupts() {
+    holds.fetch_sub(1);
+}
+bool interrupts_held() noexcept {
+    return holds.load() > 0;
 }
 
 }  // namespace kv

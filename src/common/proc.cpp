@@ -424,6 +424,9 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
         child_fail(status_fd, 1);
     }
 
+    // The parent sets the group too, so a signal sent to the group right after the start cannot miss it.
+    if (options.new_process_group && !options.detached) ::setpgid(pid, pid);
+
     // The parent keeps only its own ends.
     for (int i : {int(STATUS_W), int(OUT_W), int(ERR_W), int(IN_R), int(NUL), int(LOG)}) close_fd(fds.v[i]);
     ExecFailure failure{};

@@ -4,9 +4,11 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 
@@ -57,8 +59,25 @@ std::size_t leading_flags(std::string_view p, unsigned& flags) {
     return i + 1;
 }
 
-// Rewrites the few Python spellings PCRE2 reads differently.
-std::string translate(std::string_view p, unsigned flags) {
+bool is_octal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// "\x{..}" for an octal escape's value; Python refuses values above 0o377.
+std::string octal_char(std::string_view whole, std::string_view digits, std::size_t at) {
+    int v = 0;
+    for (char d : digits) v = v * 8 + (d - '0');
+    if (v > 0377)
+        throw Error("invalid regular expression " + text::repr(whole) + ": octal escape value \\" +
+                    std::string(digits) + " outside of range 0-0o377 at position " + std::to_string(at));
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\x{%x}", v);
+    return buf;
+}
+
+// Rewrites the few Python spellings PCRE2 reads differently. `whole` is the pattern as given and `base`
+// where `p` starts in it, for the positions of Python's own refusals.
+std::string translate(std::string_view p, unsigned flags, std::string_view whole, std::size_t base) {
     const bool unicode = (flags & ASCII) == 0;
     const bool verbose = (flags & VERBOSE) != 0;
     const std::string space(PY_SPACE);
@@ -69,9 +88,46 @@ std::string translate(std::string_view p, unsigned flags) {
     bool in_class = false, negated = false, has_non_space = false;
     std::string body;
     std::string* dst = &out;
+    // Capturing groups opened so far, and the groups still open (0 for a group that captures nothing): a
+    // numeric escape names a group only when it exists and is closed, as Python reads it.
+    int opened = 0;
+    std::vector<int> open;
+    auto refuse = [&](const std::string& what, std::size_t at) {
+        throw Error("invalid regular expression " + text::repr(whole) + ": " + what + " at position " +
+                    std::to_string(base + at));
+    };
     std::size_t i = 0;
     while (i < p.size()) {
         const char c = p[i];
+        if (c == '\\' && i + 1 < p.size() && is_digit(p[i + 1])) {
+            // Python: a leading 0, or three octal digits, is a character; else one or two digits name a
+            // group. In a class the digits are always octal, and 8 or 9 are refused.
+            const std::size_t d = i + 1;
+            std::size_t e = d + 1;
+            bool octal = false;
+            if (in_class || p[d] == '0') {
+                if (!is_octal(p[d])) refuse(std::string("bad escape \\") + p[d], i);
+                while (e < p.size() && e < d + 3 && is_octal(p[e])) ++e;
+                octal = true;
+            } else if (e < p.size() && is_digit(p[e])) {
+                ++e;
+                if (e < p.size() && is_octal(p[d]) && is_octal(p[d + 1]) && is_octal(p[e])) {
+                    ++e;
+                    octal = true;
+                }
+            }
+            if (octal) {
+                *dst += octal_char(whole, p.substr(d, e - d), base + i);
+            } else {
+                const int group = std::stoi(std::string(p.substr(d, e - d)));
+                if (group > opened) refuse("invalid group reference " + std::to_string(group), d);
+                if (std::find(open.begin(), open.end(), group) != open.end())
+                    refuse("cannot refer to an open group", i);
+                out += "\\g{" + std::to_string(group) + "}";
+            }
+            i = e;
+            continue;
+        }
         if (c == '\\' && i + 1 < p.size()) {
             const char n = p[i + 1];
             if (n == 'Z' && !in_class) {
@@ -148,6 +204,32 @@ std::string translate(std::string_view p, unsigned flags) {
         if (c == '#' && verbose) {
             while (i < p.size() && p[i] != '\n') out += p[i++];
             continue;
+        }
+        if (c == '(') {
+            const std::string_view rest = p.substr(i);
+            if (rest.substr(0, 3) == "(?#") {  // a comment: its text is no pattern
+                const std::size_t close = p.find(')', i);
+                const std::size_t stop = close == std::string_view::npos ? p.size() : close + 1;
+                out += p.substr(i, stop - i);
+                i = stop;
+                continue;
+            }
+            if (rest.substr(0, 3) == "(?(") {  // a condition names a group; it opens none
+                const std::size_t close = p.find(')', i + 3);
+                const std::size_t stop = close == std::string_view::npos ? p.size() : close + 1;
+                out += p.substr(i, stop - i);
+                i = stop;
+                open.push_back(0);
+                continue;
+            }
+            bool capturing = rest.size() < 2 || rest[1] != '?';
+            if (!capturing && rest.size() > 3) {
+                capturing = rest.substr(0, 4) == "(?P<" ||
+                            (rest[2] == '<' && rest[3] != '=' && rest[3] != '!');
+            }
+            open.push_back(capturing ? ++opened : 0);
+        } else if (c == ')' && !open.empty()) {
+            open.pop_back();
         }
         if (c == '{' && i + 1 < p.size() && p[i + 1] == ',') {
             // Python's {,n} is {0,n}.
@@ -464,7 +546,7 @@ Pattern::Pattern(std::string_view pattern, unsigned flags) {
     im->pattern = std::string(pattern);
     const std::size_t skip = leading_flags(pattern, flags);
     im->flags = flags;
-    im->translated = translate(pattern.substr(skip), flags);
+    im->translated = translate(pattern.substr(skip), flags, pattern, skip);
     im->options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_CIRCUMFLEX;  // ^ after a final \n too
     if ((flags & ASCII) == 0) im->options |= PCRE2_UCP;
     if (flags & IGNORECASE) im->options |= PCRE2_CASELESS;

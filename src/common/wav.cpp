@@ -171,6 +171,26 @@ std::optional<Info> probe(const std::filesystem::path& path, std::string* why) {
     return layout->info;
 }
 
+std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why) {
+    std::ifstream in;
+    std::uint64_t size = 0;
+    if (!open_file(path, in, size, why)) return std::nullopt;
+    const auto c = walk(in, size, path.string(), why);
+    if (!c) return std::nullopt;
+    if (c->bits < 1 || c->bits > 32 || c->channels < 1 ||
+        c->rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        say(why, path.string() + ": inconsistent format chunk");
+        return std::nullopt;
+    }
+    Info info;
+    info.rate = static_cast<int>(c->rate);
+    info.channels = c->channels;
+    const std::uint64_t frame =
+        static_cast<std::uint64_t>(c->channels) * static_cast<std::uint64_t>((c->bits + 7) / 8);
+    info.frames = c->data_present / frame;
+    return info;
+}
+
 std::optional<Audio> read(const std::filesystem::path& path, std::string* why) {
     std::ifstream in;
     const auto layout = open_and_parse(path, in, why);

@@ -29,6 +29,9 @@ struct Info {
 // Header of a 16-bit PCM WAV file (plain or extensible PCM; unknown chunks skipped). Nothing for any other
 // format or a broken file (`why` says why).
 std::optional<Info> probe(const std::filesystem::path& path, std::string* why = nullptr);
+// The header of any PCM WAV file (every sample width and channel count; a rate of 0 is kept as 0), for a
+// reader that only needs its length. Nothing for another format or a header that is cut short or broken.
+std::optional<Info> probe_header(const std::filesystem::path& path, std::string* why = nullptr);
 std::optional<Audio> read(const std::filesystem::path& path, std::string* why = nullptr);
 // Any integer-PCM WAV (plain or extensible PCM, any sample width, channel count and rate) as the file
 // stores it: the header's values and the frame bytes, unconverted. Unknown chunks are skipped.

@@ -23,12 +23,15 @@
 #include "common/interrupt.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
+#include "kvbase/gpu_gate.h"
+#include "kvbase/ownership.h"
 #include "kvbase/runner.h"
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
 #include "new_episode.h"
 #include "paste_package.h"
+#include "voice_test_command.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION "0.0.0"
@@ -109,9 +112,10 @@ std::string run_step(steps::Context& ctx, const steps::Step& step) {
         mark_quietly(ctx, step.name, state::FAILED, e.what(), elapsed(start));
         throw;
     } catch (const kv::Interrupted&) {
-        mark_quietly(ctx, step.name, state::INTERRUPTED, "interrupted with Ctrl+C", elapsed(start));
-        throw KVInterrupted(fmt::format("episode {} stopped during {}", ctx.number, step.name),
-                            fmt::format("episode run {} --from {}", ctx.number, step.name));
+        const KVInterrupted e(fmt::format("episode {} stopped during {}", ctx.number, step.name),
+                              fmt::format("episode run {} --from {}", ctx.number, step.name));
+        mark_quietly(ctx, step.name, state::INTERRUPTED, e.why(), elapsed(start));
+        throw e;
     } catch (const std::exception& e) {
         mark_quietly(ctx, step.name, state::FAILED, fmt::format("crashed: {}", e.what()), elapsed(start));
         throw;
@@ -153,6 +157,8 @@ int cmd_step(const Options& o, Where& where) {
         print_plan(ctx, step);
         return 0;
     }
+    const kvbase::ownership::EpisodeRun hold(ctx.ep_dir, ctx.number,
+                                             fmt::format("episode {} {}", o.command, ctx.number), o.quiet);
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     const std::string summary = run_step(ctx, step);
     out(fmt::format("  done: {}\n", summary));
@@ -166,6 +172,8 @@ int cmd_new(const Options& o, Where& where) {
     const episode_new::Made made = episode_new::make_episode(cfg, o.topic, o.genre, o.number);
     where.ep_dir = made.ep_dir;
     out(fmt::format("episode {}: made {}\n", made.number, made.ep_dir));
+    const kvbase::ownership::EpisodeRun hold(made.ep_dir, made.number,
+                                             fmt::format("episode new --number {}", made.number), o.quiet);
     steps::Context ctx(std::move(cfg), made.number, steps::Json::object(), "", o.force, o.quiet);
     const steps::Step& step = *steps::BY_NAME().at("write");
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
@@ -184,6 +192,8 @@ int cmd_run(const Options& o, Where& where) {
                       fmt::format("{} comes after {} in the order of the steps", o.from_step, o.to_step),
                       fmt::format("episode run {} --from {} --to {}", ctx.number, o.to_step, o.from_step));
     }
+    const kvbase::ownership::EpisodeRun hold(ctx.ep_dir, ctx.number,
+                                             fmt::format("episode {} {}", o.command, ctx.number), o.quiet);
     for (const steps::Step* step : stretch) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
@@ -250,6 +260,21 @@ std::string crash_log(const Where& where) {
     return "";
 }
 
+// A bad command line in the three lines, with the command line's own exit status.
+int refuse_command_line(const std::string& what, const std::string& why, const std::string& fix) {
+    err(KVError(what, why, fix, {}, 2).render() + "\n");
+    return 2;
+}
+
+// An episode number as a buyer writes it: decimal digits, 1 or more.
+std::optional<int> episode_number(const std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(text);
+    return n >= 1 ? std::optional<int>(n) : std::nullopt;
+}
+
 std::string help_footer() {
     return "\nSteps, in the order of a full run: write, build, voice, verify, clips, render.\n"
            "Run one with: episode STEP N (for example: episode write 3).";
@@ -257,8 +282,8 @@ std::string help_footer() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    kv::install_sigint_handler();
+static int episode_main(int argc, char** argv) {
+    kv::install_stop_handlers();
     episode_paste::use_factory_package_module();
     // The cut record names the version that cut the film.
     steps::set_running_version(KV_VERSION);
@@ -272,7 +297,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(help_footer());
 
-    int number = 0;
+    std::string number;  // the episode number as written; checked once the command is known
     for (const steps::Step* step : steps::ALL()) {
         CLI::App* sub = app.add_subcommand(step->name, step->title);
         sub->add_option("N", number, "the episode number")->required();
@@ -295,29 +320,62 @@ int main(int argc, char** argv) {
     {
         CLI::App* sub = app.add_subcommand("new", "make the next episode folder and print its first prompt to copy");
         sub->add_option("TOPIC", o.topic, "what the episode is about")->required();
-        sub->add_option("--number", o.number, "the episode number (default: the next one)");
+        sub->add_option("--number", number, "the episode number (default: the next one)");
         sub->add_option("--genre", o.genre, "the genre profile (default: the one in the settings)");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "new"; });
     }
     {
         CLI::App* sub = app.add_subcommand("status", "show each episode's steps as the disk shows them");
-        sub->add_option("N", o.number, "only this episode");
+        sub->add_option("N", number, "only this episode");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "status"; });
     }
+    {
+        CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "voice-test"; });
+    }
 
+    // A word that names no command is named back, with the commands there are.
+    if (argc > 1 && argv[1][0] != '-') {
+        std::vector<std::string> names;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            names.push_back(sub->get_name());
+        if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+            std::string list;
+            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[1]),
+                                       "the commands are: " + list, "episode --help");
+        }
+    }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return refuse_command_line("the command line cannot be used", e.what(),
+                                   "episode --help   - it shows every command and what it takes");
     }
-    if (o.command != "status" && o.command != "new") o.number = number;
+    if (!number.empty()) {
+        o.number = episode_number(number);
+        if (!o.number)
+            return refuse_command_line(
+                "the episode number cannot be used",
+                fmt::format("\"{}\" is no episode number: it must be a whole number of 1 or more, in digits",
+                            number),
+                o.command == "new"
+                    ? "episode new \"<topic>\" --number 3   - or leave --number out for the next one"
+                    : fmt::format("episode {} 3   - with the number of the episode", o.command));
+    }
 
     try {
+        // The card gate is read once for the whole process tree, before anything starts: every child learns
+        // it from the environment.
+        kvbase::gpu_gate::switch_on(config::find_config_path(o.config_path), kvbase::gpu_gate::name());
         if (o.command == "status") return cmd_status(o, where);
         if (o.command == "new") return cmd_new(o, where);
+        if (o.command == "voice-test") return episode_voice_test::run(o.config_path, where.workspace);
         if (o.command == "run") return cmd_run(o, where);
         return cmd_step(o, where);
     } catch (const kvbase::write_paste::Paused& p) {
@@ -326,12 +384,29 @@ int main(int argc, char** argv) {
     } catch (const KVError& e) {
         err(e.render() + "\n");
         return e.exit_code();
+    } catch (const kv::fs::LinkOutside& link) {
+        const KVError e(fmt::format("episode will not write {}", link.path().string()),
+                        fmt::format("it is a symbolic link that leads out of the episode folder, to {}",
+                                    link.leads_to().string()),
+                        "put the file itself in its place in the episode folder, then run the command again");
+        err(e.render() + "\n");
+        return e.exit_code();
     } catch (const kv::Interrupted&) {
         const KVInterrupted e("episode stopped", o.number ? fmt::format("episode status {}", *o.number)
                                                           : std::string("episode status"));
         err(e.render() + "\n");
         return e.exit_code();
     } catch (...) {
+        // A file or folder the system refused is the machine's state, not a fault to report.
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            if (const std::optional<KVError> refused = kvbase::errors::os_failure(e)) {
+                err(refused->render() + "\n");
+                return refused->exit_code();
+            }
+        } catch (...) {
+        }
         const std::string path = crash_log(where);
         std::string why = "an unknown failure";
         try {
@@ -346,4 +421,9 @@ int main(int argc, char** argv) {
         err(e.render() + "\n");
         return 1;
     }
+}
+
+// A run stopped by a signal ends with the status the signal asks for (130, 143, 129), whatever it got to.
+int main(int argc, char** argv) {
+    return kv::stop_exit_status(episode_main(argc, argv));
 }

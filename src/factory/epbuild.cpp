@@ -13,6 +13,7 @@
 #include "factory/make_wrappers.h"
 #include "factory/script_text.h"
 #include "factory/visual_map.h"
+#include "kvbase/write_gates.h"
 
 namespace factory::epbuild {
 namespace stdfs = std::filesystem;
@@ -72,12 +73,6 @@ Json tuple_of(const Json& span, std::size_t pos) {
                         flag("ambient"), flag("people"), categories, flag("pictured"), apart, further});
 }
 
-bool safe_folder_name(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.size() > 200) return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-}
 
 std::string json_text(const Json& value, int indent, bool final_newline) {
     kv::json::DumpOptions opts;
@@ -312,13 +307,12 @@ BuildResult build(const BuildOptions& options) {
         const Json& z = pkg.zones[i];
         std::string name = z.is_object() && z.contains("name") ? text_of(z["name"]) : "";
         long start = (z.is_object() && z.contains("start") ? whole(z["start"]) : std::nullopt).value_or(-1);
-        if (!safe_folder_name(name))
-            throw refuse(
-                "zones",
-                fmt::format("zone {} has the name \"{}\", which cannot be a folder under clips/ (a "
-                            "zone name is one plain folder name: no \"/\", no \"\\\", no leading \".\")",
-                            i + 1, name),
-                kv_write::ZONES_FILE);
+        // The writer judges zone names by the same rule, so a name it accepts is one this builds.
+        if (auto why = kvbase::write_gates::folder_name_problem(name); !why.empty())
+            throw refuse("zones",
+                         fmt::format("zone {} has the name \"{}\", which cannot be a folder under clips/: {}",
+                                     i + 1, name, why),
+                         kv_write::ZONES_FILE);
         if (start < 1 || start > n || start <= last_start)
             throw refuse("zones",
                          fmt::format("zone {} ({}) does not start at a chunk after the zone before it, "
@@ -357,13 +351,11 @@ BuildResult build(const BuildOptions& options) {
     if (pkg.footage_rules.contains("extra_scenery") && pkg.footage_rules["extra_scenery"].is_array()) {
         for (const auto& entry : pkg.footage_rules["extra_scenery"]) {
             std::string name = text_of(entry);
-            if (!safe_folder_name(name))
-                throw refuse(
-                    "footage_rules",
-                    fmt::format("the extra scenery \"{}\" cannot be a folder under clips/ (one plain "
-                                "folder name: no \"/\", no \"\\\", no leading \".\")",
-                                name),
-                    kv_write::FOOTAGE_RULES_FILE);
+            if (auto why = kvbase::write_gates::folder_name_problem(name); !why.empty())
+                throw refuse("footage_rules",
+                             fmt::format("the extra scenery \"{}\" cannot be a folder under clips/: {}", name,
+                                         why),
+                             kv_write::FOOTAGE_RULES_FILE);
         }
     }
     say(fmt::format("  gate {:<16} ok", "footage_rules"));

@@ -1,17 +1,17 @@
 #pragma once
-// File steps the factory shares: installing a file by hard link (a copy when the link cannot be made),
-// writing a file only when its bytes change, and the factory program's own file.
+// File steps the factory shares: installing a file as a copy of its own, writing a file only when its bytes
+// change, and the factory program's own file.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace factory::files {
 
-// Puts `source` at `target` as a hard link, or as a copy (mode kept) when no link can be made (another
-// file system, no right to link). A file already at `target` is replaced in one rename, so a program
-// that is running from it keeps running. Answers true when linked, false when copied. Throws
-// std::filesystem::filesystem_error when neither works.
-bool link_or_copy(const std::filesystem::path& source, const std::filesystem::path& target);
+// Puts a copy of `source` at `target` (mode kept; a copy-on-write clone where the file system offers one),
+// never a link: editing one episode's copy changes neither the toolkit nor another episode. A target that
+// already holds the same bytes is left alone; another is replaced in one rename, so a program that is
+// running from it keeps running. Answers true when it wrote. Throws std::system_error when it cannot.
+bool install_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Writes `bytes` to `target` through a temporary file and a rename, unless the file already holds
 // exactly these bytes (its date then stays as it is, so nothing made from it turns stale). Answers true

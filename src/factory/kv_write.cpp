@@ -65,7 +65,7 @@ void write_package(const stdfs::path& plan_dir, const Package& pkg, const Shape&
     stdfs::path builder = builder_dir.empty() ? stdfs::path() : stdfs::path(builder_dir) / BUILDER_PROGRAM;
     stdfs::path target = plan_dir / BUILD_FILE;
     if (!builder.empty() && kv::fs::is_file(builder)) {
-        files::link_or_copy(builder, target);
+        files::install_file(builder, target);
     } else {
         // The rename inside replaces an earlier linked builder without touching the builder itself.
         files::write_if_changed(target, BUILD_LAUNCHER);

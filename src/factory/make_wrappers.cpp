@@ -51,7 +51,7 @@ InstallResult install(const stdfs::path& ep_dir, const stdfs::path& templates,
     auto put = [&](const std::string& name, bool counted) {
         stdfs::path t = templates.empty() ? stdfs::path() : templates / name;
         if (!t.empty() && kv::fs::is_file(t)) {
-            files::link_or_copy(t, ep_dir / name);
+            files::install_file(t, ep_dir / name);
             r.installed.push_back(name);
         } else if (counted && name != LINKED_IN) {
             r.missing.push_back(name);
@@ -60,7 +60,7 @@ InstallResult install(const stdfs::path& ep_dir, const stdfs::path& templates,
     for (const auto& name : TOOLS) put(name, true);
     for (const auto& name : MORE_TOOLS) put(name, false);
     for (const auto& name : FACTORY_PROGRAMS) {
-        files::link_or_copy(factory_program, ep_dir / name);
+        files::install_file(factory_program, ep_dir / name);
         r.installed.push_back(name);
     }
     kv::json::DumpOptions opts;

@@ -140,7 +140,6 @@ stdfs::path write_synced_map(const stdfs::path& ep_dir) {
     }
     stdfs::path target = ep_dir / synced_map_name(number);
     kv::fs::AtomicWriteOptions opts;
-    opts.temp_suffix = ".kvtmp";
     kv::fs::atomic_write(target, text, opts);  // always rewritten: its date says the map is current
     return target;
 }

@@ -89,7 +89,9 @@ std::string folder_pattern(const Config& cfg) {
 Json read_settings_file(const std::string& path) {
     std::string why;
     auto bytes = kv::fs::read_bytes(path, &why);
-    if (!bytes) throw std::system_error(std::make_error_code(std::errc::io_error), why);
+    if (!bytes)
+        throw KVError("the config file cannot be read", why,
+                      "make " + path + " a settings file episode may read, or name another with --config");
     return kv::json::parse(*bytes, {kv::json::Bom::allow});
 }
 
@@ -100,10 +102,9 @@ std::string settings_text(const Json& value) {
     return kv::json::dumps(value, opts) + "\n";
 }
 
-// Replaces `target` through "<target>.tmp" and one rename, its folders made first.
+// Replaces `target` through a temporary name of its own beside it and one rename, its folders made first.
 void write_settings_file(const std::string& target, const Json& value) {
     kv::fs::AtomicWriteOptions opts;
-    opts.temp_suffix = ".tmp";
     opts.attempts = 1;
     opts.make_parents = true;
     kv::fs::atomic_write(abspath(target), settings_text(value), opts);
@@ -244,6 +245,12 @@ std::optional<Json> dig_else(const Json& raw, const std::vector<std::string>& a,
     return _dig(raw, b);
 }
 
+// "an array", "a string": the kind as a sentence names it.
+std::string with_article(const std::string& kind) {
+    const bool vowel = !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + kind;
+}
+
 std::string json_kind(const Json& v) {
     switch (v.type()) {
         case Json::value_t::array:
@@ -352,7 +359,13 @@ std::string Config::workspace() const {
         throw KVError("no workspace is configured",
                       "episode does not know where to keep your episode folders",
                       "episode setup --workspace <folder>");
-    return abspath(ws);
+    std::string full = abspath(ws);
+    if (kv::fs::exists(full) && !kv::fs::is_dir(full))
+        throw KVError("the workspace is not a folder",
+                      full + " is a file, so no episode folder can be kept in it",
+                      "set workspace in " + (path.empty() ? std::string("the settings") : path) +
+                          " to a folder, or move that file out of the way");
+    return full;
 }
 
 std::string Config::episode_dir(int n) const {
@@ -387,9 +400,10 @@ std::string Config::python_exe() const {
 std::string Config::tool(const std::string& name) const {
     std::string dir = kv::text::strip(as_text(find("tools.template_dir")));
     if (dir.empty())
-        throw KVError(
-            "no toolkit folder is configured", "tools.template_dir is empty, so episode cannot find " + name,
-            "set tools.template_dir in config.json to the program's toolkit folder (INSTALL.bat writes it)");
+        throw KVError("no toolkit folder is configured",
+                      "tools.template_dir is empty, so episode cannot find " + name,
+                      std::string("set tools.template_dir in config.json to the program's toolkit folder (") +
+                          INSTALLER_SCRIPT + " writes it)");
     return (fs::path(abspath(dir)) / name).string();
 }
 
@@ -517,7 +531,7 @@ Config load(const std::string& explicit_path, bool required) {
                       "open that file and fix the JSON, or delete it and run: episode setup");
     }
     if (!raw.is_object())
-        throw KVError("the config file is not a JSON object", path + " holds a " + json_kind(raw),
+        throw KVError("the config file is not a JSON object", path + " holds " + with_article(json_kind(raw)),
                       "delete that file and run: episode setup");
     bool installer = _looks_like_installer_config(raw);
     if (installer) raw = _from_installer(raw);
@@ -527,7 +541,8 @@ Config load(const std::string& explicit_path, bool required) {
         throw KVError("the config file was written by a newer version of episode",
                       "config_version " + kv::json::dumps(*version) + ", this build understands " +
                           std::to_string(CONFIG_VERSION),
-                      "update episode, or run INSTALL.bat again, which writes a fresh config.json");
+                      std::string("update episode, or run ") + INSTALLER_SCRIPT +
+                          " again, which writes a fresh config.json");
     Json merged = _deep_merge(DEFAULTS(), &raw);
     if (installer) {
         std::string overlay = overlay_path_for(path);
@@ -541,6 +556,14 @@ Config load(const std::string& explicit_path, bool required) {
         }
     }
     return Config(std::move(merged), path, installer);
+}
+
+errors::KVError unusable_setting(const Config& cfg, const std::string& key, const Json& value,
+                                 const std::string& must) {
+    const std::string where = cfg.path.empty() ? std::string("the settings file") : cfg.path;
+    return KVError("the setting " + key + " cannot be used",
+                   key + " is " + kv::json::dumps(value) + "; it must be " + must,
+                   "set " + key + " in " + where + " to " + must + ", or remove it to use the default");
 }
 
 Config fresh() {
@@ -652,12 +675,16 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
         } catch (const kv::json::ParseError& e) {
             throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
                           "open that file and fix the JSON, or delete it and run: episode setup");
+        } catch (const KVError& e) {
+            throw KVError("the settings were not saved", e.why(),
+                          "check that this file can be read: " + target);
         } catch (const std::exception& e) {
             throw KVError("the settings were not saved", target + " could not be read: " + e.what(),
                           "check that this file can be read: " + target);
         }
         if (!content.is_object())
-            throw KVError("the settings were not saved", target + " holds a " + json_kind(content),
+            throw KVError("the settings were not saved",
+                          target + " holds " + with_article(json_kind(content)),
                           "delete that file and run: episode setup");
     }
     bool installer = cfg.from_installer || _looks_like_installer_config(content);
@@ -701,12 +728,8 @@ std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre)
         if (g != brief.end() && truthy(*g) && !(g->is_string() && g->get<std::string>() == "default"))
             continue;
         brief["genre"] = genre;
-        // A brief is rewritten in place, with "\n" line ends.
-        std::ofstream out(brief_path, std::ios::binary | std::ios::trunc);
-        out << settings_text(brief);
-        out.close();
-        if (!out)
-            throw std::system_error(errno, std::generic_category(), "cannot write " + brief_path.string());
+        // A brief is replaced whole, with "\n" line ends.
+        kv::fs::atomic_write(brief_path, settings_text(brief));
         stamped.push_back(*n);
     }
     return stamped;

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvbase/errors.h"
+
 namespace kvbase::config {
 
 using Json = nlohmann::ordered_json;
@@ -16,6 +18,8 @@ inline constexpr int CONFIG_VERSION = 1;  // highest settings format this build 
 inline constexpr const char* CONFIG_NAME =
     "episode.config.json";  // flat file, and the overlay of an installer file
 inline constexpr const char* INSTALLER_CONFIG_NAME = "config.json";  // the file the installer writes
+// The installer's launcher in the install root, as every message names it.
+inline constexpr const char* INSTALLER_SCRIPT = "INSTALL.sh";
 inline constexpr const char* GENRE_DEFAULT = "sleep_documentary";    // genre in force when nothing names one
 
 // The program folder: the folder of the running program (links resolved), which holds the front end and
@@ -72,6 +76,11 @@ class Config {
 // The genre profile in force: the brief's "genre", else the settings' "format.genre", else GENRE_DEFAULT;
 // "default" counts as unset at both steps. `cfg` and `brief` may be null.
 std::string effective_genre(const Config* cfg, const Json* brief = nullptr);
+
+// The refusal of a setting the steps cannot use: names the key, the value found (as JSON) and what it
+// must be, and where to mend it.
+errors::KVError unusable_setting(const Config& cfg, const std::string& key, const Json& value,
+                                 const std::string& must);
 
 // --- the settings file ---
 

@@ -3,14 +3,20 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <system_error>
 #include <typeinfo>
 
 #include "common/build_info.h"
 #include "common/clock.h"
+#include "common/interrupt.h"
 
 namespace kvbase::errors {
 
@@ -105,8 +111,49 @@ std::string KVError::render() const {
     return out;
 }
 
+namespace {
+
+// The stop is worded after the signal that asked for it; Ctrl+C when none came (a test's own).
+std::string stop_why() {
+    switch (kv::stop_signal()) {
+        case SIGTERM:
+            return "stopped by a request to end (SIGTERM)";
+        case SIGHUP:
+            return "stopped because its terminal went away (SIGHUP)";
+        default:
+            return INTERRUPTED_WHY;
+    }
+}
+
+}  // namespace
+
 KVInterrupted::KVInterrupted(const std::string& what, const std::string& fix)
-    : KVError(what, INTERRUPTED_WHY, fix, {}, INTERRUPTED_EXIT_CODE) {}
+    : KVError(what, stop_why(), fix, {}, kv::stop_exit_status(INTERRUPTED_EXIT_CODE)) {}
+
+std::optional<KVError> os_failure(const std::exception& e) {
+    std::error_code code;
+    std::string why;
+    if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        code = f->code();
+        why = f->path1().empty() ? code.message() : f->path1().string() + ": " + code.message();
+    } else if (const auto* s = dynamic_cast<const std::system_error*>(&e)) {
+        code = s->code();
+        why = s->what();  // the step and the path, then the system's reason
+    } else {
+        return std::nullopt;
+    }
+    if (code.category() != std::generic_category() && code.category() != std::system_category())
+        return std::nullopt;
+    // The refusals a file or folder on this machine can cause; anything else stays a fault to report.
+    static const int FILE_ERRORS[] = {EACCES,  EPERM,   EROFS,  ENOSPC, EDQUOT, EISDIR,
+                                      ENOTDIR, ENOENT,  EEXIST, EIO,    EBUSY,  ENAMETOOLONG,
+                                      ELOOP,   ETXTBSY, EMFILE, ENFILE, EXDEV,  ENOTEMPTY};
+    if (std::find(std::begin(FILE_ERRORS), std::end(FILE_ERRORS), code.value()) == std::end(FILE_ERRORS))
+        return std::nullopt;
+    return KVError("episode could not use a file or folder it needs", why,
+                   "see that the path above is the kind episode needs there (a file or a folder), that "
+                   "episode may write to it and that the disk has room, then run the same command again");
+}
 
 std::string write_crash_log(const std::string& log_dir, const std::string& command,
                             std::exception_ptr exc) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 // The one error type a buyer meets, its console rendering, and the crash log a developer reads later.
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class KVInterrupted : public KVError {
 
 inline constexpr const char* INTERRUPTED_WHY = "interrupted with Ctrl+C";
 inline constexpr int INTERRUPTED_EXIT_CODE = 130;
+
+// A file or folder the system refused (a folder where a file belongs, a read-only folder, a full disk) is
+// no fault of the program: the KVError that says so, naming the file and the system's reason. None for
+// any other failure.
+std::optional<KVError> os_failure(const std::exception& e);
 
 // Writes "crash-%Y%m%d-%H%M%S.log" in `log_dir` (made when missing) holding the command, the runtime line,
 // the time, then the exception's type, message, nested causes and the stack where known.

@@ -1,5 +1,7 @@
 #include "kvbase/quiet.h"
 
+#include "common/owned.h"
+
 namespace kvbase::quiet {
 
 bool has_console() {
@@ -16,11 +18,16 @@ std::vector<std::string> console_python(const std::vector<std::string>& argv) {
 
 kv::proc::Completed run(const std::vector<std::string>& argv, const kv::proc::Options& options,
                         kv::proc::Deadline deadline) {
-    return kv::proc::run(argv, options, deadline);
+    // The run's mark, so that the run's clean-up finds it should it outlive the run.
+    kv::proc::Options marked = options;
+    kv::owned::mark(marked);
+    return kv::proc::run(argv, marked, deadline);
 }
 
 kv::proc::Child popen(const std::vector<std::string>& argv, const kv::proc::Options& options) {
-    return kv::proc::Child::start(argv, options);
+    kv::proc::Options marked = options;
+    kv::owned::mark(marked);
+    return kv::proc::Child::start(argv, marked);
 }
 
 }  // namespace kvbase::quiet

@@ -1,7 +1,7 @@
 #pragma once
 // How working children are started so that none opens a console window of its own. Here every process
 // shares its terminal, so there is always a console: no creation flag is ever added, and the starts below
-// pass every setting through unchanged.
+// pass every setting through unchanged but for the run's mark in the environment (common/owned.h).
 #include <string>
 #include <vector>
 

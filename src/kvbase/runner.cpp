@@ -20,6 +20,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/json.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/config.h"
@@ -220,9 +221,9 @@ void settle_after_interrupt(kv::proc::Child& child) {
     Waits w = waits();
     try {
         if (child.wait_for(kv::proc::after(w.after_interrupt))) return;
-        child.send_signal(SIGTERM);
+        child.send_signal(SIGTERM, true);
         if (child.wait_for(kv::proc::after(w.after_terminate))) return;
-        child.kill();
+        child.kill(true);
     } catch (const kv::Interrupted&) {
         child.release();
         throw;
@@ -241,6 +242,7 @@ struct JobRun {
     Job job;  // a copy: readers outlive the call after Ctrl+C
     kv::proc::Child child;
     pid_t pid = -1;
+    int owned_id = 0;
     RunLog log;
     std::mutex m;
     bool exited = false;
@@ -261,9 +263,15 @@ bool has_exited_locked(JobRun& run) {
     return info.si_pid == run.pid;
 }
 
+// The child leads a group of its own: the signal reaches what it started too. Its number stays reserved
+// while the child is not reaped.
+void signal_group(pid_t pid, int sig) {
+    if (::kill(-pid, sig) != 0) ::kill(pid, sig);
+}
+
 void signal_if_running(JobRun& run, int sig) {
     std::lock_guard<std::mutex> lock(run.m);
-    if (!has_exited_locked(run)) ::kill(run.pid, sig);
+    if (!has_exited_locked(run)) signal_group(run.pid, sig);
 }
 
 // Blocks until the child has exited, leaving it unreaped, or until the deadline.
@@ -282,6 +290,8 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
     sigaddset(&block, SIGPIPE);  // a closed screen is a failed write here, handled below
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
@@ -306,11 +316,11 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
         {
             std::lock_guard<std::mutex> lock(run->m);
             was_running = !has_exited_locked(*run);
-            if (was_running) ::kill(run->pid, SIGTERM);
+            if (was_running) signal_group(run->pid, SIGTERM);
         }
         if (!wait_exit_unreaped(run->pid, kv::proc::after(waits().after_terminate))) {
             std::lock_guard<std::mutex> lock(run->m);
-            ::kill(run->pid, SIGKILL);
+            signal_group(run->pid, SIGKILL);
         }
         wait_exit_unreaped(run->pid, kv::proc::FOREVER);
         {
@@ -324,6 +334,7 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
             code = 1;
         }
     }
+    kv::owned::done(run->owned_id);
     run->log.close();
     run->result =
         Result(code, kv::clock::monotonic() - start, run->job.log_path, sink.tail(), run->job.label);
@@ -439,13 +450,24 @@ Result run(const std::vector<std::string>& argv, const std::string& cwd, const E
     opts.output = kv::proc::Output::Merged;
     opts.input = kv::proc::Input::Inherit;
     kv::proc::Child child;
+    int owned_id = 0;
     try {
-        child = quiet::popen(argv, opts);
+        auto started = kv::owned::start(argv, opts, "toolkit", 0, label.empty() ? program_name(argv) : label);
+        child = std::move(started.first);
+        owned_id = started.second;
     } catch (const kv::proc::StartError& e) {
         log.close();
         throw start_failure(label.empty() ? program_name(argv) : label, argv,
                             std::strerror(e.error_number()));
     }
+    // Once the child has ended its record goes; one left running stays recorded for the run's clean-up.
+    struct Owned {
+        kv::proc::Child& child;
+        int id;
+        ~Owned() {
+            if (!child.valid() || child.returncode()) kv::owned::done(id);
+        }
+    } owned{child, owned_id};
     LiveEntry live(ident, child.pid());
     PipeSignalHold hold_pipe_signal;
     LineSink sink(log, echo, "    ");
@@ -463,7 +485,7 @@ Result run(const std::vector<std::string>& argv, const std::string& cwd, const E
     } catch (...) {
         // The log or the screen could not be written: the child is ended and reaped before the error goes on.
         try {
-            child.terminate(waits().after_terminate);
+            child.terminate(waits().after_terminate, true);
         } catch (...) {
         }
         throw;
@@ -518,7 +540,9 @@ std::vector<Result> run_parallel(const std::vector<Job>& jobs, bool echo) {
             opts.input = kv::proc::Input::Inherit;
             opts.interruptible = false;  // read on a reader thread; only the main thread handles Ctrl+C
             try {
-                run->child = quiet::popen(job.argv, opts);
+                auto started = kv::owned::start(job.argv, opts, "toolkit", 0, job.label);
+                run->child = std::move(started.first);
+                run->owned_id = started.second;
             } catch (const kv::proc::StartError& e) {
                 run->log.close();
                 stop_started(started);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -35,6 +36,14 @@ Json round1(const Json& v) {
     return v;
 }
 
+// Says once, in one line, where a damaged state file went.
+void set_aside_note(const std::string& path, const std::string& aside) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "  %s could not be read as JSON and was set aside as %s; a fresh one is started\n",
+                 path.c_str(), fs::path(aside).filename().c_str());
+    std::fflush(stderr);
+}
+
 bool permission_refused(int err) {
     return err == EACCES || err == EPERM || err == EBUSY;
 }
@@ -53,6 +62,9 @@ std::string log_dir(const std::string& ep_dir) {
 std::string plan_dir(const std::string& ep_dir) {
     return (fs::path(ep_dir) / "plan").string();
 }
+
+Unreadable::Unreadable(const std::string& path_, const std::string& why)
+    : std::runtime_error(why.empty() ? "cannot read " + path_ : why), path(path_) {}
 
 std::string now() {
     return kv::clock::stamp("%Y-%m-%d %H:%M:%S");
@@ -126,15 +138,14 @@ void State::save() {
     std::lock_guard<std::recursive_mutex> guard(*_lock);
     kv::fs::ensure_dir(state_dir(ep_dir));
     std::string target = state_path(ep_dir);
-    std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(::gettid());
     kv::json::DumpOptions opts;
     opts.indent = 2;
     opts.ensure_ascii = true;
     std::string text = kv::json::dumps(data, opts) + "\n";
     {
         // The temporary file is written whole before the target is touched.
+        // A temporary name of its own for every attempt (pid and a counter), beside the file.
         kv::fs::AtomicWriteOptions write_opts;
-        write_opts.temp_path = temp;
         write_opts.attempts = 1;
         for (int attempt = 0; attempt < REPLACE_ATTEMPTS; ++attempt) {
             try {
@@ -156,19 +167,22 @@ State load(const std::string& ep_dir, std::optional<int> number, const std::stri
     if (kv::fs::exists(path)) {
         std::string why;
         auto bytes = kv::fs::read_bytes(path, &why);
-        if (bytes) {
-            auto parsed = kv::json::try_parse(*bytes, {kv::json::Bom::allow});
-            if (parsed.ok() && parsed.value.is_object()) {
-                doc = std::move(parsed.value);
-                have = true;
-            }
+        // A file that cannot be read (no permission, a failing disk) is not damaged: its history stays.
+        if (!bytes) throw Unreadable(path, why);
+        auto parsed = kv::json::try_parse(*bytes, {kv::json::Bom::allow});
+        if (parsed.ok() && parsed.value.is_object()) {
+            doc = std::move(parsed.value);
+            have = true;
         }
         if (!have) {
-            // Keep the damaged file beside the new state; the outputs on disk are the real record.
-            std::error_code ec;
+            // Keep the damaged file beside the new state; the outputs on disk are the real record. An
+            // earlier one set aside in the same second is not overwritten.
             std::string aside = path + ".damaged-" + kv::clock::stamp("%Y%m%d-%H%M%S");
-            fs::remove_all(aside, ec);
+            for (int n = 2; kv::fs::exists(aside); ++n)
+                aside = path + ".damaged-" + kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + std::to_string(n);
+            std::error_code ec;
             fs::rename(path, aside, ec);
+            if (!ec) set_aside_note(path, aside);
         }
     }
     if (!have) {

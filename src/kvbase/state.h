@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -62,9 +63,15 @@ class State {
     std::unique_ptr<std::recursive_mutex> _lock;
 };
 
+// The state file exists but cannot be read at all (permission, input/output error): `what()` says why.
+struct Unreadable : std::runtime_error {
+    Unreadable(const std::string& path, const std::string& why);
+    std::string path;
+};
+
 // The episode's state: the file when it reads as a JSON object, else a fresh document (a damaged file is
-// moved to "state.json.damaged-%Y%m%d-%H%M%S"). Fills a missing number or an empty topic. Writes nothing
-// else.
+// moved to "state.json.damaged-%Y%m%d-%H%M%S", said in one line on the error stream). Fills a missing
+// number or an empty topic. Writes nothing else. Throws Unreadable for a file that cannot be read.
 State load(const std::string& ep_dir, std::optional<int> number = std::nullopt,
            const std::string& topic = "");
 // True when the state file exists.

@@ -162,11 +162,26 @@ std::string BuildStep::execute(Context& ctx) const {
         if (!ctx.quiet) std::cout << "    footage rules: " << note << "\n" << std::flush;
     }
 
-    const runner::Result res = runner::run_or_raise(
-        _build_argv(ctx), fmt::format("episode {} did not build", ctx.number),
-        fmt::format("read what the gate above says is wrong, fix it in plan/, then: episode build {}",
-                    ctx.number),
-        ctx.plan_dir(), as_env(toolkit_env(ctx)), ctx.log_path("build"), !ctx.quiet, "build");
+    // The build runs in the plan folder: without it the factory could not even be started.
+    if (!kv::fs::is_dir(ctx.plan_dir()))
+        throw errors::KVError(
+            fmt::format("episode {} has no plan folder to build from", ctx.number),
+            fmt::format("{} is missing", ctx.plan_dir()),
+            fmt::format("episode write {}   - that writes the package into plan/ again", ctx.number));
+
+    runner::Result res;
+    try {
+        res = runner::run_or_raise(
+            _build_argv(ctx), fmt::format("episode {} did not build", ctx.number),
+            fmt::format("read what the gate above says is wrong, fix it in plan/, then: episode build {}",
+                        ctx.number),
+            ctx.plan_dir(), as_env(toolkit_env(ctx)), ctx.log_path("build"), !ctx.quiet, "build");
+    } catch (const errors::KVInterrupted&) {
+        // Stopped by the buyer, not by a gate: nothing in plan/ needs fixing.
+        throw errors::KVInterrupted(
+            fmt::format("episode {} stopped during build", ctx.number),
+            fmt::format("episode build {}   - the build starts again from the top", ctx.number));
+    }
 
     const std::vector<std::string> missing = missing_installed(ctx);
     if (!missing.empty()) {
@@ -192,8 +207,9 @@ std::string BuildStep::execute(Context& ctx) const {
 
     // The fingerprint is a convenience: without it the next look falls back on the dates.
     try {
-        std::ofstream out(fingerprint_file(ctx), std::ios::binary | std::ios::trunc);
-        if (out) out << plan_fingerprint(ctx);
+        kv::fs::atomic_write(fingerprint_file(ctx), plan_fingerprint(ctx));
+    } catch (const kv::fs::LinkOutside&) {
+        throw;
     } catch (const std::exception&) {
     }
     return summary;

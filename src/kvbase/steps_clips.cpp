@@ -24,6 +24,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/meaning.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps_json.h"
 
@@ -58,6 +59,9 @@ namespace fs = std::filesystem;
 
 using kv::fs::join;
 
+// How long a judge that was asked to leave is given to free its port.
+constexpr double JUDGE_CLOSE_WAIT_S = 5.0;
+
 void say_line(const Context& ctx, const std::string& line) {
     if (ctx.quiet) return;
     std::cout << line << '\n' << std::flush;
@@ -80,8 +84,11 @@ std::map<std::string, std::pair<Stamp, ClipsStep::Rows>>& registry_cache() {
     return cache;
 }
 
-RefineSpecFn g_refine;
-AskReadFn g_ask_read = nullptr;
+// The passage meaning pass and the judge's reading call; the tests put a failing pass in their place.
+RefineSpecFn g_refine = [](const std::string& ep_dir, const std::string& topic, const std::string& url,
+                           const gpu_gate::Say& say,
+                           const Asker& ask) { meaning::refine_spec(ep_dir, topic, url, say, ask); };
+AskReadFn g_ask_read = &meaning::ask_read;
 std::mutex g_meaning_lock;
 
 std::vector<std::string> subject_folders(Context& ctx) {
@@ -113,7 +120,7 @@ double wait_minutes(const config::Config& cfg) {
 }
 
 std::string judge_url(const Context& ctx) {
-    return kv::text::strip(ctx.cfg.get_text("vision.server_url"));
+    return server_url(ctx.cfg, "vision.server_url");
 }
 
 std::string first_six(const std::vector<std::string>& names) {
@@ -142,6 +149,14 @@ void set_meaning(RefineSpecFn refine, AskReadFn ask_read) {
     std::lock_guard<std::mutex> lock(g_meaning_lock);
     g_refine = std::move(refine);
     g_ask_read = ask_read;
+}
+
+Asker judge_asker(const ClipsStep& step, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say) {
+    JudgeKeeper keeper;
+    keeper.card_asked = step.card_asked;
+    keeper.judge_leaves = [&step](Context& c) { return step.judge_leaves(c); };
+    keeper.judge_up = [&step](Context& c, const gpu_gate::Say& s) { step.judge_up(c, s); };
+    return judge_asker(keeper, ctx, ask_read, say);
 }
 
 ClipsStep::ClipsStep() : Step("clips", "fetch stock footage for the episode's subjects", {"build"}) {}
@@ -580,13 +595,14 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             say_line(
                 ctx,
                 "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                "by its page words; INSTALL.sh adds the judge");
+                "by its page words; " +
+                    std::string(config::INSTALLER_SCRIPT) + " adds the judge");
             return "";
         }
         if (device != "cpu")
             card_asked = gpu_gate::acquire("the picture judge", say ? say : _card_say(ctx), true);
         try {
-            judge_pid = _spawn_detached(argv, ctx.ep_dir, env);
+            judge_pid = _spawn_detached(argv, ctx.ep_dir, env, "picture judge", port);
         } catch (const kv::proc::StartError& e) {
             _card_back();
             say_line(
@@ -616,6 +632,8 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
 
 bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
     if (!started_judge) return false;
+    // Closing is clean-up: a signal meanwhile is honoured once the judge is closed.
+    kv::HoldInterrupts hold;
     const std::string url = judge_url(ctx);
     const std::string host = _host_of(url, DEFAULT_HOST);
     const int port = _port_of(url, JUDGE_PORT);
@@ -624,6 +642,7 @@ bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
         while (!listening(host, port) && kv::clock::now_seconds() < deadline) kv::interruptible_sleep(1.0);
     }
     const bool answered = shutdown_engine(host, port);
+    if (answered) wait_port_free(host, port, JUDGE_CLOSE_WAIT_S);
     // A judge that cannot answer its request to leave must not stay on the card.
     if (!answered && judge_pid > 0) _end_detached(judge_pid);
     judge_pid = 0;
@@ -736,15 +755,11 @@ std::string ClipsStep::execute(Context& ctx) const {
                     ask_read = g_ask_read;
                 }
                 if (refine && ask_read) {
-                    JudgeKeeper keeper;
-                    keeper.card_asked = card_asked;
-                    keeper.judge_leaves = [this](Context& c) { return judge_leaves(c); };
-                    keeper.judge_up = [this](Context& c, const gpu_gate::Say& s) { judge_up(c, s); };
                     gpu_gate::Say say;
                     if (!ctx.quiet)
                         say = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
                     try {
-                        refine(ctx.ep_dir, ctx.topic(), url, say, judge_asker(keeper, ctx, ask_read, say));
+                        refine(ctx.ep_dir, ctx.topic(), url, say, judge_asker(*this, ctx, ask_read, say));
                     } catch (const kv::Interrupted&) {
                         throw;
                     } catch (const std::exception& e) {

@@ -18,8 +18,12 @@ std::string spec_fingerprint_of(const Json& spec);
 // It rewrites spec.json; it may throw, and the clips run carries on.
 using RefineSpecFn = std::function<void(const std::string& ep_dir, const std::string& topic,
                                         const std::string& url, const gpu_gate::Say& say, const Asker& ask)>;
-// Supplies the pass and the judge's reading call. Until both are set the pass is not part of this build:
-// the clips run says so once and the plan's own searches stand.
+// Puts another pass and reading call in place of the card pass and the judge's reading route it starts out
+// with; with either one null the clips run skips the pass and the plan's own searches stand.
 void set_meaning(RefineSpecFn refine, AskReadFn ask_read);
+
+// The asker for the judge `step` keeps, made as the clips run makes it: when the step started its judge on
+// the card by the gate's grant, the gate gets its pause point before every question.
+Asker judge_asker(const ClipsStep& step, Context& ctx, AskReadFn ask_read, const gpu_gate::Say& say = nullptr);
 
 }  // namespace kvbase::steps

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -94,7 +95,17 @@ Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 
 state::State& Context::state() {
-    if (!_state) _state.emplace(state::load(ep_dir, number, topic()));
+    if (!_state) {
+        try {
+            _state.emplace(state::load(ep_dir, number, topic()));
+        } catch (const state::Unreadable& e) {
+            throw errors::KVError(fmt::format("the state file of episode {} cannot be read", number),
+                                  e.what(),
+                                  fmt::format("make {} readable again (check its permissions), then run the "
+                                              "command again - it is not replaced, so its history is kept",
+                                              e.path));
+        }
+    }
     return *_state;
 }
 
@@ -187,8 +198,12 @@ int Context::chunk_count() const {
         if (n > 0) return n;
     }
     auto it = fmt.find("chunks");
-    if (it != fmt.end()) {
-        if (auto n = whole(*it); n && *n != 0) return static_cast<int>(*n);
+    if (it != fmt.end() && !it->is_null()) {
+        // Missing or 0 keeps the default; any other value must be a count the steps can work with.
+        auto n = whole(*it);
+        if (!n || *n < 0 || *n > std::numeric_limits<int>::max())
+            throw config::unusable_setting(cfg, "format.chunks", *it, "a whole number of chunks, 1 or more");
+        if (*n != 0) return static_cast<int>(*n);
     }
     return 220;
 }

@@ -325,10 +325,7 @@ void RenderStep::note_cut(Context& ctx) {
     opts.indent = 1;
     const std::string text = kv::json::dumps(rec, opts);
     kv::fs::ensure_dir(ctx.out_dir());
-    std::ofstream out(join(ctx.out_dir(), CUT_FOR), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), join(ctx.out_dir(), CUT_FOR));
+    kv::fs::atomic_write(join(ctx.out_dir(), CUT_FOR), text);
 }
 
 bool RenderStep::rescore_possible(Context& ctx) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -134,6 +136,25 @@ int _port_of(const std::string& url, int dflt) {
     return n;
 }
 
+std::string server_url(const config::Config& cfg, const std::string& key) {
+    const std::string url = kv::text::strip(cfg.get_text(key));
+    if (url.empty()) return url;
+    const std::string scheme = kv::text::lower(url.substr(0, url.find(':')));
+    auto netloc = netloc_of(url);
+    bool ok = (scheme == "http" || scheme == "https") && netloc;
+    if (ok) {
+        const auto [host, port] = host_port(*netloc);
+        ok = !host.empty() && port.size() <= 5 &&
+             std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+             (port.empty() || (std::stoi(port) >= 1 && std::stoi(port) <= 65535));
+    }
+    if (!ok)
+        throw config::unusable_setting(cfg, key, Json(url),
+                                       "an http address with a port from 1 to 65535, such as "
+                                       "http://127.0.0.1:7860/");
+    return url;
+}
+
 std::string _host_of(const std::string& url, const std::string& dflt) {
     auto netloc = netloc_of(url);
     if (!netloc) return dflt;
@@ -206,7 +227,8 @@ std::vector<std::string> _split_command(const std::string& text) {
 }
 
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd,
-                    const std::map<std::string, std::optional<std::string>>& env_changes) {
+                    const std::map<std::string, std::optional<std::string>>& env_changes,
+                    const std::string& kind, int port) {
     reap_finished();
     kv::proc::Options opts;
     opts.env_changes = env_changes;
@@ -227,7 +249,7 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
                             fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
         }
     }
-    kv::proc::Child child = kv::proc::Child::start(argv, opts);
+    kv::proc::Child child = kv::owned::start(argv, opts, kind, port, stem_of(argv[0])).first;
     const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));
@@ -246,6 +268,25 @@ bool _end_detached(int pid, double grace) {
     return false;
 }
 
+bool answering(const std::string& host, int port, double timeout) {
+    if (!listening(host, port, timeout)) return false;
+    kv::http::Options opts;
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.001, timeout) * 1000));
+    opts.connect_timeout = ms;
+    opts.total_timeout = ms;
+    opts.max_redirects = 0;
+    return kv::http::get(base_url(host, port) + "/", opts).completed();
+}
+
+bool wait_port_free(const std::string& host, int port, double timeout) {
+    const double until = kv::clock::monotonic() + timeout;
+    for (;;) {
+        if (!listening(host, port, 0.2)) return true;
+        if (kv::clock::monotonic() >= until) return false;
+        kv::interruptible_sleep(0.05);
+    }
+}
+
 bool shutdown_engine(const std::string& host, int port, double timeout) {
     if (port <= 0 || port > 65535) return false;
     kv::http::Options opts;
@@ -255,6 +296,20 @@ bool shutdown_engine(const std::string& host, int port, double timeout) {
     opts.max_redirects = 0;
     kv::http::Response r = kv::http::post_json(base_url(host, port) + "/shutdown", "{}", opts);
     return r.completed() && r.status == 200;
+}
+
+bool close_started_engine(const std::string& host, int port, std::optional<int> pid) {
+    if (shutdown_engine(host, port)) {
+        wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
+        return true;
+    }
+    // An engine that does not answer yet must not stay on the card.
+    if (pid && _end_detached(*pid)) return false;
+    const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
+    while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
+    if (!shutdown_engine(host, port)) return false;
+    wait_port_free(host, port, ENGINE_CLOSE_WAIT_S);
+    return true;
 }
 
 // ---- engine count and launch commands --------------------------------------------------------------------
@@ -313,7 +368,7 @@ std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
 }
 
 std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device) {
-    const int port = _port_of(cfg.get_text("vision.server_url"), JUDGE_PORT);
+    const int port = _port_of(server_url(cfg, "vision.server_url"), JUDGE_PORT);
     std::vector<std::string> argv;
     const std::string text = kv::text::strip(cfg.get_text("vision.launcher"));
     if (text.empty()) {
@@ -331,7 +386,7 @@ std::vector<std::string> judge_argv(const config::Config& cfg, const std::string
 }
 
 bool judge_set_up(const config::Config& cfg) {
-    const std::string url = kv::text::strip(cfg.get_text("vision.server_url"));
+    const std::string url = server_url(cfg, "vision.server_url");
     if (url.empty()) return false;
     if (listening(_host_of(url), _port_of(url, JUDGE_PORT))) return true;
     return !judge_argv(cfg).empty();

@@ -38,6 +38,9 @@ inline constexpr const char* JUDGE_LAUNCHER = "launch_vision.sh";
 int _port_of(const std::string& url, int dflt = vram::BASE_PORT);
 // The host of a server address, lower-cased, without user part or IPv6 brackets; `dflt` when none.
 std::string _host_of(const std::string& url, const std::string& dflt = DEFAULT_HOST);
+// The server address under `key` for a step to use: "" when none is set (the default port then applies);
+// refuses with a KVError one that is not an http address with a port from 1 to 65535, when it names one.
+std::string server_url(const config::Config& cfg, const std::string& key);
 // Something accepts TCP connections there (closed at once, nothing sent).
 bool listening(const std::string& host, int port, double timeout = 2.0);
 
@@ -52,14 +55,30 @@ std::vector<std::string> _split_command(const std::string& text);
 // Starts a server that outlives this run: its own session, no input, its output in its own log under the
 // working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
 // cannot be started.
-// `env_changes` sets (a value) or removes (nothing) variables for this server alone.
+// `env_changes` sets (a value) or removes (nothing) variables for this server alone. The run's owner records
+// it as `kind` on `port`, so the run's clean-up (or the next run) ends it when nobody closed it.
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "",
-                    const std::map<std::string, std::optional<std::string>>& env_changes = {});
+                    const std::map<std::string, std::optional<std::string>>& env_changes = {},
+                    const std::string& kind = "server", int port = 0);
 // Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
 // one that never came to answer its request to leave must not stay on the card. True when it was ended.
 bool _end_detached(int pid, double grace = 2.0);
 // POST /shutdown with "{}": true only for status 200.
 bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
+// How long an engine a run started, silent when the run ends, is given to open its port and be closed.
+inline constexpr double ENGINE_BIND_WAIT_S = 5.0;
+// How long an engine that was asked to leave is given to free its port: closed means gone, so the next run
+// never finds it still there.
+inline constexpr double ENGINE_CLOSE_WAIT_S = 5.0;
+// Closes an engine this run started (`pid` from _spawn_detached, when known): its request to leave; when it
+// does not answer, its own process is ended while it is still ours, and one its launcher handed on gets
+// ENGINE_BIND_WAIT_S to open its port and a second request. True when the engine answered a request.
+bool close_started_engine(const std::string& host, int port, std::optional<int> pid);
+// Something listens there and gives an HTTP answer (any status) to GET / within `timeout`: a server that is
+// closing, or a port held by something else, does not.
+bool answering(const std::string& host, int port, double timeout = 2.0);
+// Waits (at most `timeout` seconds) until nothing listens on the port any more; true when it is free.
+bool wait_port_free(const std::string& host, int port, double timeout);
 
 // ---- engine count and launch commands --------------------------------------------------------------------
 

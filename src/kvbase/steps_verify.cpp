@@ -81,7 +81,8 @@ std::vector<Check> VerifyStep::preconditions(Context& ctx) const {
               fmt::format("episode build {}", ctx.number)),
         Check(!whisper.empty() && kv::fs::exists(whisper),
               "the transcriber exists - this is what makes the check real",
-              "run INSTALL.sh again, or set providers.stt.executable in config.json"),
+              fmt::format("run {} again, or set providers.stt.executable in config.json",
+                          config::INSTALLER_SCRIPT)),
     };
 }
 
@@ -99,7 +100,6 @@ std::vector<Action> VerifyStep::actions(Context& ctx) const {
 std::string VerifyStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
     const std::string script = _script(ctx);
-    gpu_gate::switch_on(ctx.cfg);
     runner::Result res;
     {
         CardBack card;

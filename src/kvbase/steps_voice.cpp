@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* RECORDER = "voicetake";
 constexpr const char* SHARD_RECORDER = "splitvoice";
-// How long an engine this run started, silent when the run ends, is given to open its port and be closed.
-constexpr double ENGINE_BIND_WAIT_S = 5.0;
+// How long a port whose server does not answer (one that is closing) is waited out before an engine of this
+// run takes it.
+constexpr double CLOSING_WAIT_S = 2.0;
 
 using kv::fs::join;
 
@@ -59,6 +60,8 @@ struct EnginesAndCard {
     const VoiceStep& step;
     const Context& ctx;
     ~EnginesAndCard() {
+        // A signal during the closing waits until the engines are closed and the card is back.
+        kv::HoldInterrupts hold;
         try {
             step.engines_down(ctx, ctx.quiet);
         } catch (...) {
@@ -88,7 +91,7 @@ Evidence VoiceStep::evidence(Context& ctx) const {
 
 VoiceStep::Plan VoiceStep::plan(const Context& ctx) const {
     Decision d = engine_decision(ctx);
-    const int base = _port_of(ctx.cfg.get_text("voice.server_url"));
+    const int base = _port_of(server_url(ctx.cfg, "voice.server_url"));
     bool has_shard = fs::exists(_shard_script(ctx));
     if (!has_shard && !fs::exists(_script(ctx))) {
         // Not built yet: the tools it will get decide.
@@ -164,7 +167,7 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
 std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Context& ctx,
                                                                      const vram::ShardPlan& plan,
                                                                      bool quiet) const {
-    const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
+    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
     vram::ShardPlan usable;
     Dropped dropped;
     started_ports.clear();
@@ -172,7 +175,9 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const vram::Shard& entry = plan[i];
         const bool first = i == 0;
-        if (listening(host, entry.port)) {
+        // An engine that answers is used; one that is closing is waited out, not adopted.
+        if (listening(host, entry.port) &&
+            (answering(host, entry.port) || !wait_port_free(host, entry.port, CLOSING_WAIT_S))) {
             usable.push_back(entry);
             continue;
         }
@@ -188,7 +193,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             continue;
         }
         try {
-            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir);
+            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir, {}, "speech engine", entry.port);
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);
@@ -219,20 +224,13 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
 std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     const std::vector<int> ports = started_ports;
     if (ports.empty()) return {};
-    const std::string host = _host_of(ctx.cfg.get_text("voice.server_url"));
+    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
     std::vector<int> answered;
     for (int port : ports) {
-        if (shutdown_engine(host, port)) {
+        const auto pid = started_pids.find(port);
+        if (close_started_engine(host, port,
+                                 pid == started_pids.end() ? std::nullopt : std::optional<int>(pid->second)))
             answered.push_back(port);
-            continue;
-        }
-        // An engine this run started that does not answer yet must not stay on the card: its own process is
-        // ended when it is still ours; one its launcher handed on gets a few seconds to open its port.
-        auto pid = started_pids.find(port);
-        if (pid != started_pids.end() && _end_detached(pid->second)) continue;
-        const double until = kv::clock::monotonic() + ENGINE_BIND_WAIT_S;
-        while (!listening(host, port, 0.5) && kv::clock::monotonic() < until) kv::interruptible_sleep(0.1);
-        if (shutdown_engine(host, port)) answered.push_back(port);
     }
     if (!answered.empty() && !quiet) {
         const bool many = answered.size() > 1;
@@ -309,7 +307,6 @@ std::string VoiceStep::execute(Context& ctx) const {
                               fmt::format("{} is missing", script),
                               fmt::format("episode build {}", ctx.number));
     }
-    gpu_gate::switch_on(ctx.cfg);
     const Plan wanted = plan(ctx);
     vram::ShardPlan run_plan;
     {

@@ -1,3 +1,7 @@
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -66,7 +70,17 @@ std::vector<std::string> WriteStep::package_paths(const Context& ctx) {
 
 Evidence WriteStep::_package_evidence(const Context& ctx) {
     const std::string plan = ctx.plan_dir();
-    if (!kv::fs::is_dir(plan)) return {false, "nothing written yet"};
+    if (!kv::fs::is_dir(plan)) {
+        if (kv::fs::exists(plan))
+            return {false, fmt::format("{} is not a folder, so nothing can be written there", plan)};
+        return {false, "nothing written yet"};
+    }
+    // A plan folder that cannot be listed is not an empty one.
+    if (DIR* d = ::opendir(plan.c_str())) {
+        ::closedir(d);
+    } else {
+        return {false, fmt::format("the plan folder {} cannot be read: {}", plan, std::strerror(errno))};
+    }
     std::vector<std::string> missing;
     for (const std::string& name : PACKAGE()) {
         if (!kv::fs::exists(join(plan, name))) missing.push_back(name);
@@ -124,8 +138,28 @@ Evidence WriteStep::evidence(Context& ctx) const {
 }
 
 std::vector<Check> WriteStep::preconditions(Context& ctx) const {
-    return {Check(!ctx.topic().empty(), fmt::format("episode {} has a topic", ctx.number),
-                  fmt::format("episode new \"<topic>\" --number {}", ctx.number))};
+    std::vector<Check> checks = {Check(!ctx.topic().empty(),
+                                       fmt::format("episode {} has a topic", ctx.number),
+                                       fmt::format("episode new \"<topic>\" --number {}", ctx.number))};
+    // The files the writer rewrites: none may take the writing out of the episode folder through a link.
+    std::vector<std::string> rewritten = {join(ctx.ep_dir, write_paste::NARRATION_FILE),
+                                          join(ctx.ep_dir, write_paste::PROMPT_FILE),
+                                          join(ctx.ep_dir, write_paste::REPLY_FILE), ctx.plan_dir()};
+    for (const std::string& name : kv::fs::list_dir(ctx.plan_dir()))
+        rewritten.push_back(join(ctx.plan_dir(), name));
+    for (const std::string& path : rewritten) {
+        if (auto leads = kv::fs::link_outside(path, ctx.ep_dir)) {
+            checks.emplace_back(
+                false,
+                fmt::format("{} is a file of the episode, not a symbolic link that leads out of "
+                            "it (to {})",
+                            path, leads->string()),
+                fmt::format("put the file itself in place of the link {}, then: episode write {}", path,
+                            ctx.number));
+            break;
+        }
+    }
+    return checks;
 }
 
 std::vector<Action> WriteStep::actions(Context& ctx) const {

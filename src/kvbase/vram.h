@@ -1,14 +1,18 @@
 #pragma once
 // The card reader: what the graphics driver says about the machine's cards, how many speech engines the
 // largest single card holds, whether the picture judge fits beside them, and which stretch of the script
-// each engine records on which port. The full card reader comes with its own program later; this is what
-// the steps ask of it.
+// each engine records on which port. The steps ask it in-process; installed in an episode folder it is also
+// the program `vram` (main below).
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "common/json.h"
 
 namespace kvbase::vram {
 
@@ -31,6 +35,8 @@ struct Card {
     double gib() const { return mib / MIB_PER_GIB; }
     int nominal_gb() const { return static_cast<int>(gib() + 0.5); }
 };
+// "Card('name', 24564)", for logs.
+std::string to_string(const Card& card);
 
 // One reading of the cards, or exactly why none could be read.
 struct Probe {
@@ -43,6 +49,9 @@ struct Probe {
     std::optional<double> gib() const;
     std::optional<int> nominal_gb() const;
     std::string name() const;
+    // The probe record, ready to be written as JSON: ok, reason, name, gib (2 places), nominal_gb,
+    // card_count and one object per card.
+    kv::json::Json as_dict() const;
 };
 
 // What the driver query answered: exit status, standard output, standard error.
@@ -51,7 +60,13 @@ struct SmiAnswer {
     std::string out;
     std::string err;
 };
-// Stands in for the driver query in tests; throws std::runtime_error("timeout") for a driver that hangs.
+// A runner throws this when the driver did not answer in time (after ending the child); kv::proc::StartError
+// when the tool could not be started; anything else is a failure to read the card.
+class SmiTimeout : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// Stands in for the driver query in tests.
 using SmiRunner = std::function<SmiAnswer(const std::vector<std::string>& argv, int timeout_s)>;
 
 // A memory field in MiB, or nothing ("24463 MiB", "24 GB", "2048 MB"...).
@@ -83,5 +98,18 @@ struct Shard {
 using ShardPlan = std::vector<Shard>;
 // The chunks 1..chunks split into as even contiguous stretches as the engines, on consecutive ports.
 ShardPlan plan(int chunks, int engines, int base_port = BASE_PORT);
+
+// The map data file of an episode folder, whose "N_CHUNKS" member is the episode's chunk count.
+inline constexpr const char* VISUAL_MAP_FILE = "visual_map.json";
+inline constexpr int DEFAULT_CHUNKS = 220;
+// The episode's chunk count from its map data file; `dflt` when it cannot be read. `ep_dir` empty: the folder
+// of the running program (the episode folder for the copy installed there).
+int chunk_count(const std::string& ep_dir = "", int dflt = DEFAULT_CHUNKS);
+
+// The card reader's usage text.
+const std::string& USAGE();
+// The card reader's command line: `args` after the program's name; answers the exit status (0, or 2 for a
+// usage error). Reads the card once, in every mode.
+int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kvbase::vram

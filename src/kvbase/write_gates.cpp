@@ -93,14 +93,32 @@ bool has_non_ascii(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The distinct characters above ASCII, by code point, in Python's list form: ['é', '\xa0'].
-std::string non_ascii_list(std::string_view s) {
+// The distinct characters of `s` that `pick` picks, by code point, in Python's list form: ['é', '\xa0'].
+template <typename Pick>
+std::string char_list(std::string_view s, Pick pick) {
     std::set<char32_t> found;
     for (char32_t cp : text::to_code_points(s))
-        if (cp > 127) found.insert(cp);
+        if (pick(cp)) found.insert(cp);
     std::vector<std::string> items;
     for (char32_t cp : found) items.push_back(text::repr(text::from_code_point(cp)));
     return "[" + join(items, ", ") + "]";
+}
+
+// The distinct characters above ASCII.
+std::string non_ascii_list(std::string_view s) {
+    return char_list(s, [](char32_t cp) { return cp > 127; });
+}
+
+// A control character is no text a voice can say: every C0 character but tab and the line ends, DEL and
+// the C1 block.
+bool is_control_cp(char32_t cp) {
+    return (cp < 0x20 && cp != U'\t' && cp != U'\n' && cp != U'\r') || (cp >= 0x7F && cp < 0xA0);
+}
+
+bool has_control(std::string_view s) {
+    for (char32_t cp : text::to_code_points(s))
+        if (is_control_cp(cp)) return true;
+    return false;
 }
 
 // Python's \w: alphanumeric (letters, every kind of number) or underscore.
@@ -265,6 +283,19 @@ GateResult gate_chunk_structure(const std::vector<long long>& numbers, const std
 
 GateResult gate_charset(std::string_view whole, const std::vector<std::string>& bodies, const Shape& shape) {
     const std::string name = "charset";
+    // Whatever the profile allows, a control character pasted in would reach the speech engine.
+    if (has_control(whole)) {
+        std::vector<long long> offending;
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            if (has_control(bodies[i])) offending.push_back(static_cast<long long>(i + 1));
+        GateResult r = fail(
+            name, fmt::format("the script holds control characters, which are not text and cannot be spoken: "
+                              "{}. Delete every one (they come in with text copied from some programs). "
+                              "Chunk(s): {}",
+                              char_list(whole, is_control_cp), bracket_list(first_n(offending, 10))));
+        r.chunks = offending;
+        return r;
+    }
     if (!shape.ascii_only) return skip(name, "the profile allows characters above ASCII");
     if (!has_non_ascii(whole)) return verdict(name, true);
     std::vector<long long> offending;
@@ -652,6 +683,9 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
 
 std::string folder_name_problem(std::string_view name) {
     if (name.empty()) return "it is empty";
+    if (name.size() > FOLDER_NAME_MAX_BYTES)
+        return fmt::format("it is {} bytes long; a folder name holds at most {}", name.size(),
+                           FOLDER_NAME_MAX_BYTES);
     if (name == "." || name == "..") return fmt::format("it is \"{}\"", name);
     if (name.find('/') != std::string_view::npos) return "it holds a \"/\"";
     if (name.find('\\') != std::string_view::npos) return "it holds a \"\\\"";
@@ -686,19 +720,6 @@ GateResult gate_montage_data(const Json& spans_in, const Json& zones_in, const J
         if (n < shape.spans_min || n > shape.spans_max)
             add("spans", fmt::format("there are {} spans; this genre wants {} to {}", n, shape.spans_min,
                                      shape.spans_max));
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const Json* footage = field(spans[i], "footage");
-            if (!footage || footage->is_null() ||
-                (footage->is_string() && footage->get<std::string>().empty()))
-                continue;
-            if (!footage->is_string())
-                add("spans", fmt::format("span {} has a footage folder {} that is not a text", i + 1,
-                                         literal(*footage)));
-            else if (auto why = folder_name_problem(footage->get<std::string>()); !why.empty())
-                add("spans",
-                    fmt::format("span {} has the footage folder {}, which cannot be a folder name: {}", i + 1,
-                                literal(*footage), why));
-        }
     } else {
         add("spans", fmt::format("the spans must be a list of span records, not {}", literal(spans)));
     }

@@ -193,12 +193,15 @@ struct Factory;  // write_gates_factory.h
 GateResult gate_anchor_gap(const Json& spans, const Shape& shape, const Factory* epb = nullptr);
 GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const Json& spans,
                                   const Shape& shape);
-// Counts and order of the three tables; zone names and span footage fields must each be one plain folder
-// name, since they become folders under clips/.
+// Counts and order of the three tables; zone names must each be one plain folder name, since they become
+// folders under clips/. A span's footage field is a sentence: the card folders made from it are made safe
+// where they are made.
 GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& chapters, const Shape& shape);
 
-// Why `name` cannot be a folder name under clips/ ("" when it can): one plain relative name, no "/", "\",
-// "..", leading ".", NUL or control characters.
+// Why `name` cannot be a folder name under clips/ ("" when it can): one plain relative name of at most
+// FOLDER_NAME_MAX_BYTES, no "/", "\", "..", leading ".", NUL or control characters. The writer and the
+// build factory judge zone names by this one rule.
+inline constexpr std::size_t FOLDER_NAME_MAX_BYTES = 200;
 std::string folder_name_problem(std::string_view name);
 
 // ---- kit and footage rules

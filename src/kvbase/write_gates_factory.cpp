@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/re.h"
@@ -49,18 +50,12 @@ std::string factory_error_text(const kvbase::errors::KVError& e) {
     return e.why().empty() ? std::string(e.what()) : fmt::format("{}: {}", e.what(), e.why());
 }
 
-// A fresh private folder (mode 0700) in the system's temporary folder, removed with everything in it when
-// the guard goes away; errors while removing are ignored.
+// A fresh private folder (mode 0700) in the run's scratch folder (the episode's own, emptied by the next run,
+// when one is set), removed with everything in it when the guard goes away; errors while removing are
+// ignored.
 class TempFolder {
   public:
-    explicit TempFolder(std::string_view prefix) {
-        std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-        if (!::mkdtemp(templ.data()))
-            throw std::system_error(
-                errno, std::generic_category(),
-                "cannot create a staging folder in " + fs::temp_directory_path().string());
-        path_ = templ;
-    }
+    explicit TempFolder(std::string_view prefix) : path_(kv::fs::make_scratch_folder(prefix)) {}
     ~TempFolder() {
         std::error_code ec;
         fs::remove_all(path_, ec);

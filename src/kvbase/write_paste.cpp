@@ -1,5 +1,6 @@
 #include "kvbase/write_paste.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -58,13 +59,42 @@ std::string str(long long n) {
     return std::to_string(n);
 }
 
-// Writes the whole file in place (no temporary file): the buyer may hold it open in an editor.
+// Writes the whole file through a temporary file and a rename, so a run stopped halfway leaves the old file
+// whole (an editor holding it open keeps its own copy here, and reloads).
 void write_in_place(const fs::path& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+    kv::fs::atomic_write(path, bytes);
+}
+
+// A name beside `path` for a copy kept at this moment: the stamp goes before `suffix` (or before the
+// extension when `suffix` is empty), and an earlier copy of the same second is never overwritten.
+fs::path stamped_beside(const fs::path& path, const std::string& suffix) {
+    const std::string stamp = kv::clock::stamp("%Y%m%d-%H%M%S");
+    for (int n = 1;; ++n) {
+        const std::string tag = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+        fs::path p = suffix.empty() ? path.parent_path() / (path.stem().string() + " (kept " + tag + ")" +
+                                                            path.extension().string())
+                                    : fs::path(path.string() + "." + tag + suffix);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(p, ec))) return p;
+    }
+}
+
+// True when `old` has a line with words on it that `fresh` does not have: something the buyer wrote.
+bool holds_more_than(const std::string& old, const std::string& fresh) {
+    const std::vector<std::string> mine = kv::text::split(fresh, "\n");
+    for (const std::string& line : kv::text::split(old, "\n")) {
+        if (kv::text::strip(line).empty()) continue;
+        if (std::find(mine.begin(), mine.end(), line) == mine.end()) return true;
+    }
+    return false;
+}
+
+void keep_copy(const fs::path& from, const fs::path& to) {
+    auto bytes = kv::fs::read_bytes(from);
+    if (!bytes)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "cannot keep a copy of " + from.string());
+    kv::fs::atomic_write(to, *bytes);
 }
 
 std::string normalise(const std::string& body) {
@@ -121,6 +151,63 @@ long long part_number(const std::string& key) {
 
 bool is_part_key(const std::string& key) {
     return key.rfind("part", 0) == 0;
+}
+
+// The package module gives one entry per part of the shape, "" for a part not written yet: the package
+// holds part texts once any of them holds words.
+bool holds_parts(const Package& pkg) {
+    return std::any_of(pkg.parts_text.begin(), pkg.parts_text.end(),
+                       [](const std::string& p) { return !kv::text::strip(p).empty(); });
+}
+
+// Where CHUNK numbers that should run first, first + 1 ... last first go wrong, naming the header
+// ("CHUNK 3 comes twice" and the like) between `lead` and `end`; "" when they never do.
+std::string numbering_fault(const std::vector<long long>& numbers, long long first, long long last,
+                            const std::string& lead, const std::string& end) {
+    const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+    auto chunk = [&](long long n) { return "CHUNK " + std::to_string(n); };
+    for (std::size_t i = 0;; ++i) {
+        const long long w = first + static_cast<long long>(i);
+        if (i >= numbers.size()) return i < count ? lead + chunk(w) + " is missing" + end : "";
+        const long long n = numbers[i];
+        const auto before = numbers.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::find(numbers.begin(), before, n) != before) return lead + chunk(n) + " comes twice" + end;
+        if (i >= count) return lead + chunk(n) + " does not belong" + end;
+        if (n == w) continue;
+        if (std::find(before + 1, numbers.end(), w) != numbers.end())
+            return lead + chunk(n) + " comes before " + chunk(w) + end;
+        return lead + chunk(w) + " is missing" + end;
+    }
+}
+
+// A file some editors save as "Unicode": UTF-16, with its byte-order mark or with a zero byte beside
+// every plain letter. Read as UTF-8 it holds no CHUNK line and no JSON, so it must be named as it is.
+bool saved_as_utf16(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    char head[512];
+    f.read(head, sizeof head);
+    const std::string_view b(head, static_cast<std::size_t>(f.gcount()));
+    if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return true;
+    return b.size() >= 4 && static_cast<std::size_t>(std::count(b.begin(), b.end(), '\0')) * 4 >= b.size();
+}
+
+const char* const RESAVE_AS_UTF8 = "save it again as UTF-8 text (in most editors: Save As, Encoding UTF-8)";
+
+// The buyer's script as `reply_from` reads it. A narration file that is there but cannot be read is no
+// empty script: the writer stops and says why rather than write over it later.
+std::optional<std::string> read_script(const fs::path& path, long long number) {
+    if (saved_as_utf16(path))
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read",
+                      path.string() + " is saved as UTF-16 text; episode reads UTF-8",
+                      std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
+    auto text = reply_from(path);
+    std::string why;
+    if (!text && kv::fs::exists(path) && !kv::fs::read_bytes(path, &why))
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read", why,
+                      "make " + path.string() +
+                          " a text file episode may read and write, then run: episode write " +
+                          std::to_string(number));
+    return text;
 }
 
 PackageModule& registry() {
@@ -187,13 +274,22 @@ std::optional<std::string> reply_from(const fs::path& path) {
     auto text = kv::fs::read_text(path, o);
     if (!text) return std::nullopt;
     auto lines = split_lines(*text);
-    std::optional<std::size_t> mark;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (is_mark_line(lines[i])) mark = i;
+    std::optional<std::size_t> mark, first_mark;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!is_mark_line(lines[i])) continue;
+        mark = i;
+        if (!first_mark) first_mark = i;
+    }
     std::string body;
     if (mark) {
         std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(*mark) + 1, lines.end());
         body = kv::text::join("\n", rest);
+        // Nothing below the header, but words above it: a reply pasted at the top of the file is the reply.
+        if (kv::text::strip(body).empty()) {
+            std::vector<std::string> above(lines.begin(),
+                                           lines.begin() + static_cast<std::ptrdiff_t>(*first_mark));
+            body = kv::text::join("\n", above);
+        }
     } else {
         body = *text;
     }
@@ -316,7 +412,7 @@ void PasteWriter::_save_json(const std::string& name, const Json& obj) {
 // ---- the narration file ----
 
 std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
-    auto text = reply_from(path);
+    auto text = read_script(path, ep.number);
     if (!text || text->empty()) return std::nullopt;
     G::Chunks c = G::parse_chunks(*text);
     if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
@@ -348,7 +444,7 @@ std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& scri
 }
 
 bool PasteWriter::adopt_pasted_script(Package& pkg) {
-    if (!pkg.parts_text.empty()) return false;
+    if (holds_parts(pkg)) return false;
     auto script = _complete_script_in(narration_path());
     if (!script) return false;
     G::Rechunked r = G::rechunk(script->bodies);
@@ -366,7 +462,7 @@ bool PasteWriter::adopt_pasted_script(Package& pkg) {
 }
 
 std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
-    if (pkg.parts_text.empty()) return std::nullopt;
+    if (!holds_parts(pkg)) return std::nullopt;
     auto script = _complete_script_in(narration_path());
     if (!script) return std::nullopt;
     G::Chunks mine = G::parse_chunks(G::assemble(pkg.parts_text));
@@ -386,7 +482,7 @@ bool PasteWriter::edited_script_pending() {
 }
 
 std::string PasteWriter::narration_problem(const Package* given) {
-    auto text = reply_from(narration_path());
+    auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
     if (c.numbers.empty()) return "";
@@ -400,7 +496,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
         read = package();
         given = &*read;
     }
-    if (!given->parts_text.empty()) {
+    if (holds_parts(*given)) {
         G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
         if (mine.numbers == c.numbers) return "";
     }
@@ -413,7 +509,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
            "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
            "at "
            "least " +
-           str(G::MIN_CHUNKS);
+           str(G::MIN_CHUNKS) + numbering_fault(c.numbers, 1, n, ". Here ", "");
 }
 
 void PasteWriter::refresh_narration(const Package& pkg) {
@@ -421,11 +517,8 @@ void PasteWriter::refresh_narration(const Package& pkg) {
     // Words pasted below the header without any CHUNK line are no script, but they are the buyer's: keep a
     // copy before the file is rewritten from the package.
     if (auto text = reply_from(path); text && !text->empty() && G::parse_chunks(*text).numbers.empty()) {
-        fs::path backup = path;
-        backup += NARRATION_BACKUP_SUFFIX;
-        std::error_code ec;
-        fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw std::system_error(ec, "cannot keep a copy of " + path.string());
+        const fs::path backup = stamped_beside(path, NARRATION_BACKUP_SUFFIX);
+        keep_copy(path, backup);
         say(INDENT + "the text in " + NARRATION_FILE + " had no CHUNK lines, so it was kept aside in " +
             display(backup));
     }
@@ -563,7 +656,14 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         "      " + display(prompt_path()),
         PASTE_MARK,
     };
-    write_in_place(reply_path(), kv::text::join("\n", reply) + "\n\n");
+    const std::string fresh = kv::text::join("\n", reply) + "\n\n";
+    // Whatever the buyer put in the file that this stage did not take stays, beside it.
+    if (auto old = kv::fs::read_text(reply_path()); old && holds_more_than(*old, fresh)) {
+        const fs::path kept = stamped_beside(reply_path(), "");
+        keep_copy(reply_path(), kept);
+        say(INDENT + "what was in " + display(reply_path()) + " is kept in " + display(kept));
+    }
+    write_in_place(reply_path(), fresh);
 }
 
 void PasteWriter::clear_pair() const {
@@ -588,7 +688,7 @@ std::vector<std::string> PasteWriter::waiting_lines(int index, const std::string
         "",
         "  3. RUN this again - it checks what you pasted and gives you the next step:",
         "       episode write " + number,
-        "       (or just double-click episode.sh again and press Enter)",
+        "       (or: episode run " + number + " - it goes straight on to the build once the script is done)",
         "",
         "  The narration collects here as you go, so you can read it at any time:",
         "       " + display(narration_path()),
@@ -612,7 +712,8 @@ std::vector<std::string> PasteWriter::_part_problems(const std::string& text, lo
         return {"the reply holds CHUNK " + str(c.numbers.front()) + " to CHUNK " + str(c.numbers.back()) +
                 " (" + str(static_cast<long long>(c.numbers.size())) +
                 " chunks). This part must hold CHUNK " + str(first) + " to CHUNK " + str(last) + " (" +
-                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated."};
+                str(last - first + 1) + " chunks), numbered in order with none missing and none repeated." +
+                numbering_fault(c.numbers, first, last, " Here ", ".")};
     std::vector<long long> empty;
     for (std::size_t i = 0; i < c.bodies.size(); ++i)
         if (kv::text::strip(c.bodies[i]).empty() && empty.size() < 8) empty.push_back(c.numbers[i]);
@@ -893,7 +994,7 @@ std::string PasteWriter::run() {
             pkg.plan = seeded;
         }
         _save_json("plan.json", pkg.plan);
-        if (!pkg.parts_text.empty()) {
+        if (holds_parts(pkg)) {
             G::Chunks c = G::parse_chunks(G::assemble(pkg.parts_text));
             if (static_cast<long long>(c.bodies.size()) >= G::MIN_CHUNKS) {
                 fit_shape(static_cast<long long>(c.bodies.size()));
@@ -909,6 +1010,10 @@ std::string PasteWriter::run() {
         auto [index, key] = next_stage(pkg);
         const std::string total = str(static_cast<long long>(stage_keys().size()));
         if (key.empty()) return finish(pkg);
+        if (saved_as_utf16(reply_path()))
+            throw KVError("the reply pasted for step " + str(index + 1) + " cannot be used yet",
+                          display(reply_path()) + " is saved as UTF-16 text; episode reads UTF-8",
+                          std::string(RESAVE_AS_UTF8) + ", then run: episode write " + str(ep.number));
         auto reply = reply_from(reply_path());
         if (reply && !reply->empty()) {
             std::string note = accept(key, *reply, pkg);

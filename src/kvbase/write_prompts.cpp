@@ -123,6 +123,12 @@ std::string py_str(const Json& v) {
     return genre_profile::literal(v);
 }
 
+std::string text_of(const Json& v) {
+    if (v.is_null()) return "";
+    if (v.is_array() || v.is_object()) return kv::json::dumps(v);
+    return py_str(v);
+}
+
 bool truthy(const Json& v) {
     if (v.is_null()) return false;
     if (v.is_boolean()) return v.get<bool>();

@@ -80,6 +80,9 @@ std::string repair_table_message(const GateResult& gate, const Json& current, co
 // A value as Python's str() prints it: texts as they are, integers in digits, floats in their shortest
 // form (171.0), null as None, true/false as True/False, lists and records in literal form.
 std::string py_str(const Json& value);
+// A value of a peer's answer or a plan file taken as text: texts as they are, null as "", numbers and
+// true/false as py_str prints them, lists and records as their one-line JSON (", " and ": ", ASCII).
+std::string text_of(const Json& value);
 // Whether a value counts as set: not null, false, 0, "", [] or {}.
 bool truthy(const Json& value);
 // `s` padded on the right with spaces to at least `width` characters (never cut).

@@ -8,6 +8,13 @@
 //   "yield_times": n               ... for the first n calls of the process only
 //   "fail": {"call": "Kind: text"} that call fails (config, status, should_yield, acquire, release)
 //   "acquire_say": "line"          acquire says this line through the caller's callback
+//   "status_sequence": [{...}, ...] the answers of status in turn, the last one repeated (over "status")
+//   "yield_sequence": [v, ...]     the answers of should_yield in turn, the last one repeated (over "yield")
+//   "acquire_wait_s": s            acquire answers after that many seconds (a start cover at once)
+// A sequence starts again from its first answer whenever the plan file (its path or its text) changes.
+// Built a second time without kv_gate_status (KV_TEST_GATE_NO_STATUS), as a plug-in a loader must refuse.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +23,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -42,15 +50,36 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+// Where each sequence stands, for the plan last read.
+std::string g_plan_seen;
+std::map<std::string, std::size_t> g_turns;
+
+// Called under g_mutex.
 Json plan() {
     std::string path = env("KV_TEST_GATE_PLAN");
-    if (path.empty()) return Json::object();
-    std::ifstream in(path);
-    if (!in) return Json::object();
-    std::stringstream buf;
-    buf << in.rdbuf();
-    Json value = Json::parse(buf.str(), nullptr, false);
+    std::string text;
+    if (!path.empty()) {
+        std::ifstream in(path);
+        std::stringstream buf;
+        if (in) buf << in.rdbuf();
+        text = buf.str();
+    }
+    if (path + '\n' + text != g_plan_seen) {
+        g_plan_seen = path + '\n' + text;
+        g_turns.clear();
+    }
+    Json value = Json::parse(text, nullptr, false);
     return value.is_object() ? value : Json::object();
+}
+
+// The next answer of a sequence in the plan (the last one repeated), or nothing when it has none. Called
+// under g_mutex.
+const Json* next_in(const Json& p, const char* key) {
+    if (!p.contains(key) || !p[key].is_array() || p[key].empty()) return nullptr;
+    std::size_t& turn = g_turns[key];
+    const Json& answer = p[key][std::min(turn, p[key].size() - 1)];
+    ++turn;
+    return &answer;
 }
 
 void record(const Json& line) {
@@ -104,17 +133,20 @@ KV_GATE_EXPORT char* kv_gate_config(kv_gate_error* error) {
     return answer(p.contains("config") ? p["config"] : Json::object());
 }
 
+#ifndef KV_TEST_GATE_NO_STATUS
 KV_GATE_EXPORT char* kv_gate_status(kv_gate_error* error) {
     std::lock_guard lock(g_mutex);
     Json p = plan();
     record({{"call", "status"}});
     if (fails(p, "status", error)) return nullptr;
+    if (const Json* turn = next_in(p, "status_sequence")) return answer(*turn);
     if (p.contains("status")) return answer(p["status"]);
     Json holding = Json::array();
     for (const auto& [id, claim] : g_claims)
         holding.push_back({{"pipeline", claim.name}, {"hard", claim.hard}});
     return answer({{"engines", Json::array()}, {"holding", holding}});
 }
+#endif
 
 KV_GATE_EXPORT char* kv_gate_should_yield(const char* name, kv_gate_error* error) {
     std::lock_guard lock(g_mutex);
@@ -124,7 +156,9 @@ KV_GATE_EXPORT char* kv_gate_should_yield(const char* name, kv_gate_error* error
         return nullptr;
     }
     Json wants = false;
-    if (p.contains("yield")) {
+    if (const Json* turn = next_in(p, "yield_sequence")) {
+        wants = *turn;
+    } else if (p.contains("yield")) {
         ++g_yield_calls;
         bool within = !p.contains("yield_times") || !p["yield_times"].is_number() ||
                       g_yield_calls <= p["yield_times"].get<long>();
@@ -138,6 +172,15 @@ KV_GATE_EXPORT char* kv_gate_acquire(const char* name, const char* stage, int ha
                                      kv_gate_say_fn say, void* say_context, kv_gate_error* error) {
     std::string said;
     Json claim;
+    double wait_s = 0.0;
+    {
+        std::lock_guard lock(g_mutex);
+        Json p = plan();
+        if (p.contains("acquire_wait_s") && p["acquire_wait_s"].is_number())
+            wait_s = p["acquire_wait_s"].get<double>();
+    }
+    // The long wait of a busy card, outside the lock: other calls go on meanwhile.
+    if (wait_s > 0 && timeout_s != 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait_s));
     {
         std::lock_guard lock(g_mutex);
         Json p = plan();

@@ -11,13 +11,24 @@
 //   "hang": [routes]       those routes never answer (until shutdown)
 //   "question": n          /describe answers this question version (null: none at all) instead of 8
 //   "look_404": true       /look answers 404, as a judge without it does
+//   "read_empty": n        the first n /read requests get an empty "answers"
+//   "read_drop": [ids]     /read leaves those ids out of its answers
+//   "read_reply": shape    /read answers "list" (a JSON list), "no_answers" (an object without them),
+//                          "answers_list" (its answers as a list), "not_json" or "bad_utf8"
+//   "read_status": code    /read answers with that status
+//   "read_answer": {kind: text}   a fixed answer for every /read question of that kind (reading.h,
+//                          reading_script.h)
+//   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar
+//   came
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -25,6 +36,7 @@
 #include "common/json.h"
 #include "grammar.h"
 #include "pictures.h"
+#include "reading.h"
 #include "serve/serve.h"
 
 namespace {
@@ -48,6 +60,17 @@ struct Judge {
     std::string device = "cpu";
     bool processor = false;
     standin::serve::Stop stop;
+    std::atomic<long> reads{0};
+    std::mutex log_lock;
+
+    // Appends one line to a request log.
+    void log_line(const std::string& path, const std::string& line) {
+        std::lock_guard<std::mutex> hold(log_lock);
+        if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
 
     Json plan() const {
         if (!plan_path) return Json::object();
@@ -253,25 +276,82 @@ int main(int argc, char** argv) {
     });
     http.Post("/read", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
-        if (faulted(judge, p, "read", res)) return;
+        const long nth = ++judge.reads;
         Json ask = parsed_object(req);
-        if (!ask.is_object() || !ask["items"].is_array()) {
+        const bool shaped = ask.is_object() && ask["items"].is_array();
+        long max_new =
+            shaped && ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
+        std::string grammar = shaped && ask.contains("grammar") && ask["grammar"].is_string()
+                                  ? ask["grammar"].get<std::string>()
+                                  : "";
+        // Each question with its id and kind, in the request's order.
+        struct Question {
+            std::string id, prompt, kind;
+        };
+        std::vector<Question> questions;
+        if (shaped) {
+            for (const auto& item : ask["items"]) {
+                if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
+                std::string prompt = item.contains("prompt") && item["prompt"].is_string()
+                                         ? item["prompt"].get<std::string>()
+                                         : "";
+                questions.push_back({item["id"].get<std::string>(), prompt, judge::read_kind(prompt)});
+            }
+        }
+        if (p.contains("read_log") && p["read_log"].is_string()) {
+            Json line = {{"kinds", Json::array()},
+                         {"ids", Json::array()},
+                         {"max_new", max_new},
+                         {"grammar", shaped && ask.contains("grammar")}};
+            for (const auto& q : questions) {
+                line["kinds"].push_back(q.kind);
+                line["ids"].push_back(q.id);
+            }
+            judge.log_line(p["read_log"].get<std::string>(), line.dump());
+        }
+        if (faulted(judge, p, "read", res)) return;
+        if (p.contains("read_status") && p["read_status"].is_number_integer()) {
+            answer(res, p["read_status"].get<int>(), {{"error", "the picture judge failed as planned"}});
+            return;
+        }
+        if (!shaped) {
             answer(res, 400, {{"error", "the request needs a JSON object with items"}});
             return;
         }
-        long max_new =
-            ask.contains("max_new") && ask["max_new"].is_number() ? ask["max_new"].get<long>() : 80;
-        std::string grammar =
-            ask.contains("grammar") && ask["grammar"].is_string() ? ask["grammar"].get<std::string>() : "";
+        const bool empty =
+            p.contains("read_empty") && p["read_empty"].is_number() && nth <= p["read_empty"].get<long>();
+        const Json fixed =
+            p.contains("read_answer") && p["read_answer"].is_object() ? p["read_answer"] : Json();
         Json answers = Json::object();
-        for (const auto& item : ask["items"]) {
-            if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
-            std::string prompt = item.contains("prompt") && item["prompt"].is_string()
-                                     ? item["prompt"].get<std::string>()
-                                     : "";
-            answers[item["id"].get<std::string>()] = read_one(prompt, max_new, grammar);
+        for (const auto& q : questions) {
+            if (empty || listed(p, "read_drop", q.id)) continue;
+            if (fixed.is_object() && fixed.contains(q.kind)) {
+                answers[q.id] = fixed[q.kind];
+            } else if (auto known = judge::read_answer(q.kind, q.prompt, max_new, grammar)) {
+                answers[q.id] = *known;
+            } else {
+                answers[q.id] = read_one(q.prompt, max_new, grammar);
+            }
         }
-        answer(res, 200, {{"answers", answers}});
+        const std::string shape =
+            p.contains("read_reply") && p["read_reply"].is_string() ? p["read_reply"].get<std::string>() : "";
+        if (shape == "list") {
+            answer(res, 200, Json::array({answers}));
+        } else if (shape == "no_answers") {
+            answer(res, 200, {{"read", answers.size()}});
+        } else if (shape == "answers_list") {
+            Json list = Json::array();
+            for (const auto& a : answers) list.push_back(a);
+            answer(res, 200, {{"answers", list}});
+        } else if (shape == "not_json") {
+            res.status = 200;
+            res.set_content("the answers are not ready", "application/json");
+        } else if (shape == "bad_utf8") {
+            res.status = 200;
+            res.set_content("{\"answers\": {\"x\": \"\xff\xfe\"}}", "application/json");
+        } else {
+            answer(res, 200, {{"answers", answers}});
+        }
     });
     http.Post("/look", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();

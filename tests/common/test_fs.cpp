@@ -172,3 +172,95 @@ TEST_F(FsTest, LookingHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FsTest, TemporaryNamesAreUniqueAndAKilledWritersAreSweptAway) {
+    const fs::path target = dir / "plan.json";
+    const fs::path a = kv::fs::temp_name(target), b = kv::fs::temp_name(target);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.parent_path(), dir);
+    EXPECT_TRUE(kv::fs::is_temp_name(a.filename().string())) << a;
+    for (const char* name : {".plan.json.kvtmp-99999999-3", ".montager.kvinstall", "spec.json.kvtmp",
+                             "state.json.tmp-4242-4243"})
+        EXPECT_TRUE(kv::fs::is_temp_name(name)) << name;
+    for (const char* name : {"plan.json", ".hidden", "notes-1-2.txt", "my.kvtmp-notes"})
+        EXPECT_FALSE(kv::fs::is_temp_name(name)) << name;
+
+    // Leftovers of another writer go, in sub-folders too; this process's own and other files stay.
+    fs::create_directories(dir / "plan");
+    put(dir / "plan" / ".spans.json.kvtmp-99999999-3", "half");
+    put(dir / ".montager.kvinstall", "half");
+    put(dir / "keep.txt", "mine");
+    put(a, "being written by this process");
+    auto removed = kv::fs::remove_stale_temporaries(dir);
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(dir / "plan" / ".spans.json.kvtmp-99999999-3"));
+    EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+    EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(FsTest, InstallCopyMakesAFileOfItsOwnAndRewritesOnlyWhatDiffers) {
+    const fs::path source = dir / "tool", target = dir / "ep" / "tool";
+    fs::create_directories(dir / "ep");
+    put(source, "#!/bin/sh\necho one\n");
+    ::chmod(source.c_str(), 0755);
+    // An earlier install's hard link is replaced by a copy.
+    ASSERT_EQ(::link(source.c_str(), target.c_str()), 0);
+    EXPECT_TRUE(kv::fs::install_copy(source, target));
+    struct stat s {
+    }, t{};
+    ASSERT_EQ(::stat(source.c_str(), &s), 0);
+    ASSERT_EQ(::stat(target.c_str(), &t), 0);
+    EXPECT_NE(s.st_ino, t.st_ino);
+    EXPECT_EQ(t.st_mode & 0777, 0755u);
+    EXPECT_EQ(t.st_mtim.tv_sec, s.st_mtim.tv_sec);  // the copy carries the source's date
+    EXPECT_FALSE(kv::fs::install_copy(source, target));
+    struct stat again {};
+    ASSERT_EQ(::stat(target.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, t.st_ino);
+    put(target, "edited");
+    EXPECT_EQ(*kv::fs::read_bytes(source), "#!/bin/sh\necho one\n");
+    EXPECT_TRUE(kv::fs::install_copy(source, target));
+    EXPECT_EQ(*kv::fs::read_bytes(target), "#!/bin/sh\necho one\n");
+    EXPECT_EQ(kv::fs::list_dir(dir / "ep"), std::vector<std::string>{"tool"});
+}
+
+TEST_F(FsTest, TheWriteGuardRefusesALinkOutOfTheFolder) {
+    const fs::path ep = dir / "ep", outside = dir / "outside.txt";
+    fs::create_directories(ep / "notes");
+    put(outside, "theirs");
+    fs::create_symlink(outside, ep / "out.txt");
+    put(ep / "notes" / "real.txt", "old");
+    fs::create_symlink(ep / "notes" / "real.txt", ep / "in.txt");
+    fs::create_directory_symlink(dir, ep / "up");
+    kv::fs::set_write_guard(ep);
+    EXPECT_THROW(kv::fs::atomic_write(ep / "out.txt", "x"), kv::fs::LinkOutside);
+    EXPECT_THROW(kv::fs::atomic_write(ep / "up" / "new.txt", "x"), kv::fs::LinkOutside);
+    EXPECT_THROW(kv::fs::install_copy(outside, ep / "out.txt"), kv::fs::LinkOutside);
+    EXPECT_EQ(*kv::fs::read_bytes(outside), "theirs");
+    kv::fs::atomic_write(ep / "in.txt", "new");
+    EXPECT_TRUE(fs::is_symlink(ep / "in.txt"));
+    EXPECT_EQ(*kv::fs::read_bytes(ep / "notes" / "real.txt"), "new");
+    kv::fs::atomic_write(dir / "beside.txt", "not guarded");  // outside the folder: not its business
+    EXPECT_EQ(kv::fs::link_outside(ep / "out.txt", ep), fs::weakly_canonical(outside));
+    EXPECT_FALSE(kv::fs::link_outside(ep / "in.txt", ep));
+    kv::fs::set_write_guard({});
+    kv::fs::atomic_write(ep / "out.txt", "x");  // without the guard the link itself is replaced
+    EXPECT_EQ(*kv::fs::read_bytes(outside), "theirs");
+}
+
+TEST_F(FsTest, ScratchFoldersLiveUnderTheRootAndAreEmptiedThere) {
+    kv::fs::set_scratch_root(dir / "scratch");
+    const fs::path a = kv::fs::make_scratch_folder("kv_parity_");
+    EXPECT_EQ(a.parent_path(), dir / "scratch");
+    put(a / "ep1_p1.txt", "x");
+    EXPECT_EQ(kv::fs::empty_scratch_root(), 1);
+    EXPECT_TRUE(kv::fs::list_dir(dir / "scratch").empty());
+    kv::fs::set_scratch_root({});
+    const fs::path b = kv::fs::make_scratch_folder("kv_spans_");
+    EXPECT_EQ(b.parent_path(), fs::temp_directory_path());
+    fs::remove_all(b);
+}
+
+}  // namespace

@@ -95,3 +95,28 @@ TEST_F(InterruptTest, AcknowledgingWithoutThrowing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clean-up holds the interrupts: a signal meanwhile neither throws nor shortens a sleep, and it is honoured
+// at the first check once the hold ends. SIGHUP and SIGTERM count as stops, the first one decides the status.
+TEST(StopSignals, AHoldKeepsTheSignalPendingUntilTheCleanUpIsDone) {
+    kv::install_stop_handlers();
+    kv::acknowledge_interrupts();
+    {
+        kv::HoldInterrupts hold;
+        EXPECT_TRUE(kv::interrupts_held());
+        ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(kv::interruptible_sleep(0.1));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(95));
+        EXPECT_NO_THROW(kv::check_interrupt());
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);  // a second one during the clean-up
+    }
+    EXPECT_FALSE(kv::interrupts_held());
+    EXPECT_THROW(kv::check_interrupt(), kv::Interrupted);
+    EXPECT_EQ(kv::stop_signal(), SIGHUP);
+    EXPECT_EQ(kv::stop_exit_status(1), 129);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -292,6 +293,52 @@ TEST(Re, BadPatternsAndTemplatesThrow) {
     static const kv::re::Pattern P{"(a)"};
     for (const char* bad : {R"(\2)", R"(\g<2>)", R"(\g<name>)", R"(\g<1)", R"(\d)", "\\"}) {
         EXPECT_THROW(P.sub(bad, "a"), kv::re::Error) << bad;
+    }
+}
+
+// A leading 0 or three octal digits make a character; else one or two digits name a group that must
+// exist and be closed; inside a class the digits are always octal.
+TEST(Re, NumericEscapesReadAsPython) {
+    const SearchCase cases[] = {
+        {R"((a)\1)", 0, "xaa", "aa", 1, 3},
+        {R"((a)\01)", 0, "a\x01", "a\x01", 0, 2},
+        {R"(\101)", 0, "xA", "A", 1, 2},
+        {R"(\1010)", 0, "A0", "A0", 0, 2},
+        {R"([\101]+)", 0, "AA", "AA", 0, 2},
+        {R"([\0-\7]+)", 0, "x\x03", "\x03", 1, 2},
+        {R"((a)\1\060)", 0, "aa0", "aa0", 0, 3},
+        {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\10)", 0, "abcdefghijj", "abcdefghijj", 0, 11},
+        {R"((?P<n>a)(?P=n)\1)", 0, "aaa", "aaa", 0, 3},
+        {R"((?:a)(b)\1)", 0, "abb", "abb", 0, 3},
+        {R"((a)(?(1)b|c)\1)", 0, "aba", "aba", 0, 3},
+        {R"((?#x)(a)\1)", 0, "aa", "aa", 0, 2},
+    };
+    for (const auto& c : cases) {
+        auto m = kv::re::Pattern(c.pattern, c.flags).search(c.subject);
+        ASSERT_TRUE(m) << c.pattern;
+        EXPECT_EQ(m->group(0), c.whole) << c.pattern;
+        EXPECT_EQ(m->start(0), c.start) << c.pattern;
+    }
+    EXPECT_TRUE(kv::re::Pattern(R"(\0)").search(std::string("a\0", 2))) << "a NUL character";
+
+    const std::pair<const char*, const char*> refused[] = {
+        {R"(\1)", "invalid group reference 1 at position 1"},
+        {R"((a)\2)", "invalid group reference 2 at position 4"},
+        {R"((a)\12)", "invalid group reference 12 at position 4"},
+        {R"((a)\60)", "invalid group reference 60 at position 4"},
+        {R"((?i)\2)", "invalid group reference 2 at position 5"},
+        {R"((a\1))", "cannot refer to an open group at position 2"},
+        {R"(((a)\1))", "cannot refer to an open group at position 4"},
+        {R"([\8])", "bad escape \\8 at position 1"},
+        {R"(\777)", "octal escape value \\777 outside of range 0-0o377 at position 0"},
+    };
+    for (const auto& [pattern, message] : refused) {
+        try {
+            kv::re::Pattern{pattern};
+            ADD_FAILURE() << pattern << " was accepted";
+        } catch (const kv::re::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // The front end as a buyer and the interface meet it: commands, printed lines and exit codes.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,18 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "common/proc.h"
+#include "support/run_program.h"
 
 namespace {
 
 namespace fsys = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
-struct Ran {
-    int code;
-    std::string out;
-    std::string err;
-};
+using kv_test::Ran;
 
 void write_file(const fsys::path& path, const std::string& bytes) {
     fsys::create_directories(path.parent_path());
@@ -58,20 +59,10 @@ class Episode : public ::testing::Test {
         args.insert(args.begin(), std::string(KV_BINARY_DIR) + "/src/episode/episode");
         kv::proc::Options opts;
         opts.cwd = ws;
-        opts.output = kv::proc::Output::Separate;
         opts.env_changes["HOME"] = root.string();
         opts.env_changes["EPISODE_CONFIG"] = std::nullopt;
         opts.env_changes["EPISODE_CREDENTIALS"] = std::nullopt;
-        kv::proc::Child child = kv::proc::Child::start(args, opts);
-        const auto deadline = kv::proc::after(60);
-        Ran r;
-        for (;;) {
-            kv::proc::ReadResult line = child.read_line(deadline);
-            if (line.status != kv::proc::ReadStatus::Line) break;
-            (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
-        }
-        r.code = child.wait();
-        return r;
+        return kv_test::run_program(args, opts);
     }
     Ran with_settings(std::vector<std::string> args) {
         args.push_back("--config");
@@ -179,19 +170,159 @@ TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     EXPECT_THAT(backwards.err, HasSubstr("FAILED  there are no steps from render to write"));
 }
 
-TEST_F(Episode, AnUnexpectedFailureGoesToACrashLog) {
-    // The episode's private folder is a file: the state file cannot be written.
-    write_file(ws / "Episode1" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
-    write_file(ws / "Episode1" / ".korvane", "in the way");
-    Ran r = with_settings({"write", "1"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  episode stopped on an unexpected error\n  why  : "));
-    EXPECT_THAT(r.err,
-                HasSubstr("  next : report this with the crash log " + (ws / ".korvane" / "logs").string()));
-    int logs = 0;
-    for (const auto& entry : fsys::directory_iterator(ws / ".korvane" / "logs"))
-        logs += entry.path().filename().string().rfind("crash-", 0) == 0;
-    EXPECT_EQ(logs, 1);
+// What a buyer can get wrong on this machine, each said in the three lines (what, why, next) with exit
+// status 1, or 2 for a bad command line; none of them is a crash to report.
+TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
+    const fsys::path ep = ws / "Episode1";
+    const std::string genres = (fsys::path(KV_SOURCE_DIR) / "genres").string();
+    auto settings_with = [&](const std::string& extra) {
+        write_file(settings, "{\"workspace\": \"" + ws.string() + "\", \"genre_dir\": \"" + genres +
+                                 "\", \"format\": {\"genre\": \"demo_short\"" + extra + "}}\n");
+    };
+    auto topic = [&] { write_file(ep / "brief.json", "{\"topic\": \"Rivers of Ice\"}"); };
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string reply = "NEXT STEP - PASTE THE REPLY HERE.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::vector<std::string> args;
+        int code;
+        std::string what;
+        std::string why;  // a part of the why line
+    };
+    const std::vector<Case> cases = {
+        {"settings folder",
+         [&] { fsys::create_directories(root / "settings.d"); },
+         {"status", "--config", (root / "settings.d").string()},
+         1,
+         "the config file cannot be read",
+         "settings.d: Is a directory"},
+        {"workspace file",
+         [&] {
+             write_file(root / "ws.txt", "x");
+             write_file(settings, "{\"workspace\": \"" + (root / "ws.txt").string() + "\"}");
+         },
+         {"status"},
+         1,
+         "the workspace is not a folder",
+         "ws.txt is a file"},
+        {"private folder in the way",
+         [&] {
+             topic();
+             write_file(ep / ".korvane", "in the way");
+         },
+         {"write", "1"},
+         1,
+         "episode could not use a file or folder it needs",
+         "cannot create folder " + (ep / ".korvane").string() + ": Not a directory"},
+        {"reply file a folder",
+         [&] {
+             topic();
+             fsys::create_directories(ep / reply);
+         },
+         {"write", "1"},
+         1,
+         "episode could not use a file or folder it needs",
+         reply + ": Is a directory"},
+        {"narration a folder",
+         [&] {
+             topic();
+             fsys::create_directories(ep / "NARRATION SCRIPT.txt");
+         },
+         {"write", "1"},
+         1,
+         "the script in NARRATION SCRIPT.txt cannot be read",
+         "Is a directory"},
+        {"narration in UTF-16",
+         [&] {
+             topic();
+             write_file(ep / "NARRATION SCRIPT.txt", utf16("CHUNK 1\nThe ice moves.\n"));
+         },
+         {"write", "1"},
+         1,
+         "the script in NARRATION SCRIPT.txt cannot be read",
+         "saved as UTF-16 text"},
+        {"reply in UTF-16",
+         [&] {
+             topic();
+             write_file(ep / reply, utf16("{\"subjects\": [{\"name\": \"ice\"}]}"));
+         },
+         {"write", "1"},
+         1,
+         "the reply pasted for step 1 cannot be used yet",
+         "saved as UTF-16 text"},
+        {"control character in a part",
+         [&] {
+             topic();
+             write_file(ep / "plan" / "plan.json", "{\"subjects\": [{\"name\": \"beech\"}]}");
+             std::ifstream in(fsys::path(KV_SOURCE_DIR) / "samples" / "demo" / "part1.txt");
+             std::string part((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             part.insert(part.find("CHUNK 2\n") + 8, std::string("\0", 1));
+             write_file(ep / reply, part);
+         },
+         {"write", "1"},
+         1,
+         "the reply pasted for step 2 cannot be used yet",
+         "control characters, which are not text and cannot be spoken: ['\\x00']"},
+        {"server address",
+         [&] { settings_with(R"(}, "voice": {"server_url": "not a url")"); },
+         {"voice", "1", "--dry-run"},
+         1,
+         "the setting voice.server_url cannot be used",
+         "voice.server_url is \"not a url\"; it must be an http address with a port from 1 to 65535"},
+        {"server port",
+         [&] { settings_with(R"(}, "voice": {"server_url": "http://127.0.0.1:99999/")"); },
+         {"voice", "1", "--dry-run"},
+         1,
+         "the setting voice.server_url cannot be used",
+         ":99999/"},
+        {"chunk count",
+         [&] { settings_with(", \"chunks\": -5"); },
+         {"status", "1"},
+         1,
+         "the setting format.chunks cannot be used",
+         "format.chunks is -5; it must be a whole number"},
+        {"unknown command",
+         [] {},
+         {"frobnicate"},
+         2,
+         "episode has no command \"frobnicate\"",
+         "the commands are: write, build, voice"},
+        {"hexadecimal number",
+         [] {},
+         {"build", "0x10"},
+         2,
+         "the episode number cannot be used",
+         "\"0x10\" is no episode number"},
+        {"negative number", [] {}, {"status", "-1"}, 2, "the episode number cannot be used", "\"-1\""},
+        {"number 0", [] {}, {"write", "0"}, 2, "the episode number cannot be used", "\"0\""},
+        {"missing number", [] {}, {"voice"}, 2, "the command line cannot be used", "N is required"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fsys::remove_all(ws, ec);
+        fsys::remove_all(root / "settings.d", ec);
+        fsys::create_directories(ws);
+        settings_with("");
+        c.setup();
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--config") == args.end()) {
+            args.push_back("--config");
+            args.push_back(settings.string());
+        }
+        Ran r = episode(args);
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.out << r.err;
+        EXPECT_THAT(r.err, StartsWith("\nFAILED  " + c.what + "\n  why  : ")) << c.name;
+        EXPECT_THAT(r.err, HasSubstr(c.why)) << c.name;
+        EXPECT_THAT(r.err, HasSubstr("\n  next : ")) << c.name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << c.name << ": " << r.err;
+        EXPECT_THAT(r.err, Not(HasSubstr("report this"))) << c.name;
+        EXPECT_FALSE(fsys::exists(ws / ".korvane" / "logs")) << c.name << ": a crash log was written";
+    }
 }
 
 }  // namespace

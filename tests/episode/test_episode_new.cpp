@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "common/json.h"
 #include "common/proc.h"
@@ -85,9 +86,19 @@ TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
     ASSERT_EQ(ws.episode({"new", "The Beech Wood at Dusk", "--genre", "demo_short"}).code, 0);
     const fs::path ep = ws.root / "episodes" / "Episode1";
     kv::proc::Completed r;
-    for (const char* stage : {"plan", "part1", "part2", "spans", "tables"}) {
-        append(ep / "NEXT STEP - PASTE THE REPLY HERE.txt",
-               read_file(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / (std::string(stage) + ".txt")));
+    for (const std::string stage : {"plan", "part1", "part2", "spans", "tables"}) {
+        std::string reply = read_file(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / (stage + ".txt"));
+        if (stage == "spans") {
+            // A footage field is a sentence describing the footage: dots and slashes are its own business.
+            for (const auto& [was, now] :
+                 {std::pair<std::string, std::string>{"old beech trees in low golden evening light",
+                                                      "old beech trees... in low golden light / dusk"},
+                  {"a tawny owl in a hollow tree at dusk", "../a tawny owl in a hollow tree at dusk"}}) {
+                ASSERT_NE(reply.find(was), std::string::npos) << was;
+                reply.replace(reply.find(was), was.size(), now);
+            }
+        }
+        append(ep / "NEXT STEP - PASTE THE REPLY HERE.txt", reply);
         r = ws.episode({"write", "1"});
         ASSERT_EQ(r.code, 0) << stage << "\n" << r.output;
     }

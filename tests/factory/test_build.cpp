@@ -225,7 +225,7 @@ TEST(Build, InstalledMapToolWritesTheSyncedSourceMap) {
 TEST(Build, RefusesAPlanTheBuilderCannotInstall) {
     struct Case {
         const char* file;
-        const char* text;
+        std::string text;
         const char* says;
         bool installs = false;  // the preflight judges the installed folder, so it runs after the install
     };
@@ -237,6 +237,8 @@ TEST(Build, RefusesAPlanTheBuilderCannotInstall) {
          true},
         {"spans.json", R"([{"start": 2, "name": "Salt marsh"}])", "  why : the first span starts at chunk 2"},
         {"zones.json", R"([{"name": "../../outside", "start": 1}])", "cannot be a folder under clips/"},
+        {"zones.json", "[{\"name\": \"" + std::string(300, 'z') + "\", \"start\": 1}]",
+         "cannot be a folder under clips/: it is 300 bytes long; a folder name holds at most 200"},
         {"footage_rules.json", R"({"extra_scenery": ["/tmp/x"]})",
          "the extra scenery \"/tmp/x\" cannot be a folder under clips/"},
         {"chapters.json", R"([{"title": "x", "chunk": 99}])",

@@ -120,5 +120,8 @@ TEST(KvWrite, BuildProgramIsTheBuilderWhenTheBuilderFolderHoldsOne) {
     }, b{};
     ASSERT_EQ(::stat((builder / kw::BUILDER_PROGRAM).c_str(), &a), 0);
     ASSERT_EQ(::stat((tmp.path / "plan" / kw::BUILD_FILE).c_str(), &b), 0);
-    EXPECT_EQ(a.st_ino, b.st_ino);  // a hard link on the same file system
+    // A copy of its own, runnable, with the builder's bytes: editing it leaves the builder as it is.
+    EXPECT_NE(a.st_ino, b.st_ino);
+    EXPECT_EQ(b.st_mode & 0777, 0755u);
+    EXPECT_EQ(*kv::fs::read_bytes(tmp.path / "plan" / kw::BUILD_FILE), "#!/bin/sh\necho builder\n");
 }

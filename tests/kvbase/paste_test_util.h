@@ -1,12 +1,13 @@
 #pragma once
 // An episode folder for the paste writer's tests: a temporary workspace, settings that find the shipped
-// genre profiles, the demo replies from samples/demo, and a package module with the factory's file layout.
+// genre profiles, the demo replies from samples/demo, and the build factory's own package module.
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "factory/kv_write.h"
 #include "kvbase/config.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
@@ -36,40 +37,6 @@ inline std::string sample(const std::string& name) {
     return read_file(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / name);
 }
 
-// The package module's layout: "ep<N>_p<K>.txt" parts, the five table files, and the three finished files.
-inline kvbase::write_gates::PackageModule test_package_module() {
-    kvbase::write_gates::PackageModule m;
-    m.part_filename = [](long long n, long long i) {
-        return "ep" + std::to_string(n) + "_p" + std::to_string(i + 1) + ".txt";
-    };
-    m.read_package = [pf = m.part_filename](const fs::path& plan, long long n, const Shape& shape) {
-        Package pkg;
-        for (std::size_t i = 0; i < shape.parts.size(); ++i) {
-            fs::path p = plan / pf(n, static_cast<long long>(i));
-            if (!fs::exists(p)) break;
-            pkg.parts_text.push_back(read_file(p));
-        }
-        for (const auto& f : Package::FILES) {
-            fs::path p = plan / std::string(f.file);
-            if (!fs::exists(p)) continue;
-            Json v = Json::parse(read_file(p));
-            if (f.field == "spans") pkg.spans = v;
-            if (f.field == "zones") pkg.zones = v;
-            if (f.field == "chapters") pkg.chapters = v;
-            if (f.field == "kit") pkg.kit = v;
-            if (f.field == "footage_rules") pkg.footage_rules = v;
-        }
-        return pkg;
-    };
-    m.write_package = [](const fs::path& plan, const Package& pkg, const Shape&, const Json&,
-                         const Json& manifest, const std::string&) {
-        write_file(plan / "script.txt", kvbase::write_gates::assemble(pkg.parts_text));
-        write_file(plan / "build", "#!/bin/sh\n");
-        write_file(plan / "manifest.json", kvbase::write_prompts::json_text(manifest) + "\n");
-    };
-    return m;
-}
-
 // A fresh episode folder with its settings; removed again at the end.
 struct EpisodeFolder {
     fs::path root;
@@ -86,7 +53,7 @@ struct EpisodeFolder {
         cfg.set("genre_dir", (fs::path(KV_SOURCE_DIR) / "genres").string());
         cfg.set("format.genre", genre);
         cfg.set("workspace", root.string());
-        kvbase::write_paste::set_package_module(test_package_module());
+        kvbase::write_paste::set_package_module(factory::kv_write::package_module());
     }
     ~EpisodeFolder() {
         std::error_code ec;

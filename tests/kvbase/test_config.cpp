@@ -130,7 +130,7 @@ TEST_F(ConfigTest, LoadRefusals) {
         {"", "the config file is not valid JSON", "x.json: "},
         {"{\"a\": \"\xff\"}", "the config file is not valid JSON", "x.json: "},
         {"{not json", "the config file is not valid JSON", "x.json: "},
-        {"[1, 2]", "the config file is not a JSON object", "x.json holds a array"},
+        {"[1, 2]", "the config file is not a JSON object", "x.json holds an array"},
         {"{\"config_version\": 2}", "the config file was written by a newer version of episode",
          "config_version 2, this build understands 1"},
         {"{\"tunables\": {}, \"config_version\": 3}",
@@ -155,17 +155,15 @@ TEST_F(ConfigTest, LoadRefusals) {
         EXPECT_NO_THROW(load("x.json")) << ok;
     }
     EXPECT_EQ(load("x.json").get("workspace"), "/w");
-    // A folder at the path is the platform's error, not a worded one.
+    // A folder at the path is refused in words that name it and the system's reason.
     fs::create_directories(work / "dir.json");
-    EXPECT_THROW(
-        {
-            try {
-                load("dir.json");
-            } catch (const KVError&) {
-                FAIL() << "worded";
-            }
-        },
-        std::exception);
+    try {
+        load("dir.json");
+        ADD_FAILURE() << "a folder was read as settings";
+    } catch (const KVError& e) {
+        EXPECT_STREQ(e.what(), "the config file cannot be read");
+        EXPECT_NE(e.why().find("dir.json: Is a directory"), std::string::npos) << e.why();
+    }
 }
 
 TEST_F(ConfigTest, FlatFileMergesOverDefaults) {

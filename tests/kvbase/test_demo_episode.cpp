@@ -39,4 +39,49 @@ TEST(DemoEpisode, BuildInstallsItThenVoiceShowsItsEngines) {
     EXPECT_EQ(plan.output.find("needs"), std::string::npos) << plan.output;
 }
 
+// A kept voice setting reaches the recorders in EPISODE_VOICE_PARAMS and breaks no step that does not speak.
+TEST(DemoEpisode, AKeptVoiceSettingChangesNothingForStepsThatDoNotSpeak) {
+    Demo d;
+    ASSERT_EQ(d.episode({"build", "1"}).code, 0);
+    const Json plain = Json::parse(*kv::fs::read_text(d.config));
+    const std::string params_line = "     env    : EPISODE_VOICE_PARAMS=";
+    // The dry run of the build and the clips step, and the voice params line the dry run showed.
+    const auto with_preset = [&](const std::string& preset, std::string* params) {
+        Json settings = plain;
+        if (!preset.empty()) settings["voice"]["preset"] = preset;
+        write_file(d.config, settings.dump(2));
+        std::vector<kv::proc::Completed> ran = {d.episode({"build", "1", "--dry-run"}),
+                                                d.episode({"clips", "1"})};
+        std::string& out = ran[0].output;
+        const auto at = out.find(params_line);
+        if (at != std::string::npos) {
+            const auto end = out.find('\n', at);
+            *params = out.substr(at + params_line.size(), end - at - params_line.size());
+            out.erase(at, end + 1 - at);
+        }
+        return ran;
+    };
+    std::string none;
+    const auto without = with_preset("", &none);
+    EXPECT_EQ(none, "");
+    const struct {
+        const char* preset;
+        const char* params;
+    } cases[] = {
+        {"slower_calmer",
+         R"({"duration_factor": 1.08, "emo_alpha": 1.0, "emo_vector": [0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.6]})"},
+        {" warmer ", R"({"emo_alpha": 1.0, "emo_vector": [0.2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.3]})"},
+        {"no_such_setting", ""},
+    };
+    for (const auto& c : cases) {
+        std::string params;
+        const auto with = with_preset(c.preset, &params);
+        EXPECT_EQ(params, c.params) << c.preset;
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            EXPECT_EQ(with[i].code, without[i].code) << c.preset << "\n" << with[i].output;
+            EXPECT_EQ(with[i].output, without[i].output) << c.preset;
+        }
+    }
+}
+
 }  // namespace

@@ -367,9 +367,12 @@ TEST_F(ToolkitEnv, VoiceParams) {
     cfg.set("voice.params", "fast please");
     cfg.set("voice.preset", "as_shipped");
     EXPECT_EQ(steps::voice_params(cfg), Json::object());
-    // A real preset needs the preset table, which this build refuses to guess.
-    cfg.set("voice.preset", "slower");
-    EXPECT_THROW(steps::voice_params(cfg), KVError);
+    // A kept preset hands its engine fields on; a saved mapping still wins over it.
+    cfg.set("voice.preset", " slower_calmer ");
+    EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_VOICE_PARAMS"),
+              R"({"duration_factor": 1.08, "emo_alpha": 1.0, "emo_vector": [0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.6]})");
+    cfg.set("voice.params", Json::parse(R"({"emo_alpha": 0.5})"));
+    EXPECT_EQ(steps::voice_params(cfg), Json::parse(R"({"emo_alpha": 0.5})"));
 }
 
 TEST_F(ToolkitEnv, ProgramFileIsBesideTheFrontEnd) {

@@ -2,8 +2,14 @@
 // through a stand-in factory program that installs the episode from its arguments.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include "common/fs.h"
+#include "common/interrupt.h"
 #include "kvbase/errors.h"
+#include "kvbase/runner.h"
 #include "kvbase/step_fixture.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
@@ -332,6 +338,51 @@ TEST(BuildRun, FailuresLeaveNoMarker) {
             EXPECT_STREQ(err.what(), "the build reported success but episode 7 is not installed");
             EXPECT_EQ(err.why(), ctx.ep_dir + " has no spec.json");
         }
+        EXPECT_FALSE(fs::exists(BuildStep::marker(ctx)));
+    }
+}
+
+TEST(BuildRun, WithoutAPlanFolderOrStoppedItSaysSo) {
+    {
+        // Built once by hand, then the plan folder deleted: the step says what is missing.
+        Episode e;
+        e.install_all();
+        Factory f;
+        auto ctx = e.ctx(f.settings());
+        fs::remove_all(e.plan);
+        try {
+            BuildStep().execute(ctx);
+            FAIL();
+        } catch (const KVError& err) {
+            EXPECT_STREQ(err.what(), "episode 7 has no plan folder to build from");
+            EXPECT_EQ(err.why(), e.plan.string() + " is missing");
+            EXPECT_EQ(err.fix(), "episode write 7   - that writes the package into plan/ again");
+        }
+    }
+    {
+        // Ctrl+C while the factory runs: nothing in plan/ is to blame.
+        kv::install_sigint_handler();
+        kv::acknowledge_interrupts();
+        Episode e;
+        Factory f("", 0, "exec sleep 20\n");
+        auto ctx = e.ctx(f.settings());
+        const kvbase::runner::Waits was = kvbase::runner::waits();
+        kvbase::runner::set_waits({0.2, 1.0, 0.1});
+        std::thread presser([&] {
+            for (int i = 0; i < 2000 && !fs::exists(f.args); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::kill(::getpid(), SIGINT);
+        });
+        try {
+            BuildStep().execute(ctx);
+            ADD_FAILURE() << "the build went on";
+        } catch (const kvbase::errors::KVInterrupted& err) {
+            EXPECT_STREQ(err.what(), "episode 7 stopped during build");
+            EXPECT_EQ(err.fix(), "episode build 7   - the build starts again from the top");
+        }
+        presser.join();
+        kvbase::runner::set_waits(was);
+        kv::acknowledge_interrupts();
         EXPECT_FALSE(fs::exists(BuildStep::marker(ctx)));
     }
 }

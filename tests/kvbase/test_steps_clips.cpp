@@ -9,9 +9,11 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/meaning.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
@@ -708,6 +710,48 @@ TEST(ClipsJudge, OnlyTheLauncherIsToldTheVoicesShareOfTheCard) {
     EXPECT_STREQ(std::getenv("EPISODE_VOICE_GIB"), "9.0");
 }
 
+// The card pass and the judge's reading route the clips step starts out with.
+void restore_meaning() {
+    set_meaning([](const std::string& ep_dir, const std::string& topic, const std::string& url,
+                   const kvbase::gpu_gate::Say& say,
+                   const Asker& ask) { kvbase::meaning::refine_spec(ep_dir, topic, url, say, ask); },
+                &kvbase::meaning::ask_read);
+}
+
+TEST(ClipsJudge, TheCardPassRewritesTheSearchesBeforeTheDownloaderReadsThem) {
+    JudgeHost h;
+    EnvVar fetch("KV_FETCH", "c01 c02 c03");
+    const fs::path log = h.ws.path / "read.log";
+    write_file(h.faults, Json{{"read_log", log.string()}}.dump());
+    write_file(h.ep / "NARRATION SCRIPT.txt",
+               "CHUNK 1\nGrey herons wait by frozen reeds.\n\nCHUNK 2\nPack ice drifts past black cliffs.\n");
+    write_file(h.ep / "spec.json", R"([{"dir": "c01", "chunk": 1, "queries": ["grey heron"]},
+        {"dir": "c02", "chunk": 2, "queries": ["pack ice"]}, {"dir": "c03", "chunk": 3}])");
+    write_script(h.ep / "stockreel",
+                 "cp spec.json spec_seen.json\n"
+                 "for d in $KV_FETCH; do mkdir -p clips/$d; head -c 100 /dev/zero > clips/$d/01.mp4; done\n");
+    auto c = h.ctx(h.judge_settings(), false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ClipsStep().execute(c), "3/3 subjects have footage (100%)");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(printed, HasSubstr("  reading the meaning of 2 passages through the picture judge ...\n"
+                                   "    c01                        grey herons wait | frozen reeds\n"
+                                   "    c02                        pack ice | drifts past | black cliffs\n"));
+    const Json seen = kv::json::load(h.ep / "spec_seen.json");
+    EXPECT_EQ(seen[0]["queries"], Json::parse(R"(["grey heron", "grey herons wait", "frozen reeds"])"));
+    EXPECT_EQ(seen[0]["lexicon_queries"], Json::parse(R"(["grey heron"])"));
+    EXPECT_EQ(kv::text::split(*kv::fs::read_text(log), "\n").size(), 2u);  // one request, one line end
+
+    // Read before: nothing is asked. A plan made from the judge's reading of the script: the pass is skipped.
+    fs::remove(log);
+    EXPECT_EQ(ClipsStep().execute(c), "3/3 subjects have footage (100%)");
+    EXPECT_FALSE(fs::exists(log));
+    write_file(h.ep / "NARRATION SCRIPT.txt", "CHUNK 1\nSomething else.\n");
+    write_file(h.ep / "plan" / "reading.json", "{}");
+    EXPECT_EQ(ClipsStep().execute(c), "3/3 subjects have footage (100%)");
+    EXPECT_FALSE(fs::exists(log));
+}
+
 TEST(ClipsJudge, AMeaningPassThatFailsLeavesThePlansOwnSearches) {
     JudgeHost h;
     EnvVar fetch("KV_FETCH", "c01 c02 c03");
@@ -728,7 +772,7 @@ TEST(ClipsJudge, AMeaningPassThatFailsLeavesThePlansOwnSearches) {
     testing::internal::CaptureStdout();
     const std::string summary = ClipsStep().execute(c);
     const std::string printed = testing::internal::GetCapturedStdout();
-    set_meaning(nullptr, nullptr);
+    restore_meaning();
     EXPECT_EQ(summary, "3/3 subjects have footage (100%)");
     EXPECT_EQ(asked, 1);
     EXPECT_THAT(

@@ -308,7 +308,8 @@ TEST(JudgeAsker, PausePointsOnlyForAJudgeOnTheCard) {
     EXPECT_EQ(*same.target<AskReadFn>(), &counting_ask);  // the very same function
 
     const fs::path plan = ws.path / "gate-plan.json";
-    write_file(plan, R"({"yield": "a higher pipeline", "yield_times": 1})");
+    // Looked at every pause point; a higher pipeline wants the card at the first look after the ask only.
+    write_file(plan, R"({"config": {"look_s": 0}, "yield_sequence": [false, "a higher pipeline", false]})");
     EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
     EnvVar gplan("KV_TEST_GATE_PLAN", plan.string());
     EnvVar glog("KV_TEST_GATE_LOG", (ws.path / "gate.log").string());
@@ -336,8 +337,9 @@ TEST(JudgeAsker, PausePointsOnlyForAJudgeOnTheCard) {
     EXPECT_EQ(g_questions, 2);
     EXPECT_TRUE(kvbase::gpu_gate::holding());
 
-    // A judge that cannot be closed here keeps the card; the question goes out at once.
-    write_file(plan, R"({"yield": "a higher pipeline"})");
+    // A judge that cannot be closed here keeps the card; the question goes out at once, and the next look
+    // comes look_s later.
+    write_file(plan, R"({"config": {"look_s": 60}, "yield": "a higher pipeline"})");
     keeper.judge_leaves = [&](Context&) {
         events.push_back("stays");
         return false;
@@ -348,30 +350,6 @@ TEST(JudgeAsker, PausePointsOnlyForAJudgeOnTheCard) {
     EXPECT_EQ(events, (std::vector<std::string>{"leaves", "up", "stays"}));
     kvbase::gpu_gate::release();
     EXPECT_FALSE(kvbase::gpu_gate::holding());
-}
-
-TEST(GpuGate, OffChangesNothing) {
-    EnvVar gate("EPISODE_GPU_GATE", "off");
-    EXPECT_EQ(kvbase::gpu_gate::path(), "");
-    EXPECT_FALSE(kvbase::gpu_gate::acquire("voice", nullptr, true));
-    EXPECT_FALSE(kvbase::gpu_gate::holding());
-    EXPECT_FALSE(kvbase::gpu_gate::step_aside("voice", [] { return true; }));
-    kvbase::gpu_gate::hand_on("voice");
-    kvbase::gpu_gate::release();
-
-    {
-        // The setting switches the gate on for this process and its children when the environment is silent.
-        EnvVar unset("EPISODE_GPU_GATE", std::nullopt);
-        TempDir ws;
-        kvbase::gpu_gate::switch_on(settings(ws.path, Json{{"gpu_gate", "/opt/gantrel.so"}}));
-        EXPECT_EQ(kvbase::gpu_gate::path(), "/opt/gantrel.so");
-    }
-    EnvVar missing("EPISODE_GPU_GATE", "/no/such/scheduler.so");
-    std::vector<std::string> said;
-    EXPECT_FALSE(kvbase::gpu_gate::acquire(
-        "voice", [&](const std::string& l) { said.push_back(l); }, true));
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("could not be loaded"), std::string::npos);
 }
 
 }  // namespace

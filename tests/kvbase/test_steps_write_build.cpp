@@ -53,6 +53,12 @@ TEST_F(WriteStepTest, NothingWrittenAndPartWritten) {
                   false, "part-written: 2 script part(s), still missing script.txt, spans.json, zones.json"));
 }
 
+TEST_F(WriteStepTest, APlanThatIsNoFolderIsNotNothingWritten) {
+    write_file(plan(), "x");
+    EXPECT_EQ(evidence(),
+              steps::Evidence(false, plan().string() + " is not a folder, so nothing can be written there"));
+}
+
 TEST_F(WriteStepTest, WrittenPackageIsCounted) {
     // 2 chunks of 700 words each: the count is grouped by thousands.
     write_package(R"([{"queries": ["ice"], "sentences": {}}])", script_text(2, 700));

@@ -126,6 +126,22 @@ TEST(Gates, Charset) {
     r = gate_charset(curly, {curly}, s);
     check(r, {true, true, false, "the profile allows characters above ASCII"}, "skip");
     EXPECT_EQ(r.str(), "<gate charset skip>");
+    // Control characters never reach the voice, whatever the profile allows; tabs and line ends are text.
+    for (bool ascii_only : {true, false}) {
+        s.ascii_only = ascii_only;
+        const std::string nul("Still \0water\x1b.", 14);
+        r = gate_charset("CHUNK 1\nFine.\tOk.\r\nCHUNK 2\n" + nul + "\n", {"Fine.\tOk.", nul}, s);
+        check(r,
+              {false,
+               false,
+               false,
+               "control characters, which are not text and cannot be spoken: ['\\x00', '\\x1b']",
+               {2}},
+              "control");
+        EXPECT_NE(r.message.find("Chunk(s): [2]"), std::string::npos) << r.message;
+        r = gate_charset("CHUNK 1\nFine.\tOk.\r\n", {"Fine.\tOk."}, s);
+        EXPECT_TRUE(r.ok) << r.message;
+    }
 }
 
 TEST(Gates, NumbersAsWords) {
@@ -510,6 +526,8 @@ TEST(MontageTables, FolderNamesAreOnePlainName) {
         {std::string("a\0b", 3), false},
         {"", false},
         {"a..b", false},
+        {std::string(200, 'a'), true},
+        {std::string(300, 'a'), false},
     };
     for (const auto& [name, good] : names) {
         EXPECT_EQ(folder_name_problem(name).empty(), good) << name;
@@ -521,14 +539,11 @@ TEST(MontageTables, FolderNamesAreOnePlainName) {
             EXPECT_NE(z.message.find("cannot be a folder name"), std::string::npos);
             EXPECT_EQ(z.target, "zones");
         }
+        // A span's footage field is a sentence, not a folder: whatever it holds, the tables pass.
         Json spans = six_chunk_spans();
         spans[2]["footage"] = name;
         const auto f = gate_montage_data(spans, zones_of("[1, 3]"), chapters_of("[1, 3, 5]"), s);
-        EXPECT_EQ(f.ok, good || name.empty()) << name << ": " << f.message;  // no footage folder is fine
-        if (!good && !name.empty()) {
-            EXPECT_NE(f.message.find("span 3 has the footage folder"), std::string::npos);
-            EXPECT_EQ(f.target, "spans");
-        }
+        EXPECT_TRUE(f.ok) << name << ": " << f.message;
     }
     Json zones = zones_of("[1, 3]");
     zones[0]["name"] = 42;

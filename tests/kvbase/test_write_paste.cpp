@@ -15,6 +15,7 @@ using paste_test::read_file;
 using paste_test::sample;
 using paste_test::write_file;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 namespace fs = std::filesystem;
 namespace G = kvbase::write_gates;
 
@@ -186,6 +187,8 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     auto lines = w.waiting_lines(0, "plan");
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], "YOUR TURN - EPISODE 3, STEP 1 OF 5");
+    EXPECT_EQ(lines[11],
+              "       (or: episode run 3 - it goes straight on to the build once the script is done)");
     EXPECT_EQ(lines[14], "       " + w.narration_path().string());
 
     auto plan = w.plan_lines();
@@ -193,6 +196,39 @@ TEST(Stages, FreshEpisodeWritesThePairAndPauses) {
     EXPECT_EQ(plan[2], "   [NEXT] 1. the running order - which subject appears when");
     EXPECT_EQ(plan[3], "   [  - ] 2. the narration, part 1 of 2");
     EXPECT_EQ(plan[8], "paste into: " + w.reply_path().string());
+}
+
+// A reply pasted above the file's header instead of below it is never thrown away: it is read when it can
+// be, else it stays where it is; text the stage did not take is kept beside the fresh file.
+TEST(Stages, AReplyAboveTheHeaderIsTakenAndNothingPastedIsLost) {
+    EpisodeFolder ep;
+    PasteWriter w(ep.episode());
+    ASSERT_EQ(run_once(w).kind, "paused");
+    const std::string header = read_file(w.reply_path());
+    write_file(w.reply_path(), sample("plan.txt") + "\n" + header);
+    Outcome o = run_once(w);
+    ASSERT_EQ(o.kind, "paused") << o.text << o.why;
+    EXPECT_THAT(o.text, HasSubstr("waiting for step 2 of 5"));
+    EXPECT_THAT(o.printed, HasSubstr("[1/5] "));
+
+    // A reply the stage cannot read stays in the file, above the header, as it was pasted.
+    const std::string header2 = read_file(w.reply_path());
+    write_file(w.reply_path(), "Sorry, I cannot help with that.\n" + header2);
+    o = run_once(w);
+    EXPECT_EQ(o.kind, "error");
+    EXPECT_THAT(read_file(w.reply_path()), HasSubstr("Sorry, I cannot help with that."));
+
+    // Words between the header's own rows are not read as the reply, and the fresh file does not lose them.
+    write_file(w.reply_path(), header2 + "my notes\n" + std::string(PASTE_MARK) + "\n");
+    o = run_once(w);
+    ASSERT_EQ(o.kind, "paused");
+    EXPECT_THAT(o.printed, HasSubstr(" is kept in "));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().filename().string().find("(kept ") != std::string::npos) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(read_file(kept[0]), HasSubstr("my notes"));
+    EXPECT_EQ(read_file(w.reply_path()), header2);
 }
 
 TEST(Stages, PartPromptHasNoSchemaAndCarriesThePreviousTail) {
@@ -288,11 +324,20 @@ TEST(Accept, RefusalsNameTheStepAndChangeNothing) {
         {"part2", "CHUNK 7\na\n\nCHUNK 8\nb\n",
          "the reply holds CHUNK 7 to CHUNK 8 (2 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
          "numbered in "
-         "order with none missing and none repeated."},
+         "order with none missing and none repeated. Here CHUNK 9 is missing."},
         {"part2", "CHUNK 1\na\nCHUNK 2\nb\nCHUNK 3\nc\nCHUNK 4\nd\nCHUNK 5\ne\nCHUNK 6\nf\n",
          "the reply holds CHUNK 1 to CHUNK 6 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 chunks), "
          "numbered in "
-         "order with none missing and none repeated."},
+         "order with none missing and none repeated. Here CHUNK 7 is missing."},
+        // Headers swapped or doubled inside the right range: the header at fault is named.
+        {"part2", "CHUNK 7\na\nCHUNK 9\nb\nCHUNK 8\nc\nCHUNK 10\nd\nCHUNK 11\ne\nCHUNK 12\nf\n",
+         "the reply holds CHUNK 7 to CHUNK 12 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 "
+         "chunks), "
+         "numbered in order with none missing and none repeated. Here CHUNK 9 comes before CHUNK 8."},
+        {"part2", "CHUNK 7\na\nCHUNK 8\nb\nCHUNK 8\nc\nCHUNK 10\nd\nCHUNK 11\ne\nCHUNK 12\nf\n",
+         "the reply holds CHUNK 7 to CHUNK 12 (6 chunks). This part must hold CHUNK 7 to CHUNK 12 (6 "
+         "chunks), "
+         "numbered in order with none missing and none repeated. Here CHUNK 8 comes twice."},
         {"part2", "CHUNK 7\na\nCHUNK 8\n\nCHUNK 9\nc\nCHUNK 10\n \nCHUNK 11\ne\nCHUNK 12\nf\n",
          "chunk(s) [8, 10] have a header and no narration under it"},
         {"spans", "no spans",
@@ -455,13 +500,16 @@ TEST(Narration, BrokenNumberingStopsTheRun) {
     EXPECT_EQ(
         o.why,
         "NARRATION SCRIPT.txt holds 3 chunks (CHUNK 1 to CHUNK 4); they must run CHUNK 1, CHUNK 2, CHUNK "
-        "3 ... with none missing and none repeated - any length, at least 1");
+        "3 ... with none missing and none repeated - any length, at least 1. Here CHUNK 3 is missing");
     EXPECT_EQ(
         o.fix,
         "fix the CHUNK numbering, or split the narration into more chunks (at least 1), and run: episode "
         "write 3   - or clear everything below its header to write the script step by step");
     write_file(w.narration_path(), "CHUNK 2\nb\nCHUNK 1\na\n");
     EXPECT_THAT(w.narration_problem(), HasSubstr("holds 2 chunks (CHUNK 2 to CHUNK 1)"));
+    EXPECT_THAT(w.narration_problem(), testing::EndsWith(". Here CHUNK 2 comes before CHUNK 1"));
+    write_file(w.narration_path(), "CHUNK 1\na\nCHUNK 2\nb\nCHUNK 2\nc\nCHUNK 3\nd\n");
+    EXPECT_THAT(w.narration_problem(), testing::EndsWith(". Here CHUNK 2 comes twice"));
 }
 
 TEST(Narration, WholeScriptIsAdoptedAndRecut) {
@@ -529,11 +577,28 @@ TEST(Narration, TextWithoutChunkLinesIsKeptAside) {
     ep.paste(sample("part1.txt"));
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "paused");
-    fs::path backup = w.narration_path();
-    backup += ".bak";
-    EXPECT_THAT(read_file(backup), HasSubstr("My own notes for the script"));
-    EXPECT_THAT(o.printed, HasSubstr("kept aside in " + backup.string()));
+    // The copy carries a time stamp ("NARRATION SCRIPT.txt.<stamp>.bak"), so a later one never overwrites it.
+    std::vector<fs::path> backups;
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().extension() == ".bak") backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_THAT(backups[0].filename().string(),
+                MatchesRegex(R"(NARRATION SCRIPT\.txt\.[0-9]{8}-[0-9]{6}\.bak)"));
+    EXPECT_THAT(read_file(backups[0]), HasSubstr("My own notes for the script"));
+    EXPECT_THAT(o.printed, HasSubstr("kept aside in " + backups[0].string()));
     EXPECT_THAT(read_file(w.narration_path()), HasSubstr("CHUNK 1\n"));
+
+    // A second text without CHUNK lines is kept beside the first, which stays as it was.
+    write_file(w.narration_path(), fill_narration_header(3, ep.topic) + "Second thoughts, no headers.\n");
+    ep.paste(sample("part2.txt"));
+    run_once(w);
+    backups.clear();
+    for (const auto& e : fs::directory_iterator(ep.ep_dir))
+        if (e.path().extension() == ".bak") backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 2u);
+    std::string both = read_file(backups[0]) + read_file(backups[1]);
+    EXPECT_THAT(both, HasSubstr("My own notes for the script"));
+    EXPECT_THAT(both, HasSubstr("Second thoughts"));
 }
 
 // ---- finishing ----
@@ -648,7 +713,7 @@ TEST(PackageOnDisk, ReadsAndWritesThePlanFolder) {
     PasteWriter w(ep.episode());
     Package pkg = w.package();
     EXPECT_TRUE(fs::is_directory(ep.plan("")));
-    EXPECT_TRUE(pkg.parts_text.empty());
+    EXPECT_EQ(pkg.parts_text, std::vector<std::string>(w.shape.parts.size()));  // no part written yet
     EXPECT_EQ(pkg.topic, ep.topic);
     EXPECT_EQ(pkg.number, 3);
     EXPECT_EQ(pkg.genre, "demo_short");

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
@@ -138,7 +139,7 @@ TEST(Brief, DemoProfileWorksOutChunkNumbers) {
                  "quieter."),
              std::string("\n  chunks 9-12  [30, 60] words each: Night has come."),
              std::string("  the last chunk (CHUNK 12): One or two words: a soft goodnight, with nothing "
-                         "after it.. At most "
+                         "after it. At most "
                          "2 words. Example: Goodnight."),
              std::string("\n    creature   ambient=false an animal that can be filmed"),
              std::string("\n    landscape  ambient=true  scenery rather than a thing"),
@@ -365,4 +366,33 @@ TEST(Prompts, SpansMessageWordForWord) {
              "chunks that span covers. Read those chunks and name the span in the words they use.",
              "- Identify a subject by what it is, never only by colour, size or pose.", "",
              "THE SCRIPT:", "CHUNK 1\nx"}));
+}
+
+// Every prompt the writer makes from a shipped profile reads cleanly: the profile's words and the
+// prompt's own never stand twice in a row, and no sentence ends on two full stops.
+TEST(Prompts, ShippedProfilesMakeCleanPrompts) {
+    static const kv::re::Pattern doubled{R"(\b(\w+)\s+\1\b)", kv::re::I};
+    static const kv::re::Pattern doubled_stop{R"((?<!\.)\.\.(?!\.))"};  // an ellipsis is meant
+    int profiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KV_SOURCE_DIR) / "genres")) {
+        if (entry.path().extension() != ".json") continue;
+        ++profiles;
+        const std::string genre = entry.path().stem().string();
+        paste_test::EpisodeFolder ep(genre);
+        kvbase::write_paste::PasteWriter w(ep.episode());
+        const kvbase::write_gates::Package pkg = w.package();
+        const auto keys = w.stage_keys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            w.write_pair(static_cast<int>(i), keys[i], pkg);
+            // What is copied into the chat: the brief and the stage's message below the copy line.
+            std::string prompt = paste_test::read_file(w.prompt_path());
+            prompt = prompt.substr(prompt.find("COPY EVERYTHING BELOW THIS LINE -"));
+            for (const auto& m : doubled.finditer(prompt))
+                ADD_FAILURE() << genre << " " << keys[i] << ": " << m.group(0);
+            for (const auto& m : doubled_stop.finditer(prompt))
+                ADD_FAILURE() << genre << " " << keys[i] << ": "
+                              << prompt.substr(m.start(0) < 40 ? 0 : m.start(0) - 40, 80);
+        }
+    }
+    EXPECT_GE(profiles, 2);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +153,49 @@ TEST_F(GpuGatePlugin, FailsTheCallsThePlanNamesWithAKindAndAText) {
     EXPECT_STREQ(err.text, "the scheduler is gone");
     EXPECT_NE(plugin_.release("korvane", nullptr, &err), 0);
     EXPECT_STREQ(err.kind, "RuntimeError");
+}
+
+TEST_F(GpuGatePlugin, AnswersInTurnTheLastOneRepeatedAndStartsAgainWithANewPlan) {
+    ASSERT_NE(plugin_.handle, nullptr);
+    kv_gate_error err{};
+    const Json on_card = {{"engines", Json::array({{{"pipeline", "korvane"}}})}};
+    write_plan({{"yield", "ignored"},
+                {"yield_sequence", Json::array({false, "night-render"})},
+                {"status_sequence", Json::array({on_card, Json::object()})}});
+    EXPECT_EQ(plugin_.take(plugin_.should_yield("korvane", &err)), false);
+    EXPECT_EQ(plugin_.take(plugin_.status(&err)), on_card);
+    EXPECT_EQ(plugin_.take(plugin_.should_yield("korvane", &err)), "night-render");
+    EXPECT_EQ(plugin_.take(plugin_.should_yield("korvane", &err)), "night-render");
+    EXPECT_EQ(plugin_.take(plugin_.status(&err)), Json::object());
+    EXPECT_EQ(plugin_.take(plugin_.status(&err)), Json::object());
+    write_plan({{"yield_sequence", Json::array({"first", false})}});
+    EXPECT_EQ(plugin_.take(plugin_.should_yield("korvane", &err)), "first");
+}
+
+TEST_F(GpuGatePlugin, ALongAskAnswersAfterItsWaitAndAStartCoverAtOnce) {
+    ASSERT_NE(plugin_.handle, nullptr);
+    kv_gate_error err{};
+    write_plan({{"acquire_wait_s", 0.3}});
+    auto timed = [&](double timeout) {
+        const auto start = std::chrono::steady_clock::now();
+        Json claim =
+            plugin_.take(plugin_.acquire("korvane", "voice", timeout < 0, timeout, nullptr, nullptr, &err));
+        EXPECT_TRUE(claim.is_object());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_GE(timed(-1.0), 0.3);
+    EXPECT_LT(timed(0.0), 0.3);
+    plugin_.release("korvane", nullptr, &err);
+}
+
+TEST(GpuGatePluginWithoutStatus, LacksOnlyTheStatusCall) {
+    void* handle = dlopen(KV_TEST_GATE_NOSTATUS_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_EQ(dlsym(handle, "kv_gate_status"), nullptr);
+    for (const char* call : {"kv_gate_init", "kv_gate_config", "kv_gate_should_yield", "kv_gate_acquire",
+                             "kv_gate_release", "kv_gate_free"})
+        EXPECT_NE(dlsym(handle, call), nullptr) << call;
+    dlclose(handle);
 }
 
 }  // namespace

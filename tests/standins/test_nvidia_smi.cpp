@@ -39,6 +39,9 @@ TEST(FakeNvidiaSmi, FailsOrAnswersGarbageWhenTold) {
     auto garbage = ask(NAME_QUERY, {{"KV_FAKE_GPU_OUTPUT", "Card, [N/A]"}});
     EXPECT_EQ(garbage.code, 0);
     EXPECT_EQ(garbage.output, "Card, [N/A]\n");
+    auto late = ask(NAME_QUERY, {{"KV_FAKE_GPU_NAME", "Card One"}, {"KV_FAKE_GPU_EXIT", "4"}});
+    EXPECT_EQ(late.code, 4);
+    EXPECT_EQ(late.output, "Card One, 24564 MiB\n");
     EXPECT_EQ(ask({"--query-gpu=bogus", "--format=csv"}, {}).code, 2);
 }
 

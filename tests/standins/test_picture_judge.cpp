@@ -172,6 +172,44 @@ TEST_F(PictureJudge, ReadsPromptsIntoAnswersTheirGrammarsAccept) {
     EXPECT_EQ(body_of(none)["answers"], Json::object());
 }
 
+TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
+    const fs::path log = dir_.path / "read.log";
+    auto s = start({{"read_log", log.string()}, {"read_empty", 1}});
+    const std::string passage_question =
+        "You pick stock footage for a calm documentary about: Beech forest.\n"
+        "Passage: \"Grey trunks rise from fallen leaves. Moss covers the northern bark of old beeches.\"\n"
+        "List 2 things a camera could FILM for this passage - objects, materials, places, animals, weather - "
+        "each "
+        "named in two to four words (the thing and how or where it looks). Only visible things, never "
+        "feelings, "
+        "ideas or motion words. One per line, nothing else.";
+    Json ask = {{"items", Json::array({{{"id", "c01"}, {"prompt", passage_question}},
+                                       {{"id", "x"}, {"prompt", "Herons wait by the river."}}})},
+                {"max_new", 80}};
+    // The first request gets no answers at all, as planned; the next one its answers.
+    EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"], Json::object());
+    auto r = post(*s, "/read", ask);
+    EXPECT_EQ(body_of(r)["answers"]["c01"], "grey trunks rise\nfallen leaves");  // never the template's words
+    EXPECT_EQ(body_of(r)["answers"]["x"], "Herons wait river.");                 // an unknown kind as before
+
+    write_file(plan_, Json({{"read_log", log.string()},
+                            {"read_drop", Json::array({"x"})},
+                            {"read_answer", {{"meaning", "Snowy owl"}}}})
+                          .dump());
+    ask["grammar"] = "root ::= [a-z]+";
+    EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"], Json({{"c01", "Snowy owl"}}));
+    write_file(plan_, Json({{"read_log", log.string()}, {"read_status", 500}}).dump());
+    EXPECT_EQ(post(*s, "/read", ask).status, 500);
+
+    std::vector<Json> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Json::parse(R"({"kinds": ["meaning", "other"], "ids": ["c01", "x"], "max_new": 80,
+                                         "grammar": false})"));
+    EXPECT_EQ(lines[2]["grammar"], true);
+}
+
 TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
     Json look = {
         {"items", Json::array({{{"id", "a"},

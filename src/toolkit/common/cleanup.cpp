@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/interrupt.h"
+#include "common/owned.h"
 
 namespace toolkit::cleanup {
 namespace {
@@ -81,6 +82,9 @@ void run() {
         ::usleep(200000);
         for (pid_t g : groups) ::kill(-g, SIGKILL);
     }
+    // Whatever the run recorded and still runs (an engine that did not answer its close) is ended, and the
+    // run's record goes.
+    if (!kv::owned::entries().empty()) kv::owned::close_all();
 }
 
 void exit(int code) {

@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -108,8 +109,15 @@ bool start_engine_for_repairs(const std::string& url) {
     o.input = kv::proc::Input::Null;
     o.output = kv::proc::Output::File;
     o.log_file = logs / ("launch_tts-" + kv::clock::stamp("%Y%m%d-%H%M%S") + ".log");
+    // The engine is entered in the episode's record of what runs started, and carries this run's mark, so a
+    // run that dies before its close still has its engine ended by the next run.
+    if (const fs::path owned = settings().EP_DIR / ".korvane" / "owned"; kv::owned::folder() != owned)
+        kv::owned::set_folder(owned);
     try {
+        kv::owned::prepare();
+        kv::owned::mark(o);
         auto child = kv::proc::Child::start({launcher, std::to_string(port)}, o);
+        kv::owned::add(child.pid(), "engine", port, "speech engine for the repairs");
         child.release();
     } catch (const std::exception& e) {
         toolkit::log(std::string("the launcher could not be run (") + e.what() + "); waiting for the engine instead");

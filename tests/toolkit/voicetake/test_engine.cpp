@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include "common/clock.h"
+#include "common/fs.h"
+#include "common/owned.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/support/engine_fixture.h"
 #include "toolkit/voicetake/settings.h"
@@ -56,12 +58,17 @@ TEST_F(Engines, StartedThroughTheLauncherAndClosedLastFirst) {
     EXPECT_TRUE(wait_for_server(url_a, 0.5));
     EXPECT_TRUE(wait_for_server(url_b, 0.5));
     EXPECT_EQ(_STARTED(), (std::vector<int>{a, b}));
+    // Each start is in the episode's record of what runs started, before anything waits on it.
+    const fs::path record = dir_.path / ".korvane" / "owned" / (kv::owned::token() + ".json");
+    const std::string recorded = kv::fs::read_text(record).value_or("");
+    for (int port : {a, b}) EXPECT_NE(recorded.find("\"port\": " + std::to_string(port)), std::string::npos) << recorded;
     EXPECT_TRUE(close_engine_for_repairs());
     EXPECT_TRUE(eventually([&] { return !listening(b); }, 5));
     EXPECT_TRUE(listening(a));
     // The exit clean-up closes what is left, one close per start.
     toolkit::cleanup::run();
     EXPECT_FALSE(close_engine_for_repairs());
+    EXPECT_FALSE(fs::exists(record));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("  starting a speech engine on port " + std::to_string(a) +
                        " for the repairs - it takes a few minutes to load\n"),

@@ -1,0 +1,52 @@
+#pragma once
+// A lock held by the kernel on a file (flock): whatever way its holder ends, killed included, the lock is
+// free again. The file names its holder (pid and command) for whoever is refused; it is written in place,
+// never replaced, because the lock belongs to the file itself.
+//
+//     kv::lock::Holder who;
+//     auto held = kv::lock::try_acquire(dir / "lock", "episode build 3", &who);
+//     if (!held) ... refuse, naming who.pid and who.command ...
+//
+// try_acquire never waits (the file's own holder may be writing its name: that is waited for, briefly). The
+// descriptor is closed on exec, so no child keeps the lock after its parent.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kv::lock {
+
+struct Holder {
+    long pid = 0;         // 0 when the file does not say
+    std::string command;  // "" when the file does not say
+};
+
+class Lock {
+  public:
+    Lock() = default;
+    Lock(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {}
+    Lock(Lock&& other) noexcept : fd_(other.fd_), file_(std::move(other.file_)) { other.fd_ = -1; }
+    Lock& operator=(Lock&& other) noexcept;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { release(); }
+
+    bool held() const noexcept { return fd_ >= 0; }
+    void release() noexcept;
+    // Removes the lock's file, then releases it (for a folder that is to be left as it was found). A
+    // command that opened the old file meanwhile sees that it is gone and takes the lock anew.
+    void remove_and_release() noexcept;
+
+  private:
+    int fd_ = -1;
+    std::filesystem::path file_;
+};
+
+// The lock when it was free (its file made when missing, the folder too), else nothing with `holder` filled
+// from the file. Throws std::system_error when the file cannot be opened at all.
+std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
+                                Holder* holder = nullptr);
+
+// Who the file says holds it (only looks; does not lock).
+Holder holder_of(const std::filesystem::path& file);
+
+}  // namespace kv::lock

@@ -1,0 +1,21 @@
+#pragma once
+// The one sentence split and sentence key of the planner, the reading, the downloader and the montager: how a
+// passage is cut into sentences and how two sentences are told apart.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvbase::searches {
+
+// The sentence ends: the white space (Python's set) after ".", "!" or "?".
+inline constexpr std::string_view _SENTENCE_END = "(?<=[.!?])[\\s\\x1c-\\x1f]+";
+// The longest sentence key, in characters.
+inline constexpr std::size_t SENTENCE_KEY_CHARS = 80;
+
+// The sentences of `text` in order: stripped, cut at every sentence end, each piece stripped, empty ones
+// dropped.
+std::vector<std::string> split_sentences(std::string_view text);
+// The runs of [a-z0-9] in the lowercased text joined by single spaces, cut to SENTENCE_KEY_CHARS.
+std::string sentence_key(std::string_view text);
+
+}  // namespace kvbase::searches

@@ -1,0 +1,359 @@
+// The vocabulary's word sets and its first word-level questions: stems, classes, the deep past, creature
+// compounds, generic, far-cosmos and deep-earth words.
+#include "kvbase/visual_words.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "kvbase/visual_words_text.h"
+
+namespace kvbase::visual_words {
+
+// ---- WordSet ----------------------------------------------------------------------------------------------
+
+WordSet::WordSet(std::initializer_list<std::string_view> words) {
+    for (auto w : words) insert(w);
+}
+
+WordSet::WordSet(const WordSet& other) : words_(other.words_) {
+    reindex();
+}
+
+WordSet& WordSet::operator=(const WordSet& other) {
+    if (this != &other) {
+        words_ = other.words_;
+        reindex();
+    }
+    return *this;
+}
+
+// Moving a std::set hands its nodes over, so the moved index still points at live strings; rebuilt anyway
+// to keep the index's tie to this set's own nodes plain.
+WordSet::WordSet(WordSet&& other) noexcept : words_(std::move(other.words_)) {
+    other.index_.clear();
+    reindex();
+}
+
+WordSet& WordSet::operator=(WordSet&& other) noexcept {
+    if (this != &other) {
+        words_ = std::move(other.words_);
+        other.words_.clear();
+        other.index_.clear();
+        reindex();
+    }
+    return *this;
+}
+
+void WordSet::insert(std::string_view word) {
+    auto [it, added] = words_.emplace(word);
+    if (added) index_.insert(std::string_view(*it));
+}
+
+void WordSet::erase(std::string_view word) {
+    auto it = words_.find(word);
+    if (it == words_.end()) return;
+    index_.erase(std::string_view(*it));
+    words_.erase(it);
+}
+
+void WordSet::merge(const WordSet& other) {
+    for (const auto& w : other) insert(w);
+}
+
+void WordSet::reindex() {
+    index_.clear();
+    index_.reserve(words_.size());
+    for (const auto& w : words_) index_.insert(std::string_view(w));
+}
+
+// ---- The lookups ------------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace detail;
+
+constexpr std::string_view CREATURE = "creature", SETTING_CLASS = "setting", DETAIL_CLASS = "detail";
+
+// The word with "y" in place of its last three letters, in the caller's buffer when it fits.
+std::string_view with_y(std::string_view w, char (&buf)[64], std::string& spill) {
+    std::size_t n = w.size() - 3;
+    if (n + 1 <= sizeof buf) {
+        std::copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), buf);
+        buf[n] = 'y';
+        return {buf, n + 1};
+    }
+    spill.assign(w.substr(0, n));
+    spill += 'y';
+    return spill;
+}
+
+std::string_view but_last(std::string_view w, std::size_t n) {
+    return w.substr(0, w.size() - n);
+}
+
+}  // namespace
+
+std::string_view Vocabulary::stem_of(std::string_view w) const {
+    if (w.empty()) return w;
+    const WordIndex::Entry* e = index_.find(w);
+    const std::uint64_t t = e == nullptr ? 0 : e->tables;
+    if (t & in::IRREGULAR) return IRREGULAR[static_cast<std::size_t>(e->irregular)].second;
+    const std::size_t n = letters(w);
+    const bool plural = n > 3 && w.back() == 's';
+    if (plural && !(t & in::EXTINCT)) {
+        // The singular is asked as any word is: trimmed again, so "dodo's" is read through "dodo".
+        Norm singular(but_last(w, 1), Trim::SPACE_AND_APOSTROPHES);
+        if (extinct_of(singular.view())) return but_last(w, 1);
+    }
+    if (t & in::KNOWN) return w;
+    if (n > 4 && ends_with(w, "ies")) {
+        char buf[64];
+        std::string spill;
+        // A known singular is a word of the index: the answer views the index's own copy of it.
+        std::string_view y = index_.stored(with_y(w, buf, spill), in::KNOWN);
+        if (!y.empty()) return y;
+    }
+    if (plural && ends_with(w, "es") && index_.holds(but_last(w, 2), in::KNOWN)) return but_last(w, 2);
+    if (plural && index_.holds(but_last(w, 1), in::KNOWN)) return but_last(w, 1);
+    return w;
+}
+
+bool Vocabulary::extinct_by_suffix(std::string_view w) const {
+    if (letters(w) < 7) return false;
+    bool suffixed = std::any_of(EXTINCT_SUFFIXES.begin(), EXTINCT_SUFFIXES.end(),
+                                [&](const std::string& s) { return ends_with(w, s); });
+    if (!suffixed) return false;
+    return !index_.holds(w, in::EXTINCT_LIVING | in::CREATURES | in::SETTING | in::DETAIL | in::HUMANS_ALL);
+}
+
+bool Vocabulary::extinct_of(std::string_view w) const {
+    if (w.empty()) return false;
+    if (index_.holds(w, in::EXTINCT) || extinct_by_suffix(w)) return true;
+    if (!(letters(w) > 3 && w.back() == 's')) return false;
+    std::string_view singular = but_last(w, 1);
+    if (index_.holds(singular, in::EXTINCT) || extinct_by_suffix(singular)) return true;
+    return ends_with(w, "es") && index_.holds(but_last(w, 2), in::EXTINCT);
+}
+
+std::string_view Vocabulary::class_of(std::string_view w) const {
+    const std::uint64_t t = index_.tables(stem_of(w));
+    if (t & (in::CREATURES | in::COMPOUND_CREATURES)) return CREATURE;
+    if (t & in::SETTING) return SETTING_CLASS;
+    if (t & in::DETAIL) return DETAIL_CLASS;
+    return {};
+}
+
+std::string Vocabulary::stem(std::string_view word) const {
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return std::string(stem_of(w.view()));
+}
+
+bool Vocabulary::is_extinct(std::string_view word) const {
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return extinct_of(w.view());
+}
+
+std::string_view Vocabulary::visual_class(std::string_view word) const {
+    Norm w(word, Trim::SPACE_AND_APOSTROPHES);
+    return class_of(w.view());
+}
+
+const Vocabulary& vocabulary() {
+    static const Vocabulary v;
+    return v;
+}
+
+std::string stem(std::string_view word) {
+    return vocabulary().stem(word);
+}
+bool is_extinct(std::string_view word) {
+    return vocabulary().is_extinct(word);
+}
+bool _extinct_by_suffix(std::string_view w) {
+    return vocabulary().extinct_by_suffix(w);
+}
+std::string_view visual_class(std::string_view word) {
+    return vocabulary().visual_class(word);
+}
+bool is_visual(std::string_view word) {
+    return !visual_class(word).empty();
+}
+std::uint64_t tables_of(std::string_view word) {
+    return vocabulary().index().tables(word);
+}
+bool holds(std::string_view word, std::uint64_t any_of) {
+    return vocabulary().index().holds(word, any_of);
+}
+
+// ---- Creature compounds -----------------------------------------------------------------------------------
+
+OrderedMap<CompoundPairs> _compound_heads() {
+    // Built afresh on every call, so the heads follow the compounds table.
+    std::vector<std::pair<std::string, CompoundPairs>> heads;
+    for (const auto& [compound, word] : vocabulary().CREATURE_COMPOUNDS) {
+        auto space = compound.find(' ');
+        std::string qualifier = compound.substr(0, space), head = compound.substr(space + 1);
+        auto it = std::find_if(heads.begin(), heads.end(), [&](const auto& h) { return h.first == head; });
+        if (it == heads.end()) {
+            heads.emplace_back(head, CompoundPairs{});
+            it = std::prev(heads.end());
+        }
+        it->second.emplace_back(qualifier, word);
+    }
+    OrderedMap<CompoundPairs> out;
+    for (auto& [head, pairs] : heads) out.add(head, std::move(pairs));
+    return out;
+}
+
+namespace {
+
+struct Head {
+    std::string head;
+    Forms forms;  // the head itself and its forms
+    const CompoundPairs* pairs;
+};
+
+std::vector<Head> heads_with_forms(const OrderedMap<CompoundPairs>& table) {
+    std::vector<Head> heads;
+    for (const auto& [head, pairs] : table) {
+        Forms forms = _forms_of(head);
+        forms.insert(head);
+        heads.push_back({head, std::move(forms), &pairs});
+    }
+    return heads;
+}
+
+const Head* head_of(const std::vector<Head>& heads, std::string_view word) {
+    for (const auto& h : heads)
+        if (h.forms.contains(word)) return &h;
+    return nullptr;
+}
+
+// The raw words of one body, lower-cased: the matches of the vocabulary's word pattern.
+std::vector<std::string> compound_tokens(const std::string& body) {
+    std::vector<std::string> tokens;
+    each_word(body, [&](std::string_view w, std::size_t) { tokens.push_back(lowered(w)); });
+    return tokens;
+}
+
+// The highest count, and among equal counts the first in plain character order.
+std::string most_said(const std::map<std::string, int>& counts) {
+    std::string best;
+    int top = -1;
+    for (const auto& [key, n] : counts)  // walked in character order: the first of equal counts stays
+        if (n > top) {
+            top = n;
+            best = key;
+        }
+    return best;
+}
+
+}  // namespace
+
+std::vector<std::string> fold_compounds(const std::vector<std::string>& words) {
+    auto table = _compound_heads();
+    auto heads = heads_with_forms(table);
+    std::vector<std::string> out = words;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const Head* h = head_of(heads, out[i]);
+        if (h == nullptr) continue;
+        for (const auto& [qualifier, word] : *h->pairs)
+            if (qualifier == out[i - 1]) {
+                out[i] = word;
+                break;
+            }
+    }
+    return out;
+}
+
+OrderedMap<std::string> creature_compounds(const std::vector<std::string>& bodies) {
+    auto table = _compound_heads();
+    auto heads = heads_with_forms(table);
+    std::vector<std::string> order;                               // lexicon words, first sighting first
+    std::map<std::string, std::map<std::string, int>> compounds;  // lexicon word -> compound -> count
+    std::map<std::string, std::map<std::string, int>> forms;      // compound -> form said -> count
+    for (const auto& body : _as_bodies(bodies)) {
+        auto tokens = compound_tokens(body);
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const Head* h = head_of(heads, tokens[i]);
+            if (h == nullptr) continue;
+            for (const auto& [qualifier, word] : *h->pairs) {
+                if (qualifier != tokens[i - 1]) continue;
+                std::string compound = qualifier + " " + h->head;
+                if (compounds.find(word) == compounds.end()) order.push_back(word);
+                ++compounds[word][compound];
+                ++forms[compound][qualifier + " " + tokens[i]];
+                break;
+            }
+        }
+    }
+    OrderedMap<std::string> out;
+    for (const auto& word : order) out.add(word, most_said(forms[most_said(compounds[word])]));
+    return out;
+}
+
+OrderedMap<std::string> creature_compounds(std::string_view text) {
+    return creature_compounds(_as_bodies(text));
+}
+
+std::vector<std::string> compound_page_forms(std::string_view word, const std::vector<std::string>& bodies) {
+    auto table = _compound_heads();
+    auto heads = heads_with_forms(table);
+    WordSet out;
+    for (const auto& body : _as_bodies(bodies)) {
+        auto tokens = compound_tokens(body);
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const Head* h = head_of(heads, tokens[i]);
+            if (h == nullptr) continue;
+            for (const auto& [qualifier, lexicon_word] : *h->pairs)
+                if (lexicon_word == word && qualifier == tokens[i - 1])
+                    for (const auto& form : h->forms) out.insert(qualifier + " " + form);
+        }
+    }
+    return out.sorted();
+}
+
+std::vector<std::string> compound_page_forms(std::string_view word, std::string_view text) {
+    return compound_page_forms(word, _as_bodies(text));
+}
+
+// ---- Generic, far-cosmos and deep-earth words
+// ---------------------------------------------------------------
+
+namespace {
+
+// The far-cosmos test on a lower-cased word and its stem.
+bool far_word(const Vocabulary& v, const std::string& w, const std::string& stem_of_w) {
+    // The word is taken as it stands: white space around it makes it no far word, though the stem trims it.
+    if (stripped(w) != w) return false;
+    auto far = [&](const std::string& s) {
+        return v.COSMOS_FAR.contains(s) || v.COSMOS_SKY.contains(s) || v.GLOBAL_WORDS.contains(s);
+    };
+    return far(w) || far(stem_of_w);
+}
+
+}  // namespace
+
+bool cosmos_far(std::string_view word, bool space) {
+    if (space || word.empty()) return false;
+    const Vocabulary& v = vocabulary();
+    std::string w = lowered(word);
+    return far_word(v, w, v.stem(w));
+}
+
+bool generic_for(std::string_view word, bool space) {
+    if (word.empty()) return false;
+    const Vocabulary& v = vocabulary();
+    std::string w = lowered(word), s = v.stem(w);
+    if (v.GENERIC_WORDS.contains(w) || v.GENERIC_WORDS.contains(s)) return true;
+    // In a script about the cosmos the far words are words of the place, no longer generic.
+    return !space && far_word(v, w, s);
+}
+
+bool is_deep_earth(std::string_view word) {
+    std::string w = lowered(word);
+    const Vocabulary& v = vocabulary();
+    return v.DEEP_EARTH_WORDS.contains(w) || v.DEEP_EARTH_WORDS.contains(v.stem(w));
+}
+
+}  // namespace kvbase::visual_words

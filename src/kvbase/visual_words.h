@@ -1,0 +1,631 @@
+#pragma once
+// The visual vocabulary: the word tables every part of the footage planner reads (the lexicon of what a
+// camera can point at, the reject list's families, the human world, the deep past, eras and lands, the
+// grammar of names, scenes, the cosmos, climates and landforms, the stock library's categories) and the word
+// questions the planner asks of a script's words over them.
+//
+// One index from a word to the tables that hold it is filled with the tables, so a word question is a few
+// hash probes; the walks over a script cut its words with scanners of their own, never a pattern per word.
+//
+// Every table is built once, at first use, in the module's own order, and never written afterwards, so any
+// thread may read them without a lock. Read them through `vocabulary()`: `vocabulary().CREATURES`.
+// Tables that are private to the vocabulary's own readers keep their names without the leading underscore
+// (`WORD`, `RAW`, `POLAR_LOOK`), since C++ reserves names that start with an underscore and a capital.
+//
+// Every lookup lower-cases its input; a set answers membership by hash and is walked in plain character
+// order, so no result depends on a hash order; lists keep their order; mappings keep their key order.
+// The module uses only src/common, so the footage downloader can carry the same tables.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "common/re.h"
+
+namespace kvbase::visual_words {
+
+// A set of words: membership by hash, walked in plain character order.
+class WordSet {
+  public:
+    using const_iterator = std::set<std::string, std::less<>>::const_iterator;
+
+    WordSet() = default;
+    WordSet(std::initializer_list<std::string_view> words);
+    template <class Range>
+    explicit WordSet(const Range& words) {
+        for (const auto& w : words) insert(w);
+    }
+    WordSet(const WordSet& other);
+    WordSet& operator=(const WordSet& other);
+    WordSet(WordSet&& other) noexcept;
+    WordSet& operator=(WordSet&& other) noexcept;
+    ~WordSet() = default;
+
+    bool contains(std::string_view word) const { return index_.count(word) != 0; }
+    std::size_t size() const { return words_.size(); }
+    bool empty() const { return words_.empty(); }
+    const_iterator begin() const { return words_.begin(); }
+    const_iterator end() const { return words_.end(); }
+    // The words in plain character order.
+    std::vector<std::string> sorted() const { return {words_.begin(), words_.end()}; }
+
+    void insert(std::string_view word);
+    void erase(std::string_view word);
+    // Adds every word of the other set.
+    void merge(const WordSet& other);
+    template <class Range>
+    void insert_all(const Range& words) {
+        for (const auto& w : words) insert(w);
+    }
+
+    bool operator==(const WordSet& other) const { return words_ == other.words_; }
+
+  private:
+    void reindex();
+    // The index holds views of the set's own strings: a set's nodes never move.
+    std::set<std::string, std::less<>> words_;
+    std::unordered_set<std::string_view> index_;
+};
+
+using WordList = std::vector<std::string>;
+
+// A mapping that keeps the order in which its keys were first added.
+template <class V>
+class OrderedMap {
+  public:
+    using Entry = std::pair<std::string, V>;
+
+    // Adds the key with its value; a key already present keeps its first value.
+    void add(std::string key, V value) {
+        if (index_.count(key) != 0) return;
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(std::move(key), std::move(value));
+    }
+    const V* find(std::string_view key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &entries_[it->second].second;
+    }
+    bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
+    const V& at(std::string_view key) const {
+        const V* v = find(key);
+        if (v == nullptr) throw std::out_of_range("no such key: " + std::string(key));
+        return *v;
+    }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> out;
+        for (const auto& e : entries_) out.push_back(e.first);
+        return out;
+    }
+
+  private:
+    std::vector<Entry> entries_;
+    std::map<std::string, std::size_t, std::less<>> index_;
+};
+
+// The tables the word index knows a word by, one bit each. A word is looked up exactly as given: the
+// callers lower-case and trim it first, as every word test does.
+namespace in {
+inline constexpr std::uint64_t KNOWN = 1ULL << 0;  // CREATURES, SETTING, DETAIL, EXTINCT, COMPOUND_CREATURES
+inline constexpr std::uint64_t CREATURES = 1ULL << 1;
+inline constexpr std::uint64_t COMPOUND_CREATURES = 1ULL << 2;
+inline constexpr std::uint64_t SETTING = 1ULL << 3;
+inline constexpr std::uint64_t DETAIL = 1ULL << 4;
+inline constexpr std::uint64_t EXTINCT = 1ULL << 5;
+inline constexpr std::uint64_t EXTINCT_LIVING = 1ULL << 6;
+inline constexpr std::uint64_t IRREGULAR = 1ULL << 7;  // a key of IRREGULAR
+inline constexpr std::uint64_t HUMANS = 1ULL << 8;
+inline constexpr std::uint64_t HUMANS_ALL = 1ULL << 9;
+inline constexpr std::uint64_t HUMAN_TRACES = 1ULL << 10;
+inline constexpr std::uint64_t HUMAN_MARKS = 1ULL << 11;
+inline constexpr std::uint64_t FAMILY = 1ULL << 12;  // a key of FAMILY_OF
+inline constexpr std::uint64_t HUMAN_PERSONS = 1ULL << 13;
+inline constexpr std::uint64_t PAST_PERSONS = 1ULL << 14;
+inline constexpr std::uint64_t HUMAN_PLACES = 1ULL << 15;
+inline constexpr std::uint64_t HUMAN_FURNITURE = 1ULL << 16;
+inline constexpr std::uint64_t DEEP_PAST_PERSONS = 1ULL << 17;
+inline constexpr std::uint64_t DEEP_PAST_HUNTERS = 1ULL << 18;
+inline constexpr std::uint64_t PERSON_TITLES = 1ULL << 19;
+inline constexpr std::uint64_t NAMED_LANDS = 1ULL << 20;
+inline constexpr std::uint64_t NEVER_A_PLACE = 1ULL << 21;
+inline constexpr std::uint64_t ERA_TAILS = 1ULL << 22;
+inline constexpr std::uint64_t DEMONYM = 1ULL << 23;  // a value of DEMONYMS
+inline constexpr std::uint64_t PEOPLE = 1ULL << 24;  // the people words a run of names is read as a people by
+inline constexpr std::uint64_t FIGURE_CUES = 1ULL << 25;
+inline constexpr std::uint64_t DETERMINERS = 1ULL << 26;
+inline constexpr std::uint64_t GENERIC_WORDS = 1ULL << 27;
+inline constexpr std::uint64_t COSMOS_FAR = 1ULL << 28;
+inline constexpr std::uint64_t COSMOS_SKY = 1ULL << 29;
+inline constexpr std::uint64_t GLOBAL_WORDS = 1ULL << 30;
+inline constexpr std::uint64_t MATERIAL_WORDS = 1ULL << 31;
+inline constexpr std::uint64_t PEOPLE_WORDS = 1ULL << 32;
+inline constexpr std::uint64_t DEEP_EARTH_WORDS = 1ULL << 33;
+inline constexpr std::uint64_t HISTORY_WORDS = 1ULL << 34;
+inline constexpr std::uint64_t CITY_WORDS = 1ULL << 35;
+inline constexpr std::uint64_t MODERN_MARKS = 1ULL << 36;
+inline constexpr std::uint64_t REJECT_LIST = 1ULL << 37;  // the reject-list vocabulary
+inline constexpr std::uint64_t BUILT_KIND_WORDS = 1ULL << 38;
+inline constexpr std::uint64_t CITY_KIND_WORDS = 1ULL << 39;
+inline constexpr std::uint64_t COSMOS_PERSONS = 1ULL << 40;
+inline constexpr std::uint64_t HUNT_SIGNS = 1ULL << 41;
+inline constexpr std::uint64_t MODERN_ADJECTIVES = 1ULL << 42;
+inline constexpr std::uint64_t HUMAN_HOMONYMS = 1ULL << 43;
+inline constexpr std::uint64_t MODERN_NO_CARD = 1ULL << 44;
+inline constexpr std::uint64_t PLACE_MARKS = 1ULL << 45;
+inline constexpr std::uint64_t TRADE_WORDS = 1ULL << 46;
+inline constexpr std::uint64_t FARM_INTERIOR_WORDS = 1ULL << 47;
+inline constexpr std::uint64_t SPACE_WORDS = 1ULL << 48;
+inline constexpr std::uint64_t AGE_SIGNS = 1ULL << 49;
+inline constexpr std::uint64_t EXTINCT_QUALIFIERS = 1ULL << 50;
+inline constexpr std::uint64_t DEATH_SIGNS = 1ULL << 51;
+inline constexpr std::uint64_t LIVESTOCK = 1ULL << 52;
+inline constexpr std::uint64_t PICTURED_SIGNS = 1ULL << 53;
+inline constexpr std::uint64_t PAST_SIGNS = 1ULL << 54;
+inline constexpr std::uint64_t MODERN_SIGNS = 1ULL << 55;
+}  // namespace in
+
+// One hash from a word to the tables that hold it, filled while the vocabulary loads and only read after;
+// a lookup hashes the view it is given and allocates nothing.
+class WordIndex {
+  public:
+    struct Entry {
+        std::uint64_t tables = 0;     // bits of `in`
+        std::int16_t family = -1;     // the word's family: its place in FAMILY_TABLES
+        std::int16_t irregular = -1;  // its place in IRREGULAR, for a key of IRREGULAR
+    };
+
+    WordIndex() = default;
+    WordIndex(const WordIndex&) = delete;
+    WordIndex& operator=(const WordIndex&) = delete;
+
+    const Entry* find(std::string_view word) const;
+    std::uint64_t tables(std::string_view word) const {
+        const Entry* e = find(word);
+        return e == nullptr ? 0 : e->tables;
+    }
+    // True when a table of `any_of` holds the word.
+    bool holds(std::string_view word, std::uint64_t any_of) const { return (tables(word) & any_of) != 0; }
+    // The index's own copy of the word when a table of `any_of` holds it; empty otherwise.
+    std::string_view stored(std::string_view word, std::uint64_t any_of) const;
+    std::size_t size() const { return used_; }
+
+    // While the vocabulary loads: the word's entry, added when new.
+    Entry& entry(std::string_view word);
+    template <class Range>
+    void mark(const Range& words, std::uint64_t table) {
+        for (const auto& w : words) entry(w).tables |= table;
+    }
+
+  private:
+    struct Slot {
+        std::string_view key;
+        std::uint64_t hash = 0;
+        Entry entry;
+    };
+    const Slot* slot(std::string_view word) const;
+    void grow();
+    std::deque<std::string> keys_;  // the words the slots view; a deque never moves what it holds
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// The forms of one table entry: a handful of distinct texts, walked in plain character order.
+class Forms {
+  public:
+    Forms() = default;
+    Forms(std::initializer_list<std::string_view> forms);
+    void insert(std::string_view form);
+    void reserve(std::size_t n) { forms_.reserve(n); }
+    bool contains(std::string_view form) const;
+    std::size_t size() const { return forms_.size(); }
+    bool empty() const { return forms_.empty(); }
+    auto begin() const { return forms_.begin(); }
+    auto end() const { return forms_.end(); }
+    bool operator==(const Forms& other) const { return forms_ == other.forms_; }
+
+  private:
+    std::vector<std::string> forms_;  // sorted, distinct
+};
+
+// A count by word that keeps the order in which the words were first counted. Reading an absent word gives
+// 0 and does not add it; ranking keeps equal counts in that first order.
+class Counts {
+  public:
+    using Entry = std::pair<std::string, long>;
+
+    // Adds n to the word's count; a word not counted before comes after every word counted so far.
+    void add(std::string_view word, long n = 1);
+    long operator[](std::string_view word) const { return get(word); }
+    long get(std::string_view word) const;
+    bool contains(std::string_view word) const { return index_.find(word) != index_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // The words with their counts in the order they were first counted.
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    std::vector<std::string> keys() const;
+    long total() const;
+    // The n most counted words (all by default), highest count first, equal counts in first-counted order.
+    std::vector<Entry> most_common(std::size_t n = static_cast<std::size_t>(-1)) const;
+    bool operator==(const Counts& other) const { return entries_ == other.entries_; }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+};
+
+// What the vocabulary's readers take as what a script says: the count of every stem it says (the montage
+// table builder's counter), or only the words it says (often those said a floor of times or more).
+using SaidCounter = Counts;
+using SaidSet = WordSet;
+
+// One general scene: the mood's search and the words that call for it (the first two moods share one list).
+struct Mood {
+    std::string mood;
+    const WordList* signs;
+};
+
+// One climate's keys; a key the climate does not have is null. "water", "green" and "unsaid" point at the
+// very lists of the vocabulary that they name.
+struct Climate {
+    const WordSet* signs = nullptr;
+    const WordList* bans = nullptr;
+    const WordList* unless = nullptr;
+    const WordList* water = nullptr;
+    const WordList* green = nullptr;
+    const WordSet* weak = nullptr;
+    const WordList* unsaid = nullptr;
+    const WordList* look = nullptr;
+    // The keys the climate has, in their order.
+    std::vector<std::string> keys;
+};
+
+// The mention floors, shares and factors the vocabulary's readers use.
+inline constexpr int PET_MENTIONS = 3;
+inline constexpr int MADE_MENTIONS = 3;
+inline constexpr int DEEP_EARTH_DISTINCT = 2;
+inline constexpr int DEEP_EARTH_MENTIONS = 5;
+inline constexpr int HUMAN_TOPIC_MARKS = 4;
+inline constexpr double HUMAN_TOPIC_SHARE = 0.25;
+inline constexpr int EXTINCT_TOPIC_MENTIONS = 5;
+inline constexpr int EXTINCT_DISTINCT = 2;
+inline constexpr double EXTINCT_TOPIC_SHARE = 0.08;
+inline constexpr int FIGURE_WINDOW = 6;
+inline constexpr int SETTLEMENT_MENTIONS = 2;
+inline constexpr int ERA_DISTINCT = 2;
+inline constexpr int ERA_MENTIONS = 5;
+inline constexpr int ERA_DOMINANCE = 3;
+inline constexpr int EMBLEM_WINDOW = 3;
+inline constexpr int DEEP_SEA_DISTINCT = 3;
+inline constexpr int DEEP_SEA_MENTIONS = 8;
+inline constexpr int SPACE_TOPIC_WORDS = 4;
+inline constexpr double SPACE_TOPIC_SHARE = 0.08;
+inline constexpr int SETTLED_MENTIONS = 3;
+inline constexpr int BODY_MENTIONS = 2;
+inline constexpr int CLIMATE_DOMINANCE = 3;
+inline constexpr int PIXABAY_CATEGORY_LIMIT = 6;
+inline constexpr int PIXABAY_CATEGORY_MIN_WORDS = 2;
+inline constexpr double PIXABAY_CATEGORY_SHARE = 0.04;
+
+// The year texts the two dated-year patterns are built from: the age of the photograph, and 1000 to 1899.
+inline constexpr std::string_view FILMED_YEAR = R"((1839|18[4-9]\d|19\d\d))";
+inline constexpr std::string_view OLD_YEAR = R"((1[0-7]\d\d|18\d\d))";
+
+// Every table of the vocabulary, built once (see vocabulary()).
+struct Vocabulary {
+    Vocabulary();
+    Vocabulary(const Vocabulary&) = delete;
+    Vocabulary& operator=(const Vocabulary&) = delete;
+
+    // The lexicon.
+    WordSet CREATURES, SETTING, DETAIL;
+    OrderedMap<std::string> IRREGULAR;
+    kv::re::Pattern WORD{R"([A-Za-z][A-Za-z'-]+)"};
+    WordList PET_WORDS;
+    WordSet MADE_SUBJECTS;
+
+    // Creature compounds.
+    OrderedMap<std::string> CREATURE_COMPOUNDS;
+    WordSet COMPOUND_CREATURES;
+
+    // Generic, far-cosmos and deep-earth words.
+    WordSet GENERIC_WORDS, COSMOS_FAR, COSMOS_SKY, GLOBAL_WORDS, DEEP_EARTH_STRUCTURE, DEEP_EARTH_WORDS;
+    OrderedMap<std::string> DEEP_EARTH_KINDS, DEEP_EARTH_SECOND;
+    WordSet DEEP_EARTH_FREE;
+
+    // The reject list's families.
+    WordList HUMAN_BAN;
+    OrderedMap<WordList> FAMILY_TABLES;
+    OrderedMap<std::string> FAMILY_TREATMENT, FAMILY_OF;
+    OrderedMap<WordSet> FAMILY_SIGNS;
+    WordSet HUMAN_FABRIC;
+    WordList PLACE_PERSONS, CHILD_WORDS, MEDIA_WORDS, NATURE_MADE_FAMILIES, HEAD_NEVER_FAMILIES;
+    WordList MODERN_MORE, VESSELS_MORE, BUILT_MORE;
+
+    // The human world's words, marks and traces.
+    WordSet HUMANS, HISTORY_WORDS, SEA_HISTORY_WORDS, DEEP_PAST_PERSONS, DEEP_PAST_HUNTERS, HUNT_SIGNS;
+    WordSet FORTIFICATION_WORDS, TRADE_WORDS, INDOOR_PLACE_WORDS, GALLERY_WORDS, DETERMINED_MARKS,
+        SQUARE_WORDS;
+    WordSet CITY_WORDS, FARM_INTERIOR_WORDS, PLACE_MARKS, MODERN_MARKS, HUMAN_TRACES, MODERN_ADJECTIVES;
+    WordSet HUMAN_HOMONYMS, FARM_MARKS, LIVESTOCK;
+    WordSet MODERN_NO_CARD, HUMANS_ALL, MARK_SOURCE, HUMAN_MARKS;
+
+    // The deep past.
+    WordSet EXTINCT;
+    WordList EXTINCT_SUFFIXES;
+    WordSet EXTINCT_LIVING;
+    WordList DINOSAUR_SUFFIXES;
+    WordSet DINOSAUR_NAMES;
+    WordList DEEP_TIME;
+    WordSet EXTINCT_QUALIFIERS, EXTINCT_QUALIFIERS_WEAK, DEATH_SIGNS;
+    WordSet NAME_BREAK, NAME_BREAK_BEFORE, NAME_BREAK_AFTER;
+    kv::re::Pattern SENTENCE_SPLIT{R"((?<=[.!?;:\"])\s+|\n+)"};
+
+    // Text patterns and cue words.
+    kv::re::Pattern RAW{R"([a-z][a-z']*)"};
+    kv::re::Pattern RAW_CASED{R"([A-Za-z][A-Za-z']*)"};
+    kv::re::Pattern NAME_TOKEN{R"([A-Z][A-Za-z']*|[a-z][a-z']*|[.!?;:,\"()])"};
+    // Code point to the plain character it is read as before any cut.
+    std::vector<std::pair<char32_t, char32_t>> PLAIN_QUOTES;
+    WordSet SENTENCE_END, DETERMINERS, FIGURE_CUES, MEASURE_WORDS, STATION_KINDS, GASKET_PREPS, VERB_CUES;
+
+    // Human places, persons, arms and kinds.
+    WordSet HUMAN_PLACES, HUMAN_ZONE_ONLY, HUMAN_FURNITURE, HUMAN_PERSONS, PAST_PERSONS, ARMS, RELIC_KINDS;
+    WordSet PAST_SIGNS, ARMS_HOMONYMS, PAST_PEOPLE_TAILS, PICTURED_SIGNS, GAME_CREATURES, MODERN_SIGNS;
+    WordList PEOPLE_WORDS;
+    WordSet YOUNG_OF_SPECIES, RELIC_KIND_WORDS, BUILT_KIND_WORDS, CITY_KIND_WORDS;
+
+    // The reject list's world and era lists.
+    std::vector<std::pair<WordSet, WordSet>> BUILT_KINDS;  // (kind words said, words a place is called by)
+    WordSet MODERN_ERA_WORDS, CITY_VIEW_WORDS;
+    WordList SETTLEMENT_WORDS, NATURE_CITY_WORDS;
+    WordSet MACHINE_AGE_CALLED, CHRISTIAN_KIND, ANCIENT_AGES, VISIBLE_PERSONS;
+    WordList PAST_EVENT_WORDS, PAST_LIVING_WORDS, PAST_UNFREED, PAST_SITE_WORDS, PAST_SITE_SIGNS;
+    WordList PAST_FLAG_WORDS, FLAG_WORDS, MASK_WORDS, FANTASY_WORDS;
+
+    // Eras, lands and years.
+    WordList ERA_TAILS;
+    WordSet AGE_SIGNS, OLD_MEDIEVAL, STEAM_AGE, MODERN_PAST_WORDS;
+    kv::re::Pattern MODERN_YEAR{dated_year(FILMED_YEAR)};
+    kv::re::Pattern DATED_YEAR{dated_year(OLD_YEAR)};
+    WordSet FILMED_AGES;
+    OrderedMap<std::string> DEMONYMS, LAND_OF, REGION_OF;
+    OrderedMap<WordList> LAND_WITHIN;
+    OrderedMap<WordSet> RIDDEN_WAY;
+    WordSet PAST_TITLE_WORDS, PAST_TITLE_AGES, VESSEL_WORDS, VESSEL_PARTS, RIVER_WORDS;
+
+    // The grammar of names.
+    WordSet PLACE_PREPS, ORIGIN_PREPS, DESTINATION_CUES, ORIGIN_CUES, PLACE_ARTICLES, COMPASS_WORDS, AT_TIMES;
+    WordSet OWNER_HEADS, SACRED_HEADS, NEVER_A_PLACE, NAMED_LANDS, SKY_NAMES, PERSON_TITLES, SAINT_TITLES;
+    WordSet NOUN_USE, OF_ARTICLES, PLACE_SKIP_TOPIC;
+    kv::re::Pattern DEMONYM{R"((?<![A-Za-z])([A-Z][a-z]{2,}(?:ian|an|ese|ish|ic))\s+([a-z]+))"};
+    kv::re::Pattern DEMONYM_TAIL{R"(([A-Za-z']+)[^A-Za-z']*$)"};
+    kv::re::Pattern ADJECTIVE_SHAPE{R"([A-Z][a-z]{2,}(?:ian|an|ese|ish|ic)$)"};
+    std::vector<std::pair<std::string, WordList>> DEMONYM_ROOTS;  // (suffix, endings in order)
+    WordSet CREATURE_TITLES, TITLE_COMPANIONS, EMBLEM_QUALIFIERS, EMBLEM_OWNERS, EMBLEM_CUES, EMBLEM_ALWAYS;
+
+    // Scenes of the deep, the world under, the sky and the night.
+    WordSet DEEP_SEA_STRONG, DEEP_SEA_WEAK;
+    WordList DEEP_LOOK;
+    WordSet DEEP_SEA_FREE;
+    WordList SUNLIT_WORDS, SURFACE_WORDS;
+    WordSet UNDERWATER_SIGNS;
+    WordList UNDER_NOT_SEA, LAND_NEEDS;
+    std::vector<Mood> GENERAL_MOODS;
+    WordSet UNDER_WORDS;
+    OrderedMap<std::pair<WordSet, WordSet>> UNDER_KIN;  // family -> (signs said, names freed)
+    OrderedMap<WordList> APART_SIGNS;
+    WordSet MADE_THINGS, MATERIAL_WORDS, TOPIC_PHENOMENA;
+    OrderedMap<std::string> TOPIC_SYNONYMS;
+    std::vector<std::pair<std::string, WordSet>> TITLE_HOURS;
+    WordSet NIGHT_SUBJECT_WORDS, NIGHT_SIGNS;
+
+    // The cosmos.
+    WordSet SPACE_WORDS, COSMOS_SETTING, SPACE_BODIES;
+    OrderedMap<WordList> BODY_ADJECTIVES;
+    WordSet SPACE_MOONS, COSMOS_PLACES, COSMOS_SETTLED, COSMOS_PERSONS, COSMOS_CRAFT, COSMOS_THINGS;
+    WordList COSMOS_THING_PHRASES;
+    WordSet COSMOS_JUDGE_WORDS;
+    WordList SPACE_MADE, SPACE_BANS;
+    WordSet SPACE_BANS_SAID;
+    WordList PHOTO_JUNK_THINGS;
+    WordSet SPACE_INTERIOR, SPACE_CITY, SPACE_SAID;
+
+    // Climates, landforms, water and plants.
+    WordList POLAR_LOOK, WET_TROPICS, SEA_PLACES, SEA_CREATURES, WATER_UNLESS;
+    WordSet SEA_WATER, FRESH_WATER, SHARED_WATER;
+    WordList SEA_LOOK, VEGETATION, GREEN_NEVER, GREEN_FOREST, GREEN_GRASS;
+    WordSet GREEN_GENERIC, JUDGE_GREEN_FILLERS;
+    WordList HOT_PLANTS;
+    OrderedMap<WordList> LOOK_KIN;
+    OrderedMap<Climate> CLIMATES;
+    OrderedMap<WordSet> CLIMATE_WEAK_SIGNS, CLIMATE_LONE_SIGNS;
+    WordList GREEN_BANNING_CLIMATES;
+    WordSet WARM_SEASONS;
+    WordList LANDFORMS;
+    OrderedMap<WordList> IMPLIED_LANDFORMS;
+    std::vector<std::pair<std::string, std::string>> LANDFORM_KIN, GREEN_KIN;
+    WordSet CREATURE_HOMONYMS;
+
+    // The stock library's categories.
+    OrderedMap<WordSet> PIXABAY_CATEGORY_WORDS;
+
+    // The lookups, answered from this object (the vocabulary's own load calls them before vocabulary()
+    // exists).
+    std::string stem(std::string_view word) const;
+    bool is_extinct(std::string_view word) const;
+    bool extinct_by_suffix(std::string_view w) const;
+    std::string_view visual_class(std::string_view word) const;
+
+    // The same on a word already lower-cased and trimmed (of white space and apostrophes): the stem is a view
+    // of the word itself or of the vocabulary's own text, so nothing is allocated.
+    std::string_view stem_of(std::string_view w) const;
+    bool extinct_of(std::string_view w) const;
+    std::string_view class_of(std::string_view w) const;
+
+    // The people words a run of names is read as a people by (the people words of `_a_people`).
+    WordSet A_PEOPLE_WORDS;
+
+    const WordIndex& index() const { return index_; }
+    // Every plain word the reject list's own tables can put on a footage rules file.
+    const WordSet& reject_list() const { return reject_list_; }
+
+  private:
+    // A year in a date's shape: after a date word, or directly before AD or CE.
+    static std::string dated_year(std::string_view year);
+
+    // Fills the index with the tables the lookups read (before the derived sets that ask a word's class),
+    // then with every other table it knows.
+    void index_lookups();
+    void index_rest();
+    WordIndex index_;
+    WordSet reject_list_;
+    // Storage of the lists and sets the climates and moods point at that no table names.
+    std::vector<std::unique_ptr<WordList>> climate_lists_;
+    std::vector<std::unique_ptr<WordSet>> climate_sets_;
+    std::vector<std::unique_ptr<WordList>> mood_signs_;
+};
+
+// The vocabulary, built on first use (thread-safe) and never changed afterwards.
+const Vocabulary& vocabulary();
+
+// The form a word is looked up as: lower-cased, trimmed of white space and then of straight apostrophes;
+// an IRREGULAR form gives its entry, the plural of a creature of the deep past its singular, a known word
+// itself, and a regular plural ("ies", "es", "s") its singular when that is known; anything else stays.
+std::string stem(std::string_view word);
+// A creature of the deep past: a name of EXTINCT, a word the suffix rule reads, or the plural of either.
+bool is_extinct(std::string_view word);
+// The suffix rule on one word as it comes: seven letters or more, an extinct ending, no living genus, and a
+// word neither the lexicon nor HUMANS_ALL knows.
+bool _extinct_by_suffix(std::string_view w);
+// "creature", "setting", "detail" or "" for the word's stem, in that order of precedence.
+std::string_view visual_class(std::string_view word);
+bool is_visual(std::string_view word);
+
+// The tables of the word index that hold the word exactly as given (bits of `in`; 0 for none).
+std::uint64_t tables_of(std::string_view word);
+// True when a table of `any_of` holds the word exactly as given.
+bool holds(std::string_view word, std::uint64_t any_of);
+
+// People or their things: a word of HUMANS (whatever the lexicon says), or of HUMANS_ALL that the lexicon
+// does not class; the word and its stem are tried.
+bool is_human_word(std::string_view word);
+
+// ---- Demonyms, peoples and ages (one token each, lower-cased, never trimmed) ----
+// A noun a demonym can stand before: a word of the human world or of the lexicon.
+bool _is_demonym_noun(std::string_view word);
+// A noun any table knows: a demonym's noun, a human trace or a word of the reject list's families.
+bool _known_noun(std::string_view word);
+// An age, a people or a demonym rather than a place.
+bool _names_an_age(std::string_view word);
+// The adjective of a continent or of a land the tables know ("african", "siberian", "icelandic").
+bool _land_demonym(std::string_view word);
+// A person's word in one of its forms, so that the capitalised run before it names a people.
+bool _a_people(std::string_view after);
+
+// ---- Raw words and figures of speech ----
+// The chunk bodies: one text is one body; a list keeps its non-blank texts, and a list of single words is
+// one body of those words joined by single spaces. A JSON array drops its items that are not text, a JSON
+// object is read by its keys, a JSON text is one body and anything else gives no bodies; a said counter is
+// read by its keys.
+std::vector<std::string> _as_bodies(std::string_view text);
+std::vector<std::string> _as_bodies(const char* text);
+std::vector<std::string> _as_bodies(const std::string& text);
+std::vector<std::string> _as_bodies(const std::vector<std::string>& items);
+std::vector<std::string> _as_bodies(const nlohmann::ordered_json& value);
+std::vector<std::string> _as_bodies(const Counts& said);
+// The raw words of one body, lower-cased: runs of an ASCII letter and then letters and straight apostrophes,
+// once the curly quotes are straight, each without its trailing apostrophes.
+std::vector<std::string> _raw_tokens(std::string_view body);
+// The same cuts with the case kept.
+std::vector<std::string> _raw_words(std::string_view body);
+// The walk under both: calls `f` with every raw word of the body in order (lower-cased unless `keep_case`),
+// each a view that lives for the call only.
+void each_raw(std::string_view body, bool keep_case, const std::function<void(std::string_view)>& f);
+// Calls `f` with every word of the vocabulary's word pattern (an ASCII letter, then ASCII letters, straight
+// apostrophes and hyphens, two characters at least) and the byte offset it starts at, as the text stands.
+void each_word(std::string_view text, const std::function<void(std::string_view, std::size_t)>& f);
+// The text before offset `at` without its trailing white space: a view of the text, never a copy.
+std::string_view _text_before(std::string_view text, std::size_t at);
+// A raw token without its possessive "'s".
+std::string_view _bare(std::string_view tok);
+// Said as a figure of speech: a cue word among the six tokens before the word, or "X of Y" where Y is no
+// determiner (and, when the capitals are given, no name).
+bool _figure(std::span<const std::string> toks, std::size_t i, const std::vector<bool>& caps = {});
+// The word names the creature that follows it (the king penguin).
+bool _next_is_creature(std::span<const std::string> toks, std::size_t i);
+// A capitalised person word that starts a name (Prince William Sound).
+bool _titled_name(std::span<const std::string> toks, std::size_t i, const std::vector<bool>& caps);
+
+// ---- People, places and furniture words (lower-cased and trimmed of white space) ----
+// The family of the reject list's people-and-made-things part that lists the word, or "".
+std::string_view family_of(std::string_view word);
+// A person, rank or trade that HUMANS also names, and no word the lexicon classes.
+bool is_person_word(std::string_view word);
+// The people of the deep past, and in a hunt its hunters.
+bool is_deep_past_person(std::string_view word, bool hunt = false);
+// A distinctive place people build.
+bool is_human_place(std::string_view word);
+// The plain furniture of any human place; never a distinctive place.
+bool is_furniture(std::string_view word);
+
+// ---- Entry forms, mentions and proper nouns ----
+// The forms a script may say a table entry in: the entry, its stem, its regular singulars and one plural.
+Forms _forms_of(std::string_view entry);
+// How often the script says any of the forms: summed counts from a counter, `min_mentions` for each form a
+// set holds.
+long _mentions(const SaidCounter& said, const Forms& forms, long min_mentions = 1);
+long _mentions(const SaidSet& said, const Forms& forms, long min_mentions = 1);
+// A name made only of words of the human world or settings of the lexicon (its words taken as they are).
+bool known_name(std::string_view name);
+// A known name that is none of the named lands and seas: a kind of place inside the place.
+bool kind_name(std::string_view name);
+// The script's own capitalised names said at least `min_count` times not at the start of a sentence, most
+// said first, equal counts in character order.
+std::vector<std::string> proper_nouns(std::string_view text, int min_count = 2, int min_letters = 4);
+// Every plain word the reject list's own tables can put on a footage rules file (made once).
+const WordSet& reject_list_vocabulary();
+
+// The compounds' heads: each head (singular) with its (qualifier, lexicon word) pairs, in table order.
+using CompoundPairs = std::vector<std::pair<std::string, std::string>>;
+OrderedMap<CompoundPairs> _compound_heads();
+// The words with every compound head that follows its qualifier read as the lexicon word.
+std::vector<std::string> fold_compounds(const std::vector<std::string>& words);
+// Lexicon word -> the compound form the script says most, in the order the script first says each.
+OrderedMap<std::string> creature_compounds(const std::vector<std::string>& bodies);
+OrderedMap<std::string> creature_compounds(std::string_view text);
+// The page forms of the compounds the script says for the lexicon word, in plain character order.
+std::vector<std::string> compound_page_forms(std::string_view word, const std::vector<std::string>& bodies);
+std::vector<std::string> compound_page_forms(std::string_view word, std::string_view text);
+
+// A far-cosmos word or one of the world's own names, in a script that is not about the cosmos.
+bool cosmos_far(std::string_view word, bool space = false);
+// A word that names no place and no subject for the script.
+bool generic_for(std::string_view word, bool space = false);
+// A word of the earth's interior, in any form the stemmer brings back to it.
+bool is_deep_earth(std::string_view word);
+
+}  // namespace kvbase::visual_words

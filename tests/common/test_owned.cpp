@@ -1,0 +1,165 @@
+// The owner of what a run starts: start times from /proc, the mark its children carry, the clean-up that
+// ends what is left (a child's own children too), and a later run ending the orphans of a run that died.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "common/interrupt.h"
+#include "common/json.h"
+#include "common/owned.h"
+#include "common/proc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "kvowned-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+bool wait_until_gone(pid_t pid, long long start, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (kv::owned::alive(pid, start)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The pid a shell child wrote to `file` once it is there.
+pid_t read_pid(const fs::path& file) {
+    for (int i = 0; i < 500; ++i) {
+        if (auto text = kv::fs::read_text(file); text && !text->empty() && text->back() == '\n')
+            return static_cast<pid_t>(std::atol(text->c_str()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+TEST(Owned, StartTimesTellAProcessFromAReusedNumber) {
+    const long long mine = kv::owned::start_time(::getpid());
+    EXPECT_GT(mine, 0);
+    EXPECT_TRUE(kv::owned::alive(::getpid(), mine));
+    EXPECT_FALSE(kv::owned::alive(::getpid(), mine + 1));
+    EXPECT_EQ(kv::owned::start_time(0), -1);
+    // An ended child not yet collected (a zombie) no longer counts as alive.
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(kv::owned::start_time(child), -1);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
+    TempDir tmp;
+    kv::owned::set_folder(tmp.path);
+    // A working child that leaves a child of its own behind, in a session of its own, as a server's
+    // launcher does: only the mark finds that one.
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    const fs::path pid_file = tmp.path / "grandchild.pid";
+    auto [child, id] = kv::owned::start(
+        {"/bin/sh", "-c", "setsid sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"}, o,
+        "toolkit", 0, "worker");
+    const pid_t grandchild = read_pid(pid_file);
+    ASSERT_GT(grandchild, 0);
+    const long long grandchild_start = kv::owned::start_time(grandchild);
+    const fs::path record = tmp.path / (kv::owned::token() + ".json");
+    auto doc = kv::json::load(record);
+    EXPECT_EQ(doc["owner"]["pid"], ::getpid());
+    ASSERT_EQ(doc["processes"].size(), 1u);
+    EXPECT_EQ(doc["processes"][0]["pid"], child.pid());
+    EXPECT_EQ(doc["processes"][0]["kind"], "toolkit");
+    EXPECT_THAT(kv::owned::marked(kv::owned::token()), ::testing::Contains(grandchild));
+
+    // A signal during the clean-up does not cut it short.
+    kv::simulate_interrupt();
+    EXPECT_EQ(kv::owned::close_all(0.5), 2);
+    EXPECT_TRUE(wait_until_gone(grandchild, grandchild_start, 2));
+    EXPECT_TRUE(child.wait_for(kv::proc::after(2)).has_value());
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(kv::interrupt_pending());
+    kv::acknowledge_interrupts();
+    kv::owned::set_folder({});
+}
+
+TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
+    TempDir tmp;
+    const fs::path pid_file = tmp.path / "orphan.pid";
+    // A run that starts a server and is killed before it can close it.
+    pid_t run = ::fork();
+    if (run == 0) {
+        kv::owned::set_folder(tmp.path);
+        kv::proc::Options o;
+        o.detached = true;
+        o.output = kv::proc::Output::Null;
+        auto started =
+            kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 30"}, o,
+                             "speech engine", 7861, "launch_tts");
+        started.first.release();
+        ::pause();
+        ::_exit(0);
+    }
+    const pid_t orphan = read_pid(pid_file);
+    ASSERT_GT(orphan, 0);
+    const long long orphan_start = kv::owned::start_time(orphan);
+    // While the run lives, its processes are its own.
+    EXPECT_TRUE(kv::owned::end_orphans(tmp.path, 0.5).empty());
+    EXPECT_TRUE(kv::owned::alive(orphan, orphan_start));
+
+    // A record of a dead run whose process number now belongs to another process is left alone.
+    kv::json::Json stale = kv::json::Json::object();
+    stale["owner"] = {{"pid", 1}, {"start", 1}};
+    stale["processes"] = kv::json::Json::array({{{"pid", ::getpid()},
+                                                 {"start", kv::owned::start_time(::getpid()) + 5},
+                                                 {"pgid", 0},
+                                                 {"port", 0},
+                                                 {"kind", "toolkit"},
+                                                 {"label", ""}}});
+    kv::fs::atomic_write(tmp.path / "1.1.json", stale.dump());
+
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    const std::vector<std::string> said = kv::owned::end_orphans(tmp.path, 0.5);
+    EXPECT_THAT(said, ::testing::ElementsAre("launch_tts on port 7861 (pid " + std::to_string(orphan) + ")"));
+    EXPECT_TRUE(wait_until_gone(orphan, orphan_start, 2));
+    EXPECT_TRUE(kv::fs::list_dir(tmp.path).size() == 1 && kv::fs::list_dir(tmp.path)[0] == "orphan.pid");
+}
+
+// A stopping signal that reaches only this process reaches a working child's group at once.
+TEST(Owned, AStopSignalIsForwardedToTheChildsGroup) {
+    kv::install_stop_handlers();
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    o.interruptible = false;
+    auto [child, id] = kv::owned::start({"/bin/sh", "-c", "sleep 30 & wait"}, o, "toolkit");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(::getpid(), SIGTERM);
+    auto code = child.wait_for(kv::proc::after(5));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, -SIGTERM);
+    EXPECT_EQ(kv::stop_signal(), SIGTERM);
+    EXPECT_EQ(kv::stop_exit_status(0), 143);
+    kv::owned::done(id);
+    kv::owned::close_all(0.5);
+    kv::acknowledge_interrupts();
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// `episode voice-test` as the buyer's interface runs it: the stand-in speech engine started through its
+// launcher, the test card scheduler named in the settings, six real takes and their manifest; then a run
+// whose engine cannot load its model, which loses nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "common/fs.h"
+#include "common/json.h"
+#include "common/proc.h"
+#include "kvbase/steps_servers.h"
+#include "support/ports.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fsys = std::filesystem;
+using Json = kv::json::Json;
+
+bool eventually_quiet(int port) {
+    for (int i = 0; i < 100; ++i) {
+        if (!kvbase::steps::listening("127.0.0.1", port, 0.2)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(EpisodeVoiceTest, SixTakesOnTheStandInEngineThenALoadErrorLosesNothing) {
+    kv_test::TempDir tmp("kv-voice-test");
+    const fsys::path ws = tmp.path / "workspace";
+    const fsys::path folder = ws / "_voice_test";
+    const fsys::path gate_log = tmp.path / "gate.log";
+    const int port = kv_test::claim_ports(1);
+    kv_test::spit(tmp.path / "narrator.wav", "RIFF");
+    const fsys::path config = tmp.path / "episode.config.json";
+    kv_test::spit(config, Json{{"workspace", ws.string()},
+                               {"gpu_gate", KV_TEST_GATE_SO},
+                               {"voice",
+                                {{"reference", (tmp.path / "narrator.wav").string()},
+                                 {"server_url", "http://127.0.0.1:" + std::to_string(port)},
+                                 {"engine_launcher", KV_ENGINE_LAUNCHER}}}}
+                              .dump(2));
+    const auto voice_test = [&](const Json& faults) {
+        kv_test::spit(tmp.path / "faults.json", faults.dump());
+        kv::proc::Options o;
+        o.env_changes = {{"EPISODE_GPU_GATE", std::nullopt},
+                         {"EPISODE_CONFIG", std::nullopt},
+                         {"KV_TEST_GATE_LOG", gate_log.string()},
+                         {"KV_SPEECH_FAULTS", (tmp.path / "faults.json").string()},
+                         {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()}};
+        return kv::proc::run({KV_EPISODE, "voice-test", "--config", config.string()}, o,
+                             kv::proc::after(120));
+    };
+
+    const kv::proc::Completed made = voice_test(Json::object());
+    ASSERT_EQ(made.code, 0) << made.output;
+    std::size_t at = 0;
+    for (const char* take : {"  take 1/6  As shipped         ", "  take 2/6  Slightly slower    ",
+                             "  take 3/6  Slightly faster    ", "  take 4/6  Calmer             ",
+                             "  take 5/6  Warmer             ", "  take 6/6  Slower and calmer  "}) {
+        at = made.output.find(take, at);
+        ASSERT_NE(at, std::string::npos) << take << "\n" << made.output;
+    }
+    EXPECT_NE(made.output.find("  the speech engine on port " + std::to_string(port) +
+                               " closed - the takes are made"),
+              std::string::npos)
+        << made.output;
+    EXPECT_NE(made.output.find("  6 takes are in " + folder.string()), std::string::npos);
+    EXPECT_TRUE(eventually_quiet(port));
+    const std::string calls = *kv::fs::read_text(gate_log);
+    EXPECT_NE(calls.find(R"("stage":"voice test","hard":true)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find(R"("call":"release")"), std::string::npos) << calls;
+
+    const std::string manifest = *kv::fs::read_text(folder / "takes.json");
+    const Json parsed = Json::parse(manifest);
+    std::vector<std::string> keys;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"sentence", "made_at", "engine", "seed", "takes"}));
+    EXPECT_EQ(parsed["seed"], 4242);
+    ASSERT_EQ(parsed["takes"].size(), 6u);
+    std::map<std::string, std::string> takes;
+    for (const Json& take : parsed["takes"]) {
+        const std::string file = take["file"].get<std::string>();
+        EXPECT_GT(take["seconds"].get<double>(), 1.0) << file;  // real speech, read from the take's header
+        takes[file] = *kv::fs::read_bytes(folder / file);
+    }
+
+    // The engine cannot load its model: status 1, the three lines, and every file as it was.
+    const kv::proc::Completed failed = voice_test(Json{{"load_error", "CUDA error: out of memory"}});
+    EXPECT_EQ(failed.code, 1) << failed.output;
+    EXPECT_NE(failed.output.find("FAILED  the speech engine could not load its model\n"
+                                 "  why  : CUDA error: out of memory\n"
+                                 "  next : run INSTALL.sh once, then try again"),
+              std::string::npos)
+        << failed.output;
+    EXPECT_NE(failed.output.find("  the speech engine on port " + std::to_string(port) + " closed\n"),
+              std::string::npos)
+        << failed.output;
+    EXPECT_EQ(failed.output.find("takes are made"), std::string::npos);
+    EXPECT_TRUE(eventually_quiet(port));
+    EXPECT_EQ(*kv::fs::read_text(folder / "takes.json"), manifest);
+    for (const auto& [file, bytes] : takes) EXPECT_EQ(*kv::fs::read_bytes(folder / file), bytes) << file;
+}
+
+}  // namespace
