@@ -166,7 +166,11 @@ if [ -f "$ep_dir/output/episode_final.wav" ] && [ -x "$build/src/toolkit/splitvo
   env -u KV_SPEECH_FAULTS "$ep_dir/splitvoice" --port 7860 --start 7 --end 7
   shard=$?
   set -e
-  curl -fs -X POST http://127.0.0.1:7860/shutdown >/dev/null || true
+  curl -fs -X POST -d '' http://127.0.0.1:7860/shutdown >/dev/null || true
+  for _ in $(seq 1 50); do
+    curl -fs http://127.0.0.1:7860/health >/dev/null || break
+    sleep 0.2
+  done
   [ "$shard" -eq 0 ] || { echo "demo: the shard recorder failed (status $shard)"; exit 1; }
   "$ep_dir/recheck"
 elif [ -f "$ep_dir/output/episode_final.wav" ]; then
