@@ -28,6 +28,7 @@ espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for th
 # placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
+recheck_program="$build/src/toolkit/recheck/main/recheck"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
@@ -37,6 +38,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
     splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
+    recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -145,4 +147,33 @@ if [ "$code" -ne 0 ]; then
   echo "demo: checked and joined it (it found the doubled sentence and the nonsense and recorded both chunks"
   echo "demo: again); the run stopped at the footage, whose downloader is not built yet (see above); the film"
   echo "demo: and its checks come after it."
+fi
+
+# After the master: chunk 7 recorded again by the shard recorder on a fresh engine, then heard again by
+# recheck, which picks only the takes newer than the master. The fresh engine gets no fault plan: each engine
+# counts its once-only faults itself, so it would repeat them.
+ep_dir="$(dirname "$(find "$demo/workspace" -name recheck -type f -print -quit)")"
+if [ -f "$ep_dir/output/episode_final.wav" ] && [ -x "$build/src/toolkit/splitvoice/splitvoice" ]; then
+  echo
+  echo "demo: chunk 7 recorded again after the master with splitvoice, then heard again with recheck"
+  env -u KV_SPEECH_FAULTS "$build/standins/speech-engine/launch_tts.sh" 7860
+  for _ in $(seq 1 100); do
+    curl -fs http://127.0.0.1:7860/health >/dev/null && break
+    sleep 0.2
+  done
+  rm -f "$ep_dir/output/07.wav" "$ep_dir/output/07.wav.txt"
+  set +e
+  env -u KV_SPEECH_FAULTS "$ep_dir/splitvoice" --port 7860 --start 7 --end 7
+  shard=$?
+  set -e
+  curl -fs -X POST -d '' http://127.0.0.1:7860/shutdown >/dev/null || true
+  for _ in $(seq 1 50); do
+    curl -fs http://127.0.0.1:7860/health >/dev/null || break
+    sleep 0.2
+  done
+  [ "$shard" -eq 0 ] || { echo "demo: the shard recorder failed (status $shard)"; exit 1; }
+  "$ep_dir/recheck"
+elif [ -f "$ep_dir/output/episode_final.wav" ]; then
+  echo
+  echo "demo: recheck after the master is shown once the shard recorder is built (it records chunk 7 again)"
 fi

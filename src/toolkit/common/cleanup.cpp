@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/interrupt.h"
 #include "common/owned.h"
 
 namespace toolkit::cleanup {
@@ -123,6 +124,18 @@ void _reset() {
     state().actions.clear();
     state().groups.clear();
     state().ran = false;
+}
+
+void run_program(const std::function<int()>& body, const std::string& why, const std::string& next) {
+    try {
+        exit(body());
+    } catch (const Stop& s) {
+        stop(s);
+    } catch (const kv::Interrupted&) {
+        exit(130);
+    } catch (const std::exception& e) {
+        stop(Stop(e.what(), why, next));
+    }
 }
 
 }  // namespace toolkit::cleanup

@@ -37,6 +37,9 @@ void remove_group(pid_t group);
 void run();
 // run(), flush the console, then end the process with `code` at once.
 [[noreturn]] void exit(int code);
+// A program's body run to its end: its status, a stop's lines, 130 after Ctrl+C, or any other error as a
+// stop with `why` and `next`; always through exit().
+[[noreturn]] void run_program(const std::function<int()>& body, const std::string& why, const std::string& next);
 // SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129.
 void install_signal_handlers();
 

@@ -14,8 +14,8 @@ struct RepairResult {
     double speech_before = 0.0, speech_after = 0.0;
     double extra_s = 0.0, gap_s = 0.0;  // seconds of EXTRA and of GAP spans cut
     double extra_speech_removed = 0.0, gap_speech_removed = 0.0;
-    int n_cuts = 0;
     std::string backup;  // the copy of the take as it was before its first cut
+    int n_cuts = 0;
 };
 
 // Chunk index to (score, path of the kept copy).

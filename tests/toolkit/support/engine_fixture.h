@@ -26,6 +26,20 @@ class EngineTest : public ::testing::Test {
         return s;
     }
     std::string file(const char* name) const { return (dir_.path / name).string(); }
+    // One take of `text` spoken by the engine into `raw`, then trimmed into `take` as the recorder trims it.
+    static void speak(const Server& engine, const std::string& text, const fs::path& raw, const fs::path& take) {
+        static const char* TRIM =
+            "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4";
+        const Json ask = {{"text", text},           {"voice_reference", "narrator.wav"}, {"out_path", raw.string()},
+                          {"lang", "EN"},           {"use_random", false},               {"temperature", 0.8}};
+        const auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(60));
+        ASSERT_EQ(r.status, 200) << r.body;
+        const auto done = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", raw.string(),
+                                         "-af", TRIM, take.string()},
+                                        {}, kv::proc::after(60));
+        ASSERT_EQ(done.code, 0) << done.output;
+        fs::remove(raw);
+    }
     void set_plan(const Json& plan) { write_file(file("faults.json"), plan.dump()); }
     std::vector<std::string> requests() const {
         std::ifstream in(file("requests.jsonl"));

@@ -327,8 +327,9 @@ TEST(RepairBranchLoad, ThresholdsComparedWithTheRecorders) {
     toolkit::_reread_without();
     const auto on = voicetake::load_repair_branch();
     ASSERT_TRUE(on.branch.has_value());
-    EXPECT_TRUE(on.branch->clean_srt_file && on.branch->script_srt_file);
-    EXPECT_FALSE(on.branch->diagnose || on.branch->apply_repair || on.branch->edge_sounds);
+    EXPECT_TRUE(on.branch->clean_srt_file && on.branch->script_srt_file && on.branch->diagnose &&
+                on.branch->apply_repair && on.branch->remember_best && on.branch->restore_best &&
+                on.branch->edge_sounds && on.branch->write_without);
 }
 
 TEST(PassNumbers, ChunkNumbersAndTakes) {

@@ -286,3 +286,24 @@ TEST_F(Program, Stops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Program, EdgeSoundsCutANoiseAfterTheLastWord) {
+    // A knock in the pause after the take's last word: no word is heard in it, so the take passes, and the
+    // edge listening finds it, hears a copy without it and cuts it out.
+    faults(Json::array({{{"file", "02.wav"}, {"fault", "noise"}, {"at", 8}, {"seconds", 0.3}}}));
+    const auto r = run({{"EPISODE_EDGE_SOUNDS", "1"}});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("  listening to 1 take(s) without the short sound at their start or end\n"));
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("\n      chunk 002 REPAIRED: cut 0\\.[0-9]{2}s - a sound at the end "
+                                                   "that is no word of the script\n"));
+    EXPECT_TRUE(fs::exists(out_ / "_pre_submend" / "02.wav"));
+    const auto manifest = kv::json::load(out_ / "_pre_submend" / "submend_manifest.json");
+    ASSERT_TRUE(manifest.contains("02"));
+    EXPECT_EQ(manifest["02"]["repairs"][0]["cuts"][0][2], "EXTRA");
+    EXPECT_LT(fs::file_size(out_ / "02.wav"), fs::file_size(out_ / "_pre_submend" / "02.wav"));
+    EXPECT_THAT(report(), HasSubstr("PASS    chunk 002  sim=1.0 len=1.0   [cut "));
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "toolkit/submend/tool.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/printf.h>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "toolkit/common/cleanup.h"
+#include "toolkit/submend/apply.h"
+#include "toolkit/submend/settings.h"
+#include "toolkit/submend/verdict.h"
+
+namespace submend {
+namespace {
+
+namespace fs = std::filesystem;
+namespace text = kv::text;
+using fmt::sprintf;
+
+const std::string RULE(78, '=');
+const std::string THIN_RULE(78, '-');
+constexpr double QUANTISATION_S = 0.25;  // what the 20 ms frames at the cut edges may account for
+constexpr int MAX_DIGITS = 9;            // more is beyond any episode's chunk count
+
+const char* const MASTER_FILES[] = {"episode_final.wav", "episode_final_master.wav", "episode_final.srt"};
+
+bool ascii_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A whole number of ASCII digits with blanks around it; none otherwise. Too many digits read as a number
+// beyond every chunk.
+std::optional<long long> whole_number(std::string_view raw) {
+    const std::string s = text::strip(raw);
+    if (!ascii_digits(s)) return std::nullopt;
+    const std::string_view v = std::string_view(s).substr(0, std::min<std::size_t>(s.size(), MAX_DIGITS + 1));
+    return s.size() > MAX_DIGITS ? 10000000000LL : std::stoll(std::string(v));
+}
+
+void error_line(const std::string& m) {
+    std::fprintf(stderr, "ERROR: %s\n", m.c_str());
+    std::fflush(stderr);
+}
+
+// The value after the first occurrence of an option: none when the option is absent; throws when the
+// option is the last argument.
+std::optional<std::string> value_of(const std::vector<std::string>& args, std::string_view option) {
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (args[k] != option) continue;
+        if (k + 1 >= args.size()) throw std::invalid_argument(std::string(option) + " needs a value");
+        return args[k + 1];
+    }
+    return std::nullopt;
+}
+
+std::string read_whole(const fs::path& p, bool strip_bom) {
+    kv::fs::ReadTextOptions o;
+    o.strip_bom = strip_bom;
+    std::string why;
+    auto t = kv::fs::read_text(p, o, &why);
+    if (!t) throw std::runtime_error(why.empty() ? "cannot read " + p.string() : why);
+    return *t;
+}
+
+}  // namespace
+
+std::vector<int> parse_chunk_arg(std::string_view s, int n) {
+    std::set<int> picked;
+    for (const auto& raw : text::split(s, ",")) {
+        const std::string item = text::strip(raw);
+        if (item.empty()) continue;
+        const auto bad = [&] {
+            return std::invalid_argument("--chunks: '" + item +
+                                         "' is not a chunk number or a range of two (such as 3,7-9)");
+        };
+        long long a = 0, b = 0;
+        if (const auto dash = item.find('-'); dash != std::string::npos) {
+            const auto lo = whole_number(std::string_view(item).substr(0, dash));
+            const auto hi = whole_number(std::string_view(item).substr(dash + 1));
+            if (!lo || !hi) throw bad();
+            a = *lo;
+            b = *hi;
+        } else {
+            const auto one = whole_number(item);
+            if (!one) throw bad();
+            a = b = *one;
+        }
+        for (long long k = std::max(1LL, a); k <= std::min<long long>(b, n); ++k) picked.insert(static_cast<int>(k));
+    }
+    return {picked.begin(), picked.end()};
+}
+
+double speech_in_cuts(const Levels& prof, std::size_t fl, double sr, const std::vector<CutSpan>& cuts) {
+    double total = 0.0;
+    for (const auto& [a, b, kind, why] : cuts) total += speech_in(prof, fl, sr, a, b);
+    return total;
+}
+
+int tool_main(const std::vector<std::string>& args) {
+    bool apply_ = false;
+    for (const auto& a : args) apply_ = apply_ || a == "--apply";
+    std::optional<double> max_pause;
+    std::optional<std::string> only;
+    try {
+        if (const auto v = value_of(args, "--max-pause")) {
+            const auto parsed = text::parse_float(*v);
+            if (!parsed || !std::isfinite(*parsed) || *parsed <= 0.0)
+                throw std::invalid_argument("--max-pause takes seconds above 0, not '" + *v + "'");
+            max_pause = *parsed;
+        }
+        only = value_of(args, "--chunks");
+        if (only && !only->empty()) parse_chunk_arg(*only, 0);
+    } catch (const std::invalid_argument& e) {
+        error_line(e.what());
+        return 1;
+    }
+
+    Settings& S = settings();
+    if (max_pause) S.MAX_PAUSE = *max_pause;
+
+    int n = 0;
+    for (const auto& name : kv::fs::list_dir(S.OUTPUT)) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".wav") != 0) continue;
+        std::error_code ec;
+        if (ascii_digits(std::string_view(name).substr(0, name.size() - 4)) &&
+            fs::is_regular_file(fs::path(S.OUTPUT) / name, ec))
+            ++n;
+    }
+    if (n == 0) {
+        log("No chunk wavs in " + S.OUTPUT);
+        return 1;
+    }
+
+    std::map<int, std::string> script_by_i;
+    if (kv::fs::exists(S.SCRIPT_TXT)) {
+        int k = 0;
+        for (auto& piece : split_chunks(read_whole(S.SCRIPT_TXT, true))) script_by_i[++k] = std::move(piece);
+    }
+    std::vector<int> sel;
+    if (only && !only->empty()) sel = parse_chunk_arg(*only, n);
+    else
+        for (int i = 1; i <= n; ++i) sel.push_back(i);
+
+    std::vector<std::string> lines;
+    const auto out = [&](const std::string& m) {
+        log(m);
+        lines.push_back(m);
+    };
+    out(RULE);
+    out(sprintf("  THE REPAIR BRANCH - report   %d chunks   pause cap %.2fs   floor %.0f dB RMS", sel.size(),
+                S.MAX_PAUSE, S.SIL_RMS_DB));
+    out(sprintf("  MODE: %s", apply_ ? "APPLY - chunk wavs will be rewritten"
+                                     : "REPORT ONLY - nothing will be written (add --apply to repair)"));
+    out("  This is the same engine voicetake runs automatically inside its");
+    out("  verify loop. Running it here only shows you what that loop would decide.");
+    out(RULE);
+
+    int n_pass = 0, n_cut = 0, n_regen = 0, n_skip = 0;
+    double tot_before = 0.0, tot_after = 0.0, tot_extra_speech = 0.0, tot_gap_speech = 0.0, cut_seconds = 0.0;
+    std::vector<int> cut_list;
+    std::vector<std::pair<int, std::string>> regen_list;
+    const auto stop = [&](const std::string& what, const std::exception& e) {
+        return toolkit::cleanup::Stop(what + ": " + e.what(),
+                                      "the repair tool met an error it does not handle and stopped before "
+                                      "writing its report.",
+                                      "fix what the line above names, then run it again - chunks already cut "
+                                      "stay cut, their uncut takes are in " +
+                                          S.BACKUP + ".");
+    };
+
+    for (const int i : sel) {
+        const fs::path take = fs::path(S.OUTPUT) / sprintf("%02d.wav", i);
+        if (!kv::fs::exists(take)) continue;
+        const std::string label = sprintf("%03d", i);
+        const fs::path srt = fs::path(S.SRT_DIR) / sprintf("%02d.srt", i);
+        if (!kv::fs::exists(srt)) {
+            out(sprintf("  %s  NO SRT - run voicetake first (skipped)", label));
+            ++n_skip;
+            continue;
+        }
+        // After a cut the subtitles describe the uncut take until it is heard again: judging on them would
+        // cut on stale times.
+        if (kv::fs::mtime(srt) < kv::fs::mtime(take)) {
+            out(sprintf("  %s  SRT older than the take - run voicetake first (skipped)", label));
+            ++n_skip;
+            continue;
+        }
+        std::string chunk_text;
+        try {
+            const fs::path sidecar = take.string() + ".txt";
+            if (kv::fs::exists(sidecar)) chunk_text = read_whole(sidecar, false);
+            else if (const auto it = script_by_i.find(i); it != script_by_i.end()) chunk_text = it->second;
+        } catch (const std::exception& e) {
+            throw stop("chunk " + label + " could not be judged", e);
+        }
+        if (text::strip(chunk_text).empty()) {
+            out(sprintf("  %s  no script text for this chunk (skipped)", label));
+            ++n_skip;
+            continue;
+        }
+        std::optional<Diagnosis> d;
+        try {
+            d = diagnose(chunk_text, srt, take);
+        } catch (const std::exception& e) {
+            throw stop("chunk " + label + " could not be judged", e);
+        }
+        if (!d) {
+            out(sprintf("  %s  cannot be judged (missing/odd wav) - skipped", label));
+            ++n_skip;
+            continue;
+        }
+        tot_before += d->speech_before;
+        const std::string line = sprintf("  %s  sim=%.3f len=%.3f  %5.1fs  cues=%d  faults=%s", label, d->sim, d->lenr,
+                                         d->dur, d->n_cues, d->fault_str());
+        const auto notes = [&] {
+            for (const auto& note : d->notes) out("         note: " + note);
+        };
+        if (d->verdict == "PASS") {
+            ++n_pass;
+            tot_after += d->speech_before;
+            if (!d->notes.empty()) {
+                out(line);
+                notes();
+            }
+        } else if (d->verdict == "REGENERATE") {
+            out(line + "   >>> REGENERATE");
+            out("         " + d->why());
+            if (!d->cuts.empty())
+                out(sprintf("         (cutting could remove %.2fs here, but the missing words would still be missing)",
+                            d->cut_seconds()));
+            notes();
+            ++n_regen;
+            regen_list.emplace_back(i, d->why());
+            tot_after += d->speech_before;
+        } else {
+            out(line + sprintf("   >>> CUT %.2fs in %d span(s)", d->cut_seconds(), d->cuts.size()));
+            try {
+                const Chunk ch(take);
+                const Chunk::Profile p = ch.rms_profile();
+                const double sr = static_cast<double>(ch.sr);
+                for (const auto& [a, b, kind, why] : d->cuts) {
+                    const double sp = speech_in(p.levels, p.fl, sr, a, b);
+                    (kind == EXTRA ? tot_extra_speech : tot_gap_speech) += sp;
+                    out(sprintf("            cut %6.2f-%6.2fs  %5.2fs  %-5s  removes %.2fs of speech  |  %s", a, b,
+                                b - a, kind, sp, why));
+                }
+                notes();
+                cut_seconds += d->cut_seconds();
+                cut_list.push_back(i);
+                ++n_cut;
+                if (!apply_) {
+                    tot_after += d->speech_before - speech_in_cuts(p.levels, p.fl, sr, d->cuts);
+                } else {
+                    const auto r = apply_repair(take, *d, std::nullopt, std::nullopt, srt);
+                    if (!r) throw std::runtime_error("the cut spans were gone by the time of the cut");
+                    tot_after += r->speech_after;
+                    out(sprintf("         %.2fs -> %.2fs   speech %.2fs -> %.2fs (%+.2fs)", r->dur_before,
+                                r->dur_after, r->speech_before, r->speech_after, r->speech_after - r->speech_before));
+                }
+            } catch (const toolkit::cleanup::Stop&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw stop("chunk " + label + " could not be cut", e);
+            }
+        }
+    }
+
+    const double removed = tot_before - tot_after;
+    const double rest = removed - tot_extra_speech - tot_gap_speech;
+    out(THIN_RULE);
+    out(sprintf("  %s %d chunk(s), removing %.1fs (%.2f min)", apply_ ? "CUT" : "WOULD CUT", n_cut, cut_seconds,
+                cut_seconds / 60.0));
+    if (!cut_list.empty()) {
+        std::vector<std::string> nums;
+        for (const int i : cut_list) nums.push_back(sprintf("%03d", i));
+        out("     " + text::join(", ", nums));
+    }
+    out(sprintf("  SPEECH ACCOUNTING (20 ms RMS frames, floor %.0f dB)", S.SIL_RMS_DB));
+    out(sprintf("     speech before          : %.2fs", tot_before));
+    out(sprintf("     speech %-16s: %.2fs", apply_ ? "after" : "projected", tot_after));
+    out(sprintf("     speech removed         : %.2fs  (NOT the same as the seconds cut above - a GAP\n"
+                "                                     cut removes silence, which is not speech)",
+                removed));
+    out(sprintf("     of which EXTRA speech  : %.2fs  <- the only speech any cut may remove", tot_extra_speech));
+    out(sprintf("     of which GAP   speech  : %.2fs  <- must be 0.00: a GAP cut only ever lands inside a confirmed "
+                "silent run",
+                tot_gap_speech));
+    out(sprintf("     unexplained            : %+.2fs %s", rest,
+                std::abs(rest) <= QUANTISATION_S ? "(20 ms frame quantisation at the cut edges)"
+                                                 : "*** UNEXPECTED - inspect before shipping ***"));
+    out(sprintf("  %d chunk(s) need REGENERATION (cutting cannot invent speech):", n_regen));
+    for (const auto& [i, why] : regen_list) out(sprintf("     %03d  %s", i, why));
+    out(sprintf("  %d chunk(s) passed clean, %d skipped.", n_pass, n_skip));
+
+    if (apply_ && n_cut > 0) {
+        out("");
+        out("  originals -> " + S.BACKUP);
+        for (const char* name : MASTER_FILES) {
+            const fs::path p = fs::path(S.OUTPUT) / name;
+            if (!kv::fs::exists(p)) continue;
+            try {
+                fs::remove(p);
+            } catch (const std::exception& e) {
+                throw stop(std::string("the stale ") + name + " could not be deleted", e);
+            }
+            out(sprintf("  deleted %s (will be rebuilt from the repaired chunks)", name));
+        }
+        out("");
+        out("  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:");
+        out("  ***     run_full_2x.sh");
+        out("  *** (voicetake does this automatically when it cuts inside its");
+        out("  ***  own loop - it re-transcribes and re-checks every cut chunk in the same");
+        out("  ***  round. Running this tool by hand is only for inspection.)");
+    } else if (!apply_) {
+        out("");
+        out("  REPORT ONLY - no audio was touched. Add --apply to make these cuts.");
+    }
+    out(RULE);
+
+    try {
+        kv::fs::atomic_write(S.REPORT, text::join("\n", lines) + "\n");
+    } catch (const std::system_error& e) {
+        error_line("the report could not be written to " + S.REPORT + " (" + e.code().message() + ")");
+        return 1;
+    }
+    log("\n  report -> " + S.REPORT);
+    return 0;
+}
+
+}  // namespace submend
