@@ -23,11 +23,12 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 # The narrator's own voice clip (the stand-in engine speaks with its own voice whatever the clip).
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
-# The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder and the shard
-# recorder are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
-# placeholder that stops with the toolkit's three-line error.
+# The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
+# tool, the shard recorder and the recheck are real; the downloader, the montager and the rest of the toolkit
+# are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
+repair_program="$build/src/toolkit/submend/main/submend"
 recheck_program="$build/src/toolkit/recheck/main/recheck"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
@@ -39,6 +40,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
+    submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -86,12 +88,13 @@ clips() {
 }
 reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
 
-# The stand-in engine's first take of chunk 1 says one whole sentence twice, and its first take of chunk 4
-# has nonsense in it: the recorder hears both, and records each again.
+# The stand-in engine's first take of chunk 1 says its last sentence twice, and its first take of chunk 4 has
+# nonsense in it: the recorder hears both, cuts the repeat out of chunk 1 (the repeat is heard as a cue of its
+# own, with silence on both sides) and records chunk 4 again.
 export KV_SPEECH_FAULTS="$demo/standins/speech-faults.json"
 cat >"$KV_SPEECH_FAULTS" <<'JSON'
 {"takes": [
-  {"file": "01.wav", "times": 1, "fault": "double", "phrase": "There is almost no wind at all."},
+  {"file": "01.wav", "times": 1, "fault": "double", "phrase": "The evening has begun."},
   {"file": "04.wav", "times": 1, "fault": "gibberish", "count": 5}
 ]}
 JSON
@@ -142,11 +145,21 @@ echo "demo: episode clips 1 again - the passages read before are kept"
 clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
+episode_dir="$demo/workspace/Episode1"
+if [ -x "$episode_dir/submend" ]; then
+  echo "demo: submend in the episode folder - the repair tool's report on the recorded chunks (its summary)"
+  set +e
+  (cd "$episode_dir" && ./submend) >"$demo/submend.txt" 2>&1
+  set -e
+  sed -n '/^---/,$p' "$demo/submend.txt"
+  echo "demo: output/_pre_submend/ (the uncut take and the record of the cut): $(ls "$episode_dir/output/_pre_submend/" 2>/dev/null | tr '\n' ' ')"
+  echo
+fi
 if [ "$code" -ne 0 ]; then
   echo "demo: stopped here: two shard recorders recorded the two halves of the narration, then the recorder"
-  echo "demo: checked and joined it (it found the doubled sentence and the nonsense and recorded both chunks"
-  echo "demo: again); the run stopped at the footage, whose downloader is not built yet (see above); the film"
-  echo "demo: and its checks come after it."
+  echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
+  echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the run stopped at the"
+  echo "demo: footage, whose downloader is not built yet (see above); the film and its checks come after it."
 fi
 
 # After the master: chunk 7 recorded again by the shard recorder on a fresh engine, then heard again by

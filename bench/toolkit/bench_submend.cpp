@@ -25,10 +25,10 @@ constexpr double CUE_S = 1.25;
 constexpr double PAUSE_S = 0.35;
 
 const char* const SENTENCES[] = {
-    "The river runs cold in spring.",  "Herons wait at the edge.",     "Snow covers every path.",
-    "Nobody travels until March.",     "The lake freezes inward.",     "Fish sleep beneath the ice.",
-    "Wolves cross the frozen water.",  "Their tracks fill with snow.", "The days grow short and grey.",
-    "Then the light comes back.",      "The ice breaks with a roar.",  "The river runs again.",
+    "The river runs cold in spring.", "Herons wait at the edge.",     "Snow covers every path.",
+    "Nobody travels until March.",    "The lake freezes inward.",     "Fish sleep beneath the ice.",
+    "Wolves cross the frozen water.", "Their tracks fill with snow.", "The days grow short and grey.",
+    "Then the light comes back.",     "The ice breaks with a roar.",  "The river runs again.",
 };
 
 std::string stamp(double t) {
@@ -64,7 +64,8 @@ struct Fixture {
             if (c != 4) script += std::string(SENTENCES[c < 4 ? c : c - 1]) + " ";
             put(CUE_S, 9000.0);
             put(PAUSE_S, 0.0);
-            cues += std::to_string(c + 1) + "\n" + stamp(t) + " --> " + stamp(t + CUE_S) + "\n" + said + "\n\n";
+            cues +=
+                std::to_string(c + 1) + "\n" + stamp(t) + " --> " + stamp(t + CUE_S) + "\n" + said + "\n\n";
             t += CUE_S + PAUSE_S;
         }
         put(20.0 - t, 0.0);

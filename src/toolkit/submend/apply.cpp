@@ -17,7 +17,9 @@ using kv::json::Json;
 
 constexpr const char* COPY_SUFFIX = ".submend.tmp";
 
-double round3(double x) { return kv::text::round_half_even(x, 3); }
+double round3(double x) {
+    return kv::text::round_half_even(x, 3);
+}
 
 // The manifest to add to: the stored one, or a fresh object when there is none. One that cannot be read,
 // parsed or is no object is moved aside under a dated name first, so no earlier record is lost; none when
@@ -105,11 +107,13 @@ std::optional<RepairResult> apply_repair(const fs::path& wav_path, const Diagnos
         const std::string key = kv::fs::decode_utf8(wav_path.stem().string());
         Json history = Json::array();
         if (const Json* old = kv::json::member(&*m, key); old && old->is_object()) {
-            if (const Json* reps = kv::json::member(old, "repairs"); reps && reps->is_array()) history = *reps;
+            if (const Json* reps = kv::json::member(old, "repairs"); reps && reps->is_array())
+                history = *reps;
         }
         const std::string srt_sha = srt_path && !srt_path->empty() ? sha(*srt_path) : "";
         Json cuts = Json::array();
-        for (const auto& [a, b, kind, why] : d.cuts) cuts.push_back(Json::array({round3(a), round3(b), kind}));
+        for (const auto& [a, b, kind, why] : d.cuts)
+            cuts.push_back(Json::array({round3(a), round3(b), kind}));
         Json rec = Json::object();
         rec["srt_sha"] = srt_sha;
         rec["cuts"] = std::move(cuts);

@@ -15,10 +15,11 @@ namespace submend {
 // Cuts `d.cuts` out of the take; none (and nothing touched) when there is no span. `backup_dir` and
 // `manifest_path` default to BACKUP and MANIFEST, each on its own. Reading the take, keeping its backup and
 // rewriting it throw; the manifest never makes a made cut fail.
-std::optional<RepairResult> apply_repair(const std::filesystem::path& wav_path, const Diagnosis& d,
-                                         const std::optional<std::filesystem::path>& backup_dir = std::nullopt,
-                                         const std::optional<std::filesystem::path>& manifest_path = std::nullopt,
-                                         const std::optional<std::filesystem::path>& srt_path = std::nullopt);
+std::optional<RepairResult> apply_repair(
+    const std::filesystem::path& wav_path, const Diagnosis& d,
+    const std::optional<std::filesystem::path>& backup_dir = std::nullopt,
+    const std::optional<std::filesystem::path>& manifest_path = std::nullopt,
+    const std::optional<std::filesystem::path>& srt_path = std::nullopt);
 
 // The first 16 lower-case hex digits of the file's SHA-1; "" when it cannot be read.
 std::string sha(const std::filesystem::path& path);

@@ -22,7 +22,8 @@ bool remember_best(const fs::path& best_dir, int i, std::optional<double> score,
     const fs::path copy = best_dir / wav.filename();
     _copy_whole(wav, copy);
     // A transcript kept for an earlier take must not come back with this one.
-    const fs::path kept_srt = best_dir / (srt.empty() ? wav.stem().string() + ".srt" : srt.filename().string());
+    const fs::path kept_srt =
+        best_dir / (srt.empty() ? wav.stem().string() + ".srt" : srt.filename().string());
     if (regular(srt)) {
         _copy_whole(srt, kept_srt);
     } else {

@@ -17,8 +17,8 @@ bool remember_best(const std::filesystem::path& best_dir, int i, std::optional<d
 
 // Puts the kept take back over `wav` (and its kept transcript over `srt`) when its score beats `score_now`,
 // or `score_now` is absent; a tie leaves the take in place. The kept score when it was put back.
-std::optional<double> restore_best(const std::filesystem::path& best_dir, int i, std::optional<double> score_now,
-                                   const std::filesystem::path& wav, const std::filesystem::path& srt,
-                                   BestTakes& best);
+std::optional<double> restore_best(const std::filesystem::path& best_dir, int i,
+                                   std::optional<double> score_now, const std::filesystem::path& wav,
+                                   const std::filesystem::path& srt, BestTakes& best);
 
 }  // namespace submend

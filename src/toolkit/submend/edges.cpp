@@ -35,7 +35,8 @@ double total(const std::vector<Span>& spans, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-std::vector<Span> _islands(const Levels& prof, std::size_t fl, double sr, double bridge, std::optional<double> floor) {
+std::vector<Span> _islands(const Levels& prof, std::size_t fl, double sr, double bridge,
+                           std::optional<double> floor) {
     const double lo = floor ? *floor : settings().SIL_RMS_DB;
     const double f = static_cast<double>(fl);
     std::vector<Span> out;
@@ -45,8 +46,10 @@ std::vector<Span> _islands(const Levels& prof, std::size_t fl, double sr, double
             std::size_t j = k;
             while (j < prof.size() && prof[j] >= lo) ++j;
             const double a = static_cast<double>(k) * f / sr, b = static_cast<double>(j) * f / sr;
-            if (!out.empty() && a - out.back().second < bridge) out.back().second = b;
-            else out.emplace_back(a, b);
+            if (!out.empty() && a - out.back().second < bridge)
+                out.back().second = b;
+            else
+                out.emplace_back(a, b);
             k = j;
         } else {
             ++k;
@@ -70,7 +73,8 @@ bool _voiced(std::vector<double> y, int lo, int hi) {
     double best = 0.0;
     for (int lag = lo; lag < std::min(hi, n - MIN_OVERLAP); ++lag) {
         double s = 0.0;
-        for (int i = 0; i < n - lag; ++i) s += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i + lag)];
+        for (int i = 0; i < n - lag; ++i)
+            s += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i + lag)];
         if (s > best) best = s;
     }
     return best / e > VOICED_RATIO;
@@ -81,7 +85,8 @@ std::optional<std::pair<double, double>> breath_start(const Chunk& ch, double sp
     const double sr = static_cast<double>(ch.sr);
     const auto k = static_cast<std::int64_t>(std::max(1.0, std::nearbyint(sr / REDUCED_RATE)));
     const double r = sr / static_cast<double>(k);
-    const auto end = std::min(static_cast<std::int64_t>(samples.size()), static_cast<std::int64_t>(WINDOW_S * sr));
+    const auto end =
+        std::min(static_cast<std::int64_t>(samples.size()), static_cast<std::int64_t>(WINDOW_S * sr));
     std::vector<double> x;
     for (std::int64_t i = 0; i < end - k; i += k) {
         double sum = 0.0;
@@ -144,8 +149,8 @@ std::vector<EdgeSound> edge_sounds(const std::filesystem::path& wav_path, const 
     if (isl.size() >= 2) {
         bool at_start = false;
         if (proposable(isl[0]) && total(isl, 1, isl.size()) >= s.EDGE_REST_MIN) {
-            out.push_back({std::max(0.0, isl[0].first - s.GUARD), isl[0].second + (isl[1].first - isl[0].second) / 2.0,
-                           "at the start"});
+            out.push_back({std::max(0.0, isl[0].first - s.GUARD),
+                           isl[0].second + (isl[1].first - isl[0].second) / 2.0, "at the start"});
             at_start = true;
         }
         const std::size_t n = isl.size();

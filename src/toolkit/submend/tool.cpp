@@ -94,7 +94,8 @@ std::vector<int> parse_chunk_arg(std::string_view s, int n) {
             if (!one) throw bad();
             a = b = *one;
         }
-        for (long long k = std::max(1LL, a); k <= std::min<long long>(b, n); ++k) picked.insert(static_cast<int>(k));
+        for (long long k = std::max(1LL, a); k <= std::min<long long>(b, n); ++k)
+            picked.insert(static_cast<int>(k));
     }
     return {picked.begin(), picked.end()};
 }
@@ -146,7 +147,8 @@ int tool_main(const std::vector<std::string>& args) {
         for (auto& piece : split_chunks(read_whole(S.SCRIPT_TXT, true))) script_by_i[++k] = std::move(piece);
     }
     std::vector<int> sel;
-    if (only && !only->empty()) sel = parse_chunk_arg(*only, n);
+    if (only && !only->empty())
+        sel = parse_chunk_arg(*only, n);
     else
         for (int i = 1; i <= n; ++i) sel.push_back(i);
 
@@ -197,8 +199,10 @@ int tool_main(const std::vector<std::string>& args) {
         std::string chunk_text;
         try {
             const fs::path sidecar = take.string() + ".txt";
-            if (kv::fs::exists(sidecar)) chunk_text = read_whole(sidecar, false);
-            else if (const auto it = script_by_i.find(i); it != script_by_i.end()) chunk_text = it->second;
+            if (kv::fs::exists(sidecar))
+                chunk_text = read_whole(sidecar, false);
+            else if (const auto it = script_by_i.find(i); it != script_by_i.end())
+                chunk_text = it->second;
         } catch (const std::exception& e) {
             throw stop("chunk " + label + " could not be judged", e);
         }
@@ -219,8 +223,8 @@ int tool_main(const std::vector<std::string>& args) {
             continue;
         }
         tot_before += d->speech_before;
-        const std::string line = sprintf("  %s  sim=%.3f len=%.3f  %5.1fs  cues=%d  faults=%s", label, d->sim, d->lenr,
-                                         d->dur, d->n_cues, d->fault_str());
+        const std::string line = sprintf("  %s  sim=%.3f len=%.3f  %5.1fs  cues=%d  faults=%s", label, d->sim,
+                                         d->lenr, d->dur, d->n_cues, d->fault_str());
         const auto notes = [&] {
             for (const auto& note : d->notes) out("         note: " + note);
         };
@@ -235,7 +239,9 @@ int tool_main(const std::vector<std::string>& args) {
             out(line + "   >>> REGENERATE");
             out("         " + d->why());
             if (!d->cuts.empty())
-                out(sprintf("         (cutting could remove %.2fs here, but the missing words would still be missing)",
+                out(
+                    sprintf("         (cutting could remove %.2fs here, but the missing words would still be "
+                            "missing)",
                             d->cut_seconds()));
             notes();
             ++n_regen;
@@ -250,8 +256,8 @@ int tool_main(const std::vector<std::string>& args) {
                 for (const auto& [a, b, kind, why] : d->cuts) {
                     const double sp = speech_in(p.levels, p.fl, sr, a, b);
                     (kind == EXTRA ? tot_extra_speech : tot_gap_speech) += sp;
-                    out(sprintf("            cut %6.2f-%6.2fs  %5.2fs  %-5s  removes %.2fs of speech  |  %s", a, b,
-                                b - a, kind, sp, why));
+                    out(sprintf("            cut %6.2f-%6.2fs  %5.2fs  %-5s  removes %.2fs of speech  |  %s",
+                                a, b, b - a, kind, sp, why));
                 }
                 notes();
                 cut_seconds += d->cut_seconds();
@@ -264,7 +270,8 @@ int tool_main(const std::vector<std::string>& args) {
                     if (!r) throw std::runtime_error("the cut spans were gone by the time of the cut");
                     tot_after += r->speech_after;
                     out(sprintf("         %.2fs -> %.2fs   speech %.2fs -> %.2fs (%+.2fs)", r->dur_before,
-                                r->dur_after, r->speech_before, r->speech_after, r->speech_after - r->speech_before));
+                                r->dur_after, r->speech_before, r->speech_after,
+                                r->speech_after - r->speech_before));
                 }
             } catch (const toolkit::cleanup::Stop&) {
                 throw;
@@ -277,8 +284,8 @@ int tool_main(const std::vector<std::string>& args) {
     const double removed = tot_before - tot_after;
     const double rest = removed - tot_extra_speech - tot_gap_speech;
     out(THIN_RULE);
-    out(sprintf("  %s %d chunk(s), removing %.1fs (%.2f min)", apply_ ? "CUT" : "WOULD CUT", n_cut, cut_seconds,
-                cut_seconds / 60.0));
+    out(sprintf("  %s %d chunk(s), removing %.1fs (%.2f min)", apply_ ? "CUT" : "WOULD CUT", n_cut,
+                cut_seconds, cut_seconds / 60.0));
     if (!cut_list.empty()) {
         std::vector<std::string> nums;
         for (const int i : cut_list) nums.push_back(sprintf("%03d", i));
@@ -287,13 +294,16 @@ int tool_main(const std::vector<std::string>& args) {
     out(sprintf("  SPEECH ACCOUNTING (20 ms RMS frames, floor %.0f dB)", S.SIL_RMS_DB));
     out(sprintf("     speech before          : %.2fs", tot_before));
     out(sprintf("     speech %-16s: %.2fs", apply_ ? "after" : "projected", tot_after));
-    out(sprintf("     speech removed         : %.2fs  (NOT the same as the seconds cut above - a GAP\n"
+    out(
+        sprintf("     speech removed         : %.2fs  (NOT the same as the seconds cut above - a GAP\n"
                 "                                     cut removes silence, which is not speech)",
                 removed));
-    out(sprintf("     of which EXTRA speech  : %.2fs  <- the only speech any cut may remove", tot_extra_speech));
-    out(sprintf("     of which GAP   speech  : %.2fs  <- must be 0.00: a GAP cut only ever lands inside a confirmed "
-                "silent run",
-                tot_gap_speech));
+    out(sprintf("     of which EXTRA speech  : %.2fs  <- the only speech any cut may remove",
+                tot_extra_speech));
+    out(sprintf(
+        "     of which GAP   speech  : %.2fs  <- must be 0.00: a GAP cut only ever lands inside a confirmed "
+        "silent run",
+        tot_gap_speech));
     out(sprintf("     unexplained            : %+.2fs %s", rest,
                 std::abs(rest) <= QUANTISATION_S ? "(20 ms frame quantisation at the cut edges)"
                                                  : "*** UNEXPECTED - inspect before shipping ***"));

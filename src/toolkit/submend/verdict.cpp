@@ -15,7 +15,9 @@ namespace {
 namespace text = kv::text;
 using fmt::sprintf;
 
-std::string first(std::string_view s, std::int64_t n) { return text::slice(s, 0, n); }
+std::string first(std::string_view s, std::int64_t n) {
+    return text::slice(s, 0, n);
+}
 
 std::string cue_numbers(std::size_t from, std::size_t to) {
     std::vector<std::string> n;
@@ -33,8 +35,8 @@ struct Pause {
 
 }  // namespace
 
-Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, const Levels& prof, std::size_t fl,
-                   double sr, double dur, std::optional<double> max_pause) {
+Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, const Levels& prof,
+                   std::size_t fl, double sr, double dur, std::optional<double> max_pause) {
     const Settings& s = settings();
     const double cap_mid = max_pause ? *max_pause : s.MAX_PAUSE;
     Diagnosis d;
@@ -60,8 +62,10 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
     std::vector<std::vector<std::size_t>> runs;
     for (std::size_t c = 0; c < cues.size(); ++c) {
         if (owned[c] == 0 || inserted[c] != owned[c]) continue;
-        if (!runs.empty() && runs.back().back() + 1 == c) runs.back().push_back(c);
-        else runs.push_back({c});
+        if (!runs.empty() && runs.back().back() + 1 == c)
+            runs.back().push_back(c);
+        else
+            runs.push_back({c});
     }
 
     std::set<std::size_t> covered, cut_cues;
@@ -76,15 +80,17 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
         }
         const std::string run_text = text::join(" ", texts);
         if (words < static_cast<std::size_t>(std::max(0, s.MIN_EXTRA_RUN))) {
-            d.notes.push_back(sprintf("single stray word '%s' at %.2f-%.2fs left alone (under the %d-word EXTRA "
-                                      "floor - almost always a breathed article)",
-                                      first(run_text, 40), a, b, s.MIN_EXTRA_RUN));
+            d.notes.push_back(
+                sprintf("single stray word '%s' at %.2f-%.2fs left alone (under the %d-word EXTRA "
+                        "floor - almost always a breathed article)",
+                        first(run_text, 40), a, b, s.MIN_EXTRA_RUN));
             continue;
         }
         if (!has_speech(prof, fl, sr, a, b)) {
-            d.notes.push_back(sprintf("cue(s) %s hold no audio at %.2f-%.2fs - Whisper hallucinated over the pad, "
-                                      "nothing to cut: '%s'",
-                                      cue_numbers(run.front(), run.back()), a, b, first(run_text, 70)));
+            d.notes.push_back(
+                sprintf("cue(s) %s hold no audio at %.2f-%.2fs - Whisper hallucinated over the pad, "
+                        "nothing to cut: '%s'",
+                        cue_numbers(run.front(), run.back()), a, b, first(run_text, 70)));
             continue;
         }
         d.faults.insert(std::string(EXTRA));
@@ -97,7 +103,8 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
             continue;
         }
         d.extra.push_back({*sa, *sb, run_text, true, ""});
-        d.cuts.emplace_back(*sa, *sb, std::string(EXTRA), "not in the script here: '" + first(run_text, 70) + "'");
+        d.cuts.emplace_back(*sa, *sb, std::string(EXTRA),
+                            "not in the script here: '" + first(run_text, 70) + "'");
         cut_cues.insert(run.begin(), run.end());
     }
 
@@ -105,7 +112,8 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
         if (run.j2 - run.j1 < static_cast<std::size_t>(std::max(0, s.MIN_EXTRA_RUN))) continue;
         std::set<std::size_t> own;
         for (auto j = run.j1; j < run.j2; ++j) own.insert(af.owner[j]);
-        if (std::all_of(own.begin(), own.end(), [&](std::size_t c) { return covered.count(c) > 0; })) continue;
+        if (std::all_of(own.begin(), own.end(), [&](std::size_t c) { return covered.count(c) > 0; }))
+            continue;
         d.faults.insert(std::string(EXTRA));
         d.extra.push_back({cues[*own.begin()].start_s, cues[*own.rbegin()].end_s, run.text, false,
                            "shares its cue with script words - cutting it would take narration with it"});
@@ -134,9 +142,10 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
         if (w.count >= s.MIN_WRONG_RUN) d.wrong.push_back(w);
     for (const auto& m : af.missing)
         if (m.count < s.MIN_MISS_RUN)
-            d.notes.push_back(sprintf("%d script word(s) not transcribed ('%s') - under the %d-word floor, left "
-                                      "to the sim/len backstop",
-                                      m.count, first(m.text, 50), s.MIN_MISS_RUN));
+            d.notes.push_back(
+                sprintf("%d script word(s) not transcribed ('%s') - under the %d-word floor, left "
+                        "to the sim/len backstop",
+                        m.count, first(m.text, 50), s.MIN_MISS_RUN));
     for (const auto& w : af.wrong)
         if (w.count < s.MIN_WRONG_RUN)
             d.notes.push_back(sprintf("'%s' heard as '%s' - under the %d-word floor, left to the backstop",
@@ -149,8 +158,8 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
         std::vector<Pause> pauses;
         pauses.push_back({0.0, cues.front().start_s, "before the first cue", cap_mid + s.MIN_CUT, cap_mid});
         for (std::size_t k = 0; k + 1 < cues.size(); ++k)
-            pauses.push_back({cues[k].end_s, cues[k + 1].start_s, sprintf("between cue %d and %d", k + 1, k + 2),
-                              cap_mid + s.MIN_CUT, cap_mid});
+            pauses.push_back({cues[k].end_s, cues[k + 1].start_s,
+                              sprintf("between cue %d and %d", k + 1, k + 2), cap_mid + s.MIN_CUT, cap_mid});
         pauses.push_back({cues.back().end_s, dur,
                           sprintf("after the last cue (holds the %.1fs inter-chunk pad)", s.PAD_SECONDS),
                           cap_tail + s.MIN_CUT, cap_tail});
@@ -167,15 +176,17 @@ Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, c
                     d.gaps.push_back({r0, r1, std::nullopt, std::nullopt, p.where});
                 } else {
                     d.gaps.push_back({r0, r1, ca, cb, p.where});
-                    d.cuts.emplace_back(ca, cb, std::string(GAP),
-                                        sprintf("%.2fs of nothing %s, cut back to %.2fs", r1 - r0, p.where, p.cap));
+                    d.cuts.emplace_back(
+                        ca, cb, std::string(GAP),
+                        sprintf("%.2fs of nothing %s, cut back to %.2fs", r1 - r0, p.where, p.cap));
                 }
             }
             const double sound = longest_speech_run(prof, fl, sr, p.a + s.EDGE, p.b - s.EDGE);
             if (sound >= s.UNTRANS_MIN)
-                d.notes.push_back(sprintf("%.2fs gap %s holds %.2fs of UNTRANSCRIBED audio - left in place, check "
-                                          "this chunk by ear",
-                                          p.b - p.a, p.where, sound));
+                d.notes.push_back(
+                    sprintf("%.2fs gap %s holds %.2fs of UNTRANSCRIBED audio - left in place, check "
+                            "this chunk by ear",
+                            p.b - p.a, p.where, sound));
         }
     }
     std::sort(d.cuts.begin(), d.cuts.end());
@@ -193,17 +204,20 @@ Diagnosis& decide(Diagnosis& d, int repairs_done, std::optional<int> max_repairs
         d.reasons.push_back("SRT has no usable cue");
         return d;
     }
-    if ((d.sim_after < s.SIM_THRESHOLD || d.lenr_after < s.MINLEN_RATIO) && d.missing.empty() && d.wrong.empty()) {
+    if ((d.sim_after < s.SIM_THRESHOLD || d.lenr_after < s.MINLEN_RATIO) && d.missing.empty() &&
+        d.wrong.empty()) {
         d.faults.insert(std::string(MISSING));
         d.missing.push_back({0, sprintf("scattered word loss under the %d-word run floor", s.MIN_MISS_RUN)});
-        d.notes.push_back(sprintf("coarse backstop fired: sim=%.3f len=%.3f with no single long run - the losses "
-                                  "are spread out, which is still lost narration",
-                                  d.sim_after, d.lenr_after));
+        d.notes.push_back(
+            sprintf("coarse backstop fired: sim=%.3f len=%.3f with no single long run - the losses "
+                    "are spread out, which is still lost narration",
+                    d.sim_after, d.lenr_after));
     }
     if (d.faults.count(MISSING) || d.faults.count(WRONG)) {
         for (const auto& m : d.missing)
-            d.reasons.push_back(m.count != 0 ? sprintf("never spoke %d script words: '%s'", m.count, first(m.text, 70))
-                                             : first(m.text, 90));
+            d.reasons.push_back(m.count != 0
+                                    ? sprintf("never spoke %d script words: '%s'", m.count, first(m.text, 70))
+                                    : first(m.text, 90));
         for (const auto& w : d.wrong)
             d.reasons.push_back(
                 sprintf("said '%s' where the script says '%s'", first(w.heard, 50), first(w.script, 50)));
@@ -218,8 +232,8 @@ Diagnosis& decide(Diagnosis& d, int repairs_done, std::optional<int> max_repairs
         d.verdict = "REGENERATE";
         for (const auto& e : d.extra)
             if (!e.cuttable)
-                d.reasons.push_back(sprintf("EXTRA '%s' at %.2f-%.2fs cannot be cut safely (%s)", first(e.text, 50),
-                                            e.start, e.end, e.why_not));
+                d.reasons.push_back(sprintf("EXTRA '%s' at %.2f-%.2fs cannot be cut safely (%s)",
+                                            first(e.text, 50), e.start, e.end, e.why_not));
         for (const auto& g : d.gaps)
             if (!g.cut_start)
                 d.reasons.push_back(sprintf("GAP %.2fs %s cannot be cut safely", g.end - g.start, g.where));
@@ -237,9 +251,10 @@ Diagnosis& decide(Diagnosis& d, int repairs_done, std::optional<int> max_repairs
     const double cut = d.cut_seconds();
     if (cut > s.REPAIR_MAX_FRACTION * base) {
         d.verdict = "REGENERATE";
-        d.reasons.push_back(sprintf("the cut would remove %.1fs of a %.1fs chunk (%.0f%% > %.0f%% limit) - that is "
-                                    "a broken take, not a hiccup",
-                                    cut, d.dur, 100.0 * cut / base, 100.0 * s.REPAIR_MAX_FRACTION));
+        d.reasons.push_back(
+            sprintf("the cut would remove %.1fs of a %.1fs chunk (%.0f%% > %.0f%% limit) - that is "
+                    "a broken take, not a hiccup",
+                    cut, d.dur, 100.0 * cut / base, 100.0 * s.REPAIR_MAX_FRACTION));
         return d;
     }
     d.verdict = "CUT";
@@ -262,13 +277,15 @@ std::optional<Diagnosis> diagnose(std::string_view script_text, const std::files
     }
     if (ch->sw != 2) return std::nullopt;
     const Chunk::Profile p = ch->rms_profile();
-    Diagnosis d = classify(script_text, rc.cues, p.levels, p.fl, static_cast<double>(ch->sr), ch->dur, max_pause);
+    Diagnosis d =
+        classify(script_text, rc.cues, p.levels, p.fl, static_cast<double>(ch->sr), ch->dur, max_pause);
     for (const auto& c : rc.dropped) {
         const double rate =
             static_cast<double>(toolkit::compare::norm(c.text).size()) / std::max(c.end_s - c.start_s, 0.001);
-        d.notes.push_back(sprintf("Whisper cue dropped as physically impossible (%.0f words/s at %.2f-%.2fs): '%s' "
-                                  "- transcriber noise, not audio",
-                                  rate, c.start_s, c.end_s, first(c.text, 60)));
+        d.notes.push_back(
+            sprintf("Whisper cue dropped as physically impossible (%.0f words/s at %.2f-%.2fs): '%s' "
+                    "- transcriber noise, not audio",
+                    rate, c.start_s, c.end_s, first(c.text, 60)));
     }
     return decide(d, repairs_done);
 }

@@ -17,8 +17,8 @@ namespace submend {
 // The faults of a take against its script text. `prof` and `fl` are its loudness profile, `sr` its rate and
 // `dur` its length; `max_pause` is the pause cap, MAX_PAUSE as it stands when absent. The verdict is left
 // as made ("PASS", no reasons).
-Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, const Levels& prof, std::size_t fl,
-                   double sr, double dur, std::optional<double> max_pause = std::nullopt);
+Diagnosis classify(std::string_view script_text, const std::vector<Cue>& cues, const Levels& prof,
+                   std::size_t fl, double sr, double dur, std::optional<double> max_pause = std::nullopt);
 
 // Sets `verdict` and `reasons` of a classified record and returns it. `max_repairs` absent is
 // MAX_REPAIRS_PER_CHUNK.

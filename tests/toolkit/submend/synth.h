@@ -22,9 +22,15 @@ struct Piece {
     double hz = 220.0;
     bool noise = false;
 };
-inline Piece tone(double s, double amp = 8000.0, double hz = 220.0) { return {s, amp, hz}; }
-inline Piece quiet(double s) { return {s, 0.0}; }
-inline Piece hiss(double s, double amp = 8000.0) { return {s, amp, 0.0, true}; }
+inline Piece tone(double s, double amp = 8000.0, double hz = 220.0) {
+    return {s, amp, hz};
+}
+inline Piece quiet(double s) {
+    return {s, 0.0};
+}
+inline Piece hiss(double s, double amp = 8000.0) {
+    return {s, amp, 0.0, true};
+}
 
 inline std::string pcm16(const std::vector<Piece>& pieces, std::uint32_t sr) {
     std::string out;
@@ -86,12 +92,15 @@ inline std::string srt_stamp(double t) {
     return buf;
 }
 
-inline std::filesystem::path write_srt(const std::filesystem::path& p, const std::vector<submend::Cue>& cues) {
+inline std::filesystem::path write_srt(const std::filesystem::path& p,
+                                       const std::vector<submend::Cue>& cues) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     int k = 0;
     for (const auto& c : cues)
-        out << ++k << "\n" << srt_stamp(c.start_s) << " --> " << srt_stamp(c.end_s) << "\n" << c.text << "\n\n";
+        out << ++k << "\n"
+            << srt_stamp(c.start_s) << " --> " << srt_stamp(c.end_s) << "\n"
+            << c.text << "\n\n";
     return p;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 
 #include "common/clock.h"
 #include "common/fs.h"
@@ -44,14 +43,7 @@ class ApplyRepair : public ::testing::Test {
         fs::create_directories(out);
         write_take(wav, {tone(1.0), quiet(1.0), tone(1.0)});
         kv_test::spit(srt, "abc");
-        std::tm when{};
-        when.tm_year = 126;
-        when.tm_mon = 2;
-        when.tm_mday = 1;
-        when.tm_hour = 12;
-        when.tm_min = 34;
-        when.tm_sec = 56;
-        clock.emplace(std::chrono::system_clock::from_time_t(::timegm(&when)));
+        clock.emplace(kv::clock::from_seconds(1772368496));  // 2026-03-01 12:34:56 UTC
     }
     void TearDown() override { submend::set_settings(saved); }
     std::optional<submend::RepairResult> apply(const Diagnosis& d) {
@@ -117,7 +109,9 @@ TEST_F(ApplyRepair, TwoCutsKeepTheFirstBackupAndBothRecords) {
 }
 
 TEST_F(ApplyRepair, AccountingOfOverlapsOverrunsAndOtherKinds) {
-    const auto r = apply(cuts({{0.5, 1.5, "EXTRA", "a"}, {1.0, 2.0, "EXTRA", "b"}, {2.8, 3.5, "GAP", "c"},
+    const auto r = apply(cuts({{0.5, 1.5, "EXTRA", "a"},
+                               {1.0, 2.0, "EXTRA", "b"},
+                               {2.8, 3.5, "GAP", "c"},
                                {0.1, 0.2, "BREATH", "d"}}));
     ASSERT_TRUE(r);
     EXPECT_DOUBLE_EQ(r->extra_s, 2.0);  // each span at its stated length
@@ -140,8 +134,8 @@ TEST_F(ApplyRepair, ADamagedManifestIsSetAsideAndTheCutStands) {
     const Case cases[] = {
         {"not JSON", "{\"05\": {\"repairs\": [", true},
         {"not an object", "[1, 2]", true},
-        {"a take whose repairs are no list", R"({"05": {"repairs": [], "post_bytes": 1, "srt_sha": ""}, "07": {"repairs": "x"}})",
-         false},
+        {"a take whose repairs are no list",
+         R"({"05": {"repairs": [], "post_bytes": 1, "srt_sha": ""}, "07": {"repairs": "x"}})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,10 +186,14 @@ class BestTakes : public ::testing::Test {
     submend::BestTakes best;
     void take(const std::string& audio, const std::optional<std::string>& heard) {
         kv_test::spit(wav, audio);
-        if (heard) kv_test::spit(srt, *heard);
-        else fs::remove(srt);
+        if (heard)
+            kv_test::spit(srt, *heard);
+        else
+            fs::remove(srt);
     }
-    bool remember(std::optional<double> score) { return submend::remember_best(best_dir, 7, score, wav, srt, best); }
+    bool remember(std::optional<double> score) {
+        return submend::remember_best(best_dir, 7, score, wav, srt, best);
+    }
     std::optional<double> restore(std::optional<double> now) {
         return submend::restore_best(best_dir, 7, now, wav, srt, best);
     }

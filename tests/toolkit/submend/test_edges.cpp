@@ -45,18 +45,25 @@ TEST_F(EdgeSounds, BurstsAtTheEdges) {
         std::vector<std::tuple<double, double, std::string>> want;
     };
     const std::vector<Case> cases = {
-        {"a burst before the words", then({tone(0.40), quiet(0.30)}, speech(3.2)), {{0.0, 0.55, "at the start"}}},
-        {"13 frames are a burst", then({quiet(0.5), tone(0.26), quiet(0.3)}, speech(3.2)),
+        {"a burst before the words",
+         then({tone(0.40), quiet(0.30)}, speech(3.2)),
+         {{0.0, 0.55, "at the start"}}},
+        {"13 frames are a burst",
+         then({quiet(0.5), tone(0.26), quiet(0.3)}, speech(3.2)),
          {{0.47, 0.91, "at the start"}}},
         {"12 frames are not", then({quiet(0.5), tone(0.24), quiet(0.3)}, speech(3.2)), {}},
-        {"49 frames are a burst", then({quiet(0.5), tone(0.98), quiet(0.3)}, speech(3.2)),
+        {"49 frames are a burst",
+         then({quiet(0.5), tone(0.98), quiet(0.3)}, speech(3.2)),
          {{0.47, 1.63, "at the start"}}},
         {"51 frames are not", then({quiet(0.5), tone(1.02), quiet(0.3)}, speech(3.2)), {}},
-        {"a burst after the words", then(speech(3.2), {quiet(0.3), tone(0.3), quiet(0.5)}),
+        {"a burst after the words",
+         then(speech(3.2), {quiet(0.3), tone(0.3), quiet(0.5)}),
          {{3.27, 3.75, "at the end"}}},
-        {"bursts at both ends", then(then({tone(0.3), quiet(0.3)}, speech(2.1)), {quiet(0.3), tone(0.3), quiet(0.5)}),
+        {"bursts at both ends",
+         then(then({tone(0.3), quiet(0.3)}, speech(2.1)), {quiet(0.3), tone(0.3), quiet(0.5)}),
          {{0.0, 0.45, "at the start"}, {2.81, 3.29, "at the end"}}},
-        {"of two islands that both qualify only the start", {tone(0.5), quiet(0.3), tone(0.7), quiet(0.5)},
+        {"of two islands that both qualify only the start",
+         {tone(0.5), quiet(0.3), tone(0.7), quiet(0.5)},
          {{0.0, 0.65, "at the start"}}},
         {"too little sound beside the burst", {tone(0.3), quiet(0.3), tone(0.5), quiet(0.5)}, {}},
         {"a quiet of 0.08 s does not part a burst", then({tone(0.3), quiet(0.08)}, speech(3.2)), {}},
@@ -112,17 +119,18 @@ TEST_F(EdgeSounds, ABreathBeforeAVoicedFirstWord) {
 
     EXPECT_TRUE(sounds(take(0.2), "The river runs to the sea.", "en").empty());  // not voiced
     EXPECT_TRUE(sounds(take(0.2), "河流", "zh").empty());
-    EXPECT_TRUE(sounds(take(0.2)).empty());                                       // no script
-    EXPECT_TRUE(sounds(take(0.05), "Every river", "en").empty());                 // too short a lead
-    EXPECT_TRUE(sounds(take(0.7), "Every river", "en").empty());                  // too long
-    EXPECT_TRUE(sounds(take(0.2, 0.55, 0.0), "Every river", "en").empty());       // too little take after it
+    EXPECT_TRUE(sounds(take(0.2)).empty());                                  // no script
+    EXPECT_TRUE(sounds(take(0.05), "Every river", "en").empty());            // too short a lead
+    EXPECT_TRUE(sounds(take(0.7), "Every river", "en").empty());             // too long
+    EXPECT_TRUE(sounds(take(0.2, 0.55, 0.0), "Every river", "en").empty());  // too little take after it
     toolkit::set_language({"en", false, false});
     EXPECT_TRUE(sounds(take(0.2), "Every river", "en").empty());  // without the language rules
 }
 
 TEST_F(EdgeSounds, TheBreathComesFirst) {
-    const auto got = sounds({quiet(0.3), hiss(0.2), tone(3.0, 8000.0, 150.0), quiet(0.3), tone(0.3), quiet(0.5)},
-                            "Every river", "en");
+    const auto got =
+        sounds({quiet(0.3), hiss(0.2), tone(3.0, 8000.0, 150.0), quiet(0.3), tone(0.3), quiet(0.5)},
+               "Every river", "en");
     std::vector<std::string> where;
     for (const auto& s : got) where.push_back(s.where);
     EXPECT_EQ(where, (std::vector<std::string>{"breath at the start", "at the end"}));
@@ -132,8 +140,8 @@ TEST_F(EdgeSounds, PitchTest) {
     std::vector<double> sine, flat(160, 0.25);
     for (int k = 0; k < 160; ++k) sine.push_back(std::sin(2.0 * M_PI * k / 40.0));
     EXPECT_TRUE(submend::_voiced(sine, 13, 114));
-    EXPECT_FALSE(submend::_voiced(flat, 13, 114));    // no energy once the mean is gone
-    EXPECT_FALSE(submend::_voiced(sine, 150, 160));   // no lag leaves 20 values overlapping
+    EXPECT_FALSE(submend::_voiced(flat, 13, 114));   // no energy once the mean is gone
+    EXPECT_FALSE(submend::_voiced(sine, 150, 160));  // no lag leaves 20 values overlapping
     EXPECT_FALSE(submend::_voiced({}, 13, 114));
 }
 
@@ -144,7 +152,8 @@ TEST_F(EdgeSounds, ListeningCopiesLeaveTheTakeAlone) {
     EXPECT_EQ(submend::write_without(wav, {0.25, 0.5}, copy), copy);
     EXPECT_EQ(kv_test::slurp(wav), before);
     EXPECT_NEAR(submend::Chunk(copy).dur, 1.75, 1e-12);
-    EXPECT_EQ(submend::Chunk(copy).raw, submend::Chunk(wav).raw.substr(0, 8000) + submend::Chunk(wav).raw.substr(16000));
+    EXPECT_EQ(submend::Chunk(copy).raw,
+              submend::Chunk(wav).raw.substr(0, 8000) + submend::Chunk(wav).raw.substr(16000));
     // Both ends on one frame: the same audio.
     submend::write_without(wav, {0.50001, 0.50002}, copy);
     EXPECT_EQ(submend::Chunk(copy).raw, submend::Chunk(wav).raw);

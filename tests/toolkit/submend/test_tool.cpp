@@ -52,22 +52,26 @@ class RepairTool : public EngineTest {
     void record() {
         for (std::size_t k = 0; k < CHUNKS.size(); ++k) {
             const std::string name = fmt::format("{:02d}.wav", k + 1);
-            Json ask = {{"text", CHUNKS[k]},         {"voice_reference", "narrator.wav"},
-                        {"out_path", (out / ("raw_" + name)).string()}, {"lang", "EN"},
-                        {"use_random", false},       {"temperature", 0.8}};
+            Json ask = {{"text", CHUNKS[k]},
+                        {"voice_reference", "narrator.wav"},
+                        {"out_path", (out / ("raw_" + name)).string()},
+                        {"lang", "EN"},
+                        {"use_random", false},
+                        {"temperature", 0.8}};
             const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick(60));
             ASSERT_EQ(r.status, 200) << r.body;
-            run_ok({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", (out / ("raw_" + name)).string(),
-                    "-af", TRIM_FILTER, (out / name).string()});
+            run_ok({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                    (out / ("raw_" + name)).string(), "-af", TRIM_FILTER, (out / name).string()});
             fs::remove(out / ("raw_" + name));
             write_file(out / (name + ".txt"), CHUNKS[k]);
         }
     }
     void hear() {
         std::vector<std::string> argv{program("transcriber/transcriber")};
-        for (std::size_t k = 0; k < CHUNKS.size(); ++k) argv.push_back((out / fmt::format("{:02d}.wav", k + 1)).string());
-        for (const char* a : {"--model", "large-v3-turbo", "--language", "en", "--output_format", "srt", "--beep_off",
-                              "--output_dir"})
+        for (std::size_t k = 0; k < CHUNKS.size(); ++k)
+            argv.push_back((out / fmt::format("{:02d}.wav", k + 1)).string());
+        for (const char* a : {"--model", "large-v3-turbo", "--language", "en", "--output_format", "srt",
+                              "--beep_off", "--output_dir"})
             argv.push_back(a);
         argv.push_back(srt_dir.string());
         kv::proc::Options o;
@@ -96,7 +100,8 @@ std::string report_of(const std::string& console) {
 
 TEST_F(RepairTool, ReportThenApplyThenHeardAgain) {
     // The last sentence said twice: the repeat stands as a cue of its own with silence on both sides.
-    server_ = engine({{"takes", Json::array({{{"file", "raw_02.wav"}, {"fault", "double"},
+    server_ = engine({{"takes", Json::array({{{"file", "raw_02.wav"},
+                                              {"fault", "double"},
                                               {"phrase", "Nobody travels until March."}}})}});
     record();
     hear();
@@ -107,23 +112,26 @@ TEST_F(RepairTool, ReportThenApplyThenHeardAgain) {
     ASSERT_EQ(looked.code, 0) << looked.output;
     const std::string rule(78, '=');
     EXPECT_EQ(looked.output.substr(0, looked.output.find("\n  002")),
-              rule + "\n  THE REPAIR BRANCH - report   3 chunks   pause cap 0.45s   floor -50 dB RMS\n"
-                     "  MODE: REPORT ONLY - nothing will be written (add --apply to repair)\n"
-                     "  This is the same engine voicetake runs automatically inside its\n"
-                     "  verify loop. Running it here only shows you what that loop would decide.\n" +
+              rule +
+                  "\n  THE REPAIR BRANCH - report   3 chunks   pause cap 0.45s   floor -50 dB RMS\n"
+                  "  MODE: REPORT ONLY - nothing will be written (add --apply to repair)\n"
+                  "  This is the same engine voicetake runs automatically inside its\n"
+                  "  verify loop. Running it here only shows you what that loop would decide.\n" +
                   rule);
-    EXPECT_THAT(looked.output, ::testing::ContainsRegex(
-                                   "\n  002  sim=0\\.875 len=1\\.286    9\\.[0-9]s  cues=4  faults=EXTRA   >>> CUT "
-                                   "2\\.[0-9]{2}s in 1 span\\(s\\)\n            cut   6\\.[0-9]{2}-  8\\.[0-9]{2}s   "
-                                   "2\\.[0-9]{2}s  EXTRA  removes 1\\.[0-9]{2}s of speech  \\|  not in the script "
-                                   "here: 'Nobody travels until March\\.'\n-{78}\n"));
+    EXPECT_THAT(looked.output,
+                ::testing::ContainsRegex(
+                    "\n  002  sim=0\\.875 len=1\\.286    9\\.[0-9]s  cues=4  faults=EXTRA   >>> CUT "
+                    "2\\.[0-9]{2}s in 1 span\\(s\\)\n            cut   6\\.[0-9]{2}-  8\\.[0-9]{2}s   "
+                    "2\\.[0-9]{2}s  EXTRA  removes 1\\.[0-9]{2}s of speech  \\|  not in the script "
+                    "here: 'Nobody travels until March\\.'\n-{78}\n"));
     EXPECT_THAT(looked.output, HasSubstr("\n  WOULD CUT 1 chunk(s), removing 2.2s (0.04 min)\n     002\n"));
     EXPECT_THAT(looked.output, HasSubstr("\n     speech projected       : "));
-    EXPECT_THAT(looked.output, HasSubstr("\n     unexplained            : +0.00s (20 ms frame quantisation at the cut "
-                                         "edges)\n  0 chunk(s) need REGENERATION (cutting cannot invent speech):\n"
-                                         "  2 chunk(s) passed clean, 0 skipped.\n\n  REPORT ONLY - no audio was "
-                                         "touched. Add --apply to make these cuts.\n" +
-                                         rule + "\n\n  report -> " + report.string() + "\n"));
+    EXPECT_THAT(looked.output,
+                HasSubstr("\n     unexplained            : +0.00s (20 ms frame quantisation at the cut "
+                          "edges)\n  0 chunk(s) need REGENERATION (cutting cannot invent speech):\n"
+                          "  2 chunk(s) passed clean, 0 skipped.\n\n  REPORT ONLY - no audio was "
+                          "touched. Add --apply to make these cuts.\n" +
+                          rule + "\n\n  report -> " + report.string() + "\n"));
     EXPECT_EQ(kv_test::slurp(report), report_of(looked.output));
     EXPECT_EQ(kv_test::slurp(out / "02.wav"), take2);
     EXPECT_FALSE(fs::exists(out / "_pre_submend"));
@@ -166,7 +174,8 @@ TEST_F(RepairTool, ReportThenApplyThenHeardAgain) {
     const std::string stored = kv_test::slurp(out / "_pre_submend" / "submend_manifest.json");
     const auto again = tool({"--apply"});
     ASSERT_EQ(again.code, 0) << again.output;
-    EXPECT_THAT(again.output, HasSubstr("\n  002  SRT older than the take - run voicetake first (skipped)\n"));
+    EXPECT_THAT(again.output,
+                HasSubstr("\n  002  SRT older than the take - run voicetake first (skipped)\n"));
     EXPECT_THAT(again.output, HasSubstr("\n  CUT 0 chunk(s), removing 0.0s (0.00 min)\n"));
     EXPECT_THAT(again.output, HasSubstr("\n  2 chunk(s) passed clean, 1 skipped.\n" + rule + "\n"));
     EXPECT_EQ(kv_test::slurp(out / "02.wav"), cut_take);
@@ -187,8 +196,8 @@ class RepairToolOptions : public RepairTool {
         RepairTool::SetUp();
         for (const int i : {1, 2, 3, 4, 5, 7}) {
             const std::string n = fmt::format("{:02d}", i);
-            submend_test::write_take(out / (n + ".wav"),
-                                     {submend_test::quiet(0.3), submend_test::tone(1.7), submend_test::quiet(0.6)});
+            submend_test::write_take(out / (n + ".wav"), {submend_test::quiet(0.3), submend_test::tone(1.7),
+                                                          submend_test::quiet(0.6)});
             write_file(out / (n + ".wav.txt"), sentence);
             submend_test::write_srt(srt_dir / (n + ".srt"), {{0.3, 2.0, sentence}});
         }
@@ -199,8 +208,9 @@ TEST_F(RepairToolOptions, WhatIsExaminedAndSkipped) {
     auto r = tool();
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("  THE REPAIR BRANCH - report   6 chunks   pause cap 0.45s"));
-    EXPECT_THAT(r.output, HasSubstr("\n  5 chunk(s) passed clean, 0 skipped.\n"));  // 06 is passed over, 07 unseen
-    EXPECT_EQ(occurrences(r.output, "\n  00"), 0u);  // a clean PASS prints no line
+    EXPECT_THAT(r.output,
+                HasSubstr("\n  5 chunk(s) passed clean, 0 skipped.\n"));  // 06 is passed over, 07 unseen
+    EXPECT_EQ(occurrences(r.output, "\n  00"), 0u);                       // a clean PASS prints no line
 
     for (const int i : {1, 2, 3}) fs::remove(srt_dir / fmt::format("{:02d}.srt", i));
     fs::remove(out / "05.wav.txt");
@@ -223,17 +233,18 @@ TEST_F(RepairToolOptions, WhatIsExaminedAndSkipped) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("report   0 chunks"));
     EXPECT_THAT(r.output, HasSubstr("\n     speech before          : 0.00s\n"));
-    EXPECT_THAT(r.output, HasSubstr("\n     unexplained            : +0.00s (20 ms frame quantisation at the cut "
-                                    "edges)\n  0 chunk(s) need REGENERATION (cutting cannot invent speech):\n"
-                                    "  0 chunk(s) passed clean, 0 skipped.\n"));
+    EXPECT_THAT(r.output,
+                HasSubstr("\n     unexplained            : +0.00s (20 ms frame quantisation at the cut "
+                          "edges)\n  0 chunk(s) need REGENERATION (cutting cannot invent speech):\n"
+                          "  0 chunk(s) passed clean, 0 skipped.\n"));
     EXPECT_EQ(kv_test::slurp(report), report_of(r.output));
 }
 
 TEST_F(RepairToolOptions, BadInputStopsBeforeTheReport) {
     write_file(report, "the last report");
     const std::vector<std::vector<std::string>> cases = {
-        {"--max-pause"}, {"--max-pause", "0"},      {"--max-pause", "-0.2"}, {"--max-pause", "nan"},
-        {"--max-pause", "inf"}, {"--max-pause", "abc"}, {"--apply", "--chunks"},  {"--chunks", "3,x"},
+        {"--max-pause"},        {"--max-pause", "0"},   {"--max-pause", "-0.2"}, {"--max-pause", "nan"},
+        {"--max-pause", "inf"}, {"--max-pause", "abc"}, {"--apply", "--chunks"}, {"--chunks", "3,x"},
         {"--chunks", "3-5-7"},  {"--chunks", "-3"},     {"--chunks", "+3"},      {"--chunks", "2-"},
     };
     for (const auto& args : cases) {
@@ -252,7 +263,8 @@ TEST_F(RepairToolOptions, StopsOfTheRun) {
     fs::create_directories(report);
     auto r = tool();
     EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.output, HasSubstr("\n  5 chunk(s) passed clean, 0 skipped.\n"));  // every line is on the console
+    EXPECT_THAT(r.output,
+                HasSubstr("\n  5 chunk(s) passed clean, 0 skipped.\n"));  // every line is on the console
     EXPECT_THAT(r.output, HasSubstr("ERROR: the report could not be written to " + report.string() +
                                     " (Is a directory)\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("report ->")));
@@ -262,7 +274,8 @@ TEST_F(RepairToolOptions, StopsOfTheRun) {
     fs::create_directories(srt_dir / "01.srt");
     r = tool();
     EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.output, ::testing::ContainsRegex("\nERROR: chunk 001 could not be judged: .*\n  why : .*\n  next: "));
+    EXPECT_THAT(r.output,
+                ::testing::ContainsRegex("\nERROR: chunk 001 could not be judged: .*\n  why : .*\n  next: "));
     EXPECT_FALSE(fs::exists(report));
 
     for (const auto& name : kv::fs::list_dir(out))

@@ -72,7 +72,8 @@ std::vector<ClassifyCase> classify_cases() {
          {},
          "none",
          {},
-         {"cue(s) 3 hold no audio at 4.30-4.70s - Whisper hallucinated over the pad, nothing to cut: 'thank you for "
+         {"cue(s) 3 hold no audio at 4.30-4.70s - Whisper hallucinated over the pad, nothing to cut: 'thank "
+          "you for "
           "watching'"},
          {},
          {}},
@@ -83,7 +84,8 @@ std::vector<ClassifyCase> classify_cases() {
          "EXTRA",
          {},
          {},
-         {{false, "quite still", "shares its cue with script words - cutting it would take narration with it"}},
+         {{false, "quite still",
+           "shares its cue with script words - cutting it would take narration with it"}},
          {}},
         {"one inserted word there is nothing at all",
          PLAIN,
@@ -138,12 +140,14 @@ std::vector<ClassifyCase> classify_cases() {
          {},
          "none",
          {},
-         {"1.20s gap between cue 1 and 2 holds 0.40s of UNTRANSCRIBED audio - left in place, check this chunk by "
+         {"1.20s gap between cue 1 and 2 holds 0.40s of UNTRANSCRIBED audio - left in place, check this "
+          "chunk by "
           "ear"},
          {},
          {}},
         {"a long pause inside an EXTRA cut is a GAP without a cut",
-         {quiet(0.3), tone(1.7), quiet(0.5), tone(0.8), quiet(0.8), tone(0.9), quiet(0.5), tone(1.7), quiet(0.6)},
+         {quiet(0.3), tone(1.7), quiet(0.5), tone(0.8), quiet(0.8), tone(0.9), quiet(0.5), tone(1.7),
+          quiet(0.6)},
          {{0.3, 2.0, A}, {2.5, 3.3, "and so it"}, {4.1, 5.0, "goes on and on."}, {5.5, 7.2, B}},
          {},
          "EXTRA+GAP",
@@ -166,7 +170,8 @@ std::vector<ClassifyCase> classify_cases() {
          {},
          "none",
          {},
-         {"2 script word(s) not transcribed ('in spring') - under the 3-word floor, left to the sim/len backstop",
+         {"2 script word(s) not transcribed ('in spring') - under the 3-word floor, left to the sim/len "
+          "backstop",
           "'edge' heard as 'shore' - under the 3-word floor, left to the backstop"},
          {},
          {}},
@@ -249,12 +254,18 @@ TEST(Decide, RecordsToVerdictAndReasons) {
         cases.push_back({"an empty transcript", d, 0, "REGENERATE", {"SRT has no usable cue"}});
     }
     cases.push_back({"scores exactly on the thresholds pass", record("", 0.93, 0.92), 0, "PASS", {}});
-    cases.push_back({"a low score with no run is scattered loss", record("", 0.90), 0, "REGENERATE",
+    cases.push_back({"a low score with no run is scattered loss",
+                     record("", 0.90),
+                     0,
+                     "REGENERATE",
                      {"scattered word loss under the 3-word run floor"}});
     {
         Diagnosis d = record("EXTRA", 0.90);
         d.cuts = {{1.0, 2.0, "EXTRA", "x"}};
-        cases.push_back({"the backstop overrides a planned cut", d, 0, "REGENERATE",
+        cases.push_back({"the backstop overrides a planned cut",
+                         d,
+                         0,
+                         "REGENERATE",
                          {"scattered word loss under the 3-word run floor"}});
     }
     {
@@ -263,38 +274,61 @@ TEST(Decide, RecordsToVerdictAndReasons) {
         d.wrong = {{3, said, heard}};
         d.missing = {{4, "one two three four"}};
         d.faults.insert("MISSING");
-        cases.push_back({"missing and wrong runs, cut to their lengths", d, 0, "REGENERATE",
-                         {"never spoke 4 script words: 'one two three four'",
-                          "said '" + heard.substr(0, 50) + "' where the script says '" + said.substr(0, 50) + "'"}});
+        cases.push_back(
+            {"missing and wrong runs, cut to their lengths",
+             d,
+             0,
+             "REGENERATE",
+             {"never spoke 4 script words: 'one two three four'",
+              "said '" + heard.substr(0, 50) + "' where the script says '" + said.substr(0, 50) + "'"}});
     }
     {
         Diagnosis d = record("EXTRA");
         d.extra = {{1.0, 1.5, "the river", false, "no clean silent boundary to cut on"},
                    {3.0, 3.4, "quite still", false, "shares its cue"}};
-        cases.push_back({"every EXTRA uncuttable", d, 0, "REGENERATE",
-                         {"EXTRA 'the river' at 1.00-1.50s cannot be cut safely (no clean silent boundary to cut on)",
-                          "EXTRA 'quite still' at 3.00-3.40s cannot be cut safely (shares its cue)"}});
+        cases.push_back(
+            {"every EXTRA uncuttable",
+             d,
+             0,
+             "REGENERATE",
+             {"EXTRA 'the river' at 1.00-1.50s cannot be cut safely (no clean silent boundary to cut on)",
+              "EXTRA 'quite still' at 3.00-3.40s cannot be cut safely (shares its cue)"}});
     }
     {
         Diagnosis d = record("GAP");
         d.gaps = {{1.0, 2.0, std::nullopt, std::nullopt, "between cue 1 and 2"}};
-        cases.push_back({"a GAP with no cut", d, 0, "REGENERATE", {"GAP 1.00s between cue 1 and 2 cannot be cut safely"}});
+        cases.push_back({"a GAP with no cut",
+                         d,
+                         0,
+                         "REGENERATE",
+                         {"GAP 1.00s between cue 1 and 2 cannot be cut safely"}});
     }
-    cases.push_back({"a fault with nothing recorded to cut", record("GAP"), 0, "REGENERATE",
+    cases.push_back({"a fault with nothing recorded to cut",
+                     record("GAP"),
+                     0,
+                     "REGENERATE",
                      {"a fault was found but no span could be cut safely"}});
     {
         Diagnosis d = record("GAP");
         d.cuts = {{1.0, 1.5, "GAP", "x"}};
-        cases.push_back({"the repair cap", d, 2, "REGENERATE",
-                         {"already repaired 2 time(s) - repair cap 2 reached, regenerating instead of cutting again"}});
+        cases.push_back(
+            {"the repair cap",
+             d,
+             2,
+             "REGENERATE",
+             {"already repaired 2 time(s) - repair cap 2 reached, regenerating instead of cutting again"}});
         cases.push_back({"one repair under the cap", d, 1, "CUT", {"0.50s of GAP"}});
     }
     {
         Diagnosis d = record("EXTRA");
         d.cuts = {{1.0, 4.6, "EXTRA", "x"}};
-        cases.push_back({"a cut over 35 % of the take", d, 0, "REGENERATE",
-                         {"the cut would remove 3.6s of a 10.0s chunk (36% > 35% limit) - that is a broken take, not "
-                          "a hiccup"}});
+        cases.push_back(
+            {"a cut over 35 % of the take",
+             d,
+             0,
+             "REGENERATE",
+             {"the cut would remove 3.6s of a 10.0s chunk (36% > 35% limit) - that is a broken take, not "
+              "a hiccup"}});
         d.cuts = {{1.0, 4.5, "EXTRA", "x"}};
         cases.push_back({"exactly 35 % may be cut", d, 0, "CUT", {"3.50s of EXTRA speech"}});
     }
@@ -302,7 +336,8 @@ TEST(Decide, RecordsToVerdictAndReasons) {
         Diagnosis d = record("EXTRA+GAP");
         d.extra = {{1.0, 1.5, "the river", false, "no clean silent boundary to cut on"}};
         d.cuts = {{5.0, 5.25, "GAP", "x"}};
-        cases.push_back({"an uncuttable EXTRA beside a GAP cut", d, 0, "CUT", {"0.00s of EXTRA speech", "0.25s of GAP"}});
+        cases.push_back(
+            {"an uncuttable EXTRA beside a GAP cut", d, 0, "CUT", {"0.00s of EXTRA speech", "0.25s of GAP"}});
     }
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,8 +363,9 @@ TEST(Decide, EmptyTranscriptAndBackstopRecords) {
     Diagnosis low = record("", 0.9, 0.95);
     submend::decide(low);
     EXPECT_EQ(low.fault_str(), "MISSING");
-    EXPECT_EQ(low.notes, std::vector<std::string>{"coarse backstop fired: sim=0.900 len=0.950 with no single long "
-                                                  "run - the losses are spread out, which is still lost narration"});
+    EXPECT_EQ(low.notes,
+              std::vector<std::string>{"coarse backstop fired: sim=0.900 len=0.950 with no single long "
+                                       "run - the losses are spread out, which is still lost narration"});
     Diagnosis short_take = record("", 1.0, 0.91);
     EXPECT_EQ(submend::decide(short_take).verdict, "REGENERATE");
 }
@@ -339,9 +375,9 @@ class Diagnose : public ::testing::Test {
     kv_test::TempDir dir{"submend-diagnose"};
     fs::path wav = dir.path / "07.wav";
     fs::path srt = dir.path / "_srt" / "07.srt";
-    const std::vector<Piece> repeat = {quiet(0.3), tone(1.7), quiet(0.5), tone(1.7), quiet(0.5), tone(1.7), quiet(0.6)};
+    const std::vector<Piece> repeat = {quiet(0.3), tone(1.7), quiet(0.5), tone(1.7),
+                                       quiet(0.5), tone(1.7), quiet(0.6)};
     const std::vector<Cue> repeat_cues = {{0.3, 2.0, A}, {2.5, 4.2, A}, {4.7, 6.4, B}};
-
 };
 
 TEST_F(Diagnose, NothingForWhatCannotBeJudged) {
@@ -405,11 +441,13 @@ TEST_F(Diagnose, DroppedCuesAreNotedAfterwards) {
     EXPECT_EQ(d->verdict, "REGENERATE");
     ASSERT_GE(d->notes.size(), 2u);
     EXPECT_EQ(d->notes[d->notes.size() - 2],
-              "Whisper cue dropped as physically impossible (75 words/s at 0.30-0.38s): 'one two three four five six' "
+              "Whisper cue dropped as physically impossible (75 words/s at 0.30-0.38s): 'one two three four "
+              "five six' "
               "- transcriber noise, not audio");
-    EXPECT_EQ(d->notes.back(),
-              "Whisper cue dropped as physically impossible (150 words/s at 0.50-0.52s): 'alpha beta gamma' - "
-              "transcriber noise, not audio");
+    EXPECT_EQ(
+        d->notes.back(),
+        "Whisper cue dropped as physically impossible (150 words/s at 0.50-0.52s): 'alpha beta gamma' - "
+        "transcriber noise, not audio");
 }
 
 TEST_F(Diagnose, TheModuleCapIsReadAtCallTime) {

@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
         toolkit::cleanup::stop(stop);
     } catch (const std::exception& e) {
         toolkit::cleanup::stop(toolkit::cleanup::Stop(
-            e.what(), "the repair tool met an error it does not handle and stopped before writing its report.",
-            "fix what the line above names, then run it again - chunks already cut stay cut, with their uncut "
+            e.what(),
+            "the repair tool met an error it does not handle and stopped before writing its report.",
+            "fix what the line above names, then run it again - chunks already cut stay cut, with their "
+            "uncut "
             "takes kept."));
     }
 }
