@@ -100,7 +100,11 @@ std::string_view Vocabulary::stem_of(std::string_view w) const {
     if (t & in::IRREGULAR) return IRREGULAR[static_cast<std::size_t>(e->irregular)].second;
     const std::size_t n = letters(w);
     const bool plural = n > 3 && w.back() == 's';
-    if (plural && !(t & in::EXTINCT) && extinct_of(but_last(w, 1))) return but_last(w, 1);
+    if (plural && !(t & in::EXTINCT)) {
+        // The singular is asked as any word is: trimmed again, so "dodo's" is read through "dodo".
+        Norm singular(but_last(w, 1), Trim::SPACE_AND_APOSTROPHES);
+        if (extinct_of(singular.view())) return but_last(w, 1);
+    }
     if (t & in::KNOWN) return w;
     if (n > 4 && ends_with(w, "ies")) {
         char buf[64];

@@ -1,8 +1,11 @@
 #pragma once
 // The visual vocabulary: the word tables every part of the footage planner reads (the lexicon of what a
 // camera can point at, the reject list's families, the human world, the deep past, eras and lands, the
-// grammar of names, scenes, the cosmos, climates and landforms, the stock library's categories) and the first
-// word-level questions over them.
+// grammar of names, scenes, the cosmos, climates and landforms, the stock library's categories) and the word
+// questions the planner asks of a script's words over them.
+//
+// One index from a word to the tables that hold it is filled with the tables, so a word question is a few
+// hash probes; the walks over a script cut its words with scanners of their own, never a pattern per word.
 //
 // Every table is built once, at first use, in the module's own order, and never written afterwards, so any
 // thread may read them without a lock. Read them through `vocabulary()`: `vocabulary().CREATURES`.

@@ -1026,6 +1026,7 @@ TEST(VisualWords, StemsAndClasses) {
         {"mammoths", "mammoth", ""},
         {"velociraptors", "velociraptor", ""},
         {"dodoes", "dodo", ""},
+        {"dodo's", "dodo'", ""},  // the singular's test trims its apostrophe; the answer keeps it
         {"aurochs", "aurochs", ""},
         {"solenodons", "solenodons", ""},
         {"toxodons", "toxodon", ""},
