@@ -84,7 +84,7 @@ const ClimateSigns& climate_signs() {
 
 // ---- Said words and the climate ---------------------------------------------------------------------------
 
-SaidSet _said_set(const std::vector<std::string>& words, int min_mentions) {
+SaidSet _said_set(const std::vector<std::string>& words, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts stems;
     each_clean(words, [&](std::string_view w) { stems.add(stem_view(v, w)); });
@@ -261,7 +261,7 @@ bool _look_said(std::string_view w, const SaidSet& said) {
     return false;
 }
 
-WordList landform_bans(const std::vector<std::string>& script_words, int min_mentions,
+WordList landform_bans(const std::vector<std::string>& script_words, long min_mentions,
                        const std::vector<std::string>* literal) {
     const Vocabulary& v = vocabulary();
     WordSet said;
@@ -361,7 +361,7 @@ WordList climate_unless(const std::vector<std::string>& words, const std::vector
 
 std::pair<WordList, WordList> place_except(const std::vector<std::string>& words,
                                            const std::vector<std::string>& landforms,
-                                           const std::vector<std::string>* literal, int min_mentions,
+                                           const std::vector<std::string>* literal, long min_mentions,
                                            const std::vector<std::string>& place,
                                            const std::vector<std::string>* settings,
                                            const std::vector<std::string>& extra,
@@ -528,14 +528,14 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
 
 std::pair<WordList, WordList> climate_except(const std::vector<std::string>& words,
                                              const std::vector<std::string>& landforms,
-                                             const std::vector<std::string>* literal, int min_mentions) {
+                                             const std::vector<std::string>* literal, long min_mentions) {
     return place_except(words, landforms, literal, min_mentions);
 }
 
 // ---- Unsaid climate words and creature conditionals -------------------------------------------------------
 
 std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& words,
-                                             const std::vector<std::string>& creatures, int min_mentions,
+                                             const std::vector<std::string>& creatures, long min_mentions,
                                              const std::vector<std::string>& extra) {
     const Vocabulary& v = vocabulary();
     const std::string name = climate_of(words);
@@ -555,7 +555,7 @@ std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& wor
 }
 
 WordList creature_conditionals(const std::vector<std::string>& script_words,
-                               const std::vector<std::string>& creatures, int min_mentions) {
+                               const std::vector<std::string>& creatures, long min_mentions) {
     const Vocabulary& v = vocabulary();
     const SaidSet said = _said_set(script_words, min_mentions);
     const std::string tail = creature_forms(creatures).empty() ? "" : " @creatures";
@@ -572,7 +572,7 @@ WordList creature_conditionals(const std::vector<std::string>& script_words,
 OrderedMap<std::string> made_conditionals(const std::vector<std::string>& bans,
                                           const std::vector<std::string>& script_words,
                                           const std::vector<std::string>& creatures,
-                                          const std::vector<std::string>& extra, int min_mentions,
+                                          const std::vector<std::string>& extra, long min_mentions,
                                           const std::vector<std::string>* literal,
                                           const std::vector<std::string>& place, const Counts* unsaid,
                                           const std::vector<std::string>& heads) {
@@ -675,7 +675,7 @@ const std::vector<Forms>& settled_forms() {
 }
 
 template <class Said>
-bool settled(const Said& said, int min_mentions) {
+bool settled(const Said& said, long min_mentions) {
     if (said.empty()) return false;
     const auto& forms = settled_forms();
     return std::any_of(forms.begin(), forms.end(),
@@ -684,11 +684,11 @@ bool settled(const Said& said, int min_mentions) {
 
 }  // namespace
 
-bool settled_cosmos(const SaidCounter& said, int min_mentions) {
+bool settled_cosmos(const SaidCounter& said, long min_mentions) {
     return settled(said, min_mentions);
 }
 
-bool settled_cosmos(const SaidSet& said, int min_mentions) {
+bool settled_cosmos(const SaidSet& said, long min_mentions) {
     return settled(said, min_mentions);
 }
 

@@ -9,6 +9,7 @@
 #include "kvbase/visual_words.h"
 #include "kvbase/visual_words_readers.h"
 #include "kvbase/visual_words_text.h"
+#include "kvbase/visual_words_walk.h"
 
 namespace kvbase::visual_words {
 
@@ -45,23 +46,6 @@ std::vector<std::string> detail::bare_tokens(std::string_view body) {
 }
 
 namespace {
-
-// One body's words as the era reader reads them: tokens lower-cased and bare, with their capital marks.
-struct Marked {
-    std::vector<std::string> toks;
-    std::vector<bool> caps;
-};
-
-Marked marked_tokens(std::string_view body) {
-    Marked m;
-    each_raw(body, true, [&](std::string_view word) {
-        m.caps.push_back(ascii_upper(word.front()));
-        std::string low(word);
-        for (char& c : low) c = to_lower(c);
-        m.toks.emplace_back(_bare(low));
-    });
-    return m;
-}
 
 // The keys said at least `floor` times, and the sum of their mentions.
 std::pair<long, long> tally(const Counts& counts, long floor) {
@@ -101,12 +85,12 @@ bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i) {
     return v.index().holds(next, NOUNS) || v.index().holds(v.stem_of(n.view()), NOUNS);
 }
 
-std::string era_of(const std::vector<std::string>& bodies, int min_mentions) {
+std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     const WordIndex& index = v.index();
     Counts past, modern, named;
-    for (const auto& body : _as_bodies(bodies)) {
-        const Marked m = marked_tokens(body);
+    for (const auto& body : bodies.list()) {
+        const Walk m(body);
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
             const std::string& w = m.toks[i];
             const std::string_view s = stem_view(v, w);
@@ -148,10 +132,10 @@ std::string era_of(const std::vector<std::string>& bodies, int min_mentions) {
     return "";
 }
 
-bool modern_past(const std::vector<std::string>& bodies, int min_mentions, std::optional<std::string_view> age) {
+bool modern_past(const Bodies& bodies, long min_mentions, std::optional<std::string_view> age) {
     const Vocabulary& v = vocabulary();
     long years = 0, words = 0;
-    for (const auto& body : _as_bodies(bodies)) {
+    for (const auto& body : bodies.list()) {
         years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
         each_raw(body, false, [&](std::string_view t) {
             if (v.MODERN_PAST_WORDS.contains(_bare(t))) ++words;
@@ -222,9 +206,9 @@ std::string _grammar_demonym(const std::vector<std::string>& bodies, const std::
     return best;
 }
 
-std::string era_tail(const std::vector<std::string>& bodies, std::string_view anchor) {
+std::string era_tail(const Bodies& bodies, std::string_view anchor) {
     const Vocabulary& v = vocabulary();
-    const std::vector<std::string> chunks = _as_bodies(bodies);
+    const std::vector<std::string>& chunks = bodies.list();
     const std::vector<std::string> first = anchor_words(anchor);
     if (std::string d = anchor_demonym(first); !d.empty()) return d;
     if (std::string d = _grammar_demonym(chunks, first); !d.empty()) return d;
@@ -264,10 +248,10 @@ std::string era_tail(const std::vector<std::string>& bodies, std::string_view an
     return medieval > 0 && medieval >= other ? "medieval" : "";
 }
 
-std::string place_demonym(const std::vector<std::string>& bodies, std::string_view anchor) {
+std::string place_demonym(const Bodies& bodies, std::string_view anchor) {
     const std::vector<std::string> first = anchor_words(anchor);
     if (std::string d = anchor_demonym(first); !d.empty()) return d;
-    return _grammar_demonym(_as_bodies(bodies), first);
+    return _grammar_demonym(bodies.list(), first);
 }
 
 // ---- The deep past ----------------------------------------------------------------------------------------
@@ -285,10 +269,10 @@ bool _extinct_name(std::span<const std::string> raw, std::size_t i) {
     return !v.NAME_BREAK_BEFORE.contains(lowered(before));
 }
 
-std::pair<Counts, Counts> _extinct_mentions(const std::vector<std::string>& bodies) {
+std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
     Counts extinct, creatures;
-    for (const auto& body : _as_bodies(bodies)) {
+    for (const auto& body : bodies.list()) {
         for (const auto& sentence : v.SENTENCE_SPLIT.split(plain_quotes(body))) {
             const std::vector<std::string> raw = _raw_words(sentence);
             for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -299,7 +283,7 @@ std::pair<Counts, Counts> _extinct_mentions(const std::vector<std::string>& bodi
                     if (!_extinct_name(raw, i)) extinct.add(s);
                     continue;
                 }
-                if (v.class_of(without_apostrophes(w)) == "creature" && !v.CREATURE_HOMONYMS.contains(s))
+                if (creature_token(v, w) && !v.CREATURE_HOMONYMS.contains(s))
                     creatures.add(s);
             }
         }
@@ -307,7 +291,7 @@ std::pair<Counts, Counts> _extinct_mentions(const std::vector<std::string>& bodi
     return {std::move(extinct), std::move(creatures)};
 }
 
-bool extinct_topic(const std::vector<std::string>& bodies, int min_mentions) {
+bool extinct_topic(const Bodies& bodies, long min_mentions) {
     const auto [extinct, creatures] = _extinct_mentions(bodies);
     const long n = extinct.total();
     const long total = n + creatures.total();
@@ -319,8 +303,8 @@ bool extinct_topic(const std::vector<std::string>& bodies, int min_mentions) {
     return distinct >= EXTINCT_DISTINCT;
 }
 
-std::string past_tail(const std::vector<std::string>& bodies) {
-    const Counts raw = raw_count(_as_bodies(bodies));
+std::string past_tail(const Bodies& bodies) {
+    const Counts raw = raw_count(bodies.list());
     std::string best;
     long top = 0;
     for (const auto& w : vocabulary().DEEP_TIME)
@@ -375,14 +359,14 @@ std::string most_used(const std::map<std::string, long>& counts) {
 
 // Walks the creature words of every body with the word before each: `visit(stem, before, dead chunk)`.
 template <class Visit>
-void each_creature(const std::vector<std::string>& bodies, Visit visit) {
+void each_creature(const Bodies& bodies, Visit visit) {
     const Vocabulary& v = vocabulary();
-    for (const auto& body : _as_bodies(bodies)) {
+    for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         const bool dead = std::any_of(toks.begin(), toks.end(),
                                       [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            if (v.class_of(without_apostrophes(toks[i])) != "creature") continue;
+            if (!creature_token(v, toks[i])) continue;
             static const std::string none;
             visit(stem_view(v, toks[i]), i > 0 ? toks[i - 1] : none, dead);
         }
@@ -391,7 +375,7 @@ void each_creature(const std::vector<std::string>& bodies, Visit visit) {
 
 }  // namespace
 
-OrderedMap<std::string> qualified_creatures(const std::vector<std::string>& bodies, int min_mentions) {
+OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Qualified q;
     each_creature(bodies, [&](std::string_view s, const std::string& before, bool) {
@@ -415,7 +399,7 @@ OrderedMap<std::string> qualified_creatures(const std::vector<std::string>& bodi
     return out;
 }
 
-OrderedMap<std::string> dead_creatures(const std::vector<std::string>& bodies, int min_mentions) {
+OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Qualified q;
     each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
@@ -429,38 +413,36 @@ OrderedMap<std::string> dead_creatures(const std::vector<std::string>& bodies, i
         const auto& counts = q.by_stem.at(s);
         long n = 0;
         for (const auto& [qualifier, c] : counts) n += c;
-        if (n >= std::max(2, min_mentions) && n > q.plain.get(s)) out.add(s, most_used(counts));
+        if (n >= std::max(2L, min_mentions) && n > q.plain.get(s)) out.add(s, most_used(counts));
     }
     return out;
 }
 
 // ---- Vessel words and fastenings --------------------------------------------------------------------------
 
-WordSet vessel_words(const std::vector<std::string>& bodies, int min_mentions) {
+WordSet vessel_words(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    const Counts raw = raw_count(_as_bodies(bodies));
+    const Counts raw = raw_count(bodies.list());
     long vessels = 0, rivers = 0;
     for (const auto& w : v.VESSEL_WORDS) vessels += raw.get(w);
     for (const auto& w : v.RIVER_WORDS) rivers += raw.get(w);
-    if (vessels < std::max(ERA_MENTIONS, min_mentions) || vessels <= rivers) return {};
+    if (vessels < std::max<long>(ERA_MENTIONS, min_mentions) || vessels <= rivers) return {};
     // The ship's bridge is said in the singular.
     const long bridge = raw.get("bridge"), bridges = raw.get("bridges");
     if (bridges >= bridge && (bridge > 0 || bridges > 0)) return {};
     return v.VESSEL_PARTS;
 }
 
-WordSet gasket_creatures(const std::vector<std::string>& bodies, int min_mentions) {
+WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts gasket, plain;
-    for (const auto& body : _as_bodies(bodies)) {
+    for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
-        auto at = [&](std::size_t j) -> std::string_view {
-            return j < toks.size() ? std::string_view(toks[j]) : std::string_view{};
-        };
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            if (v.class_of(without_apostrophes(toks[i])) != "creature") continue;
-            const std::string_view before = i > 0 ? at(i - 1) : std::string_view{};
-            const std::string_view after = at(i + 1), then = at(i + 2);
+            if (!creature_token(v, toks[i])) continue;
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
+                                   then = tok_at(toks, at + 2);
             const bool fastening = v.DETERMINERS.contains(after) ||
                                    (v.GASKET_PREPS.contains(after) && v.DETERMINERS.contains(then)) ||
                                    v.VERB_CUES.contains(before);

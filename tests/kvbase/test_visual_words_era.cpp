@@ -139,7 +139,7 @@ TEST(EraReaders, ModernPast) {
     EXPECT_TRUE(vw::modern_past({"a rifle and a trench"}, 2));
     EXPECT_TRUE(vw::modern_past({"since 1839"}));
     EXPECT_FALSE(vw::modern_past({"since 1838"}));
-    EXPECT_FALSE(vw::modern_past({}));
+    EXPECT_FALSE(vw::modern_past(L{}));
 }
 
 TEST(EraReaders, AgeWordAndDemonym) {
@@ -266,14 +266,14 @@ TEST(EraReaders, QualifiedAndDeadCreatures) {
 
     const L died = {"the cave lions died out", "the cave lions died out"};
     EXPECT_EQ(keys(vw::dead_creatures(died)), L{"lion=cave"});
-    EXPECT_EQ(keys(vw::dead_creatures({"the cave lions died out"})), L{});
-    EXPECT_EQ(keys(vw::dead_creatures({"cave lion cave lion cave lion died lion lion lion"})), L{});
-    EXPECT_EQ(keys(vw::dead_creatures({"the cave lions lived", "the cave lions lived"})), L{});
-    EXPECT_EQ(keys(vw::dead_creatures({"giant lions died", "giant lions died"})), L{});
-    EXPECT_EQ(keys(vw::dead_creatures({"cave lions and fossils", "cave lions, a fossil"})), L{"lion=cave"});
-    EXPECT_EQ(keys(vw::dead_creatures({"cave lions and a skeleton's skull", "cave lions and bones"})),
+    EXPECT_EQ(keys(vw::dead_creatures(L{"the cave lions died out"})), L{});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"cave lion cave lion cave lion died lion lion lion"})), L{});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"the cave lions lived", "the cave lions lived"})), L{});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"giant lions died", "giant lions died"})), L{});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"cave lions and fossils", "cave lions, a fossil"})), L{"lion=cave"});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"cave lions and a skeleton's skull", "cave lions and bones"})),
               L{"lion=cave"});
-    EXPECT_EQ(keys(vw::dead_creatures({"cave lions and a bone", "cave lions: it dies"})), L{});
+    EXPECT_EQ(keys(vw::dead_creatures(L{"cave lions and a bone", "cave lions: it dies"})), L{});
     EXPECT_EQ(keys(vw::dead_creatures(died, 3)), L{});
 }
 
