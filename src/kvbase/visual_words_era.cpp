@@ -451,13 +451,13 @@ void each_creature(const Bodies& bodies, Visit visit) {
     }
 }
 
-}  // namespace
-
-OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions) {
-    const Vocabulary& v = vocabulary();
+// Walks the creatures with the word before each: `qualifies(before, dead chunk)` tells a qualified mention
+// from a plain one, and `keep(qualifier counts, plain count)` keeps a creature with its most used qualifier.
+template <class Qualifies, class Keep>
+OrderedMap<std::string> qualified_by(const Bodies& bodies, Qualifies qualifies, Keep keep) {
     Qualified q;
-    each_creature(bodies, [&](std::string_view s, const std::string& before, bool) {
-        if (v.EXTINCT_QUALIFIERS.contains(before) || v.EXTINCT_QUALIFIERS_WEAK.contains(before))
+    each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
+        if (qualifies(before, dead))
             q.qualify(s, before);
         else
             q.plain.add(s);
@@ -465,35 +465,40 @@ OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_menti
     OrderedMap<std::string> out;
     for (const auto& s : q.order) {
         const auto& counts = q.by_stem.at(s);
-        long strong = 0, weak = 0;
-        for (const auto& [qualifier, n] : counts) {
-            if (v.EXTINCT_QUALIFIERS.contains(qualifier)) strong += n;
-            if (v.EXTINCT_QUALIFIERS_WEAK.contains(qualifier)) weak += n;
-        }
-        // "giant" alone must be said at least as often as the plain word.
-        if (strong >= min_mentions || (weak >= min_mentions && weak >= q.plain.get(s)))
-            out.add(s, most_used(counts));
+        if (keep(counts, q.plain.get(s))) out.add(s, most_used(counts));
     }
     return out;
 }
 
+}  // namespace
+
+OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    return qualified_by(
+        bodies,
+        [&](const std::string& before, bool) {
+            return v.EXTINCT_QUALIFIERS.contains(before) || v.EXTINCT_QUALIFIERS_WEAK.contains(before);
+        },
+        [&](const std::map<std::string, long>& counts, long plain) {
+            long strong = 0, weak = 0;
+            for (const auto& [qualifier, n] : counts) {
+                if (v.EXTINCT_QUALIFIERS.contains(qualifier)) strong += n;
+                if (v.EXTINCT_QUALIFIERS_WEAK.contains(qualifier)) weak += n;
+            }
+            // "giant" alone must be said at least as often as the plain word.
+            return strong >= min_mentions || (weak >= min_mentions && weak >= plain);
+        });
+}
+
 OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    Qualified q;
-    each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
-        if (dead && v.EXTINCT_QUALIFIERS.contains(before))
-            q.qualify(s, before);
-        else
-            q.plain.add(s);
-    });
-    OrderedMap<std::string> out;
-    for (const auto& s : q.order) {
-        const auto& counts = q.by_stem.at(s);
-        long n = 0;
-        for (const auto& [qualifier, c] : counts) n += c;
-        if (n >= std::max(2L, min_mentions) && n > q.plain.get(s)) out.add(s, most_used(counts));
-    }
-    return out;
+    return qualified_by(
+        bodies, [&](const std::string& before, bool dead) { return dead && v.EXTINCT_QUALIFIERS.contains(before); },
+        [&](const std::map<std::string, long>& counts, long plain) {
+            long n = 0;
+            for (const auto& [qualifier, c] : counts) n += c;
+            return n >= std::max(2L, min_mentions) && n > plain;
+        });
 }
 
 // ---- Vessel words and fastenings --------------------------------------------------------------------------
