@@ -120,6 +120,7 @@ void BM_EraAndBans_FullScript(benchmark::State& state) {
     state.counters["words"] = static_cast<double>(in.words.size());
 }
 BENCHMARK(BM_EraAndBans_FullScript)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -44,7 +44,7 @@ std::string detail::plain_quotes(std::string_view body) {
 
 std::vector<std::string> detail::bare_tokens(std::string_view body) {
     std::vector<std::string> out;
-    each_token(body, [&](std::string_view t) { out.emplace_back(t); });
+    each_bare_token(std::vector<std::string>{std::string(body)}, [&](std::string_view t) { out.emplace_back(t); });
     return out;
 }
 
@@ -74,10 +74,9 @@ std::pair<long, long> tally(const Counts& counts, long floor) {
 // The raw count of a script: every bare token of every body, each form apart; or only the tokens of `only`.
 Counts raw_count(const std::vector<std::string>& bodies, const WordSet* only = nullptr) {
     Counts raw;
-    for (const auto& body : bodies)
-        each_token(body, [&](std::string_view w) {
-            if (only == nullptr || only->contains(w)) raw.add(w);
-        });
+    each_bare_token(bodies, [&](std::string_view w) {
+        if (only == nullptr || only->contains(w)) raw.add(w);
+    });
     return raw;
 }
 
@@ -100,61 +99,34 @@ bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i) {
     return v.index().holds(next, NOUNS) || v.index().holds(v.stem_of(n.view()), NOUNS);
 }
 
-namespace {
-
-// What a token is to the era reader, the same wherever it stands.
-struct EraSense {
-    bool past = false, modern = false;  // a sign of either age
-    bool age_word = false;              // an age word, or one in its plural
-    bool age_itself = false;            // the age word as it is (not its plural)
-    bool classed = false;               // a word the lexicon knows
-    std::string_view age;               // the age word it counts under
-};
-
-EraSense era_sense(const Vocabulary& v, std::string_view w) {
-    const WordIndex& index = v.index();
-    EraSense e;
-    const std::uint64_t own = index.tables(w);
-    const std::string_view s = stem_view(v, w);
-    const std::uint64_t stem_tables = s == w ? own : index.tables(s);
-    const std::uint64_t tables = own | stem_tables;
-    e.past = (tables & in::PAST_SIGNS) != 0;
-    if (!e.past) {
-        e.age_itself = (own & in::AGE_SIGNS) != 0;
-        const std::string_view singular = w.substr(0, w.size() - 1);
-        if (e.age_itself || (!w.empty() && w.back() == 's' && index.holds(singular, in::AGE_SIGNS))) {
-            e.age_word = true;
-            e.age = e.age_itself ? w : singular;
-            return e;
-        }
-    }
-    e.modern = !e.past && (tables & in::MODERN_SIGNS) != 0;
-    e.classed = (stem_tables & (in::CREATURES | in::COMPOUND_CREATURES | in::SETTING | in::DETAIL)) != 0;
-    return e;
-}
-
-}  // namespace
-
 std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    WordMemo<EraSense> senses;
+    TokenCache cache(v);
     Counts past, modern, named;
     for (const auto& body : bodies.list()) {
-        const Walk m(body);
+        const Walk m(body, &cache);
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
-            const EraSense sense = senses.of(m.toks[i], [&](std::string_view w) { return era_sense(v, w); });
-            if (sense.age_word) {
-                if (sense.age_itself && !_age_before_a_noun(m.toks, i)) continue;
-                named.add(sense.age);
-                continue;
+            const TokenFacts& f = *m.facts[i];
+            const std::string_view w = f.text;
+            const bool is_past = (f.either() & in::PAST_SIGNS) != 0;
+            if (!is_past) {
+                // An age word, or one in its plural (the Victorians), is never a sign itself.
+                const bool age = (f.word & in::AGE_SIGNS) != 0;
+                const std::string_view singular = w.substr(0, w.size() - 1);
+                if (age || (!w.empty() && w.back() == 's' && v.index().holds(singular, in::AGE_SIGNS))) {
+                    if (age && !_age_before_a_noun(m.toks, i)) continue;
+                    named.add(age ? w : singular);
+                    continue;
+                }
             }
-            if (!sense.past && !sense.modern) continue;
+            const bool is_modern = !is_past && (f.either() & in::MODERN_SIGNS) != 0;
+            if (!is_past && !is_modern) continue;
             // A word the lexicon knows, the name of the creature after it, a figure of speech and a title
             // inside a name are no signs.
-            if (sense.classed || _next_is_creature(m.toks, i) || _figure(m.toks, i, m.caps) ||
+            if (!f.cls.empty() || _next_is_creature(m.toks, i) || _figure(m.toks, i, m.caps) ||
                 _titled_name(m.toks, i, m.caps))
                 continue;
-            (sense.past ? past : modern).add(m.toks[i]);
+            (is_past ? past : modern).add(w);
         }
         if (may_hold_year(body))
             for (const auto& match : v.DATED_YEAR.finditer(body)) named.add(year_of(match));
@@ -178,12 +150,11 @@ std::string era_of(const Bodies& bodies, long min_mentions) {
 bool modern_past(const Bodies& bodies, long min_mentions, std::optional<std::string_view> age) {
     const Vocabulary& v = vocabulary();
     long years = 0, words = 0;
-    for (const auto& body : bodies.list()) {
+    for (const auto& body : bodies.list())
         if (may_hold_year(body)) years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
-        each_token(body, [&](std::string_view t) {
-            if (v.MODERN_PAST_WORDS.contains(t)) ++words;
-        });
-    }
+    each_bare_token(bodies.list(), [&](std::string_view t) {
+        if (v.MODERN_PAST_WORDS.contains(t)) ++words;
+    });
     // A dated year is filmed only in the Victorian age or in a past that names no age.
     if (age && !v.FILMED_AGES.contains(*age)) years = 0;
     return years >= min_mentions || words >= min_mentions;
@@ -314,20 +285,7 @@ bool _extinct_name(std::span<const std::string> raw, std::size_t i) {
 
 std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
-    // What a word is to the reader: a creature of the deep past, another creature, or neither; and its stem.
-    struct Sense {
-        bool extinct = false, creature = false;
-        std::string_view stem;
-    };
-    WordMemo<Sense> senses;
-    auto sense_of = [&](std::string_view w) {
-        Sense s;
-        s.stem = stem_view(v, w);
-        s.extinct = v.extinct_of(without_apostrophes(w));
-        s.creature = !s.extinct && v.index().holds(s.stem, in::CREATURES | in::COMPOUND_CREATURES) &&
-                     !v.CREATURE_HOMONYMS.contains(s.stem);
-        return s;
-    };
+    TokenCache cache(v);
     Counts extinct, creatures;
     std::string low;
     for (const auto& body : bodies.list()) {
@@ -336,11 +294,11 @@ std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 low.assign(raw[i]);
                 for (char& c : low) c = to_lower(c);  // raw words hold ASCII letters only
-                const Sense s = senses.of(_bare(low), sense_of);
-                if (s.extinct) {
-                    if (!_extinct_name(raw, i)) extinct.add(s.stem);
-                } else if (s.creature) {
-                    creatures.add(s.stem);
+                const TokenFacts& f = cache.of(_bare(low));
+                if (f.extinct) {
+                    if (!_extinct_name(raw, i)) extinct.add(f.stem_text);
+                } else if (f.cls == "creature" && !v.CREATURE_HOMONYMS.contains(f.stem_text)) {
+                    creatures.add(f.stem_text);
                 }
             }
         }
@@ -416,37 +374,19 @@ std::string most_used(const std::map<std::string, long>& counts) {
 }
 
 // Walks the creature words of every body with the word before each: `visit(stem, before, dead chunk)`.
-// The stem of a creature word, or "" for any other word.
-std::string_view creature_stem(const Vocabulary& v, std::string_view w) {
-    return creature_token(v, w) ? stem_view(v, w) : std::string_view{};
-}
-
 template <class Visit>
 void each_creature(const Bodies& bodies, Visit visit) {
     const Vocabulary& v = vocabulary();
-    // A creature's stem ("" for any other word), and whether the word is a sign of death.
-    struct Word {
-        std::string_view stem;
-        bool death = false;
-    };
-    WordMemo<Word> words;
+    TokenCache cache(v);
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
-        bool dead = false;
-        std::vector<std::string_view> body_stems;
-        body_stems.reserve(toks.size());
-        for (const auto& t : toks) {
-            const Word word = words.of(t, [&](std::string_view w) {
-                return Word{creature_stem(v, w), v.DEATH_SIGNS.contains(w)};
-            });
-            dead = dead || word.death;
-            body_stems.push_back(word.stem);
-        }
+        const bool dead = std::any_of(toks.begin(), toks.end(),
+                                      [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const std::string_view s = body_stems[i];
-            if (s.empty()) continue;
+            const TokenFacts& f = cache.of(toks[i]);
+            if (f.cls != "creature") continue;
             static const std::string none;
-            visit(s, i > 0 ? toks[i - 1] : none, dead);
+            visit(f.stem_text, i > 0 ? toks[i - 1] : none, dead);
         }
     }
 }
@@ -522,19 +462,19 @@ WordSet vessel_words(const Bodies& bodies, long min_mentions) {
 WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts gasket, plain;
-    WordMemo<std::string_view> stems;
+    TokenCache cache(v);
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const std::string_view s = stems.of(toks[i], [&](std::string_view w) { return creature_stem(v, w); });
-            if (s.empty()) continue;
+            const TokenFacts& f = cache.of(toks[i]);
+            if (f.cls != "creature") continue;
             const auto at = static_cast<std::ptrdiff_t>(i);
             const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
                                    then = tok_at(toks, at + 2);
             const bool fastening = v.DETERMINERS.contains(after) ||
                                    (v.GASKET_PREPS.contains(after) && v.DETERMINERS.contains(then)) ||
                                    v.VERB_CUES.contains(before);
-            (fastening ? gasket : plain).add(s);
+            (fastening ? gasket : plain).add(f.stem_text);
         }
     }
     WordSet out;

@@ -1,9 +1,8 @@
 #pragma once
 // What the era readers and the reject list's nature readers share: the stem of a word already cleaned, the
-// said test, a body's bare tokens and its plain quotes.
+// said test and the tally of a word list, a body's bare tokens and its plain quotes.
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -52,29 +51,6 @@ class WordPlaces {
     std::vector<std::uint64_t> hashes_;
 };
 
-// What one call works out for each distinct word it meets, worked out once per word.
-template <class V>
-class WordMemo {
-  public:
-    // The value for the word, made by `make(word)` the first time (the view it is given lives as long as the
-    // memo).
-    template <class Make>
-    V of(std::string_view w, Make make) {
-        const std::uint64_t h = WordPlaces::hash(w);
-        const std::size_t at = places_.find(w, h);
-        if (at != WordPlaces::NONE) return values_[at];
-        const std::string& key = keys_.emplace_back(w);
-        places_.add(key, h);
-        values_.push_back(make(std::string_view(key)));
-        return values_.back();
-    }
-
-  private:
-    std::deque<std::string> keys_;
-    WordPlaces places_;
-    std::vector<V> values_;
-};
-
 // The distinct words of a word list, each lower-cased and trimmed (blank entries skipped), with their
 // mentions and stems, in the order first said: a reader of a whole script's words looks each word up once.
 class Tally {
@@ -113,24 +89,6 @@ class Said {
 // The body with the curly apostrophe and double quotes made straight.
 std::string plain_quotes(std::string_view body);
 
-// Lower-casing can make an ASCII letter only of the dotted capital I and the Kelvin sign.
-inline bool lowers_to_ascii(std::string_view body) {
-    return body.find("\u0130") != std::string_view::npos || body.find("\u212A") != std::string_view::npos;
-}
-
-// Calls `f` with every raw token of the body, lower-cased, without its final "'s" (a view for the call).
-// Without the two characters above the words are cut as written and lower-cased letter by letter, as the
-// full mapping would.
-template <class F>
-void each_token(std::string_view body, F f) {
-    if (lowers_to_ascii(body)) return each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
-    std::string low;
-    each_raw(body, true, [&](std::string_view word) {
-        low.assign(word);
-        for (char& c : low) c = to_lower(c);
-        f(_bare(low));
-    });
-}
 // The body's raw tokens, lower-cased, each without a final "'s".
 std::vector<std::string> bare_tokens(std::string_view body);
 
