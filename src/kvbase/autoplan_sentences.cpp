@@ -1,0 +1,209 @@
+// The pass that ends every plan: each sentence of the script tied to exactly one search, and each card
+// rebuilt from the sentences it serves.
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "common/json.h"
+#include "common/text.h"
+#include "kvbase/autoplan.h"
+#include "kvbase/planner_text.h"
+#include "kvbase/searches.h"
+#include "kvbase/write_prompts.h"
+
+namespace kvbase::autoplan {
+
+using namespace planner_text;
+using write_prompts::text_of;
+
+bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
+    std::vector<std::string> said;
+    std::string text(sentence);
+    text += ' ';
+    text += before;
+    each_run(lowered(text), az, az, 3, [&](std::string_view w) {
+        if (std::find(said.begin(), said.end(), w) == said.end()) said.emplace_back(w);
+    });
+    const WordSet& said_off = planner_words().SAID_OFF;
+    bool found = false;
+    each_run(lowered(search), az, az, 3, [&](std::string_view w) {
+        if (found || said_off.contains(w) || off.contains(w)) return;
+        for (const std::string& s : said) {
+            const bool search_short = w.size() <= s.size();
+            const std::string_view stem = search_short ? w : std::string_view(s);
+            const std::string_view full = search_short ? std::string_view(s) : w;
+            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) {
+                found = true;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+std::string without_office_words(std::string_view q) {
+    const WordSet& office = planner_words().OFFICE_WORDS;
+    Words kept;
+    for (std::string& w : split_ws(q))
+        if (!office.contains(w)) kept.push_back(std::move(w));
+    return kept.size() >= 2 ? join(kept) : std::string(q);
+}
+
+namespace {
+
+// A card's "start" as an integer: 1 when missing, zero or empty.
+long start_of(const Json& span) {
+    const Json* s = kv::json::member(&span, "start");
+    long n = 0;
+    if (s == nullptr || s->is_null()) return 1;
+    if (s->is_number()) n = s->is_number_float() ? static_cast<long>(s->get<double>()) : s->get<long>();
+    else if (s->is_boolean()) n = s->get<bool>() ? 1 : 0;
+    else if (s->is_string()) {
+        const auto parsed = kv::text::parse_int(s->get<std::string>());
+        if (s->get<std::string>().empty()) return 1;
+        if (!parsed) throw std::invalid_argument("a span's start is not a number: " + s->get<std::string>());
+        n = static_cast<long>(*parsed);
+    } else {
+        throw std::invalid_argument("a span's start is not a number");
+    }
+    return n == 0 ? 1 : n;
+}
+
+Words texts_of(const Json* list) {
+    Words out;
+    if (list != nullptr && list->is_array())
+        for (const Json& item : *list) out.push_back(text_of(item));
+    return out;
+}
+
+// The twin of the search asked at the film's hour among the card's searches, or the search itself.
+std::string twin_of(const std::string& search, const Words& card) {
+    const Words own = split_ws(search);
+    const std::string lead = search + " at ";
+    for (const std::string& q : card) {
+        if (!q.starts_with(lead)) continue;
+        const Words rest = split_ws(std::string_view(q).substr(lead.size()));
+        if (!rest.empty() && std::find(own.begin(), own.end(), rest.front()) == own.end()) return q;
+    }
+    return search;
+}
+
+}  // namespace
+
+Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<std::string>& order,
+                            const WordSet& off, const SentenceChunks& chunks) {
+    if (!spans.is_array()) return spans;
+    std::vector<std::size_t> mapped;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Json* sm = kv::json::member(&spans[i], "sentences");
+        if (sm != nullptr && sm->is_object() && !sm->empty()) mapped.push_back(i);
+    }
+    if (mapped.empty()) return spans;
+
+    auto chunk_of = [&](const std::string& key) -> std::optional<long> {
+        auto it = chunks.find(key);
+        if (it == chunks.end() || it->second == 0) return std::nullopt;
+        return it->second;
+    };
+    // Home cards (by position in `mapped`), the cards' own searches and starts.
+    std::unordered_map<std::string, std::size_t> home;
+    std::vector<Words> queries;
+    std::vector<std::pair<long, std::size_t>> starts;
+    for (std::size_t m = 0; m < mapped.size(); ++m) {
+        const Json& span = spans[mapped[m]];
+        for (const auto& [search, list] : span["sentences"].items()) {
+            (void)search;
+            for (const std::string& s : texts_of(&list)) home.emplace(searches::sentence_key(s), m);
+        }
+        queries.push_back(texts_of(kv::json::member(&span, "queries")));
+        starts.emplace_back(start_of(span), m);
+    }
+    std::sort(starts.begin(), starts.end());
+    auto card_at = [&](long chunk) {
+        std::size_t card = starts.front().second;
+        for (const auto& [start, m] : starts)
+            if (start <= chunk) card = m;
+        return card;
+    };
+    auto model_search = [&](const std::string& key) -> std::string {
+        const Json* entry = kv::json::member(&shots, key);
+        const Json* search = kv::json::member(entry, "search");
+        return search == nullptr ? std::string() : kv::text::strip(text_of(*search));
+    };
+
+    std::unordered_map<std::string, std::string> chosen;
+    std::vector<std::vector<std::pair<std::string, std::string>>> members(mapped.size());
+    std::string prev_sentence, prev_search;
+    std::optional<long> prev_chunk;
+    for (const std::string& sentence : order) {
+        const std::string key = searches::sentence_key(sentence);
+        const std::optional<long> chunk = chunk_of(key);
+        std::optional<std::size_t> card;
+        if (auto h = home.find(key); h != home.end())
+            card = h->second;
+        else if (chunk)
+            card = card_at(*chunk);
+        if (!card) {
+            prev_sentence = sentence;
+            continue;
+        }
+        const Words& card_searches = queries[*card];
+        const std::string model = model_search(key);
+        std::string search;
+        if (!model.empty() && _names_said(model, sentence, prev_sentence, off)) {
+            search = model;
+        } else {
+            for (const std::string& q : card_searches)
+                if (!q.empty() && _names_said(q, sentence, {}, off)) {
+                    search = q;
+                    break;
+                }
+            if (search.empty() && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
+            if (search.empty()) search = model;
+            if (search.empty() && !card_searches.empty()) search = card_searches.front();
+            if (!search.empty()) search = twin_of(search, card_searches);
+        }
+        search = without_office_words(search);
+        if (!search.empty() && chosen.find(key) == chosen.end()) {
+            chosen.emplace(key, search);
+            members[*card].emplace_back(sentence, search);
+            prev_search = search;
+        }
+        prev_sentence = sentence;
+        prev_chunk = chunk;
+    }
+
+    for (std::size_t m = 0; m < mapped.size(); ++m) {
+        Json& span = spans[mapped[m]];
+        Json smap = Json::object();
+        Words searches;
+        for (const auto& [sentence, search] : members[m]) {
+            if (!smap.contains(search)) {
+                smap[search] = Json::array();
+                searches.push_back(search);
+            }
+            smap[search].push_back(sentence);
+        }
+        if (members[m].empty() && !queries[m].empty()) searches = {queries[m].front()};
+        span["sentences"] = std::move(smap);
+        span["queries"] = searches;
+        Json* passages = span.contains("passages") ? &span["passages"] : nullptr;
+        if (passages == nullptr || !passages->is_object()) continue;
+        Json remade = Json::object();
+        for (const std::string& q : searches) {
+            std::set<long> at;
+            for (const auto& [sentence, search] : members[m])
+                if (search == q)
+                    if (auto c = chunk_of(searches::sentence_key(sentence))) at.insert(*c);
+            if (at.empty())
+                if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
+                    for (const Json& c : *old)
+                        if (c.is_number()) at.insert(c.get<long>());
+            remade[q] = Json(std::vector<long>(at.begin(), at.end()));
+        }
+        *passages = std::move(remade);
+    }
+    return spans;
+}
+
+}  // namespace kvbase::autoplan
