@@ -16,29 +16,43 @@ namespace kvbase::autoplan {
 using namespace planner_text;
 using write_prompts::text_of;
 
-bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
+namespace {
+
+// The [a-z] words of three letters or more of the texts, lower-cased.
+std::vector<std::string> said_words_of(std::string_view sentence, std::string_view before) {
     std::vector<std::string> said;
-    std::string text(sentence);
-    text += ' ';
-    text += before;
-    each_run(lowered(text), az, az, 3, [&](std::string_view w) {
-        if (std::find(said.begin(), said.end(), w) == said.end()) said.emplace_back(w);
-    });
+    for (std::string_view t : {sentence, before})
+        each_run(scan_lowered(t), az, az, 3, [&](std::string_view w) { said.emplace_back(w); });
+    return said;
+}
+
+// The words of a search that can name a thing said: [a-z] words of three letters or more, less the words of
+// _SAID_OFF and of the place.
+std::vector<std::string> naming_words(std::string_view search, const WordSet& off) {
     const WordSet& said_off = planner_words().SAID_OFF;
-    bool found = false;
-    each_run(lowered(search), az, az, 3, [&](std::string_view w) {
-        if (found || said_off.contains(w) || off.contains(w)) return;
+    std::vector<std::string> out;
+    each_run(scan_lowered(search), az, az, 3, [&](std::string_view w) {
+        if (!said_off.contains(w) && !off.contains(w)) out.emplace_back(w);
+    });
+    return out;
+}
+
+// A naming word that shares its first five letters (or the whole of the shorter word) with a said word.
+bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string>& said) {
+    for (const std::string& w : naming)
         for (const std::string& s : said) {
             const bool search_short = w.size() <= s.size();
-            const std::string_view stem = search_short ? w : std::string_view(s);
-            const std::string_view full = search_short ? std::string_view(s) : w;
-            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) {
-                found = true;
-                return;
-            }
+            const std::string_view stem = search_short ? std::string_view(w) : std::string_view(s);
+            const std::string_view full = search_short ? std::string_view(s) : std::string_view(w);
+            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) return true;
         }
-    });
-    return found;
+    return false;
+}
+
+}  // namespace
+
+bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
+    return names_said_in(naming_words(search, off), said_words_of(sentence, before));
 }
 
 std::string without_office_words(std::string_view q) {
@@ -90,7 +104,8 @@ std::string twin_of(const std::string& search, const Words& card) {
 
 }  // namespace
 
-Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<std::string>& order,
+Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
+                            const std::vector<std::string>& order,
                             const WordSet& off, const SentenceChunks& chunks) {
     if (!spans.is_array()) return spans;
     std::vector<std::size_t> mapped;
@@ -108,6 +123,7 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
     // Home cards (by position in `mapped`), the cards' own searches and starts.
     std::unordered_map<std::string, std::size_t> home;
     std::vector<Words> queries;
+    std::vector<std::vector<std::vector<std::string>>> naming_of;  // each card search's naming words
     std::vector<std::pair<long, std::size_t>> starts;
     for (std::size_t m = 0; m < mapped.size(); ++m) {
         const Json& span = spans[mapped[m]];
@@ -116,6 +132,9 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
             for (const std::string& s : texts_of(&list)) home.emplace(searches::sentence_key(s), m);
         }
         queries.push_back(texts_of(kv::json::member(&span, "queries")));
+        std::vector<std::vector<std::string>> naming;
+        for (const std::string& q : queries.back()) naming.push_back(naming_words(q, off));
+        naming_of.push_back(std::move(naming));
         starts.emplace_back(start_of(span), m);
     }
     std::sort(starts.begin(), starts.end());
@@ -126,9 +145,8 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         return card;
     };
     auto model_search = [&](const std::string& key) -> std::string {
-        const Json* entry = kv::json::member(&shots, key);
-        const Json* search = kv::json::member(entry, "search");
-        return search == nullptr ? std::string() : kv::text::strip(text_of(*search));
+        auto it = shots.find(key);
+        return it == shots.end() ? std::string() : stripped(it->second);
     };
 
     std::unordered_map<std::string, std::string> chosen;
@@ -150,12 +168,13 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         const Words& card_searches = queries[*card];
         const std::string model = model_search(key);
         std::string search;
-        if (!model.empty() && _names_said(model, sentence, prev_sentence, off)) {
+        if (!model.empty() && names_said_in(naming_words(model, off), said_words_of(sentence, prev_sentence))) {
             search = model;
         } else {
-            for (const std::string& q : card_searches)
-                if (!q.empty() && _names_said(q, sentence, {}, off)) {
-                    search = q;
+            const std::vector<std::string> said = said_words_of(sentence, {});
+            for (std::size_t i = 0; i < card_searches.size(); ++i)
+                if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said)) {
+                    search = card_searches[i];
                     break;
                 }
             if (search.empty() && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;

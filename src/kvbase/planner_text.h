@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "kvbase/searches_sentences.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::planner_text {
@@ -53,22 +54,17 @@ inline std::string lowered(std::string_view s) {
     return visual_words::detail::lowered(s);
 }
 
+// The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches_sentences.h).
+inline std::string scan_lowered(std::string_view s) {
+    return searches::scan_lower(s);
+}
+
 // Python's split() and strip() (its white-space set).
 inline Words split_ws(std::string_view s) {
-    if (!visual_words::detail::is_ascii(s)) return kv::text::split(s);
-    Words out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && visual_words::detail::ascii_space(s[i])) ++i;
-        std::size_t j = i;
-        while (j < s.size() && !visual_words::detail::ascii_space(s[j])) ++j;
-        if (j > i) out.emplace_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
+    return searches::split_words(s);
 }
 inline std::string stripped(std::string_view s) {
-    return visual_words::detail::stripped(s);
+    return searches::strip_text(s);
 }
 
 inline std::string join(const Words& words, std::string_view sep = " ") {

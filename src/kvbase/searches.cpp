@@ -204,7 +204,7 @@ SentenceTexts shot_searches(const Json& shots) {
 WordSet said_set(const std::vector<std::string>& bodies) {
     WordSet said;
     for (const std::string& body : bodies)
-        each_run(lowered(body), az, az, 1, [&](std::string_view w) {
+        each_run(scan_lowered(body), az, az, 1, [&](std::string_view w) {
             if (said.contains(w)) return;
             said.insert(w);
             said.insert(vw::stem(w));
@@ -236,7 +236,7 @@ bool is_thing(std::string_view word, const WordSet& said, bool space) {
 Words clean(std::string_view phrase, const WordSet& said, bool space) {
     static const kv::re::Pattern lone_s{ART_S};
     const SearchWords& sw = search_words();
-    std::string low = lowered(phrase);
+    std::string low = scan_lowered(phrase);
     if (low.find('s') != std::string::npos) low = lone_s.sub(" ", low);
     Words kept;
     each_run(low, az, az, 1, [&](std::string_view w) {
@@ -375,7 +375,7 @@ std::string anchored(const Words& words, std::string_view anchor, bool named, st
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space) {
     const SearchWords& sw = search_words();
     Words kept;
-    each_run(lowered(scene), az, az, 1, [&](std::string_view w) {
+    each_run(scan_lowered(scene), az, az, 1, [&](std::string_view w) {
         if (kept.size() < 3 && !sw.STOP.contains(w)) kept.emplace_back(w);
     });
     if (kept.empty()) return {};

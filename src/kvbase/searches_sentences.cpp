@@ -5,20 +5,96 @@
 
 namespace kvbase::searches {
 
+namespace {
+
+// The length in bytes of the white-space character at `i` (Python's set), or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (n == 1 || i + n > s.size()) return 0;
+    const std::u32string cps = kv::text::to_code_points(s.substr(i, n));
+    return cps.size() == 1 && kv::text::is_space_char(cps[0]) ? n : 0;
+}
+
+// The length of the white-space character that ends at `end`, or 0.
+std::size_t space_before(std::string_view s, std::size_t end) {
+    for (std::size_t n = 1; n <= 4 && n <= end; ++n) {
+        const auto c = static_cast<unsigned char>(s[end - n]);
+        if (n == 1 && c < 0x80) return space_at(s, end - 1);
+        if ((c & 0xC0) != 0x80) return space_at(s, end - n) == n ? n : 0;  // a lead byte
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size())
+            if (std::size_t n = space_at(s, i))
+                i += n;
+            else
+                break;
+        std::size_t j = i;
+        while (j < s.size() && space_at(s, j) == 0) ++j;
+        if (j > i) out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::string strip_text(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e)
+        if (std::size_t n = space_at(s, b))
+            b += n;
+        else
+            break;
+    while (e > b)
+        if (std::size_t n = space_before(s, e))
+            e -= n;
+        else
+            break;
+    return std::string(s.substr(b, e - b));
+}
+
 std::vector<std::string> split_sentences(std::string_view text) {
     static const kv::re::Pattern end{_SENTENCE_END};
     std::vector<std::string> out;
-    const std::string stripped = kv::text::strip(text);
+    const std::string stripped = strip_text(text);
     if (stripped.empty()) return out;
     for (const auto& piece : end.split(stripped)) {
-        std::string p = kv::text::strip(piece);
+        std::string p = strip_text(piece);
         if (!p.empty()) out.push_back(std::move(p));
     }
     return out;
 }
 
+std::string scan_lower(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (c == '\xC4' && i + 1 < s.size() && s[i + 1] == '\xB0') {
+            out += "i\xCC\x87";
+            ++i;
+        } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x84' && s[i + 2] == '\xAA') {
+            out += 'k';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string sentence_key(std::string_view text) {
-    const std::string low = kv::text::lower(text);
+    const std::string low = scan_lower(text);
     std::string key;
     std::size_t i = 0;
     while (i < low.size()) {
