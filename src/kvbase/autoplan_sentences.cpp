@@ -150,7 +150,11 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     };
 
     std::unordered_map<std::string, std::string> chosen;
-    std::vector<std::vector<std::pair<std::string, std::string>>> members(mapped.size());
+    struct Member {
+        std::string sentence, search;
+        std::optional<long> chunk;
+    };
+    std::vector<std::vector<Member>> members(mapped.size());
     std::string prev_sentence, prev_search;
     std::optional<long> prev_chunk;
     for (const std::string& sentence : order) {
@@ -185,7 +189,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         search = without_office_words(search);
         if (!search.empty() && chosen.find(key) == chosen.end()) {
             chosen.emplace(key, search);
-            members[*card].emplace_back(sentence, search);
+            members[*card].push_back({sentence, search, chunk});
             prev_search = search;
         }
         prev_sentence = sentence;
@@ -196,7 +200,8 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         Json& span = spans[mapped[m]];
         Json smap = Json::object();
         Words searches;
-        for (const auto& [sentence, search] : members[m]) {
+        for (const auto& [sentence, search, chunk] : members[m]) {
+            (void)chunk;
             if (!smap.contains(search)) {
                 smap[search] = Json::array();
                 searches.push_back(search);
@@ -211,9 +216,8 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         Json remade = Json::object();
         for (const std::string& q : searches) {
             std::set<long> at;
-            for (const auto& [sentence, search] : members[m])
-                if (search == q)
-                    if (auto c = chunk_of(searches::sentence_key(sentence))) at.insert(*c);
+            for (const Member& member : members[m])
+                if (member.search == q && member.chunk) at.insert(*member.chunk);
             if (at.empty())
                 if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
                     for (const Json& c : *old)

@@ -237,7 +237,18 @@ Words clean(std::string_view phrase, const WordSet& said, bool space) {
     static const kv::re::Pattern lone_s{ART_S};
     const SearchWords& sw = search_words();
     std::string low = scan_lowered(phrase);
-    if (low.find('s') != std::string::npos) low = lone_s.sub(" ", low);
+    if (vw::detail::is_ascii(low)) {
+        // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
+        auto word_char = [&](std::size_t i) {
+            const char c = low[i];
+            return az09(c) || (c >= 'A' && c <= 'Z') || c == '_';
+        };
+        for (std::size_t i = 0; i < low.size(); ++i)
+            if (low[i] == 's' && (i == 0 || !word_char(i - 1)) && (i + 1 == low.size() || !word_char(i + 1)))
+                low[i] = ' ';
+    } else if (low.find('s') != std::string::npos) {
+        low = lone_s.sub(" ", low);
+    }
     Words kept;
     each_run(low, az, az, 1, [&](std::string_view w) {
         const std::size_t n = w.size();
