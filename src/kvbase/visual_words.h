@@ -628,4 +628,130 @@ bool generic_for(std::string_view word, bool space = false);
 // A word of the earth's interior, in any form the stemmer brings back to it.
 bool is_deep_earth(std::string_view word);
 
+// ---- World readers: what a script's own words say of its world, its place, its title and its stock ----
+// Pure functions of their arguments and of the tables: any thread may call them at any time.
+
+// The chunk bodies a reader is given, in any shape `_as_bodies` reads (one text, a list of texts, a list of
+// single words, a said counter's keys).
+class Bodies {
+  public:
+    Bodies(std::string_view text) : list_(_as_bodies(text)) {}
+    Bodies(const char* text) : list_(_as_bodies(text)) {}
+    Bodies(const std::string& text) : list_(_as_bodies(text)) {}
+    Bodies(const std::vector<std::string>& items) : list_(_as_bodies(items)) {}
+    Bodies(const Counts& said) : list_(_as_bodies(said)) {}
+    const std::vector<std::string>& list() const { return list_; }
+
+  private:
+    std::vector<std::string> list_;
+};
+
+// Calls `f` with every token of the name pattern in the text, in order, after the curly quotes are made
+// plain: a capitalised word, a lower-case word, or one mark of ".!?;:,\"()". Each view lives for the call.
+void each_name_token(std::string_view text, const std::function<void(std::string_view)>& f);
+// Every run of the letters a to z in the text once lower-cased.
+std::vector<std::string> az_words(std::string_view text);
+
+// The inside of the earth: two of its three layers said at the floor, five mentions of its words in all.
+bool deep_earth_topic(const Bodies& bodies, long min_mentions = 1);
+// The deep sea: a strong word of the deep, three distinct stems of the deep, eight mentions.
+bool deep_sea_topic(const Bodies& bodies, long min_mentions = 1);
+// The stock search for a word of the earth's interior ("core" is "molten lava"), or "".
+std::string deep_earth_kind(std::string_view word);
+// The second search beside an interior search, or "".
+std::string deep_earth_second(std::string_view kind);
+// The reading's place and things put the film under the water.
+bool underwater_place(std::string_view place, const std::vector<std::string>& things = {});
+
+// The under-world names a script's footage is never refused for: every name of each family whose sign it
+// says.
+WordSet under_free(const std::vector<std::string>& said_words);
+// The general scene's moods whose words the script says, in table order; none indoors.
+std::vector<std::string> general_scene(const std::function<bool(std::string_view)>& said,
+                                       bool outdoors = true);
+// The signs of each known family, the families in character order, each list a new copy.
+std::map<std::string, WordList> apart_signs(const std::vector<std::string>& families);
+
+// The cosmos: four distinct cosmos stems, cosmos mentions at least 0.08 times the setting mentions.
+bool space_topic(const std::vector<std::string>& words);
+// The event of the sky or the weather the topic names, or "".
+std::string topic_phenomenon(std::string_view topic);
+// "Moon" with its capital inside a sentence: the Earth's Moon by its proper name.
+bool _proper_moon(std::string_view text);
+// The moon of a cosmos script is the Earth's Moon.
+bool moon_is_earths(const Bodies& bodies, const SaidCounter& counts, long min_mentions = 1);
+bool moon_is_earths(const Bodies& bodies, const SaidSet& counts, long min_mentions = 1);
+// The reading's place is a place of the cosmos.
+bool cosmos_place(std::string_view place);
+
+// The hour a title names ("night" before "dusk" before "dawn"), or "".
+std::string title_hour(std::string_view title);
+// The title names a past era.
+bool title_past(std::string_view title);
+
+// The stock categories a list of words hits: occurrences and distinct stems per category, only categories
+// hit.
+struct CategoryHits {
+    Counts occurrences;
+    std::map<std::string, WordSet, std::less<>> stems;
+};
+CategoryHits _category_hits(const std::vector<std::string>& words);
+// The film's stock categories, most important first.
+std::vector<std::string> pixabay_categories(
+    const std::vector<std::string>& words, const std::vector<std::string>& creatures = {},
+    int limit = PIXABAY_CATEGORY_LIMIT, int min_words = PIXABAY_CATEGORY_MIN_WORDS,
+    const std::vector<std::string>& extra = {}, double min_share = PIXABAY_CATEGORY_SHARE,
+    std::string_view world = "", const std::vector<std::string>& first = {});
+// The categories one card's subject words hit, most hits first, at most `limit`.
+std::vector<std::string> card_categories(const std::vector<std::string>& words, int limit = 3);
+
+// The script is set in the human world: a floor of marks by breadth or depth, and a quarter of the words
+// that say where it is.
+bool human_topic(const Bodies& bodies_or_words, long min_mentions = 1);
+// Of the words that say where the script is, the share that are marks of the human world.
+double human_share(const Bodies& bodies_or_words, long min_mentions = 1, bool placed = false);
+// The traces the script says as its own place ("the garden", "its walls"), by token.
+Counts placed_traces(const Bodies& bodies);
+// The creature mentions by stem, less homonyms and the stems of `skip`.
+Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet& skip = {});
+
+// The marks and the traces of the human world the script says, by token as said, in first-counted order.
+// `min_mentions` is the caller's floor; every mention is counted.
+struct HumanMarks {
+    Counts marks, traces;
+};
+HumanMarks human_marks(const Bodies& bodies, long min_mentions = 1);
+// The mentions of human words that say nothing (figures, homonyms, marks not said as things), by stem.
+Counts unsaid_human(const Bodies& bodies);
+// The token is written with a capital as the name of a thing ("the Wall", "the Great Wall").
+bool _named_thing(std::span<const std::string> toks, const std::vector<bool>& caps, std::size_t i);
+// A determiner stands before the token, or one place article between.
+bool _determined(std::span<const std::string> toks, std::size_t i);
+// Said as a thing: determined, and no measure word after it.
+bool _a_thing(std::span<const std::string> toks, std::size_t i);
+// The station of a research or weather station.
+bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i);
+
+// How often the word stands directly before a noun the tables know.
+long said_as_thing(const Bodies& bodies, std::string_view word);
+
+// The human world's own named place and its ranked rivals.
+struct RankedPlace {
+    std::string name;
+    long signals = 0;
+    long mentions = 0;
+    bool operator==(const RankedPlace&) const = default;
+};
+struct PlaceAnchor {
+    std::string name;                 // the best-ranked name, or ""
+    std::vector<RankedPlace> ranked;  // at most six, best first
+};
+PlaceAnchor place_anchor(std::string_view text, long min_count = 1, std::string_view topic = "",
+                         const std::vector<std::string>& stop = {});
+
+// The creature stems the script says as persons' titles or as emblems rather than as living creatures.
+WordSet emblem_creatures(const Bodies& bodies, long min_mentions = 1);
+// The unreal family's words said as carvings and ornaments, each with its sorted cue words.
+OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions = 1);
+
 }  // namespace kvbase::visual_words
