@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "kvbase/visual_words.h"
+#include "era_bans_shape.h"
 #include "planner_script.h"
 
 namespace vw = kvbase::visual_words;
@@ -108,6 +109,18 @@ void BM_WorldReaders_FullScript(benchmark::State& state) {
     state.counters["words"] = static_cast<double>(counted.size());
 }
 BENCHMARK(BM_WorldReaders_FullScript)->Unit(benchmark::kMillisecond);
+
+// Every era reader and nature reader of the reject list once over the whole script, as the builder calls them.
+void BM_EraAndBans_FullScript(benchmark::State& state) {
+    const kvbench::EraBansInput in = kvbench::era_bans_input(kvbench::planner_script(), "Venice at night");
+    for (auto _ : state) {
+        auto answers = kvbench::era_bans_answers(in);
+        benchmark::DoNotOptimize(answers);
+    }
+    state.counters["words"] = static_cast<double>(in.words.size());
+}
+BENCHMARK(BM_EraAndBans_FullScript)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

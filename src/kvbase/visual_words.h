@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -753,5 +754,136 @@ PlaceAnchor place_anchor(std::string_view text, long min_count = 1, std::string_
 WordSet emblem_creatures(const Bodies& bodies, long min_mentions = 1);
 // The unreal family's words said as carvings and ornaments, each with its sorted cue words.
 OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions = 1);
+
+// ---- Era readers and nature bans ----
+// The era, deep-past and creature-sense readers of a script, and the nature side of the footage reject list.
+// A reader of "bodies" takes the chunk bodies in any shape `Bodies` reads (a flat list of single words is one
+// body); a reader of "words" takes a word list, one entry per mention, each lower-cased and trimmed and
+// skipped when blank. A list given as a pointer may be absent (null), which is not the same as empty.
+
+// "past", "modern" or "" for a script of the human world: its signs of either age, each said at least
+// `min_mentions` times, and the century it names.
+std::string era_of(const Bodies& bodies, long min_mentions = 1);
+// The age word at `i` stands before a noun of the past or of the human world (Roman soldiers).
+bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i);
+// A past that was filmed: a dated year of the camera's age (counted only when `age` is absent, empty or
+// "victorian") or a word of the modern wars and liners, either said at least `min_mentions` times.
+bool modern_past(const Bodies& bodies, long min_mentions = 1,
+                 std::optional<std::string_view> age = std::nullopt);
+
+// The age word of a past script ("roman", "viking", "medieval", ...) or "".
+std::string era_tail(const Bodies& bodies, std::string_view anchor = {});
+// The demonym that may prove the place beside its name, or "".
+std::string place_demonym(const Bodies& bodies, std::string_view anchor = {});
+// A people's adjective the script puts before a noun twice or more (most said, then alphabetical), or "";
+// `first` holds the anchor's lower-cased words.
+std::string _grammar_demonym(const std::vector<std::string>& bodies, const std::vector<std::string>& first = {});
+
+// The script's extinct mentions and its other creature mentions, each counted by stem.
+std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies);
+// The extinct word at `i` of a sentence's words (case kept) is part of a capitalised name (Mammoth Cave).
+bool _extinct_name(std::span<const std::string> raw, std::size_t i);
+// The script is set in the deep past.
+bool extinct_topic(const Bodies& bodies, long min_mentions = 1);
+// The age word of the deep past the script says most ("jurassic"), else "prehistoric".
+std::string past_tail(const Bodies& bodies);
+// "dinosaur" for a dinosaur's name, else "prehistoric".
+std::string extinct_kind(std::string_view word);
+
+// Creature stem -> qualifier of the creatures said as creatures of the past (the cave lion), in the order
+// each was first counted qualified: for a script of the deep past, and for one that is not.
+OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions = 1);
+OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions = 1);
+
+// The ship's parts that are place words, for a script set on a ship; else empty.
+WordSet vessel_words(const Bodies& bodies, long min_mentions = 1);
+// The creature stems the script says as a fastening or a verb (the seals of the hatch, they bear).
+WordSet gasket_creatures(const Bodies& bodies, long min_mentions = 1);
+
+// Every cleaned word whose stem is said at least `min_mentions` times, with that stem.
+SaidSet _said_set(const std::vector<std::string>& words, long min_mentions = 1);
+// The climate the words point to ("polar", "desert", "tropical", "savanna") or "".
+std::string climate_of(const std::vector<std::string>& words);
+long warm_season_mentions(const std::vector<std::string>& words);
+long green_mentions(const std::vector<std::string>& words);
+// The climate's opposites and its vegetation, in table order (empty without a climate).
+WordList climate_bans(const std::vector<std::string>& words);
+WordList climate_green(const std::vector<std::string>& words);
+// The climate's look; empty for "" and for a climate without one. Any other name throws std::out_of_range.
+WordSet climate_look(std::string_view name);
+// The climate's signs (without its weak ones when `weak`), sorted and joined by single spaces. A name that
+// is not a climate throws std::out_of_range.
+std::string signs_only(std::string_view name, bool weak = false);
+
+// The forms of every kin of a landform word.
+WordSet landform_kin(std::string_view word);
+bool kin_said(std::string_view word, const SaidSet& said);
+// The word is the judge's word for a green word the script says (the judge calls a meadow a field).
+bool green_kin_said(std::string_view word, const SaidSet& said);
+// A form of the look word, or one of its look kin, is said.
+bool _look_said(std::string_view w, const SaidSet& said);
+// The landforms the script neither says, implies nor half-says, in table order.
+WordList landform_bans(const std::vector<std::string>& script_words, long min_mentions = 1,
+                       const std::vector<std::string>* literal = nullptr);
+
+// Every form a page may name the creatures by, sorted by character code.
+WordList creature_forms(const std::vector<std::string>& creatures);
+// What the place is: the climate's look, or without a climate the forest and grass families its words
+// name. A name that is not a climate throws std::out_of_range.
+WordSet place_look(std::string_view name, const std::vector<std::string>& place_words = {});
+// The sign list of a known climate's "unless" entries. A name that is not a climate throws
+// std::out_of_range.
+std::string _signs_tail(std::string_view name, const std::vector<std::string>& creatures = {},
+                        const std::vector<std::string>& extra = {});
+// The climate's own "unless" entries (the polar beach and water words).
+WordList climate_unless(const std::vector<std::string>& words, const std::vector<std::string>& creatures = {},
+                        const std::vector<std::string>& extra = {});
+
+// The water words, plants and landforms of every land: (plain entries, "except" entries).
+std::pair<WordList, WordList> place_except(const std::vector<std::string>& words,
+                                           const std::vector<std::string>& landforms = {},
+                                           const std::vector<std::string>* literal = nullptr,
+                                           long min_mentions = 1, const std::vector<std::string>& place = {},
+                                           const std::vector<std::string>* settings = nullptr,
+                                           const std::vector<std::string>& extra = {},
+                                           const std::vector<std::string>& creatures = {});
+std::pair<WordList, WordList> climate_except(const std::vector<std::string>& words,
+                                             const std::vector<std::string>& landforms = {},
+                                             const std::vector<std::string>* literal = nullptr,
+                                             long min_mentions = 1);
+
+// The climate's unsaid words: (plain entries, "unless" entries).
+std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& words,
+                                             const std::vector<std::string>& creatures = {},
+                                             long min_mentions = 1, const std::vector<std::string>& extra = {});
+// Every lexicon creature the script never names: "X unless @creatures", or X alone for an episode without
+// creatures, alphabetical.
+WordList creature_conditionals(const std::vector<std::string>& script_words,
+                               const std::vector<std::string>& creatures = {}, long min_mentions = 1);
+
+// Entry -> its conditional entry, for the made things (and card heads) a nature script says.
+OrderedMap<std::string> made_conditionals(const std::vector<std::string>& bans,
+                                          const std::vector<std::string>& script_words,
+                                          const std::vector<std::string>& creatures = {},
+                                          const std::vector<std::string>& extra = {}, long min_mentions = 1,
+                                          const std::vector<std::string>* literal = nullptr,
+                                          const std::vector<std::string>& place = {},
+                                          const Counts* unsaid = nullptr,
+                                          const std::vector<std::string>& heads = {});
+
+// The things (as passed) that name a thing made by people.
+WordList made_things_among(const std::vector<std::string>& things);
+// The plain entries that name a built thing of a human world's place, each once.
+WordList built_words_of(const std::vector<std::string>& bans);
+// A cosmos script says a made place of a colony SETTLED_MENTIONS times or more.
+bool settled_cosmos(const SaidCounter& said, long min_mentions = 1);
+bool settled_cosmos(const SaidSet& said, long min_mentions = 1);
+
+// The adjective and land of each land a title names, in the title's order.
+WordList title_lands(std::string_view title);
+// The adjective and land of every other land a film of that title must not show.
+WordList other_lands(std::string_view title, const std::vector<std::string>& said = {});
+// The words of the way the ridden vehicles run on.
+WordSet ridden_way(const std::vector<std::string>& ridden);
 
 }  // namespace kvbase::visual_words
