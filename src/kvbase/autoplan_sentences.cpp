@@ -18,11 +18,10 @@ using write_prompts::text_of;
 
 namespace {
 
-// The [a-z] words of three letters or more of the texts, lower-cased.
-std::vector<std::string> said_words_of(std::string_view sentence, std::string_view before) {
+// The [a-z] words of three letters or more of a text, lower-cased.
+std::vector<std::string> said_words_of(std::string_view text) {
     std::vector<std::string> said;
-    for (std::string_view t : {sentence, before})
-        each_run(scan_lowered(t), az, az, 3, [&](std::string_view w) { said.emplace_back(w); });
+    each_run(scan_lowered(text), az, az, 3, [&](std::string_view w) { said.emplace_back(w); });
     return said;
 }
 
@@ -52,11 +51,16 @@ bool names_said_in(const std::vector<std::string>& naming, const std::vector<std
 }  // namespace
 
 bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
-    return names_said_in(naming_words(search, off), said_words_of(sentence, before));
+    const std::vector<std::string> naming = naming_words(search, off);
+    return names_said_in(naming, said_words_of(sentence)) || names_said_in(naming, said_words_of(before));
 }
 
 std::string without_office_words(std::string_view q) {
     const WordSet& office = planner_words().OFFICE_WORDS;
+    bool any = false;
+    each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
+             [&](std::string_view w) { any = any || office.contains(w); });
+    if (!any) return std::string(q);  // every office word is a lower-case run of four letters or more
     Words kept;
     for (std::string& w : split_ws(q))
         if (!office.contains(w)) kept.push_back(std::move(w));
@@ -92,10 +96,10 @@ Words texts_of(const Json* list) {
 
 // The twin of the search asked at the film's hour among the card's searches, or the search itself.
 std::string twin_of(const std::string& search, const Words& card) {
-    const Words own = split_ws(search);
     const std::string lead = search + " at ";
     for (const std::string& q : card) {
         if (!q.starts_with(lead)) continue;
+        const Words own = split_ws(search);
         const Words rest = split_ws(std::string_view(q).substr(lead.size()));
         if (!rest.empty() && std::find(own.begin(), own.end(), rest.front()) == own.end()) return q;
     }
@@ -155,7 +159,8 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         std::optional<long> chunk;
     };
     std::vector<std::vector<Member>> members(mapped.size());
-    std::string prev_sentence, prev_search;
+    std::string prev_search;
+    std::vector<std::string> prev_said;  // the said words of the sentence before
     std::optional<long> prev_chunk;
     for (const std::string& sentence : order) {
         const std::string key = searches::sentence_key(sentence);
@@ -166,16 +171,17 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         else if (chunk)
             card = card_at(*chunk);
         if (!card) {
-            prev_sentence = sentence;
+            prev_said = said_words_of(sentence);
             continue;
         }
         const Words& card_searches = queries[*card];
         const std::string model = model_search(key);
         std::string search;
-        if (!model.empty() && names_said_in(naming_words(model, off), said_words_of(sentence, prev_sentence))) {
+        std::vector<std::string> said = said_words_of(sentence);
+        const std::vector<std::string> model_naming = naming_words(model, off);
+        if (!model.empty() && (names_said_in(model_naming, said) || names_said_in(model_naming, prev_said))) {
             search = model;
         } else {
-            const std::vector<std::string> said = said_words_of(sentence, {});
             for (std::size_t i = 0; i < card_searches.size(); ++i)
                 if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said)) {
                     search = card_searches[i];
@@ -192,7 +198,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
             members[*card].push_back({sentence, search, chunk});
             prev_search = search;
         }
-        prev_sentence = sentence;
+        prev_said = std::move(said);
         prev_chunk = chunk;
     }
 

@@ -152,28 +152,33 @@ const SearchWords& search_words() {
 
 // ---- chunk maps ----
 
-PhraseMap phrase_map(const Json& object) {
-    PhraseMap out;
+namespace {
+
+// The chunk-number keys of a JSON object with their values read by `value_of`.
+template <class V, class F>
+ChunkMap<V> chunk_map(const Json& object, F value_of) {
+    ChunkMap<V> out;
     if (!object.is_object()) return out;
     for (const auto& [key, value] : object.items()) {
         long n = 0;
-        if (!chunk_number(key, n)) continue;
-        Words list;
-        if (value.is_array())
-            for (const Json& item : value) list.push_back(text_of(item));
-        out.set(n, std::move(list));
+        if (chunk_number(key, n)) out.set(n, value_of(value));
     }
     return out;
 }
 
+}  // namespace
+
+PhraseMap phrase_map(const Json& object) {
+    return chunk_map<Words>(object, [](const Json& value) {
+        Words list;
+        if (value.is_array())
+            for (const Json& item : value) list.push_back(text_of(item));
+        return list;
+    });
+}
+
 SceneMap scene_map(const Json& object) {
-    SceneMap out;
-    if (!object.is_object()) return out;
-    for (const auto& [key, value] : object.items()) {
-        long n = 0;
-        if (chunk_number(key, n)) out.set(n, text_of(value));
-    }
-    return out;
+    return chunk_map<std::string>(object, [](const Json& value) { return text_of(value); });
 }
 
 Json to_json(const PhraseMap& phrases) {

@@ -27,19 +27,31 @@ std::size_t letters(std::string_view w) {
 struct SaidBy {
     std::unique_ptr<std::string> low;
     std::vector<std::string_view> words;  // sorted, distinct
-    unsigned kin = 0;
+    mutable unsigned kin = 0;
+    mutable bool kin_known = false;
 
     explicit SaidBy(std::string_view sentence) : low(std::make_unique<std::string>(scan_lowered(sentence))) {
         const vw::Vocabulary& v = vw::vocabulary();
+        words.reserve(low->size() / 3 + 4);
         each_run(*low, az, az, 1, [&](std::string_view w) {
             words.push_back(w);
-            words.push_back(v.stem_of(w));
+            const std::string_view s = v.stem_of(w);
+            if (s != w) words.push_back(s);
         });
         std::sort(words.begin(), words.end());
         words.erase(std::unique(words.begin(), words.end()), words.end());
-        const auto& families = kin_of();
-        for (std::string_view w : words)
-            if (auto it = families.find(w); it != families.end()) kin |= it->second;
+    }
+
+    // The SAID_KIN families among `wanted` (one bit each) that one of the sentence's words is in, looked
+    // up only for words that have a family.
+    bool kin_said(unsigned wanted) const {
+        if (!kin_known) {
+            const auto& families = kin_of();
+            for (std::string_view w : words)
+                if (auto it = families.find(w); it != families.end()) kin |= it->second;
+            kin_known = true;
+        }
+        return (kin & wanted) != 0;
     }
 
     // Word -> the SAID_KIN families (one bit each) that hold it.
@@ -81,7 +93,7 @@ std::vector<Wanted> wanted_of(const Words& words, const Words& place) {
 }
 
 bool said_one(const Wanted& w, const SaidBy& said) {
-    if (w.of_place || (w.kin & said.kin) != 0) return true;
+    if (w.of_place || (w.kin != 0 && said.kin_said(w.kin))) return true;
     return std::any_of(w.forms.begin(), w.forms.end(), [&](const std::string& f) { return said.has(f); });
 }
 
