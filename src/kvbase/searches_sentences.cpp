@@ -1,5 +1,7 @@
 #include "kvbase/searches_sentences.h"
 
+#include <algorithm>
+
 #include "common/re.h"
 #include "common/text.h"
 
@@ -94,22 +96,33 @@ std::string scan_lower(std::string_view s) {
 }
 
 std::string sentence_key(std::string_view text) {
-    const std::string low = scan_lower(text);
+    // One pass over the bytes, lower-casing as it goes (as scan_lower does); the key is ASCII, so its
+    // characters are its bytes, and the walk stops once the key is long enough to be cut.
     std::string key;
-    std::size_t i = 0;
-    while (i < low.size()) {
-        auto word = [&](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-        if (!word(low[i])) {
+    key.reserve(std::min(text.size(), SENTENCE_KEY_CHARS + 1));
+    bool in_run = false;
+    auto add = [&](char c) {
+        if (!in_run && !key.empty()) key += ' ';
+        key += c;
+        in_run = true;
+    };
+    for (std::size_t i = 0; i < text.size() && key.size() < SENTENCE_KEY_CHARS; ++i) {
+        const char c = text[i];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            add(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            add(static_cast<char>(c - 'A' + 'a'));
+        } else if (c == '\xC4' && i + 1 < text.size() && text[i + 1] == '\xB0') {
+            add('i');  // its combining dot then ends the run
+            in_run = false;
             ++i;
-            continue;
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x84' && text[i + 2] == '\xAA') {
+            add('k');
+            i += 2;
+        } else {
+            in_run = false;
         }
-        std::size_t j = i;
-        while (j < low.size() && word(low[j])) ++j;
-        if (!key.empty()) key += ' ';
-        key.append(low, i, j - i);
-        i = j;
     }
-    // The key is ASCII, so its characters are its bytes.
     if (key.size() > SENTENCE_KEY_CHARS) key.resize(SENTENCE_KEY_CHARS);
     return key;
 }
