@@ -92,11 +92,6 @@ constexpr std::string_view SLEEP_TAGS_LIST[] = {
     "documentary to fall asleep to", "insomnia relief", "sleep aid", "slow tv", "no music",
 };
 
-template <std::size_t N>
-WordSet set_of(const std::string_view (&words)[N]) {
-    return WordSet(std::vector<std::string_view>(words, words + N));
-}
-
 bool ascii_space(char c) {
     return vw::detail::ascii_space(c);
 }

@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "kvbase/searches_sentences.h"
+#include "kvbase/visual_words.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::planner_text {
@@ -83,6 +84,12 @@ inline std::string collapsed(std::string_view s) {
 
 inline bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A word set made once from a literal list.
+template <std::size_t N>
+visual_words::WordSet set_of(const std::string_view (&words)[N]) {
+    return visual_words::WordSet(std::vector<std::string_view>(words, words + N));
 }
 
 }  // namespace kvbase::planner_text

@@ -107,11 +107,6 @@ constexpr std::string_view CANDLE_KIN_LIST[] = {
     "candle", "candlelight", "candles", "candlestick", "candlesticks",
 };
 
-template <std::size_t N>
-WordSet set_of(const std::string_view (&words)[N]) {
-    return WordSet(std::vector<std::string_view>(words, words + N));
-}
-
 bool contains(const Words& words, std::string_view w) {
     return std::find(words.begin(), words.end(), w) != words.end();
 }
