@@ -36,10 +36,12 @@ std::vector<std::string> naming_words(std::string_view search, const WordSet& of
     return out;
 }
 
-// A naming word that shares its first five letters (or the whole of the shorter word) with a said word.
+// A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
+// the two always share their first letter.
 bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string>& said) {
     for (const std::string& w : naming)
         for (const std::string& s : said) {
+            if (s[0] != w[0]) continue;
             const bool search_short = w.size() <= s.size();
             const std::string_view stem = search_short ? std::string_view(w) : std::string_view(s);
             const std::string_view full = search_short ? std::string_view(s) : std::string_view(w);
@@ -126,6 +128,12 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     };
     // Home cards (by position in `mapped`), the cards' own searches and starts.
     std::unordered_map<std::string, std::size_t> home;
+    std::unordered_map<std::string, std::string> key_of;  // sentence text -> its key, each worked out once
+    auto sentence_key = [&](const std::string& text) -> const std::string& {
+        auto it = key_of.find(text);
+        if (it == key_of.end()) it = key_of.emplace(text, searches::sentence_key(text)).first;
+        return it->second;
+    };
     std::vector<Words> queries;
     std::vector<std::vector<std::vector<std::string>>> naming_of;  // each card search's naming words
     std::vector<std::pair<long, std::size_t>> starts;
@@ -133,7 +141,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         const Json& span = spans[mapped[m]];
         for (const auto& [search, list] : span["sentences"].items()) {
             (void)search;
-            for (const std::string& s : texts_of(&list)) home.emplace(searches::sentence_key(s), m);
+            for (const std::string& s : texts_of(&list)) home.emplace(sentence_key(s), m);
         }
         queries.push_back(texts_of(kv::json::member(&span, "queries")));
         std::vector<std::vector<std::string>> naming;
@@ -163,7 +171,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     std::vector<std::string> prev_said;  // the said words of the sentence before
     std::optional<long> prev_chunk;
     for (const std::string& sentence : order) {
-        const std::string key = searches::sentence_key(sentence);
+        const std::string& key = sentence_key(sentence);
         const std::optional<long> chunk = chunk_of(key);
         std::optional<std::size_t> card;
         if (auto h = home.find(key); h != home.end())

@@ -1,5 +1,6 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,7 @@ struct SaidBy {
         });
         std::sort(words.begin(), words.end());
         words.erase(std::unique(words.begin(), words.end()), words.end());
+        for (std::string_view w : words) seen[bit(w) >> 6] |= 1ULL << (bit(w) & 63);
     }
 
     // The SAID_KIN families among `wanted` (one bit each) that one of the sentence's words is in, looked
@@ -65,7 +67,17 @@ struct SaidBy {
         }();
         return map;
     }
-    bool has(std::string_view w) const { return std::binary_search(words.begin(), words.end(), w); }
+    bool has(std::string_view w) const {
+        const unsigned b = bit(w);
+        return (seen[b >> 6] & (1ULL << (b & 63))) != 0 && std::binary_search(words.begin(), words.end(), w);
+    }
+
+    // A cheap sketch of the words (first and last letter, length), so most words not said are told at once.
+    static unsigned bit(std::string_view w) {
+        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
+                                static_cast<unsigned>(w.back())) & 127u;
+    }
+    std::uint64_t seen[2] = {0, 0};
 };
 
 // A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the

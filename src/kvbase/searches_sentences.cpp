@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/re.h"
 #include "common/text.h"
 
 namespace kvbase::searches {
@@ -64,14 +63,25 @@ std::string strip_text(std::string_view s) {
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
-    static const kv::re::Pattern end{_SENTENCE_END};
+    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     std::vector<std::string> out;
     const std::string stripped = strip_text(text);
-    if (stripped.empty()) return out;
-    for (const auto& piece : end.split(stripped)) {
+    const std::string_view t = stripped;
+    auto keep = [&](std::string_view piece) {
         std::string p = strip_text(piece);
         if (!p.empty()) out.push_back(std::move(p));
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '.' && t[i] != '!' && t[i] != '?') continue;
+        std::size_t j = i + 1, n = 0;
+        while (j < t.size() && (n = space_at(t, j)) != 0) j += n;
+        if (j == i + 1) continue;
+        keep(t.substr(start, i + 1 - start));
+        start = j;
+        i = j - 1;
     }
+    if (start < t.size()) keep(t.substr(start));
     return out;
 }
 
