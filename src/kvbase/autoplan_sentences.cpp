@@ -98,11 +98,12 @@ Words texts_of(const Json* list) {
 
 // The twin of the search asked at the film's hour among the card's searches, or the search itself.
 std::string twin_of(const std::string& search, const Words& card) {
-    const std::string lead = search + " at ";
+    constexpr std::string_view at = " at ";
     for (const std::string& q : card) {
-        if (!q.starts_with(lead)) continue;
+        const std::string_view v = q;
+        if (!v.starts_with(search) || v.substr(search.size(), at.size()) != at) continue;
         const Words own = split_ws(search);
-        const Words rest = split_ws(std::string_view(q).substr(lead.size()));
+        const Words rest = split_ws(v.substr(search.size() + at.size()));
         if (!rest.empty() && std::find(own.begin(), own.end(), rest.front()) == own.end()) return q;
     }
     return search;

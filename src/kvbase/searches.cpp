@@ -203,11 +203,12 @@ SentenceTexts shot_searches(const Json& shots) {
 
 WordSet said_set(const std::vector<std::string>& bodies) {
     WordSet said;
+    const vw::Vocabulary& v = vw::vocabulary();
     for (const std::string& body : bodies)
         each_run(scan_lowered(body), az, az, 1, [&](std::string_view w) {
             if (said.contains(w)) return;
             said.insert(w);
-            said.insert(vw::stem(w));
+            said.insert(v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
         });
     return said;
 }
