@@ -9,11 +9,15 @@ function(kv_add_children dir)
   endforeach()
 endfunction()
 
-# A static library from every .cpp in the calling folder.
-#   kv_library(NAME [LINK libs...])
+# A static library from every .cpp in the calling folder, less the files named by EXCLUDE (sources that are a
+# library of their own).
+#   kv_library(NAME [LINK libs...] [EXCLUDE files...])
 function(kv_library name)
-  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(KV "" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(x IN LISTS KV_EXCLUDE)
+    list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${x}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

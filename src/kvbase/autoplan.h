@@ -1,18 +1,67 @@
 #pragma once
-// The footage planner's face towards the build step: the files that stand for its version and the refresh
-// of an episode's footage rules. The planner itself comes later; until then the refresh writes nothing and
-// says so.
+// The footage planner: its constants and word tools (figures of speech, content terms, chunk windows, folder
+// slugs, chapter titles, library terms, ridden vehicles, pets), the pass that leaves every sentence of a plan
+// with one search, the tables as the script panel's text, and its face towards the build step (the files that
+// stand for its version and the refresh of an episode's footage rules).
+//
+// Everything here is a pure function of its arguments and of tables built once at first use; nothing keeps
+// state between calls, so a plan can be made on any thread.
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kvbase/visual_words.h"
 
 namespace kvbase::config {
 class Config;
 }
 
 namespace kvbase::autoplan {
+
+using Json = nlohmann::ordered_json;
+using visual_words::Counts;
+using visual_words::WordSet;
+
+// ---- patterns (the planner's scanners accept exactly these) ----
+// A planner word: a letter a-z, then letters a-z or apostrophes (two characters at least).
+inline constexpr std::string_view WORD_RE = "[a-z][a-z']+";
+// The gap between two sentences: white space after ".", "!" or "?".
+inline constexpr std::string_view SENTENCE_RE = "(?<=[.!?])\\s+";
+// Any token: a letter a-z, then any letters or apostrophes.
+inline constexpr std::string_view EVERY_WORD = "[a-z][a-z']*";
+// A clause break: a run of . ! ? ; : , ( ) em dash, en dash, hyphen, or a hyphen between white space.
+inline constexpr std::string_view CLAUSE_RE = "[.!?;:,()\\x{2014}\\x{2013}-]+|[\\s\\x1c-\\x1f]+-[\\s\\x1c-\\x1f]+";
+
+// ---- numbers ----
+inline constexpr long LONG_SCRIPT_WORDS = 5000;  // a script of at least this many words is long
+inline constexpr int MIN_SUBJECT_MENTIONS = 2;   // mentions a long script needs before a word names a subject
+inline constexpr int WINDOW_PLACE = 3;           // how much more a setting is said before it leads a window
+inline constexpr int FIGURE_REACH = 6;           // tokens before a visual word a comparison word may stand
+inline constexpr std::size_t TAGS_LIMIT = 500;   // characters of the upload kit's joined tags
+inline constexpr int RIDDEN_PASSAGES = 2;        // passages whose scene a vehicle must be to count as ridden
+inline constexpr double DEFAULT_WPM = 171.0;
+
+// ---- word sets and lists, built once ----
+struct PlannerWords {
+    WordSet FIGURATIVE;   // comparison words
+    WordSet NEGATION;     // words that deny the thing after them
+    WordSet BRIDGE;       // words between a negation (or "as") and the visual word it governs
+    WordSet LITERAL_OF;   // words after "of" that keep a visual word literal
+    WordSet EXTRA_STOP;   // words that never name a subject
+    WordSet SAID_OFF;     // search words that never count as naming a thing said
+    WordSet OFFICE_WORDS; // words a stock library answers with desks and meeting rooms
+    WordSet SMALL_TITLE_WORDS;  // small words a chapter title keeps in lower case
+    std::vector<std::string> SLEEP_TAGS;  // the tags that close every upload kit's tag list, in order
+};
+const PlannerWords& planner_words();
 
 // The planner's own modules, whose newest change stands for its version.
 inline constexpr std::array<std::string_view, 2> PLANNER_FILES = {"visual_words", "autoplan"};
@@ -22,6 +71,66 @@ inline constexpr std::array<std::string_view, 2> PLANNER_FILES = {"visual_words"
 // modification time stands for the planner's version. No stamp (no planner built) means never stale.
 inline constexpr std::string_view PLANNER_STAMP = "planner.version";
 
+// ---- scanners over text already lower-cased ----
+// The WORD_RE matches of the text, in order.
+std::vector<std::string> planner_word_matches(std::string_view low);
+// The text cut at every SENTENCE_RE gap (the marks stay with the sentence before).
+std::vector<std::string> sentence_re_split(std::string_view text);
+
+// ---- figures of speech and content terms ----
+// Each visual word of the text used as a figure of speech, with the number of such uses.
+Counts figurative_counts(std::string_view text);
+// 1 for a participle or an adverb (ends in "ing" or "ly", longer than five characters), else 0.
+int _plainness(std::string_view word);
+// The text decomposed (NFKD) with every character of code point 128 or more removed.
+std::string ascii_only(std::string_view text);
+// The words of a chunk that could name a subject, in text order with repeats. `stopwords` null: the gates'
+// base list; `words` null: the WORD_RE words of the lower-cased text.
+std::vector<std::string> content_terms(std::string_view text,
+                                       const std::set<std::string, std::less<>>* stopwords = nullptr,
+                                       const std::vector<std::string>* words = nullptr);
+
+// ---- windows, folder slugs, chapter titles ----
+using Window = std::pair<long, long>;  // first and last chunk, 1-based, inclusive
+// Chunks 1..n in `count` contiguous windows (at least one, never more than n).
+std::vector<Window> _windows(long n, long count);
+// A subject as a footage folder name: 1 to 24 characters of a-z, 0-9 and "_".
+std::string _slug(std::string_view text);
+// A short title from the first sentence of the text; never empty.
+std::string _first_words(std::string_view text, std::size_t limit = 7);
+// The title of the chapter that starts at chunk `start`, from the reading record; never empty.
+std::string chapter_title(const Json& reading, long start, std::string_view body,
+                          const std::vector<std::string>& taken = {});
+
+// ---- library terms, ridden vehicles, pets ----
+// The place's library names as habitat searches, each with the anchor's head word; distinct, in order.
+std::vector<std::string> library_terms(const Json& library, std::string_view anchor);
+// The vehicles the listener rides: each stem (alphabetical) and its form with "s".
+std::vector<std::string> ridden_of(const Json& scenes, const std::vector<std::string>& bodies);
+// The pet words (singular) the script says as whole words and the reading saw.
+WordSet read_pets(const Json& reading, std::string_view script);
+
+// ---- one search a sentence ----
+// Sentence key -> chunk number (1-based) of the sentence.
+using SentenceChunks = std::unordered_map<std::string, long>;
+// True when a word of the search names a thing the sentence, or the sentence before, says.
+bool _names_said(std::string_view search, std::string_view sentence, std::string_view before = {},
+                 const WordSet& off = {});
+// The search without its office words when two words or more stay, else the search as it was.
+std::string without_office_words(std::string_view q);
+// Ties every sentence of `order` to exactly one search and rewrites the mapped cards' "queries",
+// "sentences" and "passages" in place; answers the same list. `shots`: sentence key -> the picture model's
+// own search for that sentence (`searches::shot_searches` of the reading's "shots").
+Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
+                            const std::vector<std::string>& order,
+                            const WordSet& off, const SentenceChunks& chunks);
+
+// ---- the tables as text ----
+// The paste-box text: a header line and one line of JSON for spans, zones, chapters, kit and (when not
+// empty) the footage rules. Throws std::invalid_argument for tables that lack one of the first four.
+std::string tables_text(const Json& tables);
+
+// ---- the build step's refresh ----
 using Say = std::function<void(const std::string&)>;
 
 // Remakes <episode>/plan/footage_rules.json from the episode's own script; answers (written, note).

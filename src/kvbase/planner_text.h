@@ -1,0 +1,95 @@
+#pragma once
+// The planner's own text scanners (the card searches and the planner module share them): runs of ASCII
+// characters cut by hand exactly where the planner's character-class patterns cut, over text lower-cased the
+// way Python lowers it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "kvbase/searches_sentences.h"
+#include "kvbase/visual_words.h"
+#include "kvbase/visual_words_text.h"
+
+namespace kvbase::planner_text {
+
+using Words = std::vector<std::string>;
+
+inline bool az(char c) {
+    return c >= 'a' && c <= 'z';
+}
+inline bool az09(char c) {
+    return az(c) || (c >= '0' && c <= '9');
+}
+inline bool az_apos(char c) {
+    return az(c) || c == '\'';
+}
+
+// Calls fn with every maximal run that starts with a `first` byte and goes on with `rest` bytes and is at
+// least `min_len` bytes long (the pattern first rest*, or first rest+ with min_len 2).
+template <class First, class Rest, class Fn>
+void each_run(std::string_view s, First first, Rest rest, std::size_t min_len, Fn fn) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (!first(s[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < s.size() && rest(s[j])) ++j;
+        if (j - i >= min_len) fn(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+// The [a-z]+ runs of a text already lower-cased.
+inline Words az_runs(std::string_view low) {
+    Words out;
+    each_run(low, az, az, 1, [&](std::string_view w) { out.emplace_back(w); });
+    return out;
+}
+
+// Python's lower(): byte by byte for ASCII, the full Unicode mapping otherwise.
+inline std::string lowered(std::string_view s) {
+    return visual_words::detail::lowered(s);
+}
+
+// The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches_sentences.h).
+inline std::string scan_lowered(std::string_view s) {
+    return searches::scan_lower(s);
+}
+
+// Python's split() and strip() (its white-space set).
+inline Words split_ws(std::string_view s) {
+    return searches::split_words(s);
+}
+inline std::string stripped(std::string_view s) {
+    return searches::strip_text(s);
+}
+
+inline std::string join(const Words& words, std::string_view sep = " ") {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0) out += sep;
+        out += words[i];
+    }
+    return out;
+}
+
+// Every run of white space made one space, and none at either end.
+inline std::string collapsed(std::string_view s) {
+    return join(split_ws(s));
+}
+
+inline bool ends_with(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A word set made once from a literal list.
+template <std::size_t N>
+visual_words::WordSet set_of(const std::string_view (&words)[N]) {
+    return visual_words::WordSet(std::vector<std::string_view>(words, words + N));
+}
+
+}  // namespace kvbase::planner_text

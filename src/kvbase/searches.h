@@ -1,0 +1,180 @@
+#pragma once
+// The card searches: the picture model's reading of a script turned into every montage card's stock-footage
+// searches. The said set and the word tests, the cleaning of the reading's phrases, a search anchored in its
+// place or scene, a card's searches one per passage first, the words a sentence says, and a card's sentence
+// searches. The word lists only take words out; the reading is the source of every search.
+//
+// Every function is pure: tables are built once at first use and only read afterwards.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kvbase/searches_sentences.h"
+#include "kvbase/visual_words.h"
+
+namespace kvbase::searches {
+
+using Json = nlohmann::ordered_json;
+using visual_words::Forms;
+using visual_words::WordSet;
+using Words = std::vector<std::string>;
+
+// ---- constants ----
+// A word: a run of the letters a to z of the lower-cased text.
+inline constexpr std::string_view WORD = "[a-z]+";
+// A lone letter s (a possessive once its apostrophe has split it off), with Unicode word boundaries.
+inline constexpr std::string_view ART_S = "\\bs\\b";
+inline constexpr std::size_t LIMIT = 4;               // the most searches a card takes from its passages
+inline constexpr std::size_t MAX_WORDS = 3;           // the most words of a cleaned phrase
+inline constexpr std::size_t SENTENCES_PER_CARD = 6;  // the new sentence searches one card may take
+
+struct SearchWords {
+    WordSet STOP;              // small words: never a thing
+    WordSet NOT_THINGS;        // words a camera cannot film
+    WordSet NOUN_ING;          // nouns ending in "ing"
+    WordSet NOUN_ED;           // nouns ending in "ed"
+    WordSet QUALIFIERS;        // words that qualify a shot; never a thing by themselves
+    WordSet ROOM_HEADS;        // the heads of a room or part of a building
+    WordSet WEAK_PLACE_HEADS;  // last words too plain to stand for a place
+    std::array<WordSet, 3> SAID_KIN;  // the fire, lamp and candle families
+};
+const SearchWords& search_words();
+
+// ---- maps that keep the order their keys were first added ----
+template <class K, class V>
+class KeyedMap {
+  public:
+    using Entry = std::pair<K, V>;
+    // Sets the key's value; a key already present keeps its place.
+    void set(const K& key, V value) { (*this)[key] = std::move(value); }
+    // The key's value, made empty at the end when the key is new.
+    V& operator[](const K& key) {
+        auto it = index_.find(key);
+        if (it != index_.end()) return entries_[it->second].second;
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(key, V{});
+        return entries_.back().second;
+    }
+    const V* find(const K& key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &entries_[it->second].second;
+    }
+    bool contains(const K& key) const { return find(key) != nullptr; }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+  private:
+    std::vector<Entry> entries_;
+    std::unordered_map<K, std::size_t> index_;
+};
+
+// Chunk number -> value; a number set again keeps its place and takes the later value.
+template <class V>
+using ChunkMap = KeyedMap<long, V>;
+// Search -> value.
+template <class V>
+using SearchMap = KeyedMap<std::string, V>;
+using PhraseMap = ChunkMap<Words>;        // chunk -> the passage's phrases
+using SceneMap = ChunkMap<std::string>;   // chunk -> where the camera is
+using CreatureMap = ChunkMap<Words>;      // chunk -> creature words the passage names
+
+// A JSON chunk map converted where it comes in: keys of ASCII digits only, read as numbers (a later key of
+// the same number wins); any other key dropped. Phrases: each list's items taken as text (a value that is no
+// list gives an empty list); scenes: each value taken as text.
+PhraseMap phrase_map(const Json& object);
+SceneMap scene_map(const Json& object);
+Json to_json(const PhraseMap& phrases);
+
+using PassageMap = SearchMap<std::vector<long>>;  // search -> the chunks whose passages it serves
+using SentenceMap = SearchMap<Words>;             // search -> the sentence texts it serves
+
+// Sentence key -> a text of the reading (the thing it saw, or its shot's search).
+using SentenceTexts = std::unordered_map<std::string, std::string>;
+// The reading's "sentences" (key -> thing), every value taken as text.
+SentenceTexts sentence_things(const Json& sentences);
+// The reading's "shots" (key -> shot entry) reduced to each entry's "search", taken as text.
+SentenceTexts shot_searches(const Json& shots);
+
+// ---- the said set and the word tests ----
+// Every [a-z] word of the lower-cased bodies, with its singular.
+WordSet said_set(const std::vector<std::string>& bodies);
+// A word ending in "ing" that names an act and never a card.
+bool is_act(std::string_view word);
+// A word a camera films: one the vocabulary classes, or a noun-shaped word the script says.
+bool is_thing(std::string_view word, const WordSet& said, bool space = false);
+
+// ---- cleaning the reading's phrases ----
+// The phrase as at most MAX_WORDS words a camera films; empty when it names no thing.
+Words clean(std::string_view phrase, const WordSet& said, bool space = false);
+// The words name a thing beyond the sky, the water and the light.
+bool concrete(const Words& words, bool space = false);
+// Every passage's phrases cleaned, distinct, concrete ones first; every key kept.
+PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool space = false);
+
+// ---- a search anchored in its place ----
+// The word is one of the anchor words: itself, its stem, or with its trailing s letters removed.
+bool _of_anchor(std::string_view w, const Words& aw);
+// The search with the place, or the passage's scene, on it.
+std::string anchored(const Words& words, std::string_view anchor, bool named = false, std::string_view apart = {},
+                     std::string_view scene = {});
+// The usable scene of one passage (one to three lower-case words), or "".
+std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space = false);
+// The phrase names nothing but the place (its words, or qualifiers).
+bool place_alone(std::string_view phrase, std::string_view anchor);
+
+// ---- card searches ----
+struct CardOptions {
+    Words lead;       // the lists' own searches for a known subject
+    Words fallback;   // the lists' searches that only top a card up to two
+    bool named = false;
+    std::string apart;
+    std::size_t limit = LIMIT;
+    const SceneMap* scenes = nullptr;
+    const CreatureMap* creatures = nullptr;
+};
+// The card's searches, one per passage first, and the passage map.
+std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const PhraseMap& phrases,
+                                          std::string_view anchor, const CardOptions& options = {});
+
+// ---- the words a sentence says ----
+// The stems of the text's words of three letters or more.
+WordSet _stems(std::string_view text);
+// The sentence sharing most stems with the words (the earliest of equals), or "".
+std::string _sentence_for(const Words& words, const Words& sents, std::string_view anchor = {});
+// A word, its stem and its regular singulars and plurals.
+Forms _word_forms(std::string_view w);
+// The words of the list the sentence says (the place's words always), in list order.
+Words said_words(const Words& words, std::string_view sentence, std::string_view anchor = {});
+// The sentence that says most of the words (the earliest of equals), or "".
+std::string _says_most(const Words& words, const Words& sents, std::string_view anchor = {});
+// The search in at most three words: the thing's last words, then the place's head; `q` itself when short.
+std::string short_search(std::string_view q, std::string_view anchor = {});
+// The place a sentence's search carries: the last word of a place of three words or more.
+std::string _head(std::string_view anchor);
+// The words without the place's words other than its head.
+Words _head_words(const Words& words, std::string_view anchor);
+
+// ---- a card's sentence searches ----
+struct SentenceOptions {
+    Words taken;  // the card's own searches
+    bool named = false;
+    std::string apart;
+    const SceneMap* scenes = nullptr;
+    std::size_t limit = SENTENCES_PER_CARD;
+    const SentenceTexts* things = nullptr;  // sentence key -> the thing the reading saw
+    const SentenceTexts* shots = nullptr;   // sentence key -> the reading's shot search
+};
+// The card's further searches and the sentence map of its own and further searches.
+std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
+                                                const std::vector<std::string>& bodies, std::string_view anchor,
+                                                const SentenceOptions& options = {});
+
+}  // namespace kvbase::searches

@@ -1,0 +1,379 @@
+// The words a sentence says, a sentence's search in three words, and a card's sentence searches.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "kvbase/planner_text.h"
+#include "kvbase/searches.h"
+
+namespace kvbase::searches {
+
+namespace vw = visual_words;
+using namespace planner_text;
+
+namespace {
+
+bool contains(const Words& words, std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+std::size_t letters(std::string_view w) {
+    return vw::detail::letters(w);
+}
+
+// The words of one sentence with their stems (views of its lower-cased text or of the vocabulary's own
+// words), and the word families of SAID_KIN it touches.
+struct SaidBy {
+    std::unique_ptr<std::string> low;
+    std::vector<std::string_view> words;  // sorted, distinct
+    mutable unsigned kin = 0;
+    mutable bool kin_known = false;
+
+    explicit SaidBy(std::string_view sentence) : low(std::make_unique<std::string>(scan_lowered(sentence))) {
+        const vw::Vocabulary& v = vw::vocabulary();
+        words.reserve(low->size() / 3 + 4);
+        each_run(*low, az, az, 1, [&](std::string_view w) {
+            words.push_back(w);
+            const std::string_view s = v.stem_of(w);
+            if (s != w) words.push_back(s);
+        });
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        for (std::string_view w : words) seen[bit(w) >> 6] |= 1ULL << (bit(w) & 63);
+    }
+
+    // The SAID_KIN families among `wanted` (one bit each) that one of the sentence's words is in, looked
+    // up only for words that have a family.
+    bool kin_said(unsigned wanted) const {
+        if (!kin_known) {
+            const auto& families = kin_of();
+            for (std::string_view w : words)
+                if (auto it = families.find(w); it != families.end()) kin |= it->second;
+            kin_known = true;
+        }
+        return (kin & wanted) != 0;
+    }
+
+    // Word -> the SAID_KIN families (one bit each) that hold it.
+    static const std::unordered_map<std::string_view, unsigned>& kin_of() {
+        static const std::unordered_map<std::string_view, unsigned> map = [] {
+            std::unordered_map<std::string_view, unsigned> m;
+            const auto& kin_sets = search_words().SAID_KIN;
+            for (std::size_t f = 0; f < kin_sets.size(); ++f)
+                for (const std::string& w : kin_sets[f]) m[w] |= 1u << f;
+            return m;
+        }();
+        return map;
+    }
+    bool has(std::string_view w) const {
+        const unsigned b = bit(w);
+        return (seen[b >> 6] & (1ULL << (b & 63))) != 0 && std::binary_search(words.begin(), words.end(), w);
+    }
+
+    // A cheap sketch of the words (first and last letter, length), so most words not said are told at once.
+    static unsigned bit(std::string_view w) {
+        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
+                                static_cast<unsigned>(w.back())) & 127u;
+    }
+    std::uint64_t seen[2] = {0, 0};
+};
+
+// A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
+// place counts as said by every sentence.
+struct Wanted {
+    std::string word;
+    Forms forms;
+    unsigned kin = 0;
+    bool of_place = false;
+};
+
+std::vector<Wanted> wanted_of(const Words& words, const Words& place) {
+    const auto& kin_sets = search_words().SAID_KIN;
+    std::vector<Wanted> out;
+    out.reserve(words.size());
+    for (const std::string& w : words) {
+        Wanted x{w, _word_forms(w)};
+        x.of_place = !place.empty() && _of_anchor(w, place);
+        for (std::size_t k = 0; k < kin_sets.size(); ++k)
+            if (std::any_of(x.forms.begin(), x.forms.end(), [&](const std::string& f) { return kin_sets[k].contains(f); }))
+                x.kin |= 1u << k;
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
+bool said_one(const Wanted& w, const SaidBy& said) {
+    if (w.of_place || (w.kin != 0 && said.kin_said(w.kin))) return true;
+    return std::any_of(w.forms.begin(), w.forms.end(), [&](const std::string& f) { return said.has(f); });
+}
+
+Words said_by(const std::vector<Wanted>& words, const SaidBy& said) {
+    Words out;
+    for (const Wanted& w : words)
+        if (said_one(w, said)) out.push_back(w.word);
+    return out;
+}
+
+std::size_t count_said(const std::vector<Wanted>& words, const SaidBy& said) {
+    return static_cast<std::size_t>(
+        std::count_if(words.begin(), words.end(), [&](const Wanted& w) { return said_one(w, said); }));
+}
+
+// The index of the sentence that says most of the things (the earliest of equals), or -1.
+long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Words& place) {
+    Words things;
+    for (const std::string& w : words)
+        if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
+    long best = -1;
+    std::size_t score = 0;
+    if (things.empty()) return best;
+    const std::vector<Wanted> wanted = wanted_of(things, {});
+    for (std::size_t i = 0; i < sents.size(); ++i) {
+        const std::size_t n = count_said(wanted, sents[i]);
+        if (n > score) {
+            score = n;
+            best = static_cast<long>(i);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+WordSet _stems(std::string_view text) {
+    WordSet out;
+    each_run(scan_lowered(text), az, az, 3, [&](std::string_view w) { out.insert(vw::stem(w)); });
+    return out;
+}
+
+std::string _sentence_for(const Words& words, const Words& sents, std::string_view anchor) {
+    const WordSet place = _stems(anchor);
+    WordSet wanted;
+    for (const std::string& w : words)
+        if (letters(w) >= 3) {
+            std::string s = vw::stem(w);
+            if (!place.contains(s)) wanted.insert(s);
+        }
+    std::string best;
+    std::size_t score = 0;
+    for (const std::string& sent : sents) {
+        const WordSet own = _stems(sent);
+        std::size_t n = 0;
+        for (const std::string& s : wanted) n += own.contains(s) ? 1 : 0;
+        if (n > score) {
+            score = n;
+            best = sent;
+        }
+    }
+    return best;
+}
+
+Forms _word_forms(std::string_view w) {
+    const std::string word(w);
+    Forms forms;
+    forms.reserve(8);
+    forms.insert(word);
+    forms.insert(vw::stem(word));
+    forms.insert(word + "s");
+    forms.insert(word + "es");
+    if (ends_with(word, "ies")) forms.insert(word.substr(0, word.size() - 3) + "y");
+    if (ends_with(word, "es")) forms.insert(word.substr(0, word.size() - 2));
+    if (ends_with(word, "s")) forms.insert(word.substr(0, word.size() - 1));
+    if (ends_with(word, "y")) forms.insert(word.substr(0, word.size() - 1) + "ies");
+    return forms;
+}
+
+Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
+    return said_by(wanted_of(words, split_ws(anchor)), SaidBy(sentence));
+}
+
+std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
+    std::vector<SaidBy> said;
+    said.reserve(sents.size());
+    for (const std::string& s : sents) said.emplace_back(s);
+    const long best = says_most_at(words, said, split_ws(anchor));
+    return best < 0 ? std::string() : sents[best];
+}
+
+std::string short_search(std::string_view q, std::string_view anchor) {
+    const Words words = split_ws(q);
+    const Words place_words = split_ws(anchor);
+    if (words.size() <= MAX_WORDS || place_words.empty()) return std::string(q);
+    Words thing, place;
+    for (const std::string& w : words) (_of_anchor(w, place_words) ? place : thing).push_back(w);
+    if (place.size() >= 2 && !search_words().WEAK_PLACE_HEADS.contains(place.back())) place = {place.back()};
+    while (thing.size() + place.size() > MAX_WORDS && thing.size() > 1) thing.erase(thing.begin());
+    while (thing.size() + place.size() > MAX_WORDS && place.size() > 1) place.erase(place.begin());
+    thing.insert(thing.end(), place.begin(), place.end());
+    return join(thing);
+}
+
+std::string _head(std::string_view anchor) {
+    const Words words = split_ws(anchor);
+    return words.size() >= 3 ? words.back() : std::string(anchor);
+}
+
+Words _head_words(const Words& words, std::string_view anchor) {
+    const Words place = split_ws(anchor);
+    const Words head = split_ws(_head(anchor));
+    Words out;
+    for (const std::string& w : words)
+        if (!_of_anchor(w, place) || _of_anchor(w, head)) out.push_back(w);
+    return out;
+}
+
+// ---- a card's sentence searches ----
+
+namespace {
+
+struct Candidate {
+    long rank;
+    std::size_t order;
+    std::string search;
+    std::string sentence;
+};
+
+void add_once(Words& list, const std::string& s) {
+    if (!contains(list, s)) list.push_back(s);
+}
+
+}  // namespace
+
+std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
+                                                const std::vector<std::string>& bodies, std::string_view anchor,
+                                                const SentenceOptions& o) {
+    const SearchWords& sw = search_words();
+    const Words place = split_ws(anchor);
+    const std::string head = _head(anchor);
+    auto scene_at = [&](long c) -> std::string_view {
+        const std::string* s = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
+        return s != nullptr ? std::string_view(*s) : std::string_view();
+    };
+    auto lookup = [](const SentenceTexts* map, const std::string& key) -> std::string_view {
+        if (map == nullptr) return {};
+        auto it = map->find(key);
+        return it == map->end() ? std::string_view() : std::string_view(it->second);
+    };
+
+    // The sentences of each chunk of the card, and of the whole card.
+    std::vector<Words> chunk_sents;
+    Words card_sents;
+    std::unordered_set<std::string> scene_words;
+    for (long c : chunks) {
+        Words sents;
+        if (c >= 1 && static_cast<std::size_t>(c) <= bodies.size()) sents = split_sentences(bodies[c - 1]);
+        card_sents.insert(card_sents.end(), sents.begin(), sents.end());
+        chunk_sents.push_back(std::move(sents));
+        for (std::string& w : split_ws(scene_at(c))) scene_words.insert(std::move(w));
+    }
+    // What each sentence says, worked out once.
+    std::vector<std::vector<SaidBy>> chunk_said(chunks.size());
+    std::vector<const SaidBy*> card_said;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        chunk_said[k].reserve(chunk_sents[k].size());
+        for (const std::string& s : chunk_sents[k]) chunk_said[k].emplace_back(s);
+    }
+    for (const auto& said : chunk_said)
+        for (const SaidBy& s : said) card_said.push_back(&s);
+
+    SentenceMap smap;
+    std::unordered_set<std::string> served;
+    for (const std::string& q : o.taken) {
+        const Words all = split_ws(q);
+        Words thing;
+        for (const std::string& w : all)
+            if (!_of_anchor(w, place) && scene_words.count(w) == 0 && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
+        if (thing.empty()) continue;
+        long best = -1;
+        std::size_t score = 0;
+        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}), wanted_all = wanted_of(all, {});
+        for (std::size_t i = 0; i < card_sents.size(); ++i) {
+            if (count_said(wanted_thing, *card_said[i]) != thing.size()) continue;
+            const std::size_t n = count_said(wanted_all, *card_said[i]);
+            if (best < 0 || n > score) {
+                best = static_cast<long>(i);
+                score = n;
+            }
+        }
+        if (best >= 0) {
+            smap[q] = {card_sents[best]};
+            served.insert(card_sents[best]);
+        }
+    }
+
+    std::vector<Candidate> cands;
+    std::unordered_set<std::string> shot_set;
+    auto propose = [&](long rank, std::string search, const std::string& sentence) {
+        cands.push_back({rank, cands.size(), std::move(search), sentence});
+    };
+    std::vector<std::vector<std::string>> keys(chunks.size());
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        for (const std::string& s : chunk_sents[k]) keys[k].push_back(sentence_key(s));
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        for (std::size_t i = 0; i < chunk_sents[k].size(); ++i) {
+            std::string shot = collapsed(lookup(o.shots, keys[k][i]));
+            if (shot.empty()) continue;
+            shot_set.insert(shot);
+            propose(-2, std::move(shot), chunk_sents[k][i]);
+        }
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const std::string_view scene = scene_at(chunks[k]);
+        for (std::size_t i = 0; i < chunk_sents[k].size(); ++i) {
+            if (!lookup(o.shots, keys[k][i]).empty()) continue;
+            const std::string& sent = chunk_sents[k][i];
+            const std::string_view thing = lookup(o.things, keys[k][i]);
+            if (thing.empty()) continue;
+            WordSet said;
+            each_run(scan_lowered(sent), az, az, 1, [&](std::string_view w) { said.insert(w); });
+            Words words;
+            each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
+                if (is_thing(w, said)) words.emplace_back(w);
+            });
+            const Words own = said_by(wanted_of(words, place), chunk_said[k][i]);
+            if (own.empty() || place_alone(join(own), anchor)) continue;
+            Words hw = _head_words(own, anchor);
+            if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
+            std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
+            if (!q.empty()) propose(-1, std::move(q), sent);
+        }
+    }
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const Words* list = phrases.find(chunks[k]);
+        if (list == nullptr) continue;
+        const std::string_view scene = scene_at(chunks[k]);
+        for (std::size_t pos = 0; pos < list->size(); ++pos) {
+            const std::string& p = (*list)[pos];
+            if (p.empty() || place_alone(p, anchor)) continue;
+            const Words words = split_ws(p);
+            const long at = says_most_at(words, chunk_said[k], place);
+            if (at < 0) continue;
+            const std::string& sent = chunk_sents[k][at];
+            const Words own = said_by(wanted_of(words, place), chunk_said[k][at]);
+            if (own.empty() || place_alone(join(own), anchor)) continue;
+            std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
+            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);
+        }
+    }
+    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    });
+
+    Words extra;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Candidate& c : cands) {
+            if (contains(o.taken, c.search) || contains(extra, c.search)) {
+                add_once(smap[c.search], c.sentence);
+                continue;
+            }
+            if (extra.size() >= o.limit && shot_set.count(c.search) == 0) continue;
+            if (pass == 0 && served.count(c.sentence) != 0) continue;
+            extra.push_back(c.search);
+            smap[c.search] = {c.sentence};
+            served.insert(c.sentence);
+        }
+    return {extra, smap};
+}
+
+}  // namespace kvbase::searches

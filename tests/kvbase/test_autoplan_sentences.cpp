@@ -1,0 +1,112 @@
+// The pass that leaves every sentence of a plan with one search, and its two word tools.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "kvbase/autoplan.h"
+#include "kvbase/searches.h"
+
+namespace ap = kvbase::autoplan;
+namespace sr = kvbase::searches;
+using Json = nlohmann::ordered_json;
+using L = std::vector<std::string>;
+
+namespace {
+
+ap::SentenceChunks chunks_of(const std::vector<std::pair<std::string, long>>& pairs) {
+    ap::SentenceChunks out;
+    for (const auto& [s, c] : pairs) out[sr::sentence_key(s)] = c;
+    return out;
+}
+
+// The reading's shots as the table builder hands them on: each entry's "search".
+sr::SentenceTexts shots_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    Json out = Json::object();
+    for (const auto& [s, q] : pairs) out[sr::sentence_key(s)] = {{"shot", "x"}, {"search", q}};
+    out["no search"] = {{"shot", "x"}};
+    return sr::shot_searches(out);
+}
+
+}  // namespace
+
+TEST(AutoplanSentences, NamesSaidAndOfficeWords) {
+    const kvbase::visual_words::WordSet off = {"medina"};
+    const std::vector<std::tuple<std::string, std::string, std::string, bool>> cases = {
+        {"sun", "The sunset glows.", "", true},
+        {"eiderdown quilt", "An eider sleeps.", "", true},
+        {"puffins at sea", "They will do this until morning.", "The puffins gather.", true},
+        {"seals", "The sea is calm.", "", true},          // the sentence's words are not filtered
+        {"sea", "Seals sleep.", "", false},               // a search word of _SAID_OFF never counts
+        {"ox", "An ox.", "", false},                      // two letters
+        {"medina lanes", "The medina sleeps.", "", false},  // a word of the place
+        {"otters", "Two ot.", "", false},
+        {"", "Anything.", "", false},
+    };
+    for (const auto& [search, sentence, before, want] : cases)
+        EXPECT_EQ(ap::_names_said(search, sentence, before, off), want) << search;
+
+    EXPECT_EQ(ap::without_office_words("cockpit crew teamwork"), "cockpit crew");
+    EXPECT_EQ(ap::without_office_words("team meeting"), "team meeting");
+    EXPECT_EQ(ap::without_office_words("pilot  Team office"), "pilot Team");
+    EXPECT_EQ(ap::without_office_words("Team office"), "Team office");
+    EXPECT_EQ(ap::without_office_words("pilot Team crew office"), "pilot Team crew");
+}
+
+TEST(AutoplanSentences, UnmappedPlansComeBackUntouched) {
+    Json spans = Json::parse(R"([{"start": 1, "queries": ["a"]}, {"start": 2, "queries": ["b"], "sentences": {}}])");
+    const Json before = spans;
+    ap::one_search_a_sentence(spans, {}, {"One."}, {}, chunks_of({{"One.", 1}}));
+    EXPECT_EQ(spans, before);
+
+    // An empty order: every mapped card keeps its first search and its old passages.
+    spans = Json::parse(R"([{"start": 1, "queries": ["a", "b"], "passages": {"a": [3, 1, 1], "b": [2]},
+                              "sentences": {"a": ["One."]}, "footage": "x"}])");
+    ap::one_search_a_sentence(spans, {}, {}, {}, {});
+    EXPECT_EQ(spans.dump(), R"([{"start":1,"queries":["a"],"passages":{"a":[1,3]},"sentences":{},"footage":"x"}])");
+}
+
+TEST(AutoplanSentences, OneSearchEverySentence) {
+    // Card 0 (chunks 1-2) and card 1 (chunks 3-4). "Shared." is listed by both cards: the first owns it and,
+    // naming nothing in a new chunk without a model search, takes the card's first search. "Quiet now." names
+    // nothing and continues the chunk of the sentence before the one with no chunk: it takes the last search.
+    Json spans = Json::parse(R"([
+        {"start": 1, "queries": ["heron river", "otter", "otter at night", "team meeting room"],
+         "passages": {"heron river": [1], "otter": [2]},
+         "sentences": {"heron river": ["A heron waits.", "Shared."]}},
+        {"start": 3, "queries": ["stork nest", "stork nest at dusk"], "passages": {"stork nest": [3]},
+         "sentences": {"stork nest": ["Shared.", "A stork lands."]}}
+    ])");
+    const L order = {"A heron waits.", "It stays.", "Shared.", "An otter swims.", "A heron waits.",
+                     "Nothing here.", "A stork lands.", "They will sleep.", "No chunk.", "Quiet now."};
+    const auto chunks = chunks_of({{"A heron waits.", 1}, {"It stays.", 1}, {"Shared.", 2},
+                                   {"An otter swims.", 2}, {"Nothing here.", 3}, {"A stork lands.", 3},
+                                   {"They will sleep.", 4}, {"Quiet now.", 4}});
+    const Json shots = shots_of({{"They will sleep.", "sleeping storks"},   // the sentence before says storks
+                                 {"Nothing here.", "grey sky office"}});   // names nothing; loses "office"
+    ap::one_search_a_sentence(spans, shots, order, {}, chunks);
+    EXPECT_EQ(spans[0]["sentences"].dump(),
+              R"({"heron river":["A heron waits.","It stays.","Shared."],"otter at night":["An otter swims."]})");
+    EXPECT_EQ(spans[0]["queries"].dump(), R"(["heron river","otter at night"])");
+    EXPECT_EQ(spans[0]["passages"].dump(), R"({"heron river":[1,2],"otter at night":[2]})");
+    EXPECT_EQ(spans[1]["sentences"].dump(),
+              R"({"grey sky":["Nothing here."],"stork nest at dusk":["A stork lands."],)"
+              R"("sleeping storks":["They will sleep.","Quiet now."]})");
+    EXPECT_EQ(spans[1]["passages"].dump(),
+              R"({"grey sky":[3],"stork nest at dusk":[3],"sleeping storks":[4]})");
+}
+
+TEST(AutoplanSentences, CardsByStartAndChunk) {
+    // Sentences no map lists go to the card with the greatest start not after their chunk; two cards with one
+    // start give it to the later; a chunk before every start goes to the first.
+    Json spans = Json::parse(R"([
+        {"start": 5, "queries": ["owl"], "sentences": {"owl": ["An owl."]}},
+        {"start": 5, "queries": ["fox"], "sentences": {"fox": ["A fox."]}},
+        {"start": "9", "queries": ["elk"], "sentences": {"elk": ["An elk."]}}
+    ])");
+    const L order = {"Early owl.", "An owl.", "A fox.", "Later fox.", "An elk.", "Last elk."};
+    const auto chunks = chunks_of({{"Early owl.", 2}, {"Later fox.", 6}, {"Last elk.", 12}});
+    ap::one_search_a_sentence(spans, {}, order, {}, chunks);
+    EXPECT_EQ(spans[0]["sentences"].dump(), R"({"owl":["Early owl.","An owl."]})");
+    EXPECT_EQ(spans[1]["sentences"].dump(), R"({"fox":["A fox.","Later fox."]})");
+    EXPECT_EQ(spans[2]["sentences"].dump(), R"({"elk":["An elk.","Last elk."]})");
+}
