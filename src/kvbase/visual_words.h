@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -627,5 +628,262 @@ bool cosmos_far(std::string_view word, bool space = false);
 bool generic_for(std::string_view word, bool space = false);
 // A word of the earth's interior, in any form the stemmer brings back to it.
 bool is_deep_earth(std::string_view word);
+
+// ---- World readers: what a script's own words say of its world, its place, its title and its stock ----
+// Pure functions of their arguments and of the tables: any thread may call them at any time.
+
+// The chunk bodies a reader is given, in any shape `_as_bodies` reads (one text, a list of texts, a list of
+// single words, a said counter's keys).
+class Bodies {
+  public:
+    Bodies(std::string_view text) : list_(_as_bodies(text)) {}
+    Bodies(const char* text) : list_(_as_bodies(text)) {}
+    Bodies(const std::string& text) : list_(_as_bodies(text)) {}
+    Bodies(const std::vector<std::string>& items) : list_(_as_bodies(items)) {}
+    Bodies(const Counts& said) : list_(_as_bodies(said)) {}
+    const std::vector<std::string>& list() const { return list_; }
+
+  private:
+    std::vector<std::string> list_;
+};
+
+// Calls `f` with every token of the name pattern in the text, in order, after the curly quotes are made
+// plain: a capitalised word, a lower-case word, or one mark of ".!?;:,\"()". Each view lives for the call.
+void each_name_token(std::string_view text, const std::function<void(std::string_view)>& f);
+// Every run of the letters a to z in the text once lower-cased.
+std::vector<std::string> az_words(std::string_view text);
+
+// The inside of the earth: two of its three layers said at the floor, five mentions of its words in all.
+bool deep_earth_topic(const Bodies& bodies, long min_mentions = 1);
+// The deep sea: a strong word of the deep, three distinct stems of the deep, eight mentions.
+bool deep_sea_topic(const Bodies& bodies, long min_mentions = 1);
+// The stock search for a word of the earth's interior ("core" is "molten lava"), or "".
+std::string deep_earth_kind(std::string_view word);
+// The second search beside an interior search, or "".
+std::string deep_earth_second(std::string_view kind);
+// The reading's place and things put the film under the water.
+bool underwater_place(std::string_view place, const std::vector<std::string>& things = {});
+
+// The under-world names a script's footage is never refused for: every name of each family whose sign it
+// says.
+WordSet under_free(const std::vector<std::string>& said_words);
+// The general scene's moods whose words the script says, in table order; none indoors.
+std::vector<std::string> general_scene(const std::function<bool(std::string_view)>& said,
+                                       bool outdoors = true);
+// The signs of each known family, the families in character order, each list a new copy.
+std::map<std::string, WordList> apart_signs(const std::vector<std::string>& families);
+
+// The cosmos: four distinct cosmos stems, cosmos mentions at least 0.08 times the setting mentions.
+bool space_topic(const std::vector<std::string>& words);
+// The event of the sky or the weather the topic names, or "".
+std::string topic_phenomenon(std::string_view topic);
+// "Moon" with its capital inside a sentence: the Earth's Moon by its proper name.
+bool _proper_moon(std::string_view text);
+// The moon of a cosmos script is the Earth's Moon.
+bool moon_is_earths(const Bodies& bodies, const SaidCounter& counts, long min_mentions = 1);
+bool moon_is_earths(const Bodies& bodies, const SaidSet& counts, long min_mentions = 1);
+// The reading's place is a place of the cosmos.
+bool cosmos_place(std::string_view place);
+
+// The hour a title names ("night" before "dusk" before "dawn"), or "".
+std::string title_hour(std::string_view title);
+// The title names a past era.
+bool title_past(std::string_view title);
+
+// The stock categories a list of words hits: occurrences and distinct stems per category, only categories
+// hit.
+struct CategoryHits {
+    Counts occurrences;
+    std::map<std::string, WordSet, std::less<>> stems;
+};
+CategoryHits _category_hits(const std::vector<std::string>& words);
+// The film's stock categories, most important first.
+std::vector<std::string> pixabay_categories(
+    const std::vector<std::string>& words, const std::vector<std::string>& creatures = {},
+    int limit = PIXABAY_CATEGORY_LIMIT, int min_words = PIXABAY_CATEGORY_MIN_WORDS,
+    const std::vector<std::string>& extra = {}, double min_share = PIXABAY_CATEGORY_SHARE,
+    std::string_view world = "", const std::vector<std::string>& first = {});
+// The categories one card's subject words hit, most hits first, at most `limit`.
+std::vector<std::string> card_categories(const std::vector<std::string>& words, int limit = 3);
+
+// The script is set in the human world: a floor of marks by breadth or depth, and a quarter of the words
+// that say where it is.
+bool human_topic(const Bodies& bodies_or_words, long min_mentions = 1);
+// Of the words that say where the script is, the share that are marks of the human world.
+double human_share(const Bodies& bodies_or_words, long min_mentions = 1, bool placed = false);
+// The traces the script says as its own place ("the garden", "its walls"), by token.
+Counts placed_traces(const Bodies& bodies);
+// The creature mentions by stem, less homonyms and the stems of `skip`.
+Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet& skip = {});
+
+// The marks and the traces of the human world the script says, by token as said, in first-counted order.
+// `min_mentions` is the caller's floor; every mention is counted.
+struct HumanMarks {
+    Counts marks, traces;
+};
+HumanMarks human_marks(const Bodies& bodies, long min_mentions = 1);
+// The mentions of human words that say nothing (figures, homonyms, marks not said as things), by stem.
+Counts unsaid_human(const Bodies& bodies);
+// The token is written with a capital as the name of a thing ("the Wall", "the Great Wall").
+bool _named_thing(std::span<const std::string> toks, const std::vector<bool>& caps, std::size_t i);
+// A determiner stands before the token, or one place article between.
+bool _determined(std::span<const std::string> toks, std::size_t i);
+// Said as a thing: determined, and no measure word after it.
+bool _a_thing(std::span<const std::string> toks, std::size_t i);
+// The station of a research or weather station.
+bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i);
+
+// How often the word stands directly before a noun the tables know.
+long said_as_thing(const Bodies& bodies, std::string_view word);
+
+// The human world's own named place and its ranked rivals.
+struct RankedPlace {
+    std::string name;
+    long signals = 0;
+    long mentions = 0;
+    bool operator==(const RankedPlace&) const = default;
+};
+struct PlaceAnchor {
+    std::string name;                 // the best-ranked name, or ""
+    std::vector<RankedPlace> ranked;  // at most six, best first
+};
+PlaceAnchor place_anchor(std::string_view text, long min_count = 1, std::string_view topic = "",
+                         const std::vector<std::string>& stop = {});
+
+// The creature stems the script says as persons' titles or as emblems rather than as living creatures.
+WordSet emblem_creatures(const Bodies& bodies, long min_mentions = 1);
+// The unreal family's words said as carvings and ornaments, each with its sorted cue words.
+OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions = 1);
+
+// ---- Era readers and nature bans ----
+// The era, deep-past and creature-sense readers of a script, and the nature side of the footage reject list.
+// A reader of "bodies" takes the chunk bodies in any shape `Bodies` reads (a flat list of single words is one
+// body); a reader of "words" takes a word list, one entry per mention, each lower-cased and trimmed and
+// skipped when blank. A list given as a pointer may be absent (null), which is not the same as empty.
+
+// "past", "modern" or "" for a script of the human world: its signs of either age, each said at least
+// `min_mentions` times, and the century it names.
+std::string era_of(const Bodies& bodies, long min_mentions = 1);
+// The age word at `i` stands before a noun of the past or of the human world (Roman soldiers).
+bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i);
+// A past that was filmed: a dated year of the camera's age (counted only when `age` is absent, empty or
+// "victorian") or a word of the modern wars and liners, either said at least `min_mentions` times.
+bool modern_past(const Bodies& bodies, long min_mentions = 1,
+                 std::optional<std::string_view> age = std::nullopt);
+
+// The age word of a past script ("roman", "viking", "medieval", ...) or "".
+std::string era_tail(const Bodies& bodies, std::string_view anchor = {});
+// The demonym that may prove the place beside its name, or "".
+std::string place_demonym(const Bodies& bodies, std::string_view anchor = {});
+// A people's adjective the script puts before a noun twice or more (most said, then alphabetical), or "";
+// `first` holds the anchor's lower-cased words.
+std::string _grammar_demonym(const std::vector<std::string>& bodies, const std::vector<std::string>& first = {});
+
+// The script's extinct mentions and its other creature mentions, each counted by stem.
+std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies);
+// The extinct word at `i` of a sentence's words (case kept) is part of a capitalised name (Mammoth Cave).
+bool _extinct_name(std::span<const std::string> raw, std::size_t i);
+// The script is set in the deep past.
+bool extinct_topic(const Bodies& bodies, long min_mentions = 1);
+// The age word of the deep past the script says most ("jurassic"), else "prehistoric".
+std::string past_tail(const Bodies& bodies);
+// "dinosaur" for a dinosaur's name, else "prehistoric".
+std::string extinct_kind(std::string_view word);
+
+// Creature stem -> qualifier of the creatures said as creatures of the past (the cave lion), in the order
+// each was first counted qualified: for a script of the deep past, and for one that is not.
+OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions = 1);
+OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions = 1);
+
+// The ship's parts that are place words, for a script set on a ship; else empty.
+WordSet vessel_words(const Bodies& bodies, long min_mentions = 1);
+// The creature stems the script says as a fastening or a verb (the seals of the hatch, they bear).
+WordSet gasket_creatures(const Bodies& bodies, long min_mentions = 1);
+
+// Every cleaned word whose stem is said at least `min_mentions` times, with that stem.
+SaidSet _said_set(const std::vector<std::string>& words, long min_mentions = 1);
+// The climate the words point to ("polar", "desert", "tropical", "savanna") or "".
+std::string climate_of(const std::vector<std::string>& words);
+long warm_season_mentions(const std::vector<std::string>& words);
+long green_mentions(const std::vector<std::string>& words);
+// The climate's opposites and its vegetation, in table order (empty without a climate).
+WordList climate_bans(const std::vector<std::string>& words);
+WordList climate_green(const std::vector<std::string>& words);
+// The climate's look; empty for "" and for a climate without one. Any other name throws std::out_of_range.
+WordSet climate_look(std::string_view name);
+// The climate's signs (without its weak ones when `weak`), sorted and joined by single spaces. A name that
+// is not a climate throws std::out_of_range.
+std::string signs_only(std::string_view name, bool weak = false);
+
+// The forms of every kin of a landform word.
+WordSet landform_kin(std::string_view word);
+bool kin_said(std::string_view word, const SaidSet& said);
+// The word is the judge's word for a green word the script says (the judge calls a meadow a field).
+bool green_kin_said(std::string_view word, const SaidSet& said);
+// A form of the look word, or one of its look kin, is said.
+bool _look_said(std::string_view w, const SaidSet& said);
+// The landforms the script neither says, implies nor half-says, in table order.
+WordList landform_bans(const std::vector<std::string>& script_words, long min_mentions = 1,
+                       const std::vector<std::string>* literal = nullptr);
+
+// Every form a page may name the creatures by, sorted by character code.
+WordList creature_forms(const std::vector<std::string>& creatures);
+// What the place is: the climate's look, or without a climate the forest and grass families its words
+// name. A name that is not a climate throws std::out_of_range.
+WordSet place_look(std::string_view name, const std::vector<std::string>& place_words = {});
+// The sign list of a known climate's "unless" entries. A name that is not a climate throws
+// std::out_of_range.
+std::string _signs_tail(std::string_view name, const std::vector<std::string>& creatures = {},
+                        const std::vector<std::string>& extra = {});
+// The climate's own "unless" entries (the polar beach and water words).
+WordList climate_unless(const std::vector<std::string>& words, const std::vector<std::string>& creatures = {},
+                        const std::vector<std::string>& extra = {});
+
+// The water words, plants and landforms of every land: (plain entries, "except" entries).
+std::pair<WordList, WordList> place_except(const std::vector<std::string>& words,
+                                           const std::vector<std::string>& landforms = {},
+                                           const std::vector<std::string>* literal = nullptr,
+                                           long min_mentions = 1, const std::vector<std::string>& place = {},
+                                           const std::vector<std::string>* settings = nullptr,
+                                           const std::vector<std::string>& extra = {},
+                                           const std::vector<std::string>& creatures = {});
+std::pair<WordList, WordList> climate_except(const std::vector<std::string>& words,
+                                             const std::vector<std::string>& landforms = {},
+                                             const std::vector<std::string>* literal = nullptr,
+                                             long min_mentions = 1);
+
+// The climate's unsaid words: (plain entries, "unless" entries).
+std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& words,
+                                             const std::vector<std::string>& creatures = {},
+                                             long min_mentions = 1, const std::vector<std::string>& extra = {});
+// Every lexicon creature the script never names: "X unless @creatures", or X alone for an episode without
+// creatures, alphabetical.
+WordList creature_conditionals(const std::vector<std::string>& script_words,
+                               const std::vector<std::string>& creatures = {}, long min_mentions = 1);
+
+// Entry -> its conditional entry, for the made things (and card heads) a nature script says.
+OrderedMap<std::string> made_conditionals(const std::vector<std::string>& bans,
+                                          const std::vector<std::string>& script_words,
+                                          const std::vector<std::string>& creatures = {},
+                                          const std::vector<std::string>& extra = {}, long min_mentions = 1,
+                                          const std::vector<std::string>* literal = nullptr,
+                                          const std::vector<std::string>& place = {},
+                                          const Counts* unsaid = nullptr,
+                                          const std::vector<std::string>& heads = {});
+
+// The things (as passed) that name a thing made by people.
+WordList made_things_among(const std::vector<std::string>& things);
+// The plain entries that name a built thing of a human world's place, each once.
+WordList built_words_of(const std::vector<std::string>& bans);
+// A cosmos script says a made place of a colony SETTLED_MENTIONS times or more.
+bool settled_cosmos(const SaidCounter& said, long min_mentions = 1);
+bool settled_cosmos(const SaidSet& said, long min_mentions = 1);
+
+// The adjective and land of each land a title names, in the title's order.
+WordList title_lands(std::string_view title);
+// The adjective and land of every other land a film of that title must not show.
+WordList other_lands(std::string_view title, const std::vector<std::string>& said = {});
+// The words of the way the ridden vehicles run on.
+WordSet ridden_way(const std::vector<std::string>& ridden);
 
 }  // namespace kvbase::visual_words

@@ -1,0 +1,458 @@
+// The era readers: the age of a human script and whether that past was filmed, its age word and the demonym
+// of its place, the deep past and its creatures, and the creature words a script says as a ship's part, a
+// fastening or a verb.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "common/text.h"
+#include "kvbase/visual_words.h"
+#include "kvbase/visual_words_readers.h"
+#include "kvbase/visual_words_text.h"
+#include "kvbase/visual_words_walk.h"
+
+namespace kvbase::visual_words {
+
+using namespace detail;
+
+// ---- Shared walks -----------------------------------------------------------------------------------------
+
+std::string detail::plain_quotes(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    const auto& quotes = vocabulary().PLAIN_QUOTES;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        bool swapped = false;
+        if (static_cast<unsigned char>(body[i]) >= 0x80)
+            for (const auto& [from, to] : quotes) {
+                const std::string curly = kv::text::from_code_point(from);
+                if (body.compare(i, curly.size(), curly) == 0) {
+                    kv::text::append_utf8(out, to);
+                    i += curly.size();
+                    swapped = true;
+                    break;
+                }
+            }
+        if (!swapped) out += body[i++];
+    }
+    return out;
+}
+
+std::vector<std::string> detail::bare_tokens(std::string_view body) {
+    std::vector<std::string> out;
+    each_raw(body, false, [&](std::string_view t) { out.emplace_back(_bare(t)); });
+    return out;
+}
+
+namespace {
+
+// The keys said at least `floor` times, and the sum of their mentions.
+std::pair<long, long> tally(const Counts& counts, long floor) {
+    long distinct = 0, mentions = 0;
+    for (const auto& [key, n] : counts)
+        if (n >= floor) {
+            ++distinct;
+            mentions += n;
+        }
+    return {distinct, mentions};
+}
+
+// The raw count of a script: every bare token of every body, each form apart.
+Counts raw_count(const std::vector<std::string>& bodies) {
+    Counts raw;
+    for (const auto& body : bodies)
+        each_raw(body, false, [&](std::string_view t) { raw.add(_bare(t)); });
+    return raw;
+}
+
+// The year of a dated-year match: the digits after a date word, else those before AD or CE.
+std::string year_of(const kv::re::Match& m) {
+    return m.participated(1) ? m.group(1) : m.group(2);
+}
+
+}  // namespace
+
+// ---- The era of a human script ----------------------------------------------------------------------------
+
+bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i) {
+    if (i + 1 >= toks.size()) return false;
+    const Vocabulary& v = vocabulary();
+    const std::string& next = toks[i + 1];
+    if (next.empty() || v.visual_class(next) == "creature") return false;
+    constexpr std::uint64_t NOUNS = in::PAST_SIGNS | in::HUMAN_MARKS | in::HUMAN_PLACES | in::HUMAN_TRACES;
+    Norm n(next, Trim::SPACE_AND_APOSTROPHES);
+    return v.index().holds(next, NOUNS) || v.index().holds(v.stem_of(n.view()), NOUNS);
+}
+
+std::string era_of(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    const WordIndex& index = v.index();
+    Counts past, modern, named;
+    for (const auto& body : bodies.list()) {
+        const Walk m(body);
+        for (std::size_t i = 0; i < m.toks.size(); ++i) {
+            const std::string& w = m.toks[i];
+            const std::string_view s = stem_view(v, w);
+            const std::uint64_t tables = index.tables(w) | index.tables(s);
+            const bool is_past = (tables & in::PAST_SIGNS) != 0;
+            if (!is_past) {
+                const bool age = index.holds(w, in::AGE_SIGNS);
+                const std::string_view singular = std::string_view(w).substr(0, w.size() - 1);
+                if (age || (!w.empty() && w.back() == 's' && index.holds(singular, in::AGE_SIGNS))) {
+                    if (age && !_age_before_a_noun(m.toks, i)) continue;
+                    named.add(age ? std::string_view(w) : singular);
+                    continue;
+                }
+            }
+            const bool is_modern = !is_past && (tables & in::MODERN_SIGNS) != 0;
+            if (!is_past && !is_modern) continue;
+            // A word the lexicon knows, the name of the creature after it, a figure of speech and a title
+            // inside a name are no signs.
+            if (!v.class_of(without_apostrophes(w)).empty() || _next_is_creature(m.toks, i) ||
+                _figure(m.toks, i, m.caps) || _titled_name(m.toks, i, m.caps))
+                continue;
+            (is_past ? past : modern).add(w);
+        }
+        for (const auto& match : v.DATED_YEAR.finditer(body)) named.add(year_of(match));
+    }
+    if (tally(named, min_mentions).second > 0) {
+        for (const auto& [key, n] : named)
+            if (n >= min_mentions) past.add(key, n);
+        // The nineteenth century had these machines already.
+        Counts kept;
+        for (const auto& [key, n] : modern)
+            if (!v.STEAM_AGE.contains(key) && !v.STEAM_AGE.contains(stem_view(v, key))) kept.add(key, n);
+        modern = std::move(kept);
+    }
+    const auto [pd, pn] = tally(past, min_mentions);
+    const auto [md, mn] = tally(modern, min_mentions);
+    if ((pd >= ERA_DISTINCT || pn >= ERA_MENTIONS) && pn >= ERA_DOMINANCE * mn) return "past";
+    if ((md >= ERA_DISTINCT || mn >= ERA_MENTIONS) && mn >= ERA_DOMINANCE * pn) return "modern";
+    return "";
+}
+
+bool modern_past(const Bodies& bodies, long min_mentions, std::optional<std::string_view> age) {
+    const Vocabulary& v = vocabulary();
+    long years = 0, words = 0;
+    for (const auto& body : bodies.list()) {
+        years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
+        each_raw(body, false, [&](std::string_view t) {
+            if (v.MODERN_PAST_WORDS.contains(_bare(t))) ++words;
+        });
+    }
+    // A dated year is filmed only in the Victorian age or in a past that names no age.
+    if (age && !v.FILMED_AGES.contains(*age)) years = 0;
+    return years >= min_mentions || words >= min_mentions;
+}
+
+// ---- Age word and place demonym ---------------------------------------------------------------------------
+
+namespace {
+
+// The anchor's words, lower-cased, cut at white space.
+std::vector<std::string> anchor_words(std::string_view anchor) {
+    return kv::text::split(lowered(anchor));
+}
+
+// The demonym of the anchor's first word, or "".
+std::string anchor_demonym(const std::vector<std::string>& first) {
+    if (first.empty()) return "";
+    const std::string* d = vocabulary().DEMONYMS.find(first.front());
+    return d == nullptr ? "" : *d;
+}
+
+// The last run of letters and apostrophes of a text, whatever follows it.
+std::string_view last_word(std::string_view text) {
+    auto word_char = [](char c) { return ascii_upper(c) || ascii_lower(c) || c == '\''; };
+    std::size_t end = text.size();
+    while (end > 0 && !word_char(text[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && word_char(text[start - 1])) --start;
+    return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string _grammar_demonym(const std::vector<std::string>& bodies, const std::vector<std::string>& first) {
+    const Vocabulary& v = vocabulary();
+    Counts said;
+    for (const auto& raw_body : bodies) {
+        const std::string body = plain_quotes(raw_body);
+        for (const auto& m : v.DEMONYM.finditer(body)) {
+            // A capital at the start of a body, a sentence or a quotation says nothing.
+            std::string_view before = _text_before(body, static_cast<std::size_t>(m.start()));
+            if (before.empty() || v.SENTENCE_END.contains(before.substr(before.size() - 1)) ||
+                ends_with(before, "CHUNK"))
+                continue;
+            const std::string w = lowered(m.group(1));
+            if (!v.visual_class(w).empty() || v.HUMANS_ALL.contains(w) || v.GENERIC_WORDS.contains(w) ||
+                v.NEVER_A_PLACE.contains(w))
+                continue;
+            // A place is never its own demonym, and a name after a title is a person's.
+            if (std::find(first.begin(), first.end(), w) != first.end()) continue;
+            if (v.PERSON_TITLES.contains(lowered(last_word(before)))) continue;
+            if (!_is_demonym_noun(m.group(2))) continue;
+            said.add(w);
+        }
+    }
+    std::string best;
+    long top = 0;
+    for (const auto& [w, n] : said)
+        if (n >= 2 && (n > top || (n == top && w < best))) {
+            top = n;
+            best = w;
+        }
+    return best;
+}
+
+std::string era_tail(const Bodies& bodies, std::string_view anchor) {
+    const Vocabulary& v = vocabulary();
+    const std::vector<std::string>& chunks = bodies.list();
+    const std::vector<std::string> first = anchor_words(anchor);
+    if (std::string d = anchor_demonym(first); !d.empty()) return d;
+    if (std::string d = _grammar_demonym(chunks, first); !d.empty()) return d;
+    const Counts raw = raw_count(chunks);
+    Counts tails;
+    WordSet peoples;
+    auto is_tail = [&](std::string_view w) { return v.index().holds(w, in::ERA_TAILS); };
+    for (const auto& [w, c] : raw) {
+        if (is_tail(w)) {
+            tails.add(w, c);
+        } else if (!w.empty() && w.back() == 's') {
+            const std::string_view singular = std::string_view(w).substr(0, w.size() - 1);
+            if (!is_tail(singular)) continue;
+            tails.add(singular, c);
+            if (v.PAST_PERSONS.contains(w)) peoples.insert(singular);
+        }
+    }
+    // A people's adjective said once names no age, unless the script names the people.
+    std::string best;
+    long top = 0;
+    for (const auto& t : v.ERA_TAILS) {
+        const long n = tails.get(t);
+        if (n == 0 || (n < 2 && !peoples.contains(t) && v.AGE_SIGNS.contains(t))) continue;
+        if (n > top) {
+            top = n;
+            best = t;
+        }
+    }
+    if (!best.empty()) return best;
+    long medieval = 0, other = 0;
+    for (const auto& [w, c] : raw) {
+        if (v.OLD_MEDIEVAL.contains(w))
+            medieval += c;
+        else if (v.PAST_SIGNS.contains(w) && v.visual_class(w).empty())
+            other += c;
+    }
+    return medieval > 0 && medieval >= other ? "medieval" : "";
+}
+
+std::string place_demonym(const Bodies& bodies, std::string_view anchor) {
+    const std::vector<std::string> first = anchor_words(anchor);
+    if (std::string d = anchor_demonym(first); !d.empty()) return d;
+    return _grammar_demonym(bodies.list(), first);
+}
+
+// ---- The deep past ----------------------------------------------------------------------------------------
+
+bool _extinct_name(std::span<const std::string> raw, std::size_t i) {
+    if (i >= raw.size() || raw[i].empty() || !ascii_upper(raw[i].front())) return false;
+    const Vocabulary& v = vocabulary();
+    const std::string_view next = i + 1 < raw.size() ? std::string_view(raw[i + 1]) : std::string_view{};
+    // The first word of a sentence is capitalised for that alone.
+    const std::string_view before = i > 1 ? std::string_view(raw[i - 1]) : std::string_view{};
+    if (!next.empty() && ascii_upper(next.front()) && !v.NAME_BREAK_AFTER.contains(lowered(next))) return true;
+    if (before.empty() || !ascii_upper(before.front())) return false;
+    // A word wholly in capitals (I, A, an abbreviation) makes no name.
+    if (std::none_of(before.begin(), before.end(), ascii_lower)) return false;
+    return !v.NAME_BREAK_BEFORE.contains(lowered(before));
+}
+
+std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
+    const Vocabulary& v = vocabulary();
+    Counts extinct, creatures;
+    for (const auto& body : bodies.list()) {
+        for (const auto& sentence : v.SENTENCE_SPLIT.split(plain_quotes(body))) {
+            const std::vector<std::string> raw = _raw_words(sentence);
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                const std::string low = lowered(raw[i]);
+                const std::string_view w = _bare(low);
+                const std::string_view s = stem_view(v, w);
+                if (v.extinct_of(without_apostrophes(w))) {
+                    if (!_extinct_name(raw, i)) extinct.add(s);
+                    continue;
+                }
+                if (creature_token(v, w) && !v.CREATURE_HOMONYMS.contains(s))
+                    creatures.add(s);
+            }
+        }
+    }
+    return {std::move(extinct), std::move(creatures)};
+}
+
+bool extinct_topic(const Bodies& bodies, long min_mentions) {
+    const auto [extinct, creatures] = _extinct_mentions(bodies);
+    const long n = extinct.total();
+    const long total = n + creatures.total();
+    if (n < EXTINCT_TOPIC_MENTIONS || total <= 0) return false;
+    if (static_cast<double>(n) / static_cast<double>(total) < EXTINCT_TOPIC_SHARE) return false;
+    auto distinct = static_cast<long>(extinct.size());
+    // A qualified compound (the cave lion) counts as a name of its own.
+    if (distinct < EXTINCT_DISTINCT) distinct += static_cast<long>(qualified_creatures(bodies, min_mentions).size());
+    return distinct >= EXTINCT_DISTINCT;
+}
+
+std::string past_tail(const Bodies& bodies) {
+    const Counts raw = raw_count(bodies.list());
+    std::string best;
+    long top = 0;
+    for (const auto& w : vocabulary().DEEP_TIME)
+        if (const long n = raw.get(w); n > top) {
+            top = n;
+            best = w;
+        }
+    return best.empty() ? "prehistoric" : best;
+}
+
+std::string extinct_kind(std::string_view word) {
+    const Vocabulary& v = vocabulary();
+    const std::string w = v.stem(word);
+    if (v.DINOSAUR_NAMES.contains(w)) return "dinosaur";
+    for (const auto& suffix : v.DINOSAUR_SUFFIXES)
+        if (ends_with(w, suffix)) return "dinosaur";
+    return "prehistoric";
+}
+
+// ---- Qualified and dead creatures -------------------------------------------------------------------------
+
+namespace {
+
+// The qualifiers counted for each creature stem, in the order each stem was first counted qualified, and
+// the stems' plain mentions.
+struct Qualified {
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::map<std::string, long>> by_stem;
+    Counts plain;
+
+    void qualify(std::string_view stem, const std::string& qualifier) {
+        auto it = by_stem.find(std::string(stem));
+        if (it == by_stem.end()) {
+            order.emplace_back(stem);
+            it = by_stem.emplace(std::string(stem), std::map<std::string, long>{}).first;
+        }
+        ++it->second[qualifier];
+    }
+};
+
+// The most used qualifier; among equal counts the first in alphabetical order.
+std::string most_used(const std::map<std::string, long>& counts) {
+    std::string best;
+    long top = 0;
+    for (const auto& [q, n] : counts)
+        if (n > top) {
+            top = n;
+            best = q;
+        }
+    return best;
+}
+
+// Walks the creature words of every body with the word before each: `visit(stem, before, dead chunk)`.
+template <class Visit>
+void each_creature(const Bodies& bodies, Visit visit) {
+    const Vocabulary& v = vocabulary();
+    for (const auto& body : bodies.list()) {
+        const std::vector<std::string> toks = bare_tokens(body);
+        const bool dead = std::any_of(toks.begin(), toks.end(),
+                                      [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            if (!creature_token(v, toks[i])) continue;
+            static const std::string none;
+            visit(stem_view(v, toks[i]), i > 0 ? toks[i - 1] : none, dead);
+        }
+    }
+}
+
+}  // namespace
+
+OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    Qualified q;
+    each_creature(bodies, [&](std::string_view s, const std::string& before, bool) {
+        if (v.EXTINCT_QUALIFIERS.contains(before) || v.EXTINCT_QUALIFIERS_WEAK.contains(before))
+            q.qualify(s, before);
+        else
+            q.plain.add(s);
+    });
+    OrderedMap<std::string> out;
+    for (const auto& s : q.order) {
+        const auto& counts = q.by_stem.at(s);
+        long strong = 0, weak = 0;
+        for (const auto& [qualifier, n] : counts) {
+            if (v.EXTINCT_QUALIFIERS.contains(qualifier)) strong += n;
+            if (v.EXTINCT_QUALIFIERS_WEAK.contains(qualifier)) weak += n;
+        }
+        // "giant" alone must be said at least as often as the plain word.
+        if (strong >= min_mentions || (weak >= min_mentions && weak >= q.plain.get(s)))
+            out.add(s, most_used(counts));
+    }
+    return out;
+}
+
+OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    Qualified q;
+    each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
+        if (dead && v.EXTINCT_QUALIFIERS.contains(before))
+            q.qualify(s, before);
+        else
+            q.plain.add(s);
+    });
+    OrderedMap<std::string> out;
+    for (const auto& s : q.order) {
+        const auto& counts = q.by_stem.at(s);
+        long n = 0;
+        for (const auto& [qualifier, c] : counts) n += c;
+        if (n >= std::max(2L, min_mentions) && n > q.plain.get(s)) out.add(s, most_used(counts));
+    }
+    return out;
+}
+
+// ---- Vessel words and fastenings --------------------------------------------------------------------------
+
+WordSet vessel_words(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    const Counts raw = raw_count(bodies.list());
+    long vessels = 0, rivers = 0;
+    for (const auto& w : v.VESSEL_WORDS) vessels += raw.get(w);
+    for (const auto& w : v.RIVER_WORDS) rivers += raw.get(w);
+    if (vessels < std::max<long>(ERA_MENTIONS, min_mentions) || vessels <= rivers) return {};
+    // The ship's bridge is said in the singular.
+    const long bridge = raw.get("bridge"), bridges = raw.get("bridges");
+    if (bridges >= bridge && (bridge > 0 || bridges > 0)) return {};
+    return v.VESSEL_PARTS;
+}
+
+WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    Counts gasket, plain;
+    for (const auto& body : bodies.list()) {
+        const std::vector<std::string> toks = bare_tokens(body);
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            if (!creature_token(v, toks[i])) continue;
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
+                                   then = tok_at(toks, at + 2);
+            const bool fastening = v.DETERMINERS.contains(after) ||
+                                   (v.GASKET_PREPS.contains(after) && v.DETERMINERS.contains(then)) ||
+                                   v.VERB_CUES.contains(before);
+            (fastening ? gasket : plain).add(stem_view(v, toks[i]));
+        }
+    }
+    WordSet out;
+    for (const auto& [s, n] : gasket)
+        if (n >= min_mentions && n >= plain.get(s)) out.insert(s);
+    return out;
+}
+
+}  // namespace kvbase::visual_words

@@ -1,0 +1,852 @@
+// The script world readers: from a script's own words, whether it is set in the deep earth, the deep sea,
+// the cosmos or the human world, which named place anchors the human world, what hour and era its title
+// sets, which moods, under-world names and apart signs its footage rules get, and which stock categories
+// its footage is asked under. Every reader is a pure function of its arguments and the vocabulary.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/re.h"
+#include "common/text.h"
+#include "kvbase/visual_words.h"
+#include "kvbase/visual_words_text.h"
+#include "kvbase/visual_words_walk.h"
+
+namespace kvbase::visual_words {
+
+namespace {
+
+using namespace detail;
+
+constexpr std::string_view CURLY_APOSTROPHE = "\u2019", LEFT_QUOTE = "\u201C", RIGHT_QUOTE = "\u201D";
+
+bool ascii_letter(char c) {
+    return ascii_lower(c) || ascii_upper(c);
+}
+
+// A raw or name token's stem: the token is lower-case ASCII already, so only its outer apostrophes go.
+std::string_view stem_tok(const Vocabulary& v, std::string_view tok) {
+    return v.stem_of(without_apostrophes(tok));
+}
+
+// The tables that hold a lower-case token or its stem.
+std::uint64_t tables_or_stem(const Vocabulary& v, std::string_view tok) {
+    std::string_view s = stem_tok(v, tok);
+    return v.index().tables(tok) | (s == tok ? 0 : v.index().tables(s));
+}
+
+bool either_in(const WordSet& set, std::string_view w, std::string_view s) {
+    return set.contains(w) || set.contains(s);
+}
+
+// Calls `f` with every bare raw token of the bodies, lower-cased.
+template <class F>
+void each_bare_token(const std::vector<std::string>& bodies, F&& f) {
+    for (const auto& body : bodies) each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
+}
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
+
+// Python's isupper() on an ASCII token: a cased letter, and no lower-case one.
+bool all_upper(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), ascii_upper) && std::none_of(s.begin(), s.end(), ascii_lower);
+}
+
+}  // namespace
+
+// ---- Tokens -----------------------------------------------------------------------------------------------
+
+void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
+    std::string tok;
+    std::size_t i = 0;
+    auto apostrophe = [&](std::size_t j) -> std::size_t {
+        if (s[j] == '\'') return 1;
+        return s.substr(j, 3) == CURLY_APOSTROPHE ? 3 : 0;
+    };
+    while (i < s.size()) {
+        char c = s[i];
+        if (ascii_letter(c)) {
+            // A capital takes letters of either case after it; a lower-case letter only lower-case ones.
+            const bool capital = ascii_upper(c);
+            tok.assign(1, c);
+            ++i;
+            while (i < s.size()) {
+                if (capital ? ascii_letter(s[i]) : ascii_lower(s[i])) {
+                    tok += s[i++];
+                } else if (std::size_t a = apostrophe(i)) {
+                    tok += '\'';
+                    i += a;
+                } else {
+                    break;
+                }
+            }
+            f(tok);
+            continue;
+        }
+        if (std::string_view(".!?;:,\"()").find(c) != std::string_view::npos) {
+            f(s.substr(i, 1));
+            ++i;
+            continue;
+        }
+        if (s.substr(i, 3) == LEFT_QUOTE || s.substr(i, 3) == RIGHT_QUOTE) {
+            f("\"");
+            i += 3;
+            continue;
+        }
+        ++i;
+    }
+}
+
+std::vector<std::string> az_words(std::string_view text) {
+    const std::string low = lowered(text);
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < low.size()) {
+        if (!ascii_lower(low[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t b = i;
+        while (i < low.size() && ascii_lower(low[i])) ++i;
+        out.emplace_back(low.substr(b, i - b));
+    }
+    return out;
+}
+
+// ---- The deep earth and the deep sea ----------------------------------------------------------------------
+
+namespace {
+
+// The script's words counted by stem, only those whose stem is in `wanted` (the others are never read).
+Counts stem_counts(const std::vector<std::string>& bodies, const WordSet& wanted) {
+    const Vocabulary& v = vocabulary();
+    Counts counts;
+    each_bare_token(bodies, [&](std::string_view w) {
+        std::string_view s = stem_tok(v, w);
+        if (wanted.contains(s)) counts.add(s);
+    });
+    return counts;
+}
+
+}  // namespace
+
+bool deep_earth_topic(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    const Counts counts = stem_counts(bodies.list(), v.DEEP_EARTH_WORDS);
+    const long floor = std::max(1L, min_mentions);
+    long layers = 0, total = 0;
+    for (const auto& w : v.DEEP_EARTH_STRUCTURE)
+        if (counts[w] >= floor) ++layers;
+    // A word said fewer times than the floor still adds its mentions.
+    for (const auto& w : v.DEEP_EARTH_WORDS) total += counts[w];
+    return layers >= DEEP_EARTH_DISTINCT && total >= DEEP_EARTH_MENTIONS;
+}
+
+bool deep_sea_topic(const Bodies& bodies, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    WordSet stems;
+    for (const WordSet* table : {&v.DEEP_SEA_STRONG, &v.DEEP_SEA_WEAK})
+        for (const auto& w : *table) stems.insert(v.stem(w));
+    const Counts counts = stem_counts(bodies.list(), stems);
+    const long floor = std::max(1L, min_mentions);
+    WordSet strong, distinct;
+    for (const auto& w : v.DEEP_SEA_STRONG) {
+        std::string s = v.stem(w);
+        if (counts[s] >= floor) strong.insert(s);
+    }
+    distinct = strong;
+    for (const auto& w : v.DEEP_SEA_WEAK) {
+        std::string s = v.stem(w);
+        if (counts[s] >= floor) distinct.insert(s);
+    }
+    // Every table word adds its stem's count: "trench" and "trenches" both stand, so a trench counts twice.
+    WordSet words = v.DEEP_SEA_STRONG;
+    words.merge(v.DEEP_SEA_WEAK);
+    long total = 0;
+    for (const auto& w : words) total += counts[v.stem(w)];
+    return !strong.empty() && static_cast<long>(distinct.size()) >= DEEP_SEA_DISTINCT &&
+           total >= DEEP_SEA_MENTIONS;
+}
+
+std::string deep_earth_kind(std::string_view word) {
+    const Vocabulary& v = vocabulary();
+    const std::string w = lowered(word);
+    if (const std::string* kind = v.DEEP_EARTH_KINDS.find(w)) return *kind;
+    const std::string* kind = v.DEEP_EARTH_KINDS.find(v.stem(w));
+    return kind == nullptr ? std::string() : *kind;
+}
+
+std::string deep_earth_second(std::string_view kind) {
+    const std::string* second = vocabulary().DEEP_EARTH_SECOND.find(stripped(kind));
+    return second == nullptr ? std::string() : *second;
+}
+
+bool underwater_place(std::string_view place, const std::vector<std::string>& things) {
+    std::string text(place);
+    for (const auto& t : things) text += " " + t;
+    const Vocabulary& v = vocabulary();
+    for (const auto& w : az_words(text))
+        if (v.UNDERWATER_SIGNS.contains(w)) return true;
+    return false;
+}
+
+// ---- Under-world names, general-scene moods and apart signs ----------------------------------------------
+
+WordSet under_free(const std::vector<std::string>& said_words) {
+    WordSet said;
+    for (const auto& w : said_words) said.insert(lowered(w));
+    WordSet names;
+    for (const auto& [family, kin] : vocabulary().UNDER_KIN) {
+        const auto& [signs, freed] = kin;
+        if (std::any_of(signs.begin(), signs.end(), [&](const std::string& s) { return said.contains(s); }))
+            names.merge(freed);
+    }
+    return names;
+}
+
+std::vector<std::string> general_scene(const std::function<bool(std::string_view)>& said, bool outdoors) {
+    std::vector<std::string> moods;
+    if (!outdoors) return moods;
+    for (const auto& mood : vocabulary().GENERAL_MOODS)
+        for (const auto& w : *mood.signs)
+            if (said(w)) {
+                moods.push_back(mood.mood);
+                break;
+            }
+    return moods;
+}
+
+std::map<std::string, WordList> apart_signs(const std::vector<std::string>& families) {
+    const std::set<std::string> names(families.begin(), families.end());  // distinct, in character order
+    std::map<std::string, WordList> out;
+    for (const auto& name : names)
+        if (const WordList* signs = vocabulary().APART_SIGNS.find(name)) out.emplace(name, *signs);
+    return out;
+}
+
+// ---- The cosmos -------------------------------------------------------------------------------------------
+
+bool space_topic(const std::vector<std::string>& words) {
+    const Vocabulary& v = vocabulary();
+    WordSet stems;
+    long cosmos = 0, settings = 0;
+    for (const auto& item : words) {
+        Norm n(item, Trim::SPACE);
+        std::string_view w = n.view();
+        if (w.empty()) continue;
+        std::string s = v.stem(w);
+        if (either_in(v.SPACE_WORDS, w, s)) {
+            stems.insert(s);
+            ++cosmos;
+        }
+        if (v.visual_class(w) == "setting") ++settings;
+    }
+    return static_cast<long>(stems.size()) >= SPACE_TOPIC_WORDS &&
+           static_cast<double>(cosmos) >= SPACE_TOPIC_SHARE * static_cast<double>(settings);
+}
+
+std::string topic_phenomenon(std::string_view topic) {
+    const Vocabulary& v = vocabulary();
+    const std::vector<std::string> words = az_words(topic);
+    const std::string padded = " " + kv::text::join(" ", words) + " ";
+    // The first phrase in table order wins, matched as whole words.
+    for (const auto& [phrase, event] : v.TOPIC_SYNONYMS)
+        if (padded.find(" " + phrase + " ") != std::string::npos) return event;
+    for (const auto& w : words) {
+        std::string s = v.stem(w);
+        if (v.TOPIC_PHENOMENA.contains(s)) return s;
+        if (v.TOPIC_PHENOMENA.contains(w)) return w;
+    }
+    return {};
+}
+
+bool _proper_moon(std::string_view text) {
+    static const kv::re::Pattern MOON{R"(\bMoon\b)"};
+    for (const auto& m : MOON.finditer(text)) {
+        std::string_view before = _text_before(text, static_cast<std::size_t>(m.start()));
+        if (!before.empty() && std::string_view(".!?").find(before.back()) == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+template <class Said>
+bool moon_is_earths_of(const std::vector<std::string>& bodies, const Said& counts) {
+    static const kv::re::Pattern MOONS{R"(\bmoons\b)", kv::re::IGNORECASE};
+    static const kv::re::Pattern MOON{R"(\bmoon\b)", kv::re::IGNORECASE};
+    if (_mentions(counts, _forms_of("lunar"), 1) >= 1) return true;
+    if (std::any_of(bodies.begin(), bodies.end(), [](const std::string& b) { return _proper_moon(b); }))
+        return true;
+    if (std::any_of(bodies.begin(), bodies.end(),
+                    [](const std::string& b) { return MOONS.search(b).has_value(); }))
+        return false;
+    for (const auto& moon : vocabulary().SPACE_MOONS)
+        if (_mentions(counts, _forms_of(moon), 1) >= 1) return false;
+    return std::any_of(bodies.begin(), bodies.end(),
+                       [](const std::string& b) { return MOON.search(b).has_value(); });
+}
+
+}  // namespace
+
+// The mention floor is the caller's; one mention of any sign decides here.
+bool moon_is_earths(const Bodies& bodies, const SaidCounter& counts, long /*min_mentions*/) {
+    return moon_is_earths_of(bodies.list(), counts);
+}
+
+bool moon_is_earths(const Bodies& bodies, const SaidSet& counts, long /*min_mentions*/) {
+    return moon_is_earths_of(bodies.list(), counts);
+}
+
+bool cosmos_place(std::string_view place) {
+    const Vocabulary& v = vocabulary();
+    std::vector<std::string> words = az_words(place);
+    static const WordSet LEADING{"the", "a", "an", "our", "this"};
+    auto first =
+        std::find_if(words.begin(), words.end(), [](const std::string& w) { return !LEADING.contains(w); });
+    words.erase(words.begin(), first);
+    if (words.empty()) return false;
+    const std::string phrase = kv::text::join(" ", words);
+    // An entry, or a phrase that ends with one as whole words.
+    for (const auto& entry : v.COSMOS_PLACES)
+        if (ends_with(phrase, entry) &&
+            (phrase.size() == entry.size() || phrase[phrase.size() - entry.size() - 1] == ' '))
+            return true;
+    return v.SPACE_BODIES.contains(words.back());
+}
+
+// ---- The title's hour and era -----------------------------------------------------------------------------
+
+std::string title_hour(std::string_view title) {
+    const std::vector<std::string> words = az_words(title);
+    for (const auto& [hour, signs] : vocabulary().TITLE_HOURS)
+        if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return signs.contains(w); }))
+            return hour;
+    return {};
+}
+
+bool title_past(std::string_view title) {
+    const Vocabulary& v = vocabulary();
+    const std::vector<std::string> words = az_words(title);
+    for (const auto& w : words)
+        if (v.PAST_TITLE_WORDS.contains(w)) return true;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (v.PAST_TITLE_AGES.contains(words[i]) && (words[i + 1] == "age" || words[i + 1] == "ages"))
+            return true;
+    return false;
+}
+
+// ---- Stock categories -------------------------------------------------------------------------------------
+
+namespace {
+
+// What one normalised word hits: the categories (by their place in the table), its stem and its class.
+struct WordHits {
+    std::vector<std::size_t> categories;
+    std::string stem;
+    bool visual = false;
+};
+
+// The hits of every distinct word, asked once however often the word is said.
+class HitCache {
+  public:
+    const WordHits& of(const std::string& w) {
+        auto it = seen_.find(w);
+        if (it != seen_.end()) return it->second;
+        const Vocabulary& v = vocabulary();
+        WordHits h;
+        h.stem = v.stem(w);
+        h.visual = !v.visual_class(w).empty();
+        for (std::size_t c = 0; c < v.PIXABAY_CATEGORY_WORDS.size(); ++c) {
+            const WordSet& signs = v.PIXABAY_CATEGORY_WORDS[c].second;
+            if (signs.contains(w) || signs.contains(h.stem)) h.categories.push_back(c);
+        }
+        return seen_.emplace(w, std::move(h)).first->second;
+    }
+
+  private:
+    std::unordered_map<std::string, WordHits> seen_;
+};
+
+CategoryHits hits_of(const std::vector<std::string>& normalised, HitCache& cache) {
+    const Vocabulary& v = vocabulary();
+    CategoryHits hits;
+    for (const auto& w : normalised) {
+        if (w.empty()) continue;
+        const WordHits& h = cache.of(w);
+        for (std::size_t c : h.categories) {
+            const std::string& name = v.PIXABAY_CATEGORY_WORDS[c].first;
+            hits.occurrences.add(name);
+            hits.stems[name].insert(h.stem);
+        }
+    }
+    return hits;
+}
+
+std::vector<std::string> normalised(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    out.reserve(words.size());
+    for (const auto& w : words) out.push_back(stripped(lowered(w)));
+    return out;
+}
+
+// The categories by occurrences, most first, equal occurrences by name.
+void rank(std::vector<Counts::Entry>& candidates) {
+    std::sort(candidates.begin(), candidates.end(), [](const Counts::Entry& a, const Counts::Entry& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+}
+
+bool listed(const std::vector<std::string>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+CategoryHits _category_hits(const std::vector<std::string>& words) {
+    HitCache cache;
+    return hits_of(normalised(words), cache);
+}
+
+std::vector<std::string> pixabay_categories(const std::vector<std::string>& words,
+                                            const std::vector<std::string>& creatures, int limit,
+                                            int min_words, const std::vector<std::string>& extra,
+                                            double min_share, std::string_view world,
+                                            const std::vector<std::string>& first) {
+    const std::vector<std::string> norm = normalised(words);
+    HitCache cache;
+    const CategoryHits hits = hits_of(norm, cache);
+    long visual = 0;
+    for (const auto& w : norm)
+        if (!w.empty() && cache.of(w).visual) ++visual;
+    if (visual == 0) visual = 1;
+    const bool built = stripped(lowered(world)) == "built";
+
+    std::vector<std::string> list;
+    for (const auto& f : first)
+        if (!f.empty()) list.push_back(f);
+    if (!built && !listed(list, "nature")) list.emplace_back("nature");
+    const bool any_creature = std::any_of(creatures.begin(), creatures.end(),
+                                          [](const std::string& c) { return !stripped(c).empty(); });
+    if (any_creature && !listed(list, "animals")) list.emplace_back("animals");
+
+    std::vector<Counts::Entry> candidates;
+    for (const auto& [name, n] : hits.occurrences) {
+        const auto stems = hits.stems.find(name);
+        const long distinct = stems == hits.stems.end() ? 0 : static_cast<long>(stems->second.size());
+        if (distinct >= min_words && static_cast<double>(n) >= min_share * static_cast<double>(visual))
+            candidates.emplace_back(name, n);
+    }
+    rank(candidates);
+    // A built world keeps the last place for nature.
+    const std::size_t bound = static_cast<std::size_t>(std::max(0, built ? limit - 1 : limit));
+    for (const auto& [name, n] : candidates) {
+        if (list.size() >= bound) break;
+        if (!listed(list, name)) list.push_back(name);
+    }
+    if (built && !listed(list, "nature")) list.emplace_back("nature");
+    for (const auto& e : extra)
+        if (!e.empty() && !listed(list, e)) list.push_back(e);
+    return list;
+}
+
+std::vector<std::string> card_categories(const std::vector<std::string>& words, int limit) {
+    const CategoryHits hits = _category_hits(words);
+    std::vector<Counts::Entry> candidates(hits.occurrences.begin(), hits.occurrences.end());
+    rank(candidates);
+    std::vector<std::string> out;
+    for (const auto& [name, n] : candidates) {
+        if (static_cast<long>(out.size()) >= limit) break;
+        out.push_back(name);
+    }
+    return out;
+}
+
+// ---- Position tests ---------------------------------------------------------------------------------------
+
+bool _determined(std::span<const std::string> toks, std::size_t i) {
+    if (i == 0 || i >= toks.size()) return false;
+    const Vocabulary& v = vocabulary();
+    if (v.index().holds(toks[i - 1], in::DETERMINERS)) return true;
+    return v.PLACE_ARTICLES.contains(toks[i - 1]) && i > 1 && v.index().holds(toks[i - 2], in::DETERMINERS);
+}
+
+bool _named_thing(std::span<const std::string> toks, const std::vector<bool>& caps, std::size_t i) {
+    if (i >= toks.size() || caps.size() < toks.size() || !caps[i]) return false;
+    return _determined(toks, i);
+}
+
+bool _a_thing(std::span<const std::string> toks, std::size_t i) {
+    if (!_determined(toks, i)) return false;
+    return i + 1 >= toks.size() || !vocabulary().MEASURE_WORDS.contains(toks[i + 1]);
+}
+
+bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i) {
+    if (i == 0 || i >= toks.size()) return false;
+    return (toks[i] == "station" || toks[i] == "stations") &&
+           vocabulary().STATION_KINDS.contains(toks[i - 1]);
+}
+
+// ---- Marks and traces of the human world ------------------------------------------------------------------
+
+HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
+    const Vocabulary& v = vocabulary();
+    HumanMarks out;
+    for (const auto& body : bodies.list()) {
+        const Walk walk(body);
+        const auto& toks = walk.toks;
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            const std::string& w = toks[i];
+            const std::uint64_t t = tables_or_stem(v, w);
+            const bool mark = (t & in::HUMAN_MARKS) != 0;
+            if (!mark && !(t & in::HUMAN_TRACES)) continue;
+            if (_next_is_creature(toks, i) || _figure(toks, i, walk.caps) || _titled_name(toks, i, walk.caps))
+                continue;
+            if (mark && v.DETERMINED_MARKS.contains(w) && !_a_thing(toks, i)) continue;
+            // A trace written as a name after a determiner, or a station people built, is a mark.
+            const bool as_mark = mark || _named_thing(toks, walk.caps, i) || _trace_is_a_place(toks, i);
+            (as_mark ? out.marks : out.traces).add(w);
+        }
+    }
+    return out;
+}
+
+Counts unsaid_human(const Bodies& bodies) {
+    const Vocabulary& v = vocabulary();
+    Counts unsaid;
+    for (const auto& body : bodies.list()) {
+        const Walk walk(body);
+        const auto& toks = walk.toks;
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            const std::string& w = toks[i];
+            const std::uint64_t t = tables_or_stem(v, w);
+            if (!(t & (in::HUMANS_ALL | in::HUMAN_HOMONYMS | in::FAMILY))) continue;
+            const std::string_view s = stem_tok(v, w);
+            if (t & in::HUMAN_HOMONYMS) {
+                // Two tokens back, and only a determiner says the thing: "the old mine", never "the deep old
+                // mine".
+                auto determiner = [&](std::ptrdiff_t j) {
+                    return v.index().holds(tok_at(toks, j), in::DETERMINERS);
+                };
+                const auto pos = static_cast<std::ptrdiff_t>(i);
+                if (!determiner(pos - 1) && !determiner(pos - 2)) {
+                    unsaid.add(s);
+                    continue;
+                }
+            }
+            if (v.DETERMINED_MARKS.contains(w) && !_a_thing(toks, i)) {
+                unsaid.add(s);
+                continue;
+            }
+            if (_figure(toks, i, walk.caps)) unsaid.add(s);
+        }
+    }
+    return unsaid;
+}
+
+// ---- The human world decision -----------------------------------------------------------------------------
+
+Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet& skip) {
+    const Vocabulary& v = vocabulary();
+    Counts counts;
+    each_bare_token(bodies, [&](std::string_view w) {
+        if (!creature_token(v, w)) return;
+        std::string_view s = stem_tok(v, w);
+        if (v.CREATURE_HOMONYMS.contains(s) || skip.contains(s)) return;
+        counts.add(s);
+    });
+    return counts;
+}
+
+Counts placed_traces(const Bodies& bodies) {
+    const Vocabulary& v = vocabulary();
+    Counts placed;
+    for (const auto& body : bodies.list()) {
+        const Walk walk(body);
+        const auto& toks = walk.toks;
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            const std::string& w = toks[i];
+            const std::uint64_t t = tables_or_stem(v, w);
+            // A colony's domes, station and crew are the cosmos's own.
+            if ((t & in::HUMAN_MARKS) || v.COSMOS_SETTLED.contains(w)) continue;
+            if (!(t & in::HUMAN_TRACES)) continue;
+            if (_next_is_creature(toks, i) || _figure(toks, i, walk.caps) || _titled_name(toks, i, walk.caps))
+                continue;
+            if (_determined(toks, i)) placed.add(w);
+        }
+    }
+    return placed;
+}
+
+double human_share(const Bodies& bodies_or_words, long min_mentions, bool placed) {
+    const Vocabulary& v = vocabulary();
+    const auto& bodies = bodies_or_words.list();
+    long marks = human_marks(bodies, min_mentions).marks.total();
+    long nature = 0;
+    each_bare_token(bodies, [&](std::string_view w) {
+        std::string_view bare = without_apostrophes(w);
+        if (v.class_of(bare).empty()) return;
+        std::string_view s = v.stem_of(bare);
+        if (either_in(v.GENERIC_WORDS, w, s) || either_in(v.MATERIAL_WORDS, w, s)) return;
+        ++nature;
+    });
+    if (placed)
+        for (const auto& [trace, n] : placed_traces(bodies))
+            if (n >= ERA_MENTIONS) marks += n;
+    const long total = marks + nature;
+    return total == 0 ? 0.0 : static_cast<double>(marks) / static_cast<double>(total);
+}
+
+bool human_topic(const Bodies& bodies_or_words, long min_mentions) {
+    const Vocabulary& v = vocabulary();
+    const auto& bodies = bodies_or_words.list();
+    const Counts marks = human_marks(bodies, min_mentions).marks;
+    std::vector<Counts::Entry> said;
+    for (const auto& e : marks)
+        if (e.second >= min_mentions) said.push_back(e);
+    WordSet distinct;
+    for (const auto& [w, n] : said) distinct.insert(stem_tok(v, w));
+    Counts creatures = _creature_mentions(bodies, emblem_creatures(bodies, min_mentions));
+    long mark_mentions = marks.total(), creature_total = creatures.total();
+
+    const bool farm = std::any_of(said.begin(), said.end(), [&](const Counts::Entry& e) {
+        return either_in(v.FARM_MARKS, e.first, stem_tok(v, e.first));
+    });
+    long livestock = 0;
+    if (farm)
+        for (const auto& [s, n] : creatures)
+            if (v.LIVESTOCK.contains(s)) livestock += n;
+    // The farm's animals are the farm's when they are at least as many as the wild ones.
+    if (livestock > 0 && livestock >= creature_total - livestock) {
+        Counts wild;
+        for (const auto& [s, n] : creatures)
+            if (!v.LIVESTOCK.contains(s)) wild.add(s, n);
+        creatures = std::move(wild);
+        mark_mentions += livestock;
+        creature_total -= livestock;
+    }
+    const bool breadth =
+        static_cast<long>(distinct.size()) >= HUMAN_TOPIC_MARKS && mark_mentions >= creature_total;
+    long top = 0;
+    for (const auto& [s, n] : creatures) top = std::max(top, n);
+    const bool depth = std::any_of(said.begin(), said.end(), [&](const Counts::Entry& e) {
+        return (tables_or_stem(v, e.first) & in::HUMAN_PERSONS) && e.second >= ERA_MENTIONS &&
+               e.second >= top;
+    });
+    if (!breadth && !depth) return false;
+    // A script that reaches only the depth floor is measured without its placed traces.
+    return human_share(bodies, min_mentions, breadth) >= HUMAN_TOPIC_SHARE;
+}
+
+// ---- Words said as things ---------------------------------------------------------------------------------
+
+long said_as_thing(const Bodies& bodies, std::string_view word) {
+    const Vocabulary& v = vocabulary();
+    const std::string target = lowered(word);
+    if (target.empty()) return 0;
+    long count = 0;
+    std::vector<std::string> toks;
+    for (const auto& body : bodies.list()) {
+        toks.clear();
+        each_name_token(body, [&](std::string_view t) { toks.emplace_back(_bare(lower_ascii(t))); });
+        for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
+            if (toks[i] != target) continue;
+            const std::string& next = toks[i + 1];
+            if (!ascii_letter(next.front())) continue;
+            if ((tables_or_stem(v, next) & in::HUMANS_ALL) || v.index().holds(next, in::HUMAN_TRACES) ||
+                !v.class_of(without_apostrophes(next)).empty())
+                ++count;
+        }
+    }
+    return count;
+}
+
+// ---- The place anchor -------------------------------------------------------------------------------------
+
+namespace {
+
+// A capitalised token: an upper-case first letter, and not upper case throughout ("CHUNK", "I" are not).
+bool capitalised(std::string_view t) {
+    return ascii_upper(t.front()) && std::any_of(t.begin(), t.end(), ascii_lower);
+}
+
+bool one_of(const WordList& list, std::string_view w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+// The word, or the word without a final "s", is in the table.
+bool with_or_without_s(const Vocabulary& v, std::string_view w, std::uint64_t table) {
+    if (v.index().holds(w, table)) return true;
+    return !w.empty() && w.back() == 's' && v.index().holds(w.substr(0, w.size() - 1), table);
+}
+
+struct AnchorCounts {
+    Counts counts, signals, declared, owned, dedicated, noun_use;
+    std::unordered_set<std::string> shaped, demonyms;
+};
+
+}  // namespace
+
+PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view topic,
+                         const std::vector<std::string>& stop) {
+    const Vocabulary& v = vocabulary();
+    const WordIndex& index = v.index();
+    std::vector<std::string> toks, low_toks;
+    each_name_token(text, [&](std::string_view t) { toks.emplace_back(t); });
+    for (const auto& t : toks) low_toks.push_back(lower_ascii(t));
+    const auto n = static_cast<std::ptrdiff_t>(toks.size());
+    auto tok = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(toks, i); };
+    auto low = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(low_toks, i); };
+
+    std::unordered_set<std::string> topic_words;
+    for (const auto& w : az_words(topic))
+        if (!v.PLACE_SKIP_TOPIC.contains(w) && !_names_an_age(w)) topic_words.insert(w);
+    const std::unordered_set<std::string> stops(stop.begin(), stop.end());
+    static const WordSet LEADING{"the", "a", "an"};
+
+    AnchorCounts c;
+    std::ptrdiff_t pos = 0;
+    while (pos < n) {
+        if (!capitalised(toks[static_cast<std::size_t>(pos)])) {
+            ++pos;
+            continue;
+        }
+        std::ptrdiff_t end = pos;
+        while (end < n && capitalised(toks[static_cast<std::size_t>(end)])) ++end;
+        std::ptrdiff_t start = pos;
+        pos = end;  // the walk goes on after the run, whatever becomes of it
+        // Leading articles, prepositions, ages and compass words go; the last word always stays.
+        while (end - start >= 2 &&
+               (LEADING.contains(low(start)) || v.PLACE_PREPS.contains(low(start)) ||
+                index.holds(low(start), in::ERA_TAILS) || v.COMPASS_WORDS.contains(low(start))))
+            ++start;
+        const std::string_view before = tok(start - 1), after = tok(end), after2 = tok(end + 1);
+        const std::string before_low = lower_ascii(before), after_low = lower_ascii(after);
+        std::vector<std::string> words;
+        for (std::ptrdiff_t i = start; i < end; ++i) words.emplace_back(_bare(low(i)));
+        const bool one = words.size() == 1;
+        const std::string& head = words.back();
+        const bool possessive = ends_with(low(end - 1), "'s");
+        std::ptrdiff_t p = start - 1;
+        while (p >= 0 && (v.PLACE_ARTICLES.contains(low(p)) || index.holds(low(p), in::ERA_TAILS))) --p;
+        const std::string_view prep = low(p);
+        const bool locative = v.PLACE_PREPS.contains(prep) && !v.ORIGIN_PREPS.contains(prep) && prep != "of";
+        const bool titled =
+            index.holds(before_low, in::PERSON_TITLES) || index.holds(words[0], in::PERSON_TITLES);
+
+        // The runs that name no place.
+        if (titled && !(v.SAINT_TITLES.contains(words[0]) && !one && locative)) continue;
+        if (std::any_of(words.begin(), words.end(),
+                        [&](const std::string& w) { return tables_or_stem(v, w) & in::HUMAN_PERSONS; }))
+            continue;
+        if (one && (letters(words[0]) < 4 || with_or_without_s(v, words[0], in::ERA_TAILS))) continue;
+        if (one) {
+            const std::string_view word = tok(start);
+            const bool shaped_like = ends_with(word, "an") || ends_with(word, "ese") ||
+                                     ends_with(word, "ish") || ends_with(word, "ic");
+            if (shaped_like && v.DEMONYM.match(std::string(word) + " " + std::string(after)) &&
+                _is_demonym_noun(after)) {
+                c.demonyms.insert(words[0]);
+                continue;
+            }
+        }
+        if (std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+                return with_or_without_s(v, w, in::NEVER_A_PLACE) || index.holds(w, in::SPACE_WORDS);
+            }))
+            continue;
+        if (stops.count(head) != 0) continue;
+        if (v.visual_class(head) == "creature" || v.is_extinct(head)) continue;
+        if (index.holds(head, in::GENERIC_WORDS | in::MATERIAL_WORDS)) continue;
+        if (std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+                return v.SKY_NAMES.contains(w) || one_of(v.DEEP_TIME, w);
+            }))
+            continue;
+        if (one && _land_demonym(words[0])) continue;
+        if (!after.empty() && (v.visual_class(after_low) == "creature" || _a_people(after))) continue;
+
+        const std::string name = kv::text::join(" ", words);
+        c.counts.add(name);
+        const bool adjective = one && (v.ADJECTIVE_SHAPE.match(tok(start)) || ends_with(words[0], "que"));
+        if (adjective) {
+            c.shaped.insert(name);
+            const bool noun = possessive || after.empty() || !ascii_letter(after.front()) ||
+                              all_upper(after) || v.NOUN_USE.contains(after_low) ||
+                              (!v.OF_ARTICLES.contains(before_low) && !_known_noun(after));
+            if (noun) c.noun_use.add(name);
+        }
+        const bool initial = start == 0 || v.SENTENCE_END.contains(before) || before == "CHUNK";
+        if (initial && !possessive) continue;
+        const std::string_view two_before = low(start - 2);
+        const bool declares =
+            (before_low == "is" && start >= 2 && (two_before == "this" || two_before == "here")) ||
+            after_low == "itself" || (after_low == "at" && v.AT_TIMES.contains(lower_ascii(after2)));
+        std::string of_head;
+        if (prep == "of") {
+            std::ptrdiff_t h = p - 1;
+            while (h >= 0 && v.OF_ARTICLES.contains(low(h))) --h;
+            if (h >= 0) of_head = std::string(_bare(low(h)));
+        }
+        const bool owner =
+            !of_head.empty() && ((tables_or_stem(v, of_head) & in::HUMAN_PERSONS) ||
+                                 index.holds(of_head, in::PERSON_TITLES) || v.OWNER_HEADS.contains(of_head));
+        const bool going = p >= 1 && v.PLACE_PREPS.contains(prep) &&
+                           (v.DESTINATION_CUES.contains(low(p - 1)) || v.ORIGIN_CUES.contains(low(p - 1)));
+        if (possessive || (owner && !declares))
+            c.owned.add(name);
+        else if (v.SACRED_HEADS.contains(of_head) && !declares)
+            c.dedicated.add(name);
+        else if (declares || (v.PLACE_PREPS.contains(prep) && !v.ORIGIN_PREPS.contains(prep) && !going))
+            c.signals.add(name);
+        if (declares) c.declared.add(name);
+    }
+
+    for (const auto& d : c.demonyms) topic_words.erase(d);
+    auto vouched = [&](const std::string& name) {
+        for (const auto& w : kv::text::split(name, " "))
+            if (topic_words.count(w) != 0) return true;
+        return false;
+    };
+    for (const auto& [name, mentions] : c.counts)
+        if (vouched(name)) c.signals.add(name, min_count);
+    // A dedication places the name only when the script also says it in another shape.
+    for (const auto& [name, d] : c.dedicated)
+        if (c.counts[name] > d) c.signals.add(name, d);
+    // A name that is only ever owned never becomes the place.
+    for (const auto& [name, o] : c.owned)
+        if (c.signals[name] > 0) c.signals.add(name, o);
+
+    struct Candidate {
+        std::string name;
+        bool unvouched, kind;
+        long signals, mentions, declared;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& [name, mentions] : c.counts) {
+        const long signals = c.signals[name];
+        if (signals <= 0 || mentions < min_count) continue;
+        if (c.shaped.count(name) != 0 && c.noun_use[name] <= 0) continue;
+        candidates.push_back({name, !vouched(name), kind_name(name), signals, mentions, c.declared[name]});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.unvouched != b.unvouched) return !a.unvouched;
+        if (a.kind != b.kind) return !a.kind;
+        if (a.signals != b.signals) return a.signals > b.signals;
+        if (a.mentions != b.mentions) return a.mentions > b.mentions;
+        if (a.declared != b.declared) return a.declared > b.declared;
+        return a.name < b.name;
+    });
+    PlaceAnchor out;
+    for (const auto& cand : candidates) {
+        if (out.ranked.size() >= 6) break;
+        out.ranked.push_back({cand.name, cand.signals, cand.mentions});
+    }
+    if (!out.ranked.empty()) out.name = out.ranked.front().name;
+    return out;
+}
+
+}  // namespace kvbase::visual_words
