@@ -1,6 +1,7 @@
 // The table builder's first phases: what it takes from the reading, the script's words and counts, and the
 // script's character (its world, era, creature senses, pets and ranked word lists).
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "common/re.h"
@@ -28,6 +29,8 @@ const Json* counting_reading(const Json* reading) {
     return reading;
 }
 
+}  // namespace
+
 // The reading's value under `key`, or null when absent.
 const Json& field(const Json* reading, std::string_view key) {
     static const Json none;
@@ -41,6 +44,8 @@ std::string field_text(const Json* reading, std::string_view key) {
     const Json& v = field(reading, key);
     return write_prompts::truthy(v) ? text_of(v) : std::string();
 }
+
+namespace {
 
 // The first twelve white-space tokens of chunk 1.
 Words opening(const std::vector<std::string>& bodies) {
@@ -357,3 +362,55 @@ std::string Planner::vclass(std::string_view w) const {
 }
 
 }  // namespace kvbase::autoplan::detail
+
+namespace kvbase::autoplan {
+
+using detail::Words;
+using planner_text::az_runs;
+using planner_text::lowered;
+using write_prompts::text_of;
+
+Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
+                  long number, double wpm, const Json* reading) {
+    if (bodies.empty()) throw std::invalid_argument("no chunks");
+    detail::Planner p(bodies, shape, topic, number, wpm, reading);
+    p.read_values();
+    p.script_words();
+    p.script_character();
+    p.places();
+    p.cards();
+    p.zones_table();
+    p.chapters_table();
+    p.kit_table();
+
+    // Every sentence of the script gets one search.
+    static const Json no_shots = Json::object();
+    const Json* shots = &no_shots;
+    std::string off_text;
+    if (p.reading != nullptr) {
+        const Json& s = detail::field(p.reading, "shots");
+        if (s.is_object() && !s.empty()) shots = &s;
+        off_text = detail::field_text(p.reading, "place");
+        const Json& lib = detail::field(p.reading, "library");
+        if (lib.is_array())
+            for (const Json& item : lib) off_text += " " + text_of(item);
+    }
+    Words order;
+    SentenceChunks chunks;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        for (std::string& s : searches::split_sentences(bodies[i])) {
+            chunks[searches::sentence_key(s)] = static_cast<long>(i + 1);
+            order.push_back(std::move(s));
+        }
+    const WordSet off(az_runs(lowered(off_text)));
+    one_search_a_sentence(p.spans, *shots, order, off, chunks);
+
+    Json out = Json::object();
+    out["spans"] = std::move(p.spans);
+    out["zones"] = std::move(p.zones);
+    out["chapters"] = std::move(p.chapters);
+    out["kit"] = std::move(p.kit);
+    return out;
+}
+
+}  // namespace kvbase::autoplan

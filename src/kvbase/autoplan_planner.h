@@ -18,6 +18,10 @@ namespace kvbase::autoplan::detail {
 using Words = std::vector<std::string>;
 using StopSet = std::set<std::string, std::less<>>;
 
+// The reading's value under `key` (null when absent), and that value as text ("" when absent or empty).
+const Json& field(const Json* reading, std::string_view key);
+std::string field_text(const Json* reading, std::string_view key);
+
 class Planner {
   public:
     // The reading counts only as a record whose "place" is set; any other reading is none.
@@ -30,6 +34,10 @@ class Planner {
     void script_character();  // the world, the era, the creature senses, pets and the ranked lists
     void places();            // the place anchor, the second place, the past and the place's signs
     void cards();             // the reading's place, the card windows, each card's subject, searches and record
+    void zones_table();       // the scenery zones
+    void chapters_table();    // the chapters
+    void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
+    bool keyword(std::string_view w) const;
 
     // ---- inner rules ----
     bool said_enough(std::string_view w) const;
@@ -101,6 +109,7 @@ class Planner {
     Json spans = Json::array();
     bool named = false;
     std::string phenomenon;
+    Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
   private:
     void card(long start, long end);
