@@ -353,7 +353,7 @@ void Planner::kit_table() {
         !planner_text::ends_with(first_line, "!"))
         title_line = rstrip_of(first_line, ".");
     if (!title_line.empty()) {
-        const std::string& w0 = split_ws(title_line).front();
+        const std::string w0 = split_ws(title_line).front();
         const bool acronym = std::none_of(w0.begin(), w0.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
                              std::any_of(w0.begin(), w0.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
         topic_t = title_line;
