@@ -21,6 +21,7 @@ struct Plan {
         p.read_values();
         p.script_words();
         p.script_character();
+        p.places();
     }
 };
 
@@ -134,4 +135,39 @@ TEST(AutoplanBuild, WorldFlagsAndRankedLists) {
     EXPECT_EQ(pets.p.stem_of("cat"), "cat");
     EXPECT_TRUE(pets.p.pet_creature("cats"));
     EXPECT_FALSE(pets.p.space);
+}
+
+TEST(AutoplanBuild, SearchPhrasesAndWindowPhrases) {
+    const std::vector<std::tuple<L, std::string, std::string>> cases = {
+        {{"wolves"}, "forest", "wolves forest"},
+        {{"cave bears"}, "cave", "cave bears"},
+        {{"cave bears"}, "caves", "cave bears caves"},
+        {{"", "otters", "kelp", "reef"}, "coast", "otters kelp coast"},
+        {{"lions"}, "", "lions"},
+        {{}, "desert", "desert"},
+        {{}, "", ""},
+        {{"herons"}, "mangrove swamp", "herons mangrove swamp"},
+        {{"mangrove herons"}, "mangrove swamp", "mangrove herons mangrove swamp"},
+    };
+    for (const auto& [words, tail, want] : cases) EXPECT_EQ(Planner::anchored(words, tail), want) << tail;
+
+    Plan p({"The Inner Core turns. The inner core boundary glows; rivers' edge, a lion's mane, sea foam.",
+            "Inner core, again: molten iron, molten iron."});
+    EXPECT_EQ(p.p.window_phrases(1, 2), (L{"inner core", "molten iron", "core boundary", "boundary glows"}));
+    EXPECT_EQ(p.p.window_phrases(2, 2, 1), (L{"molten iron"}));
+    // "deep" is no subject word, and a possessive never joins a phrase.
+    EXPECT_EQ(Plan({"deep iron and a lion's mane"}).p.window_phrases(1, 1), L{});
+    EXPECT_TRUE(Plan({"Stop. Go."}).p.window_phrases(1, 1).empty());
+}
+
+TEST(AutoplanBuild, PlaceAnchors) {
+    // Nature: the most said anchorable setting, the second place by the same rule.
+    Plan nature({"The forest and the meadow rest. The forest sleeps and the meadow waits.",
+                 "A hill, a valley, the forest again. Deer walk the meadow; a deer drinks."});
+    EXPECT_EQ(nature.p.anchor, "forest");
+    EXPECT_EQ(nature.p.anchor2, "meadow");
+    // Without a setting there is no anchor.
+    Plan none({"It is quiet now, and it is late, and all is well."});
+    EXPECT_EQ(none.p.anchor, "");
+    EXPECT_EQ(none.p.anchor2, "");
 }
