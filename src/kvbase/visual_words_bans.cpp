@@ -917,4 +917,212 @@ WordSet ridden_way(const std::vector<std::string>& ridden) {
     return out;
 }
 
+// ---- People and made things in the reject list ---------------------------------------------------------
+
+namespace {
+
+template <class Said>
+class WorldBans {
+  public:
+    WorldBans(const Said& said, long min_mentions) : v_(vocabulary()), said_(said), min_(min_mentions) {
+        for (const std::string& w : v_.HUMAN_BAN) in_ban_.insert(w);
+    }
+
+    bool said(std::string_view entry) const { return _mentions(said_, _forms_of(entry), min_) >= min_; }
+    template <class Range>
+    bool any_said(const Range& words) const {
+        return std::any_of(words.begin(), words.end(), [&](const auto& w) { return said(w); });
+    }
+
+    WordList nature() const {
+        WordList out = v_.HUMAN_BAN;
+        for (const std::string& w : v_.BUILT_MORE)
+            if (!said(w)) out.push_back(w);
+        for (const WordList* list : {&v_.FANTASY_WORDS, &v_.NATURE_CITY_WORDS})
+            for (const std::string& w : *list)
+                if (!said(w) && !in_ban_.contains(w)) out.push_back(w);
+        return out;
+    }
+
+    WordList cosmos() const {
+        WordSet keep_out(v_.MEDIA_WORDS);
+        keep_out.insert_all(v_.SPACE_MADE);
+        WordList out;
+        if (settled_cosmos(said_, min_)) {
+            const bool orbit = said("orbit");
+            for (const std::string& w : v_.SPACE_SAID)
+                if ((orbit || !v_.SPACE_CITY.contains(w)) && said(w)) keep_out.insert(w);
+            keep_out.merge(v_.SPACE_INTERIOR);
+            out.push_back("green screen");
+        }
+        if (!any_said(v_.MASK_WORDS)) out.insert(out.end(), v_.MASK_WORDS.begin(), v_.MASK_WORDS.end());
+        for (const std::string& w : v_.FANTASY_WORDS)
+            if (!said(w) && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+        WordList result;
+        for (const std::string& w : v_.HUMAN_BAN)
+            if (!keep_out.contains(w)) result.push_back(w);
+        result.insert(result.end(), out.begin(), out.end());
+        return result;
+    }
+
+    WordList human(std::string_view era, std::string_view age, bool persons) const {
+        const bool past = era == "past";
+        WordSet signed_families;
+        for (const auto& [family, signs] : v_.FAMILY_SIGNS)
+            if (any_said(signs)) signed_families.insert(family);
+        WordSet freed;
+        for (const auto& [heads, called] : v_.BUILT_KINDS)
+            if (any_said(heads)) freed.merge(called);
+        if (!past && (era == "modern" || any_said(v_.MODERN_MARKS))) freed.merge(v_.MODERN_ERA_WORDS);
+        if (past) {
+            for (const std::string& w : v_.MACHINE_AGE_CALLED) freed.erase(w);
+            if (v_.ANCIENT_AGES.contains(lowered(age)))
+                for (const std::string& w : v_.CHRISTIAN_KIND)
+                    if (!said(w)) freed.erase(w);
+        }
+        std::string past_tail, flag_tail, site_tail;
+        if (past) {
+            past_tail = "except @past";
+            for (const std::string& w : v_.HUMAN_PERSONS)
+                if (!v_.VISIBLE_PERSONS.contains(w) && visual_class(w).empty() && said(w)) past_tail += " " + w;
+            flag_tail = "except @past";
+            for (const std::string& w : v_.HUMAN_PLACES)
+                if (said(w)) flag_tail += " " + w;
+            site_tail = "except @past";
+            for (const std::string& w : v_.PAST_SITE_SIGNS) site_tail += " " + w;
+        }
+        auto contains = [](const WordList& l, std::string_view w) { return std::find(l.begin(), l.end(), w) != l.end(); };
+        WordList out;
+        for (const std::string& w : v_.HUMAN_BAN) {
+            const std::string* family = v_.FAMILY_OF.find(w);
+            const std::string* treatment = family != nullptr ? v_.FAMILY_TREATMENT.find(*family) : nullptr;
+            const std::string_view t = treatment != nullptr ? std::string_view(*treatment) : "never";
+            if (t == "lifted") {
+                if (!past_tail.empty() && v_.VISIBLE_PERSONS.contains(w))
+                    out.push_back(w + " " + past_tail);
+                else if (!site_tail.empty() && contains(v_.PAST_SITE_WORDS, w) && !said(w))
+                    out.push_back(w + " " + site_tail);
+                else if (!flag_tail.empty() && contains(v_.PAST_FLAG_WORDS, w) && !said(w))
+                    out.push_back(w + " " + flag_tail);
+                else if (!persons && family != nullptr && *family == "persons")
+                    out.push_back(w);
+                continue;
+            }
+            if (t == "signs" && family != nullptr && signed_families.contains(*family)) continue;
+            if (t == "said" && (said(w) || freed.contains(w))) continue;
+            out.push_back(w);
+        }
+        auto first_word_is = [&](std::string_view w) {
+            return std::any_of(out.begin(), out.end(), [&](const std::string& e) {
+                return e.compare(0, e.find(' '), w) == 0;
+            });
+        };
+        auto first_word_in = [&](const WordList& words) {
+            return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return first_word_is(w); });
+        };
+        if (!any_said(v_.FLAG_WORDS) && !first_word_in(v_.FLAG_WORDS))
+            out.insert(out.end(), v_.FLAG_WORDS.begin(), v_.FLAG_WORDS.end());
+        if (!any_said(v_.CHILD_WORDS))
+            for (const std::string& w : v_.CHILD_WORDS)
+                if (!first_word_is(w)) out.push_back(w);
+        if (!any_said(v_.MASK_WORDS) && !first_word_in(v_.MASK_WORDS))
+            out.insert(out.end(), v_.MASK_WORDS.begin(), v_.MASK_WORDS.end());
+        for (const std::string& w : v_.FANTASY_WORDS)
+            if (!said(w) && !contains(out, w)) out.push_back(w);
+        WordSet seen(out);
+        auto append = [&](const std::string& entry, const std::string& word) {
+            out.push_back(entry);
+            seen.insert(word);
+        };
+        for (const WordList* list : {&v_.MODERN_MORE, &v_.BUILT_MORE, &v_.VESSELS_MORE})
+            for (const std::string& w : *list)
+                if (!seen.contains(w) && !said(w) && !freed.contains(w) && !v_.CITY_VIEW_WORDS.contains(w))
+                    append(w, w);
+        if (!past) {
+            Forms settle;
+            for (const std::string& w : v_.SETTLEMENT_WORDS)
+                for (const std::string& f : _forms_of(w)) settle.insert(f);
+            if (_mentions(said_, settle, min_) < std::max<long>(SETTLEMENT_MENTIONS, min_))
+                for (const std::string& w : v_.CITY_VIEW_WORDS)
+                    if (!seen.contains(w) && !said(w)) append(w, w);
+        } else {
+            for (const WordList* list : {&v_.PAST_EVENT_WORDS, &v_.PAST_LIVING_WORDS})
+                for (const std::string& w : *list)
+                    if (!seen.contains(w) && !said(w) && !freed.contains(w)) append(w, w);
+            for (const std::string& w : v_.CITY_VIEW_WORDS)
+                if (!seen.contains(w) && !said(w) && !freed.contains(w)) append(w, w);
+            for (const std::string& w : v_.PAST_SITE_WORDS)
+                if (!seen.contains(w) && !in_ban_.contains(w) && !said(w)) append(w + " " + site_tail, w);
+        }
+        return out;
+    }
+
+  private:
+    const Vocabulary& v_;
+    const Said& said_;
+    long min_;
+    WordSet in_ban_;
+};
+
+template <class Said>
+WordList world_bans(bool human, bool space, std::string_view era, const Said& said, long min_mentions,
+                    std::string_view age, bool persons) {
+    const WorldBans<Said> bans(said, min_mentions);
+    if (human) return bans.human(era, age, persons);
+    if (space) return bans.cosmos();
+    return bans.nature();
+}
+
+}  // namespace
+
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said, long min_mentions,
+                       std::string_view age, bool persons) {
+    return world_bans(human, space, era, said, min_mentions, age, persons);
+}
+
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions,
+                       std::string_view age, bool persons) {
+    return world_bans(human, space, era, said, min_mentions, age, persons);
+}
+
+WordList world_ban_for(bool human, bool space, std::string_view era) {
+    return world_bans(human, space, era, SaidSet{}, 1, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said, long min_mentions) {
+    return world_ban_for(human, space, era, said, min_mentions, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions) {
+    return world_ban_for(human, space, era, said, min_mentions, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era) {
+    return world_ban_for(human, space, era);
+}
+
+WordList landform_conditionals(const std::vector<std::string>& script_words, const std::vector<std::string>& creatures,
+                               const std::vector<std::string>& extra, long min_mentions,
+                               const std::vector<std::string>* literal) {
+    const std::string climate = climate_of(script_words);
+    WordList out;
+    if (climate.empty()) return out;
+    std::unordered_set<std::string> said;
+    for (const std::string& raw : script_words) {
+        const std::string w = stripped(lowered(raw));
+        if (w.empty()) continue;
+        said.insert(stem(w));
+        said.insert(w);
+    }
+    const SaidSet kin_words = _said_set(literal != nullptr ? *literal : script_words, min_mentions);
+    const std::string tail = _signs_tail(climate, creatures, extra);
+    const WordSet look = climate_look(climate);
+    for (const std::string& w : vocabulary().LANDFORMS) {
+        const bool named = said.count(w) != 0 || said.count(stem(w)) != 0 ||
+                           (climate == "polar" && kin_said(w, kin_words));
+        if (named && !look.contains(w)) out.push_back(w + " unless " + tail);
+    }
+    return out;
+}
+
 }  // namespace kvbase::visual_words
