@@ -393,13 +393,10 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     p.chapters_table();
     p.kit_table();
 
-    // Every sentence of the script gets one search.
-    static const Json no_shots = Json::object();
-    const Json* shots = &no_shots;
+    // Every sentence of the script gets one search; the model's own search of each sentence is the
+    // planner's index of the reading's "shots" (empty without a reading).
     std::string off_text;
     if (p.reading != nullptr) {
-        const Json& s = detail::field(p.reading, "shots");
-        if (s.is_object() && !s.empty()) shots = &s;
         off_text = detail::field_text(p.reading, "place");
         const Json& lib = detail::field(p.reading, "library");
         if (lib.is_array())
@@ -413,7 +410,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
             order.push_back(std::move(s));
         }
     const WordSet off(az_runs(lowered(off_text)));
-    one_search_a_sentence(p.spans, *shots, order, off, chunks);
+    one_search_a_sentence(p.spans, p.sentence_shots, order, off, chunks);
 
     Json out = Json::object();
     out["spans"] = std::move(p.spans);

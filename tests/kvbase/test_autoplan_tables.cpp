@@ -9,6 +9,7 @@
 
 #include "kvbase/autoplan.h"
 #include "kvbase/genre_profile.h"
+#include "kvbase/searches_sentences.h"
 #include "kvbase/write_gates.h"
 
 namespace ap = kvbase::autoplan;
@@ -96,13 +97,19 @@ std::string table_failures(const L& bodies, const Json& t, const G::Shape& s) {
 
 // A reading shaped as plan/reading.json: the place, the things, a phrase and a scene for every chunk.
 Json reading_for(const L& bodies, const std::string& place, const L& things, const std::string& world) {
-    Json phrases = Json::object(), scenes = Json::object();
+    Json phrases = Json::object(), scenes = Json::object(), sentences = Json::object(), shots = Json::object();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        phrases[std::to_string(i + 1)] = Json::array({things[i % things.size()], things[(i + 1) % things.size()]});
+        const std::string& thing = things[i % things.size()];
+        phrases[std::to_string(i + 1)] = Json::array({thing, things[(i + 1) % things.size()]});
         scenes[std::to_string(i + 1)] = place;
+        for (const std::string& sentence : kvbase::searches::split_sentences(bodies[i])) {
+            const std::string key = kvbase::searches::sentence_key(sentence);
+            sentences[key] = thing;
+            shots[key] = {{"shot", "the " + thing + " at dusk"}, {"search", thing + " " + place}};
+        }
     }
-    return {{"place", place}, {"things", things}, {"phrases", phrases}, {"scenes", scenes}, {"world", world},
-            {"sentences", Json::object()}, {"shots", Json::object()}, {"library", Json::array()}};
+    return {{"place", place},         {"things", things}, {"phrases", phrases},         {"scenes", scenes},
+            {"world", world},         {"sentences", sentences}, {"shots", shots}, {"library", Json::array({"Italy"})}};
 }
 
 const L PAST = {
