@@ -11,6 +11,8 @@
 #include "kvbase/genre_profile.h"
 #include "kvbase/searches_sentences.h"
 #include "kvbase/write_gates.h"
+#include "../../bench/kvbase/planner_reading.h"
+#include "../../bench/kvbase/planner_script.h"
 
 namespace ap = kvbase::autoplan;
 namespace G = kvbase::write_gates;
@@ -253,4 +255,16 @@ TEST(AutoplanTables, SameArgumentsSameTablesOnAnyThreadAndDamagedReadingsPlan) {
     const Json placeless = {{"place", ""}, {"things", {"forum"}}, {"world", "built"}};
     EXPECT_EQ(ap::build_tables(PAST, s, "pompeii", 1, 171.0, &placeless).dump(),
               ap::build_tables(PAST, s, "pompeii", 1).dump());
+}
+
+TEST(AutoplanTables, TheBenchmarkScriptPlansForTheSleepDocumentary) {
+    const L& bodies = kvbench::planner_script();
+    G::Shape s = shape_for("sleep_documentary", static_cast<long long>(bodies.size()));
+    const Json reading = kvbench::planner_reading(bodies);
+    for (const Json* r : {static_cast<const Json*>(nullptr), &reading}) {
+        const Json t = ap::build_tables(bodies, s, kvbench::READING_TOPIC, 4, 171.0, r);
+        EXPECT_EQ(table_failures(bodies, t, s), "") << (r ? "with" : "without") << " the reading";
+        EXPECT_EQ(t["spans"].size(), 92U);
+        EXPECT_EQ(t["zones"].size(), 17U);
+    }
 }
