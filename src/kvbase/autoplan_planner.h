@@ -5,8 +5,8 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kvbase/autoplan.h"
@@ -34,10 +34,10 @@ class Planner {
     void script_words();      // stopwords, counts, chunk frequencies, stem totals, the mention floor
     void script_character();  // the world, the era, the creature senses, pets and the ranked lists
     void places();            // the place anchor, the second place, the past and the place's signs
-    void cards();             // the reading's place, the card windows, each card's subject, searches and record
-    void zones_table();       // the scenery zones
-    void chapters_table();    // the chapters
-    void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
+    void cards();           // the reading's place, the card windows, each card's subject, searches and record
+    void zones_table();     // the scenery zones
+    void chapters_table();  // the chapters
+    void kit_table();       // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
 
     // ---- inner rules ----
@@ -110,7 +110,8 @@ class Planner {
     Json spans = Json::array();
     bool named = false;
     std::string phenomenon;
-    searches::SentenceTexts sentence_things, sentence_shots;  // the reading's thing and search of each sentence
+    searches::SentenceTexts sentence_things,
+        sentence_shots;  // the reading's thing and search of each sentence
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
   private:

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../bench/kvbase/planner_reading.h"
+#include "../../bench/kvbase/planner_script.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/searches_sentences.h"
 #include "kvbase/write_gates.h"
-#include "../../bench/kvbase/planner_reading.h"
-#include "../../bench/kvbase/planner_script.h"
 
 namespace ap = kvbase::autoplan;
 namespace G = kvbase::write_gates;
@@ -73,8 +73,8 @@ TEST(AutoplanTables, TheDemoScriptPassesEveryGate) {
     EXPECT_EQ(keys, (L{"spans", "zones", "chapters", "kit"}));
     L span_keys;
     for (const auto& [k, v] : t["spans"][0].items()) span_keys.push_back(k);
-    EXPECT_EQ(span_keys, (L{"start", "name", "footage", "queries", "ambient", "people", "categories", "pictured",
-                            "apart", "passages", "sentences"}));
+    EXPECT_EQ(span_keys, (L{"start", "name", "footage", "queries", "ambient", "people", "categories",
+                            "pictured", "apart", "passages", "sentences"}));
     G::Shape s = shape_for("demo_short", 12);
     EXPECT_EQ(failed(G::run_all(pkg, s)), "");
 }
@@ -90,16 +90,17 @@ namespace {
 // The gates that judge the tables, with the shape refitted to the script.
 std::string table_failures(const L& bodies, const Json& t, const G::Shape& s) {
     std::string out;
-    for (const G::GateResult& r : {G::gate_anchor_gap(t["spans"], s), G::gate_montage_data(t["spans"], t["zones"],
-                                                                                             t["chapters"], s),
-                                   G::gate_montage_preflight(bodies, t["spans"], s), G::gate_kit(t["kit"], s)})
+    for (const G::GateResult& r :
+         {G::gate_anchor_gap(t["spans"], s), G::gate_montage_data(t["spans"], t["zones"], t["chapters"], s),
+          G::gate_montage_preflight(bodies, t["spans"], s), G::gate_kit(t["kit"], s)})
         if (!r.ok) out += r.name + ": " + r.message + " " + r.detail + "\n";
     return out;
 }
 
 // A reading shaped as plan/reading.json: the place, the things, a phrase and a scene for every chunk.
 Json reading_for(const L& bodies, const std::string& place, const L& things, const std::string& world) {
-    Json phrases = Json::object(), scenes = Json::object(), sentences = Json::object(), shots = Json::object();
+    Json phrases = Json::object(), scenes = Json::object(), sentences = Json::object(),
+         shots = Json::object();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const std::string& thing = things[i % things.size()];
         phrases[std::to_string(i + 1)] = Json::array({thing, things[(i + 1) % things.size()]});
@@ -110,16 +111,22 @@ Json reading_for(const L& bodies, const std::string& place, const L& things, con
             shots[key] = {{"shot", "the " + thing + " at dusk"}, {"search", thing + " " + place}};
         }
     }
-    return {{"place", place},         {"things", things}, {"phrases", phrases},         {"scenes", scenes},
-            {"world", world},         {"sentences", sentences}, {"shots", shots}, {"library", Json::array({"Italy"})}};
+    return {{"place", place},     {"things", things},
+            {"phrases", phrases}, {"scenes", scenes},
+            {"world", world},     {"sentences", sentences},
+            {"shots", shots},     {"library", Json::array({"Italy"})}};
 }
 
 const L PAST = {
     "The Roman town of Pompeii lies quiet under the evening sky, and the stones of its streets are warm.",
-    "In the forum of Pompeii the temple columns stand in a long row, and the merchants have closed their stalls.",
-    "Legionaries march along the road to the town gate, their shields on their backs and their swords at their sides.",
-    "The soldiers rest by the gate of Pompeii, and the centurion walks between them, counting the legionaries.",
-    "Near the baths the fountains still run, and the water falls into stone basins worn smooth by many hands.",
+    "In the forum of Pompeii the temple columns stand in a long row, and the merchants have closed their "
+    "stalls.",
+    "Legionaries march along the road to the town gate, their shields on their backs and their swords at "
+    "their sides.",
+    "The soldiers rest by the gate of Pompeii, and the centurion walks between them, counting the "
+    "legionaries.",
+    "Near the baths the fountains still run, and the water falls into stone basins worn smooth by many "
+    "hands.",
     "The amphitheatre of Pompeii is empty now, its rows of stone seats curving away into the dusk.",
     "In a bakery near the forum, the ovens are cooling, and the loaves of bread are stacked on the shelves.",
     "The merchants carry amphorae of wine and oil down to the harbour, where the ships wait at the quay.",
@@ -167,17 +174,28 @@ TEST(AutoplanTables, EveryWorldPlansTablesTheGatesAccept) {
         std::string sign;  // what the plan without a reading shows of its world
     };
     const std::vector<World> worlds = {
-        {"past", &PAST, "roman town", "built", {"forum", "temple", "legionaries", "amphitheatre"}, "\"roman legionaries pompeii\""},
+        {"past",
+         &PAST,
+         "roman town",
+         "built",
+         {"forum", "temple", "legionaries", "amphitheatre"},
+         "\"roman legionaries pompeii\""},
         {"cosmos", &COSMOS, "mars", "nature", {"mars", "orbit", "rover", "stars"}, "\"rover mars\""},
-        {"deep earth", &DEEP, "earth interior", "nature", {"mantle", "core", "magma", "crust"}, "\"apart\":\"interior\""},
+        {"deep earth",
+         &DEEP,
+         "earth interior",
+         "nature",
+         {"mantle", "core", "magma", "crust"},
+         "\"apart\":\"interior\""},
     };
     for (const World& w : worlds) {
         G::Shape s = shape_for("demo_short", static_cast<long long>(w.bodies->size()));
         const Json reading = reading_for(*w.bodies, w.place, w.things, w.world);
         for (const Json* r : {static_cast<const Json*>(nullptr), &reading}) {
             const Json t = ap::build_tables(*w.bodies, s, w.place, 2, 171.0, r);
-            EXPECT_EQ(table_failures(*w.bodies, t, s), "") << w.name << (r ? " with" : " without") << " a reading\n"
-                                                            << t["spans"].dump(1);
+            EXPECT_EQ(table_failures(*w.bodies, t, s), "")
+                << w.name << (r ? " with" : " without") << " a reading\n"
+                << t["spans"].dump(1);
             EXPECT_EQ(t.size(), 4U);
             if (r == nullptr) {
                 EXPECT_NE(t["spans"].dump().find(w.sign), std::string::npos) << t["spans"].dump(1);
@@ -189,7 +207,8 @@ TEST(AutoplanTables, EveryWorldPlansTablesTheGatesAccept) {
 TEST(AutoplanTables, CardZoneAndChapterCounts) {
     auto bodies = [](long n) {
         L out;
-        for (long i = 0; i < n; ++i) out.push_back("The river runs past the willow and the heron waits in the reeds.");
+        for (long i = 0; i < n; ++i)
+            out.push_back("The river runs past the willow and the heron waits in the reeds.");
         return out;
     };
     G::Shape s;  // bounds that leave the counts alone
@@ -214,8 +233,7 @@ TEST(AutoplanTables, CardZoneAndChapterCounts) {
         c.chapters_first = first;
         std::vector<long long> out;
         const Json t = ap::build_tables(bodies(n), c, "river", 1);
-        for (const Json& ch : t["chapters"])
-            out.push_back(ch["chunk"].get<long long>());
+        for (const Json& ch : t["chapters"]) out.push_back(ch["chunk"].get<long long>());
         return out;
     };
     EXPECT_EQ(starts(220, 8, 0), (std::vector<long long>{1, 29, 56, 83, 111, 139, 166, 193}));
@@ -241,7 +259,9 @@ TEST(AutoplanTables, SameArgumentsSameTablesOnAnyThreadAndDamagedReadingsPlan) {
 
     const std::vector<Json> damaged = {
         {{"place", 7}, {"things", "forum"}, {"phrases", L{"a", "b"}}},
-        {{"place", "town"}, {"phrases", {{"x", {"forum"}}, {"2", "not a list"}}}, {"scenes", {{"1", {{"a", 1}}}}}},
+        {{"place", "town"},
+         {"phrases", {{"x", {"forum"}}, {"2", "not a list"}}},
+         {"scenes", {{"1", {{"a", 1}}}}}},
         {{"place", "town"}, {"shots", {{"k", "not an object"}}}, {"sentences", L{"a"}}, {"kit", "a text"}},
         {{"place", "town"}, {"things", {1, nullptr, {{"a", 1}}}}, {"library", {{"a", 1}}}, {"world", {1, 2}}},
         Json::array({1, 2}),
@@ -267,4 +287,15 @@ TEST(AutoplanTables, TheBenchmarkScriptPlansForTheSleepDocumentary) {
         EXPECT_EQ(t["spans"].size(), 92U);
         EXPECT_EQ(t["zones"].size(), 17U);
     }
+}
+
+// A ten-chunk nature script whose whole answer was worked out from the rules, each value noted with the
+// step that gives it (fixtures/autoplan_worked_10.json, "notes").
+TEST(AutoplanTables, TheWorkedTenChunkAnswer) {
+    const Json worked =
+        Json::parse(read_file(std::string(KV_SOURCE_DIR) + "/tests/kvbase/fixtures/autoplan_worked_10.json"));
+    const L bodies = worked["script"].get<L>();
+    ASSERT_EQ(bodies.size(), 10U);
+    G::Shape s = shape_for("demo_short", 10);
+    EXPECT_EQ(ap::build_tables(bodies, s, "the river", 1, 171.0).dump(1), worked["answer"].dump(1));
 }
