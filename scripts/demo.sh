@@ -155,13 +155,6 @@ if [ -x "$episode_dir/submend" ]; then
   echo "demo: output/_pre_submend/ (the uncut take and the record of the cut): $(ls "$episode_dir/output/_pre_submend/" 2>/dev/null | tr '\n' ' ')"
   echo
 fi
-if [ "$code" -ne 0 ]; then
-  echo "demo: stopped here: two shard recorders recorded the two halves of the narration, then the recorder"
-  echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
-  echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the run stopped at the"
-  echo "demo: footage, whose downloader is not built yet (see above); the film and its checks come after it."
-fi
-
 # After the master: chunk 7 recorded again by the shard recorder on a fresh engine, then heard again by
 # recheck, which picks only the takes newer than the master. The fresh engine gets no fault plan: each engine
 # counts its once-only faults itself, so it would repeat them.
@@ -189,4 +182,23 @@ if [ -f "$ep_dir/output/episode_final.wav" ] && [ -x "$build/src/toolkit/splitvo
 elif [ -f "$ep_dir/output/episode_final.wav" ]; then
   echo
   echo "demo: recheck after the master is shown once the shard recorder is built (it records chunk 7 again)"
+fi
+echo
+echo "demo: the write step for a finished script - episode 2's whole narration pasted once, its tables made from it"
+made="$("$episode" new "The Salt Marsh at Dusk" --genre demo_short --config "$cfg")"
+printf '%s\n' "$made" | head -n 1
+number="$(printf '%s\n' "$made" | sed -n 's/^episode \([0-9]*\): made .*/\1/p' | head -n 1)"
+ep_dir="$(printf '%s\n' "$made" | sed -n 's/^episode [0-9]*: made //p' | head -n 1)"
+echo "demo: pasting samples/demo/script.txt below the header of: $ep_dir/NARRATION SCRIPT.txt"
+cat "$root/samples/demo/script.txt" >>"$ep_dir/NARRATION SCRIPT.txt"
+"$episode" write "$number" --config "$cfg"
+echo
+echo "demo: episode build $number - the build factory installs it"
+"$episode" build "$number" --config "$cfg"
+echo
+if [ "$code" -ne 0 ]; then
+  echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
+  echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
+  echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the run stopped at the"
+  echo "demo: footage, whose downloader is not built yet (see above); the film and its checks come after it."
 fi

@@ -23,6 +23,9 @@
 namespace kvbase::config {
 class Config;
 }
+namespace kvbase::write_gates {
+struct Shape;
+}
 
 namespace kvbase::autoplan {
 
@@ -124,6 +127,33 @@ std::string without_office_words(std::string_view q);
 Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
                             const std::vector<std::string>& order,
                             const WordSet& off, const SentenceChunks& chunks);
+
+// ---- the table builder ----
+// The plan tables of a finished script: {"spans", "zones", "chapters", "kit"} in that order. `shape` is fitted
+// to the script's chunk count by the caller; `reading` (null: none) is the picture model's reading of the
+// script, used only when it is a record naming a place. Throws std::invalid_argument("no chunks") for an
+// empty script; nothing else it is given makes it throw.
+Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
+                  long number, double wpm = DEFAULT_WPM, const Json* reading = nullptr);
+
+// ---- runtime in words and the upload kit's fitting ----
+// 42 -> "forty-two", 105 -> "one hundred and five"; 1000 and more (and below 0) in digits.
+std::string number_word(long long n);
+// "about one hour fifty-six minutes": the narration's length at `wpm` words a minute (0: 171), at least a
+// minute.
+std::string runtime_words(long long words, double wpm = DEFAULT_WPM);
+// The tags taken as text, each once (ignoring case), joined by ", "; the last ones dropped while the text is
+// longer than `limit` characters.
+std::string _tags(const Json& words, std::size_t limit = TAGS_LIMIT);
+// The template kit with the picture model's own kit written over it, field by field.
+Json apply_ai_kit(const Json& proposed, const Json& ai, std::string_view topic, const Json* reading = nullptr);
+// The kit in plain ASCII with every field the genre profile declares made to its declaration.
+Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic, const std::vector<std::string>& names);
+// The text single-spaced, ending in `tail` (after ", ") when one is given, cut at a word to `cap` characters
+// (a cap below 0: none).
+std::string _cap(std::string_view text, long cap = -1, std::string_view tail = {});
+// The text's words in `parts` entries (fewer when there are fewer words), no word repeated, none empty.
+std::vector<std::string> _spread(std::string_view text, long parts);
 
 // ---- the tables as text ----
 // The paste-box text: a header line and one line of JSON for spans, zones, chapters, kit and (when not

@@ -1,0 +1,133 @@
+#pragma once
+// The table builder's working values and its inner rules: one planner object per plan. The phases fill the
+// values in their fixed order and the rules read them as they stand when called, so nothing is shared between
+// two plans and each may run on its own thread. Private to the planner and its tests.
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kvbase/autoplan.h"
+#include "kvbase/searches.h"
+#include "kvbase/visual_words.h"
+#include "kvbase/write_gates.h"
+
+namespace kvbase::autoplan::detail {
+
+using Words = std::vector<std::string>;
+using StopSet = std::set<std::string, std::less<>>;
+
+// The reading's value under `key` (null when absent), and that value as text ("" when absent or empty).
+const Json& field(const Json* reading, std::string_view key);
+std::string field_text(const Json* reading, std::string_view key);
+
+class Planner {
+  public:
+    // The reading counts only as a record whose "place" is set; any other reading is none.
+    Planner(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
+            long number, double wpm, const Json* reading);
+
+    // ---- the phases, in the order a plan runs them ----
+    void read_values();       // the reading's place, things, phrases, scenes and world
+    void script_words();      // stopwords, counts, chunk frequencies, stem totals, the mention floor
+    void script_character();  // the world, the era, the creature senses, pets and the ranked lists
+    void places();            // the place anchor, the second place, the past and the place's signs
+    void cards();           // the reading's place, the card windows, each card's subject, searches and record
+    void zones_table();     // the scenery zones
+    void chapters_table();  // the chapters
+    void kit_table();       // the upload kit, proposed, then the reading's, then fitted to the profile
+    bool keyword(std::string_view w) const;
+
+    // ---- inner rules ----
+    bool said_enough(std::string_view w) const;
+    bool said_literally(std::string_view w) const;
+    std::string vclass(std::string_view w) const;
+    bool made_subject(std::string_view w) const;
+    bool cosmos_far(std::string_view w) const;
+    bool pet_creature(std::string_view w) const;
+    std::string stem_of(std::string_view w) const;
+    bool anchorable(std::string_view w) const;
+    double rarity(std::string_view w) const;
+    Words top_terms(long start, long end, std::size_t how_many) const;
+    Words top_visual(long start, long end, std::size_t how_many) const;
+    Words window_phrases(long start, long end, std::size_t limit = 4) const;
+    bool _past_sign(std::string_view w) const;
+    std::string window_person(long start, long end) const;
+    std::string window_living_person(long start, long end) const;
+    std::string kind_word(std::string_view head) const;
+    Words read_terms(long start, long end) const;
+    bool seen_by_model(std::string_view w) const;
+    // One search: the first two non-empty words, then the tail unless it is one of their words.
+    static std::string anchored(const Words& words, std::string_view tail);
+
+    // ---- arguments ----
+    const std::vector<std::string>& bodies;
+    const write_gates::Shape& shape;
+    std::string topic;
+    long number;
+    double wpm;
+    const Json* reading;  // null: no reading
+    long n;
+
+    // ---- the reading's values ----
+    std::string read_place, read_world, named_place, title_phrase;
+    Words read_things;
+    searches::PhraseMap read_phrases;
+    searches::SceneMap read_scenes_raw, read_scenes;
+    WordSet title_words;
+
+    // ---- the script's words ----
+    StopSet stop;
+    visual_words::OrderedMap<std::string> compound_form;
+    std::vector<Counts> per_chunk;
+    Words literal_words;
+    Counts df, stem_total, extinct_said;
+    long long total_words = 0;
+    long min_mentions = 1;
+
+    // ---- the script's character ----
+    Counts unsaid, whole;
+    Words propers;
+    WordSet proper_set;
+    bool human = false, human_by_lists = false, cosmos_here = false, space = false;
+    bool deep_past = false, deep_earth = false, deep_sea = false, compounds = false, hunt = false;
+    std::string era;
+    visual_words::OrderedMap<std::string> qualified;
+    WordSet emblems, gaskets, pet_creatures;
+    Words settings_all, creatures_all, human_places;
+
+    // ---- places and the past ----
+    Words place_propers, place_signs;
+    std::string anchor, anchor2, era_word, proved, demonym;
+    Counts raw_counts;
+    bool settled = false, orbiting = false, modern_past = false;
+    std::vector<visual_words::RankedPlace> ranked_places;  // the human world's ranked names
+
+    // ---- the cards ----
+    long want = 1;
+    Json spans = Json::array();
+    bool named = false;
+    std::string phenomenon;
+    searches::SentenceTexts sentence_things,
+        sentence_shots;  // the reading's thing and search of each sentence
+    Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
+
+  private:
+    void card(long start, long end);
+    // The reading's phrase words and their stems, made at the first question once the phrases are final.
+    mutable bool phrase_index_made_ = false;
+    mutable WordSet phrase_words_, phrase_stems_;
+    // The word class of each word asked, once the values it reads are final (from the card phase on).
+    mutable std::unordered_map<std::string, std::string> class_memo_;
+    bool memo_classes_ = false;
+    std::string vclass_of(std::string_view w) const;
+    // The second place: the first anchorable setting other than the anchor, else any other, else the anchor.
+    std::string second_place() const;
+
+    // The words of `whole` passing `keep`, most counted first, equal counts by the word.
+    Words ranked(const std::function<bool(const std::string&)>& keep) const;
+};
+
+}  // namespace kvbase::autoplan::detail
