@@ -18,7 +18,7 @@ WordSet detail::emblem_creatures_of(const std::vector<std::string>& bodies, cons
     if (const WordSet* art = v.FAMILY_SIGNS.find("art")) art_signs.merge(*art);
     long art_mentions = 0;
     for (const auto& body : bodies)
-        each_raw(body, false,
+        for_raw_tokens(body, false,
                  [&](std::string_view t) { art_mentions += art_signs.contains(_bare(t)) ? 1 : 0; });
     const bool sculpted = art_mentions >= min_mentions;
 

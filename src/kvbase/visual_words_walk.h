@@ -79,9 +79,10 @@ struct Walk {
     std::vector<const TokenFacts*> facts;
 
     explicit Walk(std::string_view body, TokenCache* cache = nullptr) {
-        each_raw(body, true, [&](std::string_view w) {
+        std::string low;
+        for_raw_tokens(body, true, [&](std::string_view w) {
             cased.emplace_back(w);
-            std::string low(w);
+            low.assign(w);
             for (char& c : low) c = to_lower(c);
             toks.emplace_back(_bare(low));
             caps.push_back(ascii_upper(w.front()));
@@ -103,13 +104,17 @@ void each_bare_token(const std::vector<std::string>& bodies, F&& f) {
     std::string low;
     for (const auto& body : bodies) {
         if (!lowers_alike(body)) {
-            each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
+            for_raw_tokens(body, false, [&](std::string_view t) { f(_bare(t)); });
             continue;
         }
-        each_raw(body, true, [&](std::string_view t) {
+        for_raw_tokens(body, true, [&](std::string_view t) {
+            if (std::none_of(t.begin(), t.end(), ascii_upper)) {
+                f(_bare(t));
+                return;
+            }
             low.assign(t);
             for (char& c : low) c = to_lower(c);
-            f(_bare(low));
+            f(_bare(std::string_view(low)));
         });
     }
 }
@@ -124,7 +129,7 @@ void each_token_fact(const std::vector<std::string>& bodies, const std::vector<W
             for (const TokenFacts* facts : walks[b].facts) f(*facts);
             continue;
         }
-        each_raw(bodies[b], false, [&](std::string_view t) { f(cache.of(_bare(t))); });
+        for_raw_tokens(bodies[b], false, [&](std::string_view t) { f(cache.of(_bare(t))); });
     }
 }
 
