@@ -77,9 +77,16 @@ std::shared_ptr<const Tally> detail::tally_of(const std::vector<std::string>& wo
         Tally tally;  // views `words`
         explicit Held(const std::vector<std::string>& w) : words(w), tally(words) {}
     };
-    thread_local std::shared_ptr<const Held> last;
-    if (last == nullptr || last->words != words) last = std::make_shared<const Held>(words);
-    return std::shared_ptr<const Tally>(last, &last->tally);
+    // A few lists, as the readers ask of the script's words and of its creatures or names in turn.
+    thread_local std::array<std::shared_ptr<const Held>, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const auto& held : kept)
+        if (held != nullptr && held->words.size() == words.size() && held->words == words)
+            return std::shared_ptr<const Tally>(held, &held->tally);
+    auto& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::make_shared<const Held>(words);
+    return std::shared_ptr<const Tally>(slot, &slot->tally);
 }
 
 namespace {

@@ -97,8 +97,9 @@ class Tally {
     std::vector<Entry> entries_;
 };
 
-// The tally of a word list. The reject-list readers each tally the same script words: the last list tallied
-// on this thread is kept (with its own copy of the words) and handed out again while the words are equal.
+// The tally of a word list. The reject-list readers each tally the same script words: the lists tallied
+// on this thread are kept (the last few lists, each with its own copy of the words) and handed out again to
+// a call with equal words.
 std::shared_ptr<const Tally> tally_of(const std::vector<std::string>& words);
 
 // The readers' own said set: `_said_set`'s words, viewed in the word list's tally and kept beside it, for
