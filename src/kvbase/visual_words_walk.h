@@ -2,14 +2,15 @@
 // How the world readers walk one chunk body: its raw words as written, their bare lower-case tokens and
 // their capitals, position by position.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kvbase/visual_words.h"
+#include "kvbase/visual_words_readers.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::visual_words::detail {
@@ -45,12 +46,13 @@ class TokenCache {
     TokenCache& operator=(const TokenCache&) = delete;
 
     const TokenFacts& of(std::string_view tok) {
-        auto it = facts_.find(tok);
-        if (it != facts_.end()) return it->second;
-        auto added = facts_.emplace(std::string(tok), TokenFacts{}).first;
-        // The node's key never moves, so the stem may view it.
-        std::string_view key = added->first, bare = without_apostrophes(key);
-        TokenFacts& f = added->second;
+        const std::uint64_t h = WordPlaces::hash(tok);
+        if (const std::size_t at = places_.find(tok, h); at != WordPlaces::NONE) return facts_[at];
+        // Kept in deques: the key never moves, so the facts may view it, and the facts never move either.
+        const std::string& key = keys_.emplace_back(tok);
+        places_.add(key, h);
+        TokenFacts& f = facts_.emplace_back();
+        const std::string_view bare = without_apostrophes(key);
         f.text = key;
         f.stem_text = v_.stem_of(bare);
         f.word = v_.index().tables(key);
@@ -63,12 +65,10 @@ class TokenCache {
     const Vocabulary& vocabulary() const { return v_; }
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     const Vocabulary& v_;
-    std::unordered_map<std::string, TokenFacts, Hash, std::equal_to<>> facts_;
+    std::deque<std::string> keys_;
+    std::deque<TokenFacts> facts_;
+    WordPlaces places_;
 };
 
 // One body as the marks walks read it: its raw words as written, their bare lower-case tokens, their
@@ -79,14 +79,19 @@ struct Walk {
     std::vector<const TokenFacts*> facts;
 
     explicit Walk(std::string_view body, TokenCache* cache = nullptr) {
-        std::string low;
+        // About one word in every six bytes of prose.
+        const std::size_t guess = body.size() / 5 + 1;
+        cased.reserve(guess);
+        toks.reserve(guess);
+        caps.reserve(guess);
+        if (cache != nullptr) facts.reserve(guess);
         for_raw_tokens(body, true, [&](std::string_view w) {
             cased.emplace_back(w);
-            low.assign(w);
+            std::string& low = toks.emplace_back(w);
             for (char& c : low) c = to_lower(c);
-            toks.emplace_back(_bare(low));
+            low.resize(_bare(low).size());
             caps.push_back(ascii_upper(w.front()));
-            if (cache != nullptr) facts.push_back(&cache->of(toks.back()));
+            if (cache != nullptr) facts.push_back(&cache->of(low));
         });
     }
 };
