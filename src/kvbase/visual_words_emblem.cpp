@@ -75,10 +75,8 @@ WordSet detail::emblem_creatures_of(const std::vector<std::string>& bodies, cons
 }
 
 WordSet emblem_creatures(const Bodies& bodies, long min_mentions) {
-    std::vector<Walk> walks;
-    TokenCache cache(vocabulary());
-    for (const auto& body : bodies.list()) walks.emplace_back(body, &cache);
-    return emblem_creatures_of(bodies.list(), walks, min_mentions, cache);
+    const auto held = walks_for(bodies.list());
+    return emblem_creatures_of(bodies.list(), held->walks, min_mentions, held->cache);
 }
 
 OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions) {

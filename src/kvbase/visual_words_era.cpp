@@ -139,8 +139,10 @@ std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     WordMemo<EraSense> senses;
     Counts past, modern, named;
-    for (const auto& body : bodies.list()) {
-        const Walk m(body);
+    const auto held = walks_for(bodies.list());
+    for (std::size_t b = 0; b < held->walks.size(); ++b) {
+        const Walk& m = held->walks[b];
+        const std::string& body = held->bodies[b];
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
             const EraSense sense = senses.of(m.toks[i], [&](std::string_view w) { return era_sense(v, w); });
             if (sense.age_word) {

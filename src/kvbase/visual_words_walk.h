@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,24 @@ struct Walk {
         });
     }
 };
+
+// The walks of a script's bodies, made with one token cache. The world and era readers each walk the same
+// bodies: the last few body lists walked on this thread are kept (each with its own copy of the bodies) and
+// handed out again to a call with equal bodies. The cache only grows, and only on its own thread.
+struct BodyWalks {
+    std::vector<std::string> bodies;
+    TokenCache cache;
+    std::vector<Walk> walks;  // views nothing of `bodies`: each walk owns its words
+
+    explicit BodyWalks(const std::vector<std::string>& list) : bodies(list), cache(vocabulary()) {
+        walks.reserve(bodies.size());
+        for (const auto& body : bodies) walks.emplace_back(body, &cache);
+    }
+    BodyWalks(const BodyWalks&) = delete;
+    BodyWalks& operator=(const BodyWalks&) = delete;
+};
+
+std::shared_ptr<BodyWalks> walks_for(const std::vector<std::string>& bodies);
 
 // The lower-case mapping makes ASCII letters of only two characters, the Kelvin sign and the dotted capital
 // I: a body without them gives as its raw tokens its raw words, each lower-cased letter by letter.

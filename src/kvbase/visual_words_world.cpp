@@ -3,6 +3,7 @@
 // sets, which moods, under-world names and apart signs its footage rules get, and which stock categories
 // its footage is asked under. Every reader is a pure function of its arguments and the vocabulary.
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,6 +54,18 @@ bool all_upper(std::string_view s) {
 }  // namespace
 
 // ---- Tokens -----------------------------------------------------------------------------------------------
+
+std::shared_ptr<BodyWalks> detail::walks_for(const std::vector<std::string>& bodies) {
+    // A few lists, as the readers ask of a script's bodies and of a single body or word list in turn.
+    thread_local std::array<std::shared_ptr<BodyWalks>, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const auto& held : kept)
+        if (held != nullptr && held->bodies.size() == bodies.size() && held->bodies == bodies) return held;
+    auto& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::make_shared<BodyWalks>(bodies);
+    return slot;
+}
 
 void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
     std::string tok;
@@ -117,11 +130,10 @@ namespace {
 
 // The script's words counted by stem, only those whose stem is in `wanted` (the others are never read).
 Counts stem_counts(const std::vector<std::string>& bodies, const WordSet& wanted) {
-    TokenCache cache(vocabulary());
+    const auto held = walks_for(bodies);
     Counts counts;
-    each_bare_token(bodies, [&](std::string_view w) {
-        std::string_view s = cache.of(w).stem_text;
-        if (wanted.contains(s)) counts.add(s);
+    each_token_fact(bodies, held->walks, held->cache, [&](const TokenFacts& f) {
+        if (wanted.contains(f.stem_text)) counts.add(f.stem_text);
     });
     return counts;
 }
@@ -495,13 +507,6 @@ bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i) {
 
 namespace {
 
-std::vector<Walk> walks_of(const std::vector<std::string>& bodies, TokenCache& cache) {
-    std::vector<Walk> walks;
-    walks.reserve(bodies.size());
-    for (const auto& body : bodies) walks.emplace_back(body, &cache);
-    return walks;
-}
-
 // The skips both marks walks make: a word that names the creature after it, a figure, a titled name.
 bool skipped(const Walk& walk, std::size_t i) {
     return _next_is_creature(walk.toks, i) || _figure(walk.toks, i, walk.caps) ||
@@ -573,16 +578,15 @@ double share_of(const std::vector<std::string>& bodies, const std::vector<Walk>&
 }  // namespace
 
 HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
-    TokenCache cache(vocabulary());
-    return marks_of(walks_of(bodies.list(), cache), cache.vocabulary());
+    const auto held = walks_for(bodies.list());
+    return marks_of(held->walks, held->cache.vocabulary());
 }
 
 Counts unsaid_human(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
+    const auto held = walks_for(bodies.list());
     Counts unsaid;
-    for (const auto& body : bodies.list()) {
-        const Walk walk(body, &cache);
+    for (const Walk& walk : held->walks) {
         const auto& toks = walk.toks;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const std::string& w = toks[i];
@@ -620,22 +624,23 @@ Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet&
 }
 
 Counts placed_traces(const Bodies& bodies) {
-    TokenCache cache(vocabulary());
-    return placed_of(walks_of(bodies.list(), cache));
+    return placed_of(walks_for(bodies.list())->walks);
 }
 
 double human_share(const Bodies& bodies_or_words, long /*min_mentions*/, bool placed) {
-    TokenCache cache(vocabulary());
     const auto& bodies = bodies_or_words.list();
-    const std::vector<Walk> walks = walks_of(bodies, cache);
+    const auto held = walks_for(bodies);
+    TokenCache& cache = held->cache;
+    const std::vector<Walk>& walks = held->walks;
     return share_of(bodies, walks, marks_of(walks, cache.vocabulary()).marks.total(), placed, cache);
 }
 
 bool human_topic(const Bodies& bodies_or_words, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
     const auto& bodies = bodies_or_words.list();
-    const std::vector<Walk> walks = walks_of(bodies, cache);
+    const auto held = walks_for(bodies);
+    TokenCache& cache = held->cache;
+    const std::vector<Walk>& walks = held->walks;
     const Counts marks = marks_of(walks, cache.vocabulary()).marks;
     std::vector<Counts::Entry> said;
     for (const auto& e : marks)
