@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,8 @@ struct BodyWalks {
     std::vector<std::string> bodies;
     TokenCache cache;
     std::vector<Walk> walks;  // views nothing of `bodies`: each walk owns its words
+    // The deep past's mentions of the bodies (extinct, other creatures), once an era reader has counted them.
+    std::optional<std::pair<Counts, Counts>> extinct_mentions;
 
     explicit BodyWalks(const std::vector<std::string>& list) : bodies(list), cache(vocabulary()) {
         walks.reserve(bodies.size());
