@@ -67,31 +67,49 @@ std::shared_ptr<BodyWalks> detail::walks_for(const std::vector<std::string>& bod
     return slot;
 }
 
-void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
+namespace {
+
+// The name pattern's tokens of `s`, each given to `f`: a view of `s` where the token is written as it is
+// read, else built in one buffer (a curly apostrophe read as the straight one), so a view lives for its call.
+template <class F>
+void for_name_tokens(std::string_view s, F&& f) {
     std::string tok;
+    const std::size_t n = s.size();
     std::size_t i = 0;
-    auto apostrophe = [&](std::size_t j) -> std::size_t {
-        if (s[j] == '\'') return 1;
-        return s.substr(j, 3) == CURLY_APOSTROPHE ? 3 : 0;
-    };
-    while (i < s.size()) {
-        char c = s[i];
+    while (i < n) {
+        const char c = s[i];
         if (ascii_letter(c)) {
             // A capital takes letters of either case after it; a lower-case letter only lower-case ones.
             const bool capital = ascii_upper(c);
-            tok.assign(1, c);
-            ++i;
-            while (i < s.size()) {
+            const std::size_t b = i++;
+            bool curly = false;
+            while (i < n) {
                 if (capital ? ascii_letter(s[i]) : ascii_lower(s[i])) {
-                    tok += s[i++];
-                } else if (std::size_t a = apostrophe(i)) {
-                    tok += '\'';
-                    i += a;
+                    ++i;
+                } else if (s[i] == '\'') {
+                    ++i;
+                } else if (s.compare(i, CURLY_APOSTROPHE.size(), CURLY_APOSTROPHE) == 0) {
+                    curly = true;
+                    i += CURLY_APOSTROPHE.size();
                 } else {
                     break;
                 }
             }
-            f(tok);
+            const std::string_view raw = s.substr(b, i - b);
+            if (!curly) {
+                f(raw);
+                continue;
+            }
+            tok.clear();
+            for (std::size_t j = 0; j < raw.size();) {
+                if (static_cast<unsigned char>(raw[j]) >= 0x80) {  // inside a token only the curly apostrophe
+                    tok += '\'';
+                    j += CURLY_APOSTROPHE.size();
+                } else {
+                    tok += raw[j++];
+                }
+            }
+            f(std::string_view(tok));
             continue;
         }
         if (std::string_view(".!?;:,\"()").find(c) != std::string_view::npos) {
@@ -99,13 +117,19 @@ void each_name_token(std::string_view s, const std::function<void(std::string_vi
             ++i;
             continue;
         }
-        if (s.substr(i, 3) == LEFT_QUOTE || s.substr(i, 3) == RIGHT_QUOTE) {
-            f("\"");
+        if (s.compare(i, 3, LEFT_QUOTE) == 0 || s.compare(i, 3, RIGHT_QUOTE) == 0) {
+            f(std::string_view("\""));
             i += 3;
             continue;
         }
         ++i;
     }
+}
+
+}  // namespace
+
+void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
+    for_name_tokens(s, f);
 }
 
 std::vector<std::string> az_words(std::string_view text) {
@@ -690,7 +714,12 @@ long said_as_thing(const Bodies& bodies, std::string_view word) {
     std::vector<std::string> toks;
     for (const auto& body : bodies.list()) {
         toks.clear();
-        each_name_token(body, [&](std::string_view t) { toks.emplace_back(_bare(lower_ascii(t))); });
+        std::string low;
+        for_name_tokens(body, [&](std::string_view t) {
+            low.assign(t);
+            for (char& c : low) c = to_lower(c);
+            toks.emplace_back(_bare(low));
+        });
         for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
             if (toks[i] != target) continue;
             const std::string& next = toks[i + 1];
@@ -753,8 +782,13 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
     const Vocabulary& v = vocabulary();
     const WordIndex& index = v.index();
     std::vector<std::string> toks, low_toks;
-    each_name_token(text, [&](std::string_view t) { toks.emplace_back(t); });
-    for (const auto& t : toks) low_toks.push_back(lower_ascii(t));
+    toks.reserve(text.size() / 5 + 1);
+    for_name_tokens(text, [&](std::string_view t) { toks.emplace_back(t); });
+    low_toks.reserve(toks.size());
+    for (const auto& t : toks) {
+        std::string& low = low_toks.emplace_back(t);
+        for (char& c : low) c = to_lower(c);
+    }
     const auto n = static_cast<std::ptrdiff_t>(toks.size());
     auto tok = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(toks, i); };
     auto low = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(low_toks, i); };
