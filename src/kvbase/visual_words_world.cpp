@@ -3,6 +3,8 @@
 // sets, which moods, under-world names and apart signs its footage rules get, and which stock categories
 // its footage is asked under. Every reader is a pure function of its arguments and the vocabulary.
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -385,29 +387,48 @@ struct WordHits {
 };
 
 // The hits of every distinct word, asked once however often the word is said.
+// Each sign word of the stock categories with the categories it signs, in table order: made once.
+const std::unordered_map<std::string_view, std::vector<std::size_t>>& category_signs() {
+    static const auto signs = [] {
+        std::unordered_map<std::string_view, std::vector<std::size_t>> out;
+        const auto& table = vocabulary().PIXABAY_CATEGORY_WORDS;
+        for (std::size_t c = 0; c < table.size(); ++c)
+            for (const auto& w : table[c].second) out[w].push_back(c);
+        return out;
+    }();
+    return signs;
+}
+
 class HitCache {
   public:
     // The word's hits, and whether this is the first time the word is met.
     std::pair<const WordHits*, bool> of(std::string_view w) {
-        auto it = seen_.find(w);
-        if (it != seen_.end()) return {&it->second, false};
+        const std::uint64_t hash = WordPlaces::hash(w);
+        if (const std::size_t at = places_.find(w, hash); at != WordPlaces::NONE) return {&hits_[at], false};
         const Vocabulary& v = vocabulary();
-        WordHits h;
-        h.stem = v.stem(w);
-        h.visual = !v.visual_class(w).empty();
-        for (std::size_t c = 0; c < v.PIXABAY_CATEGORY_WORDS.size(); ++c) {
-            const WordSet& signs = v.PIXABAY_CATEGORY_WORDS[c].second;
-            if (signs.contains(w) || signs.contains(h.stem)) h.categories.push_back(c);
-        }
-        return {&seen_.emplace(std::string(w), std::move(h)).first->second, true};
+        const std::string& key = keys_.emplace_back(w);
+        places_.add(key, hash);
+        WordHits& h = hits_.emplace_back();
+        h.stem = v.stem(key);
+        h.visual = !v.visual_class(key).empty();
+        // The categories either the word or its stem signs, in table order.
+        const auto& signs = category_signs();
+        const auto own = signs.find(key);
+        if (own != signs.end()) h.categories = own->second;
+        if (h.stem != key)
+            if (const auto by_stem = signs.find(h.stem); by_stem != signs.end()) {
+                std::vector<std::size_t> both;
+                std::set_union(h.categories.begin(), h.categories.end(), by_stem->second.begin(),
+                               by_stem->second.end(), std::back_inserter(both));
+                h.categories = std::move(both);
+            }
+        return {&h, true};
     }
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, WordHits, Hash, std::equal_to<>> seen_;
+    std::deque<std::string> keys_;
+    std::deque<WordHits> hits_;
+    WordPlaces places_;
 };
 
 // The hits of the words, each lower-cased and stripped (an empty word counts for nothing), and how many of
@@ -466,8 +487,9 @@ std::vector<std::string> pixabay_categories(const std::vector<std::string>& word
     for (const auto& f : first)
         if (!f.empty()) list.push_back(f);
     if (!built && !listed(list, "nature")) list.emplace_back("nature");
+    std::string spill;
     const bool any_creature = std::any_of(creatures.begin(), creatures.end(),
-                                          [](const std::string& c) { return !stripped(c).empty(); });
+                                          [&](const std::string& c) { return !stripped_view(c, spill).empty(); });
     if (any_creature && !listed(list, "animals")) list.emplace_back("animals");
 
     std::vector<Counts::Entry> candidates;
@@ -711,23 +733,20 @@ long said_as_thing(const Bodies& bodies, std::string_view word) {
     const std::string target = lowered(word);
     if (target.empty()) return 0;
     long count = 0;
-    std::vector<std::string> toks;
+    std::string low;
     for (const auto& body : bodies.list()) {
-        toks.clear();
-        std::string low;
+        // Each token is read as the one after the token before it: only a token after the word is asked.
+        bool after_target = false;
         for_name_tokens(body, [&](std::string_view t) {
             low.assign(t);
             for (char& c : low) c = to_lower(c);
-            toks.emplace_back(_bare(low));
-        });
-        for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
-            if (toks[i] != target) continue;
-            const std::string& next = toks[i + 1];
-            if (!ascii_letter(next.front())) continue;
-            if ((tables_or_stem(v, next) & in::HUMANS_ALL) || v.index().holds(next, in::HUMAN_TRACES) ||
-                !v.class_of(without_apostrophes(next)).empty())
+            const std::string_view tok = _bare(low);
+            if (after_target && ascii_letter(tok.front()) &&
+                ((tables_or_stem(v, tok) & in::HUMANS_ALL) || v.index().holds(tok, in::HUMAN_TRACES) ||
+                 !v.class_of(without_apostrophes(tok)).empty()))
                 ++count;
-        }
+            after_target = tok == target;
+        });
     }
     return count;
 }
