@@ -11,8 +11,11 @@
 
 namespace kvbase::visual_words::detail {
 
+// One pass over every byte, without a branch per byte: the words are short and nearly always ASCII.
 inline bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char high = 0;
+    for (char c : s) high |= static_cast<unsigned char>(c);
+    return high < 0x80;
 }
 
 // Python's white space among the ASCII characters.
@@ -173,14 +176,21 @@ enum class Trim { NONE, SPACE, SPACE_AND_APOSTROPHES };
 class Norm {
   public:
     Norm(std::string_view raw, Trim trim) {
-        if (is_ascii(raw)) {
+        // Whether the word is ASCII and holds a capital, in one pass.
+        unsigned char high = 0;
+        bool upper = false;
+        for (char c : raw) {
+            high |= static_cast<unsigned char>(c);
+            upper |= static_cast<unsigned char>(c - 'A') < 26;
+        }
+        if (high < 0x80) {
             std::size_t b = 0, e = raw.size();
             if (trim != Trim::NONE) {
                 while (b < e && ascii_space(raw[b])) ++b;
                 while (e > b && ascii_space(raw[e - 1])) --e;
             }
             std::string_view w = raw.substr(b, e - b);
-            if (std::any_of(w.begin(), w.end(), ascii_upper)) {
+            if (upper) {  // white space trimmed off holds no capital
                 own_.assign(w);
                 for (char& c : own_) c = to_lower(c);
                 w = own_;
