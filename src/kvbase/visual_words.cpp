@@ -3,6 +3,8 @@
 #include "kvbase/visual_words.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "common/text.h"
 #include "kvbase/visual_words_text.h"
@@ -93,17 +95,59 @@ std::string_view but_last(std::string_view w, std::size_t n) {
 
 }  // namespace
 
-std::string_view Vocabulary::stem_of(std::string_view w) const {
-    if (w.empty()) return w;
+namespace {
+
+// The one vocabulary every reader shares, once it is built: only its stems are remembered (another
+// vocabulary, as a test may build, may not outlive the stems it gave).
+std::atomic<const Vocabulary*> shared_vocabulary{nullptr};
+
+// The stems this thread asked of the shared vocabulary lately, by the word's hash: a stem is the word, a
+// start of the word, or a word the vocabulary holds, so a slot keeps the length of the start or a view of
+// the vocabulary's own text.
+class StemMemo {
+  public:
+    template <class Make>
+    std::string_view of(std::string_view w, Make make) {
+        if (slots_.empty()) slots_.resize(SLOTS);
+        std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
+        for (unsigned char c : w) {
+            h ^= c;
+            h *= 1099511628211ULL;
+        }
+        Slot& s = slots_[h & (SLOTS - 1)];
+        if (s.used && s.key == w) return s.start ? w.substr(0, s.size) : std::string_view(s.data, s.size);
+        const std::string_view stem = make(w);
+        s.used = true;
+        s.key.assign(w);
+        s.start = stem.data() == w.data();
+        s.data = stem.data();
+        s.size = stem.size();
+        return stem;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 4096;
+    struct Slot {
+        std::string key;
+        const char* data = nullptr;
+        std::size_t size = 0;
+        bool start = false, used = false;
+    };
+    std::vector<Slot> slots_;
+};
+
+// The stem as the rules make it.
+std::string_view stem_plain(const Vocabulary& v, std::string_view w) {
+    const WordIndex& index_ = v.index();
     const WordIndex::Entry* e = index_.find(w);
     const std::uint64_t t = e == nullptr ? 0 : e->tables;
-    if (t & in::IRREGULAR) return IRREGULAR[static_cast<std::size_t>(e->irregular)].second;
+    if (t & in::IRREGULAR) return v.IRREGULAR[static_cast<std::size_t>(e->irregular)].second;
     const std::size_t n = letters(w);
     const bool plural = n > 3 && w.back() == 's';
     if (plural && !(t & in::EXTINCT)) {
         // The singular is asked as any word is: trimmed again, so "dodo's" is read through "dodo".
         Norm singular(but_last(w, 1), Trim::SPACE_AND_APOSTROPHES);
-        if (extinct_of(singular.view())) return but_last(w, 1);
+        if (v.extinct_of(singular.view())) return but_last(w, 1);
     }
     if (t & in::KNOWN) return w;
     if (n > 4 && ends_with(w, "ies")) {
@@ -116,6 +160,17 @@ std::string_view Vocabulary::stem_of(std::string_view w) const {
     if (plural && ends_with(w, "es") && index_.holds(but_last(w, 2), in::KNOWN)) return but_last(w, 2);
     if (plural && index_.holds(but_last(w, 1), in::KNOWN)) return but_last(w, 1);
     return w;
+}
+
+}  // namespace
+
+std::string_view Vocabulary::stem_of(std::string_view w) const {
+    if (w.empty()) return w;
+    if (this == shared_vocabulary.load(std::memory_order_acquire)) {
+        thread_local StemMemo memo;
+        return memo.of(w, [this](std::string_view word) { return stem_plain(*this, word); });
+    }
+    return stem_plain(*this, w);
 }
 
 bool Vocabulary::extinct_by_suffix(std::string_view w) const {
@@ -160,6 +215,8 @@ std::string_view Vocabulary::visual_class(std::string_view word) const {
 
 const Vocabulary& vocabulary() {
     static const Vocabulary v;
+    static const bool shared = (shared_vocabulary.store(&v, std::memory_order_release), true);
+    (void)shared;
     return v;
 }
 

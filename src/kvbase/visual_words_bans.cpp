@@ -71,6 +71,24 @@ Tally::Tally(const std::vector<std::string>& words) {
     }
 }
 
+std::shared_ptr<const Tally> detail::tally_of(const std::vector<std::string>& words) {
+    struct Held {
+        std::vector<std::string> words;
+        Tally tally;  // views `words`
+        explicit Held(const std::vector<std::string>& w) : words(w), tally(words) {}
+    };
+    // A few lists, as the readers ask of the script's words and of its creatures or names in turn.
+    thread_local std::array<std::shared_ptr<const Held>, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const auto& held : kept)
+        if (held != nullptr && held->words.size() == words.size() && held->words == words)
+            return std::shared_ptr<const Tally>(held, &held->tally);
+    auto& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::make_shared<const Held>(words);
+    return std::shared_ptr<const Tally>(slot, &slot->tally);
+}
+
 namespace {
 
 // Calls `f` with every entry of a word list lower-cased and trimmed, blank entries skipped.
@@ -173,14 +191,14 @@ void each_said(const Tally& tally, long min_mentions, F f) {
 
 SaidSet _said_set(const std::vector<std::string>& words, long min_mentions) {
     SaidSet out;
-    each_said(Tally(words), min_mentions, [&](std::string_view w) {
+    each_said(*tally_of(words), min_mentions, [&](std::string_view w) {
         if (!out.contains(w)) out.insert(w);
     });
     return out;
 }
 
-Said::Said(const std::vector<std::string>& words, long min_mentions) : tally_(words) {
-    each_said(tally_, min_mentions, [&](std::string_view w) { words_.insert(w); });
+Said::Said(const std::vector<std::string>& words, long min_mentions) : tally_(tally_of(words)) {
+    each_said(*tally_, min_mentions, [&](std::string_view w) { words_.insert(w); });
 }
 
 namespace {
@@ -204,11 +222,11 @@ long green(const Tally& tally) {
 }  // namespace
 
 long warm_season_mentions(const std::vector<std::string>& words) {
-    return warm_seasons(Tally(words));
+    return warm_seasons(*tally_of(words));
 }
 
 long green_mentions(const std::vector<std::string>& words) {
-    return green(Tally(words));
+    return green(*tally_of(words));
 }
 
 std::string climate_of(const std::vector<std::string>& words) {
@@ -217,7 +235,8 @@ std::string climate_of(const std::vector<std::string>& words) {
     const std::size_t climates = v.CLIMATES.size();
     std::vector<long> count(climates, 0);
     std::vector<WordSet> distinct(climates);
-    const Tally tally(words);
+    const auto held = tally_of(words);
+    const Tally& tally = *held;
     for (const auto& e : tally) {
         // No word is a sign of two climates, so each form hits one climate at most.
         std::array<std::size_t, 2> hit{climates, climates};
@@ -388,7 +407,8 @@ WordList landform_bans(const std::vector<std::string>& script_words, long min_me
     const Vocabulary& v = vocabulary();
     // Every word said once or more, and its stem; then what those words imply (an implied word implies
     // nothing further).
-    const Tally tally(script_words);
+    const auto held = tally_of(script_words);
+    const Tally& tally = *held;
     std::unordered_set<std::string_view> said;
     for (const auto& e : tally) {
         said.insert(e.word);
@@ -701,7 +721,7 @@ OrderedMap<std::string> made_conditionals(const std::vector<std::string>& bans,
     const Vocabulary& v = vocabulary();
     const WordSet head_set(cleaned(heads));
     Counts counts;
-    for (const auto& e : Tally(literal != nullptr ? *literal : script_words)) counts.add(e.stem, e.n);
+    for (const auto& e : *tally_of(literal != nullptr ? *literal : script_words)) counts.add(e.stem, e.n);
     // The mentions that name no thing are taken off before the floor.
     auto said = [&](std::string_view entry) {
         WordSet stems;

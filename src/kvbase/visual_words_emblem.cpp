@@ -17,9 +17,8 @@ WordSet detail::emblem_creatures_of(const std::vector<std::string>& bodies, cons
     WordSet art_signs = v.EMBLEM_QUALIFIERS;
     if (const WordSet* art = v.FAMILY_SIGNS.find("art")) art_signs.merge(*art);
     long art_mentions = 0;
-    for (const auto& body : bodies)
-        each_raw(body, false,
-                 [&](std::string_view t) { art_mentions += art_signs.contains(_bare(t)) ? 1 : 0; });
+    each_token_fact(bodies, walks, cache,
+                    [&](const TokenFacts& f) { art_mentions += art_signs.contains(f.text) ? 1 : 0; });
     const bool sculpted = art_mentions >= min_mentions;
 
     Counts titled, companioned, qualified, plain;
@@ -75,10 +74,8 @@ WordSet detail::emblem_creatures_of(const std::vector<std::string>& bodies, cons
 }
 
 WordSet emblem_creatures(const Bodies& bodies, long min_mentions) {
-    std::vector<Walk> walks;
-    TokenCache cache(vocabulary());
-    for (const auto& body : bodies.list()) walks.emplace_back(body, &cache);
-    return emblem_creatures_of(bodies.list(), walks, min_mentions, cache);
+    const auto held = walks_for(bodies.list());
+    return emblem_creatures_of(bodies.list(), held->walks, min_mentions, held->cache);
 }
 
 OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions) {

@@ -74,10 +74,35 @@ std::pair<long, long> tally(const Counts& counts, long floor) {
 // The raw count of a script: every bare token of every body, each form apart; or only the tokens of `only`.
 Counts raw_count(const std::vector<std::string>& bodies, const WordSet* only = nullptr) {
     Counts raw;
-    each_bare_token(bodies, [&](std::string_view w) {
-        if (only == nullptr || only->contains(w)) raw.add(w);
+    const auto held = walks_for(bodies);
+    each_token_fact(bodies, held->walks, held->cache, [&](const TokenFacts& f) {
+        if (only == nullptr || only->contains(f.text)) raw.add(f.text);
     });
     return raw;
+}
+
+// Calls `f(toks, facts)` for every body: its bare tokens and their facts, from the shared walks of the bodies
+// where the two cut alike, else the body's own bare tokens with their facts asked of the walks' cache.
+template <class F>
+void each_body_tokens(const std::vector<std::string>& bodies, F f) {
+    const auto held = walks_for(bodies);
+    std::vector<const TokenFacts*> facts;
+    for (std::size_t b = 0; b < held->walks.size(); ++b) {
+        const Walk& walk = held->walks[b];
+        if (lowers_alike(held->bodies[b])) {
+            f(walk.toks, walk.facts);
+            continue;
+        }
+        const std::vector<std::string> toks = bare_tokens(held->bodies[b]);
+        facts.clear();
+        for (const auto& t : toks) facts.push_back(&held->cache.of(t));
+        f(toks, facts);
+    }
+}
+
+// The stem of a creature token from its facts, or "" for any other token.
+std::string_view creature_stem(const TokenFacts& f) {
+    return f.cls == "creature" ? f.stem_text : std::string_view{};
 }
 
 // The year of a dated-year match: the digits after a date word, else those before AD or CE.
@@ -139,8 +164,10 @@ std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     WordMemo<EraSense> senses;
     Counts past, modern, named;
-    for (const auto& body : bodies.list()) {
-        const Walk m(body);
+    const auto held = walks_for(bodies.list());
+    for (std::size_t b = 0; b < held->walks.size(); ++b) {
+        const Walk& m = held->walks[b];
+        const std::string& body = held->bodies[b];
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
             const EraSense sense = senses.of(m.toks[i], [&](std::string_view w) { return era_sense(v, w); });
             if (sense.age_word) {
@@ -180,8 +207,9 @@ bool modern_past(const Bodies& bodies, long min_mentions, std::optional<std::str
     long years = 0, words = 0;
     for (const auto& body : bodies.list())
         if (may_hold_year(body)) years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
-    each_bare_token(bodies.list(), [&](std::string_view t) {
-        if (v.MODERN_PAST_WORDS.contains(t)) ++words;
+    const auto held = walks_for(bodies.list());
+    each_token_fact(bodies.list(), held->walks, held->cache, [&](const TokenFacts& f) {
+        if (v.MODERN_PAST_WORDS.contains(f.text)) ++words;
     });
     // A dated year is filmed only in the Victorian age or in a past that names no age.
     if (age && !v.FILMED_AGES.contains(*age)) years = 0;
@@ -327,24 +355,36 @@ std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
                      !v.CREATURE_HOMONYMS.contains(s.stem);
         return s;
     };
+    const auto held = walks_for(bodies.list());
+    if (held->extinct_mentions) return *held->extinct_mentions;
     Counts extinct, creatures;
     std::string low;
-    for (const auto& body : bodies.list()) {
+    std::vector<std::string> raw;  // one sentence's raw words, reused from sentence to sentence
+    for (const auto& body : held->bodies) {
         for (const auto& sentence : v.SENTENCE_SPLIT.split(plain_quotes(body))) {
-            const std::vector<std::string> raw = _raw_words(sentence);
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                low.assign(raw[i]);
+            std::size_t n = 0;
+            for_raw_tokens(sentence, true, [&](std::string_view w) {
+                if (n < raw.size())
+                    raw[n].assign(w);
+                else
+                    raw.emplace_back(w);
+                ++n;
+            });
+            const std::span<const std::string> words(raw.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                low.assign(words[i]);
                 for (char& c : low) c = to_lower(c);  // raw words hold ASCII letters only
                 const Sense s = senses.of(_bare(low), sense_of);
                 if (s.extinct) {
-                    if (!_extinct_name(raw, i)) extinct.add(s.stem);
+                    if (!_extinct_name(words, i)) extinct.add(s.stem);
                 } else if (s.creature) {
                     creatures.add(s.stem);
                 }
             }
         }
     }
-    return {std::move(extinct), std::move(creatures)};
+    held->extinct_mentions.emplace(std::move(extinct), std::move(creatures));
+    return *held->extinct_mentions;
 }
 
 bool extinct_topic(const Bodies& bodies, long min_mentions) {
@@ -415,26 +455,20 @@ std::string most_used(const std::map<std::string, long>& counts) {
 }
 
 // Walks the creature words of every body with the word before each: `visit(stem, before, dead chunk)`.
-// The stem of a creature word, or "" for any other word.
-std::string_view creature_stem(const Vocabulary& v, std::string_view w) {
-    return creature_token(v, w) ? stem_view(v, w) : std::string_view{};
-}
-
 template <class Visit>
 void each_creature(const Bodies& bodies, Visit visit) {
     const Vocabulary& v = vocabulary();
-    WordMemo<std::string_view> stems;
-    for (const auto& body : bodies.list()) {
-        const std::vector<std::string> toks = bare_tokens(body);
+    each_body_tokens(bodies.list(), [&](const std::vector<std::string>& toks,
+                                        const std::vector<const TokenFacts*>& facts) {
         const bool dead = std::any_of(toks.begin(), toks.end(),
                                       [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const std::string_view s = stems.of(toks[i], [&](std::string_view w) { return creature_stem(v, w); });
+            const std::string_view s = creature_stem(*facts[i]);
             if (s.empty()) continue;
             static const std::string none;
             visit(s, i > 0 ? toks[i - 1] : none, dead);
         }
-    }
+    });
 }
 
 // Walks the creatures with the word before each: `qualifies(before, dead chunk)` tells a qualified mention
@@ -508,11 +542,10 @@ WordSet vessel_words(const Bodies& bodies, long min_mentions) {
 WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts gasket, plain;
-    WordMemo<std::string_view> stems;
-    for (const auto& body : bodies.list()) {
-        const std::vector<std::string> toks = bare_tokens(body);
+    each_body_tokens(bodies.list(), [&](const std::vector<std::string>& toks,
+                                        const std::vector<const TokenFacts*>& facts) {
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const std::string_view s = stems.of(toks[i], [&](std::string_view w) { return creature_stem(v, w); });
+            const std::string_view s = creature_stem(*facts[i]);
             if (s.empty()) continue;
             const auto at = static_cast<std::ptrdiff_t>(i);
             const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
@@ -522,7 +555,7 @@ WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
                                    v.VERB_CUES.contains(before);
             (fastening ? gasket : plain).add(s);
         }
-    }
+    });
     WordSet out;
     for (const auto& [s, n] : gasket)
         if (n >= min_mentions && n >= plain.get(s)) out.insert(s);

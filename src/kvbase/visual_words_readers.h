@@ -3,6 +3,7 @@
 // said test and the tally of a word list, a body's bare tokens and its plain quotes.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -96,6 +97,11 @@ class Tally {
     std::vector<Entry> entries_;
 };
 
+// The tally of a word list. The reject-list readers each tally the same script words: the lists tallied
+// on this thread are kept (the last few lists, each with its own copy of the words) and handed out again to
+// a call with equal words.
+std::shared_ptr<const Tally> tally_of(const std::vector<std::string>& words);
+
 // The readers' own said set: `_said_set`'s words, viewed in the word list's tally and kept beside it, for
 // readers that only ask membership.
 class Said {
@@ -106,7 +112,7 @@ class Said {
     bool contains(std::string_view w) const { return words_.count(w) != 0; }
 
   private:
-    Tally tally_;
+    std::shared_ptr<const Tally> tally_;
     std::unordered_set<std::string_view> words_;
 };
 

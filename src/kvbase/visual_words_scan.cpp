@@ -2,6 +2,8 @@
 // and the tests at one position of its word list, and the script's proper nouns. The walks cut words with
 // scanners of their own that cut exactly where the vocabulary's patterns do, without a pattern match per
 // word.
+#include <deque>
+
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
@@ -14,67 +16,40 @@ namespace {
 
 using namespace detail;
 
-bool ascii_letter(char c) {
-    return ascii_lower(c) || ascii_upper(c);
-}
-
-// The right single quotation mark, read as the straight apostrophe.
-constexpr std::string_view CURLY_APOSTROPHE = "\u2019";
-
-// The length of an apostrophe at `i`: 1 for the straight one, 3 for the curly one, 0 for none.
-std::size_t apostrophe_at(std::string_view s, std::size_t i) {
-    if (s[i] == '\'') return 1;
-    return s.substr(i, 3) == CURLY_APOSTROPHE ? 3 : 0;
-}
-
-// Every run of an ASCII letter followed by letters and apostrophes (either form), its trailing apostrophes
-// left out; the letters lower-cased unless `keep_case`.
-void scan_raw(std::string_view s, bool keep_case, const std::function<void(std::string_view)>& f) {
-    std::string tok;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (!ascii_letter(s[i])) {
-            ++i;
-            continue;
-        }
-        tok.clear();
-        std::size_t letters_end = 0;  // the token's length up to its last letter
-        while (i < s.size()) {
-            if (ascii_letter(s[i])) {
-                tok += keep_case ? s[i] : to_lower(s[i]);
-                letters_end = tok.size();
-                ++i;
-            } else if (std::size_t a = apostrophe_at(s, i)) {
-                tok += '\'';
-                i += a;
-            } else {
-                break;
-            }
-        }
-        f(std::string_view(tok).substr(0, letters_end));
-    }
-}
-
 std::vector<std::string> collect_raw(std::string_view body, bool keep_case) {
     std::vector<std::string> out;
-    each_raw(body, keep_case, [&](std::string_view t) { out.emplace_back(t); });
+    for_raw_tokens(body, keep_case, [&](std::string_view t) { out.emplace_back(t); });
     return out;
 }
 
 // The items of a list as bodies: the non-blank texts, or one body of them when every one is a single word.
 std::vector<std::string> bodies_of(const std::vector<const std::string*>& items) {
-    std::vector<std::string> kept, trimmed;
+    std::vector<const std::string*> kept;
+    std::vector<std::string_view> trimmed;
+    std::deque<std::string> spilled;  // the trimmed items that are no views of their own text
+    std::string spill;
+    bool words = true;
     for (const std::string* item : items) {
-        std::string t = stripped(*item);
+        std::string_view t = stripped_view(*item, spill);
         if (t.empty()) continue;
-        kept.push_back(*item);
-        trimmed.push_back(std::move(t));
+        if (t.data() == spill.data()) t = spilled.emplace_back(std::move(spill));
+        words = words && t.find(' ') == std::string_view::npos;
+        kept.push_back(item);
+        trimmed.push_back(t);
     }
     if (kept.empty()) return {};
-    bool words = std::none_of(trimmed.begin(), trimmed.end(),
-                              [](const std::string& t) { return t.find(' ') != std::string::npos; });
-    if (words) return {kv::text::join(" ", trimmed)};
-    return kept;
+    if (words) {
+        std::string joined;
+        for (std::string_view t : trimmed) {
+            if (!joined.empty()) joined += ' ';
+            joined.append(t);
+        }
+        return {std::move(joined)};
+    }
+    std::vector<std::string> out;
+    out.reserve(kept.size());
+    for (const std::string* item : kept) out.push_back(*item);
+    return out;
 }
 
 // The code point that ends just before `end` is white space (Python's set).
@@ -134,10 +109,7 @@ std::vector<std::string> _as_bodies(const Counts& said) {
 // ---- Raw words --------------------------------------------------------------------------------------------
 
 void each_raw(std::string_view body, bool keep_case, const std::function<void(std::string_view)>& f) {
-    if (keep_case || is_ascii(body)) return scan_raw(body, keep_case, f);
-    // The full lower-case mapping can make an ASCII letter of a character outside ASCII (the Kelvin sign).
-    const std::string low = kv::text::lower(body);
-    scan_raw(low, true, f);
+    for_raw_tokens(body, keep_case, f);
 }
 
 std::vector<std::string> _raw_tokens(std::string_view body) {
@@ -185,18 +157,7 @@ bool _titled_name(std::span<const std::string> toks, std::size_t i, const std::v
 // ---- Proper nouns -----------------------------------------------------------------------------------------
 
 void each_word(std::string_view text, const std::function<void(std::string_view, std::size_t)>& f) {
-    auto inner = [](char c) { return ascii_letter(c) || c == '\'' || c == '-'; };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!ascii_letter(text[i]) || i + 1 >= text.size() || !inner(text[i + 1])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 2;
-        while (end < text.size() && inner(text[end])) ++end;
-        f(text.substr(i, end - i), i);
-        i = end;
-    }
+    for_words(text, f);
 }
 
 std::string_view _text_before(std::string_view text, std::size_t at) {
@@ -211,7 +172,7 @@ std::string_view _text_before(std::string_view text, std::size_t at) {
 
 std::vector<std::string> proper_nouns(std::string_view text, int min_count, int min_letters) {
     Counts counts;
-    each_word(text, [&](std::string_view word, std::size_t at) {
+    for_words(text, [&](std::string_view word, std::size_t at) {
         if (!ascii_upper(word.front()) || static_cast<long>(word.size()) < min_letters) return;
         if (std::none_of(word.begin(), word.end(), ascii_lower)) return;  // NASA, CHUNK
         std::string_view before = _text_before(text, at);

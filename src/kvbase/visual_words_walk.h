@@ -2,14 +2,17 @@
 // How the world readers walk one chunk body: its raw words as written, their bare lower-case tokens and
 // their capitals, position by position.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kvbase/visual_words.h"
+#include "kvbase/visual_words_readers.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::visual_words::detail {
@@ -45,12 +48,13 @@ class TokenCache {
     TokenCache& operator=(const TokenCache&) = delete;
 
     const TokenFacts& of(std::string_view tok) {
-        auto it = facts_.find(tok);
-        if (it != facts_.end()) return it->second;
-        auto added = facts_.emplace(std::string(tok), TokenFacts{}).first;
-        // The node's key never moves, so the stem may view it.
-        std::string_view key = added->first, bare = without_apostrophes(key);
-        TokenFacts& f = added->second;
+        const std::uint64_t h = WordPlaces::hash(tok);
+        if (const std::size_t at = places_.find(tok, h); at != WordPlaces::NONE) return facts_[at];
+        // Kept in deques: the key never moves, so the facts may view it, and the facts never move either.
+        const std::string& key = keys_.emplace_back(tok);
+        places_.add(key, h);
+        TokenFacts& f = facts_.emplace_back();
+        const std::string_view bare = without_apostrophes(key);
         f.text = key;
         f.stem_text = v_.stem_of(bare);
         f.word = v_.index().tables(key);
@@ -63,12 +67,10 @@ class TokenCache {
     const Vocabulary& vocabulary() const { return v_; }
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     const Vocabulary& v_;
-    std::unordered_map<std::string, TokenFacts, Hash, std::equal_to<>> facts_;
+    std::deque<std::string> keys_;
+    std::deque<TokenFacts> facts_;
+    WordPlaces places_;
 };
 
 // One body as the marks walks read it: its raw words as written, their bare lower-case tokens, their
@@ -79,16 +81,42 @@ struct Walk {
     std::vector<const TokenFacts*> facts;
 
     explicit Walk(std::string_view body, TokenCache* cache = nullptr) {
-        each_raw(body, true, [&](std::string_view w) {
+        // About one word in every six bytes of prose.
+        const std::size_t guess = body.size() / 5 + 1;
+        cased.reserve(guess);
+        toks.reserve(guess);
+        caps.reserve(guess);
+        if (cache != nullptr) facts.reserve(guess);
+        for_raw_tokens(body, true, [&](std::string_view w) {
             cased.emplace_back(w);
-            std::string low(w);
+            std::string& low = toks.emplace_back(w);
             for (char& c : low) c = to_lower(c);
-            toks.emplace_back(_bare(low));
+            low.resize(_bare(low).size());
             caps.push_back(ascii_upper(w.front()));
-            if (cache != nullptr) facts.push_back(&cache->of(toks.back()));
+            if (cache != nullptr) facts.push_back(&cache->of(low));
         });
     }
 };
+
+// The walks of a script's bodies, made with one token cache. The world and era readers each walk the same
+// bodies: the last few body lists walked on this thread are kept (each with its own copy of the bodies) and
+// handed out again to a call with equal bodies. The cache only grows, and only on its own thread.
+struct BodyWalks {
+    std::vector<std::string> bodies;
+    TokenCache cache;
+    std::vector<Walk> walks;  // views nothing of `bodies`: each walk owns its words
+    // The deep past's mentions of the bodies (extinct, other creatures), once an era reader has counted them.
+    std::optional<std::pair<Counts, Counts>> extinct_mentions;
+
+    explicit BodyWalks(const std::vector<std::string>& list) : bodies(list), cache(vocabulary()) {
+        walks.reserve(bodies.size());
+        for (const auto& body : bodies) walks.emplace_back(body, &cache);
+    }
+    BodyWalks(const BodyWalks&) = delete;
+    BodyWalks& operator=(const BodyWalks&) = delete;
+};
+
+std::shared_ptr<BodyWalks> walks_for(const std::vector<std::string>& bodies);
 
 // The lower-case mapping makes ASCII letters of only two characters, the Kelvin sign and the dotted capital
 // I: a body without them gives as its raw tokens its raw words, each lower-cased letter by letter.
@@ -103,13 +131,17 @@ void each_bare_token(const std::vector<std::string>& bodies, F&& f) {
     std::string low;
     for (const auto& body : bodies) {
         if (!lowers_alike(body)) {
-            each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
+            for_raw_tokens(body, false, [&](std::string_view t) { f(_bare(t)); });
             continue;
         }
-        each_raw(body, true, [&](std::string_view t) {
+        for_raw_tokens(body, true, [&](std::string_view t) {
+            if (std::none_of(t.begin(), t.end(), ascii_upper)) {
+                f(_bare(t));
+                return;
+            }
             low.assign(t);
             for (char& c : low) c = to_lower(c);
-            f(_bare(low));
+            f(_bare(std::string_view(low)));
         });
     }
 }
@@ -124,7 +156,7 @@ void each_token_fact(const std::vector<std::string>& bodies, const std::vector<W
             for (const TokenFacts* facts : walks[b].facts) f(*facts);
             continue;
         }
-        each_raw(bodies[b], false, [&](std::string_view t) { f(cache.of(_bare(t))); });
+        for_raw_tokens(bodies[b], false, [&](std::string_view t) { f(cache.of(_bare(t))); });
     }
 }
 

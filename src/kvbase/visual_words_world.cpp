@@ -3,6 +3,9 @@
 // sets, which moods, under-world names and apart signs its footage rules get, and which stock categories
 // its footage is asked under. Every reader is a pure function of its arguments and the vocabulary.
 #include <algorithm>
+#include <deque>
+#include <iterator>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -54,31 +57,61 @@ bool all_upper(std::string_view s) {
 
 // ---- Tokens -----------------------------------------------------------------------------------------------
 
-void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
+std::shared_ptr<BodyWalks> detail::walks_for(const std::vector<std::string>& bodies) {
+    // A few lists, as the readers ask of a script's bodies and of a single body or word list in turn.
+    thread_local std::array<std::shared_ptr<BodyWalks>, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const auto& held : kept)
+        if (held != nullptr && held->bodies.size() == bodies.size() && held->bodies == bodies) return held;
+    auto& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::make_shared<BodyWalks>(bodies);
+    return slot;
+}
+
+namespace {
+
+// The name pattern's tokens of `s`, each given to `f`: a view of `s` where the token is written as it is
+// read, else built in one buffer (a curly apostrophe read as the straight one), so a view lives for its call.
+template <class F>
+void for_name_tokens(std::string_view s, F&& f) {
     std::string tok;
+    const std::size_t n = s.size();
     std::size_t i = 0;
-    auto apostrophe = [&](std::size_t j) -> std::size_t {
-        if (s[j] == '\'') return 1;
-        return s.substr(j, 3) == CURLY_APOSTROPHE ? 3 : 0;
-    };
-    while (i < s.size()) {
-        char c = s[i];
+    while (i < n) {
+        const char c = s[i];
         if (ascii_letter(c)) {
             // A capital takes letters of either case after it; a lower-case letter only lower-case ones.
             const bool capital = ascii_upper(c);
-            tok.assign(1, c);
-            ++i;
-            while (i < s.size()) {
+            const std::size_t b = i++;
+            bool curly = false;
+            while (i < n) {
                 if (capital ? ascii_letter(s[i]) : ascii_lower(s[i])) {
-                    tok += s[i++];
-                } else if (std::size_t a = apostrophe(i)) {
-                    tok += '\'';
-                    i += a;
+                    ++i;
+                } else if (s[i] == '\'') {
+                    ++i;
+                } else if (s.compare(i, CURLY_APOSTROPHE.size(), CURLY_APOSTROPHE) == 0) {
+                    curly = true;
+                    i += CURLY_APOSTROPHE.size();
                 } else {
                     break;
                 }
             }
-            f(tok);
+            const std::string_view raw = s.substr(b, i - b);
+            if (!curly) {
+                f(raw);
+                continue;
+            }
+            tok.clear();
+            for (std::size_t j = 0; j < raw.size();) {
+                if (static_cast<unsigned char>(raw[j]) >= 0x80) {  // inside a token only the curly apostrophe
+                    tok += '\'';
+                    j += CURLY_APOSTROPHE.size();
+                } else {
+                    tok += raw[j++];
+                }
+            }
+            f(std::string_view(tok));
             continue;
         }
         if (std::string_view(".!?;:,\"()").find(c) != std::string_view::npos) {
@@ -86,13 +119,19 @@ void each_name_token(std::string_view s, const std::function<void(std::string_vi
             ++i;
             continue;
         }
-        if (s.substr(i, 3) == LEFT_QUOTE || s.substr(i, 3) == RIGHT_QUOTE) {
-            f("\"");
+        if (s.compare(i, 3, LEFT_QUOTE) == 0 || s.compare(i, 3, RIGHT_QUOTE) == 0) {
+            f(std::string_view("\""));
             i += 3;
             continue;
         }
         ++i;
     }
+}
+
+}  // namespace
+
+void each_name_token(std::string_view s, const std::function<void(std::string_view)>& f) {
+    for_name_tokens(s, f);
 }
 
 std::vector<std::string> az_words(std::string_view text) {
@@ -117,11 +156,10 @@ namespace {
 
 // The script's words counted by stem, only those whose stem is in `wanted` (the others are never read).
 Counts stem_counts(const std::vector<std::string>& bodies, const WordSet& wanted) {
-    TokenCache cache(vocabulary());
+    const auto held = walks_for(bodies);
     Counts counts;
-    each_bare_token(bodies, [&](std::string_view w) {
-        std::string_view s = cache.of(w).stem_text;
-        if (wanted.contains(s)) counts.add(s);
+    each_token_fact(bodies, held->walks, held->cache, [&](const TokenFacts& f) {
+        if (wanted.contains(f.stem_text)) counts.add(f.stem_text);
     });
     return counts;
 }
@@ -349,29 +387,48 @@ struct WordHits {
 };
 
 // The hits of every distinct word, asked once however often the word is said.
+// Each sign word of the stock categories with the categories it signs, in table order: made once.
+const std::unordered_map<std::string_view, std::vector<std::size_t>>& category_signs() {
+    static const auto signs = [] {
+        std::unordered_map<std::string_view, std::vector<std::size_t>> out;
+        const auto& table = vocabulary().PIXABAY_CATEGORY_WORDS;
+        for (std::size_t c = 0; c < table.size(); ++c)
+            for (const auto& w : table[c].second) out[w].push_back(c);
+        return out;
+    }();
+    return signs;
+}
+
 class HitCache {
   public:
     // The word's hits, and whether this is the first time the word is met.
     std::pair<const WordHits*, bool> of(std::string_view w) {
-        auto it = seen_.find(w);
-        if (it != seen_.end()) return {&it->second, false};
+        const std::uint64_t hash = WordPlaces::hash(w);
+        if (const std::size_t at = places_.find(w, hash); at != WordPlaces::NONE) return {&hits_[at], false};
         const Vocabulary& v = vocabulary();
-        WordHits h;
-        h.stem = v.stem(w);
-        h.visual = !v.visual_class(w).empty();
-        for (std::size_t c = 0; c < v.PIXABAY_CATEGORY_WORDS.size(); ++c) {
-            const WordSet& signs = v.PIXABAY_CATEGORY_WORDS[c].second;
-            if (signs.contains(w) || signs.contains(h.stem)) h.categories.push_back(c);
-        }
-        return {&seen_.emplace(std::string(w), std::move(h)).first->second, true};
+        const std::string& key = keys_.emplace_back(w);
+        places_.add(key, hash);
+        WordHits& h = hits_.emplace_back();
+        h.stem = v.stem(key);
+        h.visual = !v.visual_class(key).empty();
+        // The categories either the word or its stem signs, in table order.
+        const auto& signs = category_signs();
+        const auto own = signs.find(key);
+        if (own != signs.end()) h.categories = own->second;
+        if (h.stem != key)
+            if (const auto by_stem = signs.find(h.stem); by_stem != signs.end()) {
+                std::vector<std::size_t> both;
+                std::set_union(h.categories.begin(), h.categories.end(), by_stem->second.begin(),
+                               by_stem->second.end(), std::back_inserter(both));
+                h.categories = std::move(both);
+            }
+        return {&h, true};
     }
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, WordHits, Hash, std::equal_to<>> seen_;
+    std::deque<std::string> keys_;
+    std::deque<WordHits> hits_;
+    WordPlaces places_;
 };
 
 // The hits of the words, each lower-cased and stripped (an empty word counts for nothing), and how many of
@@ -430,8 +487,9 @@ std::vector<std::string> pixabay_categories(const std::vector<std::string>& word
     for (const auto& f : first)
         if (!f.empty()) list.push_back(f);
     if (!built && !listed(list, "nature")) list.emplace_back("nature");
+    std::string spill;
     const bool any_creature = std::any_of(creatures.begin(), creatures.end(),
-                                          [](const std::string& c) { return !stripped(c).empty(); });
+                                          [&](const std::string& c) { return !stripped_view(c, spill).empty(); });
     if (any_creature && !listed(list, "animals")) list.emplace_back("animals");
 
     std::vector<Counts::Entry> candidates;
@@ -494,13 +552,6 @@ bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i) {
 // ---- Marks and traces of the human world ------------------------------------------------------------------
 
 namespace {
-
-std::vector<Walk> walks_of(const std::vector<std::string>& bodies, TokenCache& cache) {
-    std::vector<Walk> walks;
-    walks.reserve(bodies.size());
-    for (const auto& body : bodies) walks.emplace_back(body, &cache);
-    return walks;
-}
 
 // The skips both marks walks make: a word that names the creature after it, a figure, a titled name.
 bool skipped(const Walk& walk, std::size_t i) {
@@ -573,16 +624,15 @@ double share_of(const std::vector<std::string>& bodies, const std::vector<Walk>&
 }  // namespace
 
 HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
-    TokenCache cache(vocabulary());
-    return marks_of(walks_of(bodies.list(), cache), cache.vocabulary());
+    const auto held = walks_for(bodies.list());
+    return marks_of(held->walks, held->cache.vocabulary());
 }
 
 Counts unsaid_human(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
+    const auto held = walks_for(bodies.list());
     Counts unsaid;
-    for (const auto& body : bodies.list()) {
-        const Walk walk(body, &cache);
+    for (const Walk& walk : held->walks) {
         const auto& toks = walk.toks;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const std::string& w = toks[i];
@@ -620,22 +670,23 @@ Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet&
 }
 
 Counts placed_traces(const Bodies& bodies) {
-    TokenCache cache(vocabulary());
-    return placed_of(walks_of(bodies.list(), cache));
+    return placed_of(walks_for(bodies.list())->walks);
 }
 
 double human_share(const Bodies& bodies_or_words, long /*min_mentions*/, bool placed) {
-    TokenCache cache(vocabulary());
     const auto& bodies = bodies_or_words.list();
-    const std::vector<Walk> walks = walks_of(bodies, cache);
+    const auto held = walks_for(bodies);
+    TokenCache& cache = held->cache;
+    const std::vector<Walk>& walks = held->walks;
     return share_of(bodies, walks, marks_of(walks, cache.vocabulary()).marks.total(), placed, cache);
 }
 
 bool human_topic(const Bodies& bodies_or_words, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
     const auto& bodies = bodies_or_words.list();
-    const std::vector<Walk> walks = walks_of(bodies, cache);
+    const auto held = walks_for(bodies);
+    TokenCache& cache = held->cache;
+    const std::vector<Walk>& walks = held->walks;
     const Counts marks = marks_of(walks, cache.vocabulary()).marks;
     std::vector<Counts::Entry> said;
     for (const auto& e : marks)
@@ -682,18 +733,20 @@ long said_as_thing(const Bodies& bodies, std::string_view word) {
     const std::string target = lowered(word);
     if (target.empty()) return 0;
     long count = 0;
-    std::vector<std::string> toks;
+    std::string low;
     for (const auto& body : bodies.list()) {
-        toks.clear();
-        each_name_token(body, [&](std::string_view t) { toks.emplace_back(_bare(lower_ascii(t))); });
-        for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
-            if (toks[i] != target) continue;
-            const std::string& next = toks[i + 1];
-            if (!ascii_letter(next.front())) continue;
-            if ((tables_or_stem(v, next) & in::HUMANS_ALL) || v.index().holds(next, in::HUMAN_TRACES) ||
-                !v.class_of(without_apostrophes(next)).empty())
+        // Each token is read as the one after the token before it: only a token after the word is asked.
+        bool after_target = false;
+        for_name_tokens(body, [&](std::string_view t) {
+            low.assign(t);
+            for (char& c : low) c = to_lower(c);
+            const std::string_view tok = _bare(low);
+            if (after_target && ascii_letter(tok.front()) &&
+                ((tables_or_stem(v, tok) & in::HUMANS_ALL) || v.index().holds(tok, in::HUMAN_TRACES) ||
+                 !v.class_of(without_apostrophes(tok)).empty()))
                 ++count;
-        }
+            after_target = tok == target;
+        });
     }
     return count;
 }
@@ -748,8 +801,13 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
     const Vocabulary& v = vocabulary();
     const WordIndex& index = v.index();
     std::vector<std::string> toks, low_toks;
-    each_name_token(text, [&](std::string_view t) { toks.emplace_back(t); });
-    for (const auto& t : toks) low_toks.push_back(lower_ascii(t));
+    toks.reserve(text.size() / 5 + 1);
+    for_name_tokens(text, [&](std::string_view t) { toks.emplace_back(t); });
+    low_toks.reserve(toks.size());
+    for (const auto& t : toks) {
+        std::string& low = low_toks.emplace_back(t);
+        for (char& c : low) c = to_lower(c);
+    }
     const auto n = static_cast<std::ptrdiff_t>(toks.size());
     auto tok = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(toks, i); };
     auto low = [&](std::ptrdiff_t i) -> std::string_view { return tok_at(low_toks, i); };
