@@ -380,6 +380,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     p.places();
     p.cards();
     p.zones_table();
+    if (p.rules_apply()) p.habitat_rules();
     p.chapters_table();
     p.kit_table();
 

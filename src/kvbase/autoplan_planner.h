@@ -35,6 +35,8 @@ class Planner {
     void places();            // the place anchor, the second place, the past and the place's signs
     void cards();             // the reading's place, the card windows, each card's subject, searches and record
     void zones_table();       // the scenery zones
+    bool rules_apply() const; // the footage rules are made only for a script with a setting or an anchor
+    void habitat_rules();     // the footage rules' words: what proves the place, and its habitat searches
     void chapters_table();    // the chapters
     void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -60,6 +62,8 @@ class Planner {
     bool seen_by_model(std::string_view w) const;
     // One search: the first two non-empty words, then the tail unless it is one of their words.
     static std::string anchored(const Words& words, std::string_view tail);
+    // Every word of the text is, by its stem, a creature of the script or of the lexicon.
+    bool _creature_thing(std::string_view text) const;
 
     // ---- arguments ----
     const std::vector<std::string>& bodies;
@@ -99,7 +103,7 @@ class Planner {
 
     // ---- places and the past ----
     Words place_propers, place_signs;
-    std::string anchor, anchor2, era_word, proved, demonym;
+    std::string anchor, anchor2, era_word, proved, demonym, land;
     Counts raw_counts;
     bool settled = false, orbiting = false, modern_past = false;
     std::vector<visual_words::RankedPlace> ranked_places;  // the human world's ranked names
@@ -110,6 +114,15 @@ class Planner {
     bool named = false;
     std::string phenomenon;
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
+
+    // ---- the footage rules' words ----
+    Words said_words, placey, extra_must, at_named, built_kinds, inside, propers_must, placey_must;
+    WordSet never, landforms_own, creature_stems;
+    long built_said = 0, land_said = 0;
+    bool built_place = false;
+    Words proved_words;  // the place-proving words, cleaned, each once
+    Words must, habitat, at_place, bare, lib_names, lib;
+    std::string head_;
 
   private:
     void card(long start, long end);
