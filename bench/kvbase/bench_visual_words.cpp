@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "kvbase/visual_words.h"
+#include "era_bans_shape.h"
 #include "planner_script.h"
 
 namespace vw = kvbase::visual_words;
@@ -70,6 +71,55 @@ void BM_WordTests_FullScript(benchmark::State& state) {
     state.counters["tokens"] = static_cast<double>(tokens.size());
 }
 BENCHMARK(BM_WordTests_FullScript)->Unit(benchmark::kMillisecond);
+
+// Every world reader over the whole script in the montage builder's calling shape.
+void BM_WorldReaders_FullScript(benchmark::State& state) {
+    const auto& bodies = kvbench::planner_script();
+    const std::string text = kv::text::join(" ", bodies);
+    std::vector<std::string> counted, content, creatures;
+    vw::Counts said;
+    for (const auto& body : bodies)
+        for (auto& t : vw::_raw_tokens(body)) {
+            said.add(vw::stem(t));
+            if (t.size() >= 4) content.push_back(t);
+            if (vw::visual_class(t) == "creature") creatures.push_back(t);
+            counted.push_back(std::move(t));
+        }
+    // The cards' subject words: two or three words each, 92 cards.
+    std::vector<std::vector<std::string>> cards;
+    for (std::size_t i = 0; i < 92; ++i)
+        cards.push_back({counted[(i * 211) % counted.size()], counted[(i * 211 + 1) % counted.size()],
+                         counted[(i * 211 + 2) % counted.size()]});
+    for (auto _ : state) {
+        std::size_t n = 0;
+        n += vw::human_topic(bodies, 2) + vw::human_topic(bodies, 2);
+        n += vw::place_anchor(text, 2, "The Abbey at Night").ranked.size();
+        n += vw::place_anchor(text, 2, "The Abbey at Night", {"abbey"}).ranked.size();
+        n += vw::deep_earth_topic(bodies, 2) + vw::deep_sea_topic(bodies, 2) + vw::space_topic(content);
+        n += vw::moon_is_earths(bodies, said, 2) + vw::title_hour("The Abbey at Night").size();
+        n += vw::title_past("The Abbey at Night") + vw::topic_phenomenon("The Abbey at Night").size();
+        n += vw::pixabay_categories(counted, creatures).size();
+        for (const auto& card : cards) n += vw::card_categories(card).size();
+        for (const auto& ban : vw::vocabulary().SPACE_BANS)
+            if (vw::vocabulary().SPACE_BANS_SAID.contains(ban))
+                n += static_cast<std::size_t>(vw::said_as_thing(bodies, ban));
+        n += vw::unsaid_human(bodies).size();
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["words"] = static_cast<double>(counted.size());
+}
+BENCHMARK(BM_WorldReaders_FullScript)->Unit(benchmark::kMillisecond);
+
+// Every era reader and nature reader of the reject list once over the whole script, as the builder calls them.
+void BM_EraAndBans_FullScript(benchmark::State& state) {
+    const kvbench::EraBansInput in = kvbench::era_bans_input(kvbench::planner_script(), "Venice at night");
+    for (auto _ : state) {
+        auto answers = kvbench::era_bans_answers(in);
+        benchmark::DoNotOptimize(answers);
+    }
+    state.counters["words"] = static_cast<double>(in.words.size());
+}
+BENCHMARK(BM_EraAndBans_FullScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

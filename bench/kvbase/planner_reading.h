@@ -2,7 +2,8 @@
 // The reading of the planner's benchmark script as the picture judge would leave it in plan/reading.json:
 // every question of the reading answered by a fixed in-process judge, so the record has the shape, the keys
 // and the size of a real one (every chunk's phrases and scene, every distinct sentence's thing, search and
-// shot, the kit) and is current and complete.
+// shot, the kit) and is current and complete: a place and things, four phrases and a scene for every chunk,
+// a thing, a search and a shot search for every sentence.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +28,7 @@ inline std::optional<kvbase::reading::Json> reading_judge(const std::string&,
         {"past or present", "present"},
         {"Stock video libraries", "Patagonia, Svalbard, Lapland"},
         {"Which two or three of these categories", "nature, animals, travel"},
-        {"things a camera could FILM", "grey heron\nfrozen reeds\nold beech bark"},
+        {"things a camera could FILM", "grey heron\nfrozen reeds\nold beech bark\nriver otter"},
         {"Where is the camera", "river bank"},
         {"Name the one thing in this sentence", "heron"},
         {"Write the search of two", "grey heron river"},

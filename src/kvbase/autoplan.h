@@ -122,8 +122,10 @@ bool _names_said(std::string_view search, std::string_view sentence, std::string
 // The search without its office words when two words or more stay, else the search as it was.
 std::string without_office_words(std::string_view q);
 // Ties every sentence of `order` to exactly one search and rewrites the mapped cards' "queries",
-// "sentences" and "passages" in place; answers the same list.
-Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<std::string>& order,
+// "sentences" and "passages" in place; answers the same list. `shots`: sentence key -> the picture model's
+// own search for that sentence (`searches::shot_searches` of the reading's "shots").
+Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
+                            const std::vector<std::string>& order,
                             const WordSet& off, const SentenceChunks& chunks);
 
 // ---- the table builder ----

@@ -16,33 +16,53 @@ namespace kvbase::autoplan {
 using namespace planner_text;
 using write_prompts::text_of;
 
-bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
+namespace {
+
+// The [a-z] words of three letters or more of a text, lower-cased.
+std::vector<std::string> said_words_of(std::string_view text) {
     std::vector<std::string> said;
-    std::string text(sentence);
-    text += ' ';
-    text += before;
-    each_run(lowered(text), az, az, 3, [&](std::string_view w) {
-        if (std::find(said.begin(), said.end(), w) == said.end()) said.emplace_back(w);
-    });
+    each_run(scan_lowered(text), az, az, 3, [&](std::string_view w) { said.emplace_back(w); });
+    return said;
+}
+
+// The words of a search that can name a thing said: [a-z] words of three letters or more, less the words of
+// _SAID_OFF and of the place.
+std::vector<std::string> naming_words(std::string_view search, const WordSet& off) {
     const WordSet& said_off = planner_words().SAID_OFF;
-    bool found = false;
-    each_run(lowered(search), az, az, 3, [&](std::string_view w) {
-        if (found || said_off.contains(w) || off.contains(w)) return;
-        for (const std::string& s : said) {
-            const bool search_short = w.size() <= s.size();
-            const std::string_view stem = search_short ? w : std::string_view(s);
-            const std::string_view full = search_short ? std::string_view(s) : w;
-            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) {
-                found = true;
-                return;
-            }
-        }
+    std::vector<std::string> out;
+    each_run(scan_lowered(search), az, az, 3, [&](std::string_view w) {
+        if (!said_off.contains(w) && !off.contains(w)) out.emplace_back(w);
     });
-    return found;
+    return out;
+}
+
+// A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
+// the two always share their first letter.
+bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string>& said) {
+    for (const std::string& w : naming)
+        for (const std::string& s : said) {
+            if (s[0] != w[0]) continue;
+            const bool search_short = w.size() <= s.size();
+            const std::string_view stem = search_short ? std::string_view(w) : std::string_view(s);
+            const std::string_view full = search_short ? std::string_view(s) : std::string_view(w);
+            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
+    const std::vector<std::string> naming = naming_words(search, off);
+    return names_said_in(naming, said_words_of(sentence)) || names_said_in(naming, said_words_of(before));
 }
 
 std::string without_office_words(std::string_view q) {
     const WordSet& office = planner_words().OFFICE_WORDS;
+    bool any = false;
+    each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
+             [&](std::string_view w) { any = any || office.contains(w); });
+    if (!any) return std::string(q);  // every office word is a lower-case run of four letters or more
     Words kept;
     for (std::string& w : split_ws(q))
         if (!office.contains(w)) kept.push_back(std::move(w));
@@ -78,11 +98,12 @@ Words texts_of(const Json* list) {
 
 // The twin of the search asked at the film's hour among the card's searches, or the search itself.
 std::string twin_of(const std::string& search, const Words& card) {
-    const Words own = split_ws(search);
-    const std::string lead = search + " at ";
+    constexpr std::string_view at = " at ";
     for (const std::string& q : card) {
-        if (!q.starts_with(lead)) continue;
-        const Words rest = split_ws(std::string_view(q).substr(lead.size()));
+        const std::string_view v = q;
+        if (!v.starts_with(search) || v.substr(search.size(), at.size()) != at) continue;
+        const Words own = split_ws(search);
+        const Words rest = split_ws(v.substr(search.size() + at.size()));
         if (!rest.empty() && std::find(own.begin(), own.end(), rest.front()) == own.end()) return q;
     }
     return search;
@@ -90,7 +111,8 @@ std::string twin_of(const std::string& search, const Words& card) {
 
 }  // namespace
 
-Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<std::string>& order,
+Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
+                            const std::vector<std::string>& order,
                             const WordSet& off, const SentenceChunks& chunks) {
     if (!spans.is_array()) return spans;
     std::vector<std::size_t> mapped;
@@ -107,15 +129,25 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
     };
     // Home cards (by position in `mapped`), the cards' own searches and starts.
     std::unordered_map<std::string, std::size_t> home;
+    std::unordered_map<std::string, std::string> key_of;  // sentence text -> its key, each worked out once
+    auto sentence_key = [&](const std::string& text) -> const std::string& {
+        auto it = key_of.find(text);
+        if (it == key_of.end()) it = key_of.emplace(text, searches::sentence_key(text)).first;
+        return it->second;
+    };
     std::vector<Words> queries;
+    std::vector<std::vector<std::vector<std::string>>> naming_of;  // each card search's naming words
     std::vector<std::pair<long, std::size_t>> starts;
     for (std::size_t m = 0; m < mapped.size(); ++m) {
         const Json& span = spans[mapped[m]];
         for (const auto& [search, list] : span["sentences"].items()) {
             (void)search;
-            for (const std::string& s : texts_of(&list)) home.emplace(searches::sentence_key(s), m);
+            for (const std::string& s : texts_of(&list)) home.emplace(sentence_key(s), m);
         }
         queries.push_back(texts_of(kv::json::member(&span, "queries")));
+        std::vector<std::vector<std::string>> naming;
+        for (const std::string& q : queries.back()) naming.push_back(naming_words(q, off));
+        naming_of.push_back(std::move(naming));
         starts.emplace_back(start_of(span), m);
     }
     std::sort(starts.begin(), starts.end());
@@ -126,17 +158,21 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         return card;
     };
     auto model_search = [&](const std::string& key) -> std::string {
-        const Json* entry = kv::json::member(&shots, key);
-        const Json* search = kv::json::member(entry, "search");
-        return search == nullptr ? std::string() : kv::text::strip(text_of(*search));
+        auto it = shots.find(key);
+        return it == shots.end() ? std::string() : stripped(it->second);
     };
 
     std::unordered_map<std::string, std::string> chosen;
-    std::vector<std::vector<std::pair<std::string, std::string>>> members(mapped.size());
-    std::string prev_sentence, prev_search;
+    struct Member {
+        std::string sentence, search;
+        std::optional<long> chunk;
+    };
+    std::vector<std::vector<Member>> members(mapped.size());
+    std::string prev_search;
+    std::vector<std::string> prev_said;  // the said words of the sentence before
     std::optional<long> prev_chunk;
     for (const std::string& sentence : order) {
-        const std::string key = searches::sentence_key(sentence);
+        const std::string& key = sentence_key(sentence);
         const std::optional<long> chunk = chunk_of(key);
         std::optional<std::size_t> card;
         if (auto h = home.find(key); h != home.end())
@@ -144,18 +180,20 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         else if (chunk)
             card = card_at(*chunk);
         if (!card) {
-            prev_sentence = sentence;
+            prev_said = said_words_of(sentence);
             continue;
         }
         const Words& card_searches = queries[*card];
         const std::string model = model_search(key);
         std::string search;
-        if (!model.empty() && _names_said(model, sentence, prev_sentence, off)) {
+        std::vector<std::string> said = said_words_of(sentence);
+        const std::vector<std::string> model_naming = naming_words(model, off);
+        if (!model.empty() && (names_said_in(model_naming, said) || names_said_in(model_naming, prev_said))) {
             search = model;
         } else {
-            for (const std::string& q : card_searches)
-                if (!q.empty() && _names_said(q, sentence, {}, off)) {
-                    search = q;
+            for (std::size_t i = 0; i < card_searches.size(); ++i)
+                if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said)) {
+                    search = card_searches[i];
                     break;
                 }
             if (search.empty() && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
@@ -166,10 +204,10 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         search = without_office_words(search);
         if (!search.empty() && chosen.find(key) == chosen.end()) {
             chosen.emplace(key, search);
-            members[*card].emplace_back(sentence, search);
+            members[*card].push_back({sentence, search, chunk});
             prev_search = search;
         }
-        prev_sentence = sentence;
+        prev_said = std::move(said);
         prev_chunk = chunk;
     }
 
@@ -177,7 +215,8 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         Json& span = spans[mapped[m]];
         Json smap = Json::object();
         Words searches;
-        for (const auto& [sentence, search] : members[m]) {
+        for (const auto& [sentence, search, chunk] : members[m]) {
+            (void)chunk;
             if (!smap.contains(search)) {
                 smap[search] = Json::array();
                 searches.push_back(search);
@@ -192,9 +231,8 @@ Json& one_search_a_sentence(Json& spans, const Json& shots, const std::vector<st
         Json remade = Json::object();
         for (const std::string& q : searches) {
             std::set<long> at;
-            for (const auto& [sentence, search] : members[m])
-                if (search == q)
-                    if (auto c = chunk_of(searches::sentence_key(sentence))) at.insert(*c);
+            for (const Member& member : members[m])
+                if (member.search == q && member.chunk) at.insert(*member.chunk);
             if (at.empty())
                 if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
                     for (const Json& c : *old)

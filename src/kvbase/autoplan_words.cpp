@@ -92,11 +92,6 @@ constexpr std::string_view SLEEP_TAGS_LIST[] = {
     "documentary to fall asleep to", "insomnia relief", "sleep aid", "slow tv", "no music",
 };
 
-template <std::size_t N>
-WordSet set_of(const std::string_view (&words)[N]) {
-    return WordSet(std::vector<std::string_view>(words, words + N));
-}
-
 bool ascii_space(char c) {
     return vw::detail::ascii_space(c);
 }
@@ -137,7 +132,7 @@ Counts figurative_counts(std::string_view text) {
     static const kv::re::Pattern clause{CLAUSE_RE};
     const PlannerWords& pw = planner_words();
     Counts counts;
-    for (const std::string& part : clause.split(lowered(text))) {
+    for (const std::string& part : clause.split(scan_lowered(text))) {
         std::vector<std::string> toks;
         each_run(part, az, az_apos, 1, [&](std::string_view t) {
             if (ends_with(t, "'s"))
@@ -190,7 +185,7 @@ std::vector<std::string> content_terms(std::string_view text, const std::set<std
     const auto& stops = stopwords != nullptr ? *stopwords : write_gates::BASE_STOPWORDS();
     const WordSet& extra = planner_words().EXTRA_STOP;
     std::vector<std::string> found;
-    if (words == nullptr) found = planner_word_matches(lowered(text));
+    if (words == nullptr) found = planner_word_matches(scan_lowered(text));
     const std::vector<std::string>& candidates = words != nullptr ? *words : found;
     std::vector<std::string> out;
     for (const std::string& c : candidates) {
@@ -308,7 +303,7 @@ std::string chapter_title(const Json& reading, long start, std::string_view body
     std::vector<std::string> candidates;
     const Json* s = chunk_entry(reading, "scenes", start);
     std::string scene = s == nullptr ? std::string() : text_of(*s);
-    const std::string scene_low = lowered(scene);
+    const std::string scene_low = scan_lowered(scene);
     if (leading_small_word(scene_low) || split_ws(scene).size() < 2) scene.clear();
     candidates.push_back(scene);
     if (const Json* p = chunk_entry(reading, "phrases", start); p != nullptr && p->is_array())
@@ -316,7 +311,7 @@ std::string chapter_title(const Json& reading, long start, std::string_view body
     const WordSet& small = planner_words().SMALL_TITLE_WORDS;
     for (const std::string& c : candidates) {
         Words words;
-        each_run(lowered(c), az, [](char ch) { return az_apos(ch) || ch == '-'; }, 1,
+        each_run(scan_lowered(c), az, [](char ch) { return az_apos(ch) || ch == '-'; }, 1,
                  [&](std::string_view w) { words.emplace_back(w); });
         if (words.empty() || words.size() > 5) continue;
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -335,7 +330,7 @@ std::vector<std::string> library_terms(const Json& library, std::string_view anc
     std::vector<std::string> out;
     if (!library.is_array()) return out;
     for (const Json& name : library) {
-        const Words words = az_runs(lowered(text_of(name)));
+        const Words words = az_runs(scan_lowered(text_of(name)));
         if (words.empty()) continue;
         std::string term = join(words);
         if (!head.empty() && std::find(words.begin(), words.end(), head) == words.end()) term += " " + head;
@@ -352,7 +347,7 @@ std::vector<std::string> ridden_of(const Json& scenes, const std::vector<std::st
     std::map<std::string, long> count;  // by stem, walked in character order
     for (const auto& [key, value] : scenes.items()) {
         (void)key;
-        Words words = az_runs(lowered(text_of(value)));
+        Words words = az_runs(scan_lowered(text_of(value)));
         std::vector<std::string> seen;
         for (const std::string& w : words) {
             if (std::find(seen.begin(), seen.end(), w) != seen.end()) continue;
@@ -406,7 +401,7 @@ WordSet read_pets(const Json& reading, std::string_view script) {
             seen_text += join(items);
         }
     WordSet seen;
-    for (const std::string& w : az_runs(lowered(seen_text))) seen.insert(w);
+    for (const std::string& w : az_runs(scan_lowered(seen_text))) seen.insert(w);
     const std::string low = kv::text::lower(script);
     for (const auto& [base, pattern] : pets)
         if ((seen.contains(base) || seen.contains(base + "s")) && pattern.search(low)) found.insert(base);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "kvbase/searches_sentences.h"
+#include "kvbase/visual_words.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::planner_text {
@@ -53,22 +55,17 @@ inline std::string lowered(std::string_view s) {
     return visual_words::detail::lowered(s);
 }
 
+// The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches_sentences.h).
+inline std::string scan_lowered(std::string_view s) {
+    return searches::scan_lower(s);
+}
+
 // Python's split() and strip() (its white-space set).
 inline Words split_ws(std::string_view s) {
-    if (!visual_words::detail::is_ascii(s)) return kv::text::split(s);
-    Words out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && visual_words::detail::ascii_space(s[i])) ++i;
-        std::size_t j = i;
-        while (j < s.size() && !visual_words::detail::ascii_space(s[j])) ++j;
-        if (j > i) out.emplace_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
+    return searches::split_words(s);
 }
 inline std::string stripped(std::string_view s) {
-    return visual_words::detail::stripped(s);
+    return searches::strip_text(s);
 }
 
 inline std::string join(const Words& words, std::string_view sep = " ") {
@@ -87,6 +84,12 @@ inline std::string collapsed(std::string_view s) {
 
 inline bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A word set made once from a literal list.
+template <std::size_t N>
+visual_words::WordSet set_of(const std::string_view (&words)[N]) {
+    return visual_words::WordSet(std::vector<std::string_view>(words, words + N));
 }
 
 }  // namespace kvbase::planner_text

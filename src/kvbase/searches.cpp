@@ -107,11 +107,6 @@ constexpr std::string_view CANDLE_KIN_LIST[] = {
     "candle", "candlelight", "candles", "candlestick", "candlesticks",
 };
 
-template <std::size_t N>
-WordSet set_of(const std::string_view (&words)[N]) {
-    return WordSet(std::vector<std::string_view>(words, words + N));
-}
-
 bool contains(const Words& words, std::string_view w) {
     return std::find(words.begin(), words.end(), w) != words.end();
 }
@@ -152,28 +147,33 @@ const SearchWords& search_words() {
 
 // ---- chunk maps ----
 
-PhraseMap phrase_map(const Json& object) {
-    PhraseMap out;
+namespace {
+
+// The chunk-number keys of a JSON object with their values read by `value_of`.
+template <class V, class F>
+ChunkMap<V> chunk_map(const Json& object, F value_of) {
+    ChunkMap<V> out;
     if (!object.is_object()) return out;
     for (const auto& [key, value] : object.items()) {
         long n = 0;
-        if (!chunk_number(key, n)) continue;
-        Words list;
-        if (value.is_array())
-            for (const Json& item : value) list.push_back(text_of(item));
-        out.set(n, std::move(list));
+        if (chunk_number(key, n)) out.set(n, value_of(value));
     }
     return out;
 }
 
+}  // namespace
+
+PhraseMap phrase_map(const Json& object) {
+    return chunk_map<Words>(object, [](const Json& value) {
+        Words list;
+        if (value.is_array())
+            for (const Json& item : value) list.push_back(text_of(item));
+        return list;
+    });
+}
+
 SceneMap scene_map(const Json& object) {
-    SceneMap out;
-    if (!object.is_object()) return out;
-    for (const auto& [key, value] : object.items()) {
-        long n = 0;
-        if (chunk_number(key, n)) out.set(n, text_of(value));
-    }
-    return out;
+    return chunk_map<std::string>(object, [](const Json& value) { return text_of(value); });
 }
 
 Json to_json(const PhraseMap& phrases) {
@@ -203,11 +203,12 @@ SentenceTexts shot_searches(const Json& shots) {
 
 WordSet said_set(const std::vector<std::string>& bodies) {
     WordSet said;
+    const vw::Vocabulary& v = vw::vocabulary();
     for (const std::string& body : bodies)
-        each_run(lowered(body), az, az, 1, [&](std::string_view w) {
+        each_run(scan_lowered(body), az, az, 1, [&](std::string_view w) {
             if (said.contains(w)) return;
             said.insert(w);
-            said.insert(vw::stem(w));
+            said.insert(v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
         });
     return said;
 }
@@ -236,8 +237,19 @@ bool is_thing(std::string_view word, const WordSet& said, bool space) {
 Words clean(std::string_view phrase, const WordSet& said, bool space) {
     static const kv::re::Pattern lone_s{ART_S};
     const SearchWords& sw = search_words();
-    std::string low = lowered(phrase);
-    if (low.find('s') != std::string::npos) low = lone_s.sub(" ", low);
+    std::string low = scan_lowered(phrase);
+    if (vw::detail::is_ascii(low)) {
+        // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
+        auto word_char = [&](std::size_t i) {
+            const char c = low[i];
+            return az09(c) || (c >= 'A' && c <= 'Z') || c == '_';
+        };
+        for (std::size_t i = 0; i < low.size(); ++i)
+            if (low[i] == 's' && (i == 0 || !word_char(i - 1)) && (i + 1 == low.size() || !word_char(i + 1)))
+                low[i] = ' ';
+    } else if (low.find('s') != std::string::npos) {
+        low = lone_s.sub(" ", low);
+    }
     Words kept;
     each_run(low, az, az, 1, [&](std::string_view w) {
         const std::size_t n = w.size();
@@ -375,7 +387,7 @@ std::string anchored(const Words& words, std::string_view anchor, bool named, st
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space) {
     const SearchWords& sw = search_words();
     Words kept;
-    each_run(lowered(scene), az, az, 1, [&](std::string_view w) {
+    each_run(scan_lowered(scene), az, az, 1, [&](std::string_view w) {
         if (kept.size() < 3 && !sw.STOP.contains(w)) kept.emplace_back(w);
     });
     if (kept.empty()) return {};

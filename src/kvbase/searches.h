@@ -46,26 +46,26 @@ struct SearchWords {
 };
 const SearchWords& search_words();
 
-// ---- maps keyed by chunk number ----
-// A map from chunk number to a value that keeps the order its numbers were first set; setting a number again
-// replaces its value in place.
-template <class V>
-class ChunkMap {
+// ---- maps that keep the order their keys were first added ----
+template <class K, class V>
+class KeyedMap {
   public:
-    using Entry = std::pair<long, V>;
-    void set(long chunk, V value) {
-        auto it = index_.find(chunk);
-        if (it != index_.end()) {
-            entries_[it->second].second = std::move(value);
-            return;
-        }
-        index_.emplace(chunk, entries_.size());
-        entries_.emplace_back(chunk, std::move(value));
+    using Entry = std::pair<K, V>;
+    // Sets the key's value; a key already present keeps its place.
+    void set(const K& key, V value) { (*this)[key] = std::move(value); }
+    // The key's value, made empty at the end when the key is new.
+    V& operator[](const K& key) {
+        auto it = index_.find(key);
+        if (it != index_.end()) return entries_[it->second].second;
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(key, V{});
+        return entries_.back().second;
     }
-    const V* find(long chunk) const {
-        auto it = index_.find(chunk);
+    const V* find(const K& key) const {
+        auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
+    bool contains(const K& key) const { return find(key) != nullptr; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     auto begin() const { return entries_.begin(); }
@@ -73,8 +73,15 @@ class ChunkMap {
 
   private:
     std::vector<Entry> entries_;
-    std::unordered_map<long, std::size_t> index_;
+    std::unordered_map<K, std::size_t> index_;
 };
+
+// Chunk number -> value; a number set again keeps its place and takes the later value.
+template <class V>
+using ChunkMap = KeyedMap<long, V>;
+// Search -> value.
+template <class V>
+using SearchMap = KeyedMap<std::string, V>;
 using PhraseMap = ChunkMap<Words>;        // chunk -> the passage's phrases
 using SceneMap = ChunkMap<std::string>;   // chunk -> where the camera is
 using CreatureMap = ChunkMap<Words>;      // chunk -> creature words the passage names
@@ -86,33 +93,6 @@ PhraseMap phrase_map(const Json& object);
 SceneMap scene_map(const Json& object);
 Json to_json(const PhraseMap& phrases);
 
-// A map from a search to a value that keeps the order its searches were first added.
-template <class V>
-class SearchMap {
-  public:
-    using Entry = std::pair<std::string, V>;
-    // The value of the search, made empty at the end when new.
-    V& operator[](std::string_view key) {
-        auto it = index_.find(std::string(key));
-        if (it != index_.end()) return entries_[it->second].second;
-        index_.emplace(std::string(key), entries_.size());
-        entries_.emplace_back(std::string(key), V{});
-        return entries_.back().second;
-    }
-    const V* find(std::string_view key) const {
-        auto it = index_.find(std::string(key));
-        return it == index_.end() ? nullptr : &entries_[it->second].second;
-    }
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-
-  private:
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
-};
 using PassageMap = SearchMap<std::vector<long>>;  // search -> the chunks whose passages it serves
 using SentenceMap = SearchMap<Words>;             // search -> the sentence texts it serves
 

@@ -1,5 +1,8 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kvbase/planner_text.h"
@@ -20,54 +23,128 @@ std::size_t letters(std::string_view w) {
     return vw::detail::letters(w);
 }
 
-// The words of one sentence with their stems, and the word families of SAID_KIN it touches.
+// The words of one sentence with their stems (views of its lower-cased text or of the vocabulary's own
+// words), and the word families of SAID_KIN it touches.
 struct SaidBy {
-    std::unordered_set<std::string> words;
-    unsigned kin = 0;
+    std::unique_ptr<std::string> low;
+    std::vector<std::string_view> words;  // sorted, distinct
+    mutable unsigned kin = 0;
+    mutable bool kin_known = false;
 
-    explicit SaidBy(std::string_view sentence) {
-        each_run(lowered(sentence), az, az, 1, [&](std::string_view w) {
-            if (!words.emplace(w).second) return;
-            words.insert(vw::stem(w));
+    explicit SaidBy(std::string_view sentence) : low(std::make_unique<std::string>(scan_lowered(sentence))) {
+        const vw::Vocabulary& v = vw::vocabulary();
+        words.reserve(low->size() / 3 + 4);
+        each_run(*low, az, az, 1, [&](std::string_view w) {
+            words.push_back(w);
+            const std::string_view s = v.stem_of(w);
+            if (s != w) words.push_back(s);
         });
-        const auto& kin_sets = search_words().SAID_KIN;
-        for (std::size_t f = 0; f < kin_sets.size(); ++f)
-            for (const std::string& w : words)
-                if (kin_sets[f].contains(w)) {
-                    kin |= 1u << f;
-                    break;
-                }
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        for (std::string_view w : words) seen[bit(w) >> 6] |= 1ULL << (bit(w) & 63);
     }
+
+    // The SAID_KIN families among `wanted` (one bit each) that one of the sentence's words is in, looked
+    // up only for words that have a family.
+    bool kin_said(unsigned wanted) const {
+        if (!kin_known) {
+            const auto& families = kin_of();
+            for (std::string_view w : words)
+                if (auto it = families.find(w); it != families.end()) kin |= it->second;
+            kin_known = true;
+        }
+        return (kin & wanted) != 0;
+    }
+
+    // Word -> the SAID_KIN families (one bit each) that hold it.
+    static const std::unordered_map<std::string_view, unsigned>& kin_of() {
+        static const std::unordered_map<std::string_view, unsigned> map = [] {
+            std::unordered_map<std::string_view, unsigned> m;
+            const auto& kin_sets = search_words().SAID_KIN;
+            for (std::size_t f = 0; f < kin_sets.size(); ++f)
+                for (const std::string& w : kin_sets[f]) m[w] |= 1u << f;
+            return m;
+        }();
+        return map;
+    }
+    bool has(std::string_view w) const {
+        const unsigned b = bit(w);
+        return (seen[b >> 6] & (1ULL << (b & 63))) != 0 && std::binary_search(words.begin(), words.end(), w);
+    }
+
+    // A cheap sketch of the words (first and last letter, length), so most words not said are told at once.
+    static unsigned bit(std::string_view w) {
+        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
+                                static_cast<unsigned>(w.back())) & 127u;
+    }
+    std::uint64_t seen[2] = {0, 0};
 };
 
-Words said_by(const Words& words, const SaidBy& said, const Words& place) {
+// A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
+// place counts as said by every sentence.
+struct Wanted {
+    std::string word;
+    Forms forms;
+    unsigned kin = 0;
+    bool of_place = false;
+};
+
+std::vector<Wanted> wanted_of(const Words& words, const Words& place) {
     const auto& kin_sets = search_words().SAID_KIN;
-    Words out;
+    std::vector<Wanted> out;
+    out.reserve(words.size());
     for (const std::string& w : words) {
-        bool take = !place.empty() && _of_anchor(w, place);
-        if (!take) {
-            const Forms forms = _word_forms(w);
-            for (const std::string& f : forms)
-                if (said.words.count(f) != 0) {
-                    take = true;
-                    break;
-                }
-            for (std::size_t k = 0; !take && k < kin_sets.size(); ++k) {
-                if ((said.kin & (1u << k)) == 0) continue;
-                take = std::any_of(forms.begin(), forms.end(),
-                                   [&](const std::string& f) { return kin_sets[k].contains(f); });
-            }
-        }
-        if (take) out.push_back(w);
+        Wanted x{w, _word_forms(w)};
+        x.of_place = !place.empty() && _of_anchor(w, place);
+        for (std::size_t k = 0; k < kin_sets.size(); ++k)
+            if (std::any_of(x.forms.begin(), x.forms.end(), [&](const std::string& f) { return kin_sets[k].contains(f); }))
+                x.kin |= 1u << k;
+        out.push_back(std::move(x));
     }
     return out;
+}
+
+bool said_one(const Wanted& w, const SaidBy& said) {
+    if (w.of_place || (w.kin != 0 && said.kin_said(w.kin))) return true;
+    return std::any_of(w.forms.begin(), w.forms.end(), [&](const std::string& f) { return said.has(f); });
+}
+
+Words said_by(const std::vector<Wanted>& words, const SaidBy& said) {
+    Words out;
+    for (const Wanted& w : words)
+        if (said_one(w, said)) out.push_back(w.word);
+    return out;
+}
+
+std::size_t count_said(const std::vector<Wanted>& words, const SaidBy& said) {
+    return static_cast<std::size_t>(
+        std::count_if(words.begin(), words.end(), [&](const Wanted& w) { return said_one(w, said); }));
+}
+
+// The index of the sentence that says most of the things (the earliest of equals), or -1.
+long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Words& place) {
+    Words things;
+    for (const std::string& w : words)
+        if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
+    long best = -1;
+    std::size_t score = 0;
+    if (things.empty()) return best;
+    const std::vector<Wanted> wanted = wanted_of(things, {});
+    for (std::size_t i = 0; i < sents.size(); ++i) {
+        const std::size_t n = count_said(wanted, sents[i]);
+        if (n > score) {
+            score = n;
+            best = static_cast<long>(i);
+        }
+    }
+    return best;
 }
 
 }  // namespace
 
 WordSet _stems(std::string_view text) {
     WordSet out;
-    each_run(lowered(text), az, az, 3, [&](std::string_view w) { out.insert(vw::stem(w)); });
+    each_run(scan_lowered(text), az, az, 3, [&](std::string_view w) { out.insert(vw::stem(w)); });
     return out;
 }
 
@@ -109,25 +186,15 @@ Forms _word_forms(std::string_view w) {
 }
 
 Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
-    return said_by(words, SaidBy(sentence), split_ws(anchor));
+    return said_by(wanted_of(words, split_ws(anchor)), SaidBy(sentence));
 }
 
 std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
-    const Words place = split_ws(anchor);
-    Words things;
-    for (const std::string& w : words)
-        if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
-    std::string best;
-    std::size_t score = 0;
-    if (things.empty()) return best;
-    for (const std::string& sent : sents) {
-        const std::size_t n = said_by(things, SaidBy(sent), {}).size();
-        if (n > score) {
-            score = n;
-            best = sent;
-        }
-    }
-    return best;
+    std::vector<SaidBy> said;
+    said.reserve(sents.size());
+    for (const std::string& s : sents) said.emplace_back(s);
+    const long best = says_most_at(words, said, split_ws(anchor));
+    return best < 0 ? std::string() : sents[best];
 }
 
 std::string short_search(std::string_view q, std::string_view anchor) {
@@ -201,9 +268,15 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         chunk_sents.push_back(std::move(sents));
         for (std::string& w : split_ws(scene_at(c))) scene_words.insert(std::move(w));
     }
-    std::vector<SaidBy> card_said;
-    card_said.reserve(card_sents.size());
-    for (const std::string& s : card_sents) card_said.emplace_back(s);
+    // What each sentence says, worked out once.
+    std::vector<std::vector<SaidBy>> chunk_said(chunks.size());
+    std::vector<const SaidBy*> card_said;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        chunk_said[k].reserve(chunk_sents[k].size());
+        for (const std::string& s : chunk_sents[k]) chunk_said[k].emplace_back(s);
+    }
+    for (const auto& said : chunk_said)
+        for (const SaidBy& s : said) card_said.push_back(&s);
 
     SentenceMap smap;
     std::unordered_set<std::string> served;
@@ -215,9 +288,10 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
+        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}), wanted_all = wanted_of(all, {});
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (said_by(thing, card_said[i], {}).size() != thing.size()) continue;
-            const std::size_t n = said_by(all, card_said[i], {}).size();
+            if (count_said(wanted_thing, *card_said[i]) != thing.size()) continue;
+            const std::size_t n = count_said(wanted_all, *card_said[i]);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
@@ -252,12 +326,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             const std::string_view thing = lookup(o.things, keys[k][i]);
             if (thing.empty()) continue;
             WordSet said;
-            each_run(lowered(sent), az, az, 1, [&](std::string_view w) { said.insert(w); });
+            each_run(scan_lowered(sent), az, az, 1, [&](std::string_view w) { said.insert(w); });
             Words words;
-            each_run(lowered(thing), az, az, 1, [&](std::string_view w) {
+            each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
                 if (is_thing(w, said)) words.emplace_back(w);
             });
-            const Words own = said_words(words, sent, anchor);
+            const Words own = said_by(wanted_of(words, place), chunk_said[k][i]);
             if (own.empty() || place_alone(join(own), anchor)) continue;
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
@@ -273,9 +347,10 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             const std::string& p = (*list)[pos];
             if (p.empty() || place_alone(p, anchor)) continue;
             const Words words = split_ws(p);
-            const std::string sent = _says_most(words, chunk_sents[k], anchor);
-            if (sent.empty()) continue;
-            const Words own = said_words(words, sent, anchor);
+            const long at = says_most_at(words, chunk_said[k], place);
+            if (at < 0) continue;
+            const std::string& sent = chunk_sents[k][at];
+            const Words own = said_by(wanted_of(words, place), chunk_said[k][at]);
             if (own.empty() || place_alone(join(own), anchor)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);

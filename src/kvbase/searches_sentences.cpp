@@ -1,39 +1,138 @@
 #include "kvbase/searches_sentences.h"
 
-#include "common/re.h"
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace kvbase::searches {
 
-std::vector<std::string> split_sentences(std::string_view text) {
-    static const kv::re::Pattern end{_SENTENCE_END};
+namespace {
+
+// The length in bytes of the white-space character at `i` (Python's set), or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (n == 1 || i + n > s.size()) return 0;
+    const std::u32string cps = kv::text::to_code_points(s.substr(i, n));
+    return cps.size() == 1 && kv::text::is_space_char(cps[0]) ? n : 0;
+}
+
+// The length of the white-space character that ends at `end`, or 0.
+std::size_t space_before(std::string_view s, std::size_t end) {
+    for (std::size_t n = 1; n <= 4 && n <= end; ++n) {
+        const auto c = static_cast<unsigned char>(s[end - n]);
+        if (n == 1 && c < 0x80) return space_at(s, end - 1);
+        if ((c & 0xC0) != 0x80) return space_at(s, end - n) == n ? n : 0;  // a lead byte
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view s) {
     std::vector<std::string> out;
-    const std::string stripped = kv::text::strip(text);
-    if (stripped.empty()) return out;
-    for (const auto& piece : end.split(stripped)) {
-        std::string p = kv::text::strip(piece);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size())
+            if (std::size_t n = space_at(s, i))
+                i += n;
+            else
+                break;
+        std::size_t j = i;
+        while (j < s.size() && space_at(s, j) == 0) ++j;
+        if (j > i) out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::string strip_text(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e)
+        if (std::size_t n = space_at(s, b))
+            b += n;
+        else
+            break;
+    while (e > b)
+        if (std::size_t n = space_before(s, e))
+            e -= n;
+        else
+            break;
+    return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> split_sentences(std::string_view text) {
+    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
+    std::vector<std::string> out;
+    const std::string stripped = strip_text(text);
+    const std::string_view t = stripped;
+    auto keep = [&](std::string_view piece) {
+        std::string p = strip_text(piece);
         if (!p.empty()) out.push_back(std::move(p));
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '.' && t[i] != '!' && t[i] != '?') continue;
+        std::size_t j = i + 1, n = 0;
+        while (j < t.size() && (n = space_at(t, j)) != 0) j += n;
+        if (j == i + 1) continue;
+        keep(t.substr(start, i + 1 - start));
+        start = j;
+        i = j - 1;
+    }
+    if (start < t.size()) keep(t.substr(start));
+    return out;
+}
+
+std::string scan_lower(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (c == '\xC4' && i + 1 < s.size() && s[i + 1] == '\xB0') {
+            out += "i\xCC\x87";
+            ++i;
+        } else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x84' && s[i + 2] == '\xAA') {
+            out += 'k';
+            i += 2;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
 
 std::string sentence_key(std::string_view text) {
-    const std::string low = kv::text::lower(text);
+    // One pass over the bytes, lower-casing as it goes (as scan_lower does); the key is ASCII, so its
+    // characters are its bytes, and the walk stops once the key is long enough to be cut.
     std::string key;
-    std::size_t i = 0;
-    while (i < low.size()) {
-        auto word = [&](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-        if (!word(low[i])) {
+    key.reserve(std::min(text.size(), SENTENCE_KEY_CHARS + 1));
+    bool in_run = false;
+    auto add = [&](char c) {
+        if (!in_run && !key.empty()) key += ' ';
+        key += c;
+        in_run = true;
+    };
+    for (std::size_t i = 0; i < text.size() && key.size() < SENTENCE_KEY_CHARS; ++i) {
+        const char c = text[i];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            add(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            add(static_cast<char>(c - 'A' + 'a'));
+        } else if (c == '\xC4' && i + 1 < text.size() && text[i + 1] == '\xB0') {
+            add('i');  // its combining dot then ends the run
+            in_run = false;
             ++i;
-            continue;
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x84' && text[i + 2] == '\xAA') {
+            add('k');
+            i += 2;
+        } else {
+            in_run = false;
         }
-        std::size_t j = i;
-        while (j < low.size() && word(low[j])) ++j;
-        if (!key.empty()) key += ' ';
-        key.append(low, i, j - i);
-        i = j;
     }
-    // The key is ASCII, so its characters are its bytes.
     if (key.size() > SENTENCE_KEY_CHARS) key.resize(SENTENCE_KEY_CHARS);
     return key;
 }

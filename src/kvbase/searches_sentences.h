@@ -15,6 +15,15 @@ inline constexpr std::size_t SENTENCE_KEY_CHARS = 80;
 // The sentences of `text` in order: stripped, cut at every sentence end, each piece stripped, empty ones
 // dropped.
 std::vector<std::string> split_sentences(std::string_view text);
+// The text lower-cased as far as a scan for ASCII letters and digits can tell: ASCII lower-cased byte by
+// byte, the two characters whose full lower-case mapping holds an ASCII letter mapped (U+0130 to "i" and a
+// combining dot, the Kelvin sign U+212A to "k"), every other byte kept. Its runs of ASCII letters and digits
+// are exactly those of the fully lower-cased text, without the cost of the full mapping.
+std::string scan_lower(std::string_view text);
+// Python's split() (runs of its white space) and strip(), reading the ASCII bytes directly and decoding only
+// the characters outside ASCII.
+std::vector<std::string> split_words(std::string_view text);
+std::string strip_text(std::string_view text);
 // The runs of [a-z0-9] in the lowercased text joined by single spaces, cut to SENTENCE_KEY_CHARS.
 std::string sentence_key(std::string_view text);
 

@@ -879,6 +879,37 @@ WordList built_words_of(const std::vector<std::string>& bans);
 bool settled_cosmos(const SaidCounter& said, long min_mentions = 1);
 bool settled_cosmos(const SaidSet& said, long min_mentions = 1);
 
+// ---- People and made things in the reject list ----
+// Every reject-list entry is one text of lower-case words: a plain word; a phrase ("green screen", every
+// word on the page); "<head> unless <sign> ..." (the page is refused unless it carries a sign or the
+// folder's own subject); or "<head> except <sign> ..." (the strict form). A keyword counts only as the
+// second word with a sign after it. "@creatures" (only after "unless") stands for the episode's creature
+// words, "@past" for the downloader's signs of the past.
+
+// The people and made things a film of the script's world must not show: nature, the cosmos (`space`), or
+// the human world (`human`, which wins over `space`) in its era ("past", "modern" or ""). A word is said when
+// the script says it in any of its forms `min_mentions` times; `age` is the past era's age word, and
+// `persons` false keeps the persons on the list in the human world.
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said,
+                       long min_mentions = 1, std::string_view age = {}, bool persons = true);
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions = 1,
+                       std::string_view age = {}, bool persons = true);
+// The same with nothing said.
+WordList world_ban_for(bool human = false, bool space = false, std::string_view era = {});
+// The older name: the same with no age and the persons lifted.
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said,
+                       long min_mentions = 1);
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions = 1);
+WordList human_ban_for(bool human = false, bool space = false, std::string_view era = {});
+
+// "<landform> unless <signs>" for every landform the script says (or, in a polar script, half-says through
+// its kin said `min_mentions` times over `literal`, else over the script's words) that is no look word of
+// the script's climate, in LANDFORMS order; nothing when the climate cannot be told.
+WordList landform_conditionals(const std::vector<std::string>& script_words,
+                               const std::vector<std::string>& creatures = {},
+                               const std::vector<std::string>& extra = {}, long min_mentions = 1,
+                               const std::vector<std::string>* literal = nullptr);
+
 // The adjective and land of each land a title names, in the title's order.
 WordList title_lands(std::string_view title);
 // The adjective and land of every other land a film of that title must not show.

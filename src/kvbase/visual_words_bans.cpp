@@ -4,6 +4,9 @@
 // and the other lands of a title.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <unordered_set>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "kvbase/visual_words.h"
@@ -13,6 +16,60 @@
 namespace kvbase::visual_words {
 
 using namespace detail;
+
+std::size_t WordPlaces::find(std::string_view w, std::uint64_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+        const std::size_t at = slots_[i] - 1;
+        if (hashes_[at] == h && keys_[at] == w) return at;
+    }
+    return NONE;
+}
+
+void WordPlaces::add(std::string_view w, std::uint64_t h) {
+    keys_.push_back(w);
+    hashes_.push_back(h);
+    if (keys_.size() * 2 > slots_.size()) {
+        grow();
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(keys_.size());
+}
+
+void WordPlaces::grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = 0; at < keys_.size(); ++at) {
+        std::size_t i = static_cast<std::size_t>(hashes_[at]) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<std::uint32_t>(at + 1);
+    }
+}
+
+Tally::Tally(const std::vector<std::string>& words) {
+    const Vocabulary& v = vocabulary();
+    WordPlaces places;
+    for (const auto& entry : words) {
+        // Most entries are already plain lower-case words: only the others are cleaned.
+        const bool plain = std::all_of(entry.begin(), entry.end(), [](char c) { return ascii_lower(c) || c == '\''; });
+        std::optional<Norm> n;
+        if (!plain) n.emplace(entry, Trim::SPACE);
+        std::string_view w = plain ? std::string_view(entry) : n->view();
+        if (w.empty()) continue;
+        const std::uint64_t h = WordPlaces::hash(w);
+        if (const std::size_t at = places.find(w, h); at != WordPlaces::NONE) {
+            ++entries_[at].n;
+            continue;
+        }
+        const bool viewed = w.data() >= entry.data() && w.data() + w.size() <= entry.data() + entry.size();
+        if (!viewed) w = own_.emplace_back(w);
+        places.add(w, h);
+        entries_.push_back({w, stem_view(v, w), 1});
+    }
+}
 
 namespace {
 
@@ -84,35 +141,74 @@ const ClimateSigns& climate_signs() {
 
 // ---- Said words and the climate ---------------------------------------------------------------------------
 
+namespace {
+
+// Every distinct word whose stem is said at least `min_mentions` times in all, then that stem.
+template <class F>
+void each_said(const Tally& tally, long min_mentions, F f) {
+    // The mentions of each stem, all its forms together.
+    WordPlaces stems;
+    std::vector<long> mentions;
+    std::vector<std::size_t> stem_at;
+    for (const auto& e : tally) {
+        const std::uint64_t h = WordPlaces::hash(e.stem);
+        std::size_t at = stems.find(e.stem, h);
+        if (at == WordPlaces::NONE) {
+            at = stems.size();
+            stems.add(e.stem, h);
+            mentions.push_back(0);
+        }
+        mentions[at] += e.n;
+        stem_at.push_back(at);
+    }
+    std::size_t k = 0;
+    for (const auto& e : tally)
+        if (mentions[stem_at[k++]] >= min_mentions) {
+            f(e.word);
+            f(e.stem);
+        }
+}
+
+}  // namespace
+
 SaidSet _said_set(const std::vector<std::string>& words, long min_mentions) {
-    const Vocabulary& v = vocabulary();
-    Counts stems;
-    each_clean(words, [&](std::string_view w) { stems.add(stem_view(v, w)); });
     SaidSet out;
-    each_clean(words, [&](std::string_view w) {
-        const std::string_view s = stem_view(v, w);
-        if (stems.get(s) < min_mentions) return;
+    each_said(Tally(words), min_mentions, [&](std::string_view w) {
         if (!out.contains(w)) out.insert(w);
-        if (!out.contains(s)) out.insert(s);
     });
     return out;
 }
 
-long warm_season_mentions(const std::vector<std::string>& words) {
+Said::Said(const std::vector<std::string>& words, long min_mentions) : tally_(words) {
+    each_said(tally_, min_mentions, [&](std::string_view w) { words_.insert(w); });
+}
+
+namespace {
+
+long warm_seasons(const Tally& tally) {
     const Vocabulary& v = vocabulary();
     long n = 0;
-    each_clean(words, [&](std::string_view w) { n += v.WARM_SEASONS.contains(w) ? 1 : 0; });
+    for (const auto& e : tally)
+        if (v.WARM_SEASONS.contains(e.word)) n += e.n;
     return n;
 }
 
-long green_mentions(const std::vector<std::string>& words) {
-    const Vocabulary& v = vocabulary();
+long green(const Tally& tally) {
     const ClimateSigns& signs = climate_signs();
     long n = 0;
-    each_clean(words, [&](std::string_view w) {
-        n += signs.green.contains(w) || signs.green_stems.contains(stem_view(v, w)) ? 1 : 0;
-    });
+    for (const auto& e : tally)
+        if (signs.green.contains(e.word) || signs.green_stems.contains(e.stem)) n += e.n;
     return n;
+}
+
+}  // namespace
+
+long warm_season_mentions(const std::vector<std::string>& words) {
+    return warm_seasons(Tally(words));
+}
+
+long green_mentions(const std::vector<std::string>& words) {
+    return green(Tally(words));
 }
 
 std::string climate_of(const std::vector<std::string>& words) {
@@ -121,13 +217,13 @@ std::string climate_of(const std::vector<std::string>& words) {
     const std::size_t climates = v.CLIMATES.size();
     std::vector<long> count(climates, 0);
     std::vector<WordSet> distinct(climates);
-    each_clean(words, [&](std::string_view w) {
-        const std::string_view s = stem_view(v, w);
+    const Tally tally(words);
+    for (const auto& e : tally) {
         // No word is a sign of two climates, so each form hits one climate at most.
         std::array<std::size_t, 2> hit{climates, climates};
         std::size_t k = 0;
-        for (std::string_view form : {w, s}) {
-            if (k == 1 && form == w) break;
+        for (std::string_view form : {e.word, e.stem}) {
+            if (k == 1 && form == e.word) break;
             auto it = signs.climate_of_sign.find(form);
             if (it != signs.climate_of_sign.end()) {
                 const std::string_view form_stem = stem_view(v, form);
@@ -136,9 +232,10 @@ std::string climate_of(const std::vector<std::string>& words) {
             }
             ++k;
         }
-        if (hit[0] < climates) ++count[hit[0]];
-        if (hit[1] < climates && hit[1] != hit[0]) ++count[hit[1]];
-    });
+        // One mention per entry, even when both its forms hit.
+        if (hit[0] < climates) count[hit[0]] += e.n;
+        if (hit[1] < climates && hit[1] != hit[0]) count[hit[1]] += e.n;
+    }
     std::vector<std::size_t> ranked;
     for (std::size_t c = 0; c < climates; ++c)
         if (count[c] > 0) ranked.push_back(c);
@@ -163,9 +260,9 @@ std::string climate_of(const std::vector<std::string>& words) {
         if (c != leader) rival = std::max(rival, count[c]);
     const std::string& name = v.CLIMATES[leader].first;
     const auto& banning = v.GREEN_BANNING_CLIMATES;
-    if (std::find(banning.begin(), banning.end(), name) != banning.end() && green_mentions(words) > count[leader]) {
+    if (std::find(banning.begin(), banning.end(), name) != banning.end() && green(tally) > count[leader]) {
         // A greener script must prove a climate whose rules ban its plants.
-        if (!beyond(distinct[leader], signs.weak[leader]) || warm_season_mentions(words) >= 2) return "";
+        if (!beyond(distinct[leader], signs.weak[leader]) || warm_seasons(tally) >= 2) return "";
     }
     return count[leader] >= CLIMATE_DOMINANCE * rival ? name : "";
 }
@@ -236,13 +333,23 @@ WordSet landform_kin(std::string_view word) {
     return out;
 }
 
-bool kin_said(std::string_view word, const SaidSet& said) {
+namespace {
+
+template <class Set>
+bool kin_said_in(std::string_view word, const Set& said) {
     const Vocabulary& v = vocabulary();
-    const WordSet kin = landform_kin(word);
-    return std::any_of(kin.begin(), kin.end(), [&](const std::string& k) { return said_in(v, said, k); });
+    Norm n(word, Trim::SPACE);
+    const std::string_view w = n.view();
+    auto any_said = [&](const Forms& kin) {
+        return std::any_of(kin.begin(), kin.end(), [&](const std::string& k) { return said_in(v, said, k); });
+    };
+    for (const auto& [a, b] : kin_forms().landform)
+        if ((a.contains(w) && any_said(b)) || (b.contains(w) && any_said(a))) return true;
+    return false;
 }
 
-bool green_kin_said(std::string_view word, const SaidSet& said) {
+template <class Set>
+bool green_kin_said_in(std::string_view word, const Set& said) {
     const Vocabulary& v = vocabulary();
     Norm n(word, Trim::SPACE);
     const auto& judge = kin_forms().green_judge;
@@ -251,7 +358,8 @@ bool green_kin_said(std::string_view word, const SaidSet& said) {
     return false;
 }
 
-bool _look_said(std::string_view w, const SaidSet& said) {
+template <class Set>
+bool look_said_in(std::string_view w, const Set& said) {
     const Vocabulary& v = vocabulary();
     for (const auto& k : _forms_of(w))
         if (said_in(v, said, k)) return true;
@@ -261,29 +369,43 @@ bool _look_said(std::string_view w, const SaidSet& said) {
     return false;
 }
 
+}  // namespace
+
+bool kin_said(std::string_view word, const SaidSet& said) {
+    return kin_said_in(word, said);
+}
+
+bool green_kin_said(std::string_view word, const SaidSet& said) {
+    return green_kin_said_in(word, said);
+}
+
+bool _look_said(std::string_view w, const SaidSet& said) {
+    return look_said_in(w, said);
+}
+
 WordList landform_bans(const std::vector<std::string>& script_words, long min_mentions,
                        const std::vector<std::string>* literal) {
     const Vocabulary& v = vocabulary();
-    WordSet said;
-    auto add = [&](std::string_view w) {
-        if (!said.contains(w)) said.insert(w);
-    };
-    each_clean(script_words, [&](std::string_view w) {
-        add(w);
-        add(stem_view(v, w));
-    });
-    // What the said words imply, looked up once: an implied word implies nothing further.
-    std::vector<std::string> implied;
-    for (const auto& [key, words] : v.IMPLIED_LANDFORMS)
-        if (said.contains(key)) implied.insert(implied.end(), words.begin(), words.end());
-    for (const auto& w : implied) {
-        add(w);
-        add(stem_view(v, w));
+    // Every word said once or more, and its stem; then what those words imply (an implied word implies
+    // nothing further).
+    const Tally tally(script_words);
+    std::unordered_set<std::string_view> said;
+    for (const auto& e : tally) {
+        said.insert(e.word);
+        said.insert(e.stem);
     }
-    const SaidSet kin = _said_set(literal != nullptr ? *literal : script_words, min_mentions);
+    std::vector<std::string_view> implied;
+    for (const auto& [key, words] : v.IMPLIED_LANDFORMS)
+        if (said.count(key) != 0) implied.insert(implied.end(), words.begin(), words.end());
+    for (const auto w : implied) {
+        said.insert(w);
+        said.insert(stem_view(v, w));
+    }
+    const Said kin(literal != nullptr ? *literal : script_words, min_mentions);
+    auto holds = [&](std::string_view w) { return said.count(w) != 0 || said.count(stem_view(v, w)) != 0; };
     WordList out;
     for (const auto& w : v.LANDFORMS)
-        if (!said_in(v, said, w) && !kin_said(w, kin)) out.push_back(w);
+        if (!holds(w) && !kin_said_in(w, kin)) out.push_back(w);
     return out;
 }
 
@@ -370,7 +492,7 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
     // A polar script's beach and water words are its own "unless" entries.
     const std::string name = climate_of(words);
     if (name == "polar") return {};
-    const SaidSet said = _said_set(literal != nullptr ? *literal : words, min_mentions);
+    const Said said(literal != nullptr ? *literal : words, min_mentions);
     auto is_said = [&](std::string_view w) { return said_in(v, said, w); };
 
     // The place: its words, its look and its own names.
@@ -457,7 +579,7 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
 
     // The water words, in character order.
     for (const auto& w : water) {
-        const bool w_said = is_said(w) || kin_said(w, said);
+        const bool w_said = is_said(w) || kin_said_in(w, said);
         if (own_water.contains(w)) {
             if (!w_said && !every_look.empty()) except(w, every_look);
         } else if (w_said) {
@@ -471,7 +593,7 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
     const WordSet given(landforms);
     WordSet half;
     for (const auto& w : v.LANDFORMS)
-        if (!given.contains(w) && !is_said(w) && kin_said(w, said)) half.insert(w);
+        if (!given.contains(w) && !is_said(w) && kin_said_in(w, said)) half.insert(w);
     std::vector<std::string> judged = landforms;
     if (!half.empty()) {
         judged.clear();
@@ -494,13 +616,13 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
     for (const auto& w : judged_words) {
         if (water.contains(w) || look.contains(w)) continue;
         if (green_set.contains(w)) {
-            if (!is_said(w) && !generic.contains(w) && !green_kin_said(w, said))
+            if (!is_said(w) && !generic.contains(w) && !green_kin_said_in(w, said))
                 plain.push_back(w);
             else if (!every.empty())
                 except(w, never.contains(w) ? strong : every_look);
         } else if (!name.empty()) {
             except(w, every_look);
-        } else if (kin_said(w, said) && !every_look.empty()) {
+        } else if (kin_said_in(w, said) && !every_look.empty()) {
             except(w, every_look);
         } else {
             plain.push_back(w);
@@ -514,8 +636,8 @@ std::pair<WordList, WordList> place_except(const std::vector<std::string>& words
         for (const WordList* lands : {&v.POLAR_LOOK, &v.WET_TROPICS, &v.HOT_PLANTS})
             for (const auto& w : *lands) {
                 if (water.contains(w) || look.contains(w) || entered.contains(w)) continue;
-                if (_look_said(w, said)) continue;
-                if (kin_said(w, said)) {
+                if (look_said_in(w, said)) continue;
+                if (kin_said_in(w, said)) {
                     if (!every_look.empty()) except(w, every_look);
                 } else {
                     plain.push_back(w);
@@ -542,7 +664,7 @@ std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& wor
     if (name.empty()) return {};
     const Climate& c = v.CLIMATES.at(name);
     if (c.unsaid == nullptr || c.unsaid->empty()) return {};
-    const SaidSet said = _said_set(words, min_mentions);
+    const Said said(words, min_mentions);
     const std::string tail = _signs_tail(name, creatures, extra);
     WordList plain, conditional;
     for (const auto& w : *c.unsaid) {
@@ -557,7 +679,7 @@ std::pair<WordList, WordList> climate_unsaid(const std::vector<std::string>& wor
 WordList creature_conditionals(const std::vector<std::string>& script_words,
                                const std::vector<std::string>& creatures, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    const SaidSet said = _said_set(script_words, min_mentions);
+    const Said said(script_words, min_mentions);
     const std::string tail = creature_forms(creatures).empty() ? "" : " @creatures";
     WordList out;
     for (const auto& c : v.CREATURES) {  // walked in character order
@@ -579,8 +701,7 @@ OrderedMap<std::string> made_conditionals(const std::vector<std::string>& bans,
     const Vocabulary& v = vocabulary();
     const WordSet head_set(cleaned(heads));
     Counts counts;
-    each_clean(literal != nullptr ? *literal : script_words,
-               [&](std::string_view w) { counts.add(stem_view(v, w)); });
+    for (const auto& e : Tally(literal != nullptr ? *literal : script_words)) counts.add(e.stem, e.n);
     // The mentions that name no thing are taken off before the floor.
     auto said = [&](std::string_view entry) {
         WordSet stems;
@@ -699,6 +820,7 @@ namespace {
 // The lands of a title: the peoples' and the regions' adjectives with their lands, and the way back.
 struct Lands {
     OrderedMap<std::string> land_of, adjective_of;
+    WordSet words;  // every adjective and land
 
     Lands() {
         const Vocabulary& v = vocabulary();
@@ -706,6 +828,8 @@ struct Lands {
             for (const auto& [adjective, land] : *table) {
                 land_of.add(adjective, land);
                 adjective_of.add(land, adjective);
+                words.insert(adjective);
+                words.insert(land);
             }
     }
 };
@@ -761,8 +885,12 @@ WordList other_lands(std::string_view title, const std::vector<std::string>& sai
         near.insert(land);
         if (const WordList* within = v.LAND_WITHIN.find(land)) near.insert_all(*within);
     }
+    // Only the words of the land table can matter.
     WordSet said_words;
-    for (const auto& w : said) said_words.insert(lowered(w));
+    for (const auto& w : said) {
+        Norm n(w, Trim::NONE);
+        if (table.words.contains(n.view()) && !said_words.contains(n.view())) said_words.insert(n.view());
+    }
     WordList out;
     auto add = [&](const std::string& w) {
         if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
@@ -786,6 +914,214 @@ WordSet ridden_way(const std::vector<std::string>& ridden) {
     WordSet out;
     for (const auto& r : ridden)
         if (const WordSet* way = v.RIDDEN_WAY.find(lowered(r))) out.merge(*way);
+    return out;
+}
+
+// ---- People and made things in the reject list ---------------------------------------------------------
+
+namespace {
+
+template <class Said>
+class WorldBans {
+  public:
+    WorldBans(const Said& said, long min_mentions) : v_(vocabulary()), said_(said), min_(min_mentions) {
+        for (const std::string& w : v_.HUMAN_BAN) in_ban_.insert(w);
+    }
+
+    bool said(std::string_view entry) const { return _mentions(said_, _forms_of(entry), min_) >= min_; }
+    template <class Range>
+    bool any_said(const Range& words) const {
+        return std::any_of(words.begin(), words.end(), [&](const auto& w) { return said(w); });
+    }
+
+    WordList nature() const {
+        WordList out = v_.HUMAN_BAN;
+        for (const std::string& w : v_.BUILT_MORE)
+            if (!said(w)) out.push_back(w);
+        for (const WordList* list : {&v_.FANTASY_WORDS, &v_.NATURE_CITY_WORDS})
+            for (const std::string& w : *list)
+                if (!said(w) && !in_ban_.contains(w)) out.push_back(w);
+        return out;
+    }
+
+    WordList cosmos() const {
+        WordSet keep_out(v_.MEDIA_WORDS);
+        keep_out.insert_all(v_.SPACE_MADE);
+        WordList out;
+        if (settled_cosmos(said_, min_)) {
+            const bool orbit = said("orbit");
+            for (const std::string& w : v_.SPACE_SAID)
+                if ((orbit || !v_.SPACE_CITY.contains(w)) && said(w)) keep_out.insert(w);
+            keep_out.merge(v_.SPACE_INTERIOR);
+            out.push_back("green screen");
+        }
+        if (!any_said(v_.MASK_WORDS)) out.insert(out.end(), v_.MASK_WORDS.begin(), v_.MASK_WORDS.end());
+        for (const std::string& w : v_.FANTASY_WORDS)
+            if (!said(w) && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+        WordList result;
+        for (const std::string& w : v_.HUMAN_BAN)
+            if (!keep_out.contains(w)) result.push_back(w);
+        result.insert(result.end(), out.begin(), out.end());
+        return result;
+    }
+
+    WordList human(std::string_view era, std::string_view age, bool persons) const {
+        const bool past = era == "past";
+        WordSet signed_families;
+        for (const auto& [family, signs] : v_.FAMILY_SIGNS)
+            if (any_said(signs)) signed_families.insert(family);
+        WordSet freed;
+        for (const auto& [heads, called] : v_.BUILT_KINDS)
+            if (any_said(heads)) freed.merge(called);
+        if (!past && (era == "modern" || any_said(v_.MODERN_MARKS))) freed.merge(v_.MODERN_ERA_WORDS);
+        if (past) {
+            for (const std::string& w : v_.MACHINE_AGE_CALLED) freed.erase(w);
+            if (v_.ANCIENT_AGES.contains(lowered(age)))
+                for (const std::string& w : v_.CHRISTIAN_KIND)
+                    if (!said(w)) freed.erase(w);
+        }
+        std::string past_tail, flag_tail, site_tail;
+        if (past) {
+            past_tail = "except @past";
+            for (const std::string& w : v_.HUMAN_PERSONS)
+                if (!v_.VISIBLE_PERSONS.contains(w) && visual_class(w).empty() && said(w)) past_tail += " " + w;
+            flag_tail = "except @past";
+            for (const std::string& w : v_.HUMAN_PLACES)
+                if (said(w)) flag_tail += " " + w;
+            site_tail = "except @past";
+            for (const std::string& w : v_.PAST_SITE_SIGNS) site_tail += " " + w;
+        }
+        auto contains = [](const WordList& l, std::string_view w) { return std::find(l.begin(), l.end(), w) != l.end(); };
+        WordList out;
+        for (const std::string& w : v_.HUMAN_BAN) {
+            const std::string* family = v_.FAMILY_OF.find(w);
+            const std::string* treatment = family != nullptr ? v_.FAMILY_TREATMENT.find(*family) : nullptr;
+            const std::string_view t = treatment != nullptr ? std::string_view(*treatment) : "never";
+            if (t == "lifted") {
+                if (!past_tail.empty() && v_.VISIBLE_PERSONS.contains(w))
+                    out.push_back(w + " " + past_tail);
+                else if (!site_tail.empty() && contains(v_.PAST_SITE_WORDS, w) && !said(w))
+                    out.push_back(w + " " + site_tail);
+                else if (!flag_tail.empty() && contains(v_.PAST_FLAG_WORDS, w) && !said(w))
+                    out.push_back(w + " " + flag_tail);
+                else if (!persons && family != nullptr && *family == "persons")
+                    out.push_back(w);
+                continue;
+            }
+            if (t == "signs" && family != nullptr && signed_families.contains(*family)) continue;
+            if (t == "said" && (said(w) || freed.contains(w))) continue;
+            out.push_back(w);
+        }
+        auto first_word_is = [&](std::string_view w) {
+            return std::any_of(out.begin(), out.end(), [&](const std::string& e) {
+                return e.compare(0, e.find(' '), w) == 0;
+            });
+        };
+        auto first_word_in = [&](const WordList& words) {
+            return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return first_word_is(w); });
+        };
+        if (!any_said(v_.FLAG_WORDS) && !first_word_in(v_.FLAG_WORDS))
+            out.insert(out.end(), v_.FLAG_WORDS.begin(), v_.FLAG_WORDS.end());
+        if (!any_said(v_.CHILD_WORDS))
+            for (const std::string& w : v_.CHILD_WORDS)
+                if (!first_word_is(w)) out.push_back(w);
+        if (!any_said(v_.MASK_WORDS) && !first_word_in(v_.MASK_WORDS))
+            out.insert(out.end(), v_.MASK_WORDS.begin(), v_.MASK_WORDS.end());
+        for (const std::string& w : v_.FANTASY_WORDS)
+            if (!said(w) && !contains(out, w)) out.push_back(w);
+        WordSet seen(out);
+        auto append = [&](const std::string& entry, const std::string& word) {
+            out.push_back(entry);
+            seen.insert(word);
+        };
+        for (const WordList* list : {&v_.MODERN_MORE, &v_.BUILT_MORE, &v_.VESSELS_MORE})
+            for (const std::string& w : *list)
+                if (!seen.contains(w) && !said(w) && !freed.contains(w) && !v_.CITY_VIEW_WORDS.contains(w))
+                    append(w, w);
+        if (!past) {
+            Forms settle;
+            for (const std::string& w : v_.SETTLEMENT_WORDS)
+                for (const std::string& f : _forms_of(w)) settle.insert(f);
+            if (_mentions(said_, settle, min_) < std::max<long>(SETTLEMENT_MENTIONS, min_))
+                for (const std::string& w : v_.CITY_VIEW_WORDS)
+                    if (!seen.contains(w) && !said(w)) append(w, w);
+        } else {
+            for (const WordList* list : {&v_.PAST_EVENT_WORDS, &v_.PAST_LIVING_WORDS})
+                for (const std::string& w : *list)
+                    if (!seen.contains(w) && !said(w) && !freed.contains(w)) append(w, w);
+            for (const std::string& w : v_.CITY_VIEW_WORDS)
+                if (!seen.contains(w) && !said(w) && !freed.contains(w)) append(w, w);
+            for (const std::string& w : v_.PAST_SITE_WORDS)
+                if (!seen.contains(w) && !in_ban_.contains(w) && !said(w)) append(w + " " + site_tail, w);
+        }
+        return out;
+    }
+
+  private:
+    const Vocabulary& v_;
+    const Said& said_;
+    long min_;
+    WordSet in_ban_;
+};
+
+template <class Said>
+WordList world_bans(bool human, bool space, std::string_view era, const Said& said, long min_mentions,
+                    std::string_view age, bool persons) {
+    const WorldBans<Said> bans(said, min_mentions);
+    if (human) return bans.human(era, age, persons);
+    if (space) return bans.cosmos();
+    return bans.nature();
+}
+
+}  // namespace
+
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said, long min_mentions,
+                       std::string_view age, bool persons) {
+    return world_bans(human, space, era, said, min_mentions, age, persons);
+}
+
+WordList world_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions,
+                       std::string_view age, bool persons) {
+    return world_bans(human, space, era, said, min_mentions, age, persons);
+}
+
+WordList world_ban_for(bool human, bool space, std::string_view era) {
+    return world_bans(human, space, era, SaidSet{}, 1, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidCounter& said, long min_mentions) {
+    return world_ban_for(human, space, era, said, min_mentions, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era, const SaidSet& said, long min_mentions) {
+    return world_ban_for(human, space, era, said, min_mentions, {}, true);
+}
+
+WordList human_ban_for(bool human, bool space, std::string_view era) {
+    return world_ban_for(human, space, era);
+}
+
+WordList landform_conditionals(const std::vector<std::string>& script_words, const std::vector<std::string>& creatures,
+                               const std::vector<std::string>& extra, long min_mentions,
+                               const std::vector<std::string>* literal) {
+    const std::string climate = climate_of(script_words);
+    WordList out;
+    if (climate.empty()) return out;
+    std::unordered_set<std::string> said;
+    for (const std::string& raw : script_words) {
+        const std::string w = stripped(lowered(raw));
+        if (w.empty()) continue;
+        said.insert(stem(w));
+        said.insert(w);
+    }
+    const SaidSet kin_words = _said_set(literal != nullptr ? *literal : script_words, min_mentions);
+    const std::string tail = _signs_tail(climate, creatures, extra);
+    const WordSet look = climate_look(climate);
+    for (const std::string& w : vocabulary().LANDFORMS) {
+        const bool named = said.count(w) != 0 || said.count(stem(w)) != 0 ||
+                           (climate == "polar" && kin_said(w, kin_words));
+        if (named && !look.contains(w)) out.push_back(w + " unless " + tail);
+    }
     return out;
 }
 

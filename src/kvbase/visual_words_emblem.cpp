@@ -11,44 +11,46 @@ namespace kvbase::visual_words {
 
 using namespace detail;
 
-WordSet emblem_creatures(const Bodies& bodies, long min_mentions) {
-    const Vocabulary& v = vocabulary();
+WordSet detail::emblem_creatures_of(const std::vector<std::string>& bodies, const std::vector<Walk>& walks,
+                                    long min_mentions, TokenCache& cache) {
+    const Vocabulary& v = cache.vocabulary();
     WordSet art_signs = v.EMBLEM_QUALIFIERS;
     if (const WordSet* art = v.FAMILY_SIGNS.find("art")) art_signs.merge(*art);
     long art_mentions = 0;
-    for (const auto& body : bodies.list())
+    for (const auto& body : bodies)
         each_raw(body, false,
                  [&](std::string_view t) { art_mentions += art_signs.contains(_bare(t)) ? 1 : 0; });
     const bool sculpted = art_mentions >= min_mentions;
 
     Counts titled, companioned, qualified, plain;
     std::vector<std::pair<Counts, Counts>> per_chunk;
-    for (const auto& body : bodies.list()) {
-        const Walk words(body);
+    for (const Walk& words : walks) {
         const auto& toks = words.toks;
         Counts q_here, p_here;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const std::string& w = toks[i];
-            const std::string_view s = v.stem_of(without_apostrophes(w));
-            if (v.CREATURE_TITLES.contains(w)) {
+            const TokenFacts& f = *words.facts[i];
+            const std::string_view s = f.stem_text;
+            const auto pos = static_cast<std::ptrdiff_t>(i);
+            if (f.title) {
                 // The emperor penguin is the bird; the emperor of Rome is a man.
-                const std::string_view nxt = tok_at(toks, static_cast<std::ptrdiff_t>(i) + 1);
-                if (v.TITLE_COMPANIONS.contains(nxt) || (!nxt.empty() && creature_token(v, nxt)))
+                const std::string_view nxt = tok_at(toks, pos + 1);
+                if (v.TITLE_COMPANIONS.contains(nxt) ||
+                    (!nxt.empty() && words.facts[i + 1]->cls == "creature"))
                     companioned.add(s);
                 else
                     titled.add(s);
                 continue;
             }
-            if (!creature_token(v, w)) continue;
-            const std::string_view prev = i > 0 ? std::string_view(toks[i - 1]) : std::string_view();
+            if (f.cls != "creature") continue;
+            const std::string_view prev = tok_at(toks, pos - 1);
             const std::string prev_raw = i > 0 ? lowered(words.cased[i - 1]) : std::string();
             const bool owned = ends_with(prev_raw, "'s") && v.EMBLEM_OWNERS.contains(prev);
             const std::string* same = v.IRREGULAR.find(w);
             const bool singular = s == w && !(same != nullptr && *same == w);
-            const std::string_view after = tok_at(toks, static_cast<std::ptrdiff_t>(i) + 2),
-                                   after2 = tok_at(toks, static_cast<std::ptrdiff_t>(i) + 3);
+            const std::string_view after = tok_at(toks, pos + 2), after2 = tok_at(toks, pos + 3);
             const bool named =
-                singular && tok_at(toks, static_cast<std::ptrdiff_t>(i) + 1) == "of" && !after.empty() &&
+                singular && tok_at(toks, pos + 1) == "of" && !after.empty() &&
                 (v.index().holds(after, in::PERSON_TITLES) || (words.caps[i + 2] && sculpted) ||
                  (v.index().holds(after, in::DETERMINERS) && v.EMBLEM_OWNERS.contains(after2)));
             if (v.EMBLEM_QUALIFIERS.contains(prev) || owned || named)
@@ -72,6 +74,13 @@ WordSet emblem_creatures(const Bodies& bodies, long min_mentions) {
     return answer;
 }
 
+WordSet emblem_creatures(const Bodies& bodies, long min_mentions) {
+    std::vector<Walk> walks;
+    TokenCache cache(vocabulary());
+    for (const auto& body : bodies.list()) walks.emplace_back(body, &cache);
+    return emblem_creatures_of(bodies.list(), walks, min_mentions, cache);
+}
+
 OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     WordSet unreal;
@@ -80,7 +89,7 @@ OrderedMap<WordList> emblem_unreal(const Bodies& bodies, long min_mentions) {
     std::map<std::string, std::set<std::string>, std::less<>> cues;
     for (const auto& body : bodies.list()) {
         std::vector<std::string> toks;
-        each_raw(body, false, [&](std::string_view t) { toks.emplace_back(_bare(t)); });
+        each_bare_token({body}, [&](std::string_view t) { toks.emplace_back(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
             std::string_view w = toks[i];
             std::string_view base = w;

@@ -18,31 +18,44 @@ using namespace detail;
 // ---- Shared walks -----------------------------------------------------------------------------------------
 
 std::string detail::plain_quotes(std::string_view body) {
+    // The curly quotes as they stand in UTF-8, with the straight character each is read as.
+    static const std::vector<std::pair<std::string, char>> quotes = [] {
+        std::vector<std::pair<std::string, char>> out;
+        for (const auto& [from, to] : vocabulary().PLAIN_QUOTES)
+            out.emplace_back(kv::text::from_code_point(from), static_cast<char>(to));
+        return out;
+    }();
     std::string out;
     out.reserve(body.size());
-    const auto& quotes = vocabulary().PLAIN_QUOTES;
-    std::size_t i = 0;
-    while (i < body.size()) {
-        bool swapped = false;
-        if (static_cast<unsigned char>(body[i]) >= 0x80)
-            for (const auto& [from, to] : quotes) {
-                const std::string curly = kv::text::from_code_point(from);
-                if (body.compare(i, curly.size(), curly) == 0) {
-                    kv::text::append_utf8(out, to);
-                    i += curly.size();
-                    swapped = true;
-                    break;
-                }
-            }
-        if (!swapped) out += body[i++];
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (static_cast<unsigned char>(body[i]) < 0x80) continue;
+        const auto q = std::find_if(quotes.begin(), quotes.end(),
+                                    [&](const auto& p) { return body.compare(i, p.first.size(), p.first) == 0; });
+        if (q == quotes.end()) continue;
+        out.append(body.substr(from, i - from));
+        out += q->second;
+        i += q->first.size() - 1;
+        from = i + 1;
     }
+    out.append(body.substr(from));
     return out;
 }
 
 std::vector<std::string> detail::bare_tokens(std::string_view body) {
     std::vector<std::string> out;
-    each_raw(body, false, [&](std::string_view t) { out.emplace_back(_bare(t)); });
+    each_bare_token(std::vector<std::string>{std::string(body)}, [&](std::string_view t) { out.emplace_back(t); });
     return out;
+}
+
+// A year needs four digits in a row: a text without them holds no date.
+bool detail::may_hold_year(std::string_view text) {
+    int run = 0;
+    for (char c : text) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run == 4) return true;
+    }
+    return false;
 }
 
 namespace {
@@ -58,11 +71,12 @@ std::pair<long, long> tally(const Counts& counts, long floor) {
     return {distinct, mentions};
 }
 
-// The raw count of a script: every bare token of every body, each form apart.
-Counts raw_count(const std::vector<std::string>& bodies) {
+// The raw count of a script: every bare token of every body, each form apart; or only the tokens of `only`.
+Counts raw_count(const std::vector<std::string>& bodies, const WordSet* only = nullptr) {
     Counts raw;
-    for (const auto& body : bodies)
-        each_raw(body, false, [&](std::string_view t) { raw.add(_bare(t)); });
+    each_bare_token(bodies, [&](std::string_view w) {
+        if (only == nullptr || only->contains(w)) raw.add(w);
+    });
     return raw;
 }
 
@@ -87,34 +101,35 @@ bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i) {
 
 std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    const WordIndex& index = v.index();
+    TokenCache cache(v);
     Counts past, modern, named;
     for (const auto& body : bodies.list()) {
-        const Walk m(body);
+        const Walk m(body, &cache);
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
-            const std::string& w = m.toks[i];
-            const std::string_view s = stem_view(v, w);
-            const std::uint64_t tables = index.tables(w) | index.tables(s);
-            const bool is_past = (tables & in::PAST_SIGNS) != 0;
+            const TokenFacts& f = *m.facts[i];
+            const std::string_view w = f.text;
+            const bool is_past = (f.either() & in::PAST_SIGNS) != 0;
             if (!is_past) {
-                const bool age = index.holds(w, in::AGE_SIGNS);
-                const std::string_view singular = std::string_view(w).substr(0, w.size() - 1);
-                if (age || (!w.empty() && w.back() == 's' && index.holds(singular, in::AGE_SIGNS))) {
+                // An age word, or one in its plural (the Victorians), is never a sign itself.
+                const bool age = (f.word & in::AGE_SIGNS) != 0;
+                const std::string_view singular = w.substr(0, w.size() - 1);
+                if (age || (!w.empty() && w.back() == 's' && v.index().holds(singular, in::AGE_SIGNS))) {
                     if (age && !_age_before_a_noun(m.toks, i)) continue;
-                    named.add(age ? std::string_view(w) : singular);
+                    named.add(age ? w : singular);
                     continue;
                 }
             }
-            const bool is_modern = !is_past && (tables & in::MODERN_SIGNS) != 0;
+            const bool is_modern = !is_past && (f.either() & in::MODERN_SIGNS) != 0;
             if (!is_past && !is_modern) continue;
             // A word the lexicon knows, the name of the creature after it, a figure of speech and a title
             // inside a name are no signs.
-            if (!v.class_of(without_apostrophes(w)).empty() || _next_is_creature(m.toks, i) ||
-                _figure(m.toks, i, m.caps) || _titled_name(m.toks, i, m.caps))
+            if (!f.cls.empty() || _next_is_creature(m.toks, i) || _figure(m.toks, i, m.caps) ||
+                _titled_name(m.toks, i, m.caps))
                 continue;
             (is_past ? past : modern).add(w);
         }
-        for (const auto& match : v.DATED_YEAR.finditer(body)) named.add(year_of(match));
+        if (may_hold_year(body))
+            for (const auto& match : v.DATED_YEAR.finditer(body)) named.add(year_of(match));
     }
     if (tally(named, min_mentions).second > 0) {
         for (const auto& [key, n] : named)
@@ -135,12 +150,11 @@ std::string era_of(const Bodies& bodies, long min_mentions) {
 bool modern_past(const Bodies& bodies, long min_mentions, std::optional<std::string_view> age) {
     const Vocabulary& v = vocabulary();
     long years = 0, words = 0;
-    for (const auto& body : bodies.list()) {
-        years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
-        each_raw(body, false, [&](std::string_view t) {
-            if (v.MODERN_PAST_WORDS.contains(_bare(t))) ++words;
-        });
-    }
+    for (const auto& body : bodies.list())
+        if (may_hold_year(body)) years += static_cast<long>(v.MODERN_YEAR.finditer(body).size());
+    each_bare_token(bodies.list(), [&](std::string_view t) {
+        if (v.MODERN_PAST_WORDS.contains(t)) ++words;
+    });
     // A dated year is filmed only in the Victorian age or in a past that names no age.
     if (age && !v.FILMED_AGES.contains(*age)) years = 0;
     return years >= min_mentions || words >= min_mentions;
@@ -271,20 +285,21 @@ bool _extinct_name(std::span<const std::string> raw, std::size_t i) {
 
 std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
+    TokenCache cache(v);
     Counts extinct, creatures;
+    std::string low;
     for (const auto& body : bodies.list()) {
         for (const auto& sentence : v.SENTENCE_SPLIT.split(plain_quotes(body))) {
             const std::vector<std::string> raw = _raw_words(sentence);
             for (std::size_t i = 0; i < raw.size(); ++i) {
-                const std::string low = lowered(raw[i]);
-                const std::string_view w = _bare(low);
-                const std::string_view s = stem_view(v, w);
-                if (v.extinct_of(without_apostrophes(w))) {
-                    if (!_extinct_name(raw, i)) extinct.add(s);
-                    continue;
+                low.assign(raw[i]);
+                for (char& c : low) c = to_lower(c);  // raw words hold ASCII letters only
+                const TokenFacts& f = cache.of(_bare(low));
+                if (f.extinct) {
+                    if (!_extinct_name(raw, i)) extinct.add(f.stem_text);
+                } else if (f.cls == "creature" && !v.CREATURE_HOMONYMS.contains(f.stem_text)) {
+                    creatures.add(f.stem_text);
                 }
-                if (creature_token(v, w) && !v.CREATURE_HOMONYMS.contains(s))
-                    creatures.add(s);
             }
         }
     }
@@ -304,7 +319,8 @@ bool extinct_topic(const Bodies& bodies, long min_mentions) {
 }
 
 std::string past_tail(const Bodies& bodies) {
-    const Counts raw = raw_count(bodies.list());
+    const WordSet ages(vocabulary().DEEP_TIME);
+    const Counts raw = raw_count(bodies.list(), &ages);
     std::string best;
     long top = 0;
     for (const auto& w : vocabulary().DEEP_TIME)
@@ -361,68 +377,78 @@ std::string most_used(const std::map<std::string, long>& counts) {
 template <class Visit>
 void each_creature(const Bodies& bodies, Visit visit) {
     const Vocabulary& v = vocabulary();
+    TokenCache cache(v);
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         const bool dead = std::any_of(toks.begin(), toks.end(),
                                       [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            if (!creature_token(v, toks[i])) continue;
+            const TokenFacts& f = cache.of(toks[i]);
+            if (f.cls != "creature") continue;
             static const std::string none;
-            visit(stem_view(v, toks[i]), i > 0 ? toks[i - 1] : none, dead);
+            visit(f.stem_text, i > 0 ? toks[i - 1] : none, dead);
         }
     }
+}
+
+// Walks the creatures with the word before each: `qualifies(before, dead chunk)` tells a qualified mention
+// from a plain one, and `keep(qualifier counts, plain count)` keeps a creature with its most used qualifier.
+template <class Qualifies, class Keep>
+OrderedMap<std::string> qualified_by(const Bodies& bodies, Qualifies qualifies, Keep keep) {
+    Qualified q;
+    each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
+        if (qualifies(before, dead))
+            q.qualify(s, before);
+        else
+            q.plain.add(s);
+    });
+    OrderedMap<std::string> out;
+    for (const auto& s : q.order) {
+        const auto& counts = q.by_stem.at(s);
+        if (keep(counts, q.plain.get(s))) out.add(s, most_used(counts));
+    }
+    return out;
 }
 
 }  // namespace
 
 OrderedMap<std::string> qualified_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    Qualified q;
-    each_creature(bodies, [&](std::string_view s, const std::string& before, bool) {
-        if (v.EXTINCT_QUALIFIERS.contains(before) || v.EXTINCT_QUALIFIERS_WEAK.contains(before))
-            q.qualify(s, before);
-        else
-            q.plain.add(s);
-    });
-    OrderedMap<std::string> out;
-    for (const auto& s : q.order) {
-        const auto& counts = q.by_stem.at(s);
-        long strong = 0, weak = 0;
-        for (const auto& [qualifier, n] : counts) {
-            if (v.EXTINCT_QUALIFIERS.contains(qualifier)) strong += n;
-            if (v.EXTINCT_QUALIFIERS_WEAK.contains(qualifier)) weak += n;
-        }
-        // "giant" alone must be said at least as often as the plain word.
-        if (strong >= min_mentions || (weak >= min_mentions && weak >= q.plain.get(s)))
-            out.add(s, most_used(counts));
-    }
-    return out;
+    return qualified_by(
+        bodies,
+        [&](const std::string& before, bool) {
+            return v.EXTINCT_QUALIFIERS.contains(before) || v.EXTINCT_QUALIFIERS_WEAK.contains(before);
+        },
+        [&](const std::map<std::string, long>& counts, long plain) {
+            long strong = 0, weak = 0;
+            for (const auto& [qualifier, n] : counts) {
+                if (v.EXTINCT_QUALIFIERS.contains(qualifier)) strong += n;
+                if (v.EXTINCT_QUALIFIERS_WEAK.contains(qualifier)) weak += n;
+            }
+            // "giant" alone must be said at least as often as the plain word.
+            return strong >= min_mentions || (weak >= min_mentions && weak >= plain);
+        });
 }
 
 OrderedMap<std::string> dead_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    Qualified q;
-    each_creature(bodies, [&](std::string_view s, const std::string& before, bool dead) {
-        if (dead && v.EXTINCT_QUALIFIERS.contains(before))
-            q.qualify(s, before);
-        else
-            q.plain.add(s);
-    });
-    OrderedMap<std::string> out;
-    for (const auto& s : q.order) {
-        const auto& counts = q.by_stem.at(s);
-        long n = 0;
-        for (const auto& [qualifier, c] : counts) n += c;
-        if (n >= std::max(2L, min_mentions) && n > q.plain.get(s)) out.add(s, most_used(counts));
-    }
-    return out;
+    return qualified_by(
+        bodies, [&](const std::string& before, bool dead) { return dead && v.EXTINCT_QUALIFIERS.contains(before); },
+        [&](const std::map<std::string, long>& counts, long plain) {
+            long n = 0;
+            for (const auto& [qualifier, c] : counts) n += c;
+            return n >= std::max(2L, min_mentions) && n > plain;
+        });
 }
 
 // ---- Vessel words and fastenings --------------------------------------------------------------------------
 
 WordSet vessel_words(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    const Counts raw = raw_count(bodies.list());
+    WordSet counted = v.VESSEL_WORDS;
+    counted.merge(v.RIVER_WORDS);
+    counted.insert_all(std::initializer_list<std::string_view>{"bridge", "bridges"});
+    const Counts raw = raw_count(bodies.list(), &counted);
     long vessels = 0, rivers = 0;
     for (const auto& w : v.VESSEL_WORDS) vessels += raw.get(w);
     for (const auto& w : v.RIVER_WORDS) rivers += raw.get(w);
@@ -436,17 +462,19 @@ WordSet vessel_words(const Bodies& bodies, long min_mentions) {
 WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts gasket, plain;
+    TokenCache cache(v);
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            if (!creature_token(v, toks[i])) continue;
+            const TokenFacts& f = cache.of(toks[i]);
+            if (f.cls != "creature") continue;
             const auto at = static_cast<std::ptrdiff_t>(i);
             const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
                                    then = tok_at(toks, at + 2);
             const bool fastening = v.DETERMINERS.contains(after) ||
                                    (v.GASKET_PREPS.contains(after) && v.DETERMINERS.contains(then)) ||
                                    v.VERB_CUES.contains(before);
-            (fastening ? gasket : plain).add(stem_view(v, toks[i]));
+            (fastening ? gasket : plain).add(f.stem_text);
         }
     }
     WordSet out;

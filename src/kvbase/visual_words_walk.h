@@ -1,30 +1,18 @@
 #pragma once
 // How the world readers walk one chunk body: its raw words as written, their bare lower-case tokens and
 // their capitals, position by position.
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kvbase/visual_words.h"
 #include "kvbase/visual_words_text.h"
 
 namespace kvbase::visual_words::detail {
-
-struct Walk {
-    std::vector<std::string> cased, toks;
-    std::vector<bool> caps;
-
-    explicit Walk(std::string_view body) {
-        each_raw(body, true, [&](std::string_view w) {
-            cased.emplace_back(w);
-            std::string low(w);
-            for (char& c : low) c = to_lower(c);
-            toks.emplace_back(_bare(low));
-            caps.push_back(ascii_upper(w.front()));
-        });
-    }
-};
 
 // The token at `i`, or the empty word past either end.
 inline std::string_view tok_at(std::span<const std::string> toks, std::ptrdiff_t i) {
@@ -36,5 +24,114 @@ inline std::string_view tok_at(std::span<const std::string> toks, std::ptrdiff_t
 inline bool creature_token(const Vocabulary& v, std::string_view tok) {
     return v.class_of(without_apostrophes(tok)) == "creature";
 }
+
+// What the tables say of one bare lower-case token and of its stem.
+struct TokenFacts {
+    std::string_view text;             // the token itself
+    std::uint64_t word = 0, stem = 0;  // the index's tables of the token and of its stem
+    std::string_view stem_text;
+    std::string_view cls;  // the token's lexicon class
+    bool title = false;    // a creature word that is also a person's title
+    bool settled = false;  // a word of the settled cosmos
+    bool extinct = false;  // a creature of the deep past
+    std::uint64_t either() const { return word | stem; }
+};
+
+// The facts of every distinct token a reader meets, asked of the tables once however often it is said. One
+// reader call owns one cache; nothing outlives the call.
+class TokenCache {
+  public:
+    explicit TokenCache(const Vocabulary& v) : v_(v) {}
+    TokenCache(const TokenCache&) = delete;
+    TokenCache& operator=(const TokenCache&) = delete;
+
+    const TokenFacts& of(std::string_view tok) {
+        auto it = facts_.find(tok);
+        if (it != facts_.end()) return it->second;
+        auto added = facts_.emplace(std::string(tok), TokenFacts{}).first;
+        // The node's key never moves, so the stem may view it.
+        std::string_view key = added->first, bare = without_apostrophes(key);
+        TokenFacts& f = added->second;
+        f.text = key;
+        f.stem_text = v_.stem_of(bare);
+        f.word = v_.index().tables(key);
+        f.stem = f.stem_text == key ? f.word : v_.index().tables(f.stem_text);
+        f.cls = v_.class_of(bare);
+        f.title = v_.CREATURE_TITLES.contains(key);
+        f.settled = v_.COSMOS_SETTLED.contains(key);
+        f.extinct = v_.extinct_of(bare);
+        return f;
+    }
+    const Vocabulary& vocabulary() const { return v_; }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    const Vocabulary& v_;
+    std::unordered_map<std::string, TokenFacts, Hash, std::equal_to<>> facts_;
+};
+
+// One body as the marks walks read it: its raw words as written, their bare lower-case tokens, their
+// capitals and, when a cache is given, each token's facts.
+struct Walk {
+    std::vector<std::string> cased, toks;
+    std::vector<bool> caps;
+    std::vector<const TokenFacts*> facts;
+
+    explicit Walk(std::string_view body, TokenCache* cache = nullptr) {
+        each_raw(body, true, [&](std::string_view w) {
+            cased.emplace_back(w);
+            std::string low(w);
+            for (char& c : low) c = to_lower(c);
+            toks.emplace_back(_bare(low));
+            caps.push_back(ascii_upper(w.front()));
+            if (cache != nullptr) facts.push_back(&cache->of(toks.back()));
+        });
+    }
+};
+
+// The lower-case mapping makes ASCII letters of only two characters, the Kelvin sign and the dotted capital
+// I: a body without them gives as its raw tokens its raw words, each lower-cased letter by letter.
+inline bool lowers_alike(std::string_view body) {
+    return body.find("\u212A") == std::string_view::npos && body.find("\u0130") == std::string_view::npos;
+}
+
+// Calls `f` with every bare raw token of the bodies, lower-cased, without the full lower-case mapping of a
+// whole body where it changes nothing.
+template <class F>
+void each_bare_token(const std::vector<std::string>& bodies, F&& f) {
+    std::string low;
+    for (const auto& body : bodies) {
+        if (!lowers_alike(body)) {
+            each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
+            continue;
+        }
+        each_raw(body, true, [&](std::string_view t) {
+            low.assign(t);
+            for (char& c : low) c = to_lower(c);
+            f(_bare(low));
+        });
+    }
+}
+
+// Calls `f` with the facts of every bare raw token of the bodies, read from their walks (made with the cache)
+// where the two cut alike.
+template <class F>
+void each_token_fact(const std::vector<std::string>& bodies, const std::vector<Walk>& walks,
+                     TokenCache& cache, F&& f) {
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        if (b < walks.size() && walks[b].facts.size() == walks[b].toks.size() && lowers_alike(bodies[b])) {
+            for (const TokenFacts* facts : walks[b].facts) f(*facts);
+            continue;
+        }
+        each_raw(bodies[b], false, [&](std::string_view t) { f(cache.of(_bare(t))); });
+    }
+}
+
+// The emblem reader on walks made already, for the human world decision.
+WordSet emblem_creatures_of(const std::vector<std::string>& bodies, const std::vector<Walk>& walks,
+                            long min_mentions, TokenCache& cache);
 
 }  // namespace kvbase::visual_words::detail

@@ -39,12 +39,6 @@ bool either_in(const WordSet& set, std::string_view w, std::string_view s) {
     return set.contains(w) || set.contains(s);
 }
 
-// Calls `f` with every bare raw token of the bodies, lower-cased.
-template <class F>
-void each_bare_token(const std::vector<std::string>& bodies, F&& f) {
-    for (const auto& body : bodies) each_raw(body, false, [&](std::string_view t) { f(_bare(t)); });
-}
-
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = to_lower(c);
@@ -123,10 +117,10 @@ namespace {
 
 // The script's words counted by stem, only those whose stem is in `wanted` (the others are never read).
 Counts stem_counts(const std::vector<std::string>& bodies, const WordSet& wanted) {
-    const Vocabulary& v = vocabulary();
+    TokenCache cache(vocabulary());
     Counts counts;
     each_bare_token(bodies, [&](std::string_view w) {
-        std::string_view s = stem_tok(v, w);
+        std::string_view s = cache.of(w).stem_text;
         if (wanted.contains(s)) counts.add(s);
     });
     return counts;
@@ -232,18 +226,20 @@ std::map<std::string, WordList> apart_signs(const std::vector<std::string>& fami
 
 bool space_topic(const std::vector<std::string>& words) {
     const Vocabulary& v = vocabulary();
+    TokenCache cache(v);
     WordSet stems;
     long cosmos = 0, settings = 0;
     for (const auto& item : words) {
         Norm n(item, Trim::SPACE);
         std::string_view w = n.view();
         if (w.empty()) continue;
-        std::string s = v.stem(w);
-        if (either_in(v.SPACE_WORDS, w, s)) {
-            stems.insert(s);
+        const TokenFacts& f = cache.of(w);
+        if (v.SPACE_WORDS.contains(w) || v.SPACE_WORDS.contains(f.stem_text)) {
+            stems.insert(f.stem_text);
             ++cosmos;
         }
-        if (v.visual_class(w) == "setting") ++settings;
+        // A cosmos word the lexicon classes as a setting counts on both sides.
+        if (f.cls == "setting") ++settings;
     }
     return static_cast<long>(stems.size()) >= SPACE_TOPIC_WORDS &&
            static_cast<double>(cosmos) >= SPACE_TOPIC_SHARE * static_cast<double>(settings);
@@ -355,9 +351,10 @@ struct WordHits {
 // The hits of every distinct word, asked once however often the word is said.
 class HitCache {
   public:
-    const WordHits& of(const std::string& w) {
+    // The word's hits, and whether this is the first time the word is met.
+    std::pair<const WordHits*, bool> of(std::string_view w) {
         auto it = seen_.find(w);
-        if (it != seen_.end()) return it->second;
+        if (it != seen_.end()) return {&it->second, false};
         const Vocabulary& v = vocabulary();
         WordHits h;
         h.stem = v.stem(w);
@@ -366,33 +363,39 @@ class HitCache {
             const WordSet& signs = v.PIXABAY_CATEGORY_WORDS[c].second;
             if (signs.contains(w) || signs.contains(h.stem)) h.categories.push_back(c);
         }
-        return seen_.emplace(w, std::move(h)).first->second;
+        return {&seen_.emplace(std::string(w), std::move(h)).first->second, true};
     }
 
   private:
-    std::unordered_map<std::string, WordHits> seen_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, WordHits, Hash, std::equal_to<>> seen_;
 };
 
-CategoryHits hits_of(const std::vector<std::string>& normalised, HitCache& cache) {
+// The hits of the words, each lower-cased and stripped (an empty word counts for nothing), and how many of
+// them have a lexicon class.
+CategoryHits hits_of(const std::vector<std::string>& words, long& visual) {
     const Vocabulary& v = vocabulary();
+    HitCache cache;
+    std::vector<long> occurrences(v.PIXABAY_CATEGORY_WORDS.size(), 0);
+    std::vector<std::size_t> first_hit;
     CategoryHits hits;
-    for (const auto& w : normalised) {
-        if (w.empty()) continue;
-        const WordHits& h = cache.of(w);
-        for (std::size_t c : h.categories) {
-            const std::string& name = v.PIXABAY_CATEGORY_WORDS[c].first;
-            hits.occurrences.add(name);
-            hits.stems[name].insert(h.stem);
+    visual = 0;
+    for (const auto& entry : words) {
+        Norm n(entry, Trim::SPACE);
+        if (n.view().empty()) continue;
+        const auto [h, fresh] = cache.of(n.view());
+        if (h->visual) ++visual;
+        for (std::size_t c : h->categories) {
+            if (occurrences[c]++ == 0) first_hit.push_back(c);
+            // A word met again adds no stem its first meeting did not.
+            if (fresh) hits.stems[v.PIXABAY_CATEGORY_WORDS[c].first].insert(h->stem);
         }
     }
+    for (std::size_t c : first_hit) hits.occurrences.add(v.PIXABAY_CATEGORY_WORDS[c].first, occurrences[c]);
     return hits;
-}
-
-std::vector<std::string> normalised(const std::vector<std::string>& words) {
-    std::vector<std::string> out;
-    out.reserve(words.size());
-    for (const auto& w : words) out.push_back(stripped(lowered(w)));
-    return out;
 }
 
 // The categories by occurrences, most first, equal occurrences by name.
@@ -409,8 +412,8 @@ bool listed(const std::vector<std::string>& list, std::string_view name) {
 }  // namespace
 
 CategoryHits _category_hits(const std::vector<std::string>& words) {
-    HitCache cache;
-    return hits_of(normalised(words), cache);
+    long visual = 0;
+    return hits_of(words, visual);
 }
 
 std::vector<std::string> pixabay_categories(const std::vector<std::string>& words,
@@ -418,12 +421,8 @@ std::vector<std::string> pixabay_categories(const std::vector<std::string>& word
                                             int min_words, const std::vector<std::string>& extra,
                                             double min_share, std::string_view world,
                                             const std::vector<std::string>& first) {
-    const std::vector<std::string> norm = normalised(words);
-    HitCache cache;
-    const CategoryHits hits = hits_of(norm, cache);
     long visual = 0;
-    for (const auto& w : norm)
-        if (!w.empty() && cache.of(w).visual) ++visual;
+    const CategoryHits hits = hits_of(words, visual);
     if (visual == 0) visual = 1;
     const bool built = stripped(lowered(world)) == "built";
 
@@ -494,19 +493,31 @@ bool _trace_is_a_place(std::span<const std::string> toks, std::size_t i) {
 
 // ---- Marks and traces of the human world ------------------------------------------------------------------
 
-HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
-    const Vocabulary& v = vocabulary();
+namespace {
+
+std::vector<Walk> walks_of(const std::vector<std::string>& bodies, TokenCache& cache) {
+    std::vector<Walk> walks;
+    walks.reserve(bodies.size());
+    for (const auto& body : bodies) walks.emplace_back(body, &cache);
+    return walks;
+}
+
+// The skips both marks walks make: a word that names the creature after it, a figure, a titled name.
+bool skipped(const Walk& walk, std::size_t i) {
+    return _next_is_creature(walk.toks, i) || _figure(walk.toks, i, walk.caps) ||
+           _titled_name(walk.toks, i, walk.caps);
+}
+
+HumanMarks marks_of(const std::vector<Walk>& walks, const Vocabulary& v) {
     HumanMarks out;
-    for (const auto& body : bodies.list()) {
-        const Walk walk(body);
+    for (const Walk& walk : walks) {
         const auto& toks = walk.toks;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const std::string& w = toks[i];
-            const std::uint64_t t = tables_or_stem(v, w);
+            const std::uint64_t t = walk.facts[i]->either();
             const bool mark = (t & in::HUMAN_MARKS) != 0;
             if (!mark && !(t & in::HUMAN_TRACES)) continue;
-            if (_next_is_creature(toks, i) || _figure(toks, i, walk.caps) || _titled_name(toks, i, walk.caps))
-                continue;
+            if (skipped(walk, i)) continue;
             if (mark && v.DETERMINED_MARKS.contains(w) && !_a_thing(toks, i)) continue;
             // A trace written as a name after a determiner, or a station people built, is a mark.
             const bool as_mark = mark || _named_thing(toks, walk.caps, i) || _trace_is_a_place(toks, i);
@@ -516,17 +527,69 @@ HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
     return out;
 }
 
+// The creature mentions of the bodies, from their walks when there are any.
+Counts creatures_of(const std::vector<std::string>& bodies, const std::vector<Walk>& walks,
+                    const WordSet& skip, TokenCache& cache) {
+    const Vocabulary& v = cache.vocabulary();
+    Counts counts;
+    each_token_fact(bodies, walks, cache, [&](const TokenFacts& f) {
+        if (f.cls != "creature") return;
+        if (v.CREATURE_HOMONYMS.contains(f.stem_text) || skip.contains(f.stem_text)) return;
+        counts.add(f.stem_text);
+    });
+    return counts;
+}
+
+Counts placed_of(const std::vector<Walk>& walks) {
+    Counts placed;
+    for (const Walk& walk : walks) {
+        const auto& toks = walk.toks;
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            const std::uint64_t t = walk.facts[i]->either();
+            // A colony's domes, station and crew are the cosmos's own.
+            if ((t & in::HUMAN_MARKS) || walk.facts[i]->settled) continue;
+            if (!(t & in::HUMAN_TRACES)) continue;
+            if (skipped(walk, i)) continue;
+            if (_determined(toks, i)) placed.add(toks[i]);
+        }
+    }
+    return placed;
+}
+
+double share_of(const std::vector<std::string>& bodies, const std::vector<Walk>& walks, long marks,
+                bool placed, TokenCache& cache) {
+    constexpr std::uint64_t NOT_WHERE = in::GENERIC_WORDS | in::MATERIAL_WORDS;
+    long nature = 0;
+    each_token_fact(bodies, walks, cache, [&](const TokenFacts& f) {
+        if (!f.cls.empty() && !(f.either() & NOT_WHERE)) ++nature;
+    });
+    if (placed)
+        for (const auto& [trace, n] : placed_of(walks))
+            if (n >= ERA_MENTIONS) marks += n;
+    const long total = marks + nature;
+    return total == 0 ? 0.0 : static_cast<double>(marks) / static_cast<double>(total);
+}
+
+}  // namespace
+
+HumanMarks human_marks(const Bodies& bodies, long /*min_mentions*/) {
+    TokenCache cache(vocabulary());
+    return marks_of(walks_of(bodies.list(), cache), cache.vocabulary());
+}
+
 Counts unsaid_human(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
+    TokenCache cache(v);
     Counts unsaid;
     for (const auto& body : bodies.list()) {
-        const Walk walk(body);
+        const Walk walk(body, &cache);
         const auto& toks = walk.toks;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const std::string& w = toks[i];
-            const std::uint64_t t = tables_or_stem(v, w);
+            const TokenFacts& f = *walk.facts[i];
+            const std::uint64_t t = f.either();
             if (!(t & (in::HUMANS_ALL | in::HUMAN_HOMONYMS | in::FAMILY))) continue;
-            const std::string_view s = stem_tok(v, w);
+            const std::string_view s = f.stem_text;
             if (t & in::HUMAN_HOMONYMS) {
                 // Two tokens back, and only a determiner says the thing: "the old mine", never "the deep old
                 // mine".
@@ -552,70 +615,39 @@ Counts unsaid_human(const Bodies& bodies) {
 // ---- The human world decision -----------------------------------------------------------------------------
 
 Counts _creature_mentions(const std::vector<std::string>& bodies, const WordSet& skip) {
-    const Vocabulary& v = vocabulary();
-    Counts counts;
-    each_bare_token(bodies, [&](std::string_view w) {
-        if (!creature_token(v, w)) return;
-        std::string_view s = stem_tok(v, w);
-        if (v.CREATURE_HOMONYMS.contains(s) || skip.contains(s)) return;
-        counts.add(s);
-    });
-    return counts;
+    TokenCache cache(vocabulary());
+    return creatures_of(bodies, {}, skip, cache);
 }
 
 Counts placed_traces(const Bodies& bodies) {
-    const Vocabulary& v = vocabulary();
-    Counts placed;
-    for (const auto& body : bodies.list()) {
-        const Walk walk(body);
-        const auto& toks = walk.toks;
-        for (std::size_t i = 0; i < toks.size(); ++i) {
-            const std::string& w = toks[i];
-            const std::uint64_t t = tables_or_stem(v, w);
-            // A colony's domes, station and crew are the cosmos's own.
-            if ((t & in::HUMAN_MARKS) || v.COSMOS_SETTLED.contains(w)) continue;
-            if (!(t & in::HUMAN_TRACES)) continue;
-            if (_next_is_creature(toks, i) || _figure(toks, i, walk.caps) || _titled_name(toks, i, walk.caps))
-                continue;
-            if (_determined(toks, i)) placed.add(w);
-        }
-    }
-    return placed;
+    TokenCache cache(vocabulary());
+    return placed_of(walks_of(bodies.list(), cache));
 }
 
-double human_share(const Bodies& bodies_or_words, long min_mentions, bool placed) {
-    const Vocabulary& v = vocabulary();
+double human_share(const Bodies& bodies_or_words, long /*min_mentions*/, bool placed) {
+    TokenCache cache(vocabulary());
     const auto& bodies = bodies_or_words.list();
-    long marks = human_marks(bodies, min_mentions).marks.total();
-    long nature = 0;
-    each_bare_token(bodies, [&](std::string_view w) {
-        std::string_view bare = without_apostrophes(w);
-        if (v.class_of(bare).empty()) return;
-        std::string_view s = v.stem_of(bare);
-        if (either_in(v.GENERIC_WORDS, w, s) || either_in(v.MATERIAL_WORDS, w, s)) return;
-        ++nature;
-    });
-    if (placed)
-        for (const auto& [trace, n] : placed_traces(bodies))
-            if (n >= ERA_MENTIONS) marks += n;
-    const long total = marks + nature;
-    return total == 0 ? 0.0 : static_cast<double>(marks) / static_cast<double>(total);
+    const std::vector<Walk> walks = walks_of(bodies, cache);
+    return share_of(bodies, walks, marks_of(walks, cache.vocabulary()).marks.total(), placed, cache);
 }
 
 bool human_topic(const Bodies& bodies_or_words, long min_mentions) {
     const Vocabulary& v = vocabulary();
+    TokenCache cache(v);
     const auto& bodies = bodies_or_words.list();
-    const Counts marks = human_marks(bodies, min_mentions).marks;
+    const std::vector<Walk> walks = walks_of(bodies, cache);
+    const Counts marks = marks_of(walks, cache.vocabulary()).marks;
     std::vector<Counts::Entry> said;
     for (const auto& e : marks)
         if (e.second >= min_mentions) said.push_back(e);
     WordSet distinct;
-    for (const auto& [w, n] : said) distinct.insert(stem_tok(v, w));
-    Counts creatures = _creature_mentions(bodies, emblem_creatures(bodies, min_mentions));
+    for (const auto& [w, n] : said) distinct.insert(cache.of(w).stem_text);
+    Counts creatures =
+        creatures_of(bodies, walks, emblem_creatures_of(bodies, walks, min_mentions, cache), cache);
     long mark_mentions = marks.total(), creature_total = creatures.total();
 
     const bool farm = std::any_of(said.begin(), said.end(), [&](const Counts::Entry& e) {
-        return either_in(v.FARM_MARKS, e.first, stem_tok(v, e.first));
+        return either_in(v.FARM_MARKS, e.first, cache.of(e.first).stem_text);
     });
     long livestock = 0;
     if (farm)
@@ -635,12 +667,12 @@ bool human_topic(const Bodies& bodies_or_words, long min_mentions) {
     long top = 0;
     for (const auto& [s, n] : creatures) top = std::max(top, n);
     const bool depth = std::any_of(said.begin(), said.end(), [&](const Counts::Entry& e) {
-        return (tables_or_stem(v, e.first) & in::HUMAN_PERSONS) && e.second >= ERA_MENTIONS &&
+        return (cache.of(e.first).either() & in::HUMAN_PERSONS) && e.second >= ERA_MENTIONS &&
                e.second >= top;
     });
     if (!breadth && !depth) return false;
     // A script that reaches only the depth floor is measured without its placed traces.
-    return human_share(bodies, min_mentions, breadth) >= HUMAN_TOPIC_SHARE;
+    return share_of(bodies, walks, marks.total(), breadth, cache) >= HUMAN_TOPIC_SHARE;
 }
 
 // ---- Words said as things ---------------------------------------------------------------------------------
@@ -685,6 +717,25 @@ bool with_or_without_s(const Vocabulary& v, std::string_view w, std::uint64_t ta
     return !w.empty() && w.back() == 's' && v.index().holds(w.substr(0, w.size() - 1), table);
 }
 
+// A word test asked once per distinct word in one call.
+class Memo {
+  public:
+    explicit Memo(std::function<bool(std::string_view)> test) : test_(std::move(test)) {}
+    bool operator()(std::string_view w) {
+        auto it = seen_.find(w);
+        if (it == seen_.end()) it = seen_.emplace(std::string(w), test_(w)).first;
+        return it->second;
+    }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::function<bool(std::string_view)> test_;
+    std::unordered_map<std::string, bool, Hash, std::equal_to<>> seen_;
+};
+
 struct AnchorCounts {
     Counts counts, signals, declared, owned, dedicated, noun_use;
     std::unordered_set<std::string> shaped, demonyms;
@@ -708,6 +759,18 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
         if (!v.PLACE_SKIP_TOPIC.contains(w) && !_names_an_age(w)) topic_words.insert(w);
     const std::unordered_set<std::string> stops(stop.begin(), stop.end());
     static const WordSet LEADING{"the", "a", "an"};
+
+    // The word tests a run asks, once per distinct word.
+    Memo not_a_head([&](std::string_view h) {
+        return v.visual_class(h) == "creature" || v.is_extinct(h) ||
+               index.holds(h, in::GENERIC_WORDS | in::MATERIAL_WORDS);
+    });
+    Memo land_demonym([](std::string_view w) { return _land_demonym(w); });
+    Memo creature_or_people(
+        [&](std::string_view a) { return v.visual_class(lower_ascii(a)) == "creature" || _a_people(a); });
+    Memo demonym_noun([](std::string_view a) { return _is_demonym_noun(a); });
+    Memo known_noun([](std::string_view a) { return _known_noun(a); });
+    Memo adjective_shape([&](std::string_view t) { return v.ADJECTIVE_SHAPE.match(t).has_value(); });
 
     AnchorCounts c;
     std::ptrdiff_t pos = 0;
@@ -750,7 +813,7 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
             const bool shaped_like = ends_with(word, "an") || ends_with(word, "ese") ||
                                      ends_with(word, "ish") || ends_with(word, "ic");
             if (shaped_like && v.DEMONYM.match(std::string(word) + " " + std::string(after)) &&
-                _is_demonym_noun(after)) {
+                demonym_noun(after)) {
                 c.demonyms.insert(words[0]);
                 continue;
             }
@@ -760,23 +823,22 @@ PlaceAnchor place_anchor(std::string_view text, long min_count, std::string_view
             }))
             continue;
         if (stops.count(head) != 0) continue;
-        if (v.visual_class(head) == "creature" || v.is_extinct(head)) continue;
-        if (index.holds(head, in::GENERIC_WORDS | in::MATERIAL_WORDS)) continue;
+        if (not_a_head(head)) continue;
         if (std::any_of(words.begin(), words.end(), [&](const std::string& w) {
                 return v.SKY_NAMES.contains(w) || one_of(v.DEEP_TIME, w);
             }))
             continue;
-        if (one && _land_demonym(words[0])) continue;
-        if (!after.empty() && (v.visual_class(after_low) == "creature" || _a_people(after))) continue;
+        if (one && land_demonym(words[0])) continue;
+        if (!after.empty() && creature_or_people(after)) continue;
 
         const std::string name = kv::text::join(" ", words);
         c.counts.add(name);
-        const bool adjective = one && (v.ADJECTIVE_SHAPE.match(tok(start)) || ends_with(words[0], "que"));
+        const bool adjective = one && (adjective_shape(tok(start)) || ends_with(words[0], "que"));
         if (adjective) {
             c.shaped.insert(name);
             const bool noun = possessive || after.empty() || !ascii_letter(after.front()) ||
                               all_upper(after) || v.NOUN_USE.contains(after_low) ||
-                              (!v.OF_ARTICLES.contains(before_low) && !_known_noun(after));
+                              (!v.OF_ARTICLES.contains(before_low) && !known_noun(after));
             if (noun) c.noun_use.add(name);
         }
         const bool initial = start == 0 || v.SENTENCE_END.contains(before) || before == "CHUNK";

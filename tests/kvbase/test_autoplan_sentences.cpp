@@ -19,10 +19,12 @@ ap::SentenceChunks chunks_of(const std::vector<std::pair<std::string, long>>& pa
     return out;
 }
 
-Json shots_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+// The reading's shots as the table builder hands them on: each entry's "search".
+sr::SentenceTexts shots_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
     Json out = Json::object();
     for (const auto& [s, q] : pairs) out[sr::sentence_key(s)] = {{"shot", "x"}, {"search", q}};
-    return out;
+    out["no search"] = {{"shot", "x"}};
+    return sr::shot_searches(out);
 }
 
 }  // namespace
@@ -53,13 +55,13 @@ TEST(AutoplanSentences, NamesSaidAndOfficeWords) {
 TEST(AutoplanSentences, UnmappedPlansComeBackUntouched) {
     Json spans = Json::parse(R"([{"start": 1, "queries": ["a"]}, {"start": 2, "queries": ["b"], "sentences": {}}])");
     const Json before = spans;
-    ap::one_search_a_sentence(spans, Json::object(), {"One."}, {}, chunks_of({{"One.", 1}}));
+    ap::one_search_a_sentence(spans, {}, {"One."}, {}, chunks_of({{"One.", 1}}));
     EXPECT_EQ(spans, before);
 
     // An empty order: every mapped card keeps its first search and its old passages.
     spans = Json::parse(R"([{"start": 1, "queries": ["a", "b"], "passages": {"a": [3, 1, 1], "b": [2]},
                               "sentences": {"a": ["One."]}, "footage": "x"}])");
-    ap::one_search_a_sentence(spans, Json::object(), {}, {}, {});
+    ap::one_search_a_sentence(spans, {}, {}, {}, {});
     EXPECT_EQ(spans.dump(), R"([{"start":1,"queries":["a"],"passages":{"a":[1,3]},"sentences":{},"footage":"x"}])");
 }
 
@@ -103,7 +105,7 @@ TEST(AutoplanSentences, CardsByStartAndChunk) {
     ])");
     const L order = {"Early owl.", "An owl.", "A fox.", "Later fox.", "An elk.", "Last elk."};
     const auto chunks = chunks_of({{"Early owl.", 2}, {"Later fox.", 6}, {"Last elk.", 12}});
-    ap::one_search_a_sentence(spans, Json::object(), order, {}, chunks);
+    ap::one_search_a_sentence(spans, {}, order, {}, chunks);
     EXPECT_EQ(spans[0]["sentences"].dump(), R"({"owl":["Early owl.","An owl."]})");
     EXPECT_EQ(spans[1]["sentences"].dump(), R"({"fox":["A fox.","Later fox."]})");
     EXPECT_EQ(spans[2]["sentences"].dump(), R"({"elk":["An elk.","Last elk."]})");

@@ -220,6 +220,17 @@ TEST(Searches, SentenceRuleMatchesPythonByteForByte) {
     }
 }
 
+TEST(Searches, WhiteSpaceIsPythons) {
+    const L texts = {"", "  a  b ", "\u00a0x\u2003y\u3000", "\x1c a\x1f" "b\u0085", "caf\u00e9 \u2028cr\u00e8me\u2029",
+                     "bad \xff\xfe bytes \xc3", "\xe2\x80", "\u00e9\u00a0", "\u200b no space", "\t\n\r\v\f"};
+    for (const std::string& t : texts) {
+        EXPECT_EQ(sr::split_words(t), kv::text::split(t)) << t;
+        EXPECT_EQ(sr::strip_text(t), kv::text::strip(t)) << t;
+        EXPECT_EQ(sr::scan_lower(t).size() >= t.size(), true);
+    }
+    EXPECT_EQ(sr::scan_lower("\u0130stanbul \u212Aelvin \u00c9A"), "i\u0307stanbul kelvin \u00c9a");
+}
+
 TEST(Searches, SentenceWords) {
     EXPECT_EQ(sr::split_sentences("One. Two! Three? "), (L{"One.", "Two!", "Three?"}));
     EXPECT_EQ(sr::sentence_key("The Owl's  nest, 1.5 m!"), "the owl s nest 1 5 m");

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../../bench/kvbase/era_bans_shape.h"
+#include "../../bench/kvbase/planner_script.h"
 #include "common/text.h"
 #include "kvbase/visual_words.h"
 
@@ -508,4 +511,19 @@ TEST(NatureBans, OtherLandsAndTheRiddenWay) {
     EXPECT_EQ(vw::ridden_way({"Trains"}), way);
     EXPECT_TRUE(vw::ridden_way({"bus"}).empty());
     EXPECT_TRUE(vw::ridden_way({}).empty());
+}
+
+// Every era and nature reader over the planner's whole script from eight threads at once, as on one thread.
+TEST(NatureBans, EightThreadsAnswerAsOne) {
+    const kvbench::EraBansInput in = kvbench::era_bans_input(kvbench::planner_script(), "Venice at night");
+    const std::vector<std::string> one = kvbench::era_bans_answers(in);
+    ASSERT_GT(one.size(), 20u);
+    std::vector<std::vector<std::string>> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t) threads.emplace_back([&, t] { seen[t] = kvbench::era_bans_answers(in); });
+    for (auto& th : threads) th.join();
+    for (const auto& s : seen) EXPECT_EQ(s, one);
+    // The script is a real test of the readers: it has creatures, landforms and other lands to judge.
+    EXPECT_FALSE(in.creatures.empty());
+    EXPECT_FALSE(in.place.empty());
 }
