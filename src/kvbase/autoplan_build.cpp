@@ -306,6 +306,8 @@ void Planner::script_character() {
         human_places = ranked([&](const std::string& w) {
             return (vw::is_human_place(w) || v.HUMAN_ZONE_ONLY.contains(w)) && said_enough(w);
         });
+    // Every value the word class reads is final from here on.
+    memo_classes_ = true;
 }
 
 // ---- inner rules: the said tests and the word class ----
@@ -341,6 +343,14 @@ bool Planner::made_subject(std::string_view w) const {
 }
 
 std::string Planner::vclass(std::string_view w) const {
+    if (!memo_classes_) return vclass_of(w);
+    const std::string key(w);
+    auto it = class_memo_.find(key);
+    if (it == class_memo_.end()) it = class_memo_.emplace(key, vclass_of(w)).first;
+    return it->second;
+}
+
+std::string Planner::vclass_of(std::string_view w) const {
     const vw::Vocabulary& v = vw::vocabulary();
     const std::string s = vw::stem(w);
     if (deep_past && said_enough(w)) {

@@ -64,6 +64,11 @@ void Planner::cards() {
     count = std::max(lo, std::min(count, hi));
     want = std::max(1L, std::min(count, n));
     spans = Json::array();
+    // The reading's per-sentence maps, indexed once for every card.
+    if (reading != nullptr) {
+        sentence_things = searches::sentence_things(field(reading, "sentences"));
+        sentence_shots = searches::shot_searches(field(reading, "shots"));
+    }
     for (const auto& [start, end] : _windows(n, want)) card(start, end);
     phenomenon = vw::topic_phenomenon(topic);
 }
@@ -401,19 +406,13 @@ void Planner::card(long start, long end) {
     if (reading != nullptr && !read_phrases.empty()) {
         std::vector<long> chunks;
         for (long c = start; c <= end; ++c) chunks.push_back(c);
-        const auto found = reading->find("sentences");
-        const searches::SentenceTexts things =
-            found != reading->end() ? searches::sentence_things(*found) : searches::SentenceTexts{};
-        const auto shot_it = reading->find("shots");
-        const searches::SentenceTexts shots =
-            shot_it != reading->end() ? searches::shot_searches(*shot_it) : searches::SentenceTexts{};
         searches::SentenceOptions so;
         so.taken = queries;
         so.named = named;
         so.apart = apart;
         so.scenes = &read_scenes;
-        so.things = &things;
-        so.shots = &shots;
+        so.things = &sentence_things;
+        so.shots = &sentence_shots;
         auto [extra_q, sent] = searches::sentence_searches(chunks, read_phrases, bodies, card_anchor, so);
         sentences = std::move(sent);
         for (const std::string& q : extra_q)

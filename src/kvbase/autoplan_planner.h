@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,7 @@ class Planner {
     Json spans = Json::array();
     bool named = false;
     std::string phenomenon;
+    searches::SentenceTexts sentence_things, sentence_shots;  // the reading's thing and search of each sentence
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
     // ---- the footage rules' words ----
@@ -126,6 +128,13 @@ class Planner {
 
   private:
     void card(long start, long end);
+    // The reading's phrase words and their stems, made at the first question once the phrases are final.
+    mutable bool phrase_index_made_ = false;
+    mutable WordSet phrase_words_, phrase_stems_;
+    // The word class of each word asked, once the values it reads are final (from the card phase on).
+    mutable std::unordered_map<std::string, std::string> class_memo_;
+    bool memo_classes_ = false;
+    std::string vclass_of(std::string_view w) const;
     // The second place: the first anchorable setting other than the anchor, else any other, else the anchor.
     std::string second_place() const;
 

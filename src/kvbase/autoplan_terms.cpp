@@ -257,12 +257,16 @@ Words Planner::read_terms(long start, long end) const {
 }
 
 bool Planner::seen_by_model(std::string_view w) const {
-    const std::string s = vw::stem(w);
-    for (const auto& [chunk, list] : read_phrases)
-        for (const std::string& p : list)
-            for (const std::string& x : split_ws(p))
-                if (x == w || vw::stem(x) == s) return true;
-    return false;
+    if (!phrase_index_made_) {
+        for (const auto& [chunk, list] : read_phrases)
+            for (const std::string& p : list)
+                for (const std::string& x : split_ws(p)) {
+                    phrase_words_.insert(x);
+                    phrase_stems_.insert(vw::stem(x));
+                }
+        phrase_index_made_ = true;
+    }
+    return phrase_words_.contains(w) || phrase_stems_.contains(vw::stem(w));
 }
 
 }  // namespace kvbase::autoplan::detail

@@ -10,6 +10,7 @@
 #include "common/interrupt.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/autoplan.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
@@ -957,6 +958,41 @@ std::string PasteWriter::finish(Package& pkg) {
 
 // ---- the run loop ----
 
+void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>& bodies) {
+    const double wpm = shape.wpm == 0.0 ? autoplan::DEFAULT_WPM : shape.wpm;
+    Json tables = autoplan::build_tables(bodies, shape, topic(), ep.number, wpm);
+    const bool rules = tables.contains("footage_rules") && truthy(tables["footage_rules"]);
+    // The tables replaced may be the buyer's own (pasted from a chat, or edited): a file that holds something
+    // else than what replaces it is kept once as <name>.bak. The build reads only the plain names.
+    std::vector<std::string> kept;
+    for (const auto& f : Package::FILES) {
+        const std::string field(f.field);
+        if (!tables.contains(field) || (field == "footage_rules" && !rules)) continue;
+        const fs::path path = out / std::string(f.file);
+        if (!kv::fs::is_file(path)) continue;
+        const auto old = kv::fs::read_bytes(path);
+        if (old && *old == PR::json_text(tables[field]) + "\n") continue;
+        keep_copy(path, fs::path(path.string() + ".bak"));
+        kept.push_back(std::string(f.file));
+    }
+    if (!kept.empty()) say(INDENT + "the plan files it replaces are kept as .bak: " + kv::text::join(", ", kept));
+    pkg.spans = tables["spans"];
+    _save_json("spans.json", pkg.spans);
+    pkg.zones = tables["zones"];
+    _save_json("zones.json", pkg.zones);
+    pkg.chapters = tables["chapters"];
+    _save_json("chapters.json", pkg.chapters);
+    pkg.kit = tables["kit"];
+    _save_json("kit.json", pkg.kit);
+    if (rules) {
+        pkg.footage_rules = tables["footage_rules"];
+        _save_json("footage_rules.json", pkg.footage_rules);
+    }
+    say(INDENT + "the montage plan, the chapters and the upload kit were made from the script: " +
+        str(static_cast<long long>(pkg.spans.size())) + " subjects, " + str(static_cast<long long>(pkg.zones.size())) +
+        " scenery zones, " + str(static_cast<long long>(pkg.chapters.size())) + " chapters");
+}
+
 std::string PasteWriter::run() {
     Package pkg = package();
     if (std::string problem = narration_problem(&pkg); !problem.empty())
@@ -1001,8 +1037,9 @@ std::string PasteWriter::run() {
                 if (truthy(pkg.spans) && truthy(pkg.zones) && truthy(pkg.chapters) && truthy(pkg.kit) &&
                     G::failures(G::run_all(pkg, shape, epb(), ep.number)).empty()) {
                     say(INDENT + "the plan files already in the episode fit this script and are kept");
+                } else {
+                    plan_from_script(pkg, c.bodies);
                 }
-                // Without the montage table builder the tables stages below ask the chat for them.
             }
         }
     }

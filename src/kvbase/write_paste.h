@@ -128,6 +128,8 @@ class PasteWriter {
     Package package();
     std::optional<ScriptChunks> _complete_script_in(const std::filesystem::path& path) const;
     void fit_shape(long long n);
+    // Makes the montage tables, the chapters and the kit from the script's bodies, saves them and says so.
+    void plan_from_script(Package& pkg, const std::vector<std::string>& bodies);
     std::vector<std::string> _split_into_parts(const ScriptChunks& script) const;
     bool adopt_pasted_script(Package& pkg);
     std::optional<ScriptChunks> edited_script(const Package& pkg);

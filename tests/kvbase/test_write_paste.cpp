@@ -16,6 +16,7 @@ using paste_test::sample;
 using paste_test::write_file;
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 namespace fs = std::filesystem;
 namespace G = kvbase::write_gates;
 
@@ -516,20 +517,51 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     write_file(w.narration_path(), fill_narration_header(3, ep.topic) + whole_demo_script());
+    // Tables of the buyer's that the new script does not fit, and footage rules the builder does not make.
+    fs::create_directories(ep.plan("."));
+    write_file(ep.plan("spans.json"), "[{\"start\": 1, \"name\": \"mine\"}]\n");
+    write_file(ep.plan("footage_rules.json"), "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
     Outcome o = run_once(w);
-    ASSERT_EQ(o.kind, "paused") << o.text << o.why;
+    ASSERT_EQ(o.kind, "done") << o.text << o.why;
     EXPECT_THAT(o.printed,
                 HasSubstr("       your own script was found in NARRATION SCRIPT.txt and adopted whole (1,311 "
                           "words)\n"));
     EXPECT_THAT(o.printed,
                 HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
                           "joined a neighbour: 27 chunks now"));
-    // The running order was seeded and the parts are in, so the montage subjects are asked next.
-    EXPECT_THAT(o.text, HasSubstr("the montage subjects"));
+    // The tables were made from the script: no chat is asked for them.
+    EXPECT_THAT(o.printed, HasSubstr("       the plan files it replaces are kept as .bak: spans.json\n"));
+    EXPECT_THAT(o.printed, testing::ContainsRegex("       the montage plan, the chapters and the upload kit were "
+                                                  "made from the script: [0-9]+ subjects, [0-9]+ scenery zones, "
+                                                  "[0-9]+ chapters\n"));
+    EXPECT_THAT(o.text, HasSubstr("ready to build"));
+    EXPECT_EQ(read_file(ep.plan("spans.json.bak")), "[{\"start\": 1, \"name\": \"mine\"}]\n");
+    EXPECT_EQ(read_file(ep.plan("footage_rules.json")), "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
+    const Json spans = Json::parse(read_file(ep.plan("spans.json")));
+    ASSERT_TRUE(spans.is_array());
+    EXPECT_EQ(spans[0]["start"], 1);
+    for (const char* f : {"zones.json", "chapters.json", "kit.json"}) EXPECT_TRUE(fs::exists(ep.plan(f))) << f;
+    // The files were saved in the order spans, zones, chapters, kit.
+    EXPECT_LE(fs::last_write_time(ep.plan("spans.json")), fs::last_write_time(ep.plan("zones.json")));
+    EXPECT_LE(fs::last_write_time(ep.plan("chapters.json")), fs::last_write_time(ep.plan("kit.json")));
     EXPECT_EQ(Json::parse(read_file(ep.plan("plan.json")))["working_title"], ep.topic);
     EXPECT_GT(w.shape.chunk_count, 12);
-    EXPECT_THAT(read_file(w.narration_path()), HasSubstr("parts written, 1,311 words so far."));
     EXPECT_FALSE(w.edited_script_pending());
+
+    // An edit the tables still fit keeps them; nothing is made or kept aside again.
+    fs::remove(ep.plan("spans.json.bak"));
+    const std::string kit = read_file(ep.plan("kit.json"));
+    std::string text = read_file(w.narration_path());
+    ASSERT_NE(text.find("Goodnight."), std::string::npos);
+    text.replace(text.find("Goodnight."), 10, "Goodnight, then.");
+    write_file(w.narration_path(), text);
+    PasteWriter again(ep.episode());
+    Outcome o2 = run_once(again);
+    ASSERT_EQ(o2.kind, "done") << o2.text << o2.why;
+    EXPECT_THAT(o2.printed, HasSubstr("the plan files already in the episode fit this script and are kept"));
+    EXPECT_THAT(o2.printed, Not(HasSubstr("were made from the script")));
+    EXPECT_FALSE(fs::exists(ep.plan("spans.json.bak")));
+    EXPECT_EQ(read_file(ep.plan("kit.json")), kit);
 }
 
 TEST(Narration, ShortScriptIsAdoptedAsItStands) {
@@ -538,10 +570,11 @@ TEST(Narration, ShortScriptIsAdoptedAsItStands) {
     const std::string header = fill_narration_header(3, ep.topic);
     write_file(w.narration_path(), header + "CHUNK 1\nThe wood is quiet and the light is low.\n");
     Outcome o = run_once(w);
-    ASSERT_EQ(o.kind, "paused");
+    ASSERT_EQ(o.kind, "done") << o.text << o.why;
     EXPECT_EQ(w.shape.chunk_count, 1);
     EXPECT_EQ(w.last_split + w.last_merged, 0);
-    EXPECT_EQ(read_file(w.narration_path()), header + "CHUNK 1\nThe wood is quiet and the light is low.\n");
+    EXPECT_THAT(o.printed, HasSubstr("made from the script: 1 subjects, 1 scenery zones, 1 chapters"));
+    EXPECT_THAT(read_file(w.narration_path()), HasSubstr("CHUNK 1\nThe wood is quiet and the light is low.\n"));
 }
 
 TEST(Narration, AnEditIsTakenAndRunsTheGatesAgain) {

@@ -1,0 +1,105 @@
+// The runtime in words and the upload kit's fitting: numbers, caps, spreads, tags, the model's kit and the
+// profile's declared fields.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "kvbase/autoplan.h"
+
+namespace ap = kvbase::autoplan;
+using Json = nlohmann::ordered_json;
+using L = std::vector<std::string>;
+
+TEST(AutoplanKit, NumbersAndRuntimes) {
+    const std::vector<std::pair<long long, std::string>> numbers = {
+        {0, "zero"}, {19, "nineteen"}, {42, "forty-two"}, {90, "ninety"}, {100, "one hundred"},
+        {105, "one hundred and five"}, {342, "three hundred and forty-two"}, {999, "nine hundred and ninety-nine"},
+        {1000, "1000"}, {2500, "2500"}};
+    for (const auto& [n, want] : numbers) EXPECT_EQ(ap::number_word(n), want) << n;
+    const std::vector<std::pair<long long, std::string>> runtimes = {
+        {5000, "about twenty-nine minutes"}, {10260, "about one hour"}, {20000, "about one hour fifty-six minutes"},
+        {23000, "about two hours fourteen minutes"}, {100, "about one minute"}, {0, "about one minute"}};
+    for (const auto& [w, want] : runtimes) EXPECT_EQ(ap::runtime_words(w, 171.0), want) << w;
+    EXPECT_EQ(ap::runtime_words(5000, 0.0), "about twenty-nine minutes");
+}
+
+TEST(AutoplanKit, CapsSpreadsAndTags) {
+    struct Cap {
+        std::string text;
+        long cap;
+        std::string tail, want;
+    };
+    const std::vector<Cap> caps = {
+        {"A  slow   night", 40, "", "A slow night"},
+        {"Rest by the reef, a calm night", 20, "", "Rest by the reef, a"},
+        {"Rest by the reef tonight", 16, "", "Rest by the"},
+        {"Supercalifragilistic", 8, "", "Supercal"},
+        {"Watch the whole night", 30, "Sleep well.", "Watch the whole, Sleep well."},
+        {"Watch the whole night", -1, "Sleep well.", "Watch the whole night, Sleep well."},
+        {"Watch the whole night", 10, "Sleep well.", "Sleep well"},
+        {"", 30, "Sleep well.", "Sleep well."},
+        {"Rest now, Sleep well.", 40, "Sleep well.", "Rest now, Sleep well."},
+    };
+    for (const Cap& c : caps) EXPECT_EQ(ap::_cap(c.text, c.cap, c.tail), c.want) << c.text << " / " << c.cap;
+
+    const std::vector<std::tuple<std::string, long, L>> spreads = {
+        {"a b c d e f", 3, {"a b", "c d", "e f"}},
+        {"a b c d e f g h i j k", 5, {"a b c", "d e f", "g h i", "j", "k"}},
+        {"a b c d e f g", 5, {"a b", "c d", "e", "f", "g"}},
+        {"a b", 5, {"a", "b"}},
+        {"", 3, {""}},
+    };
+    for (const auto& [text, parts, want] : spreads) EXPECT_EQ(ap::_spread(text, parts), want) << text;
+
+    EXPECT_EQ(ap::_tags(Json::array({"Sleep Aid", "sleep aid", " slow  tv ", nullptr, "", "Coral Reef"})),
+              "Sleep Aid, slow tv, Coral Reef");
+    const std::string a(300, 'a'), b(150, 'b'), c(60, 'c');
+    EXPECT_EQ(ap::_tags(Json::array({a, b, c}), 500), a + ", " + b);
+}
+
+TEST(AutoplanKit, TheModelsKitIsWrittenOverTheTemplate) {
+    const Json proposed = {{"epLabel", "Episode 1 - Reef"},
+                           {"titleRecommended", "t"},
+                           {"titleAlts", {"a1", "a2", "a3", "a4", "a5", "a6"}},
+                           {"hook", "h"},
+                           {"body", {"p1", "p2", "Made to help you rest: quiet."}},
+                           {"thumbPalette", "deep blue and warm amber"}};
+    EXPECT_EQ(ap::apply_ai_kit(proposed, Json::object(), "reef"), proposed);
+    Json ai = {{"titles", {"Model title"}},
+               {"journey", "j"},
+               {"tags", {"turtle", "sea fans", "calm sleep story", "reef edge", "lagoon"}},
+               {"thumb_colours", "  Deep blue and gold "}};
+    Json out = ap::apply_ai_kit(proposed, ai, "reef");
+    EXPECT_EQ(out["titleRecommended"], "Model title");
+    EXPECT_EQ(out["titleAlts"], Json({"a1", "a2", "a3", "a4"}));
+    EXPECT_EQ(out["body"], Json({"j", "Made to help you rest: quiet."}));
+    EXPECT_EQ(out["hashtags"], "#deepsleep #sleepdocumentary #turtle #seafans #reefedge");
+    EXPECT_EQ(out["thumbPalette"], "deep blue and gold");
+    EXPECT_EQ(out["epLabel"], "Episode 1 - Reef");
+    ai["titles"] = {"m1", "m2", "m3", "m4", "m5", "m6"};
+    EXPECT_EQ(ap::apply_ai_kit(proposed, ai, "reef")["titleAlts"], Json({"m2", "m3", "m4", "m5"}));
+}
+
+TEST(AutoplanKit, TheProfilesFieldsAreFitted) {
+    const Json proposed = {{"hook", "Caf\xc3\xa9 \xe2\x80\x93 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65"},
+                           {"note", "Caf\xc3\xa9 \xe2\x80\x93 cr\xc3\xa8me"},
+                           {"titleAlts", {"one", "two"}},
+                           {"count", 7}};
+    const Json fields = {{"descentLine", {{"type", "string"}}},
+                         {"optional", {{"type", "string"}, {"required", false}}},
+                         {"titleAlts", {{"type", "string[]"}, {"count", 5}}},
+                         {"hook", {{"type", "string"}, {"max_chars", 100}}},
+                         {"zero", {{"type", "string[]"}, {"count", 0}}},
+                         {"count", {{"type", "string"}}},
+                         {"ends", {{"type", "string[]"}, {"must_end_with", "Sleep well."}}}};
+    const Json kit = ap::fit_kit(proposed, fields, "coral reef", {"Turtles", "Sea fans"});
+    EXPECT_EQ(kit["note"], "Cafe  creme");  // undeclared: folded, blanks kept
+    EXPECT_EQ(kit["hook"], "Cafe creme brulee");
+    EXPECT_EQ(kit["descentLine"], "Coral reef - descentLine");
+    EXPECT_FALSE(kit.contains("optional"));
+    EXPECT_EQ(kit["titleAlts"],
+              Json({"one", "two", "Coral reef | Turtles", "Coral reef | Sea fans", "coral reef, part one"}));
+    EXPECT_EQ(kit["zero"], Json({"Coral reef | Turtles"}));  // a count of 0 is no count
+    EXPECT_EQ(kit["count"], "7");                            // a number taken as text
+    EXPECT_EQ(kit["ends"], Json({"Coral reef | Turtles, Sleep well."}));
+}
