@@ -390,7 +390,10 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     p.places();
     p.cards();
     p.zones_table();
-    if (p.rules_apply()) p.habitat_rules();
+    if (p.rules_apply()) {
+        p.habitat_rules();
+        p.ban_lists();
+    }
     p.chapters_table();
     p.kit_table();
 

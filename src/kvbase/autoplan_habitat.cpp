@@ -6,10 +6,13 @@
 #include "kvbase/autoplan_planner.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/reading.h"
+#include "kvbase/searches.h"
 
 namespace kvbase::autoplan::detail {
 
 namespace vw = visual_words;
+using planner_text::az_runs;
+using planner_text::join;
 using planner_text::lowered;
 using planner_text::split_ws;
 using planner_text::stripped;
@@ -41,7 +44,6 @@ bool Planner::rules_apply() const {
 
 bool Planner::_creature_thing(std::string_view text) const {
     const Words words = split_ws(text);
-    if (words.empty()) return false;
     return std::all_of(words.begin(), words.end(),
                        [&](const std::string& w) { return creature_stems.contains(vw::stem(w)); });
 }
@@ -133,9 +135,9 @@ void Planner::habitat_rules() {
 
     // With a reading of this very place, its things decide what proves it; no creature ever does.
     const bool read_anchor = reading != nullptr && !read_place.empty() && anchor == read_place;
-    for (const std::string& w : creatures_all) creature_stems.insert(vw::stem(w));
-    for (const std::string& w : v.CREATURES) creature_stems.insert(vw::stem(w));
     if (read_anchor) {
+        for (const std::string& w : creatures_all) creature_stems.insert(vw::stem(w));
+        for (const std::string& w : v.CREATURES) creature_stems.insert(vw::stem(w));
         WordSet bare_set;
         bare_set.insert(anchor);
         for (const std::string& w : read_things) bare_set.insert(w);
@@ -205,6 +207,168 @@ void Planner::habitat_rules() {
         for (const std::string& h : habitat)
             if (!has(lib, h)) joined.push_back(h);
         habitat = std::move(joined);
+    }
+}
+
+long Planner::said_count(std::string_view w) const {
+    return vw::_mentions(raw_counts, vw::_forms_of(w), min_mentions);
+}
+
+bool Planner::_unnamed(std::string_view w, long floor) const {
+    if (has(proved_words, w) || must_forms.contains(vw::stem(w))) return false;
+    return said_count(w) < std::max(min_mentions, floor);
+}
+
+void Planner::ban_lists() {
+    const vw::Vocabulary& v = vw::vocabulary();
+
+    // The library's words prove the place and its first searches lead every zone; so do the title's lands.
+    if (!lib.empty()) {
+        for (const std::string& term : lib)
+            for (const std::string& w : split_ws(term))
+                if (w.size() >= 3) add_once(must, w);
+        for (Json& z : zones) {
+            Json queries = Json::array();
+            for (const std::string& t : first_of(lib, 3)) queries.push_back(t);
+            const Json* own = z.contains("queries") ? &z["queries"] : nullptr;
+            if (own != nullptr && own->is_array())
+                for (const Json& q : *own)
+                    if (!q.is_string() || !has(lib, q.get<std::string>())) queries.push_back(q);
+            z["queries"] = std::move(queries);
+        }
+    }
+    if (!space && !deep_earth && !deep_sea)
+        for (const std::string& w : vw::title_lands(topic))
+            if (!has(must, w) && !never.contains(w)) must.push_back(w);
+
+    // The creatures that sign a page as this film's; in the deep past the living ones, then the extinct.
+    creature_signs = first_of(creatures_all, 40);
+    if (deep_past) {
+        Words living, extinct;
+        for (const std::string& w : creatures_all) (vw::is_extinct(w) ? extinct : living).push_back(w);
+        creature_signs = first_of(living, 40);
+        for (const std::string& w : first_of(extinct, 40)) creature_signs.push_back(w);
+    }
+
+    // The settings the reading's scenes say often enough, each as often as they say it.
+    if (!read_scenes_raw.empty()) {
+        const WordSet said_all = searches::said_set(bodies);
+        Counts scene_count;
+        for (const auto& [c, raw] : read_scenes_raw) {
+            const std::string* kept = read_scenes.find(c);
+            const std::string usable =
+                kept != nullptr && !kept->empty() ? *kept : searches::scene_of(raw, anchor, said_all, space);
+            for (const std::string& w : split_ws(usable))
+                if (vw::visual_class(w) == "setting") scene_count.add(w);
+        }
+        std::vector<Counts::Entry> sorted(scene_count.begin(), scene_count.end());
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [w, k] : sorted)
+            if (k >= min_mentions)
+                for (long i = 0; i < k; ++i) scene_said.push_back(w);
+    }
+
+    // Landforms, the climate's unsaid words and the place's exceptions.
+    Words with_scenes = said_words;
+    with_scenes.insert(with_scenes.end(), scene_said.begin(), scene_said.end());
+    Words literal = literal_words;
+    literal.insert(literal.end(), scene_said.begin(), scene_said.end());
+    landform_bans = vw::landform_bans(with_scenes, min_mentions, &literal);
+    std::tie(unsaid_plain, unsaid_cond) = vw::climate_unsaid(said_words, creature_signs, min_mentions, place_signs);
+    std::tie(except_plain, excepts) = vw::place_except(said_words, landform_bans, &literal, min_mentions,
+                                                       proved_words, human ? &placey : nullptr, place_signs,
+                                                       creature_signs);
+    if (!except_plain.empty() || !excepts.empty()) landform_bans.clear();
+
+    // The conditional entries, less those whose banned word is banned plainly or proves the place.
+    for (const std::string& w : proved_words) {
+        must_forms.insert(w);
+        must_forms.insert(vw::stem(w));
+    }
+    Words candidates = vw::climate_unless(said_words, creature_signs, place_signs);
+    for (const Words& list : {vw::landform_conditionals(said_words, creature_signs, place_signs, min_mentions,
+                                                        &literal),
+                              unsaid_cond, excepts})
+        candidates.insert(candidates.end(), list.begin(), list.end());
+    for (const std::string& e : candidates) {
+        const Words parts = split_ws(e);
+        const std::string head = parts.empty() ? std::string() : parts.front();
+        if (has(landform_bans, head) || has(unsaid_plain, head) || must_forms.contains(head) ||
+            must_forms.contains(vw::stem(head)))
+            continue;
+        conditionals.push_back(e);
+    }
+    Words named_words = said_words;
+    if (!gaskets.empty())
+        std::erase_if(named_words, [&](const std::string& w) { return gaskets.contains(vw::stem(w)); });
+    creature_rules = vw::creature_conditionals(named_words, creature_signs, min_mentions);
+
+    // The cosmos: what a cosmos film never names stays off its pages; elsewhere the far cosmos and the globe.
+    if (space) {
+        WordSet bodies_set = v.SPACE_BODIES;
+        bodies_set.insert("earth");
+        bodies_set.erase("moon");
+        bodies_set.erase("sun");
+        for (const std::string& b : bodies_set)
+            if (_unnamed(b, vw::BODY_MENTIONS)) cosmos_rules.push_back(b);
+        std::vector<std::pair<std::string, const Words*>> adjectives;
+        for (const auto& [body, list] : v.BODY_ADJECTIVES) adjectives.emplace_back(body, &list);
+        std::sort(adjectives.begin(), adjectives.end());
+        for (const auto& [body, list] : adjectives) {
+            const bool body_named =
+                body == "moon" ? has(proved_words, "moon") || must_forms.contains(vw::stem("moon")) ||
+                                     vw::moon_is_earths(vw::Bodies(bodies), raw_counts, min_mentions)
+                               : !_unnamed(body, vw::BODY_MENTIONS);
+            if (!body_named) cosmos_rules.insert(cosmos_rules.end(), list->begin(), list->end());
+        }
+        for (const std::string& w : v.COSMOS_THINGS) {
+            if (settled && v.COSMOS_CRAFT.contains(w)) continue;
+            if (_unnamed(w, 1)) cosmos_rules.push_back(w);
+        }
+        const std::string said_text = " " + join(az_runs(lowered(join(bodies)))) + " ";
+        for (const std::string& ph : v.COSMOS_THING_PHRASES)
+            if (said_text.find(" " + ph + " ") == std::string::npos) cosmos_rules.push_back(ph);
+    } else {
+        Words signs;
+        for (const std::string& w : proved_words)
+            if (!vw::cosmos_far(w) && signs.size() < 10) signs.push_back(w);
+        if (signs.empty()) signs.push_back("landscape");
+        const std::string tail = join(signs);
+        for (const std::string& w : v.COSMOS_FAR)
+            cosmos_rules.push_back(said_count(w) >= min_mentions ? w + " except " + tail : w);
+        cosmos_rules.push_back("globe");
+    }
+
+    // The world under ground or under the sea never shows the open air.
+    if (!space && !deep_earth && !deep_sea) {
+        Words scenes;
+        for (const auto& [c, s] : read_scenes) scenes.push_back(s);
+        const std::string text = anchor + " " + read_place + " " + join(scenes) + " " + join(first_of(must, 4));
+        for (const std::string& w : split_ws(text))
+            if (v.UNDER_WORDS.contains(w)) under = true;
+    }
+    auto surface = [&](const Words& first, const Words& second) {
+        for (const Words* list : {&first, &second})
+            for (const std::string& w : *list)
+                if (!has(proved_words, w) && !must_forms.contains(vw::stem(w)) && said_count(w) < min_mentions)
+                    cosmos_rules.push_back(w);
+    };
+    if (under) surface(v.SURFACE_WORDS, v.UNDER_NOT_SEA);
+    if (deep_sea) surface(v.SURFACE_WORDS, v.SUNLIT_WORDS);
+
+    // The said stems, and the people and made things this world must not show.
+    for (const std::string& w : said_words) said_counts.add(vw::stem(w));
+    for (const auto& [w, k] : said_counts) {
+        const long left = human ? k - unsaid.get(w) : k;
+        if (left > 0) literal_counts.add(w, left);
+    }
+    for (std::string& e : vw::world_ban_for(human, space, era, literal_counts, min_mentions, era_word,
+                                            human ? human_by_lists : true)) {
+        const bool pet = has(v.PET_WORDS, e) && (said_counts.get(vw::stem(e)) >= vw::PET_MENTIONS || pet_creature(e));
+        if (pet) continue;
+        if (space && (v.COSMOS_JUDGE_WORDS.contains(e) || (v.COSMOS_THINGS.contains(e) && said_count(e) >= min_mentions)))
+            continue;
+        human_bans.push_back(std::move(e));
     }
 }
 

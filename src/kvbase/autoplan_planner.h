@@ -38,6 +38,7 @@ class Planner {
     void zones_table();       // the scenery zones
     bool rules_apply() const; // the footage rules are made only for a script with a setting or an anchor
     void habitat_rules();     // the footage rules' words: what proves the place, and its habitat searches
+    void ban_lists();         // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
     void chapters_table();    // the chapters
     void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -65,6 +66,10 @@ class Planner {
     static std::string anchored(const Words& words, std::string_view tail);
     // Every word of the text is, by its stem, a creature of the script or of the lexicon.
     bool _creature_thing(std::string_view text) const;
+    // How often the script says the word in any of its forms.
+    long said_count(std::string_view w) const;
+    // Not proved and said, in all its forms, fewer times than the floor (and the mention floor).
+    bool _unnamed(std::string_view w, long floor = 1) const;
 
     // ---- arguments ----
     const std::vector<std::string>& bodies;
@@ -125,6 +130,11 @@ class Planner {
     Words proved_words;  // the place-proving words, cleaned, each once
     Words must, habitat, at_place, bare, lib_names, lib;
     std::string head_;
+    Words bans, creature_signs, scene_said, landform_bans, unsaid_plain, unsaid_cond, except_plain, excepts;
+    Words conditionals, creature_rules, cosmos_rules, human_bans;
+    WordSet must_forms;
+    bool under = false;
+    Counts said_counts, literal_counts;
 
   private:
     void card(long start, long end);

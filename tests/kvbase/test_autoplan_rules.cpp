@@ -1,6 +1,8 @@
 // The footage rules' words: what proves the film's place, what never does, and the habitat searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "kvbase/autoplan_planner.h"
@@ -98,8 +100,88 @@ TEST(AutoplanRules, AScriptWithNoSettingAndNoAnchorHasNoRules) {
 }
 
 TEST(AutoplanRules, ACreatureThingIsOneWhoseEveryWordIsACreature) {
-    Plan run({"The dunes of the Sahara stretch far. Camels cross the dunes.", "The dunes go on."});
-    EXPECT_TRUE(run.p._creature_thing("camels"));
-    EXPECT_FALSE(run.p._creature_thing("camel dunes"));
-    EXPECT_FALSE(run.p._creature_thing(""));
+    Plan run({"Iceland is a land of fire. Puffins nest on the cliffs of Iceland.", "Puffins fly."},
+             Json{{"place", "iceland"}, {"things", {"iceland", "puffin"}}});
+    EXPECT_TRUE(run.p._creature_thing("puffins"));
+    EXPECT_TRUE(run.p._creature_thing("puffin puffins"));
+    EXPECT_FALSE(run.p._creature_thing("puffin cliffs"));
+    EXPECT_TRUE(run.p._creature_thing(""));
+}
+
+bool holds(const L& list, std::string_view w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+TEST(AutoplanRules, TheCosmosBansWhatItNeverNamesAndElsewhereTheFarCosmos) {
+    Plan cosmos({"Mars is red. The rover crosses the crater of Mars. A rocket launches from the moon. The rocket glows.",
+                 "Stars burn in the galaxy. The nebula glows. A comet passes the orbit. Saturn and Jupiter shine in "
+                 "space. The planet turns, the planets turn, the orbit holds. A black hole waits."});
+    cosmos.p.ban_lists();
+    ASSERT_TRUE(cosmos.p.space);
+    const L& c = cosmos.p.cosmos_rules;
+    // A body said twice is named; said once it is not (the body floor is 2), nor its adjective.
+    EXPECT_FALSE(holds(c, "mars"));
+    EXPECT_FALSE(holds(c, "martian"));
+    EXPECT_TRUE(holds(c, "saturn"));
+    EXPECT_TRUE(holds(c, "saturnian"));
+    EXPECT_TRUE(holds(c, "earth"));
+    EXPECT_FALSE(holds(c, "moon"));
+    EXPECT_FALSE(holds(c, "sun"));
+    // The phrase said stays free, its plural is banned; the globe is no cosmos film's ban.
+    EXPECT_FALSE(holds(c, "black hole"));
+    EXPECT_TRUE(holds(c, "black holes"));
+    EXPECT_FALSE(holds(c, "globe"));
+    EXPECT_FALSE(holds(c, "comet"));
+    EXPECT_TRUE(holds(c, "wormhole"));
+    // A cosmos thing said often enough and the judge's cosmos words never stand among the people and things.
+    for (const char* w : {"rocket", "cosmic", "celestial"}) EXPECT_FALSE(holds(cosmos.p.human_bans, w)) << w;
+
+    Plan desert({"The dunes of the Sahara stretch far. The desert sand shifts in the wind. Camels cross the dunes.",
+                 "The desert sand glows at dusk. The dunes of the Sahara go on. The planet is still."});
+    desert.p.ban_lists();
+    const L& d = desert.p.cosmos_rules;
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), "globe");
+    EXPECT_TRUE(holds(d, "planet except sahara dunes desert sand"));
+    EXPECT_TRUE(holds(d, "planets except sahara dunes desert sand"));
+    EXPECT_TRUE(holds(d, "jupiter"));
+    EXPECT_EQ(desert.p.creature_signs, L{"camels"});
+    EXPECT_FALSE(desert.p.under);
+}
+
+TEST(AutoplanRules, TheLibraryLeadsTheZonesAndTheWorldUnderBansTheOpenAir) {
+    Plan lib({"The medina of the old city hums. Lanterns hang in the medina. The souk is loud.",
+              "In the medina the alleys twist. Spices fill the souk."},
+             Json{{"place", "medina"}, {"library", {"Marrakech", "Fez medina"}}, {"title", "Marrakech nights"}});
+    lib.p.ban_lists();
+    EXPECT_TRUE(holds(lib.p.must, "marrakech"));
+    ASSERT_FALSE(lib.p.zones.empty());
+    for (const Json& z : lib.p.zones) {
+        ASSERT_TRUE(z["queries"].is_array());
+        EXPECT_EQ(z["queries"][0], "marrakech medina");
+        EXPECT_EQ(std::count(z["queries"].begin(), z["queries"].end(), Json("marrakech medina")), 1);
+    }
+
+    const L metro = {"The metro hums at night. Trains rush through the tunnels. The station is bright.",
+                     "In the metro, people wait. The tunnels echo. The sky is far above."};
+    Plan under(metro, Json{{"place", "metro"}});
+    under.p.ban_lists();
+    EXPECT_TRUE(under.p.under);
+    EXPECT_TRUE(holds(under.p.cosmos_rules, "underwater"));
+    EXPECT_TRUE(holds(under.p.cosmos_rules, "beach"));
+    EXPECT_FALSE(holds(under.p.cosmos_rules, "sky"));  // said
+    // The comparison is exact: a capitalised word of the world under is no sign of it.
+    Plan capital(metro, Json{{"place", "Catacombs"}});
+    capital.p.ban_lists();
+    EXPECT_EQ(capital.p.read_place.find("Catacombs"), std::string::npos);
+}
+
+TEST(AutoplanRules, APetTheScriptSaysOftenIsNoBan) {
+    const std::string meadow = "The meadow is green. The hills roll on. ";
+    Plan thrice({meadow + "A dog runs. The dog barks. A dog sleeps.", meadow});
+    thrice.p.ban_lists();
+    Plan twice({meadow + "A dog runs. The dog barks.", meadow});
+    twice.p.ban_lists();
+    EXPECT_FALSE(holds(thrice.p.human_bans, "dog"));
+    EXPECT_EQ(holds(twice.p.human_bans, "dog"), holds(kvbase::visual_words::world_ban_for(), "dog"));
 }
