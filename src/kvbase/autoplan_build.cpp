@@ -393,6 +393,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     if (p.rules_apply()) {
         p.habitat_rules();
         p.ban_lists();
+        p.merge_bans();
     }
     p.chapters_table();
     p.kit_table();

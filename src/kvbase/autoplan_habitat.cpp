@@ -53,7 +53,8 @@ void Planner::habitat_rules() {
 
     // The script's words as the reject lists read them, then the anchor.
     for (const std::string& b : bodies)
-        for (std::string& w : vw::fold_compounds(planner_word_matches(lowered(b)))) said_words.push_back(std::move(w));
+        for (std::string& w : vw::fold_compounds(planner_word_matches(lowered(b))))
+            said_words.push_back(std::move(w));
     if (!anchor.empty()) said_words.push_back(anchor);
 
     for (const std::string& w : vw::climate_green(said_words)) never.insert(w);
@@ -63,7 +64,9 @@ void Planner::habitat_rules() {
         never.insert_all(v.COSMOS_FAR);
         never.insert_all(v.GLOBAL_WORDS);
     }
-    auto never_by_stem = [&](const std::string& w) { return never.contains(w) || never.contains(vw::stem(w)); };
+    auto never_by_stem = [&](const std::string& w) {
+        return never.contains(w) || never.contains(vw::stem(w));
+    };
     for (const std::string& w : settings_all)
         if (!vw::generic_for(w, space) && !never_by_stem(w)) placey.push_back(w);
 
@@ -169,7 +172,8 @@ void Planner::habitat_rules() {
     // The habitat searches: the place, its named places and settings at the place, its plain settings.
     if (!human)
         for (const std::string& w : settings_all)
-            if (!v.GENERIC_WORDS.contains(w) && !v.MATERIAL_WORDS.contains(w) && bare.size() < 6) bare.push_back(w);
+            if (!v.GENERIC_WORDS.contains(w) && !v.MATERIAL_WORDS.contains(w) && bare.size() < 6)
+                bare.push_back(w);
     Words at_sources;
     if (!phenomenon.empty()) at_sources.push_back(phenomenon);
     for (const Words& list : {first_of(at_named, 4), built_kinds, first_of(settings_all, 6)})
@@ -274,10 +278,11 @@ void Planner::ban_lists() {
     Words literal = literal_words;
     literal.insert(literal.end(), scene_said.begin(), scene_said.end());
     landform_bans = vw::landform_bans(with_scenes, min_mentions, &literal);
-    std::tie(unsaid_plain, unsaid_cond) = vw::climate_unsaid(said_words, creature_signs, min_mentions, place_signs);
-    std::tie(except_plain, excepts) = vw::place_except(said_words, landform_bans, &literal, min_mentions,
-                                                       proved_words, human ? &placey : nullptr, place_signs,
-                                                       creature_signs);
+    std::tie(unsaid_plain, unsaid_cond) =
+        vw::climate_unsaid(said_words, creature_signs, min_mentions, place_signs);
+    std::tie(except_plain, excepts) =
+        vw::place_except(said_words, landform_bans, &literal, min_mentions, proved_words,
+                         human ? &placey : nullptr, place_signs, creature_signs);
     if (!except_plain.empty() || !excepts.empty()) landform_bans.clear();
 
     // The conditional entries, less those whose banned word is banned plainly or proves the place.
@@ -286,9 +291,9 @@ void Planner::ban_lists() {
         must_forms.insert(vw::stem(w));
     }
     Words candidates = vw::climate_unless(said_words, creature_signs, place_signs);
-    for (const Words& list : {vw::landform_conditionals(said_words, creature_signs, place_signs, min_mentions,
-                                                        &literal),
-                              unsaid_cond, excepts})
+    for (const Words& list :
+         {vw::landform_conditionals(said_words, creature_signs, place_signs, min_mentions, &literal),
+          unsaid_cond, excepts})
         candidates.insert(candidates.end(), list.begin(), list.end());
     for (const std::string& e : candidates) {
         const Words parts = split_ws(e);
@@ -343,14 +348,16 @@ void Planner::ban_lists() {
     if (!space && !deep_earth && !deep_sea) {
         Words scenes;
         for (const auto& [c, s] : read_scenes) scenes.push_back(s);
-        const std::string text = anchor + " " + read_place + " " + join(scenes) + " " + join(first_of(must, 4));
+        const std::string text =
+            anchor + " " + read_place + " " + join(scenes) + " " + join(first_of(must, 4));
         for (const std::string& w : split_ws(text))
             if (v.UNDER_WORDS.contains(w)) under = true;
     }
     auto surface = [&](const Words& first, const Words& second) {
         for (const Words* list : {&first, &second})
             for (const std::string& w : *list)
-                if (!has(proved_words, w) && !must_forms.contains(vw::stem(w)) && said_count(w) < min_mentions)
+                if (!has(proved_words, w) && !must_forms.contains(vw::stem(w)) &&
+                    said_count(w) < min_mentions)
                     cosmos_rules.push_back(w);
     };
     if (under) surface(v.SURFACE_WORDS, v.UNDER_NOT_SEA);
@@ -364,9 +371,11 @@ void Planner::ban_lists() {
     }
     for (std::string& e : vw::world_ban_for(human, space, era, literal_counts, min_mentions, era_word,
                                             human ? human_by_lists : true)) {
-        const bool pet = has(v.PET_WORDS, e) && (said_counts.get(vw::stem(e)) >= vw::PET_MENTIONS || pet_creature(e));
+        const bool pet =
+            has(v.PET_WORDS, e) && (said_counts.get(vw::stem(e)) >= vw::PET_MENTIONS || pet_creature(e));
         if (pet) continue;
-        if (space && (v.COSMOS_JUDGE_WORDS.contains(e) || (v.COSMOS_THINGS.contains(e) && said_count(e) >= min_mentions)))
+        if (space && (v.COSMOS_JUDGE_WORDS.contains(e) ||
+                      (v.COSMOS_THINGS.contains(e) && said_count(e) >= min_mentions)))
             continue;
         human_bans.push_back(std::move(e));
     }

@@ -39,6 +39,7 @@ class Planner {
     bool rules_apply() const; // the footage rules are made only for a script with a setting or an anchor
     void habitat_rules();     // the footage rules' words: what proves the place, and its habitat searches
     void ban_lists();         // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
+    void merge_bans();        // the reject list merged from its pieces, then cleaned
     void chapters_table();    // the chapters
     void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -135,6 +136,7 @@ class Planner {
     WordSet must_forms;
     bool under = false;
     Counts said_counts, literal_counts;
+    Words space_bans, junk_things;
 
   private:
     void card(long start, long end);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kvbase/autoplan_planner.h"
+#include "kvbase/planner_text.h"
 
 namespace ap = kvbase::autoplan;
 using ap::detail::Planner;
@@ -50,7 +51,8 @@ TEST(AutoplanRules, ThePlaceItsProofAndItsHabitatSearches) {
     const std::vector<Case> cases = {
         // Outside the cosmos "earth" and "world" never prove the place; the settings are searched at it.
         {"desert",
-         {"The dunes of the Sahara stretch far. The desert sand shifts under the earth's wind. Camels cross the dunes.",
+         {"The dunes of the Sahara stretch far. The desert sand shifts under the earth's wind. Camels cross "
+          "the dunes.",
           "The desert sand glows at dusk. The dunes of the Sahara go on. The world is still."},
          nullptr,
          {"sahara", "dunes", "desert", "sand"},
@@ -58,7 +60,8 @@ TEST(AutoplanRules, ThePlaceItsProofAndItsHabitatSearches) {
          {}},
         // A reading of this very place: only the anchor and its things prove it, and never a creature.
         {"reading",
-         {"Iceland is a land of fire. A geyser rises near the glacier of Iceland. Puffins nest on the cliffs.",
+         {"Iceland is a land of fire. A geyser rises near the glacier of Iceland. Puffins nest on the "
+          "cliffs.",
           "The glacier of Iceland melts slowly. The geyser sleeps. Puffins fly."},
          Json{{"place", "iceland"}, {"things", {"iceland", "geyser", "puffin", "glacier"}}},
          {"iceland", "geyser", "glacier"},
@@ -70,8 +73,8 @@ TEST(AutoplanRules, ThePlaceItsProofAndItsHabitatSearches) {
           "On the seafloor of the ocean, the trench holds strange fish. The abyss is silent."},
          nullptr,
          {"abyss", "trench", "seafloor", "deep sea", "seabed", "underwater"},
-         {"abyss", "deep sea", "seabed", "seafloor", "ocean abyss", "trench abyss", "sea abyss", "seafloor abyss",
-          "trench", "underwater"},
+         {"abyss", "deep sea", "seabed", "seafloor", "ocean abyss", "trench abyss", "sea abyss",
+          "seafloor abyss", "trench", "underwater"},
          {}},
         // The library names the title keeps, at the anchor's head word, lead the searches.
         {"library",
@@ -88,13 +91,15 @@ TEST(AutoplanRules, ThePlaceItsProofAndItsHabitatSearches) {
         EXPECT_EQ(run.p.must, c.must) << c.name << ": " << dump(run.p.must);
         EXPECT_EQ(run.p.habitat, c.habitat) << c.name << ": " << dump(run.p.habitat);
         EXPECT_EQ(run.p.lib, c.lib) << c.name;
-        for (const char* w : {"earth", "world", "globe"}) EXPECT_TRUE(run.p.never.contains(w)) << c.name << " " << w;
+        for (const char* w : {"earth", "world", "globe"})
+            EXPECT_TRUE(run.p.never.contains(w)) << c.name << " " << w;
         EXPECT_EQ(run.p.proved_words.front(), run.p.anchor) << c.name;
     }
 }
 
 TEST(AutoplanRules, AScriptWithNoSettingAndNoAnchorHasNoRules) {
-    Plan run({"He thinks about numbers all day. She counts them slowly.", "They add and subtract and argue."});
+    Plan run(
+        {"He thinks about numbers all day. She counts them slowly.", "They add and subtract and argue."});
     EXPECT_FALSE(run.p.rules_apply());
     EXPECT_TRUE(run.p.must.empty());
 }
@@ -113,9 +118,11 @@ bool holds(const L& list, std::string_view w) {
 }
 
 TEST(AutoplanRules, TheCosmosBansWhatItNeverNamesAndElsewhereTheFarCosmos) {
-    Plan cosmos({"Mars is red. The rover crosses the crater of Mars. A rocket launches from the moon. The rocket glows.",
-                 "Stars burn in the galaxy. The nebula glows. A comet passes the orbit. Saturn and Jupiter shine in "
-                 "space. The planet turns, the planets turn, the orbit holds. A black hole waits."});
+    Plan cosmos(
+        {"Mars is red. The rover crosses the crater of Mars. A rocket launches from the moon. The rocket "
+         "glows.",
+         "Stars burn in the galaxy. The nebula glows. A comet passes the orbit. Saturn and Jupiter shine in "
+         "space. The planet turns, the planets turn, the orbit holds. A black hole waits."});
     cosmos.p.ban_lists();
     ASSERT_TRUE(cosmos.p.space);
     const L& c = cosmos.p.cosmos_rules;
@@ -136,8 +143,9 @@ TEST(AutoplanRules, TheCosmosBansWhatItNeverNamesAndElsewhereTheFarCosmos) {
     // A cosmos thing said often enough and the judge's cosmos words never stand among the people and things.
     for (const char* w : {"rocket", "cosmic", "celestial"}) EXPECT_FALSE(holds(cosmos.p.human_bans, w)) << w;
 
-    Plan desert({"The dunes of the Sahara stretch far. The desert sand shifts in the wind. Camels cross the dunes.",
-                 "The desert sand glows at dusk. The dunes of the Sahara go on. The planet is still."});
+    Plan desert(
+        {"The dunes of the Sahara stretch far. The desert sand shifts in the wind. Camels cross the dunes.",
+         "The desert sand glows at dusk. The dunes of the Sahara go on. The planet is still."});
     desert.p.ban_lists();
     const L& d = desert.p.cosmos_rules;
     ASSERT_FALSE(d.empty());
@@ -150,9 +158,10 @@ TEST(AutoplanRules, TheCosmosBansWhatItNeverNamesAndElsewhereTheFarCosmos) {
 }
 
 TEST(AutoplanRules, TheLibraryLeadsTheZonesAndTheWorldUnderBansTheOpenAir) {
-    Plan lib({"The medina of the old city hums. Lanterns hang in the medina. The souk is loud.",
-              "In the medina the alleys twist. Spices fill the souk."},
-             Json{{"place", "medina"}, {"library", {"Marrakech", "Fez medina"}}, {"title", "Marrakech nights"}});
+    Plan lib(
+        {"The medina of the old city hums. Lanterns hang in the medina. The souk is loud.",
+         "In the medina the alleys twist. Spices fill the souk."},
+        Json{{"place", "medina"}, {"library", {"Marrakech", "Fez medina"}}, {"title", "Marrakech nights"}});
     lib.p.ban_lists();
     EXPECT_TRUE(holds(lib.p.must, "marrakech"));
     ASSERT_FALSE(lib.p.zones.empty());
@@ -184,4 +193,71 @@ TEST(AutoplanRules, APetTheScriptSaysOftenIsNoBan) {
     twice.p.ban_lists();
     EXPECT_FALSE(holds(thrice.p.human_bans, "dog"));
     EXPECT_EQ(holds(twice.p.human_bans, "dog"), holds(kvbase::visual_words::world_ban_for(), "dog"));
+}
+
+namespace {
+
+// The four entry forms: a plain word, a phrase, "<word> unless <signs>", "<word> except <signs>".
+bool entry_form(const std::string& e) {
+    const L parts = kvbase::planner_text::split_ws(e);
+    if (kvbase::planner_text::join(parts) != e) return false;
+    if (parts.empty()) return false;
+    for (const std::string& w : parts)
+        for (char ch : w)
+            if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '@' || ch == '\'' ||
+                  ch == '-'))
+                return false;
+    if (parts.size() >= 3 && (parts[1] == "unless" || parts[1] == "except")) return true;
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const std::string& w) { return w == "unless" || w == "except" || w[0] == '@'; });
+}
+
+Planner& merged(Plan& run) {
+    run.p.ban_lists();
+    run.p.merge_bans();
+    return run.p;
+}
+
+}  // namespace
+
+TEST(AutoplanRules, TheMergedRejectListHoldsEachEntryOnceInItsFormAndNeverAProvedWord) {
+    const std::vector<std::pair<L, Json>> runs = {
+        {{"The dunes of the Sahara stretch far. The desert sand shifts in the wind. Camels cross the dunes.",
+          "The desert sand glows at dusk. The dunes of the Sahara go on. The planet is still."},
+         nullptr},
+        {{"Mars is red. The rover crosses the crater of Mars. A rocket launches. The rocket glows.",
+          "Stars burn in the galaxy. The nebula glows. A comet passes the orbit. The planet turns."},
+         nullptr},
+        {{"Rome was built in a day. The Forum of Rome was busy. Romans walked the Forum.",
+          "The emperor ruled Rome from the palace. Temples stood in Rome. A cat slept on the steps."},
+         Json{{"place", "rome"}, {"pets", {"cat"}}}},
+        {{"The deep sea is dark. Anglerfish glow in the abyss of the deep ocean. The trench is cold water.",
+          "On the seafloor of the ocean, the trench holds strange fish. The abyss is silent."},
+         nullptr},
+    };
+    for (const auto& [b, r] : runs) {
+        Plan run(b, r);
+        const Planner& p = merged(run);
+        ASSERT_FALSE(p.bans.empty());
+        for (std::size_t i = 0; i < p.bans.size(); ++i) {
+            EXPECT_TRUE(entry_form(p.bans[i])) << p.anchor << ": [" << p.bans[i] << "]";
+            EXPECT_EQ(std::count(p.bans.begin(), p.bans.end(), p.bans[i]), 1) << p.bans[i];
+        }
+        for (const std::string& w : p.proved_words) EXPECT_FALSE(holds(p.bans, w)) << p.anchor << ": " << w;
+        if (p.deep_sea) {
+            for (const std::string& e : p.bans) EXPECT_NE(e.substr(0, e.find(' ')), "water") << e;
+        }
+    }
+}
+
+TEST(AutoplanRules, AHumanFilmNeverBansItsCardsWordsPlainlyNorItsPets) {
+    Plan run(
+        {"Rome was built in a day. The Forum of Rome was busy. Romans walked the Forum. A cat slept there.",
+         "The emperor ruled Rome from the palace. Temples stood in Rome. The cat and the cat and cats."},
+        Json{{"place", "rome"}});
+    const Planner& p = merged(run);
+    ASSERT_TRUE(p.human);
+    for (const Json& span : p.spans)
+        for (const std::string& w : kvbase::planner_text::split_ws(span.value("name", "")))
+            EXPECT_FALSE(holds(p.bans, w)) << w;
 }
