@@ -173,4 +173,122 @@ void Planner::merge_bans() {
     }
 }
 
+void Planner::frees_and_hour() {
+    const vw::Vocabulary& v = vw::vocabulary();
+    auto headed = [&](std::string_view w) {
+        return std::any_of(bans.begin(), bans.end(),
+                           [&](const std::string& e) { return first_word(e) == w; });
+    };
+
+    // The film's own land, its demonym and the way it rides are never banned.
+    Json scenes = Json::object();
+    for (const auto& [c, s] : read_scenes_raw) scenes[std::to_string(c)] = s;
+    ridden = ridden_of(scenes, bodies);
+    WordSet own_names;
+    for (const std::string& w : vw::title_lands(topic)) own_names.insert(w);
+    own_names.merge(vw::ridden_way(ridden));
+    if (!own_names.empty())
+        std::erase_if(bans, [&](const std::string& e) { return own_names.contains(first_word(e)); });
+
+    const bool past_title = vw::title_past(topic);
+    if (past_title) {
+        WordSet said_now;
+        for (const std::string& w : said_words) said_now.insert(lowered(w));
+        for (const std::string& w : v.PAST_UNFREED)
+            if (!said_now.contains(w) && !headed(w)) bans.push_back(w);
+    }
+    if (!space && !deep_earth && !deep_sea)
+        for (const std::string& w : vw::other_lands(topic, said_words))
+            if (!headed(w)) bans.push_back(w);
+
+    if (!(human && human_by_lists))
+        for (const std::string& w : v.PEOPLE_WORDS)
+            if (has(bans, w)) people_words.push_back(w);
+    Words families;
+    for (const Json& span : spans) {
+        const std::string a = text_at(span, "apart");
+        if (!a.empty()) families.push_back(a);
+    }
+    apart_signs = vw::apart_signs(families);
+    if (human && !past_title) built_words = vw::built_words_of(bans);
+    hour = vw::title_hour(topic);
+
+    // A film set at an hour searches its zones and cards at that hour.
+    if (hour.empty() || anchor.empty() || space || deep_earth || deep_sea || under ||
+        vw::underwater_place(read_place, read_things))
+        return;
+    const std::string at_hour = anchor + " at " + hour;
+    for (Json& z : zones) {
+        Json queries = z.contains("queries") && z["queries"].is_array() ? z["queries"] : Json::array();
+        if (std::find(queries.begin(), queries.end(), Json(at_hour)) != queries.end()) continue;
+        queries.push_back(at_hour);
+        z["queries"] = std::move(queries);
+    }
+    WordSet shot_qs;
+    const Json& shots = field(reading, "shots");
+    if (shots.is_object())
+        for (const auto& [k, shot] : shots.items()) {
+            (void)k;
+            const std::string s = text_at(shot, "search");
+            if (!s.empty()) shot_qs.insert(s);
+        }
+    const std::string at_hour_ = " at " + hour;
+    for (Json& sp : spans) {
+        if (!text_at(sp, "apart").empty() || (sp.contains("pictured") && sp["pictured"] == true) || deep_past)
+            continue;
+        Words qs;
+        if (sp.contains("queries") && sp["queries"].is_array())
+            for (const Json& q : sp["queries"])
+                if (q.is_string() && !q.get<std::string>().empty()) qs.push_back(q.get<std::string>());
+        Json pas = sp.contains("passages") && sp["passages"].is_object() ? sp["passages"] : Json::object();
+        Json* sen_map = sp.contains("sentences") && sp["sentences"].is_object() ? &sp["sentences"] : nullptr;
+        Words twins;
+        for (std::size_t i = 0; i < qs.size() && i < 2; ++i) {
+            const std::string& q = qs[i];
+            const std::string t = q + at_hour_;
+            if (q.find(at_hour_) != std::string::npos || has(qs, t) || has(twins, t) || shot_qs.contains(q))
+                continue;
+            twins.push_back(t);
+            if (pas.contains(q)) pas[t] = pas[q];
+            if (sen_map != nullptr && sen_map->contains(q)) (*sen_map)[t] = (*sen_map)[q];
+        }
+        if (!twins.empty()) {
+            Words all = qs;
+            all.insert(all.end(), twins.begin(), twins.end());
+            sp["queries"] = all;
+            if (sp.contains("passages") && !sp["passages"].is_null()) sp["passages"] = pas;
+        }
+        sen_map = sp.contains("sentences") && sp["sentences"].is_object() ? &sp["sentences"] : nullptr;
+        if (sen_map == nullptr || sen_map->empty()) continue;
+        const Words first_two(qs.begin(),
+                              qs.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, qs.size())));
+        Words now;
+        for (const Json& q : sp["queries"])
+            now.push_back(q.is_string() ? q.get<std::string>() : std::string());
+        Words new_q;
+        for (const std::string& q : now) {
+            if (!sen_map->contains(q) || has(first_two, q) || q.find(at_hour_) != std::string::npos ||
+                shot_qs.contains(q)) {
+                new_q.push_back(q);
+                continue;
+            }
+            const std::string t = q + at_hour_;
+            if (has(now, t) || has(new_q, t)) {
+                new_q.push_back(q);
+                continue;
+            }
+            Json list = (*sen_map)[q];
+            sen_map->erase(q);
+            (*sen_map)[t] = std::move(list);
+            if (sp.contains("passages") && sp["passages"].is_object() && sp["passages"].contains(q)) {
+                Json plist = sp["passages"][q];
+                sp["passages"].erase(q);
+                sp["passages"][t] = std::move(plist);
+            }
+            new_q.push_back(t);
+        }
+        sp["queries"] = new_q;
+    }
+}
+
 }  // namespace kvbase::autoplan::detail

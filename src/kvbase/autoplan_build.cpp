@@ -394,6 +394,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
         p.habitat_rules();
         p.ban_lists();
         p.merge_bans();
+        p.frees_and_hour();
     }
     p.chapters_table();
     p.kit_table();

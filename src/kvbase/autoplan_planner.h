@@ -3,6 +3,7 @@
 // values in their fixed order and the rules read them as they stand when called, so nothing is shared between
 // two plans and each may run on its own thread. Private to the planner and its tests.
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,7 @@ class Planner {
     void habitat_rules();     // the footage rules' words: what proves the place, and its habitat searches
     void ban_lists();         // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
     void merge_bans();        // the reject list merged from its pieces, then cleaned
+    void frees_and_hour();    // the film's own names freed, the lands it is not, its people, and its hour
     void chapters_table();    // the chapters
     void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -137,6 +139,9 @@ class Planner {
     bool under = false;
     Counts said_counts, literal_counts;
     Words space_bans, junk_things;
+    Words people_words, built_words, ridden;
+    std::map<std::string, Words> apart_signs;
+    std::string hour;
 
   private:
     void card(long start, long end);

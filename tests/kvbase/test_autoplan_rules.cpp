@@ -261,3 +261,66 @@ TEST(AutoplanRules, AHumanFilmNeverBansItsCardsWordsPlainlyNorItsPets) {
         for (const std::string& w : kvbase::planner_text::split_ws(span.value("name", "")))
             EXPECT_FALSE(holds(p.bans, w)) << w;
 }
+
+TEST(AutoplanRules, AFilmAtAnHourSearchesItsZonesAndCardsAtThatHour) {
+    const L kyoto = {
+        "Kyoto glows after dark. Lanterns light the temples of Kyoto. The river runs past the shrine.",
+        "The old streets of Kyoto are quiet. A temple bell rings over Kyoto. Lanterns sway.",
+        "Kyoto sleeps under the moon. The shrine gates stand red. The river shines."};
+    Plan night(kyoto, nullptr, "Kyoto at night");
+    merged(night).frees_and_hour();
+    const Planner& p = night.p;
+    ASSERT_EQ(p.hour, "night");
+    ASSERT_FALSE(p.anchor.empty());
+    const std::string at_hour = p.anchor + " at night";
+    for (const Json& z : p.zones) EXPECT_EQ(z["queries"].back(), at_hour) << z.dump();
+    for (const Json& sp : p.spans) {
+        if (sp["pictured"] == true || !sp["apart"].get<std::string>().empty()) continue;
+        const Json& q = sp["queries"];
+        ASSERT_GE(q.size(), 2U) << sp.dump();
+        // The first two searches gain their twins at the end, in order, unless they are at the hour already.
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string s = q[i];
+            if (s.find(" at night") != std::string::npos) continue;
+            EXPECT_NE(std::find(q.begin(), q.end(), Json(s + " at night")), q.end()) << sp.dump();
+        }
+    }
+
+    Plan plain(kyoto, nullptr, "Kyoto");
+    const Json zones_before = plain.p.zones;
+    const Json spans_before = plain.p.spans;
+    merged(plain).frees_and_hour();
+    EXPECT_EQ(plain.p.hour, "");
+    EXPECT_EQ(plain.p.zones, zones_before);
+    EXPECT_EQ(plain.p.spans, spans_before);
+}
+
+TEST(AutoplanRules, TheTwinPassRekeysASentenceMapAndLeavesApartAndPicturedCards) {
+    Plan night(
+        {"Kyoto glows after dark. Lanterns light the temples of Kyoto.", "The river of Kyoto runs on."},
+        nullptr, "Kyoto at night");
+    Planner& p = night.p;
+    merged(night);
+    Json card = {{"name", "lanterns"},
+                 {"queries", {"lanterns kyoto", "", "temples kyoto", "river kyoto"}},
+                 {"pictured", false},
+                 {"apart", ""},
+                 {"passages", {{"lanterns kyoto", {1}}, {"river kyoto", {2}}}},
+                 {"sentences", {{"river kyoto", {"The river of Kyoto runs on."}}}}};
+    Json apart = card;
+    apart["apart"] = "interior";
+    Json pictured = card;
+    pictured["pictured"] = true;
+    p.spans = Json::array({card, apart, pictured});
+    p.frees_and_hour();
+    ASSERT_FALSE(p.anchor.empty());
+    const Json& got = p.spans[0];
+    EXPECT_EQ(got["queries"], Json({"lanterns kyoto", "temples kyoto", "river kyoto at night",
+                                    "lanterns kyoto at night", "temples kyoto at night"}));
+    // The re-keyed search goes last in its maps.
+    EXPECT_EQ(got["passages"].dump(),
+              R"({"lanterns kyoto":[1],"lanterns kyoto at night":[1],"river kyoto at night":[2]})");
+    EXPECT_EQ(got["sentences"].dump(), R"({"river kyoto at night":["The river of Kyoto runs on."]})");
+    EXPECT_EQ(p.spans[1], apart);
+    EXPECT_EQ(p.spans[2], pictured);
+}
