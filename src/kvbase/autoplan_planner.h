@@ -42,6 +42,7 @@ class Planner {
     void ban_lists();         // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
     void merge_bans();        // the reject list merged from its pieces, then cleaned
     void frees_and_hour();    // the film's own names freed, the lands it is not, its people, and its hour
+    void rules_record();      // the footage rules record, its keys in their fixed order
     void chapters_table();    // the chapters
     void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -142,6 +143,7 @@ class Planner {
     Words people_words, built_words, ridden;
     std::map<std::string, Words> apart_signs;
     std::string hour;
+    Json footage_rules = Json::object();  // empty: the film has no footage rules
 
   private:
     void card(long start, long end);

@@ -44,6 +44,7 @@ G::Package planned(const L& parts, const std::string& genre, Json* tables_out = 
     pkg.zones = t["zones"];
     pkg.chapters = t["chapters"];
     pkg.kit = t["kit"];
+    if (t.contains("footage_rules")) pkg.footage_rules = t["footage_rules"];
     pkg.topic = "a beech wood";
     pkg.number = 1;
     pkg.genre = genre;
@@ -66,13 +67,19 @@ TEST(AutoplanTables, TheDemoScriptPassesEveryGate) {
     G::Package pkg = planned(parts, "demo_short", &t);
     L keys;
     for (const auto& [k, v] : t.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (L{"spans", "zones", "chapters", "kit"}));
+    EXPECT_EQ(keys, (L{"spans", "zones", "chapters", "kit", "footage_rules"}));
+    L rule_keys;
+    for (const auto& [k, v] : t["footage_rules"].items()) rule_keys.push_back(k);
+    EXPECT_EQ(rule_keys, (L{"ban_words", "scenery_must", "extra_scenery", "habitat_terms", "people_words",
+                            "general_scene", "creature_words", "pixabay_categories"}));
     L span_keys;
     for (const auto& [k, v] : t["spans"][0].items()) span_keys.push_back(k);
     EXPECT_EQ(span_keys, (L{"start", "name", "footage", "queries", "ambient", "people", "categories", "pictured",
                             "apart", "passages", "sentences"}));
     G::Shape s = shape_for("demo_short", 12);
     EXPECT_EQ(failed(G::run_all(pkg, s)), "");
+    const G::GateResult rules = G::gate_footage_rules(t["footage_rules"], s);
+    EXPECT_TRUE(rules.ok) << rules.message;
 }
 
 TEST(AutoplanTables, NoChunksIsRefused) {
