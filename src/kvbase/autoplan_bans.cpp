@@ -5,7 +5,6 @@
 
 #include "kvbase/autoplan_planner.h"
 #include "kvbase/planner_text.h"
-#include "kvbase/write_prompts.h"
 
 namespace kvbase::autoplan::detail {
 
@@ -290,76 +289,6 @@ void Planner::frees_and_hour() {
         }
         sp["queries"] = new_q;
     }
-}
-
-void Planner::rules_record() {
-    const vw::Vocabulary& v = vw::vocabulary();
-    Words scenes;
-    for (const auto& [c, s] : read_scenes) scenes.push_back(s);
-    Words first_must(must.begin(),
-                     must.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, must.size())));
-    const Words place_text =
-        split_ws(anchor + " " + read_place + " " + join(scenes) + " " + join(first_must));
-    const bool night_film = (hour == "night" || hour == "dusk") && !anchor.empty() && !space && !deep_earth &&
-                            !deep_sea && !under && !vw::underwater_place(read_place, read_things);
-
-    // The general scene: the open air's moods the script says at least once, its figures of speech not
-    // counted.
-    Counts literal_stems;
-    for (const std::string& w : literal_words) literal_stems.add(vw::stem(w));
-    const bool outdoors = !human && !space && !deep_earth && !deep_sea &&
-                          std::none_of(place_text.begin(), place_text.end(),
-                                       [&](const std::string& w) { return v.UNDER_WORDS.contains(w); });
-    const Words general = vw::general_scene(
-        [&](std::string_view w) { return vw::_mentions(literal_stems, vw::_forms_of(w), 1) >= 1; }, outdoors);
-
-    // The creature words: every page form of the creature signs and of the film's pets.
-    Words creatures = creature_signs;
-    for (const std::string& pet : read_pets(reading != nullptr ? *reading : Json(), join(bodies)))
-        if (!has(creature_signs, pet)) creatures.push_back(pet);
-    Words creature_words = vw::creature_forms(creatures);
-    for (const std::string& c : creature_signs)
-        if (compound_form.contains(c))
-            for (std::string& f : vw::compound_page_forms(c, bodies)) creature_words.push_back(std::move(f));
-
-    Words cat_words;
-    for (const auto& [w, k] : whole)
-        if (!cosmos_far(w))
-            for (long i = 0; i < k; ++i) cat_words.push_back(w);
-    Words shelves;
-    const Json& shelf = field(reading, "shelves");
-    if (shelf.is_array())
-        for (const Json& s : shelf) shelves.push_back(write_prompts::text_of(s));
-    const Words extra = space ? Words{"science", "backgrounds"} : Words{};
-    const Words categories = vw::pixabay_categories(cat_words, creatures_all, vw::PIXABAY_CATEGORY_LIMIT,
-                                                    vw::PIXABAY_CATEGORY_MIN_WORDS, extra,
-                                                    vw::PIXABAY_CATEGORY_SHARE, read_world, shelves);
-
-    Json r = Json::object();
-    r["ban_words"] = bans;
-    r["scenery_must"] = must;
-    r["extra_scenery"] = Json::array();
-    r["habitat_terms"] = habitat;
-    r["people_words"] = people_words;
-    if (!apart_signs.empty()) {
-        Json signs = Json::object();
-        for (const auto& [family, words] : apart_signs) signs[family] = words;
-        r["apart_signs"] = std::move(signs);
-    }
-    if (!built_words.empty()) r["built_words"] = built_words;
-    if (!ridden.empty()) r["ridden"] = ridden;
-    if (!lib_names.empty()) r["library"] = lib_names;
-    if (night_film) r["hour"] = hour;
-    const char* world = space        ? "cosmos"
-                        : deep_earth ? "deep earth"
-                        : deep_sea   ? "deep sea"
-                        : under      ? "under"
-                                     : nullptr;
-    if (world != nullptr) r["world"] = world;
-    r["general_scene"] = general;
-    r["creature_words"] = creature_words;
-    r["pixabay_categories"] = categories;
-    footage_rules = std::move(r);
 }
 
 }  // namespace kvbase::autoplan::detail
