@@ -121,6 +121,18 @@ echo "demo: episode clips 1 again - the passages read before are kept"
 clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
+echo "demo: the write step for a finished script - episode 2's whole narration pasted once, its tables made from it"
+made="$("$episode" new "The Salt Marsh at Dusk" --genre demo_short --config "$cfg")"
+printf '%s\n' "$made" | head -n 1
+number="$(printf '%s\n' "$made" | sed -n 's/^episode \([0-9]*\): made .*/\1/p' | head -n 1)"
+ep_dir="$(printf '%s\n' "$made" | sed -n 's/^episode [0-9]*: made //p' | head -n 1)"
+echo "demo: pasting samples/demo/script.txt below the header of: $ep_dir/NARRATION SCRIPT.txt"
+cat "$root/samples/demo/script.txt" >>"$ep_dir/NARRATION SCRIPT.txt"
+"$episode" write "$number" --config "$cfg"
+echo
+echo "demo: episode build $number - the build factory installs it"
+"$episode" build "$number" --config "$cfg"
+echo
 if [ "$code" -ne 0 ]; then
   echo "demo: stopped here: the run stopped at the recorder, the first toolkit program that is not built"
   echo "demo: yet (see above); the footage, the film and its checks come after it."

@@ -25,7 +25,8 @@ void run(benchmark::State& state, const kvbase::autoplan::Json* reading) {
     const std::vector<std::string>& bodies = kvbench::planner_script();
     const auto shape = sleep_shape(static_cast<long long>(bodies.size()));
     for (auto _ : state) {
-        auto tables = kvbase::autoplan::build_tables(bodies, shape, kvbench::READING_TOPIC, 1, 171.0, reading);
+        auto tables =
+            kvbase::autoplan::build_tables(bodies, shape, kvbench::READING_TOPIC, 1, 171.0, reading);
         benchmark::DoNotOptimize(tables);
     }
 }

@@ -66,8 +66,8 @@ bool is_season_or_hour(std::string_view w) {
 
 }  // namespace
 
-Planner::Planner(const std::vector<std::string>& bodies_, const write_gates::Shape& shape_, std::string_view topic_,
-                 long number_, double wpm_, const Json* reading_)
+Planner::Planner(const std::vector<std::string>& bodies_, const write_gates::Shape& shape_,
+                 std::string_view topic_, long number_, double wpm_, const Json* reading_)
     : bodies(bodies_),
       shape(shape_),
       topic(topic_),
@@ -130,13 +130,15 @@ void Planner::read_values() {
         for (std::size_t i = 2; i < toks.size(); ++i) {
             const std::string low = lowered(toks[i]);
             if (toks[i].empty()) continue;
-            const bool same = low == read_place || without_trailing_s(low) == place_bare || vw::stem(low) == place_stem;
+            const bool same =
+                low == read_place || without_trailing_s(low) == place_bare || vw::stem(low) == place_stem;
             if (!same || vw::generic_for(low, false)) continue;
             Words run;
             for (std::size_t j = i - 1; j >= 1 && run.size() < 2; --j) {
                 const std::string& t = toks[j];
                 const std::string tl = lowered(t);
-                if (t.empty() || !(t[0] >= 'A' && t[0] <= 'Z') || tl == "the" || tl == "a" || tl == "an") break;
+                if (t.empty() || !(t[0] >= 'A' && t[0] <= 'Z') || tl == "the" || tl == "a" || tl == "an")
+                    break;
                 run.insert(run.begin(), tl);
             }
             if (!run.empty()) {
@@ -247,7 +249,8 @@ void Planner::script_character() {
                 }
         if (made_words.size() >= 3) human = true;
     }
-    cosmos_here = vw::cosmos_place(read_place) || (!named_place.empty() && v.COSMOS_FAR.contains(named_place));
+    cosmos_here =
+        vw::cosmos_place(read_place) || (!named_place.empty() && v.COSMOS_FAR.contains(named_place));
     if (cosmos_here && human && !human_by_lists) human = false;
 
     if (!human) {
@@ -256,14 +259,16 @@ void Planner::script_character() {
             for (long i = 0; i < k; ++i) every.push_back(w);
         space = vw::space_topic(every) || cosmos_here;
     }
-    if (!read_phrases.empty()) read_phrases = searches::clean_phrases(read_phrases, searches::said_set(bodies), space);
+    if (!read_phrases.empty())
+        read_phrases = searches::clean_phrases(read_phrases, searches::said_set(bodies), space);
 
     era = human ? vw::era_of(bodies, min_mentions) : std::string();
     deep_past = vw::extinct_topic(bodies, min_mentions);
     deep_earth = !human && vw::deep_earth_topic(bodies, min_mentions);
     deep_sea = !(human || space || deep_earth) && vw::deep_sea_topic(bodies, min_mentions);
 
-    qualified = deep_past ? vw::qualified_creatures(bodies, min_mentions) : vw::dead_creatures(bodies, min_mentions);
+    qualified =
+        deep_past ? vw::qualified_creatures(bodies, min_mentions) : vw::dead_creatures(bodies, min_mentions);
     compounds = deep_past || !qualified.empty();
     if (human) emblems = vw::emblem_creatures(bodies, min_mentions);
     if (human || space) gaskets = vw::gasket_creatures(bodies, min_mentions);
@@ -287,7 +292,8 @@ void Planner::script_character() {
             unsaid.add(s, stem_total.get(s));
         }
         for (std::string base : {"cat", "dog"})
-            if (stem_total.get(base) + stem_total.get(base + "s") >= vw::PET_MENTIONS) pet_creatures.insert(base);
+            if (stem_total.get(base) + stem_total.get(base + "s") >= vw::PET_MENTIONS)
+                pet_creatures.insert(base);
     }
     pet_creatures.merge(read_pets(reading != nullptr ? *reading : Json(), joined));
 
@@ -326,7 +332,8 @@ bool Planner::cosmos_far(std::string_view w) const {
 }
 
 bool Planner::pet_creature(std::string_view w) const {
-    return pet_creatures.contains(w) || (ends_with(w, "s") && pet_creatures.contains(w.substr(0, w.size() - 1)));
+    return pet_creatures.contains(w) ||
+           (ends_with(w, "s") && pet_creatures.contains(w.substr(0, w.size() - 1)));
 }
 
 std::string Planner::stem_of(std::string_view w) const {
@@ -355,14 +362,16 @@ std::string Planner::vclass_of(std::string_view w) const {
     const std::string s = vw::stem(w);
     if (deep_past && said_enough(w)) {
         const bool person = vw::is_deep_past_person(w, hunt);
-        if (person || (vw::is_extinct(w) && extinct_said.get(s) >= min_mentions)) return person ? "human" : "creature";
+        if (person || (vw::is_extinct(w) && extinct_said.get(s) >= min_mentions))
+            return person ? "human" : "creature";
     }
     if (cosmos_far(w)) return "";
     if (deep_earth && said_enough(w) && vw::is_deep_earth(w)) return "interior";
     if (proper_set.contains(w)) return "proper";
     if (human && (vw::is_human_word(w) || emblems.contains(s)) && said_literally(w))
         return vw::is_furniture(w) ? "furniture" : "human";
-    if (space && said_enough(w) && (v.COSMOS_SETTLED.contains(w) || v.COSMOS_SETTLED.contains(s))) return "human";
+    if (space && said_enough(w) && (v.COSMOS_SETTLED.contains(w) || v.COSMOS_SETTLED.contains(s)))
+        return "human";
     if (made_subject(w)) return "human";
     if (pet_creature(w) && said_enough(w)) return "creature";
     const std::string cls(vw::visual_class(w));
@@ -380,8 +389,8 @@ using planner_text::az_runs;
 using planner_text::lowered;
 using write_prompts::text_of;
 
-Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
-                  long number, double wpm, const Json* reading) {
+Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape,
+                  std::string_view topic, long number, double wpm, const Json* reading) {
     if (bodies.empty()) throw std::invalid_argument("no chunks");
     detail::Planner p(bodies, shape, topic, number, wpm, reading);
     p.read_values();
@@ -400,13 +409,10 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     p.chapters_table();
     p.kit_table();
 
-    // Every sentence of the script gets one search.
-    static const Json no_shots = Json::object();
-    const Json* shots = &no_shots;
+    // Every sentence of the script gets one search; the model's own search of each sentence is the
+    // planner's index of the reading's "shots" (empty without a reading).
     std::string off_text;
     if (p.reading != nullptr) {
-        const Json& s = detail::field(p.reading, "shots");
-        if (s.is_object() && !s.empty()) shots = &s;
         off_text = detail::field_text(p.reading, "place");
         const Json& lib = detail::field(p.reading, "library");
         if (lib.is_array())
@@ -420,7 +426,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
             order.push_back(std::move(s));
         }
     const WordSet off(az_runs(lowered(off_text)));
-    one_search_a_sentence(p.spans, *shots, order, off, chunks);
+    one_search_a_sentence(p.spans, p.sentence_shots, order, off, chunks);
 
     Json out = Json::object();
     out["spans"] = std::move(p.spans);

@@ -36,7 +36,8 @@ void Planner::cards() {
     const vw::Vocabulary& v = vw::vocabulary();
     // The reading's place takes the anchor.
     if (!read_place.empty() && (!space || read_place == named_place) && !stop.count(read_place) &&
-        !vw::generic_for(read_place, space) && !v.MATERIAL_WORDS.contains(read_place) && read_place.size() >= 3) {
+        !vw::generic_for(read_place, space) && !v.MATERIAL_WORDS.contains(read_place) &&
+        read_place.size() >= 3) {
         if (anchor != read_place) {
             if (!anchor.empty()) anchor2 = anchor;
             anchor = read_place;
@@ -84,7 +85,8 @@ void Planner::card(long start, long end) {
         Words rest, special;
         for (const std::string& t : terms) {
             const std::string h = head_of(t);
-            if (!has(read, t) && (!vclass(h).empty() || proper_set.contains(t) || seen_by_model(h))) rest.push_back(t);
+            if (!has(read, t) && (!vclass(h).empty() || proper_set.contains(t) || seen_by_model(h)))
+                rest.push_back(t);
             const std::string cls = vclass(h);
             if (cls == "creature" || cls == "interior" ||
                 (deep_past && (vw::is_extinct(h) || vw::is_deep_past_person(h, hunt))) ||
@@ -116,8 +118,8 @@ void Planner::card(long start, long end) {
         std::stable_sort(words.begin(), words.end(),
                          [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
         for (const std::string& w : words)
-            if (w.size() >= 3 && !stop.count(w) && !searches::is_act(w) && !cosmos_far(w) && !extra.contains(w) &&
-                !vclass(w).empty()) {
+            if (w.size() >= 3 && !stop.count(w) && !searches::is_act(w) && !cosmos_far(w) &&
+                !extra.contains(w) && !vclass(w).empty()) {
                 terms = {w};
                 break;
             }
@@ -196,7 +198,8 @@ void Planner::card(long start, long end) {
     Words queries;
     bool classed = false;
     for (const std::string& t : terms)
-        if (!vclass(head_of(t)).empty() || (t.find(' ') != std::string::npos && !vclass(t).empty())) classed = true;
+        if (!vclass(head_of(t)).empty() || (t.find(' ') != std::string::npos && !vclass(t).empty()))
+            classed = true;
     if (!interior_head.empty()) {
         queries.push_back(vw::deep_earth_kind(interior_head));
         for (const std::string& q : window_phrases(start, end)) {
@@ -211,7 +214,8 @@ void Planner::card(long start, long end) {
         }
         if (queries.size() < 2) {
             const std::string second = vw::deep_earth_second(queries.front());
-            queries.push_back(!second.empty() && !has(queries, second) ? second : queries.front() + " close up");
+            queries.push_back(!second.empty() && !has(queries, second) ? second
+                                                                       : queries.front() + " close up");
         }
         if (queries.size() > 4) queries.resize(4);
     } else if (!anchor.empty() && !classed) {
@@ -235,7 +239,8 @@ void Planner::card(long start, long end) {
             queries[1] = terms.size() == 2 ? anchored(terms, anchor) : anchored({lead_term}, "landscape");
         if (queries[0] == queries[1]) queries[1] = lead_term + " nature";
         // The anchored arm, continued.
-        if ((human || orbiting) && lead_term == anchor && terms.size() == 2) queries[0] = anchored(terms, anchor);
+        if ((human || orbiting) && lead_term == anchor && terms.size() == 2)
+            queries[0] = anchored(terms, anchor);
         if (!era_word.empty()) {
             queries[1] = anchored({era_word, lead_term}, anchor);
             if (lead_term == anchor && terms.size() == 2) queries[1] = era_word + " " + queries[0];
@@ -250,8 +255,9 @@ void Planner::card(long start, long end) {
             if (!scene.empty()) queries[1] = anchored({lead_term}, scene);
         }
         if (!past_head.empty()) {
-            queries = {anchored({past_head}, anchor),
-                       !era_word.empty() ? anchored({era_word, past_head}, anchor) : anchored({past_head}, anchor2)};
+            queries = {anchored({past_head}, anchor), !era_word.empty()
+                                                          ? anchored({era_word, past_head}, anchor)
+                                                          : anchored({past_head}, anchor2)};
             if (queries[0] == queries[1]) {
                 std::string other;
                 for (const std::string& t : terms)
@@ -284,7 +290,8 @@ void Planner::card(long start, long end) {
             if (!q.empty()) own_q.push_back(q);
         Words lead;
         if (!interior_head.empty()) {
-            lead.assign(own_q.begin(), own_q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, own_q.size())));
+            lead.assign(own_q.begin(),
+                        own_q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, own_q.size())));
         } else if (known && !own_q.empty()) {
             lead = {own_q.front()};
         }
@@ -296,8 +303,9 @@ void Planner::card(long start, long end) {
         named = false;
         if (!anchor.empty()) {
             const Words aw = split_ws(anchor);
-            named = title_words.contains(anchor) || anchor == named_place ||
-                    std::all_of(aw.begin(), aw.end(), [&](const std::string& w) { return has(title_all, w); });
+            named =
+                title_words.contains(anchor) || anchor == named_place ||
+                std::all_of(aw.begin(), aw.end(), [&](const std::string& w) { return has(title_all, w); });
         }
         if (!read_scenes_raw.empty() && read_scenes.empty()) {
             const WordSet said = searches::said_set(bodies);
@@ -313,8 +321,8 @@ void Planner::card(long start, long end) {
             std::string best;
             long top = 0;
             for (const auto& [w, k] : per_chunk[static_cast<std::size_t>(c - 1)])
-                if (vclass(w) == "creature" && !v.CREATURE_HOMONYMS.contains(vw::stem(w)) && seen_by_model(w) &&
-                    (best.empty() || k > top || (k == top && w < best))) {
+                if (vclass(w) == "creature" && !v.CREATURE_HOMONYMS.contains(vw::stem(w)) &&
+                    seen_by_model(w) && (best.empty() || k > top || (k == top && w < best))) {
                     best = w;
                     top = k;
                 }
@@ -335,7 +343,8 @@ void Planner::card(long start, long end) {
             queries = merged;
             WordSet window_words;
             for (long c = start; c <= end; ++c)
-                for (const std::string& w : planner_word_matches(lowered(bodies[static_cast<std::size_t>(c - 1)])))
+                for (const std::string& w :
+                     planner_word_matches(lowered(bodies[static_cast<std::size_t>(c - 1)])))
                     window_words.insert(w);
             const Words off = split_ws(anchor);
             WordSet taken_names;
@@ -389,10 +398,12 @@ void Planner::card(long start, long end) {
     Words heads;
     for (const std::string& t : terms) heads.push_back(head_of(t));
     auto any_head = [&](auto test) { return std::any_of(heads.begin(), heads.end(), test); };
-    const bool deep_person = deep_past && any_head([&](const std::string& h) { return vw::is_deep_past_person(h, hunt); });
-    const bool people = human_by_lists || any_head([](const std::string& h) { return vw::is_person_word(h); }) ||
-                        deep_person ||
-                        (space && any_head([&](const std::string& h) { return v.COSMOS_PERSONS.contains(h); }));
+    const bool deep_person =
+        deep_past && any_head([&](const std::string& h) { return vw::is_deep_past_person(h, hunt); });
+    const bool people =
+        human_by_lists || any_head([](const std::string& h) { return vw::is_person_word(h); }) ||
+        deep_person ||
+        (space && any_head([&](const std::string& h) { return v.COSMOS_PERSONS.contains(h); }));
     const bool pictured = !extinct_head.empty() || deep_person || (!past_head.empty() && !modern_past);
     Words term_words;
     for (const std::string& t : terms)

@@ -24,13 +24,14 @@ namespace {
 
 // Characters (code points) of a UTF-8 text, and its first `k` characters.
 std::size_t chars(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 std::string first_chars(std::string_view s, std::size_t k) {
     std::size_t seen = 0;
     for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == k) return std::string(s.substr(0, i));
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == k)
+            return std::string(s.substr(0, i));
     return std::string(s);
 }
 
@@ -155,7 +156,8 @@ std::string _cap(std::string_view text_in, long cap, std::string_view tail_in) {
 std::vector<std::string> _spread(std::string_view text, long parts_in) {
     const Words words = split_ws(text);
     if (words.empty()) return {std::string(text)};
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(std::max(1L, parts_in)), words.size()));
+    const std::size_t parts = std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(std::max(1L, parts_in)), words.size()));
     const std::size_t size = (words.size() + parts - 1) / parts;
     std::vector<Words> groups;
     for (std::size_t i = 0; i < words.size(); i += size)
@@ -188,7 +190,8 @@ Json apply_ai_kit(const Json& proposed, const Json& ai, std::string_view topic, 
             if (!blank(item)) t.push_back(item.get<std::string>());
         if (!t.empty()) {
             out["titleRecommended"] = first_chars(t.front(), 95);
-            Words alts(t.begin() + 1, t.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, t.size())));
+            Words alts(t.begin() + 1,
+                       t.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, t.size())));
             const std::size_t from_model = alts.size();
             if (proposed.contains("titleAlts") && proposed["titleAlts"].is_array())
                 for (const Json& a : proposed["titleAlts"]) {
@@ -241,14 +244,16 @@ Json apply_ai_kit(const Json& proposed, const Json& ai, std::string_view topic, 
     if (reading != nullptr && truthy(*reading)) {
         const Words seen = reading::kit_seen(*reading, 4);
         if (!seen.empty()) {
-            const Words three(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, seen.size())));
+            const Words three(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(
+                                                               std::min<std::size_t>(3, seen.size())));
             out["creatures"] = "real footage of " + join(three, ", ");
         }
     }
     return out;
 }
 
-Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic, const std::vector<std::string>& names) {
+Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic,
+             const std::vector<std::string>& names) {
     Json kit = Json::object();
     if (proposed.is_object())
         for (const auto& [k, v] : proposed.items()) kit[k] = folded(v);
@@ -269,7 +274,8 @@ Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic, c
         const std::optional<long long> cap_d = whole(decl, "max_chars");
         const bool cap = cap_d.has_value();
         const auto end_it = decl.find("must_end_with");
-        const std::string ending = end_it != decl.end() && end_it->is_string() ? end_it->get<std::string>() : "";
+        const std::string ending =
+            end_it != decl.end() && end_it->is_string() ? end_it->get<std::string>() : "";
         const long cap_v = cap ? static_cast<long>(std::max(0LL, *cap_d)) : -1;
         const auto it = kit.find(name);
         Json value = it != kit.end() ? *it : Json();
@@ -296,8 +302,9 @@ Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic, c
                     if (std::find(want.begin(), want.end(), f) == want.end()) extra.push_back(f);
                 std::size_t next = 0;
                 while (static_cast<long long>(want.size()) < count)
-                    want.push_back(next < extra.size() ? extra[next++]
-                                                       : std::string(topic) + " " + std::to_string(want.size() + 1));
+                    want.push_back(next < extra.size()
+                                       ? extra[next++]
+                                       : std::string(topic) + " " + std::to_string(want.size() + 1));
                 want.resize(static_cast<std::size_t>(count));
             } else if (want.empty()) {
                 want.push_back(fillers.front());
@@ -310,8 +317,10 @@ Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic, c
                 fitted = _spread(_cap(join(want), cap_v, ending), static_cast<long>(want.size()));
             } else {
                 std::string joined = join(want);
-                while (!joined.empty() && std::isspace(static_cast<unsigned char>(joined.back()))) joined.pop_back();
-                if (!planner_text::ends_with(joined, stripped(ending))) want.back() = _cap(want.back(), -1, ending);
+                while (!joined.empty() && std::isspace(static_cast<unsigned char>(joined.back())))
+                    joined.pop_back();
+                if (!planner_text::ends_with(joined, stripped(ending)))
+                    want.back() = _cap(want.back(), -1, ending);
                 fitted = want;
             }
         }
@@ -327,18 +336,20 @@ namespace kvbase::autoplan::detail {
 namespace vw = visual_words;
 
 bool Planner::keyword(std::string_view w) const {
-    static const WordSet units{"billion", "centimeter", "centimeters", "centimetre", "centimetres", "feet", "foot",
-                               "hour", "hours", "hundred", "kilometer", "kilometers", "kilometre", "kilometres",
-                               "meter", "meters", "metre", "metres", "mile", "miles", "millimeter", "millimeters",
-                               "millimetre", "millimetres", "million", "minute", "minutes", "percent", "second",
-                               "seconds", "thousand", "year", "years"};
-    static const WordSet abstract{"liquid", "liquids", "reason", "reasons", "size", "sizes",
-                                  "solid",  "thing",   "things", "weight", "weights"};
+    static const WordSet units{
+        "billion",     "centimeter", "centimeters", "centimetre", "centimetres", "feet",      "foot",
+        "hour",        "hours",      "hundred",     "kilometer",  "kilometers",  "kilometre", "kilometres",
+        "meter",       "meters",     "metre",       "metres",     "mile",        "miles",     "millimeter",
+        "millimeters", "millimetre", "millimetres", "million",    "minute",      "minutes",   "percent",
+        "second",      "seconds",    "thousand",    "year",       "years"};
+    static const WordSet abstract{"liquid", "liquids", "reason", "reasons", "size",   "sizes",
+                                  "solid",  "thing",   "things", "weight",  "weights"};
     if (units.contains(w) || planner_words().EXTRA_STOP.contains(w) || stop.count(w) || abstract.contains(w))
         return false;
     if (w.size() < 4 || cosmos_far(w) || vw::generic_for(w, space)) return false;
     const std::string cls = vclass(w);
-    if (cls == "creature" || cls == "setting" || cls == "interior" || cls == "human" || cls == "proper") return true;
+    if (cls == "creature" || cls == "setting" || cls == "interior" || cls == "human" || cls == "proper")
+        return true;
     return w.size() >= 6 && !planner_text::ends_with(w, "s") && !planner_text::ends_with(w, "ed") &&
            !planner_text::ends_with(w, "ing") && !planner_text::ends_with(w, "ly");
 }
@@ -353,9 +364,10 @@ void Planner::kit_table() {
         !planner_text::ends_with(first_line, "!"))
         title_line = rstrip_of(first_line, ".");
     if (!title_line.empty()) {
-        const std::string& w0 = split_ws(title_line).front();
-        const bool acronym = std::none_of(w0.begin(), w0.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
-                             std::any_of(w0.begin(), w0.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        const std::string w0 = split_ws(title_line).front();
+        const bool acronym =
+            std::none_of(w0.begin(), w0.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+            std::any_of(w0.begin(), w0.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
         topic_t = title_line;
         if (title_line[0] >= 'A' && title_line[0] <= 'Z' && !acronym)
             topic_t[0] = static_cast<char>(topic_t[0] - 'A' + 'a');
@@ -363,11 +375,11 @@ void Planner::kit_table() {
     const std::string Topic = capitalised_first(topic_t);
     std::string place = topic_t;
     {
-        std::string cut = kv::re::sub("\\s+(at|by|after|before)\\s+(night|dusk|dark|midnight|nightfall)\\s*$", "",
-                                      place, 0, kv::re::IGNORECASE);
+        std::string cut = kv::re::sub("\\s+(at|by|after|before)\\s+(night|dusk|dark|midnight|nightfall)\\s*$",
+                                      "", place, 0, kv::re::IGNORECASE);
         if (!cut.empty()) place = cut;
-        cut = kv::re::sub("^(to|into|inside|under|beneath|through|towards|toward|across|down|up)\\s+", "", place, 0,
-                          kv::re::IGNORECASE);
+        cut = kv::re::sub("^(to|into|inside|under|beneath|through|towards|toward|across|down|up)\\s+", "",
+                          place, 0, kv::re::IGNORECASE);
         if (!cut.empty()) place = cut;
     }
     const std::string Place = capitalised_first(place);
@@ -392,11 +404,12 @@ void Planner::kit_table() {
     Words top_all;
     for (const std::string& w : top14)
         if (keyword(w) && top_all.size() < 8) top_all.push_back(compound(w));
-    static const WordSet units{"billion", "centimeter", "centimeters", "centimetre", "centimetres", "feet", "foot",
-                               "hour", "hours", "hundred", "kilometer", "kilometers", "kilometre", "kilometres",
-                               "meter", "meters", "metre", "metres", "mile", "miles", "millimeter", "millimeters",
-                               "millimetre", "millimetres", "million", "minute", "minutes", "percent", "second",
-                               "seconds", "thousand", "year", "years"};
+    static const WordSet units{
+        "billion",     "centimeter", "centimeters", "centimetre", "centimetres", "feet",      "foot",
+        "hour",        "hours",      "hundred",     "kilometer",  "kilometers",  "kilometre", "kilometres",
+        "meter",       "meters",     "metre",       "metres",     "mile",        "miles",     "millimeter",
+        "millimeters", "millimetre", "millimetres", "million",    "minute",      "minutes",   "percent",
+        "second",      "seconds",    "thousand",    "year",       "years"};
     if (top_all.size() < 4)
         for (const std::string& w : top14) {
             if (top_all.size() >= 4) break;
@@ -423,26 +436,29 @@ void Planner::kit_table() {
         thumb_subject = spans[0]["queries"][0].get<std::string>();
     if (thumb_subject.empty()) thumb_subject = topic_t;
 
-    auto first_n = [](const Words& w, std::size_t k) { return Words(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(k, w.size()))); };
+    auto first_n = [](const Words& w, std::size_t k) {
+        return Words(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(k, w.size())));
+    };
     const std::string two_names = names.empty() ? "quiet" : join(first_n(names, 2), ", ");
     Json proposed = Json::object();
     proposed["epLabel"] = "Episode " + std::to_string(number) + " - " + Topic;
     proposed["runtime"] = runtime;
     proposed["creatures"] = "more than " + subjects_word + " real subjects of " + topic_t;
-    proposed["titleRecommended"] = first_chars(Topic + " | " + title_case(plain_runtime) + " Narrated Sleep Documentary", 95);
-    proposed["titleAlts"] = Json::array({"Sleep in " + place + " | Calm Narrated Night",
-                                         Place + " at Night | A Slow Documentary for Sleep",
-                                         "Fall Asleep in " + place + " | Real Footage, One Voice",
-                                         "A Night in " + place + " | " + plain_runtime + " of Quiet Narration",
-                                         Place + " | A Night of " + two_names,
-                                         "Rest in " + place + " | " + title_case(plain_runtime)});
+    proposed["titleRecommended"] =
+        first_chars(Topic + " | " + title_case(plain_runtime) + " Narrated Sleep Documentary", 95);
+    proposed["titleAlts"] = Json::array(
+        {"Sleep in " + place + " | Calm Narrated Night", Place + " at Night | A Slow Documentary for Sleep",
+         "Fall Asleep in " + place + " | Real Footage, One Voice",
+         "A Night in " + place + " | " + plain_runtime + " of Quiet Narration",
+         Place + " | A Night of " + two_names, "Rest in " + place + " | " + title_case(plain_runtime)});
     proposed["hook"] = "Settle in for the night. " + first_sentence;
-    const std::string named_words = top_all.empty() ? "the places named in the script" : join(first_n(top_all, 4), ", ");
-    proposed["body"] = Json::array({"A slow night in " + topic_t + ", told in one calm voice over real footage: " +
-                                        named_words + ".",
-                                    mid,
-                                    "Made to help you rest: no music, no sudden sounds, " + plain_runtime +
-                                        " of narration that slows as the night deepens."});
+    const std::string named_words =
+        top_all.empty() ? "the places named in the script" : join(first_n(top_all, 4), ", ");
+    proposed["body"] = Json::array(
+        {"A slow night in " + topic_t + ", told in one calm voice over real footage: " + named_words + ".",
+         mid,
+         "Made to help you rest: no music, no sudden sounds, " + plain_runtime +
+             " of narration that slows as the night deepens."});
     std::string descent = topic_t;
     if (!last.empty()) {
         Words last_sentences;

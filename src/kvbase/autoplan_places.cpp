@@ -1,5 +1,6 @@
 // The table builder's place phase: the anchor every search carries, the second place, and the human world's
-// past (its age word, its proving word, its demonym, whether cameras saw it) and the words that sign its pages.
+// past (its age word, its proving word, its demonym, whether cameras saw it) and the words that sign its
+// pages.
 #include <algorithm>
 #include <tuple>
 

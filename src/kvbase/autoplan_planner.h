@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kvbase/autoplan.h"
@@ -35,16 +35,16 @@ class Planner {
     void script_words();      // stopwords, counts, chunk frequencies, stem totals, the mention floor
     void script_character();  // the world, the era, the creature senses, pets and the ranked lists
     void places();            // the place anchor, the second place, the past and the place's signs
-    void cards();             // the reading's place, the card windows, each card's subject, searches and record
-    void zones_table();       // the scenery zones
-    bool rules_apply() const; // the footage rules are made only for a script with a setting or an anchor
-    void habitat_rules();     // the footage rules' words: what proves the place, and its habitat searches
-    void ban_lists();         // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
-    void merge_bans();        // the reject list merged from its pieces, then cleaned
-    void frees_and_hour();    // the film's own names freed, the lands it is not, its people, and its hour
-    void rules_record();      // the footage rules record, its keys in their fixed order
-    void chapters_table();    // the chapters
-    void kit_table();         // the upload kit, proposed, then the reading's, then fitted to the profile
+    void cards();        // the reading's place, the card windows, each card's subject, searches and record
+    void zones_table();  // the scenery zones
+    bool rules_apply() const;  // the footage rules are made only for a script with a setting or an anchor
+    void habitat_rules();      // the footage rules' words: what proves the place, and its habitat searches
+    void ban_lists();   // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
+    void merge_bans();  // the reject list merged from its pieces, then cleaned
+    void frees_and_hour();  // the film's own names freed, the lands it is not, its people, and its hour
+    void rules_record();    // the footage rules record, its keys in their fixed order
+    void chapters_table();  // the chapters
+    void kit_table();       // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
 
     // ---- inner rules ----
@@ -123,7 +123,8 @@ class Planner {
     Json spans = Json::array();
     bool named = false;
     std::string phenomenon;
-    searches::SentenceTexts sentence_things, sentence_shots;  // the reading's thing and search of each sentence
+    searches::SentenceTexts sentence_things,
+        sentence_shots;  // the reading's thing and search of each sentence
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
     // ---- the footage rules' words ----

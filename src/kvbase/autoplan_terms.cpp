@@ -65,7 +65,8 @@ Words Planner::top_terms(long start, long end, std::size_t how_many) const {
             if (std::find(chosen.begin(), chosen.end(), w) == chosen.end())
                 rest.emplace_back(-(static_cast<double>(k) * (1.0 + rarity(w))), w);
         std::sort(rest.begin(), rest.end());
-        for (std::size_t i = 0; i < rest.size() && chosen.size() < how_many; ++i) chosen.push_back(rest[i].second);
+        for (std::size_t i = 0; i < rest.size() && chosen.size() < how_many; ++i)
+            chosen.push_back(rest[i].second);
     }
     return chosen;
 }
@@ -96,7 +97,8 @@ Words Planner::top_visual(long start, long end, std::size_t how_many) const {
     };
     using Key = std::tuple<double, int, long, double, std::string>;
     std::vector<Key> keys;
-    for (const auto& [w, cls] : classes) keys.emplace_back(rank_of(w, cls), _plainness(w), -pool.get(w), -rarity(w), w);
+    for (const auto& [w, cls] : classes)
+        keys.emplace_back(rank_of(w, cls), _plainness(w), -pool.get(w), -rarity(w), w);
     std::sort(keys.begin(), keys.end());
     Words ordered;
     for (auto& k : keys) ordered.push_back(std::get<4>(k));
@@ -209,7 +211,8 @@ std::string Planner::kind_word(std::string_view head) const {
     const Words parts = split_ws(head);
     const std::string last = parts.empty() ? std::string(head) : parts.back();
     const std::string kind = vw::extinct_kind(last);
-    if (head.find(' ') != std::string_view::npos || vw::stem(last) == "dinosaur") return vw::past_tail(bodies);
+    if (head.find(' ') != std::string_view::npos || vw::stem(last) == "dinosaur")
+        return vw::past_tail(bodies);
     return kind == "dinosaur" ? kind : vw::past_tail(bodies);
 }
 
@@ -241,11 +244,12 @@ Words Planner::read_terms(long start, long end) const {
         for (const auto& [w, k] : per_chunk[static_cast<std::size_t>(c - 1)]) {
             const std::string s = vw::stem(w);
             if (!seen.contains(w) && !seen.contains(s)) continue;
-            if (stop.count(w) || extra.contains(w) || vw::generic_for(w, space) || cosmos_far(w) || w.size() < 3)
+            if (stop.count(w) || extra.contains(w) || vw::generic_for(w, space) || cosmos_far(w) ||
+                w.size() < 3)
                 continue;
             if (filler.count(w) || filler.count(s) || searches::is_act(w)) continue;
-            const bool boost = things.contains(w) || things.contains(s) || heads.contains(w) || heads.contains(s) ||
-                               !vclass(w).empty();
+            const bool boost = things.contains(w) || things.contains(s) || heads.contains(w) ||
+                               heads.contains(s) || !vclass(w).empty();
             pool.add(w, k * (boost ? 2 : 1));
         }
     std::vector<std::tuple<long, int, std::string>> ranked;

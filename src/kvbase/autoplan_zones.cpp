@@ -33,9 +33,11 @@ void Planner::zones_table() {
         Counts pool;
         for (long c = start; c <= end; ++c)
             for (const auto& [w, k] : per_chunk[static_cast<std::size_t>(c - 1)]) {
-                const bool built = human && (vw::is_human_place(w) || v.HUMAN_ZONE_ONLY.contains(w)) && said_enough(w);
+                const bool built =
+                    human && (vw::is_human_place(w) || v.HUMAN_ZONE_ONLY.contains(w)) && said_enough(w);
                 if (space && v.NAMED_LANDS.contains(w)) continue;
-                if (space && orbiting && !v.COSMOS_SETTING.contains(w) && !v.GENERIC_WORDS.contains(w)) continue;
+                if (space && orbiting && !v.COSMOS_SETTING.contains(w) && !v.GENERIC_WORDS.contains(w))
+                    continue;
                 if (cosmos_far(w)) continue;
                 if (vw::visual_class(w) == "setting" || built) pool.add(w, k);
             }
@@ -57,17 +59,21 @@ void Planner::zones_table() {
             terms = kept.empty() ? Words{anchor} : kept;
         }
         const std::string head = terms.front();
-        std::string second = terms.size() > 1 ? terms[1] : (!anchor2.empty() && anchor2 != head ? anchor2 : head);
+        std::string second =
+            terms.size() > 1 ? terms[1] : (!anchor2.empty() && anchor2 != head ? anchor2 : head);
         if (!phenomenon.empty() && phenomenon != head) second = phenomenon;
         const Words head_words = split_ws(head);
         const std::string zhead =
             !anchor.empty() && (has(anchor_words, head) || has(head_words, anchor)) ? anchor : head;
-        std::string q1 = (!anchor.empty() && anchor != zhead ? anchored({zhead}, anchor) : zhead) + " landscape";
-        std::string q2 = anchored({second}, anchor != second ? std::string_view(anchor) : std::string_view()) + " at dusk";
+        std::string q1 =
+            (!anchor.empty() && anchor != zhead ? anchored({zhead}, anchor) : zhead) + " landscape";
+        std::string q2 =
+            anchored({second}, anchor != second ? std::string_view(anchor) : std::string_view()) + " at dusk";
         if (read_anchor) {
             Words things_said;
             for (const std::string& w : read_things)
-                if (!has(anchor_words, w) && w != anchor && !vw::generic_for(w, space)) things_said.push_back(w);
+                if (!has(anchor_words, w) && w != anchor && !vw::generic_for(w, space))
+                    things_said.push_back(w);
             std::string thing;
             if (has(things_said, head)) {
                 thing = head;

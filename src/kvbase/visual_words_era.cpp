@@ -99,34 +99,62 @@ bool _age_before_a_noun(std::span<const std::string> toks, std::size_t i) {
     return v.index().holds(next, NOUNS) || v.index().holds(v.stem_of(n.view()), NOUNS);
 }
 
+namespace {
+
+// What a token is to the era reader, the same wherever it stands.
+struct EraSense {
+    bool past = false, modern = false;  // a sign of either age
+    bool age_word = false;              // an age word, or one in its plural
+    bool age_itself = false;            // the age word as it is (not its plural)
+    bool classed = false;               // a word the lexicon knows
+    std::string_view age;               // the age word it counts under
+};
+
+EraSense era_sense(const Vocabulary& v, std::string_view w) {
+    const WordIndex& index = v.index();
+    EraSense e;
+    const std::uint64_t own = index.tables(w);
+    const std::string_view s = stem_view(v, w);
+    const std::uint64_t stem_tables = s == w ? own : index.tables(s);
+    const std::uint64_t tables = own | stem_tables;
+    e.past = (tables & in::PAST_SIGNS) != 0;
+    if (!e.past) {
+        // An age word, or one in its plural (the Victorians), is never a sign itself.
+        e.age_itself = (own & in::AGE_SIGNS) != 0;
+        const std::string_view singular = w.substr(0, w.size() - 1);
+        if (e.age_itself || (!w.empty() && w.back() == 's' && index.holds(singular, in::AGE_SIGNS))) {
+            e.age_word = true;
+            e.age = e.age_itself ? w : singular;
+            return e;
+        }
+    }
+    e.modern = !e.past && (tables & in::MODERN_SIGNS) != 0;
+    e.classed = (stem_tables & (in::CREATURES | in::COMPOUND_CREATURES | in::SETTING | in::DETAIL)) != 0;
+    return e;
+}
+
+}  // namespace
+
 std::string era_of(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
+    WordMemo<EraSense> senses;
     Counts past, modern, named;
     for (const auto& body : bodies.list()) {
-        const Walk m(body, &cache);
+        const Walk m(body);
         for (std::size_t i = 0; i < m.toks.size(); ++i) {
-            const TokenFacts& f = *m.facts[i];
-            const std::string_view w = f.text;
-            const bool is_past = (f.either() & in::PAST_SIGNS) != 0;
-            if (!is_past) {
-                // An age word, or one in its plural (the Victorians), is never a sign itself.
-                const bool age = (f.word & in::AGE_SIGNS) != 0;
-                const std::string_view singular = w.substr(0, w.size() - 1);
-                if (age || (!w.empty() && w.back() == 's' && v.index().holds(singular, in::AGE_SIGNS))) {
-                    if (age && !_age_before_a_noun(m.toks, i)) continue;
-                    named.add(age ? w : singular);
-                    continue;
-                }
+            const EraSense sense = senses.of(m.toks[i], [&](std::string_view w) { return era_sense(v, w); });
+            if (sense.age_word) {
+                if (sense.age_itself && !_age_before_a_noun(m.toks, i)) continue;
+                named.add(sense.age);
+                continue;
             }
-            const bool is_modern = !is_past && (f.either() & in::MODERN_SIGNS) != 0;
-            if (!is_past && !is_modern) continue;
+            if (!sense.past && !sense.modern) continue;
             // A word the lexicon knows, the name of the creature after it, a figure of speech and a title
             // inside a name are no signs.
-            if (!f.cls.empty() || _next_is_creature(m.toks, i) || _figure(m.toks, i, m.caps) ||
+            if (sense.classed || _next_is_creature(m.toks, i) || _figure(m.toks, i, m.caps) ||
                 _titled_name(m.toks, i, m.caps))
                 continue;
-            (is_past ? past : modern).add(w);
+            (sense.past ? past : modern).add(m.toks[i]);
         }
         if (may_hold_year(body))
             for (const auto& match : v.DATED_YEAR.finditer(body)) named.add(year_of(match));
@@ -285,7 +313,20 @@ bool _extinct_name(std::span<const std::string> raw, std::size_t i) {
 
 std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
+    // What a word is to the reader: a creature of the deep past, another creature, or neither; and its stem.
+    struct Sense {
+        bool extinct = false, creature = false;
+        std::string_view stem;
+    };
+    WordMemo<Sense> senses;
+    auto sense_of = [&](std::string_view w) {
+        Sense s;
+        s.stem = stem_view(v, w);
+        s.extinct = v.extinct_of(without_apostrophes(w));
+        s.creature = !s.extinct && v.index().holds(s.stem, in::CREATURES | in::COMPOUND_CREATURES) &&
+                     !v.CREATURE_HOMONYMS.contains(s.stem);
+        return s;
+    };
     Counts extinct, creatures;
     std::string low;
     for (const auto& body : bodies.list()) {
@@ -294,11 +335,11 @@ std::pair<Counts, Counts> _extinct_mentions(const Bodies& bodies) {
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 low.assign(raw[i]);
                 for (char& c : low) c = to_lower(c);  // raw words hold ASCII letters only
-                const TokenFacts& f = cache.of(_bare(low));
-                if (f.extinct) {
-                    if (!_extinct_name(raw, i)) extinct.add(f.stem_text);
-                } else if (f.cls == "creature" && !v.CREATURE_HOMONYMS.contains(f.stem_text)) {
-                    creatures.add(f.stem_text);
+                const Sense s = senses.of(_bare(low), sense_of);
+                if (s.extinct) {
+                    if (!_extinct_name(raw, i)) extinct.add(s.stem);
+                } else if (s.creature) {
+                    creatures.add(s.stem);
                 }
             }
         }
@@ -374,19 +415,24 @@ std::string most_used(const std::map<std::string, long>& counts) {
 }
 
 // Walks the creature words of every body with the word before each: `visit(stem, before, dead chunk)`.
+// The stem of a creature word, or "" for any other word.
+std::string_view creature_stem(const Vocabulary& v, std::string_view w) {
+    return creature_token(v, w) ? stem_view(v, w) : std::string_view{};
+}
+
 template <class Visit>
 void each_creature(const Bodies& bodies, Visit visit) {
     const Vocabulary& v = vocabulary();
-    TokenCache cache(v);
+    WordMemo<std::string_view> stems;
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         const bool dead = std::any_of(toks.begin(), toks.end(),
                                       [&](const std::string& t) { return v.DEATH_SIGNS.contains(t); });
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const TokenFacts& f = cache.of(toks[i]);
-            if (f.cls != "creature") continue;
+            const std::string_view s = stems.of(toks[i], [&](std::string_view w) { return creature_stem(v, w); });
+            if (s.empty()) continue;
             static const std::string none;
-            visit(f.stem_text, i > 0 ? toks[i - 1] : none, dead);
+            visit(s, i > 0 ? toks[i - 1] : none, dead);
         }
     }
 }
@@ -462,19 +508,19 @@ WordSet vessel_words(const Bodies& bodies, long min_mentions) {
 WordSet gasket_creatures(const Bodies& bodies, long min_mentions) {
     const Vocabulary& v = vocabulary();
     Counts gasket, plain;
-    TokenCache cache(v);
+    WordMemo<std::string_view> stems;
     for (const auto& body : bodies.list()) {
         const std::vector<std::string> toks = bare_tokens(body);
         for (std::size_t i = 0; i < toks.size(); ++i) {
-            const TokenFacts& f = cache.of(toks[i]);
-            if (f.cls != "creature") continue;
+            const std::string_view s = stems.of(toks[i], [&](std::string_view w) { return creature_stem(v, w); });
+            if (s.empty()) continue;
             const auto at = static_cast<std::ptrdiff_t>(i);
             const std::string_view before = tok_at(toks, at - 1), after = tok_at(toks, at + 1),
                                    then = tok_at(toks, at + 2);
             const bool fastening = v.DETERMINERS.contains(after) ||
                                    (v.GASKET_PREPS.contains(after) && v.DETERMINERS.contains(then)) ||
                                    v.VERB_CUES.contains(before);
-            (fastening ? gasket : plain).add(f.stem_text);
+            (fastening ? gasket : plain).add(s);
         }
     }
     WordSet out;

@@ -51,6 +51,30 @@ class WordPlaces {
     std::vector<std::uint64_t> hashes_;
 };
 
+// What one call works out for each distinct word it meets, worked out once per word: only the facts its
+// reader asks, where the world readers' token cache asks every fact of every token.
+template <class V>
+class WordMemo {
+  public:
+    // The value for the word, made by `make(word)` the first time (the view it is given lives as long as the
+    // memo).
+    template <class Make>
+    V of(std::string_view w, Make make) {
+        const std::uint64_t h = WordPlaces::hash(w);
+        const std::size_t at = places_.find(w, h);
+        if (at != WordPlaces::NONE) return values_[at];
+        const std::string& key = keys_.emplace_back(w);
+        places_.add(key, h);
+        values_.push_back(make(std::string_view(key)));
+        return values_.back();
+    }
+
+  private:
+    std::deque<std::string> keys_;
+    WordPlaces places_;
+    std::vector<V> values_;
+};
+
 // The distinct words of a word list, each lower-cased and trimmed (blank entries skipped), with their
 // mentions and stems, in the order first said: a reader of a whole script's words looks each word up once.
 class Tally {

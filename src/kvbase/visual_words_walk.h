@@ -33,7 +33,6 @@ struct TokenFacts {
     std::string_view cls;  // the token's lexicon class
     bool title = false;    // a creature word that is also a person's title
     bool settled = false;  // a word of the settled cosmos
-    bool extinct = false;  // a creature of the deep past
     std::uint64_t either() const { return word | stem; }
 };
 
@@ -59,7 +58,6 @@ class TokenCache {
         f.cls = v_.class_of(bare);
         f.title = v_.CREATURE_TITLES.contains(key);
         f.settled = v_.COSMOS_SETTLED.contains(key);
-        f.extinct = v_.extinct_of(bare);
         return f;
     }
     const Vocabulary& vocabulary() const { return v_; }

@@ -975,7 +975,8 @@ void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>&
         keep_copy(path, fs::path(path.string() + ".bak"));
         kept.push_back(std::string(f.file));
     }
-    if (!kept.empty()) say(INDENT + "the plan files it replaces are kept as .bak: " + kv::text::join(", ", kept));
+    if (!kept.empty())
+        say(INDENT + "the plan files it replaces are kept as .bak: " + kv::text::join(", ", kept));
     pkg.spans = tables["spans"];
     _save_json("spans.json", pkg.spans);
     pkg.zones = tables["zones"];
@@ -989,8 +990,9 @@ void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>&
         _save_json("footage_rules.json", pkg.footage_rules);
     }
     say(INDENT + "the montage plan, the chapters and the upload kit were made from the script: " +
-        str(static_cast<long long>(pkg.spans.size())) + " subjects, " + str(static_cast<long long>(pkg.zones.size())) +
-        " scenery zones, " + str(static_cast<long long>(pkg.chapters.size())) + " chapters");
+        str(static_cast<long long>(pkg.spans.size())) + " subjects, " +
+        str(static_cast<long long>(pkg.zones.size())) + " scenery zones, " +
+        str(static_cast<long long>(pkg.chapters.size())) + " chapters");
 }
 
 std::string PasteWriter::run() {

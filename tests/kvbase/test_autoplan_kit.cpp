@@ -11,14 +11,24 @@ using Json = nlohmann::ordered_json;
 using L = std::vector<std::string>;
 
 TEST(AutoplanKit, NumbersAndRuntimes) {
-    const std::vector<std::pair<long long, std::string>> numbers = {
-        {0, "zero"}, {19, "nineteen"}, {42, "forty-two"}, {90, "ninety"}, {100, "one hundred"},
-        {105, "one hundred and five"}, {342, "three hundred and forty-two"}, {999, "nine hundred and ninety-nine"},
-        {1000, "1000"}, {2500, "2500"}};
+    const std::vector<std::pair<long long, std::string>> numbers = {{0, "zero"},
+                                                                    {19, "nineteen"},
+                                                                    {42, "forty-two"},
+                                                                    {90, "ninety"},
+                                                                    {100, "one hundred"},
+                                                                    {105, "one hundred and five"},
+                                                                    {342, "three hundred and forty-two"},
+                                                                    {999, "nine hundred and ninety-nine"},
+                                                                    {1000, "1000"},
+                                                                    {2500, "2500"}};
     for (const auto& [n, want] : numbers) EXPECT_EQ(ap::number_word(n), want) << n;
     const std::vector<std::pair<long long, std::string>> runtimes = {
-        {5000, "about twenty-nine minutes"}, {10260, "about one hour"}, {20000, "about one hour fifty-six minutes"},
-        {23000, "about two hours fourteen minutes"}, {100, "about one minute"}, {0, "about one minute"}};
+        {5000, "about twenty-nine minutes"},
+        {10260, "about one hour"},
+        {20000, "about one hour fifty-six minutes"},
+        {23000, "about two hours fourteen minutes"},
+        {100, "about one minute"},
+        {0, "about one minute"}};
     for (const auto& [w, want] : runtimes) EXPECT_EQ(ap::runtime_words(w, 171.0), want) << w;
     EXPECT_EQ(ap::runtime_words(5000, 0.0), "about twenty-nine minutes");
 }

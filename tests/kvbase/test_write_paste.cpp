@@ -520,7 +520,9 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     // Tables and footage rules of the buyer's that the new script does not fit.
     fs::create_directories(ep.plan("."));
     write_file(ep.plan("spans.json"), "[{\"start\": 1, \"name\": \"mine\"}]\n");
-    write_file(ep.plan("footage_rules.json"), "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
+    write_file(
+        ep.plan("footage_rules.json"),
+        "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
     Outcome o = run_once(w);
     ASSERT_EQ(o.kind, "done") << o.text << o.why;
     EXPECT_THAT(o.printed,
@@ -530,13 +532,18 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
                 HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
                           "joined a neighbour: 27 chunks now"));
     // The tables were made from the script: no chat is asked for them.
-    EXPECT_THAT(o.printed, HasSubstr("       the plan files it replaces are kept as .bak: spans.json, footage_rules.json\n"));
-    EXPECT_THAT(o.printed, testing::ContainsRegex("       the montage plan, the chapters and the upload kit were "
-                                                  "made from the script: [0-9]+ subjects, [0-9]+ scenery zones, "
-                                                  "[0-9]+ chapters\n"));
+    EXPECT_THAT(
+        o.printed,
+        HasSubstr("       the plan files it replaces are kept as .bak: spans.json, footage_rules.json\n"));
+    EXPECT_THAT(o.printed,
+                testing::ContainsRegex("       the montage plan, the chapters and the upload kit were "
+                                       "made from the script: [0-9]+ subjects, [0-9]+ scenery zones, "
+                                       "[0-9]+ chapters\n"));
     EXPECT_THAT(o.text, HasSubstr("ready to build"));
     EXPECT_EQ(read_file(ep.plan("spans.json.bak")), "[{\"start\": 1, \"name\": \"mine\"}]\n");
-    EXPECT_EQ(read_file(ep.plan("footage_rules.json.bak")), "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
+    EXPECT_EQ(
+        read_file(ep.plan("footage_rules.json.bak")),
+        "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
     // The planner's own rules, as the writer saves every plan file.
     const std::string rules_text = read_file(ep.plan("footage_rules.json"));
     EXPECT_EQ(rules_text.substr(0, 16), "{\n \"ban_words\": ");
@@ -545,7 +552,8 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     const Json spans = Json::parse(read_file(ep.plan("spans.json")));
     ASSERT_TRUE(spans.is_array());
     EXPECT_EQ(spans[0]["start"], 1);
-    for (const char* f : {"zones.json", "chapters.json", "kit.json"}) EXPECT_TRUE(fs::exists(ep.plan(f))) << f;
+    for (const char* f : {"zones.json", "chapters.json", "kit.json"})
+        EXPECT_TRUE(fs::exists(ep.plan(f))) << f;
     // The files were saved in the order spans, zones, chapters, kit.
     EXPECT_LE(fs::last_write_time(ep.plan("spans.json")), fs::last_write_time(ep.plan("zones.json")));
     EXPECT_LE(fs::last_write_time(ep.plan("chapters.json")), fs::last_write_time(ep.plan("kit.json")));
@@ -579,7 +587,8 @@ TEST(Narration, ShortScriptIsAdoptedAsItStands) {
     EXPECT_EQ(w.shape.chunk_count, 1);
     EXPECT_EQ(w.last_split + w.last_merged, 0);
     EXPECT_THAT(o.printed, HasSubstr("made from the script: 1 subjects, 1 scenery zones, 1 chapters"));
-    EXPECT_THAT(read_file(w.narration_path()), HasSubstr("CHUNK 1\nThe wood is quiet and the light is low.\n"));
+    EXPECT_THAT(read_file(w.narration_path()),
+                HasSubstr("CHUNK 1\nThe wood is quiet and the light is low.\n"));
 }
 
 TEST(Narration, AnEditIsTakenAndRunsTheGatesAgain) {
