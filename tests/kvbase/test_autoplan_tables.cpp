@@ -306,5 +306,10 @@ TEST(AutoplanTables, TheWorkedTenChunkAnswer) {
     const L bodies = worked["script"].get<L>();
     ASSERT_EQ(bodies.size(), 10U);
     G::Shape s = shape_for("demo_short", 10);
-    EXPECT_EQ(ap::build_tables(bodies, s, "the river", 1, 171.0).dump(1), worked["answer"].dump(1));
+    Json t = ap::build_tables(bodies, s, "the river", 1, 171.0);
+    // The worked answer holds the four tables; the footage rules are judged by their own gate here.
+    ASSERT_TRUE(t.contains("footage_rules"));
+    EXPECT_TRUE(G::gate_footage_rules(t["footage_rules"], s).ok);
+    t.erase("footage_rules");
+    EXPECT_EQ(t.dump(1), worked["answer"].dump(1));
 }
