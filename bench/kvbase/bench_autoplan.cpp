@@ -56,7 +56,8 @@ void BM_RefreshFootageRules(benchmark::State& state) {
     {
         std::ofstream script(dir / "plan" / "script.txt");
         const std::vector<std::string>& bodies = kvbench::planner_script();
-        for (std::size_t i = 0; i < bodies.size(); ++i) script << "CHUNK " << i + 1 << "\n" << bodies[i] << "\n\n";
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            script << "CHUNK " << i + 1 << "\n" << bodies[i] << "\n\n";
         std::ofstream(dir / "brief.json") << R"({"topic": ")" << kvbench::READING_TOPIC
                                           << R"(", "number": 1, "genre": "sleep_documentary"})";
     }
