@@ -206,6 +206,27 @@ TEST(AutoplanTables, EveryWorldPlansTablesTheGatesAccept) {
             ASSERT_EQ(t.size(), 5U);
             const G::GateResult rules = G::gate_footage_rules(t["footage_rules"], s);
             EXPECT_TRUE(rules.ok) << w.name << ": " << rules.message;
+            // The record's keys stand in their fixed order, the conditional ones only when they apply.
+            const L order = {
+                "ban_words",   "scenery_must",  "extra_scenery",  "habitat_terms",     "people_words",
+                "apart_signs", "built_words",   "ridden",         "library",           "hour",
+                "world",       "general_scene", "creature_words", "pixabay_categories"};
+            std::size_t at = 0;
+            for (const auto& [k, v] : t["footage_rules"].items()) {
+                while (at < order.size() && order[at] != k) ++at;
+                EXPECT_LT(at, order.size()) << w.name << ": " << k << " out of order";
+            }
+            const Json& rec = t["footage_rules"];
+            EXPECT_EQ(rec.value("world", ""), w.name == "cosmos"       ? "cosmos"
+                                              : w.name == "deep earth" ? "deep earth"
+                                                                       : "")
+                << w.name;
+            EXPECT_EQ(rec.contains("apart_signs"),
+                      t["spans"].dump().find("\"apart\":\"interior\"") != std::string::npos)
+                << w.name;
+            const auto& bans = rec["ban_words"];
+            for (const std::string& m : rec["scenery_must"].get<L>())
+                EXPECT_EQ(std::find(bans.begin(), bans.end(), Json(m)), bans.end()) << w.name << ": " << m;
             if (r == nullptr) {
                 EXPECT_NE(t["spans"].dump().find(w.sign), std::string::npos) << t["spans"].dump(1);
             }
