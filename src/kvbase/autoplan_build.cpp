@@ -399,6 +399,13 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     p.places();
     p.cards();
     p.zones_table();
+    if (p.rules_apply()) {
+        p.habitat_rules();
+        p.ban_lists();
+        p.merge_bans();
+        p.frees_and_hour();
+        p.rules_record();
+    }
     p.chapters_table();
     p.kit_table();
 
@@ -426,6 +433,7 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
     out["zones"] = std::move(p.zones);
     out["chapters"] = std::move(p.chapters);
     out["kit"] = std::move(p.kit);
+    if (!p.footage_rules.empty()) out["footage_rules"] = std::move(p.footage_rules);
     return out;
 }
 

@@ -195,7 +195,6 @@ void Planner::places() {
 
     if (human) {
         const Words first = split_ws(anchor);
-        std::string land;
         if (!first.empty())
             if (const std::string* d = v.DEMONYMS.find(first.front())) land = *d;
         Words names{anchor};

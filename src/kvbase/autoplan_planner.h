@@ -3,6 +3,7 @@
 // values in their fixed order and the rules read them as they stand when called, so nothing is shared between
 // two plans and each may run on its own thread. Private to the planner and its tests.
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,8 +35,14 @@ class Planner {
     void script_words();      // stopwords, counts, chunk frequencies, stem totals, the mention floor
     void script_character();  // the world, the era, the creature senses, pets and the ranked lists
     void places();            // the place anchor, the second place, the past and the place's signs
-    void cards();           // the reading's place, the card windows, each card's subject, searches and record
-    void zones_table();     // the scenery zones
+    void cards();        // the reading's place, the card windows, each card's subject, searches and record
+    void zones_table();  // the scenery zones
+    bool rules_apply() const;  // the footage rules are made only for a script with a setting or an anchor
+    void habitat_rules();      // the footage rules' words: what proves the place, and its habitat searches
+    void ban_lists();   // the reject list's pieces: lands, climate, creatures, the cosmos, people and things
+    void merge_bans();  // the reject list merged from its pieces, then cleaned
+    void frees_and_hour();  // the film's own names freed, the lands it is not, its people, and its hour
+    void rules_record();    // the footage rules record, its keys in their fixed order
     void chapters_table();  // the chapters
     void kit_table();       // the upload kit, proposed, then the reading's, then fitted to the profile
     bool keyword(std::string_view w) const;
@@ -61,6 +68,12 @@ class Planner {
     bool seen_by_model(std::string_view w) const;
     // One search: the first two non-empty words, then the tail unless it is one of their words.
     static std::string anchored(const Words& words, std::string_view tail);
+    // Every word of the text is, by its stem, a creature of the script or of the lexicon.
+    bool _creature_thing(std::string_view text) const;
+    // How often the script says the word in any of its forms.
+    long said_count(std::string_view w) const;
+    // Not proved and said, in all its forms, fewer times than the floor (and the mention floor).
+    bool _unnamed(std::string_view w, long floor = 1) const;
 
     // ---- arguments ----
     const std::vector<std::string>& bodies;
@@ -100,7 +113,7 @@ class Planner {
 
     // ---- places and the past ----
     Words place_propers, place_signs;
-    std::string anchor, anchor2, era_word, proved, demonym;
+    std::string anchor, anchor2, era_word, proved, demonym, land;
     Counts raw_counts;
     bool settled = false, orbiting = false, modern_past = false;
     std::vector<visual_words::RankedPlace> ranked_places;  // the human world's ranked names
@@ -113,6 +126,25 @@ class Planner {
     searches::SentenceTexts sentence_things,
         sentence_shots;  // the reading's thing and search of each sentence
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
+
+    // ---- the footage rules' words ----
+    Words said_words, placey, extra_must, at_named, built_kinds, inside, propers_must, placey_must;
+    WordSet never, landforms_own, creature_stems;
+    long built_said = 0, land_said = 0;
+    bool built_place = false;
+    Words proved_words;  // the place-proving words, cleaned, each once
+    Words must, habitat, at_place, bare, lib_names, lib;
+    std::string head_;
+    Words bans, creature_signs, scene_said, landform_bans, unsaid_plain, unsaid_cond, except_plain, excepts;
+    Words conditionals, creature_rules, cosmos_rules, human_bans;
+    WordSet must_forms;
+    bool under = false;
+    Counts said_counts, literal_counts;
+    Words space_bans, junk_things;
+    Words people_words, built_words, ridden;
+    std::map<std::string, Words> apart_signs;
+    std::string hour;
+    Json footage_rules = Json::object();  // empty: the film has no footage rules
 
   private:
     void card(long start, long end);

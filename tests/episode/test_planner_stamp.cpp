@@ -1,15 +1,27 @@
-// The footage planner's version stamp beside the front end: none while nothing can remake footage rules.
+// The footage planner's version stamp beside the front end: written once the planner can remake footage
+// rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fsys = std::filesystem;
 
-TEST(PlannerStamp, NoneWhileTheFootageRulesCannotBeRemade) {
+TEST(PlannerStamp, WrittenOnceTheFootageRulesCanBeRemade) {
     const fsys::path src = KV_SOURCE_DIR, bin = KV_BINARY_DIR;
-    // The vocabulary is a planner source, yet the stamp waits for the phase that writes footage rules.
-    ASSERT_TRUE(fsys::exists(src / "src/kvbase/visual_words.h"));
     ASSERT_TRUE(fsys::exists(bin / "src/episode/episode"));
-    if (fsys::exists(src / "src/kvbase/autoplan_rules.cpp")) GTEST_SKIP() << "footage rules can be remade";
-    EXPECT_FALSE(fsys::exists(bin / "src/episode/planner.version"));
+    const fsys::path stamp = bin / "src/episode/planner.version";
+    if (!fsys::exists(src / "src/kvbase/autoplan_rules.cpp")) {
+        EXPECT_FALSE(fsys::exists(stamp));
+        return;
+    }
+    ASSERT_TRUE(fsys::exists(stamp));
+    std::ifstream in(stamp);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    EXPECT_EQ(text.rfind("planner ", 0), 0U);
+    for (const char* name : {"autoplan_rules.cpp", "visual_words.h"})
+        EXPECT_NE(text.find(std::string("\n") + name + " "), std::string::npos) << name;
 }

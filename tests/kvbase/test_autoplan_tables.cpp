@@ -48,6 +48,7 @@ G::Package planned(const L& parts, const std::string& genre, Json* tables_out = 
     pkg.zones = t["zones"];
     pkg.chapters = t["chapters"];
     pkg.kit = t["kit"];
+    if (t.contains("footage_rules")) pkg.footage_rules = t["footage_rules"];
     pkg.topic = "a beech wood";
     pkg.number = 1;
     pkg.genre = genre;
@@ -70,13 +71,19 @@ TEST(AutoplanTables, TheDemoScriptPassesEveryGate) {
     G::Package pkg = planned(parts, "demo_short", &t);
     L keys;
     for (const auto& [k, v] : t.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (L{"spans", "zones", "chapters", "kit"}));
+    EXPECT_EQ(keys, (L{"spans", "zones", "chapters", "kit", "footage_rules"}));
+    L rule_keys;
+    for (const auto& [k, v] : t["footage_rules"].items()) rule_keys.push_back(k);
+    EXPECT_EQ(rule_keys, (L{"ban_words", "scenery_must", "extra_scenery", "habitat_terms", "people_words",
+                            "general_scene", "creature_words", "pixabay_categories"}));
     L span_keys;
     for (const auto& [k, v] : t["spans"][0].items()) span_keys.push_back(k);
     EXPECT_EQ(span_keys, (L{"start", "name", "footage", "queries", "ambient", "people", "categories",
                             "pictured", "apart", "passages", "sentences"}));
     G::Shape s = shape_for("demo_short", 12);
     EXPECT_EQ(failed(G::run_all(pkg, s)), "");
+    const G::GateResult rules = G::gate_footage_rules(t["footage_rules"], s);
+    EXPECT_TRUE(rules.ok) << rules.message;
 }
 
 TEST(AutoplanTables, NoChunksIsRefused) {
@@ -196,7 +203,30 @@ TEST(AutoplanTables, EveryWorldPlansTablesTheGatesAccept) {
             EXPECT_EQ(table_failures(*w.bodies, t, s), "")
                 << w.name << (r ? " with" : " without") << " a reading\n"
                 << t["spans"].dump(1);
-            EXPECT_EQ(t.size(), 4U);
+            ASSERT_EQ(t.size(), 5U);
+            const G::GateResult rules = G::gate_footage_rules(t["footage_rules"], s);
+            EXPECT_TRUE(rules.ok) << w.name << ": " << rules.message;
+            // The record's keys stand in their fixed order, the conditional ones only when they apply.
+            const L order = {
+                "ban_words",   "scenery_must",  "extra_scenery",  "habitat_terms",     "people_words",
+                "apart_signs", "built_words",   "ridden",         "library",           "hour",
+                "world",       "general_scene", "creature_words", "pixabay_categories"};
+            std::size_t at = 0;
+            for (const auto& [k, v] : t["footage_rules"].items()) {
+                while (at < order.size() && order[at] != k) ++at;
+                EXPECT_LT(at, order.size()) << w.name << ": " << k << " out of order";
+            }
+            const Json& rec = t["footage_rules"];
+            EXPECT_EQ(rec.value("world", ""), w.name == "cosmos"       ? "cosmos"
+                                              : w.name == "deep earth" ? "deep earth"
+                                                                       : "")
+                << w.name;
+            EXPECT_EQ(rec.contains("apart_signs"),
+                      t["spans"].dump().find("\"apart\":\"interior\"") != std::string::npos)
+                << w.name;
+            const auto& bans = rec["ban_words"];
+            for (const std::string& m : rec["scenery_must"].get<L>())
+                EXPECT_EQ(std::find(bans.begin(), bans.end(), Json(m)), bans.end()) << w.name << ": " << m;
             if (r == nullptr) {
                 EXPECT_NE(t["spans"].dump().find(w.sign), std::string::npos) << t["spans"].dump(1);
             }
@@ -269,7 +299,7 @@ TEST(AutoplanTables, SameArgumentsSameTablesOnAnyThreadAndDamagedReadingsPlan) {
     for (const Json& r : damaged) {
         Json t;
         EXPECT_NO_THROW(t = ap::build_tables(PAST, s, "pompeii", 1, 171.0, &r)) << r.dump();
-        EXPECT_EQ(t.size(), 4U);
+        EXPECT_EQ(t.size(), 5U);
     }
     // A reading without a place is no reading at all.
     const Json placeless = {{"place", ""}, {"things", {"forum"}}, {"world", "built"}};
@@ -297,5 +327,10 @@ TEST(AutoplanTables, TheWorkedTenChunkAnswer) {
     const L bodies = worked["script"].get<L>();
     ASSERT_EQ(bodies.size(), 10U);
     G::Shape s = shape_for("demo_short", 10);
-    EXPECT_EQ(ap::build_tables(bodies, s, "the river", 1, 171.0).dump(1), worked["answer"].dump(1));
+    Json t = ap::build_tables(bodies, s, "the river", 1, 171.0);
+    // The worked answer holds the four tables; the footage rules are judged by their own gate here.
+    ASSERT_TRUE(t.contains("footage_rules"));
+    EXPECT_TRUE(G::gate_footage_rules(t["footage_rules"], s).ok);
+    t.erase("footage_rules");
+    EXPECT_EQ(t.dump(1), worked["answer"].dump(1));
 }

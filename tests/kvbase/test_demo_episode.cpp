@@ -39,6 +39,35 @@ TEST(DemoEpisode, BuildInstallsItThenVoiceShowsItsEngines) {
     EXPECT_EQ(plan.output.find("needs"), std::string::npos) << plan.output;
 }
 
+// The build remakes footage rules that are missing or older than the planner, and then finds them fresh.
+TEST(DemoEpisode, TheBuildRemakesMissingOrOlderFootageRules) {
+    Demo d;
+    // The planner finds the episode's genre among the source tree's profiles.
+    Json settings = Json::parse(*kv::fs::read_text(d.config));
+    settings["genre_dir"] = std::string(KV_SOURCE_DIR) + "/genres";
+    write_file(d.config, settings.dump(2));
+    const fs::path rules = d.plan / "footage_rules.json";
+    fs::remove(rules);
+    auto built = d.episode({"build", "1"});
+    ASSERT_EQ(built.code, 0) << built.output;
+    EXPECT_NE(built.output.find("    footage rules: the footage rules were remade by the newer planner ("),
+              std::string::npos)
+        << built.output;
+    ASSERT_TRUE(fs::exists(rules));
+
+    const fs::path stamp = EPISODE_PROGRAM.parent_path() / "planner.version";
+    ASSERT_TRUE(fs::exists(stamp));
+    fs::last_write_time(rules, fs::last_write_time(stamp) - std::chrono::hours(1));
+    built = d.episode({"build", "1"});
+    ASSERT_EQ(built.code, 0) << built.output;
+    EXPECT_NE(built.output.find("    footage rules: the footage rules "), std::string::npos) << built.output;
+    EXPECT_GT(fs::last_write_time(rules), fs::last_write_time(stamp));
+
+    built = d.episode({"build", "1"});
+    ASSERT_EQ(built.code, 0) << built.output;
+    EXPECT_EQ(built.output.find("footage rules:"), std::string::npos) << built.output;
+}
+
 // A kept voice setting reaches the recorders in EPISODE_VOICE_PARAMS and breaks no step that does not speak.
 TEST(DemoEpisode, AKeptVoiceSettingChangesNothingForStepsThatDoNotSpeak) {
     Demo d;

@@ -517,7 +517,7 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     EpisodeFolder ep;
     PasteWriter w(ep.episode());
     write_file(w.narration_path(), fill_narration_header(3, ep.topic) + whole_demo_script());
-    // Tables of the buyer's that the new script does not fit, and footage rules the builder does not make.
+    // Tables and footage rules of the buyer's that the new script does not fit.
     fs::create_directories(ep.plan("."));
     write_file(ep.plan("spans.json"), "[{\"start\": 1, \"name\": \"mine\"}]\n");
     write_file(
@@ -532,7 +532,9 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
                 HasSubstr("       8 chunk(s) over 60 words were split at sentence ends and 1 under 4 words "
                           "joined a neighbour: 27 chunks now"));
     // The tables were made from the script: no chat is asked for them.
-    EXPECT_THAT(o.printed, HasSubstr("       the plan files it replaces are kept as .bak: spans.json\n"));
+    EXPECT_THAT(
+        o.printed,
+        HasSubstr("       the plan files it replaces are kept as .bak: spans.json, footage_rules.json\n"));
     EXPECT_THAT(o.printed,
                 testing::ContainsRegex("       the montage plan, the chapters and the upload kit were "
                                        "made from the script: [0-9]+ subjects, [0-9]+ scenery zones, "
@@ -540,8 +542,13 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     EXPECT_THAT(o.text, HasSubstr("ready to build"));
     EXPECT_EQ(read_file(ep.plan("spans.json.bak")), "[{\"start\": 1, \"name\": \"mine\"}]\n");
     EXPECT_EQ(
-        read_file(ep.plan("footage_rules.json")),
+        read_file(ep.plan("footage_rules.json.bak")),
         "{\"ban_words\": [\"mine\"], \"scenery_must\": [], \"extra_scenery\": [], \"habitat_terms\": []}\n");
+    // The planner's own rules, as the writer saves every plan file.
+    const std::string rules_text = read_file(ep.plan("footage_rules.json"));
+    EXPECT_EQ(rules_text.substr(0, 16), "{\n \"ban_words\": ");
+    EXPECT_EQ(rules_text.back(), '\n');
+    EXPECT_FALSE(Json::parse(rules_text)["ban_words"].empty());
     const Json spans = Json::parse(read_file(ep.plan("spans.json")));
     ASSERT_TRUE(spans.is_array());
     EXPECT_EQ(spans[0]["start"], 1);
