@@ -1,6 +1,7 @@
 // The pass that ends every plan: each sentence of the script tied to exactly one search, and each card
 // rebuilt from the sentences it serves.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -18,10 +19,17 @@ using write_prompts::text_of;
 
 namespace {
 
-// The [a-z] words of three letters or more of a text, lower-cased.
-std::vector<std::string> said_words_of(std::string_view text) {
-    std::vector<std::string> said;
-    each_run(scan_lowered(text), az, az, 3, [&](std::string_view w) { said.emplace_back(w); });
+// The [a-z] words of three letters or more of a text, lower-cased: views of its own lower-cased copy (held
+// on the heap, so the views outlive a move).
+struct SaidWords {
+    std::unique_ptr<std::string> low;
+    std::vector<std::string_view> words;
+};
+
+SaidWords said_words_of(std::string_view text) {
+    SaidWords said{std::make_unique<std::string>(scan_lowered(text)), {}};
+    said.words.reserve(said.low->size() / 5 + 2);
+    each_run(*said.low, az, az, 3, [&](std::string_view w) { said.words.push_back(w); });
     return said;
 }
 
@@ -38,9 +46,9 @@ std::vector<std::string> naming_words(std::string_view search, const WordSet& of
 
 // A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
 // the two always share their first letter.
-bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string>& said) {
+bool names_said_in(const std::vector<std::string>& naming, const SaidWords& said) {
     for (const std::string& w : naming)
-        for (const std::string& s : said) {
+        for (const std::string_view s : said.words) {
             if (s[0] != w[0]) continue;
             const bool search_short = w.size() <= s.size();
             const std::string_view stem = search_short ? std::string_view(w) : std::string_view(s);
@@ -169,7 +177,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     };
     std::vector<std::vector<Member>> members(mapped.size());
     std::string prev_search;
-    std::vector<std::string> prev_said;  // the said words of the sentence before
+    SaidWords prev_said;  // the said words of the sentence before
     std::optional<long> prev_chunk;
     for (const std::string& sentence : order) {
         const std::string& key = sentence_key(sentence);
@@ -186,7 +194,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         const Words& card_searches = queries[*card];
         const std::string model = model_search(key);
         std::string search;
-        std::vector<std::string> said = said_words_of(sentence);
+        SaidWords said = said_words_of(sentence);
         const std::vector<std::string> model_naming = naming_words(model, off);
         if (!model.empty() && (names_said_in(model_naming, said) || names_said_in(model_naming, prev_said))) {
             search = model;

@@ -84,29 +84,50 @@ struct SaidBy {
 // place counts as said by every sentence.
 struct Wanted {
     std::string word;
-    Forms forms;
+    const Forms* forms = nullptr;  // held by the FormsMemo the Wanted came from
     unsigned kin = 0;
     bool of_place = false;
 };
 
-std::vector<Wanted> wanted_of(const Words& words, const Words& place) {
-    const auto& kin_sets = search_words().SAID_KIN;
+// A word's forms and SAID_KIN families, worked out once per word for one card's sentence searches.
+class FormsMemo {
+  public:
+    Wanted of(const std::string& w) {
+        auto it = known_.find(w);
+        if (it == known_.end()) {
+            const auto& kin_sets = search_words().SAID_KIN;
+            Known x{_word_forms(w), 0};
+            for (std::size_t k = 0; k < kin_sets.size(); ++k)
+                if (std::any_of(x.forms.begin(), x.forms.end(),
+                                [&](const std::string& f) { return kin_sets[k].contains(f); }))
+                    x.kin |= 1u << k;
+            it = known_.emplace(w, std::move(x)).first;
+        }
+        return Wanted{w, &it->second.forms, it->second.kin, false};
+    }
+
+  private:
+    struct Known {
+        Forms forms;
+        unsigned kin;
+    };
+    std::unordered_map<std::string, Known> known_;  // nodes stay put, so the forms' address holds
+};
+
+std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
     std::vector<Wanted> out;
     out.reserve(words.size());
     for (const std::string& w : words) {
-        Wanted x{w, _word_forms(w)};
-        x.of_place = !place.empty() && _of_anchor(w, place);
-        for (std::size_t k = 0; k < kin_sets.size(); ++k)
-            if (std::any_of(x.forms.begin(), x.forms.end(), [&](const std::string& f) { return kin_sets[k].contains(f); }))
-                x.kin |= 1u << k;
-        out.push_back(std::move(x));
+        out.push_back(memo.of(w));
+        out.back().of_place = !place.empty() && _of_anchor(w, place);
     }
     return out;
 }
 
+
 bool said_one(const Wanted& w, const SaidBy& said) {
     if (w.of_place || (w.kin != 0 && said.kin_said(w.kin))) return true;
-    return std::any_of(w.forms.begin(), w.forms.end(), [&](const std::string& f) { return said.has(f); });
+    return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.has(f); });
 }
 
 Words said_by(const std::vector<Wanted>& words, const SaidBy& said) {
@@ -122,14 +143,14 @@ std::size_t count_said(const std::vector<Wanted>& words, const SaidBy& said) {
 }
 
 // The index of the sentence that says most of the things (the earliest of equals), or -1.
-long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Words& place) {
+long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Words& place, FormsMemo& memo) {
     Words things;
     for (const std::string& w : words)
         if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
     long best = -1;
     std::size_t score = 0;
     if (things.empty()) return best;
-    const std::vector<Wanted> wanted = wanted_of(things, {});
+    const std::vector<Wanted> wanted = wanted_of(things, {}, memo);
     for (std::size_t i = 0; i < sents.size(); ++i) {
         const std::size_t n = count_said(wanted, sents[i]);
         if (n > score) {
@@ -186,14 +207,16 @@ Forms _word_forms(std::string_view w) {
 }
 
 Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
-    return said_by(wanted_of(words, split_ws(anchor)), SaidBy(sentence));
+    FormsMemo memo;
+    return said_by(wanted_of(words, split_ws(anchor), memo), SaidBy(sentence));
 }
 
 std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
     std::vector<SaidBy> said;
     said.reserve(sents.size());
     for (const std::string& s : sents) said.emplace_back(s);
-    const long best = says_most_at(words, said, split_ws(anchor));
+    FormsMemo memo;
+    const long best = says_most_at(words, said, split_ws(anchor), memo);
     return best < 0 ? std::string() : sents[best];
 }
 
@@ -278,6 +301,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (const auto& said : chunk_said)
         for (const SaidBy& s : said) card_said.push_back(&s);
 
+    FormsMemo memo;
     SentenceMap smap;
     std::unordered_set<std::string> served;
     for (const std::string& q : o.taken) {
@@ -288,7 +312,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
-        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}), wanted_all = wanted_of(all, {});
+        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}, memo), wanted_all = wanted_of(all, {}, memo);
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
             if (count_said(wanted_thing, *card_said[i]) != thing.size()) continue;
             const std::size_t n = count_said(wanted_all, *card_said[i]);
@@ -331,7 +355,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
                 if (is_thing(w, said)) words.emplace_back(w);
             });
-            const Words own = said_by(wanted_of(words, place), chunk_said[k][i]);
+            const Words own = said_by(wanted_of(words, place, memo), chunk_said[k][i]);
             if (own.empty() || place_alone(join(own), anchor)) continue;
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
@@ -347,10 +371,10 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             const std::string& p = (*list)[pos];
             if (p.empty() || place_alone(p, anchor)) continue;
             const Words words = split_ws(p);
-            const long at = says_most_at(words, chunk_said[k], place);
+            const long at = says_most_at(words, chunk_said[k], place, memo);
             if (at < 0) continue;
             const std::string& sent = chunk_sents[k][at];
-            const Words own = said_by(wanted_of(words, place), chunk_said[k][at]);
+            const Words own = said_by(wanted_of(words, place, memo), chunk_said[k][at]);
             if (own.empty() || place_alone(join(own), anchor)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);

@@ -108,15 +108,17 @@ std::string scan_lower(std::string_view s) {
 std::string sentence_key(std::string_view text) {
     // One pass over the bytes, lower-casing as it goes (as scan_lower does); the key is ASCII, so its
     // characters are its bytes, and the walk stops once the key is long enough to be cut.
-    std::string key;
-    key.reserve(std::min(text.size(), SENTENCE_KEY_CHARS + 1));
+    // Written into a fixed buffer first: at most one space and one character go in per step, and the walk
+    // stops at SENTENCE_KEY_CHARS, so SENTENCE_KEY_CHARS + 1 bytes always hold it.
+    char buf[SENTENCE_KEY_CHARS + 1];
+    std::size_t n = 0;
     bool in_run = false;
     auto add = [&](char c) {
-        if (!in_run && !key.empty()) key += ' ';
-        key += c;
+        if (!in_run && n != 0) buf[n++] = ' ';
+        buf[n++] = c;
         in_run = true;
     };
-    for (std::size_t i = 0; i < text.size() && key.size() < SENTENCE_KEY_CHARS; ++i) {
+    for (std::size_t i = 0; i < text.size() && n < SENTENCE_KEY_CHARS; ++i) {
         const char c = text[i];
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             add(c);
@@ -133,8 +135,7 @@ std::string sentence_key(std::string_view text) {
             in_run = false;
         }
     }
-    if (key.size() > SENTENCE_KEY_CHARS) key.resize(SENTENCE_KEY_CHARS);
-    return key;
+    return std::string(buf, std::min(n, SENTENCE_KEY_CHARS));
 }
 
 }  // namespace kvbase::searches
