@@ -17,10 +17,6 @@ using planner_text::stripped;
 
 namespace {
 
-bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
-
 std::string first_word(std::string_view entry) {
     const Words parts = split_ws(entry);
     return parts.empty() ? std::string() : parts.front();

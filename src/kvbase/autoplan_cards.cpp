@@ -16,10 +16,6 @@ using planner_text::split_ws;
 
 namespace {
 
-bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
-
 std::string head_of(std::string_view term) {
     const Words parts = split_ws(term);
     return parts.empty() ? std::string() : parts.back();

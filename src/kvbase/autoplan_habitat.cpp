@@ -19,10 +19,6 @@ using planner_text::stripped;
 
 namespace {
 
-bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
-
 void add_once(Words& list, const std::string& w) {
     if (!has(list, w)) list.push_back(w);
 }

@@ -2,6 +2,7 @@
 // The table builder's working values and its inner rules: one planner object per plan. The phases fill the
 // values in their fixed order and the rules read them as they stand when called, so nothing is shared between
 // two plans and each may run on its own thread. Private to the planner and its tests.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +20,11 @@ namespace kvbase::autoplan::detail {
 
 using Words = std::vector<std::string>;
 using StopSet = std::set<std::string, std::less<>>;
+
+// True when the list holds the word: the rules' lists keep their order, so they are searched in place.
+inline bool has(const Words& list, std::string_view w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
 
 // The reading's value under `key` (null when absent), and that value as text ("" when absent or empty).
 const Json& field(const Json* reading, std::string_view key);

@@ -27,14 +27,6 @@ namespace vw = visual_words;
 using planner_text::join;
 using planner_text::split_ws;
 
-namespace {
-
-bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
-
-}  // namespace
-
 void Planner::rules_record() {
     const vw::Vocabulary& v = vw::vocabulary();
     Words scenes;

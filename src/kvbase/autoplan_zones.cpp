@@ -10,14 +10,6 @@ namespace kvbase::autoplan::detail {
 namespace vw = visual_words;
 using planner_text::split_ws;
 
-namespace {
-
-bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
-
-}  // namespace
-
 void Planner::zones_table() {
     const vw::Vocabulary& v = vw::vocabulary();
     if (phenomenon.empty() || !said_enough(phenomenon) || phenomenon == anchor) phenomenon.clear();
