@@ -363,6 +363,8 @@ TEST(AutoplanRules, KyotoAtNightHasTheWorkedFootageRules) {
         kv::fs::read_text(std::string(KV_SOURCE_DIR) + "/tests/kvbase/fixtures/footage_rules_kyoto.json");
     ASSERT_TRUE(text.has_value());
     const Json worked = Json::parse(*text);
+    ASSERT_EQ(worked["shape"], "default");
+    ASSERT_TRUE(worked["reading"].is_null());
     const kvbase::write_gates::Shape shape;
     const Json t = ap::build_tables(worked["script"].get<L>(), shape, worked["topic"].get<std::string>(),
                                     worked["number"].get<long>(), worked["wpm"].get<double>());
