@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/fs.h"
-#include "kvbase/autoplan.h"
 #include "kvbase/autoplan_planner.h"
 #include "kvbase/planner_text.h"
 
@@ -39,34 +37,6 @@ std::string dump(const L& l) {
     std::string out;
     for (const auto& w : l) out += "[" + w + "] ";
     return out;
-}
-
-// Where two values first part, keys and list items taken in their order: "" when they are equal.
-std::string first_difference(const Json& got, const Json& want, const std::string& at = "") {
-    if (got.is_object() && want.is_object()) {
-        auto g = got.begin();
-        auto w = want.begin();
-        for (std::size_t i = 0; g != got.end() || w != want.end(); ++i, ++g, ++w) {
-            if (g == got.end())
-                return at + ": key " + std::to_string(i) + " missing, want \"" + w.key() + "\"";
-            if (w == want.end()) return at + ": key " + std::to_string(i) + " \"" + g.key() + "\" not wanted";
-            if (g.key() != w.key())
-                return at + ": key " + std::to_string(i) + " is \"" + g.key() + "\", want \"" + w.key() +
-                       "\"";
-            if (std::string d = first_difference(*g, *w, at + "/" + g.key()); !d.empty()) return d;
-        }
-        return "";
-    }
-    if (got.is_array() && want.is_array()) {
-        for (std::size_t i = 0; i < got.size() || i < want.size(); ++i) {
-            const std::string here = at + "[" + std::to_string(i) + "]";
-            if (i == got.size()) return here + ": missing, want " + want[i].dump();
-            if (i == want.size()) return here + ": " + got[i].dump() + " not wanted";
-            if (std::string d = first_difference(got[i], want[i], here); !d.empty()) return d;
-        }
-        return "";
-    }
-    return got == want ? "" : at + ": " + got.dump() + ", want " + want.dump();
 }
 
 }  // namespace
@@ -353,26 +323,4 @@ TEST(AutoplanRules, TheTwinPassRekeysASentenceMapAndLeavesApartAndPicturedCards)
     EXPECT_EQ(got["sentences"].dump(), R"({"river kyoto at night":["The river of Kyoto runs on."]})");
     EXPECT_EQ(p.spans[1], apart);
     EXPECT_EQ(p.spans[2], pictured);
-}
-
-// "Kyoto at night" planned as the cases above plan it (the default Shape, episode 1, no reading), its footage
-// rules worked out by hand and committed with a note for every value (fixtures/footage_rules_kyoto.json):
-// the whole record in order, then the zone's and the card's searches after the hour rule.
-TEST(AutoplanRules, KyotoAtNightHasTheWorkedFootageRules) {
-    const auto text =
-        kv::fs::read_text(std::string(KV_SOURCE_DIR) + "/tests/kvbase/fixtures/footage_rules_kyoto.json");
-    ASSERT_TRUE(text.has_value());
-    const Json worked = Json::parse(*text);
-    ASSERT_EQ(worked["shape"], "default");
-    ASSERT_TRUE(worked["reading"].is_null());
-    const kvbase::write_gates::Shape shape;
-    const Json t = ap::build_tables(worked["script"].get<L>(), shape, worked["topic"].get<std::string>(),
-                                    worked["number"].get<long>(), worked["wpm"].get<double>());
-    ASSERT_TRUE(t.contains("footage_rules"));
-    EXPECT_EQ(first_difference(t["footage_rules"], worked["footage_rules"], "footage_rules"), "");
-    Json zones = Json::array(), cards = Json::array();
-    for (const Json& z : t["zones"]) zones.push_back(z["queries"]);
-    for (const Json& sp : t["spans"]) cards.push_back(sp["queries"]);
-    EXPECT_EQ(first_difference(zones, worked["zone_queries"], "zones"), "");
-    EXPECT_EQ(first_difference(cards, worked["card_queries"], "cards"), "");
 }

@@ -72,3 +72,21 @@ TEST(AutoplanWorkedRules, TheDesertScriptsRulesAreTheWorkedRecord) {
     const Json& got = tables["footage_rules"];
     EXPECT_EQ(first_difference(want, got, "footage_rules"), "");
 }
+
+// "Kyoto at night" planned the same way: the whole record in order, then the zone's and the card's searches
+// after the hour rule (each zone and card at night).
+TEST(AutoplanWorkedRules, KyotoAtNightHasTheWorkedFootageRules) {
+    const Json fx = read_fixture("footage_rules_kyoto.json");
+    ASSERT_EQ(fx["shape"], "default");
+    ASSERT_TRUE(fx["reading"].is_null());
+    const G::Shape shape;
+    const Json t = ap::build_tables(fx["script"].get<L>(), shape, fx["topic"].get<std::string>(),
+                                    fx["number"].get<long>(), fx["wpm"].get<double>());
+    ASSERT_TRUE(t.contains("footage_rules"));
+    EXPECT_EQ(first_difference(fx["footage_rules"], t["footage_rules"], "footage_rules"), "");
+    Json zones = Json::array(), cards = Json::array();
+    for (const Json& z : t["zones"]) zones.push_back(z["queries"]);
+    for (const Json& sp : t["spans"]) cards.push_back(sp["queries"]);
+    EXPECT_EQ(first_difference(fx["zone_queries"], zones, "zones"), "");
+    EXPECT_EQ(first_difference(fx["card_queries"], cards, "cards"), "");
+}
