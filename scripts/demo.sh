@@ -112,7 +112,22 @@ echo "demo: episode status"
 "$episode" status --config "$cfg"
 echo
 echo "demo: episode build 1 - the build factory installs the episode"
-"$episode" build 1 --config "$cfg"
+"$episode" build 1 --config "$cfg" | tee "$demo/build-1.txt"
+# The tables reply pasted the planner's own footage rules for this script, so the build finds them fresh and
+# remakes nothing.
+rules_fresh() {
+  if grep -q '^    footage rules: ' "$demo/build-$1.txt"; then
+    echo "demo: FAILED: episode build $1 remade the footage rules; they should have been fresh" >&2
+    exit 1
+  fi
+  if [ ! -f "$2/plan/footage_rules.json" ]; then
+    echo "demo: FAILED: $2/plan holds no footage_rules.json" >&2
+    exit 1
+  fi
+}
+rules_fresh 1 "$demo/workspace/Episode1"
+echo "demo: episode 1's plan holds footage_rules.json, the planner's rules for its script (the canned tables"
+echo "demo: reply carries them), and the build found them fresh: it printed no footage-rules line"
 echo
 echo "demo: vram in the episode folder - the card reader installed there (no graphics card on this machine)"
 (cd "$demo/workspace/Episode1" && ./vram && echo "demo: vram --plan --force 2" && ./vram --plan --force 2)
@@ -194,7 +209,10 @@ cat "$root/samples/demo/script.txt" >>"$ep_dir/NARRATION SCRIPT.txt"
 "$episode" write "$number" --config "$cfg"
 echo
 echo "demo: episode build $number - the build factory installs it"
-"$episode" build "$number" --config "$cfg"
+"$episode" build "$number" --config "$cfg" | tee "$demo/build-$number.txt"
+rules_fresh "$number" "$ep_dir"
+echo "demo: episode $number's plan holds the footage rules the planner made from its pasted script, and its"
+echo "demo: build printed no footage-rules line either"
 echo
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"

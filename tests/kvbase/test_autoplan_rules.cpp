@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
 #include "kvbase/autoplan_planner.h"
 #include "kvbase/planner_text.h"
+#include "kvbase/visual_words.h"
 
 namespace ap = kvbase::autoplan;
 using ap::detail::Planner;
@@ -323,4 +325,187 @@ TEST(AutoplanRules, TheTwinPassRekeysASentenceMapAndLeavesApartAndPicturedCards)
     EXPECT_EQ(got["sentences"].dump(), R"({"river kyoto at night":["The river of Kyoto runs on."]})");
     EXPECT_EQ(p.spans[1], apart);
     EXPECT_EQ(p.spans[2], pictured);
+}
+
+namespace {
+
+// The whole footage rules record of a planner run.
+const Json& record(Plan& run) {
+    merged(run).frees_and_hour();
+    run.p.rules_record();
+    return run.p.footage_rules;
+}
+
+L keys_of(const Json& rec) {
+    L keys;
+    for (const auto& [k, v] : rec.items()) keys.push_back(k);
+    return keys;
+}
+
+bool ordered_within(const L& part, const Json& whole) {
+    auto at = whole.begin();
+    for (const std::string& w : part) {
+        at = std::find(at, whole.end(), Json(w));
+        if (at == whole.end()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(AutoplanRules, ANatureScriptThatSaysAMadeThingBansItOnlyAwayFromItsPlace) {
+    // A desert: the made things it says are allowed beside a sign of the desert, its signs sorted.
+    const std::string desert_signs =
+        "arabian arid atacama cacti cactus desert deserts dromedary dune dunes erg gobi hamada kalahari mesa "
+        "mojave namib negev oases oasis outback saguaro sahara saharan sandstorm sinai sonoran wadi wadis";
+    Plan walls({"The dunes of the Sahara stretch far under the sun. The canyon walls glow red. The desert sand "
+                "shifts in the wind.",
+                "The walls of the canyon rise above the dunes. The desert is quiet. The Sahara sleeps under the "
+                "walls of rock."});
+    Plan bare({"The dunes of the Sahara stretch far under the sun. The canyon glows red. The desert sand shifts "
+               "in the wind.",
+               "The dunes rise above the desert. The desert is quiet. The Sahara sleeps under the rock."});
+    for (Plan* run : {&walls, &bare}) {
+        const Json& bans = record(*run)["ban_words"];
+        ASSERT_FALSE(run->p.human);
+        ASSERT_TRUE(run->p.creature_signs.empty());
+        const bool said = run == &walls;
+        // In place: the people-and-things list runs "... cannon, wall, walls, fence ...".
+        const auto cannon = std::find(bans.begin(), bans.end(), Json("cannon"));
+        ASSERT_GE(std::distance(cannon, bans.end()), 4) << bans.dump();
+        EXPECT_EQ(*(cannon + 1), said ? "wall unless " + desert_signs : "wall");
+        EXPECT_EQ(*(cannon + 2), said ? "walls unless " + desert_signs : "walls");
+        EXPECT_EQ(*(cannon + 3), "fence");
+        EXPECT_EQ(std::count(bans.begin(), bans.end(), Json("wall")), said ? 0 : 1);
+    }
+}
+
+TEST(AutoplanRules, TheRecordHoldsTheConditionalKeysOnlyWhenTheyApply) {
+    const L always_head = {"ban_words", "scenery_must", "extra_scenery", "habitat_terms", "people_words"};
+    const L always_tail = {"general_scene", "creature_words", "pixabay_categories"};
+    const L lisbon = {
+        "The streets of Lisbon climb the hills. Trams rattle past the cathedral of Lisbon. The church bells ring "
+        "over the old town.",
+        "In the market of Lisbon the merchants sell fish. The tram stops by the church. People walk the streets "
+        "of the city.",
+        "The harbour of Lisbon is busy with boats. The houses of the town glow. The cathedral stands above the "
+        "streets."};
+    const L train = {
+        "The train leaves the station at dawn and the mountains rise ahead. The valley is green below the train.",
+        "From the train the lakes shine in the valley. The mountains are white with snow. The train climbs "
+        "slowly.",
+        "The train crosses a high bridge over the gorge. The forest covers the mountains. The train runs on into "
+        "the hills."};
+    const auto scenes = [](const char* second) {
+        return Json{{"place", "mountains"},
+                    {"scenes", {{"1", "the train"}, {"2", second}, {"3", "the mountains"}}}};
+    };
+    const L rail_way = {"rail", "railroad", "railroads", "rails", "railway", "railways"};
+    const auto heads = [](const Json& bans, const std::string& w) {
+        return std::any_of(bans.begin(), bans.end(), [&](const Json& e) {
+            const std::string s = e;
+            return s.substr(0, s.find(' ')) == w;
+        });
+    };
+    struct Case {
+        std::string name;
+        L bodies;
+        Json reading;
+        std::string topic;
+        L optional;  // the conditional keys, in their place between the fixed ones
+        std::function<void(const Planner&, const Json&)> check;
+    };
+    const std::vector<Case> cases = {
+        // The earth's interior: its cards stand apart and carry the interior's signs, then its refusals.
+        {"deep earth",
+         {"Far beneath our feet the crust of the earth gives way to the mantle, hot and slow.",
+          "The mantle moves like thick honey, rising and sinking over millions of years.",
+          "Deeper still lies the outer core, a sea of molten iron and nickel that never rests.",
+          "Magma rises from the mantle through cracks in the crust, and in places it reaches the surface as "
+          "lava.",
+          "The mantle and the core keep their slow work, deep in the dark below us."},
+         nullptr,
+         "topic",
+         {"apart_signs", "world"},
+         [](const Planner& p, const Json& rec) {
+             EXPECT_NE(p.spans.dump().find(R"("apart":"interior")"), std::string::npos);
+             ASSERT_EQ(keys_of(rec["apart_signs"]), L{"interior"});
+             const Json& signs = rec["apart_signs"]["interior"];
+             ASSERT_EQ(signs.size(), 126U);
+             EXPECT_EQ(signs[0], "lava");
+             EXPECT_EQ(signs[50], "cutaway");
+             EXPECT_EQ(signs[51], "-blacksmith");
+             EXPECT_EQ(signs[125], "-coins");
+             EXPECT_EQ(rec["world"], "deep earth");
+         }},
+        // A city by both readings names no people words; its built things are its plain bans of the built
+        // fabric and the place's tourists, in the list's order, never another person or a machine.
+        {"human world",
+         lisbon,
+         nullptr,
+         "Lisbon",
+         {"built_words"},
+         [](const Planner& p, const Json& rec) {
+             ASSERT_TRUE(p.human && p.human_by_lists);
+             EXPECT_EQ(rec["people_words"], Json::array());
+             const L built = rec["built_words"];
+             const Json& bans = rec["ban_words"];
+             EXPECT_TRUE(ordered_within(built, bans)) << rec["built_words"].dump();
+             for (const char* w : {"tourist", "tourists"}) EXPECT_TRUE(holds(built, w)) << w;
+             for (const char* w : {"hiker", "car", "train"}) {
+                 EXPECT_TRUE(holds(bans.get<L>(), w)) << w;
+                 EXPECT_FALSE(holds(built, w)) << w;
+             }
+         }},
+        // The same city in a past era: no built words, and the marina is banned last.
+        {"human past",
+         lisbon,
+         nullptr,
+         "Medieval Lisbon",
+         {},
+         [](const Planner& p, const Json& rec) {
+             ASSERT_TRUE(p.human && p.human_by_lists);
+             EXPECT_EQ(rec["people_words"], Json::array());
+             const Json& bans = rec["ban_words"];
+             ASSERT_GE(bans.size(), 2U);
+             EXPECT_EQ(bans[bans.size() - 2], "marina");
+             EXPECT_EQ(bans.back(), "marinas");
+         }},
+        // Nature outside the human world lists every people word that stands plainly among its bans.
+        {"ridden",
+         train,
+         scenes("a train window"),
+         "topic",
+         {"ridden"},
+         [&](const Planner& p, const Json& rec) {
+             ASSERT_FALSE(p.human);
+             EXPECT_EQ(rec["ridden"], Json({"train", "trains"}));
+             for (const std::string& w : rail_way) EXPECT_FALSE(heads(rec["ban_words"], w)) << w;
+             L people;
+             for (const std::string& w : kvbase::visual_words::vocabulary().PEOPLE_WORDS)
+                 if (holds(rec["ban_words"].get<L>(), w)) people.push_back(w);
+             EXPECT_FALSE(people.empty());
+             EXPECT_EQ(rec["people_words"].get<L>(), people);
+         }},
+        // A train seen from one passage only is not ridden, and its railway stays banned.
+        {"not ridden",
+         train,
+         scenes("the valley"),
+         "topic",
+         {},
+         [&](const Planner&, const Json& rec) {
+             EXPECT_TRUE(heads(rec["ban_words"], "railway"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plan run(c.bodies, c.reading, c.topic);
+        ASSERT_TRUE(run.p.rules_apply());
+        const Json& rec = record(run);
+        L want = always_head;
+        want.insert(want.end(), c.optional.begin(), c.optional.end());
+        want.insert(want.end(), always_tail.begin(), always_tail.end());
+        EXPECT_EQ(keys_of(rec), want);
+        c.check(run.p, rec);
+    }
 }

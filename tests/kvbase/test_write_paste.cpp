@@ -439,7 +439,10 @@ TEST(Accept, TablesKeepOrRemoveFootageRules) {
               "3 zones, 3 chapters and the publishing kit accepted, with footage rules");
     ASSERT_TRUE(fs::exists(ep.plan("footage_rules.json")));
     Json emptied = tables;
-    for (auto& [k, v] : emptied["footage_rules"].items()) v = Json::array();
+    // Every list emptied: the film's hour alone (a text) is no footage rule to keep.
+    for (auto& [k, v] : emptied["footage_rules"].items())
+        if (!v.is_string()) v = v.is_object() ? Json::object() : Json::array();
+    ASSERT_EQ(emptied["footage_rules"].value("hour", ""), "dusk");
     EXPECT_EQ(w.accept("tables", emptied.dump(), pkg), "3 zones, 3 chapters and the publishing kit accepted");
     EXPECT_FALSE(fs::exists(ep.plan("footage_rules.json")));
     EXPECT_TRUE(w.package().footage_rules.empty());
