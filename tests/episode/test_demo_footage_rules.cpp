@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
+#include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "kvbase/autoplan.h"
@@ -18,12 +17,8 @@ using kv::json::Json;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+// The whole file, or "" when it cannot be read (the expectations then fail on it).
+std::string read_file(const fs::path& p) { return kv::fs::read_text(p).value_or(""); }
 
 // The rules as tables.txt writes them: one key a line, each value on one line.
 std::string reply_block(const Json& rules) {
