@@ -3,6 +3,7 @@
 #include "kvbase/searches.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/re.h"
 #include "common/text.h"
@@ -201,16 +202,49 @@ SentenceTexts shot_searches(const Json& shots) {
 
 // ---- the said set and the word tests ----
 
+namespace {
+
+// The said set gathered in script order: each word not yet in it goes in with its stem.
+class SaidGatherer {
+  public:
+    bool has(std::string_view w) const { return seen_.count(w) != 0; }
+    void add(std::string_view w, std::string_view stem) {
+        if (seen_.insert(w).second) words_.push_back(w);
+        if (seen_.insert(stem).second) words_.push_back(stem);
+    }
+    // The set, its words put in in character order.
+    WordSet set() {
+        std::sort(words_.begin(), words_.end());
+        return WordSet(words_);
+    }
+
+  private:
+    std::unordered_set<std::string_view> seen_;
+    std::vector<std::string_view> words_;
+};
+
+}  // namespace
+
 WordSet said_set(const std::vector<std::string>& bodies) {
-    WordSet said;
     const vw::Vocabulary& v = vw::vocabulary();
-    for (const std::string& body : bodies)
-        each_run(scan_lowered(body), az, az, 1, [&](std::string_view w) {
-            if (said.contains(w)) return;
-            said.insert(w);
-            said.insert(v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
+    std::vector<std::string> lows;  // the gathered words look into them (or into the vocabulary's words)
+    lows.reserve(bodies.size());
+    SaidGatherer said;
+    for (const std::string& body : bodies) {
+        lows.push_back(scan_lowered(body));
+        each_run(lows.back(), az, az, 1, [&](std::string_view w) {
+            if (!said.has(w)) said.add(w, v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
         });
-    return said;
+    }
+    return said.set();
+}
+
+WordSet said_set(const ScriptSentences& sentences) {
+    SaidGatherer said;
+    for (const ScriptSentence& s : sentences.all())
+        for (const auto& [w, stem] : s.runs())
+            if (!said.has(w)) said.add(w, stem);
+    return said.set();
 }
 
 bool is_act(std::string_view word) {

@@ -7,6 +7,9 @@
 // Every function is pure: tables are built once at first use and only read afterwards.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +109,9 @@ SentenceTexts shot_searches(const Json& shots);
 // ---- the said set and the word tests ----
 // Every [a-z] word of the lower-cased bodies, with its singular.
 WordSet said_set(const std::vector<std::string>& bodies);
+class ScriptSentences;
+// The same set from the bodies' sentences read once.
+WordSet said_set(const ScriptSentences& sentences);
 // A word ending in "ing" that names an act and never a card.
 bool is_act(std::string_view word);
 // A word a camera films: one the vocabulary classes, or a noun-shaped word the script says.
@@ -162,6 +168,52 @@ std::string _head(std::string_view anchor);
 // The words without the place's words other than its head.
 Words _head_words(const Words& words, std::string_view anchor);
 
+// ---- the script's sentences, read once ----
+// One sentence of the script with what the sentence passes read in it.
+class ScriptSentence {
+  public:
+    ScriptSentence(std::string text, long chunk);
+
+    const std::string& text() const { return text_; }  // as split_sentences cuts it
+    const std::string& key() const { return key_; }    // its sentence_key
+    long chunk() const { return chunk_; }               // the chunk (1-based) that says it
+    // Its [a-z] words (lower-cased) in order, each with its stem.
+    const std::vector<std::pair<std::string_view, std::string_view>>& runs() const { return runs_; }
+    // Its [a-z] words of three letters or more (lower-cased), in order.
+    const std::vector<std::string_view>& long_words() const { return long_words_; }
+    // The word is one of its [a-z] words or the stem of one.
+    bool says(std::string_view word) const;
+    // One of its words (or their stems) is in a SAID_KIN family of `families` (one bit each).
+    bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
+
+  private:
+    std::string text_, key_;
+    long chunk_;
+    std::unique_ptr<std::string> low_;  // the views below look into it (or into the vocabulary's words)
+    std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
+    std::vector<std::string_view> long_words_;
+    std::uint64_t sketch_[2] = {0, 0};  // a bit per word (see searches_said.cpp), to tell most unsaid words at once
+    unsigned kin_ = 0;
+};
+
+// Every sentence of the script in order, each read once: what a plan's card sentence searches and its
+// one-search-a-sentence pass share.
+class ScriptSentences {
+  public:
+    explicit ScriptSentences(const std::vector<std::string>& bodies);
+    // Only the listed chunks read (the others have no sentences).
+    ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks);
+
+    const std::vector<ScriptSentence>& all() const { return sentences_; }
+    // The sentences of one chunk (1-based); none for a chunk out of range.
+    std::span<const ScriptSentence> of_chunk(long chunk) const;
+
+  private:
+    void read(const std::vector<std::string>& bodies, long chunk);
+    std::vector<ScriptSentence> sentences_;
+    std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
+};
+
 // ---- a card's sentence searches ----
 struct SentenceOptions {
     Words taken;  // the card's own searches
@@ -171,6 +223,7 @@ struct SentenceOptions {
     std::size_t limit = SENTENCES_PER_CARD;
     const SentenceTexts* things = nullptr;  // sentence key -> the thing the reading saw
     const SentenceTexts* shots = nullptr;   // sentence key -> the reading's shot search
+    const ScriptSentences* sentences = nullptr;  // the bodies' sentences read once (null: read here)
 };
 // The card's further searches and the sentence map of its own and further searches.
 std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,

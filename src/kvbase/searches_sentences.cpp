@@ -86,8 +86,17 @@ std::vector<std::string> split_sentences(std::string_view text) {
 }
 
 std::string scan_lower(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
+    // Only a lead byte 0xC4 or 0xE2 can start one of the two mapped characters; without one the text is
+    // lowered in place.
+    std::string out(s);
+    bool mapped = false;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        mapped = mapped | (u == 0xC4) | (u == 0xE2);
+        c = static_cast<char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
+    }
+    if (!mapped) return out;
+    out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c >= 'A' && c <= 'Z') {

@@ -47,8 +47,11 @@ WordSet& WordSet::operator=(WordSet&& other) noexcept {
 }
 
 void WordSet::insert(std::string_view word) {
-    auto [it, added] = words_.emplace(word);
-    if (added) index_.insert(std::string_view(*it));
+    // Words often come in character order (a sorted list, another set): the hint makes each such insert
+    // one comparison, and costs one more comparison otherwise.
+    const std::size_t before = words_.size();
+    const auto it = words_.emplace_hint(words_.end(), word);
+    if (words_.size() != before) index_.insert(std::string_view(*it));
 }
 
 void WordSet::erase(std::string_view word) {
