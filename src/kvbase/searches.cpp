@@ -334,8 +334,11 @@ PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool spac
 // ---- a search anchored in its place ----
 
 bool _of_anchor(std::string_view w, const Words& aw) {
+    if (aw.empty()) return false;
     if (contains(aw, w)) return true;
-    if (contains(aw, vw::stem(w))) return true;
+    // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
+    const bool plain = std::all_of(w.begin(), w.end(), az);
+    if (plain ? contains(aw, vw::vocabulary().stem_of(w)) : contains(aw, vw::stem(w))) return true;
     auto bare = [](std::string_view s) {
         while (!s.empty() && s.back() == 's') s.remove_suffix(1);
         return s;
@@ -437,9 +440,13 @@ std::string scene_of(std::string_view scene, std::string_view anchor, const Word
 }
 
 bool place_alone(std::string_view phrase, std::string_view anchor) {
-    const Words A = split_ws(anchor);
+    return place_alone(phrase, split_ws(anchor));
+}
+
+bool place_alone(std::string_view phrase, const Words& A) {
+    if (A.empty()) return false;
     const Words P = split_ws(phrase);
-    if (A.empty() || P.empty()) return false;
+    if (P.empty()) return false;
     const WordSet& q = search_words().QUALIFIERS;
     return std::all_of(P.begin(), P.end(), [&](const std::string& p) { return _of_anchor(p, A) || q.contains(p); });
 }
@@ -453,6 +460,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     for (const std::string& q : o.lead)
         if (!q.empty() && !contains(out, q)) out.push_back(q);
     // Each passage's phrases, its place-alone phrases last.
+    const Words place = split_ws(anchor);
     std::vector<Words> lists;
     for (long c : chunks) {
         const Words* list = phrases.find(c);
@@ -462,7 +470,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
         }
         Words sorted = list == nullptr ? Words{} : *list;
         std::stable_partition(sorted.begin(), sorted.end(),
-                              [&](const std::string& p) { return !place_alone(p, anchor); });
+                              [&](const std::string& p) { return !place_alone(p, place); });
         lists.push_back(std::move(sorted));
     }
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {

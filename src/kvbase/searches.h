@@ -135,6 +135,8 @@ std::string anchored(const Words& words, std::string_view anchor, bool named = f
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space = false);
 // The phrase names nothing but the place (its words, or qualifiers).
 bool place_alone(std::string_view phrase, std::string_view anchor);
+// The same with the place already split into its words.
+bool place_alone(std::string_view phrase, const Words& anchor_words);
 
 // ---- card searches ----
 struct CardOptions {

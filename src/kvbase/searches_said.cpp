@@ -148,6 +148,7 @@ ScriptSentence::ScriptSentence(std::string text, long chunk)
         if (auto it = kin.families.find(w); it != kin.families.end()) kin_ |= it->second;
     };
     runs_.reserve(low_->size() / 5 + 2);
+    long_words_.reserve(runs_.capacity());
     each_run(*low_, az, az, 1, [&](std::string_view w) {
         const std::string_view stem = v.stem_of(w);
         runs_.emplace_back(w, stem);
@@ -166,6 +167,9 @@ bool ScriptSentence::says(std::string_view w) const {
 }
 
 ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies) : chunks_(bodies.size()) {
+    std::size_t bytes = 0;
+    for (const std::string& b : bodies) bytes += b.size();
+    sentences_.reserve(bytes / 40 + 1);  // sentences run to about a hundred bytes: room enough
     for (std::size_t c = 1; c <= bodies.size(); ++c) read(bodies, static_cast<long>(c));
 }
 
@@ -369,7 +373,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
                 if (is_thing(w, said)) words.emplace_back(w);
             });
             const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), anchor)) continue;
+            if (own.empty() || place_alone(join(own), place)) continue;
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
             std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
@@ -382,13 +386,13 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         const std::string_view scene = scene_at(chunks[k]);
         for (std::size_t pos = 0; pos < list->size(); ++pos) {
             const std::string& p = (*list)[pos];
-            if (p.empty() || place_alone(p, anchor)) continue;
+            if (p.empty() || place_alone(p, place)) continue;
             const Words words = split_ws(p);
             const long at = says_most_at(words, chunk_sents[k], place, memo);
             if (at < 0) continue;
             const ScriptSentence& sent = chunk_sents[k][at];
             const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), anchor)) continue;
+            if (own.empty() || place_alone(join(own), place)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);
         }

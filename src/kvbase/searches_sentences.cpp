@@ -8,14 +8,20 @@ namespace kvbase::searches {
 
 namespace {
 
-// The length in bytes of the white-space character at `i` (Python's set), or 0.
-std::size_t space_at(std::string_view s, std::size_t i) {
+// The length in bytes of the white-space character at `i` (Python's set) that starts outside ASCII, or 0.
+std::size_t wide_space_at(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
     const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     if (n == 1 || i + n > s.size()) return 0;
     const std::u32string cps = kv::text::to_code_points(s.substr(i, n));
     return cps.size() == 1 && kv::text::is_space_char(cps[0]) ? n : 0;
+}
+
+// The length in bytes of the white-space character at `i` (Python's set), or 0.
+inline std::size_t space_at(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+    return wide_space_at(s, i);
 }
 
 // The length of the white-space character that ends at `end`, or 0.
