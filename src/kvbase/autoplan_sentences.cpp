@@ -187,7 +187,8 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
 
     std::unordered_set<std::string_view> chosen;  // the keys of the sentences given a search
     struct Member {
-        std::string sentence, search;
+        const std::string* sentence;
+        std::string search;
         std::optional<long> chunk;
     };
     std::vector<std::vector<Member>> members(mapped.size());
@@ -232,7 +233,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         }
         search = without_office_words(search);
         if (!search.empty() && chosen.insert(key).second) {
-            members[*card].push_back({*s.text, search, chunk});
+            members[*card].push_back({s.text, search, chunk});
             prev_search = search;
         }
         prev_said = s.words;
@@ -249,7 +250,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
                 smap[search] = Json::array();
                 searches.push_back(search);
             }
-            smap[search].push_back(sentence);
+            smap[search].push_back(*sentence);
         }
         if (members[m].empty() && !queries[m].empty()) searches = {queries[m].front()};
         span["sentences"] = std::move(smap);

@@ -240,10 +240,10 @@ WordSet said_set(const std::vector<std::string>& bodies) {
 }
 
 WordSet said_set(const ScriptSentences& sentences) {
+    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
     SaidGatherer said;
-    for (const ScriptSentence& s : sentences.all())
-        for (const auto& [w, stem] : s.runs())
-            if (!said.has(w)) said.add(w, stem);
+    for (const auto& [w, stem] : sentences.words().words())
+        if (!said.has(w)) said.add(w, stem);
     return said.set();
 }
 

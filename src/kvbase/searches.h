@@ -171,10 +171,24 @@ std::string _head(std::string_view anchor);
 Words _head_words(const Words& words, std::string_view anchor);
 
 // ---- the script's sentences, read once ----
+// Each distinct word of a script with its stem, in the order the words are first said: a word's stem is
+// worked out once for the whole script.
+class WordStems {
+  public:
+    // The word's stem; the word is kept as a view, so it must outlive the table.
+    std::string_view stem_of(std::string_view word);
+    const std::vector<std::pair<std::string_view, std::string_view>>& words() const { return words_; }
+
+  private:
+    std::unordered_map<std::string_view, std::size_t> index_;
+    std::vector<std::pair<std::string_view, std::string_view>> words_;
+};
+
 // One sentence of the script with what the sentence passes read in it.
 class ScriptSentence {
   public:
-    ScriptSentence(std::string text, long chunk);
+    // `stems` (null: none) remembers the stems of the script's words.
+    ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
 
     const std::string& text() const { return text_; }  // as split_sentences cuts it
     const std::string& key() const { return key_; }    // its sentence_key
@@ -207,6 +221,8 @@ class ScriptSentences {
     ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks);
 
     const std::vector<ScriptSentence>& all() const { return sentences_; }
+    // Each distinct word of the sentences with its stem, in the order first said.
+    const WordStems& words() const { return stems_; }
     // The sentences of one chunk (1-based); none for a chunk out of range.
     std::span<const ScriptSentence> of_chunk(long chunk) const;
 
@@ -214,6 +230,7 @@ class ScriptSentences {
     void read(const std::vector<std::string>& bodies, long chunk);
     std::vector<ScriptSentence> sentences_;
     std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
+    WordStems stems_;
 };
 
 // ---- a card's sentence searches ----

@@ -136,7 +136,16 @@ long says_most_at(const Words& words, std::span<const ScriptSentence> sents, con
 
 // ---- the script's sentences, read once ----
 
-ScriptSentence::ScriptSentence(std::string text, long chunk)
+std::string_view WordStems::stem_of(std::string_view word) {
+    auto it = index_.find(word);
+    if (it == index_.end()) {
+        it = index_.emplace(word, words_.size()).first;
+        words_.emplace_back(word, vw::vocabulary().stem_of(word));
+    }
+    return words_[it->second].second;
+}
+
+ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
       low_(std::make_unique<std::string>(scan_lowered(text_))) {
     const vw::Vocabulary& v = vw::vocabulary();
@@ -150,7 +159,7 @@ ScriptSentence::ScriptSentence(std::string text, long chunk)
     runs_.reserve(low_->size() / 5 + 2);
     long_words_.reserve(runs_.capacity());
     each_run(*low_, az, az, 1, [&](std::string_view w) {
-        const std::string_view stem = v.stem_of(w);
+        const std::string_view stem = stems != nullptr ? stems->stem_of(w) : v.stem_of(w);
         runs_.emplace_back(w, stem);
         if (w.size() >= 3) long_words_.push_back(w);
         sketch(w);
@@ -181,7 +190,7 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
 
 void ScriptSentences::read(const std::vector<std::string>& bodies, long chunk) {
     const std::size_t begin = sentences_.size();
-    for (std::string& s : split_sentences(bodies[chunk - 1])) sentences_.emplace_back(std::move(s), chunk);
+    for (std::string& s : split_sentences(bodies[chunk - 1])) sentences_.emplace_back(std::move(s), chunk, &stems_);
     chunks_[chunk - 1] = {begin, sentences_.size()};
 }
 
