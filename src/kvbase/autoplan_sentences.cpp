@@ -1,6 +1,7 @@
 // The pass that ends every plan: each sentence of the script tied to exactly one search, and each card
 // rebuilt from the sentences it serves.
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -46,10 +47,26 @@ std::vector<std::string> naming_words(std::string_view search, const WordSet& of
     return out;
 }
 
+// The bit, among 64, of the first three letters of a word of three letters or more.
+std::uint64_t start_bit(std::string_view w) {
+    const auto c = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(w[i])); };
+    return 1ULL << ((c(0) * 961u + c(1) * 31u + c(2)) & 63u);
+}
+
+// The start bits of the said words: a naming word whose bit is not among them names none of them.
+std::uint64_t starts_of(const std::vector<std::string_view>& said) {
+    std::uint64_t bits = 0;
+    for (const std::string_view s : said) bits |= start_bit(s);
+    return bits;
+}
+
 // A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
-// the two always share their first letter.
-bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string_view>& said) {
-    for (const std::string& w : naming)
+// the two always share their first three letters (both have three or more), so `starts` (the said words'
+// start bits) rules out most naming words at once.
+bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string_view>& said,
+                   std::uint64_t starts) {
+    for (const std::string& w : naming) {
+        if ((starts & start_bit(w)) == 0) continue;
         for (const std::string_view s : said) {
             if (s[0] != w[0]) continue;
             const bool search_short = w.size() <= s.size();
@@ -57,6 +74,7 @@ bool names_said_in(const std::vector<std::string>& naming, const std::vector<std
             const std::string_view full = search_short ? std::string_view(s) : std::string_view(w);
             if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) return true;
         }
+    }
     return false;
 }
 
@@ -64,14 +82,23 @@ bool names_said_in(const std::vector<std::string>& naming, const std::vector<std
 
 bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
     const std::vector<std::string> naming = naming_words(search, off);
-    return names_said_in(naming, said_words_of(sentence).words) || names_said_in(naming, said_words_of(before).words);
+    const SaidWords said = said_words_of(sentence), said_before = said_words_of(before);
+    return names_said_in(naming, said.words, starts_of(said.words)) ||
+           names_said_in(naming, said_before.words, starts_of(said_before.words));
 }
 
 std::string without_office_words(std::string_view q) {
     const WordSet& office = planner_words().OFFICE_WORDS;
+    // A bit per office word (by its last letter and length) tells most other words at once.
+    auto bit = [](std::string_view w) { return (static_cast<unsigned char>(w.back()) * 7u + w.size()) & 63u; };
+    static const std::uint64_t office_bits = [&] {
+        std::uint64_t bits = 0;
+        for (const std::string& w : office) bits |= 1ULL << bit(w);
+        return bits;
+    }();
     bool any = false;
     each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
-             [&](std::string_view w) { any = any || office.contains(w); });
+             [&](std::string_view w) { any = any || (((office_bits >> bit(w)) & 1) != 0 && office.contains(w)); });
     if (!any) return std::string(q);  // every office word is a lower-case run of four letters or more
     Words kept;
     for (std::string& w : split_ws(q))
@@ -130,6 +157,7 @@ struct PassSentence {
     const std::string* key;
     std::optional<long> chunk;
     const std::vector<std::string_view>* words;
+    std::uint64_t starts;  // starts_of(*words)
 };
 
 Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::string>& shots,
@@ -195,6 +223,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     std::string prev_search;
     static const std::vector<std::string_view> none;
     const std::vector<std::string_view>* prev_said = &none;  // the said words of the sentence before
+    std::uint64_t prev_starts = 0;
     std::optional<long> prev_chunk;
     for (const PassSentence& s : order) {
         const std::string& key = *s.key;
@@ -206,6 +235,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             card = card_at(*chunk);
         if (!card) {
             prev_said = s.words;
+            prev_starts = s.starts;
             continue;
         }
         const Words& card_searches = queries[*card];
@@ -216,13 +246,13 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         if (!model.empty()) {
             auto it = model_naming.find(model);
             if (it == model_naming.end()) it = model_naming.emplace(model, naming_words(model, off)).first;
-            model_said = names_said_in(it->second, said) || names_said_in(it->second, *prev_said);
+            model_said = names_said_in(it->second, said, s.starts) || names_said_in(it->second, *prev_said, prev_starts);
         }
         if (model_said) {
             search = model;
         } else {
             for (std::size_t i = 0; i < card_searches.size(); ++i)
-                if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said)) {
+                if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said, s.starts)) {
                     search = card_searches[i];
                     break;
                 }
@@ -237,6 +267,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             prev_search = search;
         }
         prev_said = s.words;
+        prev_starts = s.starts;
         prev_chunk = chunk;
     }
 
@@ -290,7 +321,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         auto it = chunks.find(keys.back());
         const std::optional<long> chunk =
             it == chunks.end() || it->second == 0 ? std::nullopt : std::optional<long>(it->second);
-        pass.push_back({&text, nullptr, chunk, &said.back().words});
+        pass.push_back({&text, nullptr, chunk, &said.back().words, starts_of(said.back().words)});
     }
     for (std::size_t i = 0; i < pass.size(); ++i) pass[i].key = &keys[i];
     return one_search_each(spans, shots, pass, off);
@@ -305,7 +336,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     std::vector<PassSentence> pass;
     pass.reserve(sentences.all().size());
     for (const searches::ScriptSentence& s : sentences.all())
-        pass.push_back({&s.text(), &s.key(), chunk_of[s.key()], &s.long_words()});
+        pass.push_back({&s.text(), &s.key(), chunk_of[s.key()], &s.long_words(), starts_of(s.long_words())});
     return one_search_each(spans, shots, pass, off);
 }
 

@@ -184,6 +184,23 @@ class WordStems {
     std::vector<std::pair<std::string_view, std::string_view>> words_;
 };
 
+// A sketch of a few words: one bit of 128 for each (by its first and last letters and its length), so that
+// most words outside them are told at once.
+class WordSketch {
+  public:
+    void add(std::string_view w) { bits_[bit(w) >> 6] |= 1ULL << (bit(w) & 63); }
+    bool may_hold(std::string_view w) const { return (bits_[bit(w) >> 6] & (1ULL << (bit(w) & 63))) != 0; }
+    // The two sketches share a bit: a word of one may be a word of the other.
+    bool meets(const WordSketch& o) const { return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1])) != 0; }
+
+  private:
+    static unsigned bit(std::string_view w) {
+        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
+                                static_cast<unsigned>(w.back())) & 127u;
+    }
+    std::uint64_t bits_[2] = {0, 0};
+};
+
 // One sentence of the script with what the sentence passes read in it.
 class ScriptSentence {
   public:
@@ -199,6 +216,8 @@ class ScriptSentence {
     const std::vector<std::string_view>& long_words() const { return long_words_; }
     // The word is one of its [a-z] words or the stem of one.
     bool says(std::string_view word) const;
+    // The sketch of its words and their stems.
+    const WordSketch& sketch() const { return sketch_; }
     // One of its words (or their stems) is in a SAID_KIN family of `families` (one bit each).
     bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
 
@@ -208,7 +227,7 @@ class ScriptSentence {
     std::unique_ptr<std::string> low_;  // the views below look into it (or into the vocabulary's words)
     std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
     std::vector<std::string_view> long_words_;
-    std::uint64_t sketch_[2] = {0, 0};  // a bit per word (see searches_said.cpp), to tell most unsaid words at once
+    WordSketch sketch_;
     unsigned kin_ = 0;
 };
 

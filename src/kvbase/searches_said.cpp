@@ -24,17 +24,16 @@ std::size_t letters(std::string_view w) {
     return vw::detail::letters(w);
 }
 
-// A cheap sketch of a word (first and last letter, length) as one of 128 bits, so that most words a
-// sentence does not say are told at once.
-unsigned sketch_bit(std::string_view w) {
-    return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
-                            static_cast<unsigned>(w.back())) & 127u;
-}
-
 // Word -> the SAID_KIN families (one bit each) that hold it, and the sketch of all their words.
 struct KinIndex {
     std::unordered_map<std::string_view, unsigned> families;
-    std::uint64_t sketch[2] = {0, 0};
+    WordSketch sketch;
+    // The families that hold the word.
+    unsigned of(std::string_view w) const {
+        if (!sketch.may_hold(w)) return 0;
+        auto it = families.find(w);
+        return it == families.end() ? 0 : it->second;
+    }
 };
 
 const KinIndex& kin_index() {
@@ -44,7 +43,7 @@ const KinIndex& kin_index() {
         for (std::size_t f = 0; f < kin_sets.size(); ++f)
             for (const std::string& w : kin_sets[f]) {
                 x.families[w] |= 1u << f;
-                x.sketch[sketch_bit(w) >> 6] |= 1ULL << (sketch_bit(w) & 63);
+                x.sketch.add(w);
             }
         return x;
     }();
@@ -54,8 +53,9 @@ const KinIndex& kin_index() {
 // A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
 // place counts as said by every sentence.
 struct Wanted {
-    std::string word;
+    std::string_view word;  // the caller's word, which outlives the Wanted
     const Forms* forms = nullptr;  // held by the FormsMemo the Wanted came from
+    const WordSketch* sketch = nullptr;  // of the forms
     unsigned kin = 0;
     bool of_place = false;
 };
@@ -66,20 +66,20 @@ class FormsMemo {
     Wanted of(const std::string& w) {
         auto it = known_.find(w);
         if (it == known_.end()) {
-            const auto& kin_sets = search_words().SAID_KIN;
-            Known x{_word_forms(w), 0};
-            for (std::size_t k = 0; k < kin_sets.size(); ++k)
-                if (std::any_of(x.forms.begin(), x.forms.end(),
-                                [&](const std::string& f) { return kin_sets[k].contains(f); }))
-                    x.kin |= 1u << k;
+            Known x{_word_forms(w), {}, 0};
+            for (const std::string& f : x.forms) {
+                x.sketch.add(f);
+                x.kin |= kin_index().of(f);
+            }
             it = known_.emplace(w, std::move(x)).first;
         }
-        return Wanted{w, &it->second.forms, it->second.kin, false};
+        return Wanted{w, &it->second.forms, &it->second.sketch, it->second.kin, false};
     }
 
   private:
     struct Known {
         Forms forms;
+        WordSketch sketch;
         unsigned kin;
     };
     std::unordered_map<std::string, Known> known_;  // nodes stay put, so the forms' address holds
@@ -95,16 +95,16 @@ std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo&
     return out;
 }
 
-
 bool said_one(const Wanted& w, const ScriptSentence& said) {
     if (w.of_place || (w.kin != 0 && said.says_kin(w.kin))) return true;
+    if (!said.sketch().meets(*w.sketch)) return false;  // no form can be among its words
     return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.says(f); });
 }
 
 Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
     Words out;
     for (const Wanted& w : words)
-        if (said_one(w, said)) out.push_back(w.word);
+        if (said_one(w, said)) out.emplace_back(w.word);
     return out;
 }
 
@@ -151,10 +151,8 @@ ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     const vw::Vocabulary& v = vw::vocabulary();
     const KinIndex& kin = kin_index();
     auto sketch = [&](std::string_view w) {
-        const unsigned b = sketch_bit(w);
-        sketch_[b >> 6] |= 1ULL << (b & 63);
-        if ((kin.sketch[b >> 6] & (1ULL << (b & 63))) == 0) return;  // in no family
-        if (auto it = kin.families.find(w); it != kin.families.end()) kin_ |= it->second;
+        sketch_.add(w);
+        kin_ |= kin.of(w);
     };
     runs_.reserve(low_->size() / 5 + 2);
     long_words_.reserve(runs_.capacity());
@@ -170,8 +168,7 @@ ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
 bool ScriptSentence::says(std::string_view w) const {
     // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
     // them sorted.
-    const unsigned b = sketch_bit(w);
-    if ((sketch_[b >> 6] & (1ULL << (b & 63))) == 0) return false;
+    if (!sketch_.may_hold(w)) return false;
     return std::any_of(runs_.begin(), runs_.end(), [&](const auto& run) { return run.first == w || run.second == w; });
 }
 
