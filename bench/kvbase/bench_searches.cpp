@@ -54,7 +54,8 @@ void BM_CardSearches(benchmark::State& state) {
             Json p = Json::object(), s = Json::object();
             for (const auto& [q, at] : passages) p[q] = at;
             for (const auto& [q, list] : sentences) s[q] = list;
-            spans.push_back({{"start", first}, {"queries", queries}, {"passages", p}, {"sentences", s}});
+            spans.push_back(
+                {{"start", first}, {"queries", queries}, {"passages", std::move(p)}, {"sentences", std::move(s)}});
         }
         ap::one_search_a_sentence(spans, shots, script, off);
         sentence_count = script.all().size();

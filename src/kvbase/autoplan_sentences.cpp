@@ -246,7 +246,8 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         if (!model.empty()) {
             auto it = model_naming.find(model);
             if (it == model_naming.end()) it = model_naming.emplace(model, naming_words(model, off)).first;
-            model_said = names_said_in(it->second, said, s.starts) || names_said_in(it->second, *prev_said, prev_starts);
+            model_said = names_said_in(it->second, said, s.starts) ||
+                         names_said_in(it->second, *prev_said, prev_starts);
         }
         if (model_said) {
             search = model;

@@ -242,8 +242,8 @@ WordSet said_set(const std::vector<std::string>& bodies) {
 WordSet said_set(const ScriptSentences& sentences) {
     // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
     SaidGatherer said;
-    for (const auto& [w, stem] : sentences.words().words())
-        if (!said.has(w)) said.add(w, stem);
+    for (const WordStems::Word& w : sentences.words().words())
+        if (!said.has(w.word)) said.add(w.word, w.stem);
     return said.set();
 }
 

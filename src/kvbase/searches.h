@@ -171,34 +171,49 @@ std::string _head(std::string_view anchor);
 Words _head_words(const Words& words, std::string_view anchor);
 
 // ---- the script's sentences, read once ----
-// Each distinct word of a script with its stem, in the order the words are first said: a word's stem is
-// worked out once for the whole script.
+// Each distinct word of a script with its stem, in the order the words are first said: what the sentence
+// passes need of a word is worked out once for the whole script.
 class WordStems {
   public:
-    // The word's stem; the word is kept as a view, so it must outlive the table.
-    std::string_view stem_of(std::string_view word);
-    const std::vector<std::pair<std::string_view, std::string_view>>& words() const { return words_; }
+    struct Word {
+        std::string_view word, stem;
+        unsigned kin = 0;  // the SAID_KIN families (one bit each) that hold the word or its stem
+    };
+    // The word's entry; the word is kept as a view, so it must outlive the table.
+    Word of(std::string_view word);
+    const std::vector<Word>& words() const { return words_; }
 
   private:
-    std::unordered_map<std::string_view, std::size_t> index_;
-    std::vector<std::pair<std::string_view, std::string_view>> words_;
+    std::size_t slot_of(std::string_view word) const;
+    std::vector<Word> words_;
+    std::vector<std::uint32_t> slots_;  // open addressing by hash: 1 + the word's place in words_, 0 for none
 };
 
-// A sketch of a few words: one bit of 128 for each (by its first and last letters and its length), so that
-// most words outside them are told at once.
+// A sketch of a few words: one bit of 256 for each (by a hash of the word), so that most words outside them
+// are told at once.
 class WordSketch {
   public:
-    void add(std::string_view w) { bits_[bit(w) >> 6] |= 1ULL << (bit(w) & 63); }
-    bool may_hold(std::string_view w) const { return (bits_[bit(w) >> 6] & (1ULL << (bit(w) & 63))) != 0; }
+    void add(std::string_view w) {
+        const unsigned b = bit(w);
+        bits_[b >> 6] |= 1ULL << (b & 63);
+    }
+    bool may_hold(std::string_view w) const {
+        const unsigned b = bit(w);
+        return (bits_[b >> 6] & (1ULL << (b & 63))) != 0;
+    }
     // The two sketches share a bit: a word of one may be a word of the other.
-    bool meets(const WordSketch& o) const { return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1])) != 0; }
+    bool meets(const WordSketch& o) const {
+        return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
+                (bits_[3] & o.bits_[3])) != 0;
+    }
 
   private:
     static unsigned bit(std::string_view w) {
-        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
-                                static_cast<unsigned>(w.back())) & 127u;
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (const char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (h ^ (h >> 16)) & 255u;
     }
-    std::uint64_t bits_[2] = {0, 0};
+    std::uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
 // One sentence of the script with what the sentence passes read in it.

@@ -53,8 +53,8 @@ const KinIndex& kin_index() {
 // A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
 // place counts as said by every sentence.
 struct Wanted {
-    std::string_view word;  // the caller's word, which outlives the Wanted
-    const Forms* forms = nullptr;  // held by the FormsMemo the Wanted came from
+    std::string_view word;               // the caller's word, which outlives the Wanted
+    const Forms* forms = nullptr;        // held by the FormsMemo the Wanted came from
     const WordSketch* sketch = nullptr;  // of the forms
     unsigned kin = 0;
     bool of_place = false;
@@ -136,32 +136,51 @@ long says_most_at(const Words& words, std::span<const ScriptSentence> sents, con
 
 // ---- the script's sentences, read once ----
 
-std::string_view WordStems::stem_of(std::string_view word) {
-    auto it = index_.find(word);
-    if (it == index_.end()) {
-        it = index_.emplace(word, words_.size()).first;
-        words_.emplace_back(word, vw::vocabulary().stem_of(word));
+namespace {
+
+WordStems::Word word_of(std::string_view w) {
+    const KinIndex& kin = kin_index();
+    const std::string_view stem = vw::vocabulary().stem_of(w);
+    return {w, stem, kin.of(w) | kin.of(stem)};
+}
+
+}  // namespace
+
+std::size_t WordStems::slot_of(std::string_view word) const {
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
+    while (slots_[i] != 0 && words_[slots_[i] - 1].word != word) i = (i + 1) & mask;
+    return i;
+}
+
+WordStems::Word WordStems::of(std::string_view word) {
+    if (slots_.empty()) slots_.assign(1024, 0);
+    std::size_t i = slot_of(word);
+    if (slots_[i] != 0) return words_[slots_[i] - 1];
+    words_.push_back(word_of(word));
+    slots_[i] = static_cast<std::uint32_t>(words_.size());
+    if (words_.size() * 2 > slots_.size()) {  // kept at most half full
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::size_t k = 0; k < words_.size(); ++k)
+            slots_[slot_of(words_[k].word)] = static_cast<std::uint32_t>(k + 1);
     }
-    return words_[it->second].second;
+    return words_.back();
 }
 
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
       low_(std::make_unique<std::string>(scan_lowered(text_))) {
-    const vw::Vocabulary& v = vw::vocabulary();
-    const KinIndex& kin = kin_index();
-    auto sketch = [&](std::string_view w) {
-        sketch_.add(w);
-        kin_ |= kin.of(w);
-    };
     runs_.reserve(low_->size() / 5 + 2);
     long_words_.reserve(runs_.capacity());
     each_run(*low_, az, az, 1, [&](std::string_view w) {
-        const std::string_view stem = stems != nullptr ? stems->stem_of(w) : v.stem_of(w);
-        runs_.emplace_back(w, stem);
+        const WordStems::Word x = stems != nullptr ? stems->of(w) : word_of(w);
+        runs_.emplace_back(w, x.stem);
         if (w.size() >= 3) long_words_.push_back(w);
-        sketch(w);
-        if (stem != w) sketch(stem);
+        sketch_.add(w);
+        if (x.stem != w) sketch_.add(x.stem);
+        kin_ |= x.kin;
     });
 }
 
