@@ -186,6 +186,7 @@ Json to_json(const PhraseMap& phrases) {
 SentenceTexts sentence_things(const Json& sentences) {
     SentenceTexts out;
     if (!sentences.is_object()) return out;
+    out.reserve(sentences.size());
     for (const auto& [key, value] : sentences.items()) out[key] = text_of(value);
     return out;
 }
@@ -193,6 +194,7 @@ SentenceTexts sentence_things(const Json& sentences) {
 SentenceTexts shot_searches(const Json& shots) {
     SentenceTexts out;
     if (!shots.is_object()) return out;
+    out.reserve(shots.size());
     for (const auto& [key, value] : shots.items()) {
         const Json* search = kv::json::member(&value, "search");
         out[key] = search == nullptr ? std::string() : text_of(*search);

@@ -1,6 +1,7 @@
 #include "kvbase/searches_sentences.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -133,12 +134,24 @@ std::string sentence_key(std::string_view text) {
         buf[n++] = c;
         in_run = true;
     };
+    // Each byte's key character: itself lower-cased for [A-Za-z0-9], 1 for the lead bytes of the two mapped
+    // characters, 0 for any other byte.
+    static constexpr std::array<char, 256> key_char = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? static_cast<char>(c)
+                   : c >= 'A' && c <= 'Z'                          ? static_cast<char>(c - 'A' + 'a')
+                   : c == 0xC4 || c == 0xE2                        ? 1
+                                                                   : 0;
+        return t;
+    }();
     for (std::size_t i = 0; i < text.size() && n < SENTENCE_KEY_CHARS; ++i) {
         const char c = text[i];
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            add(c);
-        } else if (c >= 'A' && c <= 'Z') {
-            add(static_cast<char>(c - 'A' + 'a'));
+        const char k = key_char[static_cast<unsigned char>(c)];
+        if (k > 1) {
+            add(k);
+        } else if (k == 0) {
+            in_run = false;
         } else if (c == '\xC4' && i + 1 < text.size() && text[i + 1] == '\xB0') {
             add('i');  // its combining dot then ends the run
             in_run = false;
