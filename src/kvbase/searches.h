@@ -261,7 +261,6 @@ class ScriptSentences {
     std::span<const ScriptSentence> of_chunk(long chunk) const;
 
   private:
-    void read(const std::vector<std::string>& bodies, long chunk);
     std::vector<ScriptSentence> sentences_;
     std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
     WordStems stems_;

@@ -191,23 +191,37 @@ bool ScriptSentence::says(std::string_view w) const {
     return std::any_of(runs_.begin(), runs_.end(), [&](const auto& run) { return run.first == w || run.second == w; });
 }
 
-ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies) : chunks_(bodies.size()) {
-    std::size_t bytes = 0;
-    for (const std::string& b : bodies) bytes += b.size();
-    sentences_.reserve(bytes / 40 + 1);  // sentences run to about a hundred bytes: room enough
-    for (std::size_t c = 1; c <= bodies.size(); ++c) read(bodies, static_cast<long>(c));
+namespace {
+
+std::vector<long> every_chunk(std::size_t n) {
+    std::vector<long> chunks(n);
+    for (std::size_t c = 0; c < n; ++c) chunks[c] = static_cast<long>(c + 1);
+    return chunks;
 }
+
+}  // namespace
+
+ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies)
+    : ScriptSentences(bodies, every_chunk(bodies.size())) {}
 
 ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks)
     : chunks_(bodies.size()) {
-    for (long c : chunks)
-        if (c >= 1 && static_cast<std::size_t>(c) <= bodies.size() && chunks_[c - 1].second == 0) read(bodies, c);
-}
-
-void ScriptSentences::read(const std::vector<std::string>& bodies, long chunk) {
-    const std::size_t begin = sentences_.size();
-    for (std::string& s : split_sentences(bodies[chunk - 1])) sentences_.emplace_back(std::move(s), chunk, &stems_);
-    chunks_[chunk - 1] = {begin, sentences_.size()};
+    // Every chunk is split first, so that each sentence is placed once and never moved.
+    std::vector<std::pair<long, std::vector<std::string>>> split;
+    std::vector<bool> taken(bodies.size());
+    std::size_t count = 0;
+    for (long c : chunks) {
+        if (c < 1 || static_cast<std::size_t>(c) > bodies.size() || taken[c - 1]) continue;
+        taken[c - 1] = true;
+        split.emplace_back(c, split_sentences(bodies[c - 1]));
+        count += split.back().second.size();
+    }
+    sentences_.reserve(count);
+    for (auto& [c, texts] : split) {
+        const std::size_t begin = sentences_.size();
+        for (std::string& text : texts) sentences_.emplace_back(std::move(text), c, &stems_);
+        chunks_[c - 1] = {begin, sentences_.size()};
+    }
 }
 
 std::span<const ScriptSentence> ScriptSentences::of_chunk(long chunk) const {
