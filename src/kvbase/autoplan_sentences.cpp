@@ -207,11 +207,11 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             if (start <= chunk) card = m;
         return card;
     };
-    auto model_search = [&](const std::string& key) -> std::string {
+    auto model_search = [&](const std::string& key) -> std::string_view {
         auto it = shots.find(key);
-        return it == shots.end() ? std::string() : stripped(it->second);
+        return it == shots.end() ? std::string_view() : searches::strip_view(it->second);
     };
-    std::unordered_map<std::string, std::vector<std::string>> model_naming;  // each model search's naming words
+    std::unordered_map<std::string_view, std::vector<std::string>> model_naming;  // each model search's naming words
 
     std::unordered_set<std::string_view> chosen;  // the keys of the sentences given a search
     struct Member {
@@ -239,7 +239,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             continue;
         }
         const Words& card_searches = queries[*card];
-        const std::string model = model_search(key);
+        const std::string_view model = model_search(key);
         std::string search;
         const std::vector<std::string_view>& said = *s.words;
         bool model_said = false;

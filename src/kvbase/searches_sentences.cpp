@@ -39,6 +39,7 @@ std::size_t space_before(std::string_view s, std::size_t end) {
 
 std::vector<std::string> split_words(std::string_view s) {
     std::vector<std::string> out;
+    if (!s.empty()) out.reserve(4);  // most texts split here are searches and places of a few words
     std::size_t i = 0;
     while (i < s.size()) {
         while (i < s.size())
@@ -54,7 +55,7 @@ std::vector<std::string> split_words(std::string_view s) {
     return out;
 }
 
-std::string strip_text(std::string_view s) {
+std::string_view strip_view(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e)
         if (std::size_t n = space_at(s, b))
@@ -66,17 +67,20 @@ std::string strip_text(std::string_view s) {
             e -= n;
         else
             break;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+std::string strip_text(std::string_view s) {
+    return std::string(strip_view(s));
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
     // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     std::vector<std::string> out;
-    const std::string stripped = strip_text(text);
-    const std::string_view t = stripped;
+    const std::string_view t = strip_view(text);
     auto keep = [&](std::string_view piece) {
-        std::string p = strip_text(piece);
-        if (!p.empty()) out.push_back(std::move(p));
+        const std::string_view p = strip_view(piece);
+        if (!p.empty()) out.emplace_back(p);
     };
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
