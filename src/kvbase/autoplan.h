@@ -20,6 +20,10 @@
 
 #include "kvbase/visual_words.h"
 
+namespace kvbase::searches {
+class ScriptSentences;
+}
+
 namespace kvbase::config {
 class Config;
 }
@@ -127,6 +131,10 @@ std::string without_office_words(std::string_view q);
 Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
                             const std::vector<std::string>& order,
                             const WordSet& off, const SentenceChunks& chunks);
+// The same over the script's sentences read once (`searches::ScriptSentences` of the plan's bodies): every
+// sentence in order, a sentence said again belonging to the chunk of its last saying.
+Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
+                            const searches::ScriptSentences& sentences, const WordSet& off);
 
 // ---- the table builder ----
 // The plan tables of a finished script: {"spans", "zones", "chapters", "kit"} in that order. `shape` is fitted

@@ -76,6 +76,11 @@ Planner::Planner(const std::vector<std::string>& bodies_, const write_gates::Sha
       reading(counting_reading(reading_)),
       n(static_cast<long>(bodies_.size())) {}
 
+const searches::ScriptSentences& Planner::script_sentences() {
+    if (!script_sentences_) script_sentences_.emplace(bodies);
+    return *script_sentences_;
+}
+
 // ---- the reading's values ----
 
 void Planner::read_values() {
@@ -91,7 +96,7 @@ void Planner::read_values() {
     const Json& raw_things = field(reading, "things");
     if (raw_things.is_array())
         for (const Json& t : raw_things) things.push_back(text_of(t));
-    const WordSet said_all = searches::said_set(bodies);
+    const WordSet said_all = searches::said_set(script_sentences());
     for (auto& w : reading::thing_words(things))
         if (said_all.contains(w) || said_all.contains(vw::stem(w))) read_things.push_back(std::move(w));
 
@@ -260,7 +265,7 @@ void Planner::script_character() {
         space = vw::space_topic(every) || cosmos_here;
     }
     if (!read_phrases.empty())
-        read_phrases = searches::clean_phrases(read_phrases, searches::said_set(bodies), space);
+        read_phrases = searches::clean_phrases(read_phrases, searches::said_set(script_sentences()), space);
 
     era = human ? vw::era_of(bodies, min_mentions) : std::string();
     deep_past = vw::extinct_topic(bodies, min_mentions);
@@ -418,15 +423,8 @@ Json build_tables(const std::vector<std::string>& bodies, const write_gates::Sha
         if (lib.is_array())
             for (const Json& item : lib) off_text += " " + text_of(item);
     }
-    Words order;
-    SentenceChunks chunks;
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        for (std::string& s : searches::split_sentences(bodies[i])) {
-            chunks[searches::sentence_key(s)] = static_cast<long>(i + 1);
-            order.push_back(std::move(s));
-        }
     const WordSet off(az_runs(lowered(off_text)));
-    one_search_a_sentence(p.spans, p.sentence_shots, order, off, chunks);
+    one_search_a_sentence(p.spans, p.sentence_shots, p.script_sentences(), off);
 
     Json out = Json::object();
     out["spans"] = std::move(p.spans);

@@ -304,7 +304,7 @@ void Planner::card(long start, long end) {
                 std::all_of(aw.begin(), aw.end(), [&](const std::string& w) { return has(title_all, w); });
         }
         if (!read_scenes_raw.empty() && read_scenes.empty()) {
-            const WordSet said = searches::said_set(bodies);
+            const WordSet said = searches::said_set(script_sentences());
             for (const auto& [chunk, text] : read_scenes_raw) {
                 std::string s = searches::scene_of(text, anchor, said, space);
                 if (!s.empty()) read_scenes.set(chunk, std::move(s));
@@ -420,6 +420,7 @@ void Planner::card(long start, long end) {
         so.scenes = &read_scenes;
         so.things = &sentence_things;
         so.shots = &sentence_shots;
+        so.sentences = &script_sentences();
         auto [extra_q, sent] = searches::sentence_searches(chunks, read_phrases, bodies, card_anchor, so);
         sentences = std::move(sent);
         for (const std::string& q : extra_q)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -131,6 +132,8 @@ class Planner {
     std::string phenomenon;
     searches::SentenceTexts sentence_things,
         sentence_shots;  // the reading's thing and search of each sentence
+    // The script's sentences, read once on first use by the card sentence searches and the one-search pass.
+    const searches::ScriptSentences& script_sentences();
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
     // ---- the footage rules' words ----
@@ -154,6 +157,7 @@ class Planner {
 
   private:
     void card(long start, long end);
+    std::optional<searches::ScriptSentences> script_sentences_;
     // The reading's phrase words and their stems, made at the first question once the phrases are final.
     mutable bool phrase_index_made_ = false;
     mutable WordSet phrase_words_, phrase_stems_;

@@ -79,7 +79,13 @@ inline std::string join(const Words& words, std::string_view sep = " ") {
 
 // Every run of white space made one space, and none at either end.
 inline std::string collapsed(std::string_view s) {
-    return join(split_ws(s));
+    // Most texts are ASCII words with single spaces between them, and stay as they are.
+    bool plain = !s.empty() && s.front() != ' ' && s.back() != ' ';
+    for (std::size_t i = 0; plain && i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
+    }
+    return plain ? std::string(s) : join(split_ws(s));
 }
 
 inline bool ends_with(std::string_view s, std::string_view tail) {

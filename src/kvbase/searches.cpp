@@ -3,6 +3,7 @@
 #include "kvbase/searches.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/re.h"
 #include "common/text.h"
@@ -185,6 +186,7 @@ Json to_json(const PhraseMap& phrases) {
 SentenceTexts sentence_things(const Json& sentences) {
     SentenceTexts out;
     if (!sentences.is_object()) return out;
+    out.reserve(sentences.size());
     for (const auto& [key, value] : sentences.items()) out[key] = text_of(value);
     return out;
 }
@@ -192,6 +194,7 @@ SentenceTexts sentence_things(const Json& sentences) {
 SentenceTexts shot_searches(const Json& shots) {
     SentenceTexts out;
     if (!shots.is_object()) return out;
+    out.reserve(shots.size());
     for (const auto& [key, value] : shots.items()) {
         const Json* search = kv::json::member(&value, "search");
         out[key] = search == nullptr ? std::string() : text_of(*search);
@@ -201,16 +204,49 @@ SentenceTexts shot_searches(const Json& shots) {
 
 // ---- the said set and the word tests ----
 
+namespace {
+
+// The said set gathered in script order: each word not yet in it goes in with its stem.
+class SaidGatherer {
+  public:
+    bool has(std::string_view w) const { return seen_.count(w) != 0; }
+    void add(std::string_view w, std::string_view stem) {
+        if (seen_.insert(w).second) words_.push_back(w);
+        if (seen_.insert(stem).second) words_.push_back(stem);
+    }
+    // The set, its words put in in character order.
+    WordSet set() {
+        std::sort(words_.begin(), words_.end());
+        return WordSet(words_);
+    }
+
+  private:
+    std::unordered_set<std::string_view> seen_;
+    std::vector<std::string_view> words_;
+};
+
+}  // namespace
+
 WordSet said_set(const std::vector<std::string>& bodies) {
-    WordSet said;
     const vw::Vocabulary& v = vw::vocabulary();
-    for (const std::string& body : bodies)
-        each_run(scan_lowered(body), az, az, 1, [&](std::string_view w) {
-            if (said.contains(w)) return;
-            said.insert(w);
-            said.insert(v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
+    std::vector<std::string> lows;  // the gathered words look into them (or into the vocabulary's words)
+    lows.reserve(bodies.size());
+    SaidGatherer said;
+    for (const std::string& body : bodies) {
+        lows.push_back(scan_lowered(body));
+        each_run(lows.back(), az, az, 1, [&](std::string_view w) {
+            if (!said.has(w)) said.add(w, v.stem_of(w));  // a run of [a-z] is already as the stem reads a word
         });
-    return said;
+    }
+    return said.set();
+}
+
+WordSet said_set(const ScriptSentences& sentences) {
+    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
+    SaidGatherer said;
+    for (const WordStems::Word& w : sentences.words().words())
+        if (!said.has(w.word)) said.add(w.word, w.stem);
+    return said.set();
 }
 
 bool is_act(std::string_view word) {
@@ -300,8 +336,11 @@ PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool spac
 // ---- a search anchored in its place ----
 
 bool _of_anchor(std::string_view w, const Words& aw) {
+    if (aw.empty()) return false;
     if (contains(aw, w)) return true;
-    if (contains(aw, vw::stem(w))) return true;
+    // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
+    const bool plain = std::all_of(w.begin(), w.end(), az);
+    if (plain ? contains(aw, vw::vocabulary().stem_of(w)) : contains(aw, vw::stem(w))) return true;
     auto bare = [](std::string_view s) {
         while (!s.empty() && s.back() == 's') s.remove_suffix(1);
         return s;
@@ -403,9 +442,13 @@ std::string scene_of(std::string_view scene, std::string_view anchor, const Word
 }
 
 bool place_alone(std::string_view phrase, std::string_view anchor) {
-    const Words A = split_ws(anchor);
+    return place_alone(phrase, split_ws(anchor));
+}
+
+bool place_alone(std::string_view phrase, const Words& A) {
+    if (A.empty()) return false;
     const Words P = split_ws(phrase);
-    if (A.empty() || P.empty()) return false;
+    if (P.empty()) return false;
     const WordSet& q = search_words().QUALIFIERS;
     return std::all_of(P.begin(), P.end(), [&](const std::string& p) { return _of_anchor(p, A) || q.contains(p); });
 }
@@ -419,6 +462,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     for (const std::string& q : o.lead)
         if (!q.empty() && !contains(out, q)) out.push_back(q);
     // Each passage's phrases, its place-alone phrases last.
+    const Words place = split_ws(anchor);
     std::vector<Words> lists;
     for (long c : chunks) {
         const Words* list = phrases.find(c);
@@ -428,7 +472,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
         }
         Words sorted = list == nullptr ? Words{} : *list;
         std::stable_partition(sorted.begin(), sorted.end(),
-                              [&](const std::string& p) { return !place_alone(p, anchor); });
+                              [&](const std::string& p) { return !place_alone(p, place); });
         lists.push_back(std::move(sorted));
     }
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {

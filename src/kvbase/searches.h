@@ -7,6 +7,9 @@
 // Every function is pure: tables are built once at first use and only read afterwards.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +109,9 @@ SentenceTexts shot_searches(const Json& shots);
 // ---- the said set and the word tests ----
 // Every [a-z] word of the lower-cased bodies, with its singular.
 WordSet said_set(const std::vector<std::string>& bodies);
+class ScriptSentences;
+// The same set from the bodies' sentences read once.
+WordSet said_set(const ScriptSentences& sentences);
 // A word ending in "ing" that names an act and never a card.
 bool is_act(std::string_view word);
 // A word a camera films: one the vocabulary classes, or a noun-shaped word the script says.
@@ -129,6 +135,8 @@ std::string anchored(const Words& words, std::string_view anchor, bool named = f
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space = false);
 // The phrase names nothing but the place (its words, or qualifiers).
 bool place_alone(std::string_view phrase, std::string_view anchor);
+// The same with the place already split into its words.
+bool place_alone(std::string_view phrase, const Words& anchor_words);
 
 // ---- card searches ----
 struct CardOptions {
@@ -162,6 +170,102 @@ std::string _head(std::string_view anchor);
 // The words without the place's words other than its head.
 Words _head_words(const Words& words, std::string_view anchor);
 
+// ---- the script's sentences, read once ----
+// Each distinct word of a script with its stem, in the order the words are first said: what the sentence
+// passes need of a word is worked out once for the whole script.
+class WordStems {
+  public:
+    struct Word {
+        std::string_view word, stem;
+        unsigned kin = 0;  // the SAID_KIN families (one bit each) that hold the word or its stem
+    };
+    // The word's entry; the word is kept as a view, so it must outlive the table.
+    Word of(std::string_view word);
+    const std::vector<Word>& words() const { return words_; }
+
+  private:
+    std::size_t slot_of(std::string_view word) const;
+    std::vector<Word> words_;
+    std::vector<std::uint32_t> slots_;  // open addressing by hash: 1 + the word's place in words_, 0 for none
+};
+
+// A sketch of a few words: one bit of 256 for each (by a hash of the word), so that most words outside them
+// are told at once.
+class WordSketch {
+  public:
+    void add(std::string_view w) {
+        const unsigned b = bit(w);
+        bits_[b >> 6] |= 1ULL << (b & 63);
+    }
+    bool may_hold(std::string_view w) const {
+        const unsigned b = bit(w);
+        return (bits_[b >> 6] & (1ULL << (b & 63))) != 0;
+    }
+    // The two sketches share a bit: a word of one may be a word of the other.
+    bool meets(const WordSketch& o) const {
+        return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
+                (bits_[3] & o.bits_[3])) != 0;
+    }
+
+  private:
+    static unsigned bit(std::string_view w) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (const char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (h ^ (h >> 16)) & 255u;
+    }
+    std::uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
+// One sentence of the script with what the sentence passes read in it.
+class ScriptSentence {
+  public:
+    // `stems` (null: none) remembers the stems of the script's words.
+    ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
+
+    const std::string& text() const { return text_; }  // as split_sentences cuts it
+    const std::string& key() const { return key_; }    // its sentence_key
+    long chunk() const { return chunk_; }               // the chunk (1-based) that says it
+    // Its [a-z] words (lower-cased) in order, each with its stem.
+    const std::vector<std::pair<std::string_view, std::string_view>>& runs() const { return runs_; }
+    // Its [a-z] words of three letters or more (lower-cased), in order.
+    const std::vector<std::string_view>& long_words() const { return long_words_; }
+    // The word is one of its [a-z] words or the stem of one.
+    bool says(std::string_view word) const;
+    // The sketch of its words and their stems.
+    const WordSketch& sketch() const { return sketch_; }
+    // One of its words (or their stems) is in a SAID_KIN family of `families` (one bit each).
+    bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
+
+  private:
+    std::string text_, key_;
+    long chunk_;
+    std::unique_ptr<std::string> low_;  // the views below look into it (or into the vocabulary's words)
+    std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
+    std::vector<std::string_view> long_words_;
+    WordSketch sketch_;
+    unsigned kin_ = 0;
+};
+
+// Every sentence of the script in order, each read once: what a plan's card sentence searches and its
+// one-search-a-sentence pass share.
+class ScriptSentences {
+  public:
+    explicit ScriptSentences(const std::vector<std::string>& bodies);
+    // Only the listed chunks read (the others have no sentences).
+    ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks);
+
+    const std::vector<ScriptSentence>& all() const { return sentences_; }
+    // Each distinct word of the sentences with its stem, in the order first said.
+    const WordStems& words() const { return stems_; }
+    // The sentences of one chunk (1-based); none for a chunk out of range.
+    std::span<const ScriptSentence> of_chunk(long chunk) const;
+
+  private:
+    std::vector<ScriptSentence> sentences_;
+    std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
+    WordStems stems_;
+};
+
 // ---- a card's sentence searches ----
 struct SentenceOptions {
     Words taken;  // the card's own searches
@@ -171,6 +275,7 @@ struct SentenceOptions {
     std::size_t limit = SENTENCES_PER_CARD;
     const SentenceTexts* things = nullptr;  // sentence key -> the thing the reading saw
     const SentenceTexts* shots = nullptr;   // sentence key -> the reading's shot search
+    const ScriptSentences* sentences = nullptr;  // the bodies' sentences read once (null: read here)
 };
 // The card's further searches and the sentence map of its own and further searches.
 std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,68 +24,38 @@ std::size_t letters(std::string_view w) {
     return vw::detail::letters(w);
 }
 
-// The words of one sentence with their stems (views of its lower-cased text or of the vocabulary's own
-// words), and the word families of SAID_KIN it touches.
-struct SaidBy {
-    std::unique_ptr<std::string> low;
-    std::vector<std::string_view> words;  // sorted, distinct
-    mutable unsigned kin = 0;
-    mutable bool kin_known = false;
-
-    explicit SaidBy(std::string_view sentence) : low(std::make_unique<std::string>(scan_lowered(sentence))) {
-        const vw::Vocabulary& v = vw::vocabulary();
-        words.reserve(low->size() / 3 + 4);
-        each_run(*low, az, az, 1, [&](std::string_view w) {
-            words.push_back(w);
-            const std::string_view s = v.stem_of(w);
-            if (s != w) words.push_back(s);
-        });
-        std::sort(words.begin(), words.end());
-        words.erase(std::unique(words.begin(), words.end()), words.end());
-        for (std::string_view w : words) seen[bit(w) >> 6] |= 1ULL << (bit(w) & 63);
+// Word -> the SAID_KIN families (one bit each) that hold it, and the sketch of all their words.
+struct KinIndex {
+    std::unordered_map<std::string_view, unsigned> families;
+    WordSketch sketch;
+    // The families that hold the word.
+    unsigned of(std::string_view w) const {
+        if (!sketch.may_hold(w)) return 0;
+        auto it = families.find(w);
+        return it == families.end() ? 0 : it->second;
     }
-
-    // The SAID_KIN families among `wanted` (one bit each) that one of the sentence's words is in, looked
-    // up only for words that have a family.
-    bool kin_said(unsigned wanted) const {
-        if (!kin_known) {
-            const auto& families = kin_of();
-            for (std::string_view w : words)
-                if (auto it = families.find(w); it != families.end()) kin |= it->second;
-            kin_known = true;
-        }
-        return (kin & wanted) != 0;
-    }
-
-    // Word -> the SAID_KIN families (one bit each) that hold it.
-    static const std::unordered_map<std::string_view, unsigned>& kin_of() {
-        static const std::unordered_map<std::string_view, unsigned> map = [] {
-            std::unordered_map<std::string_view, unsigned> m;
-            const auto& kin_sets = search_words().SAID_KIN;
-            for (std::size_t f = 0; f < kin_sets.size(); ++f)
-                for (const std::string& w : kin_sets[f]) m[w] |= 1u << f;
-            return m;
-        }();
-        return map;
-    }
-    bool has(std::string_view w) const {
-        const unsigned b = bit(w);
-        return (seen[b >> 6] & (1ULL << (b & 63))) != 0 && std::binary_search(words.begin(), words.end(), w);
-    }
-
-    // A cheap sketch of the words (first and last letter, length), so most words not said are told at once.
-    static unsigned bit(std::string_view w) {
-        return w.empty() ? 0 : (static_cast<unsigned>(w.front()) * 31u + static_cast<unsigned>(w.size()) * 7u +
-                                static_cast<unsigned>(w.back())) & 127u;
-    }
-    std::uint64_t seen[2] = {0, 0};
 };
+
+const KinIndex& kin_index() {
+    static const KinIndex index = [] {
+        KinIndex x;
+        const auto& kin_sets = search_words().SAID_KIN;
+        for (std::size_t f = 0; f < kin_sets.size(); ++f)
+            for (const std::string& w : kin_sets[f]) {
+                x.families[w] |= 1u << f;
+                x.sketch.add(w);
+            }
+        return x;
+    }();
+    return index;
+}
 
 // A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
 // place counts as said by every sentence.
 struct Wanted {
-    std::string word;
-    const Forms* forms = nullptr;  // held by the FormsMemo the Wanted came from
+    std::string_view word;               // the caller's word, which outlives the Wanted
+    const Forms* forms = nullptr;        // held by the FormsMemo the Wanted came from
+    const WordSketch* sketch = nullptr;  // of the forms
     unsigned kin = 0;
     bool of_place = false;
 };
@@ -95,20 +66,20 @@ class FormsMemo {
     Wanted of(const std::string& w) {
         auto it = known_.find(w);
         if (it == known_.end()) {
-            const auto& kin_sets = search_words().SAID_KIN;
-            Known x{_word_forms(w), 0};
-            for (std::size_t k = 0; k < kin_sets.size(); ++k)
-                if (std::any_of(x.forms.begin(), x.forms.end(),
-                                [&](const std::string& f) { return kin_sets[k].contains(f); }))
-                    x.kin |= 1u << k;
+            Known x{_word_forms(w), {}, 0};
+            for (const std::string& f : x.forms) {
+                x.sketch.add(f);
+                x.kin |= kin_index().of(f);
+            }
             it = known_.emplace(w, std::move(x)).first;
         }
-        return Wanted{w, &it->second.forms, it->second.kin, false};
+        return Wanted{w, &it->second.forms, &it->second.sketch, it->second.kin, false};
     }
 
   private:
     struct Known {
         Forms forms;
+        WordSketch sketch;
         unsigned kin;
     };
     std::unordered_map<std::string, Known> known_;  // nodes stay put, so the forms' address holds
@@ -124,26 +95,26 @@ std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo&
     return out;
 }
 
-
-bool said_one(const Wanted& w, const SaidBy& said) {
-    if (w.of_place || (w.kin != 0 && said.kin_said(w.kin))) return true;
-    return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.has(f); });
+bool said_one(const Wanted& w, const ScriptSentence& said) {
+    if (w.of_place || (w.kin != 0 && said.says_kin(w.kin))) return true;
+    if (!said.sketch().meets(*w.sketch)) return false;  // no form can be among its words
+    return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.says(f); });
 }
 
-Words said_by(const std::vector<Wanted>& words, const SaidBy& said) {
+Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
     Words out;
     for (const Wanted& w : words)
-        if (said_one(w, said)) out.push_back(w.word);
+        if (said_one(w, said)) out.emplace_back(w.word);
     return out;
 }
 
-std::size_t count_said(const std::vector<Wanted>& words, const SaidBy& said) {
+std::size_t count_said(const std::vector<Wanted>& words, const ScriptSentence& said) {
     return static_cast<std::size_t>(
         std::count_if(words.begin(), words.end(), [&](const Wanted& w) { return said_one(w, said); }));
 }
 
 // The index of the sentence that says most of the things (the earliest of equals), or -1.
-long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Words& place, FormsMemo& memo) {
+long says_most_at(const Words& words, std::span<const ScriptSentence> sents, const Words& place, FormsMemo& memo) {
     Words things;
     for (const std::string& w : words)
         if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
@@ -162,6 +133,102 @@ long says_most_at(const Words& words, const std::vector<SaidBy>& sents, const Wo
 }
 
 }  // namespace
+
+// ---- the script's sentences, read once ----
+
+namespace {
+
+WordStems::Word word_of(std::string_view w) {
+    const KinIndex& kin = kin_index();
+    const std::string_view stem = vw::vocabulary().stem_of(w);
+    return {w, stem, kin.of(w) | kin.of(stem)};
+}
+
+}  // namespace
+
+std::size_t WordStems::slot_of(std::string_view word) const {
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
+    while (slots_[i] != 0 && words_[slots_[i] - 1].word != word) i = (i + 1) & mask;
+    return i;
+}
+
+WordStems::Word WordStems::of(std::string_view word) {
+    if (slots_.empty()) slots_.assign(1024, 0);
+    std::size_t i = slot_of(word);
+    if (slots_[i] != 0) return words_[slots_[i] - 1];
+    words_.push_back(word_of(word));
+    slots_[i] = static_cast<std::uint32_t>(words_.size());
+    if (words_.size() * 2 > slots_.size()) {  // kept at most half full
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::size_t k = 0; k < words_.size(); ++k)
+            slots_[slot_of(words_[k].word)] = static_cast<std::uint32_t>(k + 1);
+    }
+    return words_.back();
+}
+
+ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
+    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
+      low_(std::make_unique<std::string>(scan_lowered(text_))) {
+    runs_.reserve(low_->size() / 5 + 2);
+    long_words_.reserve(runs_.capacity());
+    each_run(*low_, az, az, 1, [&](std::string_view w) {
+        const WordStems::Word x = stems != nullptr ? stems->of(w) : word_of(w);
+        runs_.emplace_back(w, x.stem);
+        if (w.size() >= 3) long_words_.push_back(w);
+        sketch_.add(w);
+        if (x.stem != w) sketch_.add(x.stem);
+        kin_ |= x.kin;
+    });
+}
+
+bool ScriptSentence::says(std::string_view w) const {
+    // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
+    // them sorted.
+    if (!sketch_.may_hold(w)) return false;
+    return std::any_of(runs_.begin(), runs_.end(), [&](const auto& run) { return run.first == w || run.second == w; });
+}
+
+namespace {
+
+std::vector<long> every_chunk(std::size_t n) {
+    std::vector<long> chunks(n);
+    for (std::size_t c = 0; c < n; ++c) chunks[c] = static_cast<long>(c + 1);
+    return chunks;
+}
+
+}  // namespace
+
+ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies)
+    : ScriptSentences(bodies, every_chunk(bodies.size())) {}
+
+ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks)
+    : chunks_(bodies.size()) {
+    // Every chunk is split first, so that each sentence is placed once and never moved.
+    std::vector<std::pair<long, std::vector<std::string>>> split;
+    std::vector<bool> taken(bodies.size());
+    std::size_t count = 0;
+    for (long c : chunks) {
+        if (c < 1 || static_cast<std::size_t>(c) > bodies.size() || taken[c - 1]) continue;
+        taken[c - 1] = true;
+        split.emplace_back(c, split_sentences(bodies[c - 1]));
+        count += split.back().second.size();
+    }
+    sentences_.reserve(count);
+    for (auto& [c, texts] : split) {
+        const std::size_t begin = sentences_.size();
+        for (std::string& text : texts) sentences_.emplace_back(std::move(text), c, &stems_);
+        chunks_[c - 1] = {begin, sentences_.size()};
+    }
+}
+
+std::span<const ScriptSentence> ScriptSentences::of_chunk(long chunk) const {
+    if (chunk < 1 || static_cast<std::size_t>(chunk) > chunks_.size()) return {};
+    const auto [begin, end] = chunks_[chunk - 1];
+    return std::span<const ScriptSentence>(sentences_.data() + begin, end - begin);
+}
 
 WordSet _stems(std::string_view text) {
     WordSet out;
@@ -208,13 +275,13 @@ Forms _word_forms(std::string_view w) {
 
 Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
     FormsMemo memo;
-    return said_by(wanted_of(words, split_ws(anchor), memo), SaidBy(sentence));
+    return said_by(wanted_of(words, split_ws(anchor), memo), ScriptSentence(std::string(sentence), 0));
 }
 
 std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
-    std::vector<SaidBy> said;
+    std::vector<ScriptSentence> said;
     said.reserve(sents.size());
-    for (const std::string& s : sents) said.emplace_back(s);
+    for (const std::string& s : sents) said.emplace_back(s, 0);
     FormsMemo memo;
     const long best = says_most_at(words, said, split_ws(anchor), memo);
     return best < 0 ? std::string() : sents[best];
@@ -255,7 +322,7 @@ struct Candidate {
     long rank;
     std::size_t order;
     std::string search;
-    std::string sentence;
+    const ScriptSentence* sentence;
 };
 
 void add_once(Words& list, const std::string& s) {
@@ -280,30 +347,23 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         return it == map->end() ? std::string_view() : std::string_view(it->second);
     };
 
-    // The sentences of each chunk of the card, and of the whole card.
-    std::vector<Words> chunk_sents;
-    Words card_sents;
+    // The sentences of each chunk of the card (read here unless the plan read them once), and of the whole
+    // card.
+    std::optional<ScriptSentences> own;
+    if (o.sentences == nullptr) own.emplace(bodies, chunks);
+    const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
+    std::vector<std::span<const ScriptSentence>> chunk_sents;
+    std::vector<const ScriptSentence*> card_sents;
     std::unordered_set<std::string> scene_words;
     for (long c : chunks) {
-        Words sents;
-        if (c >= 1 && static_cast<std::size_t>(c) <= bodies.size()) sents = split_sentences(bodies[c - 1]);
-        card_sents.insert(card_sents.end(), sents.begin(), sents.end());
-        chunk_sents.push_back(std::move(sents));
+        chunk_sents.push_back(script.of_chunk(c));
+        for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
         for (std::string& w : split_ws(scene_at(c))) scene_words.insert(std::move(w));
     }
-    // What each sentence says, worked out once.
-    std::vector<std::vector<SaidBy>> chunk_said(chunks.size());
-    std::vector<const SaidBy*> card_said;
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        chunk_said[k].reserve(chunk_sents[k].size());
-        for (const std::string& s : chunk_sents[k]) chunk_said[k].emplace_back(s);
-    }
-    for (const auto& said : chunk_said)
-        for (const SaidBy& s : said) card_said.push_back(&s);
 
     FormsMemo memo;
     SentenceMap smap;
-    std::unordered_set<std::string> served;
+    std::unordered_set<std::string_view> served;  // texts of the sentences, which outlive the call
     for (const std::string& q : o.taken) {
         const Words all = split_ws(q);
         Words thing;
@@ -314,49 +374,45 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         std::size_t score = 0;
         const std::vector<Wanted> wanted_thing = wanted_of(thing, {}, memo), wanted_all = wanted_of(all, {}, memo);
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (count_said(wanted_thing, *card_said[i]) != thing.size()) continue;
-            const std::size_t n = count_said(wanted_all, *card_said[i]);
+            if (count_said(wanted_thing, *card_sents[i]) != thing.size()) continue;
+            const std::size_t n = count_said(wanted_all, *card_sents[i]);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
             }
         }
         if (best >= 0) {
-            smap[q] = {card_sents[best]};
-            served.insert(card_sents[best]);
+            smap[q] = {card_sents[best]->text()};
+            served.insert(card_sents[best]->text());
         }
     }
 
     std::vector<Candidate> cands;
     std::unordered_set<std::string> shot_set;
-    auto propose = [&](long rank, std::string search, const std::string& sentence) {
-        cands.push_back({rank, cands.size(), std::move(search), sentence});
+    auto propose = [&](long rank, std::string search, const ScriptSentence& sentence) {
+        cands.push_back({rank, cands.size(), std::move(search), &sentence});
     };
-    std::vector<std::vector<std::string>> keys(chunks.size());
     for (std::size_t k = 0; k < chunks.size(); ++k)
-        for (const std::string& s : chunk_sents[k]) keys[k].push_back(sentence_key(s));
-    for (std::size_t k = 0; k < chunks.size(); ++k)
-        for (std::size_t i = 0; i < chunk_sents[k].size(); ++i) {
-            std::string shot = collapsed(lookup(o.shots, keys[k][i]));
+        for (const ScriptSentence& sent : chunk_sents[k]) {
+            std::string shot = collapsed(lookup(o.shots, sent.key()));
             if (shot.empty()) continue;
             shot_set.insert(shot);
-            propose(-2, std::move(shot), chunk_sents[k][i]);
+            propose(-2, std::move(shot), sent);
         }
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
-        for (std::size_t i = 0; i < chunk_sents[k].size(); ++i) {
-            if (!lookup(o.shots, keys[k][i]).empty()) continue;
-            const std::string& sent = chunk_sents[k][i];
-            const std::string_view thing = lookup(o.things, keys[k][i]);
+        for (const ScriptSentence& sent : chunk_sents[k]) {
+            if (!lookup(o.shots, sent.key()).empty()) continue;
+            const std::string_view thing = lookup(o.things, sent.key());
             if (thing.empty()) continue;
             WordSet said;
-            each_run(scan_lowered(sent), az, az, 1, [&](std::string_view w) { said.insert(w); });
+            each_run(scan_lowered(sent.text()), az, az, 1, [&](std::string_view w) { said.insert(w); });
             Words words;
             each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
                 if (is_thing(w, said)) words.emplace_back(w);
             });
-            const Words own = said_by(wanted_of(words, place, memo), chunk_said[k][i]);
-            if (own.empty() || place_alone(join(own), anchor)) continue;
+            const Words own = said_by(wanted_of(words, place, memo), sent);
+            if (own.empty() || place_alone(join(own), place)) continue;
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
             std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
@@ -369,13 +425,13 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         const std::string_view scene = scene_at(chunks[k]);
         for (std::size_t pos = 0; pos < list->size(); ++pos) {
             const std::string& p = (*list)[pos];
-            if (p.empty() || place_alone(p, anchor)) continue;
+            if (p.empty() || place_alone(p, place)) continue;
             const Words words = split_ws(p);
-            const long at = says_most_at(words, chunk_said[k], place, memo);
+            const long at = says_most_at(words, chunk_sents[k], place, memo);
             if (at < 0) continue;
-            const std::string& sent = chunk_sents[k][at];
-            const Words own = said_by(wanted_of(words, place, memo), chunk_said[k][at]);
-            if (own.empty() || place_alone(join(own), anchor)) continue;
+            const ScriptSentence& sent = chunk_sents[k][at];
+            const Words own = said_by(wanted_of(words, place, memo), sent);
+            if (own.empty() || place_alone(join(own), place)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);
         }
@@ -387,15 +443,16 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
         for (const Candidate& c : cands) {
+            const std::string& sentence = c.sentence->text();
             if (contains(o.taken, c.search) || contains(extra, c.search)) {
-                add_once(smap[c.search], c.sentence);
+                add_once(smap[c.search], sentence);
                 continue;
             }
             if (extra.size() >= o.limit && shot_set.count(c.search) == 0) continue;
-            if (pass == 0 && served.count(c.sentence) != 0) continue;
+            if (pass == 0 && served.count(sentence) != 0) continue;
             extra.push_back(c.search);
-            smap[c.search] = {c.sentence};
-            served.insert(c.sentence);
+            smap[c.search] = {sentence};
+            served.insert(sentence);
         }
     return {extra, smap};
 }

@@ -1,6 +1,7 @@
 #include "kvbase/searches_sentences.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -8,14 +9,20 @@ namespace kvbase::searches {
 
 namespace {
 
-// The length in bytes of the white-space character at `i` (Python's set), or 0.
-std::size_t space_at(std::string_view s, std::size_t i) {
+// The length in bytes of the white-space character at `i` (Python's set) that starts outside ASCII, or 0.
+std::size_t wide_space_at(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
     const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     if (n == 1 || i + n > s.size()) return 0;
     const std::u32string cps = kv::text::to_code_points(s.substr(i, n));
     return cps.size() == 1 && kv::text::is_space_char(cps[0]) ? n : 0;
+}
+
+// The length in bytes of the white-space character at `i` (Python's set), or 0.
+inline std::size_t space_at(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+    return wide_space_at(s, i);
 }
 
 // The length of the white-space character that ends at `end`, or 0.
@@ -32,6 +39,7 @@ std::size_t space_before(std::string_view s, std::size_t end) {
 
 std::vector<std::string> split_words(std::string_view s) {
     std::vector<std::string> out;
+    if (!s.empty()) out.reserve(4);  // most texts split here are searches and places of a few words
     std::size_t i = 0;
     while (i < s.size()) {
         while (i < s.size())
@@ -47,7 +55,7 @@ std::vector<std::string> split_words(std::string_view s) {
     return out;
 }
 
-std::string strip_text(std::string_view s) {
+std::string_view strip_view(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e)
         if (std::size_t n = space_at(s, b))
@@ -59,17 +67,20 @@ std::string strip_text(std::string_view s) {
             e -= n;
         else
             break;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+std::string strip_text(std::string_view s) {
+    return std::string(strip_view(s));
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
     // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     std::vector<std::string> out;
-    const std::string stripped = strip_text(text);
-    const std::string_view t = stripped;
+    const std::string_view t = strip_view(text);
     auto keep = [&](std::string_view piece) {
-        std::string p = strip_text(piece);
-        if (!p.empty()) out.push_back(std::move(p));
+        const std::string_view p = strip_view(piece);
+        if (!p.empty()) out.emplace_back(p);
     };
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
@@ -86,8 +97,17 @@ std::vector<std::string> split_sentences(std::string_view text) {
 }
 
 std::string scan_lower(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
+    // Only a lead byte 0xC4 or 0xE2 can start one of the two mapped characters; without one the text is
+    // lowered in place.
+    std::string out(s);
+    bool mapped = false;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        mapped = mapped | (u == 0xC4) | (u == 0xE2);
+        c = static_cast<char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
+    }
+    if (!mapped) return out;
+    out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c >= 'A' && c <= 'Z') {
@@ -118,12 +138,24 @@ std::string sentence_key(std::string_view text) {
         buf[n++] = c;
         in_run = true;
     };
+    // Each byte's key character: itself lower-cased for [A-Za-z0-9], 1 for the lead bytes of the two mapped
+    // characters, 0 for any other byte.
+    static constexpr std::array<char, 256> key_char = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? static_cast<char>(c)
+                   : c >= 'A' && c <= 'Z'                          ? static_cast<char>(c - 'A' + 'a')
+                   : c == 0xC4 || c == 0xE2                        ? 1
+                                                                   : 0;
+        return t;
+    }();
     for (std::size_t i = 0; i < text.size() && n < SENTENCE_KEY_CHARS; ++i) {
         const char c = text[i];
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            add(c);
-        } else if (c >= 'A' && c <= 'Z') {
-            add(static_cast<char>(c - 'A' + 'a'));
+        const char k = key_char[static_cast<unsigned char>(c)];
+        if (k > 1) {
+            add(k);
+        } else if (k == 0) {
+            in_run = false;
         } else if (c == '\xC4' && i + 1 < text.size() && text[i + 1] == '\xB0') {
             add('i');  // its combining dot then ends the run
             in_run = false;

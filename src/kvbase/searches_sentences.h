@@ -24,6 +24,8 @@ std::string scan_lower(std::string_view text);
 // the characters outside ASCII.
 std::vector<std::string> split_words(std::string_view text);
 std::string strip_text(std::string_view text);
+// The same as a view of the text.
+std::string_view strip_view(std::string_view text);
 // The runs of [a-z0-9] in the lowercased text joined by single spaces, cut to SENTENCE_KEY_CHARS.
 std::string sentence_key(std::string_view text);
 

@@ -47,8 +47,11 @@ WordSet& WordSet::operator=(WordSet&& other) noexcept {
 }
 
 void WordSet::insert(std::string_view word) {
-    auto [it, added] = words_.emplace(word);
-    if (added) index_.insert(std::string_view(*it));
+    // Words often come in character order (a sorted list, another set): the hint makes each such insert
+    // one comparison, and costs one more comparison otherwise.
+    const std::size_t before = words_.size();
+    const auto it = words_.emplace_hint(words_.end(), word);
+    if (words_.size() != before) index_.insert(std::string_view(*it));
 }
 
 void WordSet::erase(std::string_view word) {
@@ -379,11 +382,16 @@ std::vector<std::string> compound_page_forms(std::string_view word, std::string_
 
 namespace {
 
+// A word of the letters a to z only: already lower-cased, trimmed and as the stem reads it.
+bool plain_word(std::string_view w) {
+    return std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // The far-cosmos test on a lower-cased word and its stem.
-bool far_word(const Vocabulary& v, const std::string& w, const std::string& stem_of_w) {
+bool far_word(const Vocabulary& v, std::string_view w, std::string_view stem_of_w) {
     // The word is taken as it stands: white space around it makes it no far word, though the stem trims it.
-    if (stripped(w) != w) return false;
-    auto far = [&](const std::string& s) {
+    if (!plain_word(w) && stripped(w) != w) return false;
+    auto far = [&](std::string_view s) {
         return v.COSMOS_FAR.contains(s) || v.COSMOS_SKY.contains(s) || v.GLOBAL_WORDS.contains(s);
     };
     return far(w) || far(stem_of_w);
@@ -394,6 +402,7 @@ bool far_word(const Vocabulary& v, const std::string& w, const std::string& stem
 bool cosmos_far(std::string_view word, bool space) {
     if (space || word.empty()) return false;
     const Vocabulary& v = vocabulary();
+    if (plain_word(word)) return far_word(v, word, v.stem_of(word));
     std::string w = lowered(word);
     return far_word(v, w, v.stem(w));
 }
@@ -401,10 +410,14 @@ bool cosmos_far(std::string_view word, bool space) {
 bool generic_for(std::string_view word, bool space) {
     if (word.empty()) return false;
     const Vocabulary& v = vocabulary();
-    std::string w = lowered(word), s = v.stem(w);
-    if (v.GENERIC_WORDS.contains(w) || v.GENERIC_WORDS.contains(s)) return true;
-    // In a script about the cosmos the far words are words of the place, no longer generic.
-    return !space && far_word(v, w, s);
+    auto generic = [&](std::string_view w, std::string_view s) {
+        if (v.GENERIC_WORDS.contains(w) || v.GENERIC_WORDS.contains(s)) return true;
+        // In a script about the cosmos the far words are words of the place, no longer generic.
+        return !space && far_word(v, w, s);
+    };
+    if (plain_word(word)) return generic(word, v.stem_of(word));
+    const std::string w = lowered(word), s = v.stem(w);
+    return generic(w, s);
 }
 
 bool is_deep_earth(std::string_view word) {

@@ -110,3 +110,60 @@ TEST(AutoplanSentences, CardsByStartAndChunk) {
     EXPECT_EQ(spans[1]["sentences"].dump(), R"({"fox":["A fox.","Later fox."]})");
     EXPECT_EQ(spans[2]["sentences"].dump(), R"({"elk":["An elk.","Last elk."]})");
 }
+
+TEST(AutoplanSentences, SentencesReadOnceAnswerAsReadPerCard) {
+    // The plan reads its sentences once and hands them to every card and to the last pass: the answers are
+    // those of reading each card's bodies on its own, for sentences said again, capitals, stems, kin words,
+    // the Kelvin sign and the dotted capital I, and a chunk of white space only.
+    const L bodies = {"The Herons wait by the FOXES' den. Candles flicker.  The heron waits.",
+                      "A fire's embers glow! Two herons fly over the reeds? \u0130stanbul sleeps at 5 \u212A.",
+                      " \n ",
+                      "The heron waits. Otters swim \u201cslowly\u201d past the reeds. The lamp burns low.",
+                      "Foxes hunt. A candle, a lantern and the hearth."};
+    const sr::ScriptSentences script(bodies);
+    EXPECT_EQ(sr::said_set(script), sr::said_set(bodies));
+    EXPECT_EQ(script.all().size(), 11u);
+
+    const sr::PhraseMap ph = sr::phrase_map(Json::parse(
+        R"({"1": ["grey heron", "fox den", "candle light"], "2": ["fire embers", "reeds"], "4": ["otters", "lamp"],
+            "5": ["fox", "hearth fire"]})"));
+    Json shots_json = Json::object();
+    shots_json[sr::sentence_key("The heron waits.")] = {{"search", "heron river"}};
+    shots_json[sr::sentence_key("Foxes hunt.")] = {{"search", " fox   hunting "}};
+    const sr::SentenceTexts shots = sr::shot_searches(shots_json);
+    const sr::SentenceTexts things = {{sr::sentence_key("Candles flicker."), "candles"},
+                                      {sr::sentence_key("The lamp burns low."), "old lamp"}};
+    auto listed = [](const sr::SentenceMap& m) { return std::vector<std::pair<std::string, L>>(m.begin(), m.end()); };
+    Json shared = Json::array(), own = Json::array();
+    for (const auto& [first, last] : std::vector<std::pair<long, long>>{{1, 2}, {3, 4}, {5, 5}}) {
+        std::vector<long> chunks;
+        for (long c = first; c <= last; ++c) chunks.push_back(c);
+        sr::SentenceOptions o;
+        o.taken = {"heron river", "fox den"};
+        o.shots = &shots;
+        o.things = &things;
+        const auto [extra_own, map_own] = sr::sentence_searches(chunks, ph, bodies, "river valley", o);
+        o.sentences = &script;
+        const auto [extra_shared, map_shared] = sr::sentence_searches(chunks, ph, bodies, "river valley", o);
+        EXPECT_EQ(extra_shared, extra_own) << first;
+        EXPECT_FALSE(map_own.empty()) << first;
+        EXPECT_EQ(listed(map_shared), listed(map_own)) << first;
+        Json s = Json::object();
+        for (const auto& [q, list] : map_own) s[q] = list;
+        L queries = o.taken;
+        queries.insert(queries.end(), extra_own.begin(), extra_own.end());
+        own.push_back({{"start", first}, {"queries", queries}, {"passages", Json::object()}, {"sentences", s}});
+    }
+    shared = own;
+    L order;
+    ap::SentenceChunks chunks;
+    for (std::size_t c = 0; c < bodies.size(); ++c)
+        for (std::string& s : sr::split_sentences(bodies[c])) {
+            chunks[sr::sentence_key(s)] = static_cast<long>(c + 1);
+            order.push_back(std::move(s));
+        }
+    const kvbase::visual_words::WordSet off = {"river"};
+    ap::one_search_a_sentence(own, shots, order, off, chunks);
+    ap::one_search_a_sentence(shared, shots, script, off);
+    EXPECT_EQ(shared.dump(), own.dump());
+}
