@@ -518,7 +518,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
         if (!q.empty() && !contains(out, q)) out.push_back(q);
     }
     if (out.size() > o.limit) out.resize(o.limit);
-    return {out, passages};
+    return {std::move(out), std::move(passages)};
 }
 
 }  // namespace kvbase::searches

@@ -454,7 +454,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             smap[c.search] = {sentence};
             served.insert(sentence);
         }
-    return {extra, smap};
+    return {std::move(extra), std::move(smap)};
 }
 
 }  // namespace kvbase::searches
