@@ -5,8 +5,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <set>
-#include <unordered_set>
 
 #include "common/json.h"
 #include "common/text.h"
@@ -87,7 +85,10 @@ bool _names_said(std::string_view search, std::string_view sentence, std::string
            names_said_in(naming, said_before.words, starts_of(said_before.words));
 }
 
-std::string without_office_words(std::string_view q) {
+namespace {
+
+// The search has an office word: a lower-case run of four letters or more of OFFICE_WORDS.
+bool has_office_word(std::string_view q) {
     const WordSet& office = planner_words().OFFICE_WORDS;
     // A bit per office word (by its last letter and length) tells most other words at once.
     auto bit = [](std::string_view w) { return (static_cast<unsigned char>(w.back()) * 7u + w.size()) & 63u; };
@@ -99,7 +100,22 @@ std::string without_office_words(std::string_view q) {
     bool any = false;
     each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
              [&](std::string_view w) { any = any || (((office_bits >> bit(w)) & 1) != 0 && office.contains(w)); });
-    if (!any) return std::string(q);  // every office word is a lower-case run of four letters or more
+    return any;
+}
+
+// without_office_words as a view: the search itself when it keeps its words, else the shorter search kept
+// in `made`.
+std::string_view office_free(std::string_view q, std::deque<std::string>& made) {
+    if (!has_office_word(q)) return q;
+    std::string kept = without_office_words(q);
+    return kept == q ? q : std::string_view(made.emplace_back(std::move(kept)));
+}
+
+}  // namespace
+
+std::string without_office_words(std::string_view q) {
+    if (!has_office_word(q)) return std::string(q);
+    const WordSet& office = planner_words().OFFICE_WORDS;
     Words kept;
     for (std::string& w : split_ws(q))
         if (!office.contains(w)) kept.push_back(std::move(w));
@@ -134,7 +150,7 @@ Words texts_of(const Json* list) {
 }
 
 // The twin of the search asked at the film's hour among the card's searches, or the search itself.
-std::string twin_of(const std::string& search, const Words& card) {
+std::string_view twin_of(std::string_view search, const Words& card) {
     constexpr std::string_view at = " at ";
     for (const std::string& q : card) {
         const std::string_view v = q;
@@ -170,18 +186,33 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     }
     if (mapped.empty()) return spans;
 
-    // The keys of the sentences in order, and of any other sentence a card lists (worked out once each).
-    std::unordered_map<std::string_view, std::string_view> key_of;
-    key_of.reserve(order.size());
-    for (const PassSentence& s : order) key_of.emplace(*s.text, *s.key);
-    std::deque<std::string> other_keys;
-    auto sentence_key = [&](std::string_view text) -> std::string_view {
-        auto it = key_of.find(text);
-        if (it != key_of.end()) return it->second;
-        return other_keys.emplace_back(searches::sentence_key(text));
+    // Each sentence's key as a number: the place of the first sentence with that key. Sorted lists in place
+    // of hash maps, so the pass allocates per card, not per sentence.
+    using Keyed = std::pair<std::string_view, std::size_t>;
+    std::vector<Keyed> by_key;  // (key, place in order), sorted
+    by_key.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) by_key.emplace_back(*order[i].key, i);
+    std::sort(by_key.begin(), by_key.end());
+    auto key_id = [&](std::string_view key) -> std::optional<std::size_t> {
+        auto it = std::lower_bound(by_key.begin(), by_key.end(), Keyed(key, 0));
+        if (it == by_key.end() || it->first != key) return std::nullopt;
+        return it->second;
     };
-    // Home cards (by position in `mapped`), the cards' own searches and starts.
-    std::unordered_map<std::string_view, std::size_t> home;
+    std::vector<std::size_t> id_of(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) id_of[i] = *key_id(*order[i].key);
+    // The key of a text a card lists: a sentence in order by its text, any other worked out.
+    std::vector<std::pair<std::string_view, std::string_view>> by_text;  // (text, key), sorted
+    by_text.reserve(order.size());
+    for (const PassSentence& s : order) by_text.emplace_back(*s.text, *s.key);
+    std::sort(by_text.begin(), by_text.end());
+    auto listed_id = [&](std::string_view text) -> std::optional<std::size_t> {
+        auto it = std::lower_bound(by_text.begin(), by_text.end(), std::pair<std::string_view, std::string_view>(text, {}));
+        if (it != by_text.end() && it->first == text) return key_id(it->second);
+        return key_id(searches::sentence_key(text));
+    };
+    // Home cards (by position in `mapped`) by key number, the cards' own searches and starts. Only the keys
+    // of the sentences in order are ever asked for.
+    std::vector<std::optional<std::size_t>> home(order.size());
     std::vector<Words> queries;
     std::vector<std::vector<std::vector<std::string>>> naming_of;  // each card search's naming words
     std::vector<std::pair<long, std::size_t>> starts;
@@ -190,9 +221,12 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         for (const auto& [search, list] : span["sentences"].items()) {
             (void)search;
             if (list.is_array())
-                for (const Json& item : list)
-                    home.emplace(sentence_key(item.is_string() ? item.get_ref<const std::string&>() : text_of(item)),
-                                 m);
+                for (const Json& item : list) {
+                    const auto id =
+                        listed_id(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
+                                                   : std::string_view(text_of(item)));
+                    if (id && !home[*id]) home[*id] = m;
+                }
         }
         queries.push_back(texts_of(kv::json::member(&span, "queries")));
         std::vector<std::vector<std::string>> naming;
@@ -213,26 +247,25 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     };
     std::unordered_map<std::string_view, std::vector<std::string>> model_naming;  // each model search's naming words
 
-    std::unordered_set<std::string_view> chosen;  // the keys of the sentences given a search
+    std::vector<bool> chosen(order.size());  // by key number: the sentence was given a search
+    std::deque<std::string> made;              // the searches with their office words taken out
     struct Member {
         const std::string* sentence;
-        std::string search;
+        std::string_view search;  // into the cards' searches, the model's searches or `made`
         std::optional<long> chunk;
     };
     std::vector<std::vector<Member>> members(mapped.size());
-    std::string prev_search;
+    std::string_view prev_search;
     static const std::vector<std::string_view> none;
     const std::vector<std::string_view>* prev_said = &none;  // the said words of the sentence before
     std::uint64_t prev_starts = 0;
     std::optional<long> prev_chunk;
-    for (const PassSentence& s : order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const PassSentence& s = order[i];
         const std::string& key = *s.key;
         const std::optional<long> chunk = s.chunk;
-        std::optional<std::size_t> card;
-        if (auto h = home.find(key); h != home.end())
-            card = h->second;
-        else if (chunk)
-            card = card_at(*chunk);
+        std::optional<std::size_t> card = home[id_of[i]];
+        if (!card && chunk) card = card_at(*chunk);
         if (!card) {
             prev_said = s.words;
             prev_starts = s.starts;
@@ -240,7 +273,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         }
         const Words& card_searches = queries[*card];
         const std::string_view model = model_search(key);
-        std::string search;
+        std::string_view search;
         const std::vector<std::string_view>& said = *s.words;
         bool model_said = false;
         if (!model.empty()) {
@@ -252,9 +285,9 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         if (model_said) {
             search = model;
         } else {
-            for (std::size_t i = 0; i < card_searches.size(); ++i)
-                if (!card_searches[i].empty() && names_said_in(naming_of[*card][i], said, s.starts)) {
-                    search = card_searches[i];
+            for (std::size_t k = 0; k < card_searches.size(); ++k)
+                if (!card_searches[k].empty() && names_said_in(naming_of[*card][k], said, s.starts)) {
+                    search = card_searches[k];
                     break;
                 }
             if (search.empty() && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
@@ -262,8 +295,9 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             if (search.empty() && !card_searches.empty()) search = card_searches.front();
             if (!search.empty()) search = twin_of(search, card_searches);
         }
-        search = without_office_words(search);
-        if (!search.empty() && chosen.insert(key).second) {
+        search = office_free(search, made);
+        if (!search.empty() && !chosen[id_of[i]]) {
+            chosen[id_of[i]] = true;
             members[*card].push_back({s.text, search, chunk});
             prev_search = search;
         }
@@ -274,33 +308,41 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
 
     for (std::size_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
-        Json smap = Json::object();
+        // The card's searches in the order first given, each with its sentences.
+        std::vector<std::pair<std::string_view, Json>> groups;
+        for (const Member& member : members[m]) {
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == member.search; });
+            if (g == groups.end()) g = groups.insert(groups.end(), {member.search, Json::array()});
+            g->second.push_back(*member.sentence);
+        }
         Words searches;
-        for (const auto& [sentence, search, chunk] : members[m]) {
-            (void)chunk;
-            if (!smap.contains(search)) {
-                smap[search] = Json::array();
-                searches.push_back(search);
-            }
-            smap[search].push_back(*sentence);
+        searches.reserve(groups.size());
+        Json smap = Json::object();
+        for (auto& [search, list] : groups) {
+            searches.emplace_back(search);
+            smap[std::string(search)] = std::move(list);
         }
         if (members[m].empty() && !queries[m].empty()) searches = {queries[m].front()};
-        span["sentences"] = std::move(smap);
-        span["queries"] = searches;
-        Json* passages = span.contains("passages") ? &span["passages"] : nullptr;
-        if (passages == nullptr || !passages->is_object()) continue;
-        Json remade = Json::object();
-        for (const std::string& q : searches) {
-            std::set<long> at;
-            for (const Member& member : members[m])
-                if (member.search == q && member.chunk) at.insert(*member.chunk);
-            if (at.empty())
-                if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
-                    for (const Json& c : *old)
-                        if (c.is_number()) at.insert(c.get<long>());
-            remade[q] = Json(std::vector<long>(at.begin(), at.end()));
+        // The passages remade before the card's new fields go in (a new field may move the old ones).
+        std::optional<Json> remade;
+        if (const Json* passages = kv::json::member(&span, "passages"); passages != nullptr && passages->is_object()) {
+            remade = Json::object();
+            for (const std::string& q : searches) {
+                std::vector<long> at;
+                for (const Member& member : members[m])
+                    if (member.search == q && member.chunk) at.push_back(*member.chunk);
+                if (at.empty())
+                    if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
+                        for (const Json& c : *old)
+                            if (c.is_number()) at.push_back(c.get<long>());
+                std::sort(at.begin(), at.end());
+                at.erase(std::unique(at.begin(), at.end()), at.end());
+                (*remade)[q] = Json(std::move(at));
+            }
         }
-        *passages = std::move(remade);
+        span["sentences"] = std::move(smap);
+        span["queries"] = std::move(searches);
+        if (remade) span["passages"] = std::move(*remade);
     }
     return spans;
 }
@@ -330,14 +372,23 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
 
 Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
                             const searches::ScriptSentences& sentences, const WordSet& off) {
-    // A sentence said again belongs to the chunk of its last saying.
-    std::unordered_map<std::string_view, long> chunk_of;
-    chunk_of.reserve(sentences.all().size());
-    for (const searches::ScriptSentence& s : sentences.all()) chunk_of[s.key()] = s.chunk();
+    // A sentence said again belongs to the chunk of its last saying: the sentences sorted by key, each run of
+    // one key takes the chunk of its last.
+    const std::vector<searches::ScriptSentence>& all = sentences.all();
+    std::vector<std::size_t> by_key(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) by_key[i] = i;
+    std::stable_sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) { return all[a].key() < all[b].key(); });
+    std::vector<long> chunk_of(all.size());
+    for (std::size_t r = 0; r < by_key.size();) {
+        std::size_t end = r + 1;
+        while (end < by_key.size() && all[by_key[end]].key() == all[by_key[r]].key()) ++end;
+        for (std::size_t k = r; k < end; ++k) chunk_of[by_key[k]] = all[by_key[end - 1]].chunk();
+        r = end;
+    }
     std::vector<PassSentence> pass;
-    pass.reserve(sentences.all().size());
-    for (const searches::ScriptSentence& s : sentences.all())
-        pass.push_back({&s.text(), &s.key(), chunk_of[s.key()], &s.long_words(), starts_of(s.long_words())});
+    pass.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        pass.push_back({&all[i].text(), &all[i].key(), chunk_of[i], &all[i].long_words(), starts_of(all[i].long_words())});
     return one_search_each(spans, shots, pass, off);
 }
 

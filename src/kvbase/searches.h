@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -221,6 +220,11 @@ class ScriptSentence {
   public:
     // `stems` (null: none) remembers the stems of the script's words.
     ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
+    // A moved sentence's views follow its lower-cased text (a short text lives inside the object).
+    ScriptSentence(ScriptSentence&& other) noexcept;
+    ScriptSentence(const ScriptSentence&) = delete;
+    ScriptSentence& operator=(const ScriptSentence&) = delete;
+    ScriptSentence& operator=(ScriptSentence&&) = delete;
 
     const std::string& text() const { return text_; }  // as split_sentences cuts it
     const std::string& key() const { return key_; }    // its sentence_key
@@ -239,7 +243,7 @@ class ScriptSentence {
   private:
     std::string text_, key_;
     long chunk_;
-    std::unique_ptr<std::string> low_;  // the views below look into it (or into the vocabulary's words)
+    std::string low_;  // the text lower-cased: the views below look into it (or into the vocabulary's words)
     std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
     std::vector<std::string_view> long_words_;
     WordSketch sketch_;

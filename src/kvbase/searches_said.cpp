@@ -1,7 +1,6 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -171,10 +170,10 @@ WordStems::Word WordStems::of(std::string_view word) {
 
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
-      low_(std::make_unique<std::string>(scan_lowered(text_))) {
-    runs_.reserve(low_->size() / 5 + 2);
+      low_(scan_lowered(text_)) {
+    runs_.reserve(low_.size() / 5 + 2);
     long_words_.reserve(runs_.capacity());
-    each_run(*low_, az, az, 1, [&](std::string_view w) {
+    each_run(low_, az, az, 1, [&](std::string_view w) {
         const WordStems::Word x = stems != nullptr ? stems->of(w) : word_of(w);
         runs_.emplace_back(w, x.stem);
         if (w.size() >= 3) long_words_.push_back(w);
@@ -182,6 +181,26 @@ ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
         if (x.stem != w) sketch_.add(x.stem);
         kin_ |= x.kin;
     });
+}
+
+ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
+    : text_(std::move(other.text_)), key_(std::move(other.key_)), chunk_(other.chunk_),
+      runs_(std::move(other.runs_)), long_words_(std::move(other.long_words_)), sketch_(other.sketch_),
+      kin_(other.kin_) {
+    const char* const old = other.low_.data();
+    const std::size_t size = other.low_.size();
+    low_ = std::move(other.low_);
+    if (low_.data() == old) return;  // the text's own buffer moved with it
+    const std::less<const char*> before;
+    auto follow = [&](std::string_view& v) {
+        if (!before(v.data(), old) && before(v.data(), old + size))
+            v = std::string_view(low_.data() + (v.data() - old), v.size());
+    };
+    for (auto& [word, stem] : runs_) {
+        follow(word);
+        follow(stem);
+    }
+    for (std::string_view& w : long_words_) follow(w);
 }
 
 bool ScriptSentence::says(std::string_view w) const {
@@ -454,7 +473,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             smap[c.search] = {sentence};
             served.insert(sentence);
         }
-    return {extra, smap};
+    return {std::move(extra), std::move(smap)};
 }
 
 }  // namespace kvbase::searches

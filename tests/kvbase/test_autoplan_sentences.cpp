@@ -167,3 +167,20 @@ TEST(AutoplanSentences, SentencesReadOnceAnswerAsReadPerCard) {
     ap::one_search_a_sentence(shared, shots, script, off);
     EXPECT_EQ(shared.dump(), own.dump());
 }
+
+TEST(AutoplanSentences, MovedSentencesKeepTheirWords) {
+    // A short sentence keeps its lower-cased text inside the object: moved about (a vector growing), its
+    // words still read as they were read.
+    std::vector<sr::ScriptSentence> sents;
+    for (const char* t : {"Foxes HUNT.", "Owls sleep.", "A long sentence that lives outside the object."})
+        sents.emplace_back(t, 1);
+    const std::vector<std::vector<std::string>> words = {{"foxes", "hunt"}, {"owls", "sleep"}, {"a", "long"}};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ASSERT_GE(sents[i].runs().size(), 2u) << i;
+        EXPECT_EQ(sents[i].runs()[0].first, words[i][0]) << i;
+        EXPECT_EQ(sents[i].runs()[1].first, words[i][1]) << i;
+        EXPECT_TRUE(sents[i].says(words[i][1])) << i;
+    }
+    EXPECT_EQ(sents[0].long_words(), (std::vector<std::string_view>{"foxes", "hunt"}));
+    EXPECT_TRUE(sents[0].says("fox"));  // a stem
+}
