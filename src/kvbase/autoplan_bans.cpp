@@ -150,7 +150,7 @@ void Planner::merge_bans() {
     bans = std::move(fixed);
 
     // The pets the script says and the reading names.
-    const WordSet pets = read_pets(reading != nullptr ? *reading : Json(), join(bodies));
+    const WordSet& pets = this->pets();
     if (!pets.empty())
         std::erase_if(bans, [&](const std::string& e) {
             if (spaced(e)) return false;

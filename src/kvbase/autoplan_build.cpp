@@ -81,6 +81,11 @@ const searches::ScriptSentences& Planner::script_sentences() {
     return *script_sentences_;
 }
 
+const WordSet& Planner::pets() {
+    if (!pets_) pets_ = read_pets(reading != nullptr ? *reading : Json(), join(bodies));
+    return *pets_;
+}
+
 // ---- the reading's values ----
 
 void Planner::read_values() {
@@ -300,7 +305,7 @@ void Planner::script_character() {
             if (stem_total.get(base) + stem_total.get(base + "s") >= vw::PET_MENTIONS)
                 pet_creatures.insert(base);
     }
-    pet_creatures.merge(read_pets(reading != nullptr ? *reading : Json(), joined));
+    pet_creatures.merge(pets());
 
     settings_all = ranked([&](const std::string& w) {
         return vw::visual_class(w) == "setting" && said_enough(w) && !cosmos_far(w);

@@ -134,6 +134,8 @@ class Planner {
         sentence_shots;  // the reading's thing and search of each sentence
     // The script's sentences, read once on first use by the card sentence searches and the one-search pass.
     const searches::ScriptSentences& script_sentences();
+    // The film's pets (the script's words the reading also names), read once on first use.
+    const WordSet& pets();
     Json zones = Json::array(), chapters = Json::array(), kit = Json::object();
 
     // ---- the footage rules' words ----
@@ -158,6 +160,7 @@ class Planner {
   private:
     void card(long start, long end);
     std::optional<searches::ScriptSentences> script_sentences_;
+    std::optional<WordSet> pets_;
     // The reading's phrase words and their stems, made at the first question once the phrases are final.
     mutable bool phrase_index_made_ = false;
     mutable WordSet phrase_words_, phrase_stems_;

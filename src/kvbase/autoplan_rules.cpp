@@ -50,7 +50,7 @@ void Planner::rules_record() {
 
     // The creature words: every page form of the creature signs and of the film's pets.
     Words creatures = creature_signs;
-    for (const std::string& pet : read_pets(reading != nullptr ? *reading : Json(), join(bodies)))
+    for (const std::string& pet : pets())
         if (!has(creature_signs, pet)) creatures.push_back(pet);
     Words creature_words = vw::creature_forms(creatures);
     for (const std::string& c : creature_signs)

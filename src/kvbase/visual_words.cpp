@@ -283,10 +283,31 @@ std::vector<Head> heads_with_forms(const OrderedMap<CompoundPairs>& table) {
     return heads;
 }
 
-const Head* head_of(const std::vector<Head>& heads, std::string_view word) {
-    for (const auto& h : heads)
-        if (h.forms.contains(word)) return &h;
-    return nullptr;
+// The compound heads with their forms, and for each form the first head that holds it: built once, as the
+// vocabulary is, and only read after.
+class CompoundHeads {
+  public:
+    CompoundHeads() : table_(_compound_heads()), heads_(heads_with_forms(table_)) {
+        for (const Head& h : heads_)
+            for (const std::string& form : h.forms) first_.emplace(form, &h);
+    }
+    CompoundHeads(const CompoundHeads&) = delete;
+    CompoundHeads& operator=(const CompoundHeads&) = delete;
+
+    const Head* of(std::string_view word) const {
+        const auto it = first_.find(word);
+        return it == first_.end() ? nullptr : it->second;
+    }
+
+  private:
+    OrderedMap<CompoundPairs> table_;
+    std::vector<Head> heads_;  // point into table_
+    std::unordered_map<std::string_view, const Head*> first_;
+};
+
+const CompoundHeads& compound_heads() {
+    static const CompoundHeads heads;
+    return heads;
 }
 
 // The raw words of one body, lower-cased: the matches of the vocabulary's word pattern.
@@ -311,11 +332,10 @@ std::string most_said(const std::map<std::string, int>& counts) {
 }  // namespace
 
 std::vector<std::string> fold_compounds(const std::vector<std::string>& words) {
-    auto table = _compound_heads();
-    auto heads = heads_with_forms(table);
+    const CompoundHeads& heads = compound_heads();
     std::vector<std::string> out = words;
     for (std::size_t i = 1; i < out.size(); ++i) {
-        const Head* h = head_of(heads, out[i]);
+        const Head* h = heads.of(out[i]);
         if (h == nullptr) continue;
         for (const auto& [qualifier, word] : *h->pairs)
             if (qualifier == out[i - 1]) {
@@ -327,15 +347,14 @@ std::vector<std::string> fold_compounds(const std::vector<std::string>& words) {
 }
 
 OrderedMap<std::string> creature_compounds(const std::vector<std::string>& bodies) {
-    auto table = _compound_heads();
-    auto heads = heads_with_forms(table);
+    const CompoundHeads& heads = compound_heads();
     std::vector<std::string> order;                               // lexicon words, first sighting first
     std::map<std::string, std::map<std::string, int>> compounds;  // lexicon word -> compound -> count
     std::map<std::string, std::map<std::string, int>> forms;      // compound -> form said -> count
     for (const auto& body : _as_bodies(bodies)) {
         auto tokens = compound_tokens(body);
         for (std::size_t i = 1; i < tokens.size(); ++i) {
-            const Head* h = head_of(heads, tokens[i]);
+            const Head* h = heads.of(tokens[i]);
             if (h == nullptr) continue;
             for (const auto& [qualifier, word] : *h->pairs) {
                 if (qualifier != tokens[i - 1]) continue;
@@ -357,13 +376,12 @@ OrderedMap<std::string> creature_compounds(std::string_view text) {
 }
 
 std::vector<std::string> compound_page_forms(std::string_view word, const std::vector<std::string>& bodies) {
-    auto table = _compound_heads();
-    auto heads = heads_with_forms(table);
+    const CompoundHeads& heads = compound_heads();
     WordSet out;
     for (const auto& body : _as_bodies(bodies)) {
         auto tokens = compound_tokens(body);
         for (std::size_t i = 1; i < tokens.size(); ++i) {
-            const Head* h = head_of(heads, tokens[i]);
+            const Head* h = heads.of(tokens[i]);
             if (h == nullptr) continue;
             for (const auto& [qualifier, lexicon_word] : *h->pairs)
                 if (lexicon_word == word && qualifier == tokens[i - 1])
