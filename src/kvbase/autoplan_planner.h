@@ -166,6 +166,8 @@ class Planner {
     mutable WordSet phrase_words_, phrase_stems_;
     // The word class of each word asked, once the values it reads are final (from the card phase on).
     mutable std::unordered_map<std::string, std::string> class_memo_;
+    // The script's past tail, read at the first card that asks for it.
+    mutable std::optional<std::string> past_tail_;
     bool memo_classes_ = false;
     std::string vclass_of(std::string_view w) const;
     // The second place: the first anchorable setting other than the anchor, else any other, else the anchor.

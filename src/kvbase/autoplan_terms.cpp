@@ -211,9 +211,12 @@ std::string Planner::kind_word(std::string_view head) const {
     const Words parts = split_ws(head);
     const std::string last = parts.empty() ? std::string(head) : parts.back();
     const std::string kind = vw::extinct_kind(last);
-    if (head.find(' ') != std::string_view::npos || vw::stem(last) == "dinosaur")
-        return vw::past_tail(bodies);
-    return kind == "dinosaur" ? kind : vw::past_tail(bodies);
+    auto tail = [&]() -> const std::string& {
+        if (!past_tail_) past_tail_ = vw::past_tail(bodies);
+        return *past_tail_;
+    };
+    if (head.find(' ') != std::string_view::npos || vw::stem(last) == "dinosaur") return tail();
+    return kind == "dinosaur" ? kind : tail();
 }
 
 Words Planner::read_terms(long start, long end) const {
