@@ -19,10 +19,6 @@ using planner_text::stripped;
 
 namespace {
 
-void add_once(Words& list, const std::string& w) {
-    if (!has(list, w)) list.push_back(w);
-}
-
 // A word as the reject lists hold it: plain ASCII, trimmed, lowercase.
 std::string cleaned(std::string_view w) {
     return lowered(stripped(ascii_only(w)));

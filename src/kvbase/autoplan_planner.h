@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kvbase/autoplan.h"
+#include "kvbase/planner_text.h"
 #include "kvbase/searches.h"
 #include "kvbase/visual_words.h"
 #include "kvbase/write_gates.h"
@@ -22,10 +23,8 @@ namespace kvbase::autoplan::detail {
 using Words = std::vector<std::string>;
 using StopSet = std::set<std::string, std::less<>>;
 
-// True when the list holds the word: the rules' lists keep their order, so they are searched in place.
-inline bool has(const Words& list, std::string_view w) {
-    return std::find(list.begin(), list.end(), w) != list.end();
-}
+using planner_text::add_once;
+using planner_text::has;
 
 // The reading's value under `key` (null when absent), and that value as text ("" when absent or empty).
 const Json& field(const Json* reading, std::string_view key);

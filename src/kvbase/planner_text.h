@@ -2,6 +2,7 @@
 // The planner's own text scanners (the card searches and the planner module share them): runs of ASCII
 // characters cut by hand exactly where the planner's character-class patterns cut, over text lower-cased the
 // way Python lowers it.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -86,6 +87,18 @@ inline std::string collapsed(std::string_view s) {
         plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
     }
     return plain ? std::string(s) : join(split_ws(s));
+}
+
+using visual_words::detail::letters;
+
+// True when the list holds the word: the planner's lists keep their order, so they are searched in place.
+inline bool has(const Words& list, std::string_view w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+// Appends the word unless the list holds it already.
+inline void add_once(Words& list, const std::string& w) {
+    if (!has(list, w)) list.push_back(w);
 }
 
 inline bool ends_with(std::string_view s, std::string_view tail) {

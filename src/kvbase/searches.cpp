@@ -108,14 +108,6 @@ constexpr std::string_view CANDLE_KIN_LIST[] = {
     "candle", "candlelight", "candles", "candlestick", "candlesticks",
 };
 
-bool contains(const Words& words, std::string_view w) {
-    return std::find(words.begin(), words.end(), w) != words.end();
-}
-
-std::size_t letters(std::string_view w) {
-    return vw::detail::letters(w);
-}
-
 // Keys made only of ASCII digits, as numbers; any other key (or a number too large) is no chunk.
 bool chunk_number(const std::string& key, long& out) {
     if (key.empty() || key.size() > 18) return false;
@@ -322,7 +314,7 @@ Words clean(std::string_view phrase, const WordSet& said, bool space) {
             keep = false;
         else if (ends_with(w, "ed") && n > 4 && !sw.NOUN_ED.contains(w) && unclassed())
             keep = false;
-        if (keep && !contains(kept, w)) kept.emplace_back(w);
+        if (keep && !has(kept, w)) kept.emplace_back(w);
     });
     if (kept.size() > MAX_WORDS) kept.resize(MAX_WORDS);
     if (std::none_of(kept.begin(), kept.end(), [&](const std::string& w) { return is_thing(w, said, space); }))
@@ -343,7 +335,7 @@ PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool spac
         Words kept;
         for (const std::string& p : list) {
             std::string search = join(clean(p, said, space));
-            if (!search.empty() && !contains(kept, search)) kept.push_back(std::move(search));
+            if (!search.empty() && !has(kept, search)) kept.push_back(std::move(search));
         }
         std::stable_partition(kept.begin(), kept.end(),
                               [&](const std::string& s) { return concrete(split_ws(s), space); });
@@ -356,10 +348,10 @@ PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool spac
 
 bool _of_anchor(std::string_view w, const Words& aw) {
     if (aw.empty()) return false;
-    if (contains(aw, w)) return true;
+    if (has(aw, w)) return true;
     // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
     const bool plain = std::all_of(w.begin(), w.end(), az);
-    if (plain ? contains(aw, vw::vocabulary().stem_of(w)) : contains(aw, vw::stem(w))) return true;
+    if (plain ? has(aw, vw::vocabulary().stem_of(w)) : has(aw, vw::stem(w))) return true;
     auto bare = [](std::string_view s) {
         while (!s.empty() && s.back() == 's') s.remove_suffix(1);
         return s;
@@ -406,7 +398,7 @@ std::string anchored(const Words& words, std::string_view anchor, bool named, st
     }
     if (!S.empty()) {
         const bool names_scene = std::any_of(W.begin(), W.end(), [&](const std::string& w) {
-            return contains(S, w) || contains(S, vw::stem(w));
+            return has(S, w) || has(S, vw::stem(w));
         });
         if (names_scene) {
             const bool vehicle = std::any_of(S.begin(), S.end(), [](const std::string& s) { return is_vehicle(s); });
@@ -429,7 +421,7 @@ std::string anchored(const Words& words, std::string_view anchor, bool named, st
     }
     const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
     if (std::any_of(W.begin(), W.end(), is_anchor)) {
-        const bool whole = std::all_of(A.begin(), A.end(), [&](const std::string& a) { return contains(W, a); });
+        const bool whole = std::all_of(A.begin(), A.end(), [&](const std::string& a) { return has(W, a); });
         if (A.size() > 1 && !whole) {
             Words own;
             for (const std::string& w : W)
@@ -479,7 +471,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     Words out;
     PassageMap passages;
     for (const std::string& q : o.lead)
-        if (!q.empty() && !contains(out, q)) out.push_back(q);
+        if (!q.empty() && !has(out, q)) out.push_back(q);
     // Each passage's phrases, its place-alone phrases last.
     const Words place = split_ws(anchor);
     std::vector<Words> lists;
@@ -503,10 +495,10 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
             const std::string* scene = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
             const std::string q = anchored(split_ws(lists[k][depth]), anchor, o.named, o.apart,
                                            scene != nullptr ? std::string_view(*scene) : std::string_view());
-            if (!q.empty() && !contains(out, q) && out.size() < o.limit) {
+            if (!q.empty() && !has(out, q) && out.size() < o.limit) {
                 out.push_back(q);
                 passages[q] = {c};
-            } else if (!q.empty() && contains(out, q)) {
+            } else if (!q.empty() && has(out, q)) {
                 std::vector<long>& served = passages[q];
                 if (std::find(served.begin(), served.end(), c) == served.end()) served.push_back(c);
             }
@@ -515,7 +507,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     }
     for (const std::string& q : o.fallback) {
         if (out.size() >= 2) break;
-        if (!q.empty() && !contains(out, q)) out.push_back(q);
+        if (!q.empty() && !has(out, q)) out.push_back(q);
     }
     if (out.size() > o.limit) out.resize(o.limit);
     return {std::move(out), std::move(passages)};

@@ -15,14 +15,6 @@ using namespace planner_text;
 
 namespace {
 
-bool contains(const Words& words, std::string_view w) {
-    return std::find(words.begin(), words.end(), w) != words.end();
-}
-
-std::size_t letters(std::string_view w) {
-    return vw::detail::letters(w);
-}
-
 // Word -> the SAID_KIN families (one bit each) that hold it, and the sketch of all their words.
 struct KinIndex {
     std::unordered_map<std::string_view, unsigned> families;
@@ -344,10 +336,6 @@ struct Candidate {
     const ScriptSentence* sentence;
 };
 
-void add_once(Words& list, const std::string& s) {
-    if (!contains(list, s)) list.push_back(s);
-}
-
 }  // namespace
 
 std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
@@ -463,7 +451,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (int pass = 0; pass < 2; ++pass)
         for (const Candidate& c : cands) {
             const std::string& sentence = c.sentence->text();
-            if (contains(o.taken, c.search) || contains(extra, c.search)) {
+            if (has(o.taken, c.search) || has(extra, c.search)) {
                 add_once(smap[c.search], sentence);
                 continue;
             }
