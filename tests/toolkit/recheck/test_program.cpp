@@ -25,12 +25,6 @@ const std::string AUTO = "auto: chunks newer than episode_final.wav (regenerated
 // "--model" and its value, the seven transcriber arguments, "--output_dir" and its value.
 constexpr int FIXED_ARGS = 11;
 
-const std::vector<std::string> CHUNKS = {
-    "The river runs cold in spring. Herons wait at the edge, quite still.",
-    "Winter comes early to the hills. Snow covers every path. Nobody travels until March.",
-    "The lake freezes from the shore inward. Fish sleep beneath the ice.",
-};
-
 class Recheck : public EngineTest {
   protected:
     fs::path ep = dir_.path / "ep";
@@ -48,7 +42,7 @@ class Recheck : public EngineTest {
         write_file(wrapper, "#!/bin/sh\necho \"$$ $#\" >>'" + starts.string() + "'\nexec '" +
                                 program("transcriber/transcriber") + "' \"$@\"\n");
         fs::permissions(wrapper, fs::perms::owner_all);
-        script(CHUNKS);
+        script(RIVER_CHUNKS);
     }
     void script(const std::vector<std::string>& chunks) {
         std::string text;
@@ -59,9 +53,9 @@ class Recheck : public EngineTest {
     fs::path take(int k) const { return out / fmt::format("{:02d}.wav", k); }
 
     void record() {
-        for (std::size_t k = 0; k < CHUNKS.size(); ++k) {
+        for (std::size_t k = 0; k < RIVER_CHUNKS.size(); ++k) {
             const int n = static_cast<int>(k) + 1;
-            speak(*server_, CHUNKS[k], out / fmt::format("raw_{:02d}.wav", n), take(n));
+            speak(*server_, RIVER_CHUNKS[k], out / fmt::format("raw_{:02d}.wav", n), take(n));
         }
     }
     // Short takes of our own that the transcriber hears as silence.
@@ -165,7 +159,7 @@ TEST_F(Recheck, ADoubledSentenceIsReviewedWithTheDiagnosis) {
                                     "march'  EXTRA -> a CUT would fix this: [^\n]*\n"
                                     "    diff : \\[added 'nobody travels until march'\\]\n"
                                     "    src  : " +
-                                        CHUNKS[1] + "\n    heard: Winter comes early to the hills\\. [^\n]*March\\. "
+                                        RIVER_CHUNKS[1] + "\n    heard: Winter comes early to the hills\\. [^\n]*March\\. "
                                                     "Nobody travels until March\\.\nPASS  chunk 003"));
 
     // Without the diagnosis the older word rule judges alone.

@@ -21,12 +21,6 @@ using ::testing::Not;
 const char* TRIM_FILTER =
     "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4";
 
-const std::vector<std::string> CHUNKS = {
-    "The river runs cold in spring. Herons wait at the edge, quite still.",
-    "Winter comes early to the hills. Snow covers every path. Nobody travels until March.",
-    "The lake freezes from the shore inward. Fish sleep beneath the ice.",
-};
-
 class RepairTool : public EngineTest {
   protected:
     fs::path ep = dir_.path / "ep";
@@ -38,8 +32,8 @@ class RepairTool : public EngineTest {
         fs::create_directories(out);
         fs::copy_file(KV_SUBMEND, ep / "submend");
         std::string script;
-        for (std::size_t k = 0; k < CHUNKS.size(); ++k)
-            script += "CHUNK " + std::to_string(k + 1) + "\n" + CHUNKS[k] + "\n\n";
+        for (std::size_t k = 0; k < RIVER_CHUNKS.size(); ++k)
+            script += "CHUNK " + std::to_string(k + 1) + "\n" + RIVER_CHUNKS[k] + "\n\n";
         write_file(ep / "script.txt", script);
     }
 
@@ -50,9 +44,9 @@ class RepairTool : public EngineTest {
 
     // Every chunk spoken by the engine and trimmed as the recorder trims a take, its sidecar beside it.
     void record() {
-        for (std::size_t k = 0; k < CHUNKS.size(); ++k) {
+        for (std::size_t k = 0; k < RIVER_CHUNKS.size(); ++k) {
             const std::string name = fmt::format("{:02d}.wav", k + 1);
-            Json ask = {{"text", CHUNKS[k]},
+            Json ask = {{"text", RIVER_CHUNKS[k]},
                         {"voice_reference", "narrator.wav"},
                         {"out_path", (out / ("raw_" + name)).string()},
                         {"lang", "EN"},
@@ -63,12 +57,12 @@ class RepairTool : public EngineTest {
             run_ok({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i",
                     (out / ("raw_" + name)).string(), "-af", TRIM_FILTER, (out / name).string()});
             fs::remove(out / ("raw_" + name));
-            write_file(out / (name + ".txt"), CHUNKS[k]);
+            write_file(out / (name + ".txt"), RIVER_CHUNKS[k]);
         }
     }
     void hear() {
         std::vector<std::string> argv{program("transcriber/transcriber")};
-        for (std::size_t k = 0; k < CHUNKS.size(); ++k)
+        for (std::size_t k = 0; k < RIVER_CHUNKS.size(); ++k)
             argv.push_back((out / fmt::format("{:02d}.wav", k + 1)).string());
         for (const char* a : {"--model", "large-v3-turbo", "--language", "en", "--output_format", "srt",
                               "--beep_off", "--output_dir"})
@@ -150,7 +144,7 @@ TEST_F(RepairTool, ReportThenApplyThenHeardAgain) {
                 HasSubstr("\n\n  originals -> " + (out / "_pre_submend").string() +
                           "\n  deleted episode_final.wav (will be rebuilt from the repaired chunks)\n"
                           "  deleted episode_final.srt (will be rebuilt from the repaired chunks)\n\n"
-                          "  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:\n"
+                          "  *** THE PER-CHUNK SRTs FOR THE CUT RIVER_CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:\n"
                           "  ***     run_full_2x.sh\n"
                           "  *** (voicetake does this automatically when it cuts inside its\n"
                           "  ***  own loop - it re-transcribes and re-checks every cut chunk in the same\n"

@@ -3,11 +3,21 @@
 // folder of the test's own, stopped when the test ends.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "standins/standin_helpers.h"
 
 namespace toolkit_test {
 
 using namespace standin_test;
+
+// A three-chunk script the recorder's tools are run over: sentences the stand-ins speak and hear back.
+inline const std::vector<std::string> RIVER_CHUNKS = {
+    "The river runs cold in spring. Herons wait at the edge, quite still.",
+    "Winter comes early to the hills. Snow covers every path. Nobody travels until March.",
+    "The lake freezes from the shore inward. Fish sleep beneath the ice.",
+};
 
 class EngineTest : public ::testing::Test {
   protected:
