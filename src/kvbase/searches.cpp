@@ -233,33 +233,6 @@ WordSet said_set(const std::vector<std::string>& bodies) {
     return said.set();
 }
 
-WordSet said_set(const ScriptSentences& sentences) {
-    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
-    // The words are distinct already, but one may have come in first as an earlier word's stem; its own
-    // stem then stays out. Sorted lists in place of a hash set: no allocation per word.
-    const std::vector<WordStems::Word>& distinct = sentences.words().words();
-    std::vector<std::pair<std::string_view, std::size_t>> stems;  // (stem, the place of its word)
-    stems.reserve(distinct.size());
-    for (std::size_t k = 0; k < distinct.size(); ++k) stems.emplace_back(distinct[k].stem, k);
-    std::sort(stems.begin(), stems.end());
-    std::vector<std::string_view> words;
-    words.reserve(distinct.size() * 2);
-    std::vector<bool> stem_in(distinct.size());
-    for (std::size_t k = 0; k < distinct.size(); ++k) {
-        const std::string_view w = distinct[k].word;
-        words.push_back(w);
-        bool said_before = false;
-        for (auto it = std::lower_bound(stems.begin(), stems.end(), std::pair<std::string_view, std::size_t>(w, 0));
-             it != stems.end() && it->first == w && it->second < k && !said_before; ++it)
-            said_before = stem_in[it->second];
-        stem_in[k] = !said_before;
-        if (!said_before) words.push_back(distinct[k].stem);
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    return WordSet(words);
-}
-
 bool is_act(std::string_view word) {
     const std::string w = lowered(word);
     if (letters(w) < 6 || !ends_with(w, "ing") || search_words().NOUN_ING.contains(w)) return false;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,32 +171,12 @@ std::string _head(std::string_view anchor);
 Words _head_words(const Words& words, std::string_view anchor);
 
 // ---- the script's sentences, read once ----
-// Each distinct word of a script with its stem, in the order the words are first said: what the sentence
-// passes need of a word is worked out once for the whole script.
-class WordStems {
-  public:
-    struct Word {
-        std::string_view word, stem;
-        unsigned kin = 0;  // the SAID_KIN families (one bit each) that hold the word or its stem
-    };
-    // The word's entry; the word is kept as a view, so it must outlive the table.
-    Word of(std::string_view word);
-    const std::vector<Word>& words() const { return words_; }
-
-  private:
-    std::size_t slot_of(std::string_view word) const;
-    std::vector<Word> words_;
-    std::vector<std::uint32_t> slots_;  // open addressing by hash: 1 + the word's place in words_, 0 for none
-};
-
 // A sketch of a few words: one bit of 256 for each (by a hash of the word), so that most words outside them
 // are told at once.
 class WordSketch {
   public:
-    void add(std::string_view w) {
-        const unsigned b = bit(w);
-        bits_[b >> 6] |= 1ULL << (b & 63);
-    }
+    void add(std::string_view w) { add_bit(bit(w)); }
+    void add_bit(unsigned b) { bits_[b >> 6] |= 1ULL << (b & 63); }
     bool may_hold(std::string_view w) const {
         const unsigned b = bit(w);
         return (bits_[b >> 6] & (1ULL << (b & 63))) != 0;
@@ -205,14 +186,43 @@ class WordSketch {
         return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
                 (bits_[3] & o.bits_[3])) != 0;
     }
-
-  private:
+    // The word's bit.
     static unsigned bit(std::string_view w) {
         std::uint32_t h = 2166136261u;  // FNV-1a
         for (const char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
         return (h ^ (h >> 16)) & 255u;
     }
+
+  private:
     std::uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
+// Each distinct word of a script with its stem, in the order the words are first said: what the sentence
+// passes need of a word is worked out once for the whole script.
+class WordStems {
+  public:
+    struct Word {
+        std::string_view word, stem;
+        unsigned kin = 0;                     // the SAID_KIN families (one bit each) that hold the word or its stem
+        unsigned word_bit = 0, stem_bit = 0;  // their WordSketch bits
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // The word's entry (valid until the next call); the word is kept as a view, so it must outlive the table.
+    const Word& of(std::string_view word) { return of(word, head_of(word)); }
+    // The same with the word's head (head_of) already at hand.
+    const Word& of(std::string_view word, std::uint64_t head);
+    // The word's place in words(), or npos.
+    std::size_t find(std::string_view word) const;
+    const std::vector<Word>& words() const { return words_; }
+    // The word's first eight bytes, zero-padded, as one number (read in memory order).
+    static std::uint64_t head_of(std::string_view word);
+
+  private:
+    std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const;
+    std::vector<Word> words_;
+    std::vector<std::uint64_t> heads_;  // head_of each word
+    // Open addressing: the word's hash with 1 + its place in words_ in the low bits, 0 for none.
+    std::vector<std::uint64_t> slots_;
 };
 
 // One sentence of the script with what the sentence passes read in it.
@@ -220,6 +230,8 @@ class ScriptSentence {
   public:
     // `stems` (null: none) remembers the stems of the script's words.
     ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
+    // The same with the text already lower-cased (scan_lower) in `low`, which must outlive the sentence.
+    ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems);
     // A moved sentence's views follow its lower-cased text (a short text lives inside the object).
     ScriptSentence(ScriptSentence&& other) noexcept;
     ScriptSentence(const ScriptSentence&) = delete;
@@ -241,9 +253,10 @@ class ScriptSentence {
     bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
 
   private:
+    void read(std::string_view low, WordStems* stems);
     std::string text_, key_;
     long chunk_;
-    std::string low_;  // the text lower-cased: the views below look into it (or into the vocabulary's words)
+    std::string low_;  // the text lower-cased when no outside copy is given: the views may look into it
     std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
     std::vector<std::string_view> long_words_;
     WordSketch sketch_;
@@ -257,6 +270,10 @@ class ScriptSentences {
     explicit ScriptSentences(const std::vector<std::string>& bodies);
     // Only the listed chunks read (the others have no sentences).
     ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks);
+    ScriptSentences(ScriptSentences&&) = default;
+    ScriptSentences& operator=(ScriptSentences&&) = default;
+    ScriptSentences(const ScriptSentences&) = delete;  // the sentences look into its lower-cased bodies
+    ScriptSentences& operator=(const ScriptSentences&) = delete;
 
     const std::vector<ScriptSentence>& all() const { return sentences_; }
     // Each distinct word of the sentences with its stem, in the order first said.
@@ -265,6 +282,8 @@ class ScriptSentences {
     std::span<const ScriptSentence> of_chunk(long chunk) const;
 
   private:
+    // The lower-cased bodies the sentences' words look into; a deque, so that they never move.
+    std::deque<std::string> lows_;
     std::vector<ScriptSentence> sentences_;
     std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
     WordStems stems_;

@@ -1,5 +1,7 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -132,47 +134,154 @@ namespace {
 WordStems::Word word_of(std::string_view w) {
     const KinIndex& kin = kin_index();
     const std::string_view stem = vw::vocabulary().stem_of(w);
-    return {w, stem, kin.of(w) | kin.of(stem)};
+    return {w, stem, kin.of(w) | kin.of(stem), WordSketch::bit(w), WordSketch::bit(stem)};
 }
+
+// A hash of a word from its head and the bytes past it.
+std::uint64_t word_hash(std::string_view w, std::uint64_t head) {
+    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+    std::uint64_t h = (head ^ (w.size() * 0x9e3779b97f4a7c15ULL)) * mul;
+    for (std::size_t i = 8; i < w.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, w.data() + i, std::min<std::size_t>(8, w.size() - i));
+        h = ((h ^ (h >> 29)) ^ x) * mul;
+    }
+    return h ^ (h >> 32);
+}
+
+constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
 
 }  // namespace
 
-std::size_t WordStems::slot_of(std::string_view word) const {
-    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+std::uint64_t WordStems::head_of(std::string_view word) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, word.data(), std::min<std::size_t>(8, word.size()));
+    return x;
+}
+
+std::size_t WordStems::slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
-    while (slots_[i] != 0 && words_[slots_[i] - 1].word != word) i = (i + 1) & mask;
+    const std::uint64_t tag = hash & ~PLACE_MASK;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        if ((slots_[i] & ~PLACE_MASK) != tag) continue;
+        const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
+        const std::string_view w = words_[k].word;
+        if (heads_[k] == head && w.size() == word.size() &&
+            (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
+            break;
+    }
     return i;
 }
 
-WordStems::Word WordStems::of(std::string_view word) {
+const WordStems::Word& WordStems::of(std::string_view word, std::uint64_t head) {
     if (slots_.empty()) slots_.assign(1024, 0);
-    std::size_t i = slot_of(word);
-    if (slots_[i] != 0) return words_[slots_[i] - 1];
+    const std::uint64_t hash = word_hash(word, head);
+    const std::size_t i = slot_of(word, head, hash);
+    if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
     words_.push_back(word_of(word));
-    slots_[i] = static_cast<std::uint32_t>(words_.size());
+    heads_.push_back(head);
+    slots_[i] = (hash & ~PLACE_MASK) | words_.size();
     if (words_.size() * 2 > slots_.size()) {  // kept at most half full
         slots_.assign(slots_.size() * 2, 0);
-        for (std::size_t k = 0; k < words_.size(); ++k)
-            slots_[slot_of(words_[k].word)] = static_cast<std::uint32_t>(k + 1);
+        for (std::size_t k = 0; k < words_.size(); ++k) {
+            const std::uint64_t h = word_hash(words_[k].word, heads_[k]);
+            slots_[slot_of(words_[k].word, heads_[k], h)] = (h & ~PLACE_MASK) | (k + 1);
+        }
     }
     return words_.back();
 }
 
+std::size_t WordStems::find(std::string_view word) const {
+    if (slots_.empty()) return npos;
+    const std::uint64_t head = head_of(word);
+    const std::size_t i = slot_of(word, head, word_hash(word, head));
+    return slots_[i] == 0 ? npos : (slots_[i] & PLACE_MASK) - 1;
+}
+
+WordSet said_set(const ScriptSentences& sentences) {
+    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
+    // The words are distinct already, but one may have come in first as an earlier word's stem; its own
+    // stem then stays out.
+    const WordStems& stems = sentences.words();
+    const std::vector<WordStems::Word>& distinct = stems.words();
+    std::vector<bool> stem_out(distinct.size());
+    // Each word keyed by its first eight bytes in character order: most comparisons of the sort are then
+    // one of numbers.
+    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
+    keyed.reserve(distinct.size() * 2);
+    auto key = [](std::string_view w) {
+        std::uint64_t k = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            k = (k << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+        return k;
+    };
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        const WordStems::Word& d = distinct[k];
+        keyed.emplace_back(key(d.word), d.word);
+        if (stem_out[k]) continue;
+        if (d.stem != d.word) keyed.emplace_back(key(d.stem), d.stem);
+        // A later word that is this stem came in first as the stem: its own stem stays out.
+        if (const std::size_t at = stems.find(d.stem); at != WordStems::npos && at > k) stem_out[at] = true;
+    }
+    // Put in in character order: each insert is then one comparison.
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string_view> words;
+    words.reserve(keyed.size());
+    for (const auto& [k, w] : keyed)
+        if (words.empty() || words.back() != w) words.push_back(w);
+    WordSet out;
+    out.reserve(words.size());
+    out.insert_all(words);
+    return out;
+}
+
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
-    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
-      low_(scan_lowered(text_)) {
-    runs_.reserve(low_.size() / 5 + 2);
+    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk), low_(scan_lowered(text_)) {
+    read(low_, stems);
+}
+
+ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems)
+    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk) {
+    read(low, stems);
+}
+
+void ScriptSentence::read(std::string_view low, WordStems* stems) {
+    runs_.reserve(low.size() / 5 + 2);
     long_words_.reserve(runs_.capacity());
-    each_run(low_, az, az, 1, [&](std::string_view w) {
-        const WordStems::Word x = stems != nullptr ? stems->of(w) : word_of(w);
-        runs_.emplace_back(w, x.stem);
+    const char* const p = low.data();
+    const std::size_t n = low.size();
+    for (std::size_t i = 0; i < n;) {
+        if (!az(p[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n && az(p[j])) ++j;
+        const std::string_view w(p + i, j - i);
+        i = j;
+        const WordStems::Word* x;
+        WordStems::Word own;
+        if (stems != nullptr) {
+            std::uint64_t head;
+            if (std::endian::native == std::endian::little && w.data() + 8 <= p + n) {
+                // Read straight from the text, the bytes past the word masked off.
+                std::memcpy(&head, w.data(), 8);
+                if (w.size() < 8) head &= (1ULL << (8 * w.size())) - 1;
+            } else {
+                head = WordStems::head_of(w);
+            }
+            x = &stems->of(w, head);
+        } else {
+            own = word_of(w);
+            x = &own;
+        }
+        runs_.emplace_back(w, x->stem);
         if (w.size() >= 3) long_words_.push_back(w);
-        sketch_.add(w);
-        if (x.stem != w) sketch_.add(x.stem);
-        kin_ |= x.kin;
-    });
+        sketch_.add_bit(x->word_bit);
+        sketch_.add_bit(x->stem_bit);  // the same bit when the word is its own stem
+        kin_ |= x->kin;
+    }
 }
 
 ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
@@ -182,7 +291,7 @@ ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
     const char* const old = other.low_.data();
     const std::size_t size = other.low_.size();
     low_ = std::move(other.low_);
-    if (low_.data() == old) return;  // the text's own buffer moved with it
+    if (low_.data() == old || size == 0) return;  // the text's own buffer moved with it, or there is none
     const std::less<const char*> before;
     auto follow = [&](std::string_view& v) {
         if (!before(v.data(), old) && before(v.data(), old + size))
@@ -218,19 +327,29 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies)
 ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks)
     : chunks_(bodies.size()) {
     // Every chunk is split first, so that each sentence is placed once and never moved.
-    std::vector<std::pair<long, std::vector<std::string>>> split;
+    std::vector<std::pair<long, std::vector<std::string_view>>> split;
     std::vector<bool> taken(bodies.size());
     std::size_t count = 0;
     for (long c : chunks) {
         if (c < 1 || static_cast<std::size_t>(c) > bodies.size() || taken[c - 1]) continue;
         taken[c - 1] = true;
-        split.emplace_back(c, split_sentences(bodies[c - 1]));
+        split.emplace_back(c, split_sentence_views(bodies[c - 1]));
         count += split.back().second.size();
     }
     sentences_.reserve(count);
-    for (auto& [c, texts] : split) {
+    for (const auto& [c, pieces] : split) {
+        const std::string& body = bodies[c - 1];
+        // Without the two mapped characters the body lowers byte for byte, so each sentence's lowered text
+        // lies at the same place in the lowered body.
+        const bool in_place = !has_mapped(body);
+        std::string_view low_body;
+        if (in_place) low_body = lows_.emplace_back(scan_lowered(body));
         const std::size_t begin = sentences_.size();
-        for (std::string& text : texts) sentences_.emplace_back(std::move(text), c, &stems_);
+        for (const std::string_view piece : pieces) {
+            const std::string_view low = in_place ? low_body.substr(static_cast<std::size_t>(piece.data() - body.data()), piece.size())
+                                                  : std::string_view(lows_.emplace_back(scan_lowered(piece)));
+            sentences_.emplace_back(std::string(piece), low, c, &stems_);
+        }
         chunks_[c - 1] = {begin, sentences_.size()};
     }
 }

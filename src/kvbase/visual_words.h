@@ -66,6 +66,8 @@ class WordSet {
     std::vector<std::string> sorted() const { return {words_.begin(), words_.end()}; }
 
     void insert(std::string_view word);
+    // Room for n words in the index, so that putting them in never rehashes it.
+    void reserve(std::size_t n) { index_.reserve(n); }
     void erase(std::string_view word);
     // Adds every word of the other set.
     void merge(const WordSet& other);
