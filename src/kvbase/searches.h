@@ -177,10 +177,8 @@ class WordSketch {
   public:
     void add(std::string_view w) { add_bit(bit(w)); }
     void add_bit(unsigned b) { bits_[b >> 6] |= 1ULL << (b & 63); }
-    bool may_hold(std::string_view w) const {
-        const unsigned b = bit(w);
-        return (bits_[b >> 6] & (1ULL << (b & 63))) != 0;
-    }
+    bool may_hold(std::string_view w) const { return has_bit(bit(w)); }
+    bool has_bit(unsigned b) const { return (bits_[b >> 6] & (1ULL << (b & 63))) != 0; }
     // The two sketches share a bit: a word of one may be a word of the other.
     bool meets(const WordSketch& o) const {
         return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
@@ -246,7 +244,16 @@ class ScriptSentence {
     // Its [a-z] words of three letters or more (lower-cased), in order.
     const std::vector<std::string_view>& long_words() const { return long_words_; }
     // The word is one of its [a-z] words or the stem of one.
-    bool says(std::string_view word) const;
+    bool says(std::string_view word) const { return says(word, WordSketch::bit(word)); }
+    // The same with the word's WordSketch bit at hand.
+    bool says(std::string_view word, unsigned bit) const {
+        // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
+        // them sorted.
+        if (!sketch_.has_bit(bit)) return false;
+        for (const auto& [w, stem] : runs_)
+            if (w == word || stem == word) return true;
+        return false;
+    }
     // The sketch of its words and their stems.
     const WordSketch& sketch() const { return sketch_; }
     // One of its words (or their stems) is in a SAID_KIN family of `families` (one bit each).

@@ -1,5 +1,6 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cstdint>
@@ -43,13 +44,52 @@ const KinIndex& kin_index() {
     return index;
 }
 
-// A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
-// place counts as said by every sentence.
+// Calls add(head, tail) with each of a word's forms as a piece of the word and an ending: the word, its stem,
+// its regular plurals and singulars (a form may come twice).
+template <class Add>
+void each_word_form(std::string_view word, std::string_view stem, Add add) {
+    add(word, "");
+    add(stem, "");
+    add(word, "s");
+    add(word, "es");
+    if (ends_with(word, "ies")) add(word.substr(0, word.size() - 3), "y");
+    if (ends_with(word, "es")) add(word.substr(0, word.size() - 2), "");
+    if (ends_with(word, "s")) add(word.substr(0, word.size() - 1), "");
+    if (ends_with(word, "y")) add(word.substr(0, word.size() - 1), "ies");
+}
+
+// A word's forms, each with its WordSketch bit, the sketch of them all, and the SAID_KIN families that hold
+// one of them. The forms lie end to end in one text.
+struct KnownForms {
+    static constexpr std::size_t MOST = 8;
+    std::string text;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, MOST> at{};  // each form's place and length in text
+    std::array<unsigned, MOST> bits{};
+    std::size_t count = 0;
+    WordSketch sketch;
+    unsigned kin = 0;
+
+    explicit KnownForms(std::string_view word) {
+        const std::string stem = vw::stem(word);
+        each_word_form(word, stem, [&](std::string_view head, std::string_view tail) {
+            at[count] = {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(head.size() + tail.size())};
+            text.append(head).append(tail);
+            ++count;
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view f = form(k);
+            bits[k] = WordSketch::bit(f);
+            sketch.add_bit(bits[k]);
+            kin |= kin_index().of(f);
+        }
+    }
+    std::string_view form(std::size_t k) const { return std::string_view(text).substr(at[k].first, at[k].second); }
+};
+
+// A word a sentence may say, with its forms; a word of the place counts as said by every sentence.
 struct Wanted {
     std::string_view word;               // the caller's word, which outlives the Wanted
-    const Forms* forms = nullptr;        // held by the FormsMemo the Wanted came from
-    const WordSketch* sketch = nullptr;  // of the forms
-    unsigned kin = 0;
+    const KnownForms* known = nullptr;   // held by the FormsMemo the Wanted came from
     bool of_place = false;
 };
 
@@ -58,24 +98,12 @@ class FormsMemo {
   public:
     Wanted of(const std::string& w) {
         auto it = known_.find(w);
-        if (it == known_.end()) {
-            Known x{_word_forms(w), {}, 0};
-            for (const std::string& f : x.forms) {
-                x.sketch.add(f);
-                x.kin |= kin_index().of(f);
-            }
-            it = known_.emplace(w, std::move(x)).first;
-        }
-        return Wanted{w, &it->second.forms, &it->second.sketch, it->second.kin, false};
+        if (it == known_.end()) it = known_.emplace(w, KnownForms(w)).first;
+        return Wanted{w, &it->second, false};
     }
 
   private:
-    struct Known {
-        Forms forms;
-        WordSketch sketch;
-        unsigned kin;
-    };
-    std::unordered_map<std::string, Known> known_;  // nodes stay put, so the forms' address holds
+    std::unordered_map<std::string, KnownForms> known_;  // nodes stay put, so the forms' address holds
 };
 
 std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
@@ -89,9 +117,12 @@ std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo&
 }
 
 bool said_one(const Wanted& w, const ScriptSentence& said) {
-    if (w.of_place || (w.kin != 0 && said.says_kin(w.kin))) return true;
-    if (!said.sketch().meets(*w.sketch)) return false;  // no form can be among its words
-    return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.says(f); });
+    const KnownForms& k = *w.known;
+    if (w.of_place || (k.kin != 0 && said.says_kin(k.kin))) return true;
+    if (!said.sketch().meets(k.sketch)) return false;  // no form can be among its words
+    for (std::size_t i = 0; i < k.count; ++i)
+        if (said.says(k.form(i), k.bits[i])) return true;
+    return false;
 }
 
 Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
@@ -304,12 +335,6 @@ ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
     for (std::string_view& w : long_words_) follow(w);
 }
 
-bool ScriptSentence::says(std::string_view w) const {
-    // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
-    // them sorted.
-    if (!sketch_.may_hold(w)) return false;
-    return std::any_of(runs_.begin(), runs_.end(), [&](const auto& run) { return run.first == w || run.second == w; });
-}
 
 namespace {
 
@@ -389,17 +414,13 @@ std::string _sentence_for(const Words& words, const Words& sents, std::string_vi
 }
 
 Forms _word_forms(std::string_view w) {
-    const std::string word(w);
     Forms forms;
     forms.reserve(8);
-    forms.insert(word);
-    forms.insert(vw::stem(word));
-    forms.insert(word + "s");
-    forms.insert(word + "es");
-    if (ends_with(word, "ies")) forms.insert(word.substr(0, word.size() - 3) + "y");
-    if (ends_with(word, "es")) forms.insert(word.substr(0, word.size() - 2));
-    if (ends_with(word, "s")) forms.insert(word.substr(0, word.size() - 1));
-    if (ends_with(word, "y")) forms.insert(word.substr(0, word.size() - 1) + "ies");
+    each_word_form(w, vw::stem(w), [&](std::string_view head, std::string_view tail) {
+        std::string f(head);
+        f += tail;
+        forms.insert(f);
+    });
     return forms;
 }
 
@@ -480,21 +501,24 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
     std::vector<std::span<const ScriptSentence>> chunk_sents;
     std::vector<const ScriptSentence*> card_sents;
-    std::unordered_set<std::string> scene_words;
+    // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
+    Words scene_words;
     for (long c : chunks) {
         chunk_sents.push_back(script.of_chunk(c));
         for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
-        for (std::string& w : split_ws(scene_at(c))) scene_words.insert(std::move(w));
+        for (std::string& w : split_ws(scene_at(c)))
+            if (!has(scene_words, w)) scene_words.push_back(std::move(w));
     }
 
     FormsMemo memo;
     SentenceMap smap;
-    std::unordered_set<std::string_view> served;  // texts of the sentences, which outlive the call
+    std::vector<std::string_view> served;  // texts of the sentences, which outlive the call
+    auto is_served = [&](std::string_view t) { return std::find(served.begin(), served.end(), t) != served.end(); };
     for (const std::string& q : o.taken) {
         const Words all = split_ws(q);
         Words thing;
         for (const std::string& w : all)
-            if (!_of_anchor(w, place) && scene_words.count(w) == 0 && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
+            if (!_of_anchor(w, place) && !has(scene_words, w) && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
@@ -509,26 +533,31 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         }
         if (best >= 0) {
             smap[q] = {card_sents[best]->text()};
-            served.insert(card_sents[best]->text());
+            if (!is_served(card_sents[best]->text())) served.push_back(card_sents[best]->text());
         }
     }
 
     std::vector<Candidate> cands;
-    std::unordered_set<std::string> shot_set;
+    Words shot_set;
     auto propose = [&](long rank, std::string search, const ScriptSentence& sentence) {
         cands.push_back({rank, cands.size(), std::move(search), &sentence});
     };
-    for (std::size_t k = 0; k < chunks.size(); ++k)
-        for (const ScriptSentence& sent : chunk_sents[k]) {
-            std::string shot = collapsed(lookup(o.shots, sent.key()));
-            if (shot.empty()) continue;
-            shot_set.insert(shot);
-            propose(-2, std::move(shot), sent);
-        }
+    // Each card sentence's shot search, in the order of card_sents, looked up once.
+    std::vector<std::string_view> shot_of;
+    shot_of.reserve(card_sents.size());
+    for (const ScriptSentence* sent : card_sents) {
+        shot_of.push_back(lookup(o.shots, sent->key()));
+        if (shot_of.back().empty()) continue;
+        std::string shot = collapsed(shot_of.back());
+        if (shot.empty()) continue;
+        if (!has(shot_set, shot)) shot_set.push_back(shot);
+        propose(-2, std::move(shot), *sent);
+    }
+    std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
         for (const ScriptSentence& sent : chunk_sents[k]) {
-            if (!lookup(o.shots, sent.key()).empty()) continue;
+            if (!shot_of[at_sentence++].empty()) continue;
             const std::string_view thing = lookup(o.things, sent.key());
             if (thing.empty()) continue;
             WordSet said;
@@ -574,11 +603,11 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
                 add_once(smap[c.search], sentence);
                 continue;
             }
-            if (extra.size() >= o.limit && shot_set.count(c.search) == 0) continue;
-            if (pass == 0 && served.count(sentence) != 0) continue;
+            if (extra.size() >= o.limit && !has(shot_set, c.search)) continue;
+            if (pass == 0 && is_served(sentence)) continue;
             extra.push_back(c.search);
             smap[c.search] = {sentence};
-            served.insert(sentence);
+            if (!is_served(sentence)) served.push_back(sentence);
         }
     return {std::move(extra), std::move(smap)};
 }
