@@ -168,26 +168,14 @@ WordStems::Word word_of(std::string_view w) {
     return {w, stem, kin.of(w) | kin.of(stem), WordSketch::bit(w), WordSketch::bit(stem)};
 }
 
-// A hash of a word from its head and the bytes past it.
-std::uint64_t word_hash(std::string_view w, std::uint64_t head) {
-    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
-    std::uint64_t h = (head ^ (w.size() * 0x9e3779b97f4a7c15ULL)) * mul;
-    for (std::size_t i = 8; i < w.size(); i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, w.data() + i, std::min<std::size_t>(8, w.size() - i));
-        h = ((h ^ (h >> 29)) ^ x) * mul;
-    }
-    return h ^ (h >> 32);
-}
+using vw::word_hash;
 
 constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
 
 }  // namespace
 
 std::uint64_t WordStems::head_of(std::string_view word) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, word.data(), std::min<std::size_t>(8, word.size()));
-    return x;
+    return vw::word_head(word);
 }
 
 std::size_t WordStems::slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
