@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -96,14 +97,34 @@ struct Wanted {
 // A word's forms and SAID_KIN families, worked out once per word for one card's sentence searches.
 class FormsMemo {
   public:
-    Wanted of(const std::string& w) {
-        auto it = known_.find(w);
-        if (it == known_.end()) it = known_.emplace(w, KnownForms(w)).first;
-        return Wanted{w, &it->second, false};
+    Wanted of(std::string_view w) {
+        if (slots_.empty()) slots_.assign(64, 0);
+        const std::uint64_t h = vw::word_hash(w);
+        std::size_t i = slot_of(w, h);
+        if (slots_[i] == 0) {
+            known_.emplace_back(w);
+            hashes_.push_back(h);
+            slots_[i] = static_cast<std::uint32_t>(known_.size());
+            if (known_.size() * 2 > slots_.size()) {  // kept at most half full
+                slots_.assign(slots_.size() * 2, 0);
+                for (std::size_t k = 0; k < known_.size(); ++k)
+                    slots_[slot_of(known_[k].form(0), hashes_[k])] = static_cast<std::uint32_t>(k + 1);
+                i = slot_of(w, h);
+            }
+        }
+        return Wanted{w, &known_[slots_[i] - 1], false};
     }
 
   private:
-    std::unordered_map<std::string, KnownForms> known_;  // nodes stay put, so the forms' address holds
+    std::size_t slot_of(std::string_view w, std::uint64_t h) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(h) & mask;
+        while (slots_[i] != 0 && (hashes_[slots_[i] - 1] != h || known_[slots_[i] - 1].form(0) != w)) i = (i + 1) & mask;
+        return i;
+    }
+    std::deque<KnownForms> known_;  // never moves: the Wanted point into it; the first form of each is its word
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the place in known_, 0 for none
 };
 
 std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
@@ -461,7 +482,7 @@ struct Candidate {
     long rank;
     std::size_t order;
     std::string search;
-    const ScriptSentence* sentence;
+    std::size_t at;  // the sentence's place among the card's sentences
 };
 
 }  // namespace
@@ -498,10 +519,38 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             if (!has(scene_words, w)) scene_words.push_back(std::move(w));
     }
 
+    // The card's sentences by text: a sentence said twice is one text, told by the place of its first saying.
+    std::vector<std::uint32_t> text_id(card_sents.size());
+    for (std::size_t i = 0; i < card_sents.size(); ++i) {
+        std::size_t j = 0;
+        while (card_sents[j]->text() != card_sents[i]->text()) ++j;
+        text_id[i] = static_cast<std::uint32_t>(j);
+    }
+    std::vector<bool> served(card_sents.size());  // by text
+
+    // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
+    // list (by text) in the order the lists were first made.
+    std::vector<std::string_view> names;
+    auto name_id = [&](std::string_view q) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == q) return k;
+        names.push_back(q);
+        return names.size() - 1;
+    };
+    for (const std::string& q : o.taken) name_id(q);
+    const std::size_t taken_names = names.size();
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> lists;
+    std::vector<long> list_of;  // by search number: its place in lists, or -1
+    auto list_for = [&](std::size_t id) -> std::vector<std::uint32_t>& {
+        if (list_of.size() <= id) list_of.resize(id + 1, -1);
+        if (list_of[id] < 0) {
+            list_of[id] = static_cast<long>(lists.size());
+            lists.emplace_back(id, std::vector<std::uint32_t>{});
+        }
+        return lists[static_cast<std::size_t>(list_of[id])].second;
+    };
+
     FormsMemo memo;
-    SentenceMap smap;
-    std::vector<std::string_view> served;  // texts of the sentences, which outlive the call
-    auto is_served = [&](std::string_view t) { return std::find(served.begin(), served.end(), t) != served.end(); };
     for (const std::string& q : o.taken) {
         const Words all = split_ws(q);
         Words thing;
@@ -520,32 +569,31 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             }
         }
         if (best >= 0) {
-            smap[q] = {card_sents[best]->text()};
-            if (!is_served(card_sents[best]->text())) served.push_back(card_sents[best]->text());
+            const std::uint32_t t = text_id[static_cast<std::size_t>(best)];
+            list_for(name_id(q)) = {t};
+            served[t] = true;
         }
     }
 
     std::vector<Candidate> cands;
-    Words shot_set;
-    auto propose = [&](long rank, std::string search, const ScriptSentence& sentence) {
-        cands.push_back({rank, cands.size(), std::move(search), &sentence});
+    auto propose = [&](long rank, std::string search, std::size_t at) {
+        cands.push_back({rank, cands.size(), std::move(search), at});
     };
     // Each card sentence's shot search, in the order of card_sents, looked up once.
     std::vector<std::string_view> shot_of;
     shot_of.reserve(card_sents.size());
-    for (const ScriptSentence* sent : card_sents) {
-        shot_of.push_back(lookup(o.shots, sent->key()));
+    for (std::size_t i = 0; i < card_sents.size(); ++i) {
+        shot_of.push_back(lookup(o.shots, card_sents[i]->key()));
         if (shot_of.back().empty()) continue;
         std::string shot = collapsed(shot_of.back());
-        if (shot.empty()) continue;
-        if (!has(shot_set, shot)) shot_set.push_back(shot);
-        propose(-2, std::move(shot), *sent);
+        if (!shot.empty()) propose(-2, std::move(shot), i);
     }
     std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
         for (const ScriptSentence& sent : chunk_sents[k]) {
-            if (!shot_of[at_sentence++].empty()) continue;
+            const std::size_t at = at_sentence++;
+            if (!shot_of[at].empty()) continue;
             const std::string_view thing = lookup(o.things, sent.key());
             if (thing.empty()) continue;
             WordSet said;
@@ -559,10 +607,11 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
             std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(-1, std::move(q), sent);
+            if (!q.empty()) propose(-1, std::move(q), at);
         }
     }
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
+    std::size_t chunk_start = 0;  // the place in card_sents of the chunk's first sentence
+    for (std::size_t k = 0; k < chunks.size(); chunk_start += chunk_sents[k].size(), ++k) {
         const Words* list = phrases.find(chunks[k]);
         if (list == nullptr) continue;
         const std::string_view scene = scene_at(chunks[k]);
@@ -576,27 +625,44 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             const Words own = said_by(wanted_of(words, place, memo), sent);
             if (own.empty() || place_alone(join(own), place)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);
+            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
         }
     }
     std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
     });
 
+    // The candidates' searches by number, now that their texts stay put; the shot searches marked.
+    std::vector<std::size_t> cand_name(cands.size());
+    for (std::size_t c = 0; c < cands.size(); ++c) cand_name[c] = name_id(cands[c].search);
+    std::vector<bool> shot_name(names.size()), extra_name(names.size());
+    for (std::size_t c = 0; c < cands.size(); ++c)
+        if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
+
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
-        for (const Candidate& c : cands) {
-            const std::string& sentence = c.sentence->text();
-            if (has(o.taken, c.search) || has(extra, c.search)) {
-                add_once(smap[c.search], sentence);
+        for (std::size_t c = 0; c < cands.size(); ++c) {
+            const std::size_t id = cand_name[c];
+            const std::uint32_t t = text_id[cands[c].at];
+            if (id < taken_names || extra_name[id]) {
+                std::vector<std::uint32_t>& listed = list_for(id);
+                if (std::find(listed.begin(), listed.end(), t) == listed.end()) listed.push_back(t);
                 continue;
             }
-            if (extra.size() >= o.limit && !has(shot_set, c.search)) continue;
-            if (pass == 0 && is_served(sentence)) continue;
-            extra.push_back(c.search);
-            smap[c.search] = {sentence};
-            if (!is_served(sentence)) served.push_back(sentence);
+            if (extra.size() >= o.limit && !shot_name[id]) continue;
+            if (pass == 0 && served[t]) continue;
+            extra.push_back(cands[c].search);
+            extra_name[id] = true;
+            list_for(id) = {t};
+            served[t] = true;
         }
+    SentenceMap smap;
+    for (const auto& [id, texts] : lists) {
+        Words listed;
+        listed.reserve(texts.size());
+        for (const std::uint32_t t : texts) listed.push_back(card_sents[t]->text());
+        smap.set(std::string(names[id]), std::move(listed));
+    }
     return {std::move(extra), std::move(smap)};
 }
 
