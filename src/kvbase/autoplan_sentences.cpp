@@ -52,7 +52,7 @@ std::uint64_t start_bit(std::string_view w) {
 }
 
 // The start bits of the said words: a naming word whose bit is not among them names none of them.
-std::uint64_t starts_of(const std::vector<std::string_view>& said) {
+std::uint64_t starts_of(std::span<const std::string_view> said) {
     std::uint64_t bits = 0;
     for (const std::string_view s : said) bits |= start_bit(s);
     return bits;
@@ -61,7 +61,7 @@ std::uint64_t starts_of(const std::vector<std::string_view>& said) {
 // A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
 // the two always share their first three letters (both have three or more), so `starts` (the said words'
 // start bits) rules out most naming words at once.
-bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string_view>& said,
+bool names_said_in(const std::vector<std::string>& naming, std::span<const std::string_view> said,
                    std::uint64_t starts) {
     for (const std::string& w : naming) {
         if ((starts & start_bit(w)) == 0) continue;
@@ -172,7 +172,7 @@ struct PassSentence {
     const std::string* text;
     const std::string* key;
     std::optional<long> chunk;
-    const std::vector<std::string_view>* words;
+    std::span<const std::string_view> words;
     std::uint64_t starts;  // starts_of(*words)
 };
 
@@ -256,8 +256,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     };
     std::vector<std::vector<Member>> members(mapped.size());
     std::string_view prev_search;
-    static const std::vector<std::string_view> none;
-    const std::vector<std::string_view>* prev_said = &none;  // the said words of the sentence before
+    std::span<const std::string_view> prev_said;  // the said words of the sentence before
     std::uint64_t prev_starts = 0;
     std::optional<long> prev_chunk;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -274,13 +273,13 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         const Words& card_searches = queries[*card];
         const std::string_view model = model_search(key);
         std::string_view search;
-        const std::vector<std::string_view>& said = *s.words;
+        const std::span<const std::string_view> said = s.words;
         bool model_said = false;
         if (!model.empty()) {
             auto it = model_naming.find(model);
             if (it == model_naming.end()) it = model_naming.emplace(model, naming_words(model, off)).first;
             model_said = names_said_in(it->second, said, s.starts) ||
-                         names_said_in(it->second, *prev_said, prev_starts);
+                         names_said_in(it->second, prev_said, prev_starts);
         }
         if (model_said) {
             search = model;
@@ -364,7 +363,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         auto it = chunks.find(keys.back());
         const std::optional<long> chunk =
             it == chunks.end() || it->second == 0 ? std::nullopt : std::optional<long>(it->second);
-        pass.push_back({&text, nullptr, chunk, &said.back().words, starts_of(said.back().words)});
+        pass.push_back({&text, nullptr, chunk, said.back().words, starts_of(said.back().words)});
     }
     for (std::size_t i = 0; i < pass.size(); ++i) pass[i].key = &keys[i];
     return one_search_each(spans, shots, pass, off);
@@ -388,7 +387,7 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
     std::vector<PassSentence> pass;
     pass.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
-        pass.push_back({&all[i].text(), &all[i].key(), chunk_of[i], &all[i].long_words(), starts_of(all[i].long_words())});
+        pass.push_back({&all[i].text(), &all[i].key(), chunk_of[i], all[i].long_words(), starts_of(all[i].long_words())});
     return one_search_each(spans, shots, pass, off);
 }
 

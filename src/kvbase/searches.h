@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <string>
@@ -207,8 +208,15 @@ class WordStems {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     // The word's entry (valid until the next call); the word is kept as a view, so it must outlive the table.
     const Word& of(std::string_view word) { return of(word, head_of(word)); }
-    // The same with the word's head (head_of) already at hand.
-    const Word& of(std::string_view word, std::uint64_t head);
+    // The same with the word's head (head_of) already at hand. A word seen before is found here, in line.
+    const Word& of(std::string_view word, std::uint64_t head) {
+        if (!slots_.empty()) {
+            const std::uint64_t hash = visual_words::word_hash(word, head);
+            const std::size_t i = slot_of(word, head, hash);
+            if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
+        }
+        return add(word, head);
+    }
     // The word's place in words(), or npos.
     std::size_t find(std::string_view word) const;
     const std::vector<Word>& words() const { return words_; }
@@ -216,7 +224,23 @@ class WordStems {
     static std::uint64_t head_of(std::string_view word);
 
   private:
-    std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const;
+    static constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
+    std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        const std::uint64_t tag = hash & ~PLACE_MASK;
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            if ((slots_[i] & ~PLACE_MASK) != tag) continue;
+            const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
+            const std::string_view w = words_[k].word;
+            if (heads_[k] == head && w.size() == word.size() &&
+                (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
+                break;
+        }
+        return i;
+    }
+    // Puts in a word not seen before.
+    const Word& add(std::string_view word, std::uint64_t head);
     std::vector<Word> words_;
     std::vector<std::uint64_t> heads_;  // head_of each word
     // Open addressing: the word's hash with 1 + its place in words_ in the low bits, 0 for none.
@@ -228,8 +252,18 @@ class ScriptSentence {
   public:
     // `stems` (null: none) remembers the stems of the script's words.
     ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
-    // The same with the text already lower-cased (scan_lower) in `low`, which must outlive the sentence.
-    ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems);
+    using Run = std::pair<std::string_view, std::string_view>;  // a word and its stem
+    // A script's lists of words, which its sentences' lists are pieces of; only a ScriptSentences makes one.
+    class Shared {
+        friend class ScriptSentences;
+        friend class ScriptSentence;
+        Shared(std::vector<Run>& r, std::vector<std::string_view>& l) : runs(r), longs(l) {}
+        std::vector<Run>& runs;
+        std::vector<std::string_view>& longs;
+    };
+    // A sentence of a script with its text already lower-cased (scan_lower) in `low`, which must outlive the
+    // sentence, and its words read onto the script's lists.
+    ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared);
     // A moved sentence's views follow its lower-cased text (a short text lives inside the object).
     ScriptSentence(ScriptSentence&& other) noexcept;
     ScriptSentence(const ScriptSentence&) = delete;
@@ -240,9 +274,9 @@ class ScriptSentence {
     const std::string& key() const { return key_; }    // its sentence_key
     long chunk() const { return chunk_; }               // the chunk (1-based) that says it
     // Its [a-z] words (lower-cased) in order, each with its stem.
-    const std::vector<std::pair<std::string_view, std::string_view>>& runs() const { return runs_; }
+    std::span<const Run> runs() const { return runs_; }
     // Its [a-z] words of three letters or more (lower-cased), in order.
-    const std::vector<std::string_view>& long_words() const { return long_words_; }
+    std::span<const std::string_view> long_words() const { return long_words_; }
     // The word is one of its [a-z] words or the stem of one.
     bool says(std::string_view word) const { return says(word, WordSketch::bit(word)); }
     // The same with the word's WordSketch bit at hand.
@@ -260,12 +294,20 @@ class ScriptSentence {
     bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
 
   private:
-    void read(std::string_view low, WordStems* stems);
+    friend class ScriptSentences;
+    // Reads the words onto the ends of `runs` and `longs` and counts them; they are the sentence's own lists,
+    // or the script's, which the script points the sentence at once it has read every sentence.
+    void read(std::string_view low, WordStems* stems, std::vector<Run>& runs, std::vector<std::string_view>& longs);
+    void read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
+                   std::vector<std::string_view>& longs);
     std::string text_, key_;
     long chunk_;
     std::string low_;  // the text lower-cased when no outside copy is given: the views may look into it
-    std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
-    std::vector<std::string_view> long_words_;
+    std::vector<Run> own_runs_;  // the lists of a sentence read alone
+    std::vector<std::string_view> own_longs_;
+    std::span<const Run> runs_;  // its words in order, each with its stem
+    std::span<const std::string_view> long_words_;
+    std::size_t run_count_ = 0, long_count_ = 0;
     WordSketch sketch_;
     unsigned kin_ = 0;
 };
@@ -291,6 +333,9 @@ class ScriptSentences {
   private:
     // The lower-cased bodies the sentences' words look into; a deque, so that they never move.
     std::deque<std::string> lows_;
+    // Every sentence's words, one after another: the sentences' lists are pieces of these.
+    std::vector<ScriptSentence::Run> runs_;
+    std::vector<std::string_view> longs_;
     std::vector<ScriptSentence> sentences_;
     std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
     WordStems stems_;

@@ -191,34 +191,16 @@ WordStems::Word word_of(std::string_view w) {
 
 using vw::word_hash;
 
-constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
-
 }  // namespace
 
 std::uint64_t WordStems::head_of(std::string_view word) {
     return vw::word_head(word);
 }
 
-std::size_t WordStems::slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t tag = hash & ~PLACE_MASK;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    for (; slots_[i] != 0; i = (i + 1) & mask) {
-        if ((slots_[i] & ~PLACE_MASK) != tag) continue;
-        const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
-        const std::string_view w = words_[k].word;
-        if (heads_[k] == head && w.size() == word.size() &&
-            (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
-            break;
-    }
-    return i;
-}
-
-const WordStems::Word& WordStems::of(std::string_view word, std::uint64_t head) {
+const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head) {
     if (slots_.empty()) slots_.assign(1024, 0);
     const std::uint64_t hash = word_hash(word, head);
     const std::size_t i = slot_of(word, head, hash);
-    if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
     words_.push_back(word_of(word));
     heads_.push_back(head);
     slots_[i] = (hash & ~PLACE_MASK) | words_.size();
@@ -277,57 +259,102 @@ WordSet said_set(const ScriptSentences& sentences) {
 }
 
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
-    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk), low_(scan_lowered(text_)) {
-    read(low_, stems);
+    : text_(std::move(text)), chunk_(chunk), low_(scan_lowered(text_)) {
+    own_runs_.reserve(low_.size() / 5 + 2);
+    own_longs_.reserve(own_runs_.capacity());
+    read(low_, stems, own_runs_, own_longs_);
+    runs_ = own_runs_;
+    long_words_ = own_longs_;
 }
 
-ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems)
-    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk) {
-    read(low, stems);
+ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared)
+    : text_(std::move(text)), chunk_(chunk) {
+    read(low, stems, shared.runs, shared.longs);
 }
 
-void ScriptSentence::read(std::string_view low, WordStems* stems) {
-    runs_.reserve(low.size() / 5 + 2);
-    long_words_.reserve(runs_.capacity());
+void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs,
+                          std::vector<std::string_view>& longs) {
+    const std::size_t runs_before = runs.size(), longs_before = longs.size();
     const char* const p = low.data();
     const std::size_t n = low.size();
+    // The key is the runs of [a-z0-9] of the lowered text joined by spaces and cut (sentence_key reads the
+    // same runs off the text itself); its words are the runs of [a-z] inside them.
+    static constexpr std::array<unsigned char, 256> kind = [] {  // 2 a letter, 1 a digit, 0 anything else
+        std::array<unsigned char, 256> t{};
+        for (int c = 'a'; c <= 'z'; ++c) t[c] = 2;
+        for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+        return t;
+    }();
+    auto kind_at = [&](std::size_t i) { return kind[static_cast<unsigned char>(p[i])]; };
+    char key[SENTENCE_KEY_CHARS + 8];  // room for a copy of whole eight-byte pieces
+    std::size_t key_size = 0;
     for (std::size_t i = 0; i < n;) {
-        if (!az(p[i])) {
+        if (kind_at(i) == 0) {
             ++i;
             continue;
         }
-        std::size_t j = i + 1;
-        while (j < n && az(p[j])) ++j;
-        const std::string_view w(p + i, j - i);
-        i = j;
-        const WordStems::Word* x;
-        WordStems::Word own;
-        if (stems != nullptr) {
-            std::uint64_t head;
-            if (std::endian::native == std::endian::little && w.data() + 8 <= p + n) {
-                // Read straight from the text, the bytes past the word masked off.
-                std::memcpy(&head, w.data(), 8);
-                if (w.size() < 8) head &= (1ULL << (8 * w.size())) - 1;
-            } else {
-                head = WordStems::head_of(w);
-            }
-            x = &stems->of(w, head);
-        } else {
-            own = word_of(w);
-            x = &own;
+        std::size_t end = i + 1;
+        unsigned kinds = kind_at(i);
+        for (unsigned k; end < n && (k = kind_at(end)) != 0; ++end) kinds |= k;
+        if (key_size != 0 && key_size < SENTENCE_KEY_CHARS) key[key_size++] = ' ';
+        const std::size_t take = std::min(end - i, SENTENCE_KEY_CHARS - key_size);
+        if (i + ((take + 7) & ~std::size_t{7}) <= n)
+            for (std::size_t k = 0; k < take; k += 8) std::memcpy(key + key_size + k, p + i + k, 8);
+        else
+            std::memcpy(key + key_size, p + i, take);
+        key_size += take;
+        if ((kinds & 1) == 0) {  // letters only: the run is one word
+            read_word(std::string_view(p + i, end - i), p + n, stems, runs, longs);
+            i = end;
+            continue;
         }
-        runs_.emplace_back(w, x->stem);
-        if (w.size() >= 3) long_words_.push_back(w);
-        sketch_.add_bit(x->word_bit);
-        sketch_.add_bit(x->stem_bit);  // the same bit when the word is its own stem
-        kin_ |= x->kin;
+        for (; i < end;) {
+            if (kind_at(i) != 2) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < end && kind_at(j) == 2) ++j;
+            read_word(std::string_view(p + i, j - i), p + n, stems, runs, longs);
+            i = j;
+        }
     }
+    key_.assign(key, key_size);
+    run_count_ = runs.size() - runs_before;
+    long_count_ = longs.size() - longs_before;
+}
+
+void ScriptSentence::read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
+                               std::vector<std::string_view>& longs) {
+    const WordStems::Word* x;
+    WordStems::Word own;
+    if (stems != nullptr) {
+        std::uint64_t head;
+        if (std::endian::native == std::endian::little && w.data() + 8 <= text_end) {
+            // Read straight from the text, the bytes past the word masked off.
+            std::memcpy(&head, w.data(), 8);
+            if (w.size() < 8) head &= (1ULL << (8 * w.size())) - 1;
+        } else {
+            head = WordStems::head_of(w);
+        }
+        x = &stems->of(w, head);
+    } else {
+        own = word_of(w);
+        x = &own;
+    }
+    runs.emplace_back(w, x->stem);
+    if (w.size() >= 3) longs.push_back(w);
+    sketch_.add_bit(x->word_bit);
+    sketch_.add_bit(x->stem_bit);  // the same bit when the word is its own stem
+    kin_ |= x->kin;
 }
 
 ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
     : text_(std::move(other.text_)), key_(std::move(other.key_)), chunk_(other.chunk_),
-      runs_(std::move(other.runs_)), long_words_(std::move(other.long_words_)), sketch_(other.sketch_),
-      kin_(other.kin_) {
+      own_runs_(std::move(other.own_runs_)), own_longs_(std::move(other.own_longs_)), runs_(other.runs_),
+      long_words_(other.long_words_), run_count_(other.run_count_), long_count_(other.long_count_),
+      sketch_(other.sketch_), kin_(other.kin_) {
+    // A moved vector keeps its buffer, so the lists still point at the right words.
     const char* const old = other.low_.data();
     const std::size_t size = other.low_.size();
     low_ = std::move(other.low_);
@@ -337,11 +364,11 @@ ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
         if (!before(v.data(), old) && before(v.data(), old + size))
             v = std::string_view(low_.data() + (v.data() - old), v.size());
     };
-    for (auto& [word, stem] : runs_) {
+    for (auto& [word, stem] : own_runs_) {
         follow(word);
         follow(stem);
     }
-    for (std::string_view& w : long_words_) follow(w);
+    for (std::string_view& w : own_longs_) follow(w);
 }
 
 
@@ -371,6 +398,10 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
         count += split.back().second.size();
     }
     sentences_.reserve(count);
+    std::size_t bytes = 0;
+    for (const auto& [c, pieces] : split) bytes += bodies[c - 1].size();
+    runs_.reserve(bytes / 4 + 16);  // a word and the space after it take five bytes or more in most prose
+    longs_.reserve(bytes / 5 + 16);
     for (const auto& [c, pieces] : split) {
         const std::string& body = bodies[c - 1];
         // Without the two mapped characters the body lowers byte for byte, so each sentence's lowered text
@@ -382,9 +413,17 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
         for (const std::string_view piece : pieces) {
             const std::string_view low = in_place ? low_body.substr(static_cast<std::size_t>(piece.data() - body.data()), piece.size())
                                                   : std::string_view(lows_.emplace_back(scan_lowered(piece)));
-            sentences_.emplace_back(std::string(piece), low, c, &stems_);
+            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_, longs_));
         }
         chunks_[c - 1] = {begin, sentences_.size()};
+    }
+    // Every word is in: the lists stay put from here on.
+    std::size_t run_at = 0, long_at = 0;
+    for (ScriptSentence& s : sentences_) {
+        s.runs_ = std::span<const ScriptSentence::Run>(runs_.data() + run_at, s.run_count_);
+        s.long_words_ = std::span<const std::string_view>(longs_.data() + long_at, s.long_count_);
+        run_at += s.run_count_;
+        long_at += s.long_count_;
     }
 }
 

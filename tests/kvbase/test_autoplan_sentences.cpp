@@ -181,6 +181,7 @@ TEST(AutoplanSentences, MovedSentencesKeepTheirWords) {
         EXPECT_EQ(sents[i].runs()[1].first, words[i][1]) << i;
         EXPECT_TRUE(sents[i].says(words[i][1])) << i;
     }
-    EXPECT_EQ(sents[0].long_words(), (std::vector<std::string_view>{"foxes", "hunt"}));
+    EXPECT_EQ(std::vector<std::string_view>(sents[0].long_words().begin(), sents[0].long_words().end()),
+              (std::vector<std::string_view>{"foxes", "hunt"}));
     EXPECT_TRUE(sents[0].says("fox"));  // a stem
 }
