@@ -266,7 +266,173 @@ bool is_act(std::string_view word) {
     return vw::visual_class(w).empty();
 }
 
+namespace {
+
+// ---- the word tests on plain words ----
+// Most words the tests below see are runs of the letters a to z: lower-cased and trimmed already, so the
+// vocabulary's lookups read them as they are, and one lookup of the word's tables answers several tests.
+
+bool is_plain(std::string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), az);
+}
+
+// The search lists, one bit each, in one index: a word's lists are found by one lookup.
+enum : std::uint64_t {
+    IN_STOP = 1,
+    IN_NOT_THINGS = 2,
+    IN_QUALIFIERS = 4,
+    IN_NOUN_ING = 8,
+    IN_NOUN_ED = 16,
+    IN_ROOM_HEADS = 32,
+};
+
+struct ListIndex {
+    vw::WordIndex index;
+    ListIndex() {
+        const SearchWords& sw = search_words();
+        index.mark(sw.STOP, IN_STOP);
+        index.mark(sw.NOT_THINGS, IN_NOT_THINGS);
+        index.mark(sw.QUALIFIERS, IN_QUALIFIERS);
+        index.mark(sw.NOUN_ING, IN_NOUN_ING);
+        index.mark(sw.NOUN_ED, IN_NOUN_ED);
+        index.mark(sw.ROOM_HEADS, IN_ROOM_HEADS);
+    }
+};
+
+// The search lists that hold the word exactly as given.
+std::uint64_t lists_of(std::string_view w) {
+    static const ListIndex lists;
+    return lists.index.tables(w);
+}
+
+constexpr std::uint64_t CLASSED =
+    vw::in::CREATURES | vw::in::COMPOUND_CREATURES | vw::in::SETTING | vw::in::DETAIL;
+constexpr std::uint64_t NATURE = vw::in::CREATURES | vw::in::COMPOUND_CREATURES | vw::in::SETTING;
+constexpr std::uint64_t FAR = vw::in::COSMOS_FAR | vw::in::COSMOS_SKY | vw::in::GLOBAL_WORDS;
+
+// A plain word's stem and the vocabulary's tables that hold it or its stem.
+struct Plain {
+    std::string_view stem;
+    std::uint64_t tables = 0;       // of the word or its stem
+    std::uint64_t stem_tables = 0;  // of its stem: the word's class
+
+    explicit Plain(std::string_view w) {
+        const vw::Vocabulary& v = vw::vocabulary();
+        stem = v.stem_of(w);
+        const std::uint64_t own = v.index().tables(w);
+        stem_tables = stem == w ? own : v.index().tables(stem);
+        tables = own | stem_tables;
+    }
+    bool classed() const { return (stem_tables & CLASSED) != 0; }
+    bool cosmos_far(bool space) const { return !space && (tables & FAR) != 0; }
+    bool generic(bool space) const { return (tables & vw::in::GENERIC_WORDS) != 0 || cosmos_far(space); }
+};
+
+bool classed(std::string_view w) {
+    return is_plain(w) ? !vw::vocabulary().class_of(w).empty() : !vw::visual_class(w).empty();
+}
+
+// is_thing of a plain word whose search lists are known.
+bool thing_plain(std::string_view w, std::uint64_t lists, const WordSet& said, bool space) {
+    const std::size_t n = w.size();
+    if (n < 3 || (lists & (IN_STOP | IN_NOT_THINGS | IN_QUALIFIERS)) != 0) return false;
+    const Plain p(w);
+    if (p.cosmos_far(space)) return false;
+    if (p.classed()) return true;
+    if (ends_with(w, "ly") && n > 4) return false;
+    if (ends_with(w, "ing") && !(lists & IN_NOUN_ING)) return false;
+    if (ends_with(w, "ed") && n > 4 && !(lists & IN_NOUN_ED)) return false;
+    return said.contains(w) || said.contains(p.stem);
+}
+
+// ---- words as views ----
+
+// A few words as views, the first eight kept in place: the phrases, places and scenes read here are of a
+// few words, so most lists of them allocate nothing.
+class Views {
+  public:
+    void push_back(std::string_view w) {
+        if (n_ < INLINE) {
+            inline_[n_++] = w;
+            return;
+        }
+        if (n_ == INLINE) spill_.assign(inline_.begin(), inline_.end());
+        spill_.push_back(w);
+        ++n_;
+    }
+    // The first `n` words of the other list after these.
+    void append(const Views& other, std::size_t n = std::string::npos) {
+        for (std::size_t i = 0; i < other.size() && i < n; ++i) push_back(other[i]);
+    }
+    const std::string_view* begin() const { return n_ > INLINE ? spill_.data() : inline_.data(); }
+    const std::string_view* end() const { return begin() + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    std::string_view operator[](std::size_t i) const { return begin()[i]; }
+    std::string_view front() const { return *begin(); }
+    std::string_view back() const { return end()[-1]; }
+    bool has(std::string_view w) const { return std::find(begin(), end(), w) != end(); }
+    void clear() {
+        n_ = 0;
+        spill_.clear();
+    }
+
+  private:
+    static constexpr std::size_t INLINE = 8;
+    std::array<std::string_view, INLINE> inline_{};
+    std::vector<std::string_view> spill_;
+    std::size_t n_ = 0;
+};
+
+std::string join_views(const Views& words) {
+    std::size_t n = words.empty() ? 0 : words.size() - 1;
+    for (std::string_view w : words) n += w.size();
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+// Python's split() of a text as views: into the text itself when it is ASCII, else into copies kept here.
+// The views may point into the object itself, so it never moves.
+class Split {
+  public:
+    Split() = default;
+    explicit Split(std::string_view s) { read(s); }
+    Split(const Split&) = delete;
+    Split& operator=(const Split&) = delete;
+
+    void read(std::string_view s) {
+        words_.clear();
+        if (!vw::detail::is_ascii(s)) {
+            store_ = split_ws(s);
+            for (const std::string& w : store_) words_.push_back(w);
+            return;
+        }
+        auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
+        std::size_t i = 0;
+        while (i < s.size()) {
+            while (i < s.size() && space(s[i])) ++i;
+            std::size_t j = i;
+            while (j < s.size() && !space(s[j])) ++j;
+            if (j > i) words_.push_back(s.substr(i, j - i));
+            i = j;
+        }
+    }
+    const Views& words() const { return words_; }
+
+  private:
+    Views words_;
+    Words store_;
+};
+
+}  // namespace
+
 bool is_thing(std::string_view word, const WordSet& said, bool space) {
+    if (is_plain(word)) return thing_plain(word, lists_of(word), said, space);
     const SearchWords& sw = search_words();
     const std::string w = lowered(word);
     const std::size_t n = letters(w);
@@ -281,10 +447,12 @@ bool is_thing(std::string_view word, const WordSet& said, bool space) {
 
 // ---- cleaning the reading's phrases ----
 
-Words clean(std::string_view phrase, const WordSet& said, bool space) {
+namespace {
+
+// The phrase lower-cased for the word scan, its lone letters s made spaces.
+void lower_for_cleaning(std::string_view phrase, std::string& low) {
     static const kv::re::Pattern lone_s{ART_S};
-    const SearchWords& sw = search_words();
-    std::string low = scan_lowered(phrase);
+    low = scan_lowered(phrase);
     if (vw::detail::is_ascii(low)) {
         // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
         auto word_char = [&](std::size_t i) {
@@ -297,171 +465,266 @@ Words clean(std::string_view phrase, const WordSet& said, bool space) {
     } else if (low.find('s') != std::string::npos) {
         low = lone_s.sub(" ", low);
     }
-    Words kept;
+}
+
+// clean() into views of `low`, which it fills; none when the phrase names no thing.
+void clean_into(std::string_view phrase, const WordSet& said, bool space, std::string& low, Views& kept) {
+    const vw::Vocabulary& v = vw::vocabulary();
+    lower_for_cleaning(phrase, low);
+    kept.clear();
+    std::array<std::uint64_t, MAX_WORDS> lists{};
+    // Only the first MAX_WORDS distinct words kept count: the scan stops looking once it has them.
     each_run(low, az, az, 1, [&](std::string_view w) {
+        if (kept.size() >= MAX_WORDS) return;
+        const std::uint64_t l = lists_of(w);
         const std::size_t n = w.size();
-        auto unclassed = [&] { return vw::visual_class(w).empty(); };
+        auto unclassed = [&] { return v.class_of(w).empty(); };
         bool keep = true;
-        if (sw.QUALIFIERS.contains(w))
+        if (l & IN_QUALIFIERS)
             keep = true;
-        else if (sw.STOP.contains(w) || sw.NOT_THINGS.contains(w) || n < 3)
+        else if ((l & (IN_STOP | IN_NOT_THINGS)) != 0 || n < 3)
             keep = false;
         else if (ends_with(w, "ly") && n > 4 && unclassed())
             keep = false;
         else if ((ends_with(w, "ical") || ends_with(w, "ological") || ends_with(w, "ous")) && n > 5 && unclassed())
             keep = false;
-        else if (ends_with(w, "ing") && !sw.NOUN_ING.contains(w) && unclassed())
+        else if (ends_with(w, "ing") && !(l & IN_NOUN_ING) && unclassed())
             keep = false;
-        else if (ends_with(w, "ed") && n > 4 && !sw.NOUN_ED.contains(w) && unclassed())
+        else if (ends_with(w, "ed") && n > 4 && !(l & IN_NOUN_ED) && unclassed())
             keep = false;
-        if (keep && !has(kept, w)) kept.emplace_back(w);
+        if (keep && !kept.has(w)) {
+            lists[kept.size()] = l;
+            kept.push_back(w);
+        }
     });
-    if (kept.size() > MAX_WORDS) kept.resize(MAX_WORDS);
-    if (std::none_of(kept.begin(), kept.end(), [&](const std::string& w) { return is_thing(w, said, space); }))
-        kept.clear();
-    return kept;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (thing_plain(kept[i], lists[i], said, space)) return;
+    kept.clear();
+}
+
+template <class Range>
+bool concrete_words(const Range& words, bool space) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+        if (is_plain(w)) {
+            const Plain p(w);
+            return !p.generic(space) && (p.classed() || !(lists_of(w) & IN_QUALIFIERS));
+        }
+        return !vw::generic_for(w, space) && (!vw::visual_class(w).empty() || !search_words().QUALIFIERS.contains(w));
+    });
+}
+
+}  // namespace
+
+Words clean(std::string_view phrase, const WordSet& said, bool space) {
+    std::string low;
+    Views kept;
+    clean_into(phrase, said, space, low, kept);
+    return Words(kept.begin(), kept.end());
 }
 
 bool concrete(const Words& words, bool space) {
-    const WordSet& q = search_words().QUALIFIERS;
-    return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-        return !vw::generic_for(w, space) && (!vw::visual_class(w).empty() || !q.contains(w));
-    });
+    return concrete_words(words, space);
 }
 
 PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool space) {
     PhraseMap out;
+    std::string low;
+    Views words;
+    std::vector<std::pair<std::string, bool>> kept;  // (search, concrete)
     for (const auto& [chunk, list] : phrases) {
-        Words kept;
+        kept.clear();
         for (const std::string& p : list) {
-            std::string search = join(clean(p, said, space));
-            if (!search.empty() && !has(kept, search)) kept.push_back(std::move(search));
+            clean_into(p, said, space, low, words);
+            if (words.empty()) continue;
+            std::string search = join_views(words);
+            if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == search; }))
+                kept.emplace_back(std::move(search), concrete_words(words, space));
         }
-        std::stable_partition(kept.begin(), kept.end(),
-                              [&](const std::string& s) { return concrete(split_ws(s), space); });
-        out.set(chunk, std::move(kept));
+        // Concrete ones first, each group in its order.
+        Words sorted;
+        sorted.reserve(kept.size());
+        for (auto& [search, is_concrete] : kept)
+            if (is_concrete) sorted.push_back(std::move(search));
+        for (auto& [search, is_concrete] : kept)
+            if (!is_concrete) sorted.push_back(std::move(search));
+        out.set(chunk, std::move(sorted));
     }
     return out;
 }
 
 // ---- a search anchored in its place ----
 
-bool _of_anchor(std::string_view w, const Words& aw) {
+namespace {
+
+template <class Range>
+bool of_anchor_words(std::string_view w, const Range& aw) {
     if (aw.empty()) return false;
-    if (has(aw, w)) return true;
+    auto holds = [&](std::string_view x) { return std::find(aw.begin(), aw.end(), x) != aw.end(); };
+    if (holds(w)) return true;
     // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
     const bool plain = std::all_of(w.begin(), w.end(), az);
-    if (plain ? has(aw, vw::vocabulary().stem_of(w)) : has(aw, vw::stem(w))) return true;
+    if (plain ? holds(vw::vocabulary().stem_of(w)) : holds(vw::stem(w))) return true;
     auto bare = [](std::string_view s) {
         while (!s.empty() && s.back() == 's') s.remove_suffix(1);
         return s;
     };
     const std::string_view b = bare(w);
-    return std::any_of(aw.begin(), aw.end(), [&](const std::string& a) { return bare(a) == b; });
+    return std::any_of(aw.begin(), aw.end(), [&](std::string_view a) { return bare(a) == b; });
 }
-
-namespace {
 
 bool is_vehicle(std::string_view w) {
     static const WordSet* vehicles = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation");
     return vehicles != nullptr && (vehicles->contains(w) || vehicles->contains(vw::stem(w)));
 }
 
-Words first(const Words& words, std::size_t n) {
-    return Words(words.begin(), words.begin() + static_cast<long>(std::min(n, words.size())));
+// One passage's scene as the anchoring reads it: its words that are not the place's, and what is asked of
+// them alone, read once for all the passage's searches.
+class Scene {
+  public:
+    void read(std::string_view scene, const Views& place) {
+        split_.read(scene);
+        words_.clear();
+        for (std::string_view s : split_.words())
+            if (!of_anchor_words(s, place)) words_.push_back(s);
+        unclassed_ = std::none_of(words_.begin(), words_.end(), [](std::string_view s) { return classed(s); });
+        vehicle_ = std::any_of(words_.begin(), words_.end(), is_vehicle);
+        room_ = !words_.empty() && search_words().ROOM_HEADS.contains(words_.back());
+    }
+    const Views& words() const { return words_; }
+    bool unclassed() const { return unclassed_; }  // no word of it the vocabulary classes
+    bool vehicle() const { return vehicle_; }      // a word of it names a vehicle
+    bool room() const { return room_; }            // its last word heads a room
+
+  private:
+    Split split_;
+    Views words_;
+    bool unclassed_ = true, vehicle_ = false, room_ = false;
+};
+
+// anchored() for a place that is given and nothing apart, the place split into A and the scene read.
+std::string anchored_in(const Views& W, const Views& A, bool named, const Scene& scene) {
+    auto is_anchor = [&](std::string_view w) { return of_anchor_words(w, A); };
+    const Views& S = scene.words();
+    bool with_scene = !S.empty();
+    if (with_scene && scene.unclassed()) {
+        const bool nature = std::any_of(W.begin(), W.end(), [](std::string_view w) {
+            if (!is_plain(w)) {
+                const std::string_view c = vw::visual_class(w);
+                return (c == "setting" || c == "creature") && !vw::generic_for(w, false);
+            }
+            const Plain p(w);
+            return (p.stem_tables & NATURE) != 0 && !p.generic(false);
+        });
+        if (nature) with_scene = false;
+    }
+    if (with_scene) {
+        const bool names_scene = std::any_of(W.begin(), W.end(), [&](std::string_view w) {
+            return S.has(w) || (is_plain(w) ? S.has(vw::vocabulary().stem_of(w)) : S.has(vw::stem(w)));
+        });
+        if (names_scene) {
+            if (W.size() < MAX_WORDS && !scene.vehicle() && !A.empty() && std::none_of(W.begin(), W.end(), is_anchor)) {
+                Views Q = W;
+                Q.push_back(A.back());
+                return join_views(Q);
+            }
+            return join_views(W);
+        }
+        Views R;
+        for (std::string_view w : W)
+            if (!is_anchor(w)) R.push_back(w);
+        if (R.empty()) return join_views(W);
+        Views Q;
+        Q.append(R, 2);
+        Q.append(S, 2);
+        if (Q.size() > MAX_WORDS) {
+            Q.clear();
+            Q.append(R, 2);
+            Q.push_back(S.back());
+        }
+        if (scene.room()) {
+            Q.clear();
+            Q.push_back(R.front());
+            Q.push_back(S.back());
+            if (!A.empty()) Q.push_back(A.back());
+        }
+        if (named && Q.size() <= 2) Q.append(A);
+        return join_views(Q);
+    }
+    const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
+    Views Q;
+    if (std::any_of(W.begin(), W.end(), is_anchor)) {
+        const bool whole = std::all_of(A.begin(), A.end(), [&](std::string_view a) { return W.has(a); });
+        if (A.size() > 1 && !whole) {
+            for (std::string_view w : W)
+                if (!is_anchor(w) && Q.size() < keep) Q.push_back(w);
+            Q.append(A);
+            return join_views(Q);
+        }
+        return join_views(W);
+    }
+    if (W.size() >= MAX_WORDS && !named) return join_views(W);
+    Q.append(W, W.size() >= MAX_WORDS || A.size() >= 3 ? keep : std::string::npos);
+    Q.append(A);
+    return join_views(Q);
 }
 
-Words joined(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+template <class Range>
+bool place_alone_in(std::string_view phrase, const Range& A) {
+    if (A.empty()) return false;
+    const Split P(phrase);
+    if (P.words().empty()) return false;
+    return std::all_of(P.words().begin(), P.words().end(), [&](std::string_view p) {
+        return of_anchor_words(p, A) || (lists_of(p) & IN_QUALIFIERS) != 0;
+    });
 }
 
 }  // namespace
 
+bool _of_anchor(std::string_view w, const Words& aw) {
+    return of_anchor_words(w, aw);
+}
+
 std::string anchored(const Words& words, std::string_view anchor, bool named, std::string_view apart,
                      std::string_view scene) {
-    const Words& W = words;
-    if (!apart.empty() || anchor.empty()) return join(W);
-    const Words A = split_ws(anchor);
-    Words S;
-    for (std::string& s : split_ws(scene))
-        if (!_of_anchor(s, A)) S.push_back(std::move(s));
-    auto is_anchor = [&](const std::string& w) { return _of_anchor(w, A); };
-    if (!S.empty()) {
-        const bool nature = std::any_of(W.begin(), W.end(), [](const std::string& w) {
-            const std::string_view c = vw::visual_class(w);
-            return (c == "setting" || c == "creature") && !vw::generic_for(w, false);
-        });
-        const bool unclassed_scene =
-            std::all_of(S.begin(), S.end(), [](const std::string& s) { return vw::visual_class(s).empty(); });
-        if (nature && unclassed_scene) S.clear();
-    }
-    if (!S.empty()) {
-        const bool names_scene = std::any_of(W.begin(), W.end(), [&](const std::string& w) {
-            return has(S, w) || has(S, vw::stem(w));
-        });
-        if (names_scene) {
-            const bool vehicle = std::any_of(S.begin(), S.end(), [](const std::string& s) { return is_vehicle(s); });
-            if (W.size() < MAX_WORDS && !vehicle && !A.empty() && std::none_of(W.begin(), W.end(), is_anchor))
-                return join(joined(W, {A.back()}));
-            return join(W);
-        }
-        Words R;
-        for (const std::string& w : W)
-            if (!is_anchor(w)) R.push_back(w);
-        if (R.empty()) return join(W);
-        Words Q = joined(first(R, 2), first(S, 2));
-        if (Q.size() > MAX_WORDS) Q = joined(first(R, 2), {S.back()});
-        if (search_words().ROOM_HEADS.contains(S.back())) {
-            Q = {R.front(), S.back()};
-            if (!A.empty()) Q.push_back(A.back());
-        }
-        if (named && Q.size() <= 2) Q = joined(Q, A);
-        return join(Q);
-    }
-    const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
-    if (std::any_of(W.begin(), W.end(), is_anchor)) {
-        const bool whole = std::all_of(A.begin(), A.end(), [&](const std::string& a) { return has(W, a); });
-        if (A.size() > 1 && !whole) {
-            Words own;
-            for (const std::string& w : W)
-                if (!is_anchor(w)) own.push_back(w);
-            return join(joined(first(own, keep), A));
-        }
-        return join(W);
-    }
-    if (W.size() >= MAX_WORDS) return named ? join(joined(first(W, keep), A)) : join(W);
-    return A.size() >= 3 ? join(joined(first(W, keep), A)) : join(joined(W, A));
+    Views W;
+    for (const std::string& w : words) W.push_back(w);
+    if (!apart.empty() || anchor.empty()) return join_views(W);
+    const Split A(anchor);
+    Scene S;
+    S.read(scene, A.words());
+    return anchored_in(W, A.words(), named, S);
 }
 
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space) {
-    const SearchWords& sw = search_words();
-    Words kept;
-    each_run(scan_lowered(scene), az, az, 1, [&](std::string_view w) {
-        if (kept.size() < 3 && !sw.STOP.contains(w)) kept.emplace_back(w);
+    const std::string low = scan_lowered(scene);
+    Views kept;
+    std::array<std::uint64_t, 3> lists{};
+    each_run(low, az, az, 1, [&](std::string_view w) {
+        if (kept.size() >= 3) return;
+        const std::uint64_t l = lists_of(w);
+        if (l & IN_STOP) return;
+        lists[kept.size()] = l;
+        kept.push_back(w);
     });
     if (kept.empty()) return {};
-    const Words A = split_ws(anchor);
-    if (std::all_of(kept.begin(), kept.end(), [&](const std::string& w) { return _of_anchor(w, A); })) return {};
-    const std::string& head = kept.back();
-    if (vw::cosmos_far(head, space) || vw::generic_for(head, space) || sw.NOT_THINGS.contains(head) ||
-        sw.QUALIFIERS.contains(head))
+    const Split A(anchor);
+    if (std::all_of(kept.begin(), kept.end(), [&](std::string_view w) { return of_anchor_words(w, A.words()); }))
         return {};
-    if (std::none_of(kept.begin(), kept.end(), [&](const std::string& w) { return is_thing(w, said, space); }))
+    // The head is a run of [a-z]: the far-cosmos and generic tests read its tables.
+    if (Plain(kept.back()).generic(space) || (lists[kept.size() - 1] & (IN_NOT_THINGS | IN_QUALIFIERS)) != 0)
         return {};
-    return join(kept);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (thing_plain(kept[i], lists[i], said, space)) return join_views(kept);
+    return {};
 }
 
 bool place_alone(std::string_view phrase, std::string_view anchor) {
-    return place_alone(phrase, split_ws(anchor));
+    const Split A(anchor);
+    return place_alone_in(phrase, A.words());
 }
 
 bool place_alone(std::string_view phrase, const Words& A) {
-    if (A.empty()) return false;
-    const Words P = split_ws(phrase);
-    if (P.empty()) return false;
-    const WordSet& q = search_words().QUALIFIERS;
-    return std::all_of(P.begin(), P.end(), [&](const std::string& p) { return _of_anchor(p, A) || q.contains(p); });
+    return place_alone_in(phrase, A);
 }
 
 // ---- card searches ----
@@ -472,29 +735,43 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     PassageMap passages;
     for (const std::string& q : o.lead)
         if (!q.empty() && !has(out, q)) out.push_back(q);
-    // Each passage's phrases, its place-alone phrases last.
-    const Words place = split_ws(anchor);
-    std::vector<Words> lists;
-    for (long c : chunks) {
+    const Split place(anchor);
+    const Views& A = place.words();
+    // Without a place, or apart from it, a search is its phrase's own words.
+    const bool own_words = !o.apart.empty() || anchor.empty();
+    // Each passage's phrases, its place-alone phrases last, all in one list; and its scene, read once.
+    std::vector<const std::string*> order, alone;
+    std::vector<std::pair<std::size_t, std::size_t>> lists(chunks.size());  // [begin, end) in order
+    std::vector<Scene> scenes(own_words ? 0 : chunks.size());
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const long c = chunks[k];
         const Words* list = phrases.find(c);
         if ((list == nullptr || list->empty()) && o.creatures != nullptr) {
             const Words* named_creatures = o.creatures->find(c);
             if (named_creatures != nullptr && !named_creatures->empty()) list = named_creatures;
         }
-        Words sorted = list == nullptr ? Words{} : *list;
-        std::stable_partition(sorted.begin(), sorted.end(),
-                              [&](const std::string& p) { return !place_alone(p, place); });
-        lists.push_back(std::move(sorted));
+        lists[k].first = order.size();
+        if (list != nullptr) {
+            alone.clear();
+            for (const std::string& p : *list) (place_alone_in(p, A) ? alone : order).push_back(&p);
+            order.insert(order.end(), alone.begin(), alone.end());
+        }
+        lists[k].second = order.size();
+        if (!own_words) {
+            const std::string* scene = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
+            scenes[k].read(scene != nullptr ? std::string_view(*scene) : std::string_view(), A);
+        }
     }
+    Split words;
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {
         bool found = false;
         for (std::size_t k = 0; k < chunks.size(); ++k) {
-            if (lists[k].size() <= depth) continue;
+            if (lists[k].second - lists[k].first <= depth) continue;
             found = true;
             const long c = chunks[k];
-            const std::string* scene = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
-            const std::string q = anchored(split_ws(lists[k][depth]), anchor, o.named, o.apart,
-                                           scene != nullptr ? std::string_view(*scene) : std::string_view());
+            words.read(*order[lists[k].first + depth]);
+            const std::string q =
+                own_words ? join_views(words.words()) : anchored_in(words.words(), A, o.named, scenes[k]);
             if (!q.empty() && !has(out, q) && out.size() < o.limit) {
                 out.push_back(q);
                 passages[q] = {c};
