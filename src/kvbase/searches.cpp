@@ -272,9 +272,29 @@ namespace {
 // Most words the tests below see are runs of the letters a to z: lower-cased and trimmed already, so the
 // vocabulary's lookups read them as they are, and one lookup of the word's tables answers several tests.
 
-bool is_plain(std::string_view w) {
-    return !w.empty() && std::all_of(w.begin(), w.end(), az);
+// Every byte is a letter a to z (true for "").
+bool all_az(std::string_view w) {
+    for (const char c : w)
+        if (c < 'a' || c > 'z') return false;
+    return true;
 }
+
+bool is_plain(std::string_view w) {
+    return !w.empty() && all_az(w);
+}
+
+// The word ends with the letters: a check made on every word of a phrase, so it is kept inline.
+template <std::size_t N>
+bool ends_in(std::string_view w, const char (&tail)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (w.size() < n) return false;
+    for (std::size_t i = n; i-- > 0;)
+        if (w[w.size() - n + i] != tail[i]) return false;
+    return true;
+}
+
+// A letter a to z, for the word scans.
+constexpr auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
 
 // The search lists, one bit each, in one index: a word's lists are found by one lookup.
 enum : std::uint64_t {
@@ -316,9 +336,10 @@ struct Plain {
     std::uint64_t tables = 0;       // of the word or its stem
     std::uint64_t stem_tables = 0;  // of its stem: the word's class
 
-    explicit Plain(std::string_view w) {
+    Plain() = default;
+    explicit Plain(std::string_view w) : Plain(w, vw::vocabulary().stem_of(w)) {}
+    Plain(std::string_view w, std::string_view its_stem) : stem(its_stem) {
         const vw::Vocabulary& v = vw::vocabulary();
-        stem = v.stem_of(w);
         const std::uint64_t own = v.index().tables(w);
         stem_tables = stem == w ? own : v.index().tables(stem);
         tables = own | stem_tables;
@@ -332,72 +353,108 @@ bool classed(std::string_view w) {
     return is_plain(w) ? !vw::vocabulary().class_of(w).empty() : !vw::visual_class(w).empty();
 }
 
-// is_thing of a plain word whose search lists are known.
-bool thing_plain(std::string_view w, std::uint64_t lists, const WordSet& said, bool space) {
+// is_thing of a plain word whose search lists and tables are known.
+bool thing_of(std::string_view w, std::uint64_t lists, const Plain& p, const WordSet& said, bool space) {
     const std::size_t n = w.size();
     if (n < 3 || (lists & (IN_STOP | IN_NOT_THINGS | IN_QUALIFIERS)) != 0) return false;
-    const Plain p(w);
     if (p.cosmos_far(space)) return false;
     if (p.classed()) return true;
-    if (ends_with(w, "ly") && n > 4) return false;
-    if (ends_with(w, "ing") && !(lists & IN_NOUN_ING)) return false;
-    if (ends_with(w, "ed") && n > 4 && !(lists & IN_NOUN_ED)) return false;
+    if (ends_in(w, "ly") && n > 4) return false;
+    if (ends_in(w, "ing") && !(lists & IN_NOUN_ING)) return false;
+    if (ends_in(w, "ed") && n > 4 && !(lists & IN_NOUN_ED)) return false;
     return said.contains(w) || said.contains(p.stem);
+}
+
+// is_thing of a plain word whose search lists are known.
+bool thing_plain(std::string_view w, std::uint64_t lists, const WordSet& said, bool space) {
+    if (w.size() < 3 || (lists & (IN_STOP | IN_NOT_THINGS | IN_QUALIFIERS)) != 0) return false;
+    return thing_of(w, lists, Plain(w), said, space);
 }
 
 // ---- words as views ----
 
-// A few words as views, the first eight kept in place: the phrases, places and scenes read here are of a
-// few words, so most lists of them allocate nothing.
-class Views {
+// A short list, its first eight items kept in place: the phrases, places and scenes read here are of a few
+// words, so most lists of their words allocate nothing.
+template <class T, std::size_t INLINE = 8>
+class Small {
   public:
-    void push_back(std::string_view w) {
+    void push_back(const T& x) {
         if (n_ < INLINE) {
-            inline_[n_++] = w;
+            inline_[n_++] = x;
             return;
         }
         if (n_ == INLINE) spill_.assign(inline_.begin(), inline_.end());
-        spill_.push_back(w);
+        spill_.push_back(x);
         ++n_;
     }
-    // The first `n` words of the other list after these.
-    void append(const Views& other, std::size_t n = std::string::npos) {
+    // The first `n` items of the other list after these.
+    void append(const Small& other, std::size_t n = std::string::npos) {
         for (std::size_t i = 0; i < other.size() && i < n; ++i) push_back(other[i]);
     }
-    const std::string_view* begin() const { return n_ > INLINE ? spill_.data() : inline_.data(); }
-    const std::string_view* end() const { return begin() + n_; }
+    const T* begin() const { return n_ > INLINE ? spill_.data() : inline_.data(); }
+    const T* end() const { return begin() + n_; }
     std::size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
-    std::string_view operator[](std::size_t i) const { return begin()[i]; }
-    std::string_view front() const { return *begin(); }
-    std::string_view back() const { return end()[-1]; }
-    bool has(std::string_view w) const { return std::find(begin(), end(), w) != end(); }
+    const T& operator[](std::size_t i) const { return begin()[i]; }
+    const T& front() const { return *begin(); }
+    const T& back() const { return end()[-1]; }
+    bool has(const T& x) const {
+        for (const T& y : *this)
+            if (y == x) return true;
+        return false;
+    }
     void clear() {
         n_ = 0;
         spill_.clear();
     }
 
   private:
-    static constexpr std::size_t INLINE = 8;
-    std::array<std::string_view, INLINE> inline_{};
-    std::vector<std::string_view> spill_;
+    std::array<T, INLINE> inline_{};
+    std::vector<T> spill_;
     std::size_t n_ = 0;
 };
+using Views = Small<std::string_view>;
+
+// The words joined by single spaces into `out`, whose storage is reused.
+void join_into(const Views& words, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0) out += ' ';
+        out += words[i];
+    }
+}
 
 std::string join_views(const Views& words) {
     std::size_t n = words.empty() ? 0 : words.size() - 1;
     for (std::string_view w : words) n += w.size();
     std::string out;
     out.reserve(n);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0) out += ' ';
-        out += words[i];
-    }
+    join_into(words, out);
     return out;
 }
 
-// Python's split() of a text as views: into the text itself when it is ASCII, else into copies kept here.
-// The views may point into the object itself, so it never moves.
+// Python's split() of a text as views into `out`: into the text itself when it is ASCII, else into `store`,
+// which it fills.
+void split_views(std::string_view s, Views& out, Words& store) {
+    out.clear();
+    if (!vw::detail::is_ascii(s)) {
+        store = split_ws(s);
+        for (const std::string& w : store) out.push_back(w);
+        return;
+    }
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && space(s[i])) ++i;
+        std::size_t j = i;
+        while (j < s.size() && !space(s[j])) ++j;
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+// A text split as Python splits it, kept as views. The views may point into the object itself, so it never
+// moves.
 class Split {
   public:
     Split() = default;
@@ -405,23 +462,7 @@ class Split {
     Split(const Split&) = delete;
     Split& operator=(const Split&) = delete;
 
-    void read(std::string_view s) {
-        words_.clear();
-        if (!vw::detail::is_ascii(s)) {
-            store_ = split_ws(s);
-            for (const std::string& w : store_) words_.push_back(w);
-            return;
-        }
-        auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
-        std::size_t i = 0;
-        while (i < s.size()) {
-            while (i < s.size() && space(s[i])) ++i;
-            std::size_t j = i;
-            while (j < s.size() && !space(s[j])) ++j;
-            if (j > i) words_.push_back(s.substr(i, j - i));
-            i = j;
-        }
-    }
+    void read(std::string_view s) { split_views(s, words_, store_); }
     const Views& words() const { return words_; }
 
   private:
@@ -467,14 +508,28 @@ void lower_for_cleaning(std::string_view phrase, std::string& low) {
     }
 }
 
-// clean() into views of `low`, which it fills; none when the phrase names no thing.
-void clean_into(std::string_view phrase, const WordSet& said, bool space, std::string& low, Views& kept) {
-    const vw::Vocabulary& v = vw::vocabulary();
-    lower_for_cleaning(phrase, low);
-    kept.clear();
+// A phrase cleaned: its words, views of its lower-cased text, with what the word tests read of each.
+struct Cleaned {
+    std::string low;
+    Views words;  // none when the phrase names no thing
     std::array<std::uint64_t, MAX_WORDS> lists{};
+    std::array<Plain, MAX_WORDS> plain;
+
+    // concrete() of the words.
+    bool concrete(bool space) const {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (!plain[i].generic(space) && (plain[i].classed() || !(lists[i] & IN_QUALIFIERS))) return true;
+        return false;
+    }
+};
+
+void clean_into(std::string_view phrase, const WordSet& said, bool space, Cleaned& c) {
+    const vw::Vocabulary& v = vw::vocabulary();
+    lower_for_cleaning(phrase, c.low);
+    Views& kept = c.words;
+    kept.clear();
     // Only the first MAX_WORDS distinct words kept count: the scan stops looking once it has them.
-    each_run(low, az, az, 1, [&](std::string_view w) {
+    each_run(c.low, letter, letter, 1, [&](std::string_view w) {
         if (kept.size() >= MAX_WORDS) return;
         const std::uint64_t l = lists_of(w);
         const std::size_t n = w.size();
@@ -484,22 +539,25 @@ void clean_into(std::string_view phrase, const WordSet& said, bool space, std::s
             keep = true;
         else if ((l & (IN_STOP | IN_NOT_THINGS)) != 0 || n < 3)
             keep = false;
-        else if (ends_with(w, "ly") && n > 4 && unclassed())
+        else if (ends_in(w, "ly") && n > 4 && unclassed())
             keep = false;
-        else if ((ends_with(w, "ical") || ends_with(w, "ological") || ends_with(w, "ous")) && n > 5 && unclassed())
+        else if ((ends_in(w, "ical") || ends_in(w, "ological") || ends_in(w, "ous")) && n > 5 && unclassed())
             keep = false;
-        else if (ends_with(w, "ing") && !(l & IN_NOUN_ING) && unclassed())
+        else if (ends_in(w, "ing") && !(l & IN_NOUN_ING) && unclassed())
             keep = false;
-        else if (ends_with(w, "ed") && n > 4 && !(l & IN_NOUN_ED) && unclassed())
+        else if (ends_in(w, "ed") && n > 4 && !(l & IN_NOUN_ED) && unclassed())
             keep = false;
         if (keep && !kept.has(w)) {
-            lists[kept.size()] = l;
+            c.lists[kept.size()] = l;
             kept.push_back(w);
         }
     });
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        if (thing_plain(kept[i], lists[i], said, space)) return;
-    kept.clear();
+    bool thing = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        c.plain[i] = Plain(kept[i]);
+        thing = thing || thing_of(kept[i], c.lists[i], c.plain[i], said, space);
+    }
+    if (!thing) kept.clear();
 }
 
 template <class Range>
@@ -516,10 +574,9 @@ bool concrete_words(const Range& words, bool space) {
 }  // namespace
 
 Words clean(std::string_view phrase, const WordSet& said, bool space) {
-    std::string low;
-    Views kept;
-    clean_into(phrase, said, space, low, kept);
-    return Words(kept.begin(), kept.end());
+    Cleaned c;
+    clean_into(phrase, said, space, c);
+    return Words(c.words.begin(), c.words.end());
 }
 
 bool concrete(const Words& words, bool space) {
@@ -528,17 +585,17 @@ bool concrete(const Words& words, bool space) {
 
 PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool space) {
     PhraseMap out;
-    std::string low;
-    Views words;
+    Cleaned c;
+    std::string search;
     std::vector<std::pair<std::string, bool>> kept;  // (search, concrete)
     for (const auto& [chunk, list] : phrases) {
         kept.clear();
         for (const std::string& p : list) {
-            clean_into(p, said, space, low, words);
-            if (words.empty()) continue;
-            std::string search = join_views(words);
+            clean_into(p, said, space, c);
+            if (c.words.empty()) continue;
+            join_into(c.words, search);
             if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == search; }))
-                kept.emplace_back(std::move(search), concrete_words(words, space));
+                kept.emplace_back(search, c.concrete(space));
         }
         // Concrete ones first, each group in its order.
         Words sorted;
@@ -556,39 +613,114 @@ PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool spac
 
 namespace {
 
+std::string_view bare(std::string_view s) {
+    while (!s.empty() && s.back() == 's') s.remove_suffix(1);
+    return s;
+}
+
 template <class Range>
 bool of_anchor_words(std::string_view w, const Range& aw) {
     if (aw.empty()) return false;
     auto holds = [&](std::string_view x) { return std::find(aw.begin(), aw.end(), x) != aw.end(); };
     if (holds(w)) return true;
     // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
-    const bool plain = std::all_of(w.begin(), w.end(), az);
+    const bool plain = all_az(w);
     if (plain ? holds(vw::vocabulary().stem_of(w)) : holds(vw::stem(w))) return true;
-    auto bare = [](std::string_view s) {
-        while (!s.empty() && s.back() == 's') s.remove_suffix(1);
-        return s;
-    };
     const std::string_view b = bare(w);
     return std::any_of(aw.begin(), aw.end(), [&](std::string_view a) { return bare(a) == b; });
 }
 
+// The place split once, with its words' trailing s letters removed: what _of_anchor compares a word with.
+class Anchor {
+  public:
+    explicit Anchor(std::string_view anchor) : split_(anchor) {
+        for (std::string_view a : split_.words()) bare_.push_back(bare(a));
+    }
+    const Views& words() const { return split_.words(); }
+    // _of_anchor of a plain word whose stem is known.
+    bool holds(std::string_view w, std::string_view stem) const {
+        return !words().empty() && (words().has(w) || words().has(stem) || bare_.has(bare(w)));
+    }
+    // _of_anchor of any word.
+    bool holds(std::string_view w) const {
+        if (words().empty()) return false;
+        if (all_az(w)) return holds(w, vw::vocabulary().stem_of(w));
+        return words().has(w) || words().has(vw::stem(w)) || bare_.has(bare(w));
+    }
+
+  private:
+    Split split_;
+    Views bare_;
+};
+
+// A search's words, each with its stem (for a plain word) and whether it is one of the place's, read once
+// for the place-alone test and the anchoring.
+class Phrase {
+  public:
+    struct Word {
+        std::string_view stem;  // for a plain word
+        bool plain = false, anchor = false;
+    };
+    Phrase() = default;
+    Phrase(const Phrase&) = delete;
+    Phrase& operator=(const Phrase&) = delete;
+
+    void read(std::string_view phrase, const Anchor& A) {
+        split_views(phrase, words_, store_);
+        read_facts(A);
+    }
+    // The words as given, which must outlive the object.
+    void assign(const Words& words, const Anchor& A) {
+        words_.clear();
+        for (const std::string& w : words) words_.push_back(w);
+        read_facts(A);
+    }
+    const Views& words() const { return words_; }
+    const Word& operator[](std::size_t i) const { return facts_[i]; }
+    // Nothing but the place: its words are the place's, or qualifiers.
+    bool place_alone(const Anchor& A) const {
+        if (A.words().empty() || words().empty()) return false;
+        for (std::size_t i = 0; i < words().size(); ++i)
+            if (!facts_[i].anchor && !(lists_of(words()[i]) & IN_QUALIFIERS)) return false;
+        return true;
+    }
+
+  private:
+    void read_facts(const Anchor& A) {
+        facts_.clear();
+        const vw::Vocabulary& v = vw::vocabulary();
+        for (std::string_view w : words_) {
+            Word f;
+            f.plain = is_plain(w);
+            if (f.plain) f.stem = v.stem_of(w);
+            f.anchor = f.plain ? A.holds(w, f.stem) : A.holds(w);
+            facts_.push_back(f);
+        }
+    }
+    Views words_;
+    Words store_;
+    Small<Word, 4> facts_;
+};
+
 bool is_vehicle(std::string_view w) {
     static const WordSet* vehicles = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation");
-    return vehicles != nullptr && (vehicles->contains(w) || vehicles->contains(vw::stem(w)));
+    return vehicles != nullptr &&
+           (vehicles->contains(w) || (is_plain(w) ? vehicles->contains(vw::vocabulary().stem_of(w))
+                                                  : vehicles->contains(vw::stem(w))));
 }
 
 // One passage's scene as the anchoring reads it: its words that are not the place's, and what is asked of
 // them alone, read once for all the passage's searches.
 class Scene {
   public:
-    void read(std::string_view scene, const Views& place) {
+    void read(std::string_view scene, const Anchor& A) {
         split_.read(scene);
         words_.clear();
         for (std::string_view s : split_.words())
-            if (!of_anchor_words(s, place)) words_.push_back(s);
+            if (!A.holds(s)) words_.push_back(s);
         unclassed_ = std::none_of(words_.begin(), words_.end(), [](std::string_view s) { return classed(s); });
         vehicle_ = std::any_of(words_.begin(), words_.end(), is_vehicle);
-        room_ = !words_.empty() && search_words().ROOM_HEADS.contains(words_.back());
+        room_ = !words_.empty() && (lists_of(words_.back()) & IN_ROOM_HEADS) != 0;
     }
     const Views& words() const { return words_; }
     bool unclassed() const { return unclassed_; }  // no word of it the vocabulary classes
@@ -601,38 +733,43 @@ class Scene {
     bool unclassed_ = true, vehicle_ = false, room_ = false;
 };
 
-// anchored() for a place that is given and nothing apart, the place split into A and the scene read.
-std::string anchored_in(const Views& W, const Views& A, bool named, const Scene& scene) {
-    auto is_anchor = [&](std::string_view w) { return of_anchor_words(w, A); };
+// anchored() for a place that is given and nothing apart, into `out`.
+void anchored_in(const Phrase& phrase, const Anchor& anchor, bool named, const Scene& scene, std::string& out) {
+    const Views& W = phrase.words();
+    const Views& A = anchor.words();
     const Views& S = scene.words();
+    bool any_anchor = false;
+    for (std::size_t i = 0; i < W.size(); ++i) any_anchor = any_anchor || phrase[i].anchor;
     bool with_scene = !S.empty();
     if (with_scene && scene.unclassed()) {
-        const bool nature = std::any_of(W.begin(), W.end(), [](std::string_view w) {
-            if (!is_plain(w)) {
-                const std::string_view c = vw::visual_class(w);
-                return (c == "setting" || c == "creature") && !vw::generic_for(w, false);
+        bool nature = false;
+        for (std::size_t i = 0; i < W.size() && !nature; ++i) {
+            if (!phrase[i].plain) {
+                const std::string_view c = vw::visual_class(W[i]);
+                nature = (c == "setting" || c == "creature") && !vw::generic_for(W[i], false);
+            } else {
+                const Plain p(W[i], phrase[i].stem);
+                nature = (p.stem_tables & NATURE) != 0 && !p.generic(false);
             }
-            const Plain p(w);
-            return (p.stem_tables & NATURE) != 0 && !p.generic(false);
-        });
+        }
         if (nature) with_scene = false;
     }
     if (with_scene) {
-        const bool names_scene = std::any_of(W.begin(), W.end(), [&](std::string_view w) {
-            return S.has(w) || (is_plain(w) ? S.has(vw::vocabulary().stem_of(w)) : S.has(vw::stem(w)));
-        });
+        bool names_scene = false;
+        for (std::size_t i = 0; i < W.size() && !names_scene; ++i)
+            names_scene = S.has(W[i]) || (phrase[i].plain ? S.has(phrase[i].stem) : S.has(vw::stem(W[i])));
         if (names_scene) {
-            if (W.size() < MAX_WORDS && !scene.vehicle() && !A.empty() && std::none_of(W.begin(), W.end(), is_anchor)) {
+            if (W.size() < MAX_WORDS && !scene.vehicle() && !A.empty() && !any_anchor) {
                 Views Q = W;
                 Q.push_back(A.back());
-                return join_views(Q);
+                return join_into(Q, out);
             }
-            return join_views(W);
+            return join_into(W, out);
         }
         Views R;
-        for (std::string_view w : W)
-            if (!is_anchor(w)) R.push_back(w);
-        if (R.empty()) return join_views(W);
+        for (std::size_t i = 0; i < W.size(); ++i)
+            if (!phrase[i].anchor) R.push_back(W[i]);
+        if (R.empty()) return join_into(W, out);
         Views Q;
         Q.append(R, 2);
         Q.append(S, 2);
@@ -648,34 +785,24 @@ std::string anchored_in(const Views& W, const Views& A, bool named, const Scene&
             if (!A.empty()) Q.push_back(A.back());
         }
         if (named && Q.size() <= 2) Q.append(A);
-        return join_views(Q);
+        return join_into(Q, out);
     }
     const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
     Views Q;
-    if (std::any_of(W.begin(), W.end(), is_anchor)) {
+    if (any_anchor) {
         const bool whole = std::all_of(A.begin(), A.end(), [&](std::string_view a) { return W.has(a); });
         if (A.size() > 1 && !whole) {
-            for (std::string_view w : W)
-                if (!is_anchor(w) && Q.size() < keep) Q.push_back(w);
+            for (std::size_t i = 0; i < W.size() && Q.size() < keep; ++i)
+                if (!phrase[i].anchor) Q.push_back(W[i]);
             Q.append(A);
-            return join_views(Q);
+            return join_into(Q, out);
         }
-        return join_views(W);
+        return join_into(W, out);
     }
-    if (W.size() >= MAX_WORDS && !named) return join_views(W);
+    if (W.size() >= MAX_WORDS && !named) return join_into(W, out);
     Q.append(W, W.size() >= MAX_WORDS || A.size() >= 3 ? keep : std::string::npos);
     Q.append(A);
-    return join_views(Q);
-}
-
-template <class Range>
-bool place_alone_in(std::string_view phrase, const Range& A) {
-    if (A.empty()) return false;
-    const Split P(phrase);
-    if (P.words().empty()) return false;
-    return std::all_of(P.words().begin(), P.words().end(), [&](std::string_view p) {
-        return of_anchor_words(p, A) || (lists_of(p) & IN_QUALIFIERS) != 0;
-    });
+    return join_into(Q, out);
 }
 
 }  // namespace
@@ -686,20 +813,22 @@ bool _of_anchor(std::string_view w, const Words& aw) {
 
 std::string anchored(const Words& words, std::string_view anchor, bool named, std::string_view apart,
                      std::string_view scene) {
-    Views W;
-    for (const std::string& w : words) W.push_back(w);
-    if (!apart.empty() || anchor.empty()) return join_views(W);
-    const Split A(anchor);
+    if (!apart.empty() || anchor.empty()) return join(words);
+    const Anchor A(anchor);
+    Phrase W;
+    W.assign(words, A);
     Scene S;
-    S.read(scene, A.words());
-    return anchored_in(W, A.words(), named, S);
+    S.read(scene, A);
+    std::string out;
+    anchored_in(W, A, named, S, out);
+    return out;
 }
 
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space) {
     const std::string low = scan_lowered(scene);
     Views kept;
     std::array<std::uint64_t, 3> lists{};
-    each_run(low, az, az, 1, [&](std::string_view w) {
+    each_run(low, letter, letter, 1, [&](std::string_view w) {
         if (kept.size() >= 3) return;
         const std::uint64_t l = lists_of(w);
         if (l & IN_STOP) return;
@@ -707,9 +836,8 @@ std::string scene_of(std::string_view scene, std::string_view anchor, const Word
         kept.push_back(w);
     });
     if (kept.empty()) return {};
-    const Split A(anchor);
-    if (std::all_of(kept.begin(), kept.end(), [&](std::string_view w) { return of_anchor_words(w, A.words()); }))
-        return {};
+    const Anchor A(anchor);
+    if (std::all_of(kept.begin(), kept.end(), [&](std::string_view w) { return A.holds(w); })) return {};
     // The head is a run of [a-z]: the far-cosmos and generic tests read its tables.
     if (Plain(kept.back()).generic(space) || (lists[kept.size() - 1] & (IN_NOT_THINGS | IN_QUALIFIERS)) != 0)
         return {};
@@ -719,12 +847,19 @@ std::string scene_of(std::string_view scene, std::string_view anchor, const Word
 }
 
 bool place_alone(std::string_view phrase, std::string_view anchor) {
-    const Split A(anchor);
-    return place_alone_in(phrase, A.words());
+    const Anchor A(anchor);
+    Phrase P;
+    P.read(phrase, A);
+    return P.place_alone(A);
 }
 
 bool place_alone(std::string_view phrase, const Words& A) {
-    return place_alone_in(phrase, A);
+    if (A.empty()) return false;
+    const Split P(phrase);
+    if (P.words().empty()) return false;
+    return std::all_of(P.words().begin(), P.words().end(), [&](std::string_view p) {
+        return of_anchor_words(p, A) || (lists_of(p) & IN_QUALIFIERS) != 0;
+    });
 }
 
 // ---- card searches ----
@@ -735,14 +870,12 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     PassageMap passages;
     for (const std::string& q : o.lead)
         if (!q.empty() && !has(out, q)) out.push_back(q);
-    const Split place(anchor);
-    const Views& A = place.words();
+    const Anchor place(anchor);
     // Without a place, or apart from it, a search is its phrase's own words.
     const bool own_words = !o.apart.empty() || anchor.empty();
-    // Each passage's phrases, its place-alone phrases last, all in one list; and its scene, read once.
-    std::vector<const std::string*> order, alone;
-    std::vector<std::pair<std::size_t, std::size_t>> lists(chunks.size());  // [begin, end) in order
-    std::vector<Scene> scenes(own_words ? 0 : chunks.size());
+    // Each passage's phrases read once, its place-alone phrases last; and its scene, read once.
+    std::vector<const Words*> list_of(chunks.size(), nullptr);
+    std::size_t total = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const long c = chunks[k];
         const Words* list = phrases.find(c);
@@ -750,32 +883,50 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
             const Words* named_creatures = o.creatures->find(c);
             if (named_creatures != nullptr && !named_creatures->empty()) list = named_creatures;
         }
+        list_of[k] = list;
+        if (list != nullptr) total += list->size();
+    }
+    std::vector<Phrase> read(total);
+    std::vector<std::size_t> order, alone;  // places in `read`, passage by passage
+    order.reserve(total);
+    std::vector<std::pair<std::size_t, std::size_t>> lists(chunks.size());  // [begin, end) in order
+    std::vector<Scene> scenes(own_words ? 0 : chunks.size());
+    for (std::size_t k = 0, next = 0; k < chunks.size(); ++k) {
         lists[k].first = order.size();
-        if (list != nullptr) {
+        if (list_of[k] != nullptr) {
             alone.clear();
-            for (const std::string& p : *list) (place_alone_in(p, A) ? alone : order).push_back(&p);
+            for (const std::string& p : *list_of[k]) {
+                read[next].read(p, place);
+                (read[next].place_alone(place) ? alone : order).push_back(next);
+                ++next;
+            }
             order.insert(order.end(), alone.begin(), alone.end());
         }
         lists[k].second = order.size();
         if (!own_words) {
-            const std::string* scene = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
-            scenes[k].read(scene != nullptr ? std::string_view(*scene) : std::string_view(), A);
+            const std::string* scene = o.scenes != nullptr ? o.scenes->find(chunks[k]) : nullptr;
+            scenes[k].read(scene != nullptr ? std::string_view(*scene) : std::string_view(), place);
         }
     }
-    Split words;
+    std::string q;
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {
         bool found = false;
         for (std::size_t k = 0; k < chunks.size(); ++k) {
             if (lists[k].second - lists[k].first <= depth) continue;
             found = true;
             const long c = chunks[k];
-            words.read(*order[lists[k].first + depth]);
-            const std::string q =
-                own_words ? join_views(words.words()) : anchored_in(words.words(), A, o.named, scenes[k]);
-            if (!q.empty() && !has(out, q) && out.size() < o.limit) {
-                out.push_back(q);
-                passages[q] = {c};
-            } else if (!q.empty() && has(out, q)) {
+            const Phrase& phrase = read[order[lists[k].first + depth]];
+            if (own_words)
+                join_into(phrase.words(), q);
+            else
+                anchored_in(phrase, place, o.named, scenes[k], q);
+            if (q.empty()) continue;
+            if (!has(out, q)) {
+                if (out.size() < o.limit) {
+                    passages[q] = {c};
+                    out.push_back(q);
+                }
+            } else {
                 std::vector<long>& served = passages[q];
                 if (std::find(served.begin(), served.end(), c) == served.end()) served.push_back(c);
             }
