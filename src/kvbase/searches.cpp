@@ -304,6 +304,7 @@ enum : std::uint64_t {
     IN_NOUN_ING = 8,
     IN_NOUN_ED = 16,
     IN_ROOM_HEADS = 32,
+    IN_VEHICLES = 64,  // the stock library's transportation words
 };
 
 struct ListIndex {
@@ -316,6 +317,7 @@ struct ListIndex {
         index.mark(sw.NOUN_ING, IN_NOUN_ING);
         index.mark(sw.NOUN_ED, IN_NOUN_ED);
         index.mark(sw.ROOM_HEADS, IN_ROOM_HEADS);
+        if (const WordSet* v = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation")) index.mark(*v, IN_VEHICLES);
     }
 };
 
@@ -348,10 +350,6 @@ struct Plain {
     bool cosmos_far(bool space) const { return !space && (tables & FAR) != 0; }
     bool generic(bool space) const { return (tables & vw::in::GENERIC_WORDS) != 0 || cosmos_far(space); }
 };
-
-bool classed(std::string_view w) {
-    return is_plain(w) ? !vw::vocabulary().class_of(w).empty() : !vw::visual_class(w).empty();
-}
 
 // is_thing of a plain word whose search lists and tables are known.
 bool thing_of(std::string_view w, std::uint64_t lists, const Plain& p, const WordSet& said, bool space) {
@@ -413,7 +411,7 @@ class Small {
     std::vector<T> spill_;
     std::size_t n_ = 0;
 };
-using Views = Small<std::string_view>;
+using Views = Small<std::string_view, 4>;
 
 // The words joined by single spaces into `out`, whose storage is reused.
 void join_into(const Views& words, std::string& out) {
@@ -668,6 +666,7 @@ class Phrase {
     void read(std::string_view phrase, const Anchor& A) {
         split_views(phrase, words_, store_);
         read_facts(A);
+        alone_ = place_alone(A);
     }
     // The words as given, which must outlive the object.
     void assign(const Words& words, const Anchor& A) {
@@ -677,15 +676,16 @@ class Phrase {
     }
     const Views& words() const { return words_; }
     const Word& operator[](std::size_t i) const { return facts_[i]; }
-    // Nothing but the place: its words are the place's, or qualifiers.
+    // Nothing but the place (as read): its words are the place's, or qualifiers.
+    bool alone() const { return alone_; }
+
+  private:
     bool place_alone(const Anchor& A) const {
         if (A.words().empty() || words().empty()) return false;
         for (std::size_t i = 0; i < words().size(); ++i)
             if (!facts_[i].anchor && !(lists_of(words()[i]) & IN_QUALIFIERS)) return false;
         return true;
     }
-
-  private:
     void read_facts(const Anchor& A) {
         facts_.clear();
         const vw::Vocabulary& v = vw::vocabulary();
@@ -700,14 +700,8 @@ class Phrase {
     Views words_;
     Words store_;
     Small<Word, 4> facts_;
+    bool alone_ = false;
 };
-
-bool is_vehicle(std::string_view w) {
-    static const WordSet* vehicles = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation");
-    return vehicles != nullptr &&
-           (vehicles->contains(w) || (is_plain(w) ? vehicles->contains(vw::vocabulary().stem_of(w))
-                                                  : vehicles->contains(vw::stem(w))));
-}
 
 // One passage's scene as the anchoring reads it: its words that are not the place's, and what is asked of
 // them alone, read once for all the passage's searches.
@@ -716,10 +710,23 @@ class Scene {
     void read(std::string_view scene, const Anchor& A) {
         split_.read(scene);
         words_.clear();
-        for (std::string_view s : split_.words())
-            if (!A.holds(s)) words_.push_back(s);
-        unclassed_ = std::none_of(words_.begin(), words_.end(), [](std::string_view s) { return classed(s); });
-        vehicle_ = std::any_of(words_.begin(), words_.end(), is_vehicle);
+        unclassed_ = true;
+        vehicle_ = false;
+        const vw::Vocabulary& v = vw::vocabulary();
+        for (std::string_view s : split_.words()) {
+            if (is_plain(s)) {
+                const std::string_view stem = v.stem_of(s);
+                if (A.holds(s, stem)) continue;
+                words_.push_back(s);
+                unclassed_ = unclassed_ && !(v.index().tables(stem) & CLASSED);
+                vehicle_ = vehicle_ || ((lists_of(s) | lists_of(stem)) & IN_VEHICLES) != 0;
+            } else {
+                if (A.holds(s)) continue;
+                words_.push_back(s);
+                unclassed_ = unclassed_ && vw::visual_class(s).empty();
+                vehicle_ = vehicle_ || ((lists_of(s) | lists_of(vw::stem(s))) & IN_VEHICLES) != 0;
+            }
+        }
         room_ = !words_.empty() && (lists_of(words_.back()) & IN_ROOM_HEADS) != 0;
     }
     const Views& words() const { return words_; }
@@ -850,7 +857,7 @@ bool place_alone(std::string_view phrase, std::string_view anchor) {
     const Anchor A(anchor);
     Phrase P;
     P.read(phrase, A);
-    return P.place_alone(A);
+    return P.alone();
 }
 
 bool place_alone(std::string_view phrase, const Words& A) {
@@ -874,7 +881,12 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     // Without a place, or apart from it, a search is its phrase's own words.
     const bool own_words = !o.apart.empty() || anchor.empty();
     // Each passage's phrases read once, its place-alone phrases last; and its scene, read once.
-    std::vector<const Words*> list_of(chunks.size(), nullptr);
+    struct Passage {
+        const Words* list = nullptr;
+        std::size_t begin = 0, end = 0;  // its phrases in `order`
+        Scene scene;
+    };
+    std::vector<Passage> at(chunks.size());
     std::size_t total = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const long c = chunks[k];
@@ -883,43 +895,48 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
             const Words* named_creatures = o.creatures->find(c);
             if (named_creatures != nullptr && !named_creatures->empty()) list = named_creatures;
         }
-        list_of[k] = list;
+        at[k].list = list;
         if (list != nullptr) total += list->size();
     }
-    std::vector<Phrase> read(total);
-    std::vector<std::size_t> order, alone;  // places in `read`, passage by passage
+    // A card's phrases are usually few: they are read into place, and only many go on the heap.
+    std::array<Phrase, 16> few;
+    std::vector<Phrase> many(total > few.size() ? total : 0);
+    Phrase* const read = total > few.size() ? many.data() : few.data();
+    std::vector<std::size_t> order;  // places in `read`, passage by passage
     order.reserve(total);
-    std::vector<std::pair<std::size_t, std::size_t>> lists(chunks.size());  // [begin, end) in order
-    std::vector<Scene> scenes(own_words ? 0 : chunks.size());
     for (std::size_t k = 0, next = 0; k < chunks.size(); ++k) {
-        lists[k].first = order.size();
-        if (list_of[k] != nullptr) {
-            alone.clear();
-            for (const std::string& p : *list_of[k]) {
+        Passage& passage = at[k];
+        passage.begin = order.size();
+        if (passage.list != nullptr) {
+            const std::size_t first = next;
+            for (const std::string& p : *passage.list) {
                 read[next].read(p, place);
-                (read[next].place_alone(place) ? alone : order).push_back(next);
+                if (!read[next].alone()) order.push_back(next);
                 ++next;
             }
-            order.insert(order.end(), alone.begin(), alone.end());
+            for (std::size_t i = first; i < next; ++i)
+                if (read[i].alone()) order.push_back(i);
         }
-        lists[k].second = order.size();
+        passage.end = order.size();
         if (!own_words) {
             const std::string* scene = o.scenes != nullptr ? o.scenes->find(chunks[k]) : nullptr;
-            scenes[k].read(scene != nullptr ? std::string_view(*scene) : std::string_view(), place);
+            passage.scene.read(scene != nullptr ? std::string_view(*scene) : std::string_view(), place);
         }
     }
+    out.reserve(out.size() + o.limit);
     std::string q;
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {
         bool found = false;
         for (std::size_t k = 0; k < chunks.size(); ++k) {
-            if (lists[k].second - lists[k].first <= depth) continue;
+            const Passage& passage = at[k];
+            if (passage.end - passage.begin <= depth) continue;
             found = true;
             const long c = chunks[k];
-            const Phrase& phrase = read[order[lists[k].first + depth]];
+            const Phrase& phrase = read[order[passage.begin + depth]];
             if (own_words)
                 join_into(phrase.words(), q);
             else
-                anchored_in(phrase, place, o.named, scenes[k], q);
+                anchored_in(phrase, place, o.named, passage.scene, q);
             if (q.empty()) continue;
             if (!has(out, q)) {
                 if (out.size() < o.limit) {
