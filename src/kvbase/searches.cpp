@@ -491,7 +491,14 @@ namespace {
 // The phrase lower-cased for the word scan, its lone letters s made spaces.
 void lower_for_cleaning(std::string_view phrase, std::string& low) {
     static const kv::re::Pattern lone_s{ART_S};
-    low = scan_lowered(phrase);
+    if (vw::detail::is_ascii(phrase)) {
+        // An ASCII text is lowered byte by byte, into the storage `low` already has.
+        low.assign(phrase);
+        for (char& c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+        low = scan_lowered(phrase);
+    }
     if (vw::detail::is_ascii(low)) {
         // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
         auto word_char = [&](std::size_t i) {
@@ -618,14 +625,14 @@ std::string_view bare(std::string_view s) {
 
 template <class Range>
 bool of_anchor_words(std::string_view w, const Range& aw) {
+    // The word itself among them needs no test of its own: its bare form is then theirs too.
+    const std::string_view b = bare(w);
+    for (const auto& a : aw)
+        if (bare(a) == b) return true;
     if (aw.empty()) return false;
     auto holds = [&](std::string_view x) { return std::find(aw.begin(), aw.end(), x) != aw.end(); };
-    if (holds(w)) return true;
     // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
-    const bool plain = all_az(w);
-    if (plain ? holds(vw::vocabulary().stem_of(w)) : holds(vw::stem(w))) return true;
-    const std::string_view b = bare(w);
-    return std::any_of(aw.begin(), aw.end(), [&](std::string_view a) { return bare(a) == b; });
+    return all_az(w) ? holds(vw::vocabulary().stem_of(w)) : holds(vw::stem(w));
 }
 
 // The place split once, with its words' trailing s letters removed: what _of_anchor compares a word with.
@@ -637,13 +644,14 @@ class Anchor {
     const Views& words() const { return split_.words(); }
     // _of_anchor of a plain word whose stem is known.
     bool holds(std::string_view w, std::string_view stem) const {
-        return !words().empty() && (words().has(w) || words().has(stem) || bare_.has(bare(w)));
+        // The word itself among them needs no test of its own: its bare form is then theirs too.
+        return bare_.has(bare(w)) || (!words().empty() && words().has(stem));
     }
     // _of_anchor of any word.
     bool holds(std::string_view w) const {
         if (words().empty()) return false;
         if (all_az(w)) return holds(w, vw::vocabulary().stem_of(w));
-        return words().has(w) || words().has(vw::stem(w)) || bare_.has(bare(w));
+        return bare_.has(bare(w)) || words().has(vw::stem(w));
     }
 
   private:
