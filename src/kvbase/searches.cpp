@@ -931,7 +931,7 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
             passage.scene.read(scene != nullptr ? std::string_view(*scene) : std::string_view(), place);
         }
     }
-    out.reserve(out.size() + o.limit);
+    out.reserve(out.size() + std::min(o.limit, total));
     std::string q;
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {
         bool found = false;
