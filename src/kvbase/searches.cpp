@@ -275,7 +275,7 @@ namespace {
 // Every byte is a letter a to z (true for "").
 bool all_az(std::string_view w) {
     for (const char c : w)
-        if (c < 'a' || c > 'z') return false;
+        if (static_cast<unsigned char>(c - 'a') >= 26) return false;
     return true;
 }
 
@@ -434,18 +434,27 @@ std::string join_views(const Views& words) {
 // Python's split() of a text as views into `out`: into the text itself when it is ASCII, else into `store`,
 // which it fills.
 void split_views(std::string_view s, Views& out, Words& store) {
+    // Each byte's kind: 0 a byte of a word, 1 ASCII white space, 2 a byte outside ASCII.
+    static constexpr std::array<unsigned char, 256> KIND = [] {
+        std::array<unsigned char, 256> k{};
+        for (int c = 0; c < 256; ++c)
+            k[c] = c >= 0x80 ? 2 : c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+        return k;
+    }();
+    auto kind = [&](std::size_t i) { return KIND[static_cast<unsigned char>(s[i])]; };
     out.clear();
-    if (!vw::detail::is_ascii(s)) {
-        store = split_ws(s);
-        for (const std::string& w : store) out.push_back(w);
-        return;
-    }
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && space(s[i])) ++i;
+        while (i < s.size() && kind(i) == 1) ++i;
         std::size_t j = i;
-        while (j < s.size() && !space(s[j])) ++j;
+        for (; j < s.size() && kind(j) != 1; ++j)
+            if (kind(j) == 2) {
+                // White space outside ASCII is told by decoding: the whole text is split the long way.
+                out.clear();
+                store = split_ws(s);
+                for (const std::string& w : store) out.push_back(w);
+                return;
+            }
         if (j > i) out.push_back(s.substr(i, j - i));
         i = j;
     }
