@@ -415,18 +415,18 @@ using Views = Small<std::string_view, 4>;
 
 // The words joined by single spaces into `out`, whose storage is reused.
 void join_into(const Views& words, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0) out += ' ';
-        out += words[i];
+    std::size_t n = words.empty() ? 0 : words.size() - 1;
+    for (std::string_view w : words) n += w.size();
+    out.assign(n, ' ');
+    std::size_t at = 0;
+    for (std::string_view w : words) {
+        w.copy(out.data() + at, w.size());
+        at += w.size() + 1;
     }
 }
 
 std::string join_views(const Views& words) {
-    std::size_t n = words.empty() ? 0 : words.size() - 1;
-    for (std::string_view w : words) n += w.size();
     std::string out;
-    out.reserve(n);
     join_into(words, out);
     return out;
 }
