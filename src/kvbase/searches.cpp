@@ -317,7 +317,8 @@ struct ListIndex {
         index.mark(sw.NOUN_ING, IN_NOUN_ING);
         index.mark(sw.NOUN_ED, IN_NOUN_ED);
         index.mark(sw.ROOM_HEADS, IN_ROOM_HEADS);
-        if (const WordSet* v = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation")) index.mark(*v, IN_VEHICLES);
+        if (const WordSet* v = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation"))
+            index.mark(*v, IN_VEHICLES);
     }
 };
 
@@ -371,7 +372,7 @@ bool thing_plain(std::string_view w, std::uint64_t lists, const WordSet& said, b
 
 // ---- words as views ----
 
-// A short list, its first eight items kept in place: the phrases, places and scenes read here are of a few
+// A short list, its first few items kept in place: the phrases, places and scenes read here are of a few
 // words, so most lists of their words allocate nothing.
 template <class T, std::size_t INLINE = 8>
 class Small {
@@ -581,7 +582,8 @@ bool concrete_words(const Range& words, bool space) {
             const Plain p(w);
             return !p.generic(space) && (p.classed() || !(lists_of(w) & IN_QUALIFIERS));
         }
-        return !vw::generic_for(w, space) && (!vw::visual_class(w).empty() || !search_words().QUALIFIERS.contains(w));
+        return !vw::generic_for(w, space) &&
+               (!vw::visual_class(w).empty() || !search_words().QUALIFIERS.contains(w));
     });
 }
 
@@ -758,7 +760,8 @@ class Scene {
 };
 
 // anchored() for a place that is given and nothing apart, into `out`.
-void anchored_in(const Phrase& phrase, const Anchor& anchor, bool named, const Scene& scene, std::string& out) {
+void anchored_in(const Phrase& phrase, const Anchor& anchor, bool named, const Scene& scene,
+                 std::string& out) {
     const Views& W = phrase.words();
     const Views& A = anchor.words();
     const Views& S = scene.words();
