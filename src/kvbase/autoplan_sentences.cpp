@@ -224,20 +224,27 @@ inline bool hour_twin(std::string_view search, std::string_view v) {
     return new_word_after(search, v.substr(search.size() + at.size()));
 }
 
-// A hash of a whole text, eight bytes at a time.
+// A hash of a whole text, eight bytes at a time (the last eight read again when the length is no multiple
+// of eight).
 std::uint32_t hash_of(std::string_view s) {
     constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
+    auto load = [&](std::size_t at) {
         std::uint64_t v;
-        std::memcpy(&v, s.data() + i, 8);
-        h = (h ^ v) * mul;
-        h ^= h >> 32;
+        std::memcpy(&v, s.data() + at, 8);
+        return v;
+    };
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+    if (s.size() >= 8) {
+        for (std::size_t i = 0; i + 8 <= s.size(); i += 8) {
+            h = (h ^ load(i)) * mul;
+            h ^= h >> 32;
+        }
+        if (s.size() % 8 != 0) h = (h ^ load(s.size() - 8)) * mul;
+    } else {
+        std::uint64_t tail = 0;
+        for (std::size_t k = 0; k < s.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
+        h = (h ^ tail) * mul;
     }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i + k < s.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
-    h = (h ^ tail) * mul;
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ULL;
     return static_cast<std::uint32_t>(h ^ (h >> 33));
@@ -322,12 +329,18 @@ struct PassOrder {
     }
 };
 
-// Empties the lists of a map of lists before the map goes: the JSON library's own teardown moves every
-// element of a nested value through a stack first, a list's own clearing does not.
-void drop_lists(Json& map) {
-    if (!map.is_object()) return;
-    for (auto& entry : map.get_ref<Json::object_t&>())
-        if (entry.second.is_array()) entry.second.get_ref<Json::array_t&>().clear();
+// Puts `value` in place of `old`, the old value emptied leaf first: the JSON library's own teardown moves
+// every element of a nested value through a stack first, a list's own clearing does not.
+void replace(Json& old, Json value) {
+    if (old.is_object()) {
+        Json::object_t& map = old.get_ref<Json::object_t&>();
+        for (auto& entry : map)
+            if (entry.second.is_array()) entry.second.get_ref<Json::array_t&>().clear();
+        map.clear();
+    } else if (old.is_array()) {
+        old.get_ref<Json::array_t&>().clear();
+    }
+    old = std::move(value);
 }
 
 constexpr std::uint32_t NONE = UINT32_MAX;
@@ -574,13 +587,9 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     }
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
-        drop_lists(span["sentences"]);
-        span["sentences"] = std::move(remade[m].sentences);
-        span["queries"] = std::move(remade[m].queries);
-        if (remade[m].passages) {
-            drop_lists(span["passages"]);
-            span["passages"] = std::move(*remade[m].passages);
-        }
+        replace(span["sentences"], std::move(remade[m].sentences));
+        replace(span["queries"], std::move(remade[m].queries));
+        if (remade[m].passages) replace(span["passages"], std::move(*remade[m].passages));
     }
     return spans;
 }
