@@ -382,6 +382,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         std::string_view text;
         std::uint32_t naming = 0, naming_end = 0;  // its naming words in `naming`
         bool named = false;                        // the naming words are worked out
+        std::array<std::uint64_t, 4> starts{};     // the start bits of its naming words
         std::uint32_t office_free = NONE;          // the search without its office words, once known
     };
     std::vector<Search> table;
@@ -401,7 +402,13 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             add_naming(table[s].text, off, skip, naming, made);
             table[s].naming_end = static_cast<std::uint32_t>(naming.size());
             table[s].named = true;
+            for (std::uint32_t k = table[s].naming; k < table[s].naming_end; ++k)
+                table[s].starts[naming[k].bit >> 6] |= 1ULL << (naming[k].bit & 63u);
         }
+        // Most searches share no start with the sentence's words: told without a look at a word.
+        const auto& a = table[s].starts;
+        const auto& b = said.starts;
+        if (((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) == 0) return false;
         return names_said_in(naming.data() + table[s].naming, naming.data() + table[s].naming_end, said);
     };
     auto office_free = [&](std::uint32_t s) {
@@ -422,7 +429,12 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     std::vector<std::uint32_t> home(n, NONE);
     std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its text)
     std::vector<std::uint32_t> spare_head(n, NONE);      // by text place
-    std::vector<std::uint32_t> card_list;  // each card's searches in its order, as places in the table
+    // Each card's searches in its order; a search goes into the table when the pass first looks at it.
+    struct CardSearch {
+        std::string_view text;
+        std::uint32_t entry = NONE;
+    };
+    std::vector<CardSearch> card_list;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches(mapped.size());  // [begin, end) in card_list
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
@@ -450,14 +462,18 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         card_searches[m].first = static_cast<std::uint32_t>(card_list.size());
         if (const Json* q = kv::json::member(&span, "queries"); q != nullptr && q->is_array())
             for (const Json& item : *q)
-                card_list.push_back(add_search(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
-                                                                : std::string_view(made.emplace_back(text_of(item)))));
+                card_list.push_back({item.is_string() ? std::string_view(item.get_ref<const std::string&>())
+                                                      : std::string_view(made.emplace_back(text_of(item)))});
         card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
     }
     auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
+    auto entry_at = [&](std::uint32_t k) {
+        if (card_list[k].entry == NONE) card_list[k].entry = add_search(card_list[k].text);
+        return card_list[k].entry;
+    };
     auto twin_of = [&](std::uint32_t s, std::uint32_t card) {
         for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second; ++k)
-            if (hour_twin(table[s].text, table[card_list[k]].text)) return card_list[k];
+            if (hour_twin(table[s].text, card_list[k].text)) return entry_at(k);
         return s;
     };
     // The picture model's search by key number, read off the shots once.
@@ -503,10 +519,10 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             search = model;
         } else {
             for (std::uint32_t k = first; k < end && search == NONE; ++k)
-                if (!table[card_list[k]].text.empty() && names(card_list[k], said)) search = card_list[k];
+                if (!card_list[k].text.empty() && names(entry_at(k), said)) search = entry_at(k);
             if (search == NONE && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
             if (search == NONE) search = model;
-            if (search == NONE && first != end) search = card_list[first];
+            if (search == NONE && first != end) search = entry_at(first);
             if (!empty(search)) search = twin_of(search, card);
         }
         search = office_free(search);
@@ -561,7 +577,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
         }
         if (list.empty() && card_searches[m].first != card_searches[m].second)
-            groups = {card_list[card_searches[m].first]};
+            groups = {entry_at(card_searches[m].first)};
         Json queries = Json::array();
         queries.get_ref<Json::array_t&>().reserve(groups.size());
         for (const std::uint32_t q : groups) queries.push_back(std::string(table[q].text));
