@@ -2,6 +2,7 @@
 // rebuilt from the sentences it serves.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -224,29 +225,36 @@ inline bool hour_twin(std::string_view search, std::string_view v) {
     return new_word_after(search, v.substr(search.size() + at.size()));
 }
 
-// A hash of a whole text, eight bytes at a time (the last eight read again when the length is no multiple
-// of eight).
+// A hash of a whole text, sixteen bytes a round in two lanes (the last bytes read again, as a whole word,
+// when the length is no multiple of eight).
 std::uint32_t hash_of(std::string_view s) {
-    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL, mul2 = 0xc4ceb9fe1a85ec53ULL;
     auto load = [&](std::size_t at) {
         std::uint64_t v;
         std::memcpy(&v, s.data() + at, 8);
         return v;
     };
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
-    if (s.size() >= 8) {
-        for (std::size_t i = 0; i + 8 <= s.size(); i += 8) {
-            h = (h ^ load(i)) * mul;
-            h ^= h >> 32;
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ s.size(), b = 0x632be59bd9b4e019ULL;
+    const std::size_t n = s.size();
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            a = std::rotl((a ^ load(i)) * mul, 29);
+            b = std::rotl((b ^ load(i + 8)) * mul2, 31);
         }
-        if (s.size() % 8 != 0) h = (h ^ load(s.size() - 8)) * mul;
+        if (i + 8 <= n) {
+            a = std::rotl((a ^ load(i)) * mul, 29);
+            i += 8;
+        }
+        if (i < n) b = std::rotl((b ^ load(n - 8)) * mul2, 31);
     } else {
         std::uint64_t tail = 0;
-        for (std::size_t k = 0; k < s.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
-        h = (h ^ tail) * mul;
+        for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
+        b ^= tail;
     }
+    std::uint64_t h = (a ^ std::rotl(b, 17)) * mul;
     h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
+    h *= mul2;
     return static_cast<std::uint32_t>(h ^ (h >> 33));
 }
 
@@ -495,6 +503,10 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     static const std::vector<std::string_view> no_words;
     Said prev_said = said_of(no_words);  // the said words of the sentence before
     std::optional<long> prev_chunk;
+    struct Asked {
+        std::uint32_t at, search;
+        bool names;
+    } asked{NONE, NONE, false};  // the last sentence the picture model's search was held against
     for (std::uint32_t i = 0; i < n; ++i) {
         const PassSentence& s = order[i];
         const std::uint32_t id = pass.id[i];
@@ -515,7 +527,15 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         const auto [first, end] = card_searches[card];
         const std::uint32_t model = model_search(id);
         std::uint32_t search = NONE;
-        if (model != NONE && (names(model, said) || names(model, prev_said))) {
+        // The picture model's search against the sentence before: asked already when that sentence had the
+        // same search.
+        bool model_said = false;
+        if (model != NONE) {
+            const bool own = names(model, said);
+            model_said = own || (asked.at + 1 == i && asked.search == model ? asked.names : names(model, prev_said));
+            asked = {i, model, own};
+        }
+        if (model_said) {
             search = model;
         } else {
             for (std::uint32_t k = first; k < end && search == NONE; ++k)
