@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/json.h"
 #include "common/text.h"
@@ -496,9 +497,10 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
 
     std::vector<bool> chosen(n);  // by key number: the sentence was given a search
     struct Member {
-        std::uint32_t sentence, search;
+        std::uint32_t card, sentence, search;
     };
-    std::vector<std::vector<Member>> members(mapped.size());
+    std::vector<Member> given;  // every sentence given its search, in order
+    given.reserve(n);
     std::uint32_t prev_search = NONE;
     static const std::vector<std::string_view> no_words;
     Said prev_said = said_of(no_words);  // the said words of the sentence before
@@ -548,7 +550,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         search = office_free(search);
         if (!empty(search)) {
             chosen[id] = true;
-            members[card].push_back({i, search});
+            given.push_back({card, i, search});
             prev_search = search;
         }
         prev_said = said;
@@ -560,14 +562,26 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         Json sentences, queries;
         std::optional<Json> passages;
     };
+    // Each card's members in order: the given sentences placed card by card.
+    std::vector<std::uint32_t> card_begin(mapped.size() + 1, 0);
+    for (const Member& g : given) ++card_begin[g.card + 1];
+    for (std::size_t m = 0; m < mapped.size(); ++m) card_begin[m + 1] += card_begin[m];
+    std::vector<Member> members(given.size());
+    {
+        std::vector<std::uint32_t> fill(card_begin.begin(), card_begin.end() - 1);
+        for (const Member& g : given) members[fill[g.card]++] = g;
+    }
     std::vector<Remade> remade(mapped.size());
+    std::vector<std::uint32_t> groups, group_size, group_of;  // scratch, reused card after card
+    std::vector<long> at;
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         const Json& span = spans[mapped[m]];
-        const std::vector<Member>& list = members[m];
+        const std::span<const Member> list(members.data() + card_begin[m], card_begin[m + 1] - card_begin[m]);
         // The card's searches in the order first given, each with its sentences.
         // Searches are in the table once each, so a search's place in it tells it.
-        std::vector<std::uint32_t> groups, group_size;
-        std::vector<std::uint32_t> group_of(list.size());
+        groups.clear();
+        group_size.clear();
+        group_of.assign(list.size(), 0);
         for (std::size_t k = 0; k < list.size(); ++k) {
             const auto g = std::find(groups.begin(), groups.end(), list[k].search);
             group_of[k] = static_cast<std::uint32_t>(g - groups.begin());
@@ -597,7 +611,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
         }
         if (list.empty() && card_searches[m].first != card_searches[m].second)
-            groups = {entry_at(card_searches[m].first)};
+            groups.assign(1, entry_at(card_searches[m].first));
         Json queries = Json::array();
         queries.get_ref<Json::array_t&>().reserve(groups.size());
         for (const std::uint32_t q : groups) queries.push_back(std::string(table[q].text));
@@ -605,7 +619,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             Json pmap = Json::object();
             pmap.get_ref<Json::object_t&>().reserve(groups.size());
             for (std::uint32_t g = 0; g < groups.size(); ++g) {
-                std::vector<long> at;
+                at.clear();
                 for (std::size_t k = 0; k < list.size(); ++k)
                     if (group_of[k] == g && order[list[k].sentence].chunk) at.push_back(*order[list[k].sentence].chunk);
                 if (at.empty())
@@ -614,7 +628,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
                             if (c.is_number()) at.push_back(c.get<long>());
                 std::sort(at.begin(), at.end());
                 at.erase(std::unique(at.begin(), at.end()), at.end());
-                pmap[std::string(table[groups[g]].text)] = Json(std::move(at));
+                pmap[std::string(table[groups[g]].text)] = Json(at);
             }
             remade[m].passages = std::move(pmap);
         }
