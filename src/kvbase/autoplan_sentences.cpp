@@ -221,7 +221,8 @@ bool new_word_after(std::string_view search, std::string_view rest) {
 // first of which `search` does not have.
 inline bool hour_twin(std::string_view search, std::string_view v) {
     constexpr std::string_view at = " at ";
-    if (v.size() <= search.size() + at.size() || v[search.size()] != ' ' || v[0] != search[0]) return false;
+    if (v.size() <= search.size() + at.size() || v[search.size()] != ' ' || (!search.empty() && v[0] != search[0]))
+        return false;
     if (!v.starts_with(search) || v.substr(search.size(), at.size()) != at) return false;
     return new_word_after(search, v.substr(search.size() + at.size()));
 }
