@@ -379,12 +379,39 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         return it == starts.begin() ? starts.front().second : std::prev(it)->second;
     };
 
-    // The sentences by their text: the place of the first with that text, whose key number a card's listed
-    // text then reads.
+    // The place in order of a text a card lists, whose key number it then reads. A card lists its sentences
+    // in script order and the cards follow the script, so the text is looked for first just after the text
+    // found before it, then near the first sentence found of its card (near the text found before, for a
+    // card's first); only a text found in neither place needs the sentences by their text (made when first
+    // needed).
     auto text_at = [&](std::uint32_t p) { return order[p].text; };
-    FirstPlaces texts(n);
-    std::vector<std::uint32_t> text_place(n);
-    for (std::uint32_t i = 0; i < n; ++i) text_place[i] = texts.file(order[i].text, i, text_at);
+    std::optional<FirstPlaces> texts;
+    std::uint32_t next_listed = 0, card_first = NONE;
+    auto listed_place = [&](std::string_view t) -> std::optional<std::uint32_t> {
+        std::optional<std::uint32_t> p;
+        if (next_listed < n && order[next_listed].text == t) p = next_listed;
+        if (!p) {
+            const std::uint32_t from = card_first != NONE ? card_first : next_listed;
+            constexpr std::uint32_t before = 8, after = 40;
+            for (std::uint32_t k = from > before ? from - before : 0; k < n && k < from + after; ++k)
+                if (order[k].text == t) {
+                    p = k;
+                    break;
+                }
+        }
+        if (!p) {
+            if (!texts) {
+                texts.emplace(n);
+                for (std::uint32_t i = 0; i < n; ++i) texts->file(order[i].text, i, text_at);
+            }
+            p = texts->find(t, text_at);
+        }
+        if (p) {
+            next_listed = *p + 1;
+            card_first = std::min(card_first, *p);
+        }
+        return p;
+    };
 
     // The searches the pass may give, each text once and each worked out once: the cards' own, the picture
     // model's, and those without their office words.
@@ -437,8 +464,8 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     // Home cards (by position in `mapped`) by key number, and each card's own searches. A listed text that is
     // a sentence of the order as it stands is kept aside: the new sentence maps take it in place of a copy.
     std::vector<std::uint32_t> home(n, NONE);
-    std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its text)
-    std::vector<std::uint32_t> spare_head(n, NONE);      // by text place
+    std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its key)
+    std::vector<std::uint32_t> spare_head(n, NONE);      // by key number
     // Each card's searches in its order; a search goes into the table when the pass first looks at it.
     struct CardSearch {
         std::string_view text;
@@ -448,22 +475,23 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches(mapped.size());  // [begin, end) in card_list
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
+        card_first = NONE;
         for (auto& entry : span["sentences"].get_ref<Json::object_t&>()) {
             if (!entry.second.is_array()) continue;
             for (Json& item : entry.second.get_ref<Json::array_t&>()) {
                 std::optional<std::uint32_t> id;
                 if (item.is_string()) {
                     const std::string_view t = item.get_ref<const std::string&>();
-                    if (const auto p = texts.find(t, text_at)) {
+                    if (const auto p = listed_place(t)) {
                         id = pass.id[*p];
-                        spare.emplace_back(&item, spare_head[*p]);
-                        spare_head[*p] = static_cast<std::uint32_t>(spare.size() - 1);
+                        spare.emplace_back(&item, spare_head[*id]);
+                        spare_head[*id] = static_cast<std::uint32_t>(spare.size() - 1);
                     } else {
                         id = pass.keys.find(searches::sentence_key(t), pass.key_at());
                     }
                 } else {
                     const std::string t = text_of(item);
-                    const auto p = texts.find(t, text_at);
+                    const auto p = listed_place(t);
                     id = p ? std::optional(pass.id[*p]) : pass.keys.find(searches::sentence_key(t), pass.key_at());
                 }
                 if (id && home[*id] == NONE) home[*id] = m;
@@ -600,13 +628,17 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             texts_of_group.get_ref<Json::array_t&>().reserve(group_size[g]);
             for (std::size_t k = 0; k < list.size(); ++k) {
                 if (group_of[k] != g) continue;
-                const std::uint32_t p = text_place[list[k].sentence];
-                if (spare_head[p] != NONE) {
-                    auto& [item, next] = spare[spare_head[p]];
-                    texts_of_group.push_back(std::move(*item));
-                    spare_head[p] = next;
+                // A listed copy of the very text, when one is left (a key's sentences may differ in their
+                // marks), else a new one.
+                const std::string_view text = order[list[k].sentence].text;
+                std::uint32_t* link = &spare_head[pass.id[list[k].sentence]];
+                while (*link != NONE && spare[*link].first->get_ref<const std::string&>() != text)
+                    link = &spare[*link].second;
+                if (*link != NONE) {
+                    texts_of_group.push_back(std::move(*spare[*link].first));
+                    *link = spare[*link].second;
                 } else {
-                    texts_of_group.push_back(std::string(order[list[k].sentence].text));
+                    texts_of_group.push_back(std::string(text));
                 }
             }
             smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
