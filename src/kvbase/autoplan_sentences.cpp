@@ -418,7 +418,6 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     struct Search {
         std::string_view text;
         std::uint32_t naming = 0, naming_end = 0;  // its naming words in `naming`
-        bool named = false;                        // the naming words are worked out
         std::array<std::uint64_t, 4> starts{};     // the start bits of its naming words
         std::uint32_t office_free = NONE;          // the search without its office words, once known
     };
@@ -430,18 +429,16 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     auto add_search = [&](std::string_view text) {
         const auto at = static_cast<std::uint32_t>(table.size());
         const std::uint32_t found = table_index.file(text, at, [&](std::uint32_t p) { return table[p].text; });
-        if (found == at) table.push_back({text});
+        if (found != at) return found;
+        Search& added = table.emplace_back(Search{text});
+        added.naming = static_cast<std::uint32_t>(naming.size());
+        add_naming(text, off, skip, naming, made);
+        added.naming_end = static_cast<std::uint32_t>(naming.size());
+        for (std::uint32_t k = added.naming; k < added.naming_end; ++k)
+            added.starts[naming[k].bit >> 6] |= 1ULL << (naming[k].bit & 63u);
         return found;
     };
     auto names = [&](std::uint32_t s, const Said& said) {
-        if (!table[s].named) {
-            table[s].naming = static_cast<std::uint32_t>(naming.size());
-            add_naming(table[s].text, off, skip, naming, made);
-            table[s].naming_end = static_cast<std::uint32_t>(naming.size());
-            table[s].named = true;
-            for (std::uint32_t k = table[s].naming; k < table[s].naming_end; ++k)
-                table[s].starts[naming[k].bit >> 6] |= 1ULL << (naming[k].bit & 63u);
-        }
         // Most searches share no start with the sentence's words: told without a look at a word.
         const auto& a = table[s].starts;
         const auto& b = said.starts;
@@ -466,12 +463,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     std::vector<std::uint32_t> home(n, NONE);
     std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its key)
     std::vector<std::uint32_t> spare_head(n, NONE);      // by key number
-    // Each card's searches in its order; a search goes into the table when the pass first looks at it.
-    struct CardSearch {
-        std::string_view text;
-        std::uint32_t entry = NONE;
-    };
-    std::vector<CardSearch> card_list;
+    std::vector<std::uint32_t> card_list;  // each card's searches in its order, as places in the table
     std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches(mapped.size());  // [begin, end) in card_list
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
@@ -500,28 +492,32 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         card_searches[m].first = static_cast<std::uint32_t>(card_list.size());
         if (const Json* q = kv::json::member(&span, "queries"); q != nullptr && q->is_array())
             for (const Json& item : *q)
-                card_list.push_back({item.is_string() ? std::string_view(item.get_ref<const std::string&>())
-                                                      : std::string_view(made.emplace_back(text_of(item)))});
+                card_list.push_back(add_search(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
+                                                                : std::string_view(made.emplace_back(text_of(item)))));
         card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
     }
     auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
-    auto entry_at = [&](std::uint32_t k) {
-        if (card_list[k].entry == NONE) card_list[k].entry = add_search(card_list[k].text);
-        return card_list[k].entry;
-    };
     auto twin_of = [&](std::uint32_t s, std::uint32_t card) {
         for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second; ++k)
-            if (hour_twin(table[s].text, card_list[k].text)) return entry_at(k);
+            if (hour_twin(table[s].text, table[card_list[k]].text)) return card_list[k];
         return s;
     };
     // The picture model's search by key number, read off the shots once.
     std::vector<const std::string*> shot_of(n, nullptr);
     for (const auto& [key, search] : shots)
         if (const auto id = pass.keys.find(key, pass.key_at())) shot_of[*id] = &search;
+    // Neighbouring sentences often have the same search of the picture model: the last one is kept.
+    const std::string* last_shot = nullptr;
+    std::uint32_t last_model = NONE;
     auto model_search = [&](std::uint32_t id) {
-        if (shot_of[id] == nullptr) return NONE;
-        const std::string_view text = searches::strip_view(*shot_of[id]);
-        return text.empty() ? NONE : add_search(text);
+        const std::string* shot = shot_of[id];
+        if (shot == nullptr) return NONE;
+        if (last_shot == nullptr || *shot != *last_shot) {
+            const std::string_view text = searches::strip_view(*shot);
+            last_shot = shot;
+            last_model = text.empty() ? NONE : add_search(text);
+        }
+        return last_model;
     };
 
     std::vector<bool> chosen(n);  // by key number: the sentence was given a search
@@ -570,10 +566,10 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             search = model;
         } else {
             for (std::uint32_t k = first; k < end && search == NONE; ++k)
-                if (!card_list[k].text.empty() && names(entry_at(k), said)) search = entry_at(k);
+                if (!table[card_list[k]].text.empty() && names(card_list[k], said)) search = card_list[k];
             if (search == NONE && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
             if (search == NONE) search = model;
-            if (search == NONE && first != end) search = entry_at(first);
+            if (search == NONE && first != end) search = card_list[first];
             if (!empty(search)) search = twin_of(search, card);
         }
         search = office_free(search);
@@ -644,7 +640,7 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
         }
         if (list.empty() && card_searches[m].first != card_searches[m].second)
-            groups.assign(1, entry_at(card_searches[m].first));
+            groups.assign(1, card_list[card_searches[m].first]);
         Json queries = Json::array();
         queries.get_ref<Json::array_t&>().reserve(groups.size());
         for (const std::uint32_t q : groups) queries.push_back(std::string(table[q].text));
