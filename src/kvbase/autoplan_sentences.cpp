@@ -497,10 +497,17 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
     }
     auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
+    // The sentences of a card mostly come to the same search: the last twin asked is kept.
+    struct Twin {
+        std::uint32_t card, search, twin;
+    } last_twin{NONE, NONE, NONE};
     auto twin_of = [&](std::uint32_t s, std::uint32_t card) {
-        for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second; ++k)
-            if (hour_twin(table[s].text, table[card_list[k]].text)) return card_list[k];
-        return s;
+        if (last_twin.card == card && last_twin.search == s) return last_twin.twin;
+        std::uint32_t twin = s;
+        for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second && twin == s; ++k)
+            if (hour_twin(table[s].text, table[card_list[k]].text)) twin = card_list[k];
+        last_twin = {card, s, twin};
+        return twin;
     };
     // The picture model's search by key number, read off the shots once.
     std::vector<const std::string*> shot_of(n, nullptr);
