@@ -492,8 +492,9 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         card_searches[m].first = static_cast<std::uint32_t>(card_list.size());
         if (const Json* q = kv::json::member(&span, "queries"); q != nullptr && q->is_array())
             for (const Json& item : *q)
-                card_list.push_back(add_search(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
-                                                                : std::string_view(made.emplace_back(text_of(item)))));
+                card_list.push_back(add_search(item.is_string()
+                                                   ? std::string_view(item.get_ref<const std::string&>())
+                                                   : std::string_view(made.emplace_back(text_of(item)))));
         card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
     }
     auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
@@ -655,16 +656,18 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             Json pmap = Json::object();
             pmap.get_ref<Json::object_t&>().reserve(groups.size());
             for (std::uint32_t g = 0; g < groups.size(); ++g) {
+                const std::string_view q = table[groups[g]].text;
                 at.clear();
                 for (std::size_t k = 0; k < list.size(); ++k)
-                    if (group_of[k] == g && order[list[k].sentence].chunk) at.push_back(*order[list[k].sentence].chunk);
+                    if (const auto& chunk = order[list[k].sentence].chunk; group_of[k] == g && chunk)
+                        at.push_back(*chunk);
                 if (at.empty())
-                    if (const Json* old = kv::json::member(passages, table[groups[g]].text); old != nullptr && old->is_array())
+                    if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
                         for (const Json& c : *old)
                             if (c.is_number()) at.push_back(c.get<long>());
                 std::sort(at.begin(), at.end());
                 at.erase(std::unique(at.begin(), at.end()), at.end());
-                pmap[std::string(table[groups[g]].text)] = Json(at);
+                pmap[std::string(q)] = Json(at);
             }
             remade[m].passages = std::move(pmap);
         }
