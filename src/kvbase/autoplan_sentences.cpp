@@ -1,10 +1,14 @@
 // The pass that ends every plan: each sentence of the script tied to exactly one search, and each card
 // rebuilt from the sentences it serves.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/json.h"
 #include "common/text.h"
@@ -34,43 +38,86 @@ SaidWords said_words_of(std::string_view text) {
     return said;
 }
 
-// The words of a search that can name a thing said: [a-z] words of three letters or more, less the words of
-// _SAID_OFF and of the place.
-std::vector<std::string> naming_words(std::string_view search, const WordSet& off) {
-    const WordSet& said_off = planner_words().SAID_OFF;
-    std::vector<std::string> out;
-    each_run(scan_lowered(search), az, az, 3, [&](std::string_view w) {
-        if (!said_off.contains(w) && !off.contains(w)) out.emplace_back(w);
-    });
-    return out;
-}
-
-// The bit, among 64, of the first three letters of a word of three letters or more.
-std::uint64_t start_bit(std::string_view w) {
+// The bit, among 256, of the first three letters of a word of three letters or more.
+unsigned start_bit(std::string_view w) {
     const auto c = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(w[i])); };
-    return 1ULL << ((c(0) * 961u + c(1) * 31u + c(2)) & 63u);
+    return (c(0) * 961u + c(1) * 31u + c(2)) & 255u;
 }
 
-// The start bits of the said words: a naming word whose bit is not among them names none of them.
-std::uint64_t starts_of(const std::vector<std::string_view>& said) {
-    std::uint64_t bits = 0;
-    for (const std::string_view s : said) bits |= start_bit(s);
-    return bits;
+// A search word that can name a thing said, with its start bit.
+struct Naming {
+    std::string_view word;
+    unsigned bit;
+};
+
+// The said words of a sentence and their start bits: a naming word whose bit is not among them names none
+// of them (a naming word and a said word that match always share their first three letters).
+struct Said {
+    std::span<const std::string_view> words;
+    std::array<std::uint64_t, 4> starts{};
+    bool may_start(unsigned bit) const { return ((starts[bit >> 6] >> (bit & 63u)) & 1u) != 0; }
+};
+
+Said said_of(std::span<const std::string_view> words) {
+    Said said;
+    said.words = words;
+    for (const std::string_view w : words) {
+        const unsigned b = start_bit(w);
+        said.starts[b >> 6] |= 1ULL << (b & 63u);
+    }
+    return said;
 }
 
-// A naming word that shares its first five letters (or the whole of the shorter word) with a said word;
-// the two always share their first three letters (both have three or more), so `starts` (the said words'
-// start bits) rules out most naming words at once.
-bool names_said_in(const std::vector<std::string>& naming, const std::vector<std::string_view>& said,
-                   std::uint64_t starts) {
-    for (const std::string& w : naming) {
-        if ((starts & start_bit(w)) == 0) continue;
-        for (const std::string_view s : said) {
+// A sketch of the words a search word never names a thing said by (those of _SAID_OFF and of the place):
+// one bit of 256 each, by length and end letters, so that most search words are told apart without a lookup.
+class OffSketch {
+  public:
+    explicit OffSketch(const WordSet& off) {
+        for (const std::string& w : planner_words().SAID_OFF) add(w);
+        for (const std::string& w : off) add(w);
+    }
+    bool may_hold(std::string_view w) const { return ((bits_[bit(w) >> 6] >> (bit(w) & 63u)) & 1u) != 0; }
+
+  private:
+    static unsigned bit(std::string_view w) {
+        if (w.empty()) return 0;
+        return (static_cast<unsigned char>(w.front()) * 31u + static_cast<unsigned char>(w.back()) * 7u +
+                static_cast<unsigned>(w.size())) & 255u;
+    }
+    void add(std::string_view w) { bits_[bit(w) >> 6] |= 1ULL << (bit(w) & 63u); }
+    std::array<std::uint64_t, 4> bits_{};
+};
+
+// Appends the words of a search that can name a thing said: its [a-z] words of three letters or more, less
+// the words of _SAID_OFF and of the place (`skip` sketches both). They are views of the search itself, or of
+// its lower-cased copy kept in `made` when lower-casing changes it.
+void add_naming(std::string_view search, const WordSet& off, const OffSketch& skip, std::vector<Naming>& out,
+                std::deque<std::string>& made) {
+    std::string_view low = search;
+    for (const char c : search) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || u == 0xC4 || u == 0xE2) {
+            low = made.emplace_back(scan_lowered(search));
+            break;
+        }
+    }
+    const WordSet& said_off = planner_words().SAID_OFF;
+    each_run(low, az, az, 3, [&](std::string_view w) {
+        if (!skip.may_hold(w) || (!said_off.contains(w) && !off.contains(w))) out.push_back({w, start_bit(w)});
+    });
+}
+
+// A naming word that shares its first five letters (or the whole of the shorter word) with a said word.
+bool names_said_in(const Naming* begin, const Naming* end, const Said& said) {
+    for (const Naming* n = begin; n != end; ++n) {
+        if (!said.may_start(n->bit)) continue;
+        const std::string_view w = n->word;
+        for (const std::string_view s : said.words) {
             if (s[0] != w[0]) continue;
-            const bool search_short = w.size() <= s.size();
-            const std::string_view stem = search_short ? std::string_view(w) : std::string_view(s);
-            const std::string_view full = search_short ? std::string_view(s) : std::string_view(w);
-            if (full.starts_with(stem.substr(0, std::min<std::size_t>(5, stem.size())))) return true;
+            const std::size_t len = std::min({std::size_t{5}, w.size(), s.size()});
+            std::size_t k = 1;
+            while (k < len && s[k] == w[k]) ++k;
+            if (k == len) return true;
         }
     }
     return false;
@@ -79,10 +126,13 @@ bool names_said_in(const std::vector<std::string>& naming, const std::vector<std
 }  // namespace
 
 bool _names_said(std::string_view search, std::string_view sentence, std::string_view before, const WordSet& off) {
-    const std::vector<std::string> naming = naming_words(search, off);
+    std::vector<Naming> naming;
+    std::deque<std::string> made;
+    add_naming(search, off, OffSketch(off), naming, made);
     const SaidWords said = said_words_of(sentence), said_before = said_words_of(before);
-    return names_said_in(naming, said.words, starts_of(said.words)) ||
-           names_said_in(naming, said_before.words, starts_of(said_before.words));
+    const Naming* b = naming.data();
+    const Naming* e = b + naming.size();
+    return names_said_in(b, e, said_of(said.words)) || names_said_in(b, e, said_of(said_before.words));
 }
 
 namespace {
@@ -101,14 +151,6 @@ bool has_office_word(std::string_view q) {
     each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
              [&](std::string_view w) { any = any || (((office_bits >> bit(w)) & 1) != 0 && office.contains(w)); });
     return any;
-}
-
-// without_office_words as a view: the search itself when it keeps its words, else the shorter search kept
-// in `made`.
-std::string_view office_free(std::string_view q, std::deque<std::string>& made) {
-    if (!has_office_word(q)) return q;
-    std::string kept = without_office_words(q);
-    return kept == q ? q : std::string_view(made.emplace_back(std::move(kept)));
 }
 
 }  // namespace
@@ -142,42 +184,179 @@ long start_of(const Json& span) {
     return n == 0 ? 1 : n;
 }
 
-Words texts_of(const Json* list) {
-    Words out;
-    if (list != nullptr && list->is_array())
-        for (const Json& item : *list) out.push_back(text_of(item));
-    return out;
+// Python's white space among the ASCII characters.
+bool ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
 }
 
-// The twin of the search asked at the film's hour among the card's searches, or the search itself.
-std::string_view twin_of(std::string_view search, const Words& card) {
-    constexpr std::string_view at = " at ";
-    for (const std::string& q : card) {
-        const std::string_view v = q;
-        if (!v.starts_with(search) || v.substr(search.size(), at.size()) != at) continue;
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The first word of `rest` (words as Python's split cuts them) is one `search` does not have.
+bool new_word_after(std::string_view search, std::string_view rest) {
+    if (!is_ascii(search) || !is_ascii(rest)) {
         const Words own = split_ws(search);
-        const Words rest = split_ws(v.substr(search.size() + at.size()));
-        if (!rest.empty() && std::find(own.begin(), own.end(), rest.front()) == own.end()) return q;
+        const Words after = split_ws(rest);
+        return !after.empty() && !has(own, after.front());
     }
-    return search;
+    // Plain ASCII, as nearly every search is: the words read in place.
+    std::size_t b = 0;
+    while (b < rest.size() && ascii_space(rest[b])) ++b;
+    std::size_t e = b;
+    while (e < rest.size() && !ascii_space(rest[e])) ++e;
+    if (e == b) return false;
+    const std::string_view first = rest.substr(b, e - b);
+    for (std::size_t i = 0; i < search.size();) {
+        while (i < search.size() && ascii_space(search[i])) ++i;
+        std::size_t j = i;
+        while (j < search.size() && !ascii_space(search[j])) ++j;
+        if (j > i && search.substr(i, j - i) == first) return false;
+        i = j;
+    }
+    return true;
 }
 
-}  // namespace
+// The card search `v` is `search` asked at the film's hour: `search`, " at ", then at least one word, the
+// first of which `search` does not have.
+inline bool hour_twin(std::string_view search, std::string_view v) {
+    constexpr std::string_view at = " at ";
+    if (v.size() <= search.size() + at.size() || v[search.size()] != ' ' || (!search.empty() && v[0] != search[0]))
+        return false;
+    if (!v.starts_with(search) || v.substr(search.size(), at.size()) != at) return false;
+    return new_word_after(search, v.substr(search.size() + at.size()));
+}
 
-namespace {
+// A hash of a whole text, sixteen bytes a round in two lanes (the last bytes read again, as a whole word,
+// when the length is no multiple of eight).
+std::uint32_t hash_of(std::string_view s) {
+    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL, mul2 = 0xc4ceb9fe1a85ec53ULL;
+    auto load = [&](std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + at, 8);
+        return v;
+    };
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ s.size(), b = 0x632be59bd9b4e019ULL;
+    const std::size_t n = s.size();
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            a = std::rotl((a ^ load(i)) * mul, 29);
+            b = std::rotl((b ^ load(i + 8)) * mul2, 31);
+        }
+        if (i + 8 <= n) {
+            a = std::rotl((a ^ load(i)) * mul, 29);
+            i += 8;
+        }
+        if (i < n) b = std::rotl((b ^ load(n - 8)) * mul2, 31);
+    } else {
+        std::uint64_t tail = 0;
+        for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
+        b ^= tail;
+    }
+    std::uint64_t h = (a ^ std::rotl(b, 17)) * mul;
+    h ^= h >> 33;
+    h *= mul2;
+    return static_cast<std::uint32_t>(h ^ (h >> 33));
+}
+
+// Texts by the place of the first of them filed, by open addressing: the texts stay where they are and
+// `text_at(place)` reads one back, so a slot is two numbers.
+class FirstPlaces {
+  public:
+    explicit FirstPlaces(std::size_t n) {
+        std::size_t size = 16;
+        while (size < 2 * n) size <<= 1;
+        slots_.assign(size, Slot{});
+    }
+    // The place of the first filed text equal to `s`; `place`, filed now, when there is none.
+    template <class TextAt>
+    std::uint32_t file(std::string_view s, std::uint32_t place, const TextAt& text_at) {
+        const std::uint32_t h = hash_of(s);
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+            Slot& slot = slots_[i];
+            if (slot.place1 == 0) {
+                slot = {place + 1, h};
+                if (++filed_ * 2 > slots_.size()) grow();
+                return place;
+            }
+            if (slot.hash == h && text_at(slot.place1 - 1) == s) return slot.place1 - 1;
+        }
+    }
+    template <class TextAt>
+    std::optional<std::uint32_t> find(std::string_view s, const TextAt& text_at) const {
+        const std::uint32_t h = hash_of(s);
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.place1 == 0) return std::nullopt;
+            if (slot.hash == h && text_at(slot.place1 - 1) == s) return slot.place1 - 1;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t place1 = 0, hash = 0;  // 1 + the place (0: empty), the text's hash
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    // Twice the slots, each filed text moved by its kept hash.
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.place1 == 0) continue;
+            std::size_t i = slot.hash & mask();
+            while (slots_[i].place1 != 0) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t filed_ = 0;
+};
 
 // One sentence of the pass: its text, its key, the chunk its key belongs to, and its [a-z] words of three
 // letters or more (lower-cased).
 struct PassSentence {
-    const std::string* text;
-    const std::string* key;
+    std::string_view text, key;
     std::optional<long> chunk;
-    const std::vector<std::string_view>* words;
-    std::uint64_t starts;  // starts_of(*words)
+    std::span<const std::string_view> words;
 };
 
-Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::string>& shots,
-                      const std::vector<PassSentence>& order, const WordSet& off) {
+// The sentences in order, each with the place of the first sentence of its key (the key's number).
+struct PassOrder {
+    std::vector<PassSentence> sentences;
+    std::vector<std::uint32_t> id;
+    FirstPlaces keys;
+
+    struct KeyAt {
+        const std::vector<PassSentence>* sentences;
+        std::string_view operator()(std::uint32_t p) const { return (*sentences)[p].key; }
+    };
+    KeyAt key_at() const { return {&sentences}; }
+
+    explicit PassOrder(std::vector<PassSentence> all) : sentences(std::move(all)), keys(sentences.size()) {
+        id.resize(sentences.size());
+        for (std::uint32_t i = 0; i < sentences.size(); ++i) id[i] = keys.file(sentences[i].key, i, key_at());
+    }
+};
+
+// Puts `value` in place of `old`, the old value emptied leaf first: the JSON library's own teardown moves
+// every element of a nested value through a stack first, a list's own clearing does not.
+void replace(Json& old, Json value) {
+    if (old.is_object()) {
+        Json::object_t& map = old.get_ref<Json::object_t&>();
+        for (auto& entry : map)
+            if (entry.second.is_array()) entry.second.get_ref<Json::array_t&>().clear();
+        map.clear();
+    } else if (old.is_array()) {
+        old.get_ref<Json::array_t&>().clear();
+    }
+    old = std::move(value);
+}
+
+constexpr std::uint32_t NONE = UINT32_MAX;
+
+Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::string>& shots, const PassOrder& pass,
+                      const WordSet& off) {
     if (!spans.is_array()) return spans;
     std::vector<std::size_t> mapped;
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -185,164 +364,321 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         if (sm != nullptr && sm->is_object() && !sm->empty()) mapped.push_back(i);
     }
     if (mapped.empty()) return spans;
+    const std::vector<PassSentence>& order = pass.sentences;
+    const std::size_t n = order.size();
 
-    // Each sentence's key as a number: the place of the first sentence with that key. Sorted lists in place
-    // of hash maps, so the pass allocates per card, not per sentence.
-    using Keyed = std::pair<std::string_view, std::size_t>;
-    std::vector<Keyed> by_key;  // (key, place in order), sorted
-    by_key.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) by_key.emplace_back(*order[i].key, i);
-    std::sort(by_key.begin(), by_key.end());
-    auto key_id = [&](std::string_view key) -> std::optional<std::size_t> {
-        auto it = std::lower_bound(by_key.begin(), by_key.end(), Keyed(key, 0));
-        if (it == by_key.end() || it->first != key) return std::nullopt;
-        return it->second;
-    };
-    std::vector<std::size_t> id_of(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) id_of[i] = *key_id(*order[i].key);
-    // The key of a text a card lists: a sentence in order by its text, any other worked out.
-    std::vector<std::pair<std::string_view, std::string_view>> by_text;  // (text, key), sorted
-    by_text.reserve(order.size());
-    for (const PassSentence& s : order) by_text.emplace_back(*s.text, *s.key);
-    std::sort(by_text.begin(), by_text.end());
-    auto listed_id = [&](std::string_view text) -> std::optional<std::size_t> {
-        auto it = std::lower_bound(by_text.begin(), by_text.end(), std::pair<std::string_view, std::string_view>(text, {}));
-        if (it != by_text.end() && it->first == text) return key_id(it->second);
-        return key_id(searches::sentence_key(text));
-    };
-    // Home cards (by position in `mapped`) by key number, the cards' own searches and starts. Only the keys
-    // of the sentences in order are ever asked for.
-    std::vector<std::optional<std::size_t>> home(order.size());
-    std::vector<Words> queries;
-    std::vector<std::vector<std::vector<std::string>>> naming_of;  // each card search's naming words
-    std::vector<std::pair<long, std::size_t>> starts;
-    for (std::size_t m = 0; m < mapped.size(); ++m) {
-        const Json& span = spans[mapped[m]];
-        for (const auto& [search, list] : span["sentences"].items()) {
-            (void)search;
-            if (list.is_array())
-                for (const Json& item : list) {
-                    const auto id =
-                        listed_id(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
-                                                   : std::string_view(text_of(item)));
-                    if (id && !home[*id]) home[*id] = m;
-                }
-        }
-        queries.push_back(texts_of(kv::json::member(&span, "queries")));
-        std::vector<std::vector<std::string>> naming;
-        for (const std::string& q : queries.back()) naming.push_back(naming_words(q, off));
-        naming_of.push_back(std::move(naming));
-        starts.emplace_back(start_of(span), m);
-    }
+    // The cards' starts first: a start that is no number stops the pass before anything is changed.
+    std::vector<std::pair<long, std::uint32_t>> starts;  // (start, card), sorted
+    starts.reserve(mapped.size());
+    for (std::uint32_t m = 0; m < mapped.size(); ++m) starts.emplace_back(start_of(spans[mapped[m]]), m);
     std::sort(starts.begin(), starts.end());
     auto card_at = [&](long chunk) {
-        std::size_t card = starts.front().second;
-        for (const auto& [start, m] : starts)
-            if (start <= chunk) card = m;
-        return card;
+        // The last pair whose start is not after the chunk, else the first.
+        auto it = std::upper_bound(starts.begin(), starts.end(), chunk,
+                                   [](long c, const std::pair<long, std::uint32_t>& p) { return c < p.first; });
+        return it == starts.begin() ? starts.front().second : std::prev(it)->second;
     };
-    auto model_search = [&](const std::string& key) -> std::string_view {
-        auto it = shots.find(key);
-        return it == shots.end() ? std::string_view() : searches::strip_view(it->second);
-    };
-    std::unordered_map<std::string_view, std::vector<std::string>> model_naming;  // each model search's naming words
 
-    std::vector<bool> chosen(order.size());  // by key number: the sentence was given a search
-    std::deque<std::string> made;              // the searches with their office words taken out
-    struct Member {
-        const std::string* sentence;
-        std::string_view search;  // into the cards' searches, the model's searches or `made`
-        std::optional<long> chunk;
+    // The place in order of a text a card lists, whose key number it then reads. A card lists its sentences
+    // in script order and the cards follow the script, so the text is looked for first just after the text
+    // found before it, then near the first sentence found of its card (near the text found before, for a
+    // card's first); only a text found in neither place needs the sentences by their text (made when first
+    // needed).
+    auto text_at = [&](std::uint32_t p) { return order[p].text; };
+    std::optional<FirstPlaces> texts;
+    std::uint32_t next_listed = 0, card_first = NONE;
+    auto listed_place = [&](std::string_view t) -> std::optional<std::uint32_t> {
+        std::optional<std::uint32_t> p;
+        if (next_listed < n && order[next_listed].text == t) p = next_listed;
+        if (!p) {
+            const std::uint32_t from = card_first != NONE ? card_first : next_listed;
+            constexpr std::uint32_t before = 8, after = 40;
+            for (std::uint32_t k = from > before ? from - before : 0; k < n && k < from + after; ++k)
+                if (order[k].text == t) {
+                    p = k;
+                    break;
+                }
+        }
+        if (!p) {
+            if (!texts) {
+                texts.emplace(n);
+                for (std::uint32_t i = 0; i < n; ++i) texts->file(order[i].text, i, text_at);
+            }
+            p = texts->find(t, text_at);
+        }
+        if (p) {
+            next_listed = *p + 1;
+            card_first = std::min(card_first, *p);
+        }
+        return p;
     };
-    std::vector<std::vector<Member>> members(mapped.size());
-    std::string_view prev_search;
-    static const std::vector<std::string_view> none;
-    const std::vector<std::string_view>* prev_said = &none;  // the said words of the sentence before
-    std::uint64_t prev_starts = 0;
+
+    // The searches the pass may give, each text once and each worked out once: the cards' own, the picture
+    // model's, and those without their office words.
+    struct Search {
+        std::string_view text;
+        std::uint32_t naming = 0, naming_end = 0;  // its naming words in `naming`
+        std::array<std::uint64_t, 4> starts{};     // the start bits of its naming words
+        std::uint32_t office_free = NONE;          // the search without its office words, once known
+    };
+    std::vector<Search> table;
+    FirstPlaces table_index(64);
+    std::vector<Naming> naming;
+    const OffSketch skip(off);
+    std::deque<std::string> made;  // texts the pass makes: lower-cased searches, converted values, kept words
+    auto add_search = [&](std::string_view text) {
+        const auto at = static_cast<std::uint32_t>(table.size());
+        const std::uint32_t found = table_index.file(text, at, [&](std::uint32_t p) { return table[p].text; });
+        if (found != at) return found;
+        Search& added = table.emplace_back(Search{text});
+        added.naming = static_cast<std::uint32_t>(naming.size());
+        add_naming(text, off, skip, naming, made);
+        added.naming_end = static_cast<std::uint32_t>(naming.size());
+        for (std::uint32_t k = added.naming; k < added.naming_end; ++k)
+            added.starts[naming[k].bit >> 6] |= 1ULL << (naming[k].bit & 63u);
+        return found;
+    };
+    auto names = [&](std::uint32_t s, const Said& said) {
+        // Most searches share no start with the sentence's words: told without a look at a word.
+        const auto& a = table[s].starts;
+        const auto& b = said.starts;
+        if (((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) == 0) return false;
+        return names_said_in(naming.data() + table[s].naming, naming.data() + table[s].naming_end, said);
+    };
+    auto office_free = [&](std::uint32_t s) {
+        if (s == NONE) return NONE;
+        if (table[s].office_free == NONE) {
+            std::uint32_t kept = s;
+            if (has_office_word(table[s].text)) {
+                std::string w = without_office_words(table[s].text);
+                if (w != table[s].text) kept = add_search(made.emplace_back(std::move(w)));
+            }
+            table[s].office_free = kept;
+        }
+        return table[s].office_free;
+    };
+
+    // Home cards (by position in `mapped`) by key number, and each card's own searches. A listed text that is
+    // a sentence of the order as it stands is kept aside: the new sentence maps take it in place of a copy.
+    std::vector<std::uint32_t> home(n, NONE);
+    std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its key)
+    std::vector<std::uint32_t> spare_head(n, NONE);      // by key number
+    std::vector<std::uint32_t> card_list;  // each card's searches in its order, as places in the table
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches(mapped.size());  // [begin, end) in card_list
+    for (std::uint32_t m = 0; m < mapped.size(); ++m) {
+        Json& span = spans[mapped[m]];
+        card_first = NONE;
+        for (auto& entry : span["sentences"].get_ref<Json::object_t&>()) {
+            if (!entry.second.is_array()) continue;
+            for (Json& item : entry.second.get_ref<Json::array_t&>()) {
+                std::optional<std::uint32_t> id;
+                if (item.is_string()) {
+                    const std::string_view t = item.get_ref<const std::string&>();
+                    if (const auto p = listed_place(t)) {
+                        id = pass.id[*p];
+                        spare.emplace_back(&item, spare_head[*id]);
+                        spare_head[*id] = static_cast<std::uint32_t>(spare.size() - 1);
+                    } else {
+                        id = pass.keys.find(searches::sentence_key(t), pass.key_at());
+                    }
+                } else {
+                    const std::string t = text_of(item);
+                    const auto p = listed_place(t);
+                    id = p ? std::optional(pass.id[*p]) : pass.keys.find(searches::sentence_key(t), pass.key_at());
+                }
+                if (id && home[*id] == NONE) home[*id] = m;
+            }
+        }
+        card_searches[m].first = static_cast<std::uint32_t>(card_list.size());
+        if (const Json* q = kv::json::member(&span, "queries"); q != nullptr && q->is_array())
+            for (const Json& item : *q)
+                card_list.push_back(add_search(item.is_string()
+                                                   ? std::string_view(item.get_ref<const std::string&>())
+                                                   : std::string_view(made.emplace_back(text_of(item)))));
+        card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
+    }
+    auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
+    // The sentences of a card mostly come to the same search: the last twin asked is kept.
+    struct Twin {
+        std::uint32_t card, search, twin;
+    } last_twin{NONE, NONE, NONE};
+    auto twin_of = [&](std::uint32_t s, std::uint32_t card) {
+        if (last_twin.card == card && last_twin.search == s) return last_twin.twin;
+        std::uint32_t twin = s;
+        for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second && twin == s; ++k)
+            if (hour_twin(table[s].text, table[card_list[k]].text)) twin = card_list[k];
+        last_twin = {card, s, twin};
+        return twin;
+    };
+    // The picture model's search by key number, read off the shots once.
+    std::vector<const std::string*> shot_of(n, nullptr);
+    for (const auto& [key, search] : shots)
+        if (const auto id = pass.keys.find(key, pass.key_at())) shot_of[*id] = &search;
+    // Neighbouring sentences often have the same search of the picture model: the last one is kept.
+    const std::string* last_shot = nullptr;
+    std::uint32_t last_model = NONE;
+    auto model_search = [&](std::uint32_t id) {
+        const std::string* shot = shot_of[id];
+        if (shot == nullptr) return NONE;
+        if (last_shot == nullptr || *shot != *last_shot) {
+            const std::string_view text = searches::strip_view(*shot);
+            last_shot = shot;
+            last_model = text.empty() ? NONE : add_search(text);
+        }
+        return last_model;
+    };
+
+    std::vector<bool> chosen(n);  // by key number: the sentence was given a search
+    struct Member {
+        std::uint32_t card, sentence, search;
+    };
+    std::vector<Member> given;  // every sentence given its search, in order
+    given.reserve(n);
+    std::uint32_t prev_search = NONE;
+    static const std::vector<std::string_view> no_words;
+    Said prev_said = said_of(no_words);  // the said words of the sentence before
     std::optional<long> prev_chunk;
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    struct Asked {
+        std::uint32_t at, search;
+        bool names;
+    } asked{NONE, NONE, false};  // the last sentence the picture model's search was held against
+    for (std::uint32_t i = 0; i < n; ++i) {
         const PassSentence& s = order[i];
-        const std::string& key = *s.key;
+        const std::uint32_t id = pass.id[i];
         const std::optional<long> chunk = s.chunk;
-        std::optional<std::size_t> card = home[id_of[i]];
-        if (!card && chunk) card = card_at(*chunk);
-        if (!card) {
-            prev_said = s.words;
-            prev_starts = s.starts;
+        const Said said = said_of(s.words);
+        std::uint32_t card = home[id];
+        if (card == NONE && chunk) card = card_at(*chunk);
+        if (card == NONE) {
+            prev_said = said;
             continue;
         }
-        const Words& card_searches = queries[*card];
-        const std::string_view model = model_search(key);
-        std::string_view search;
-        const std::vector<std::string_view>& said = *s.words;
+        // A sentence said again after it got its search keeps that search: nothing to choose.
+        if (chosen[id]) {
+            prev_said = said;
+            prev_chunk = chunk;
+            continue;
+        }
+        const auto [first, end] = card_searches[card];
+        const std::uint32_t model = model_search(id);
+        std::uint32_t search = NONE;
+        // The picture model's search against the sentence before: asked already when that sentence had the
+        // same search.
         bool model_said = false;
-        if (!model.empty()) {
-            auto it = model_naming.find(model);
-            if (it == model_naming.end()) it = model_naming.emplace(model, naming_words(model, off)).first;
-            model_said = names_said_in(it->second, said, s.starts) ||
-                         names_said_in(it->second, *prev_said, prev_starts);
+        if (model != NONE) {
+            const bool own = names(model, said);
+            model_said = own || (asked.at + 1 == i && asked.search == model ? asked.names : names(model, prev_said));
+            asked = {i, model, own};
         }
         if (model_said) {
             search = model;
         } else {
-            for (std::size_t k = 0; k < card_searches.size(); ++k)
-                if (!card_searches[k].empty() && names_said_in(naming_of[*card][k], said, s.starts)) {
-                    search = card_searches[k];
-                    break;
-                }
-            if (search.empty() && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
-            if (search.empty()) search = model;
-            if (search.empty() && !card_searches.empty()) search = card_searches.front();
-            if (!search.empty()) search = twin_of(search, card_searches);
+            for (std::uint32_t k = first; k < end && search == NONE; ++k)
+                if (!table[card_list[k]].text.empty() && names(card_list[k], said)) search = card_list[k];
+            if (search == NONE && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
+            if (search == NONE) search = model;
+            if (search == NONE && first != end) search = card_list[first];
+            if (!empty(search)) search = twin_of(search, card);
         }
-        search = office_free(search, made);
-        if (!search.empty() && !chosen[id_of[i]]) {
-            chosen[id_of[i]] = true;
-            members[*card].push_back({s.text, search, chunk});
+        search = office_free(search);
+        if (!empty(search)) {
+            chosen[id] = true;
+            given.push_back({card, i, search});
             prev_search = search;
         }
-        prev_said = s.words;
-        prev_starts = s.starts;
+        prev_said = said;
         prev_chunk = chunk;
     }
 
-    for (std::size_t m = 0; m < mapped.size(); ++m) {
-        Json& span = spans[mapped[m]];
+    // The cards' new maps and searches, all made before any goes in: the searches are views of the old ones.
+    struct Remade {
+        Json sentences, queries;
+        std::optional<Json> passages;
+    };
+    // Each card's members in order: the given sentences placed card by card.
+    std::vector<std::uint32_t> card_begin(mapped.size() + 1, 0);
+    for (const Member& g : given) ++card_begin[g.card + 1];
+    for (std::size_t m = 0; m < mapped.size(); ++m) card_begin[m + 1] += card_begin[m];
+    std::vector<Member> members(given.size());
+    {
+        std::vector<std::uint32_t> fill(card_begin.begin(), card_begin.end() - 1);
+        for (const Member& g : given) members[fill[g.card]++] = g;
+    }
+    std::vector<Remade> remade(mapped.size());
+    std::vector<std::uint32_t> groups, group_size, group_of;  // scratch, reused card after card
+    std::vector<long> at;
+    for (std::uint32_t m = 0; m < mapped.size(); ++m) {
+        const Json& span = spans[mapped[m]];
+        const std::span<const Member> list(members.data() + card_begin[m], card_begin[m + 1] - card_begin[m]);
         // The card's searches in the order first given, each with its sentences.
-        std::vector<std::pair<std::string_view, Json>> groups;
-        for (const Member& member : members[m]) {
-            auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == member.search; });
-            if (g == groups.end()) g = groups.insert(groups.end(), {member.search, Json::array()});
-            g->second.push_back(*member.sentence);
+        // Searches are in the table once each, so a search's place in it tells it.
+        groups.clear();
+        group_size.clear();
+        group_of.assign(list.size(), 0);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const auto g = std::find(groups.begin(), groups.end(), list[k].search);
+            group_of[k] = static_cast<std::uint32_t>(g - groups.begin());
+            if (g == groups.end()) {
+                groups.push_back(list[k].search);
+                group_size.push_back(0);
+            }
+            ++group_size[group_of[k]];
         }
-        Words searches;
-        searches.reserve(groups.size());
+        // Lists and maps made at their full size: a growing map copies what it holds.
         Json smap = Json::object();
-        for (auto& [search, list] : groups) {
-            searches.emplace_back(search);
-            smap[std::string(search)] = std::move(list);
+        smap.get_ref<Json::object_t&>().reserve(groups.size());
+        for (std::uint32_t g = 0; g < groups.size(); ++g) {
+            Json texts_of_group = Json::array();
+            texts_of_group.get_ref<Json::array_t&>().reserve(group_size[g]);
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                if (group_of[k] != g) continue;
+                // A listed copy of the very text, when one is left (a key's sentences may differ in their
+                // marks), else a new one.
+                const std::string_view text = order[list[k].sentence].text;
+                std::uint32_t* link = &spare_head[pass.id[list[k].sentence]];
+                while (*link != NONE && spare[*link].first->get_ref<const std::string&>() != text)
+                    link = &spare[*link].second;
+                if (*link != NONE) {
+                    texts_of_group.push_back(std::move(*spare[*link].first));
+                    *link = spare[*link].second;
+                } else {
+                    texts_of_group.push_back(std::string(text));
+                }
+            }
+            smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
         }
-        if (members[m].empty() && !queries[m].empty()) searches = {queries[m].front()};
-        // The passages remade before the card's new fields go in (a new field may move the old ones).
-        std::optional<Json> remade;
+        if (list.empty() && card_searches[m].first != card_searches[m].second)
+            groups.assign(1, card_list[card_searches[m].first]);
+        Json queries = Json::array();
+        queries.get_ref<Json::array_t&>().reserve(groups.size());
+        for (const std::uint32_t q : groups) queries.push_back(std::string(table[q].text));
         if (const Json* passages = kv::json::member(&span, "passages"); passages != nullptr && passages->is_object()) {
-            remade = Json::object();
-            for (const std::string& q : searches) {
-                std::vector<long> at;
-                for (const Member& member : members[m])
-                    if (member.search == q && member.chunk) at.push_back(*member.chunk);
+            Json pmap = Json::object();
+            pmap.get_ref<Json::object_t&>().reserve(groups.size());
+            for (std::uint32_t g = 0; g < groups.size(); ++g) {
+                const std::string_view q = table[groups[g]].text;
+                at.clear();
+                for (std::size_t k = 0; k < list.size(); ++k)
+                    if (const auto& chunk = order[list[k].sentence].chunk; group_of[k] == g && chunk)
+                        at.push_back(*chunk);
                 if (at.empty())
                     if (const Json* old = kv::json::member(passages, q); old != nullptr && old->is_array())
                         for (const Json& c : *old)
                             if (c.is_number()) at.push_back(c.get<long>());
                 std::sort(at.begin(), at.end());
                 at.erase(std::unique(at.begin(), at.end()), at.end());
-                (*remade)[q] = Json(std::move(at));
+                pmap[std::string(q)] = Json(at);
             }
+            remade[m].passages = std::move(pmap);
         }
-        span["sentences"] = std::move(smap);
-        span["queries"] = std::move(searches);
-        if (remade) span["passages"] = std::move(*remade);
+        remade[m].sentences = std::move(smap);
+        remade[m].queries = std::move(queries);
+    }
+    for (std::uint32_t m = 0; m < mapped.size(); ++m) {
+        Json& span = spans[mapped[m]];
+        replace(span["sentences"], std::move(remade[m].sentences));
+        replace(span["queries"], std::move(remade[m].queries));
+        if (remade[m].passages) replace(span["passages"], std::move(*remade[m].passages));
     }
     return spans;
 }
@@ -364,32 +700,27 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
         auto it = chunks.find(keys.back());
         const std::optional<long> chunk =
             it == chunks.end() || it->second == 0 ? std::nullopt : std::optional<long>(it->second);
-        pass.push_back({&text, nullptr, chunk, &said.back().words, starts_of(said.back().words)});
+        pass.push_back({text, {}, chunk, said.back().words});
     }
-    for (std::size_t i = 0; i < pass.size(); ++i) pass[i].key = &keys[i];
-    return one_search_each(spans, shots, pass, off);
+    for (std::size_t i = 0; i < pass.size(); ++i) pass[i].key = keys[i];
+    return one_search_each(spans, shots, PassOrder(std::move(pass)), off);
 }
 
 Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, std::string>& shots,
                             const searches::ScriptSentences& sentences, const WordSet& off) {
-    // A sentence said again belongs to the chunk of its last saying: the sentences sorted by key, each run of
-    // one key takes the chunk of its last.
     const std::vector<searches::ScriptSentence>& all = sentences.all();
-    std::vector<std::size_t> by_key(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) by_key[i] = i;
-    std::stable_sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) { return all[a].key() < all[b].key(); });
-    std::vector<long> chunk_of(all.size());
-    for (std::size_t r = 0; r < by_key.size();) {
-        std::size_t end = r + 1;
-        while (end < by_key.size() && all[by_key[end]].key() == all[by_key[r]].key()) ++end;
-        for (std::size_t k = r; k < end; ++k) chunk_of[by_key[k]] = all[by_key[end - 1]].chunk();
-        r = end;
-    }
     std::vector<PassSentence> pass;
     pass.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        pass.push_back({&all[i].text(), &all[i].key(), chunk_of[i], &all[i].long_words(), starts_of(all[i].long_words())});
-    return one_search_each(spans, shots, pass, off);
+    for (const searches::ScriptSentence& s : all) {
+        const std::string_view text = s.text(), key = s.key();
+        pass.push_back({text, key, s.chunk(), s.long_words()});
+    }
+    PassOrder by_key(std::move(pass));
+    // A sentence said again belongs to the chunk of its last saying.
+    std::vector<long> last(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) last[by_key.id[i]] = all[i].chunk();
+    for (std::size_t i = 0; i < all.size(); ++i) by_key.sentences[i].chunk = last[by_key.id[i]];
+    return one_search_each(spans, shots, by_key, off);
 }
 
 }  // namespace kvbase::autoplan

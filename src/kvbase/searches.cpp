@@ -233,40 +233,228 @@ WordSet said_set(const std::vector<std::string>& bodies) {
     return said.set();
 }
 
-WordSet said_set(const ScriptSentences& sentences) {
-    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
-    // The words are distinct already, but one may have come in first as an earlier word's stem; its own
-    // stem then stays out. Sorted lists in place of a hash set: no allocation per word.
-    const std::vector<WordStems::Word>& distinct = sentences.words().words();
-    std::vector<std::pair<std::string_view, std::size_t>> stems;  // (stem, the place of its word)
-    stems.reserve(distinct.size());
-    for (std::size_t k = 0; k < distinct.size(); ++k) stems.emplace_back(distinct[k].stem, k);
-    std::sort(stems.begin(), stems.end());
-    std::vector<std::string_view> words;
-    words.reserve(distinct.size() * 2);
-    std::vector<bool> stem_in(distinct.size());
-    for (std::size_t k = 0; k < distinct.size(); ++k) {
-        const std::string_view w = distinct[k].word;
-        words.push_back(w);
-        bool said_before = false;
-        for (auto it = std::lower_bound(stems.begin(), stems.end(), std::pair<std::string_view, std::size_t>(w, 0));
-             it != stems.end() && it->first == w && it->second < k && !said_before; ++it)
-            said_before = stem_in[it->second];
-        stem_in[k] = !said_before;
-        if (!said_before) words.push_back(distinct[k].stem);
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    return WordSet(words);
-}
-
 bool is_act(std::string_view word) {
     const std::string w = lowered(word);
     if (letters(w) < 6 || !ends_with(w, "ing") || search_words().NOUN_ING.contains(w)) return false;
     return vw::visual_class(w).empty();
 }
 
+namespace {
+
+// ---- the word tests on plain words ----
+// Most words the tests below see are runs of the letters a to z: lower-cased and trimmed already, so the
+// vocabulary's lookups read them as they are, and one lookup of the word's tables answers several tests.
+
+// Every byte is a letter a to z (true for "").
+bool all_az(std::string_view w) {
+    for (const char c : w)
+        if (static_cast<unsigned char>(c - 'a') >= 26) return false;
+    return true;
+}
+
+bool is_plain(std::string_view w) {
+    return !w.empty() && all_az(w);
+}
+
+// The word ends with the letters: a check made on every word of a phrase, so it is kept inline.
+template <std::size_t N>
+bool ends_in(std::string_view w, const char (&tail)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (w.size() < n) return false;
+    for (std::size_t i = n; i-- > 0;)
+        if (w[w.size() - n + i] != tail[i]) return false;
+    return true;
+}
+
+// A letter a to z, for the word scans.
+constexpr auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+
+// The search lists, one bit each, in one index: a word's lists are found by one lookup.
+enum : std::uint64_t {
+    IN_STOP = 1,
+    IN_NOT_THINGS = 2,
+    IN_QUALIFIERS = 4,
+    IN_NOUN_ING = 8,
+    IN_NOUN_ED = 16,
+    IN_ROOM_HEADS = 32,
+    IN_VEHICLES = 64,  // the stock library's transportation words
+};
+
+struct ListIndex {
+    vw::WordIndex index;
+    ListIndex() {
+        const SearchWords& sw = search_words();
+        index.mark(sw.STOP, IN_STOP);
+        index.mark(sw.NOT_THINGS, IN_NOT_THINGS);
+        index.mark(sw.QUALIFIERS, IN_QUALIFIERS);
+        index.mark(sw.NOUN_ING, IN_NOUN_ING);
+        index.mark(sw.NOUN_ED, IN_NOUN_ED);
+        index.mark(sw.ROOM_HEADS, IN_ROOM_HEADS);
+        if (const WordSet* v = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation"))
+            index.mark(*v, IN_VEHICLES);
+    }
+};
+
+// The search lists that hold the word exactly as given.
+std::uint64_t lists_of(std::string_view w) {
+    static const ListIndex lists;
+    return lists.index.tables(w);
+}
+
+constexpr std::uint64_t CLASSED =
+    vw::in::CREATURES | vw::in::COMPOUND_CREATURES | vw::in::SETTING | vw::in::DETAIL;
+constexpr std::uint64_t NATURE = vw::in::CREATURES | vw::in::COMPOUND_CREATURES | vw::in::SETTING;
+constexpr std::uint64_t FAR = vw::in::COSMOS_FAR | vw::in::COSMOS_SKY | vw::in::GLOBAL_WORDS;
+
+// A plain word's stem and the vocabulary's tables that hold it or its stem.
+struct Plain {
+    std::string_view stem;
+    std::uint64_t tables = 0;       // of the word or its stem
+    std::uint64_t stem_tables = 0;  // of its stem: the word's class
+
+    Plain() = default;
+    explicit Plain(std::string_view w) : Plain(w, vw::vocabulary().stem_of(w)) {}
+    Plain(std::string_view w, std::string_view its_stem) : stem(its_stem) {
+        const vw::Vocabulary& v = vw::vocabulary();
+        const std::uint64_t own = v.index().tables(w);
+        stem_tables = stem == w ? own : v.index().tables(stem);
+        tables = own | stem_tables;
+    }
+    bool classed() const { return (stem_tables & CLASSED) != 0; }
+    bool cosmos_far(bool space) const { return !space && (tables & FAR) != 0; }
+    bool generic(bool space) const { return (tables & vw::in::GENERIC_WORDS) != 0 || cosmos_far(space); }
+};
+
+// is_thing of a plain word whose search lists and tables are known.
+bool thing_of(std::string_view w, std::uint64_t lists, const Plain& p, const WordSet& said, bool space) {
+    const std::size_t n = w.size();
+    if (n < 3 || (lists & (IN_STOP | IN_NOT_THINGS | IN_QUALIFIERS)) != 0) return false;
+    if (p.cosmos_far(space)) return false;
+    if (p.classed()) return true;
+    if (ends_in(w, "ly") && n > 4) return false;
+    if (ends_in(w, "ing") && !(lists & IN_NOUN_ING)) return false;
+    if (ends_in(w, "ed") && n > 4 && !(lists & IN_NOUN_ED)) return false;
+    return said.contains(w) || said.contains(p.stem);
+}
+
+// is_thing of a plain word whose search lists are known.
+bool thing_plain(std::string_view w, std::uint64_t lists, const WordSet& said, bool space) {
+    if (w.size() < 3 || (lists & (IN_STOP | IN_NOT_THINGS | IN_QUALIFIERS)) != 0) return false;
+    return thing_of(w, lists, Plain(w), said, space);
+}
+
+// ---- words as views ----
+
+// A short list, its first few items kept in place: the phrases, places and scenes read here are of a few
+// words, so most lists of their words allocate nothing.
+template <class T, std::size_t INLINE = 8>
+class Small {
+  public:
+    void push_back(const T& x) {
+        if (n_ < INLINE) {
+            inline_[n_++] = x;
+            return;
+        }
+        if (n_ == INLINE) spill_.assign(inline_.begin(), inline_.end());
+        spill_.push_back(x);
+        ++n_;
+    }
+    // The first `n` items of the other list after these.
+    void append(const Small& other, std::size_t n = std::string::npos) {
+        for (std::size_t i = 0; i < other.size() && i < n; ++i) push_back(other[i]);
+    }
+    const T* begin() const { return n_ > INLINE ? spill_.data() : inline_.data(); }
+    const T* end() const { return begin() + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const T& operator[](std::size_t i) const { return begin()[i]; }
+    const T& front() const { return *begin(); }
+    const T& back() const { return end()[-1]; }
+    bool has(const T& x) const {
+        for (const T& y : *this)
+            if (y == x) return true;
+        return false;
+    }
+    void clear() {
+        n_ = 0;
+        spill_.clear();
+    }
+
+  private:
+    std::array<T, INLINE> inline_{};
+    std::vector<T> spill_;
+    std::size_t n_ = 0;
+};
+using Views = Small<std::string_view, 4>;
+
+// The words joined by single spaces into `out`, whose storage is reused.
+void join_into(const Views& words, std::string& out) {
+    std::size_t n = words.empty() ? 0 : words.size() - 1;
+    for (std::string_view w : words) n += w.size();
+    out.assign(n, ' ');
+    std::size_t at = 0;
+    for (std::string_view w : words) {
+        w.copy(out.data() + at, w.size());
+        at += w.size() + 1;
+    }
+}
+
+std::string join_views(const Views& words) {
+    std::string out;
+    join_into(words, out);
+    return out;
+}
+
+// Python's split() of a text as views into `out`: into the text itself when it is ASCII, else into `store`,
+// which it fills.
+void split_views(std::string_view s, Views& out, Words& store) {
+    // Each byte's kind: 0 a byte of a word, 1 ASCII white space, 2 a byte outside ASCII.
+    static constexpr std::array<unsigned char, 256> KIND = [] {
+        std::array<unsigned char, 256> k{};
+        for (int c = 0; c < 256; ++c)
+            k[c] = c >= 0x80 ? 2 : c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
+        return k;
+    }();
+    auto kind = [&](std::size_t i) { return KIND[static_cast<unsigned char>(s[i])]; };
+    out.clear();
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && kind(i) == 1) ++i;
+        std::size_t j = i;
+        for (; j < s.size() && kind(j) != 1; ++j)
+            if (kind(j) == 2) {
+                // White space outside ASCII is told by decoding: the whole text is split the long way.
+                out.clear();
+                store = split_ws(s);
+                for (const std::string& w : store) out.push_back(w);
+                return;
+            }
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+// A text split as Python splits it, kept as views. The views may point into the object itself, so it never
+// moves.
+class Split {
+  public:
+    Split() = default;
+    explicit Split(std::string_view s) { read(s); }
+    Split(const Split&) = delete;
+    Split& operator=(const Split&) = delete;
+
+    void read(std::string_view s) { split_views(s, words_, store_); }
+    const Views& words() const { return words_; }
+
+  private:
+    Views words_;
+    Words store_;
+};
+
+}  // namespace
+
 bool is_thing(std::string_view word, const WordSet& said, bool space) {
+    if (is_plain(word)) return thing_plain(word, lists_of(word), said, space);
     const SearchWords& sw = search_words();
     const std::string w = lowered(word);
     const std::size_t n = letters(w);
@@ -281,10 +469,19 @@ bool is_thing(std::string_view word, const WordSet& said, bool space) {
 
 // ---- cleaning the reading's phrases ----
 
-Words clean(std::string_view phrase, const WordSet& said, bool space) {
+namespace {
+
+// The phrase lower-cased for the word scan, its lone letters s made spaces.
+void lower_for_cleaning(std::string_view phrase, std::string& low) {
     static const kv::re::Pattern lone_s{ART_S};
-    const SearchWords& sw = search_words();
-    std::string low = scan_lowered(phrase);
+    if (vw::detail::is_ascii(phrase)) {
+        // An ASCII text is lowered byte by byte, into the storage `low` already has.
+        low.assign(phrase);
+        for (char& c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+        low = scan_lowered(phrase);
+    }
     if (vw::detail::is_ascii(low)) {
         // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
         auto word_char = [&](std::size_t i) {
@@ -297,171 +494,372 @@ Words clean(std::string_view phrase, const WordSet& said, bool space) {
     } else if (low.find('s') != std::string::npos) {
         low = lone_s.sub(" ", low);
     }
-    Words kept;
-    each_run(low, az, az, 1, [&](std::string_view w) {
+}
+
+// A phrase cleaned: its words, views of its lower-cased text, with what the word tests read of each.
+struct Cleaned {
+    std::string low;
+    Views words;  // none when the phrase names no thing
+    std::array<std::uint64_t, MAX_WORDS> lists{};
+    std::array<Plain, MAX_WORDS> plain;
+
+    // concrete() of the words.
+    bool concrete(bool space) const {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (!plain[i].generic(space) && (plain[i].classed() || !(lists[i] & IN_QUALIFIERS))) return true;
+        return false;
+    }
+};
+
+void clean_into(std::string_view phrase, const WordSet& said, bool space, Cleaned& c) {
+    const vw::Vocabulary& v = vw::vocabulary();
+    lower_for_cleaning(phrase, c.low);
+    Views& kept = c.words;
+    kept.clear();
+    // Only the first MAX_WORDS distinct words kept count: the scan stops looking once it has them.
+    each_run(c.low, letter, letter, 1, [&](std::string_view w) {
+        if (kept.size() >= MAX_WORDS) return;
+        const std::uint64_t l = lists_of(w);
         const std::size_t n = w.size();
-        auto unclassed = [&] { return vw::visual_class(w).empty(); };
+        auto unclassed = [&] { return v.class_of(w).empty(); };
         bool keep = true;
-        if (sw.QUALIFIERS.contains(w))
+        if (l & IN_QUALIFIERS)
             keep = true;
-        else if (sw.STOP.contains(w) || sw.NOT_THINGS.contains(w) || n < 3)
+        else if ((l & (IN_STOP | IN_NOT_THINGS)) != 0 || n < 3)
             keep = false;
-        else if (ends_with(w, "ly") && n > 4 && unclassed())
+        else if (ends_in(w, "ly") && n > 4 && unclassed())
             keep = false;
-        else if ((ends_with(w, "ical") || ends_with(w, "ological") || ends_with(w, "ous")) && n > 5 && unclassed())
+        else if ((ends_in(w, "ical") || ends_in(w, "ological") || ends_in(w, "ous")) && n > 5 && unclassed())
             keep = false;
-        else if (ends_with(w, "ing") && !sw.NOUN_ING.contains(w) && unclassed())
+        else if (ends_in(w, "ing") && !(l & IN_NOUN_ING) && unclassed())
             keep = false;
-        else if (ends_with(w, "ed") && n > 4 && !sw.NOUN_ED.contains(w) && unclassed())
+        else if (ends_in(w, "ed") && n > 4 && !(l & IN_NOUN_ED) && unclassed())
             keep = false;
-        if (keep && !has(kept, w)) kept.emplace_back(w);
+        if (keep && !kept.has(w)) {
+            c.lists[kept.size()] = l;
+            kept.push_back(w);
+        }
     });
-    if (kept.size() > MAX_WORDS) kept.resize(MAX_WORDS);
-    if (std::none_of(kept.begin(), kept.end(), [&](const std::string& w) { return is_thing(w, said, space); }))
-        kept.clear();
-    return kept;
+    bool thing = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        c.plain[i] = Plain(kept[i]);
+        thing = thing || thing_of(kept[i], c.lists[i], c.plain[i], said, space);
+    }
+    if (!thing) kept.clear();
+}
+
+template <class Range>
+bool concrete_words(const Range& words, bool space) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+        if (is_plain(w)) {
+            const Plain p(w);
+            return !p.generic(space) && (p.classed() || !(lists_of(w) & IN_QUALIFIERS));
+        }
+        return !vw::generic_for(w, space) &&
+               (!vw::visual_class(w).empty() || !search_words().QUALIFIERS.contains(w));
+    });
+}
+
+}  // namespace
+
+Words clean(std::string_view phrase, const WordSet& said, bool space) {
+    Cleaned c;
+    clean_into(phrase, said, space, c);
+    return Words(c.words.begin(), c.words.end());
 }
 
 bool concrete(const Words& words, bool space) {
-    const WordSet& q = search_words().QUALIFIERS;
-    return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-        return !vw::generic_for(w, space) && (!vw::visual_class(w).empty() || !q.contains(w));
-    });
+    return concrete_words(words, space);
 }
 
 PhraseMap clean_phrases(const PhraseMap& phrases, const WordSet& said, bool space) {
     PhraseMap out;
+    Cleaned c;
+    std::string search;
+    std::vector<std::pair<std::string, bool>> kept;  // (search, concrete)
     for (const auto& [chunk, list] : phrases) {
-        Words kept;
+        kept.clear();
         for (const std::string& p : list) {
-            std::string search = join(clean(p, said, space));
-            if (!search.empty() && !has(kept, search)) kept.push_back(std::move(search));
+            clean_into(p, said, space, c);
+            if (c.words.empty()) continue;
+            join_into(c.words, search);
+            if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == search; }))
+                kept.emplace_back(search, c.concrete(space));
         }
-        std::stable_partition(kept.begin(), kept.end(),
-                              [&](const std::string& s) { return concrete(split_ws(s), space); });
-        out.set(chunk, std::move(kept));
+        // Concrete ones first, each group in its order.
+        Words sorted;
+        sorted.reserve(kept.size());
+        for (auto& [search, is_concrete] : kept)
+            if (is_concrete) sorted.push_back(std::move(search));
+        for (auto& [search, is_concrete] : kept)
+            if (!is_concrete) sorted.push_back(std::move(search));
+        out.set(chunk, std::move(sorted));
     }
     return out;
 }
 
 // ---- a search anchored in its place ----
 
-bool _of_anchor(std::string_view w, const Words& aw) {
-    if (aw.empty()) return false;
-    if (has(aw, w)) return true;
-    // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
-    const bool plain = std::all_of(w.begin(), w.end(), az);
-    if (plain ? has(aw, vw::vocabulary().stem_of(w)) : has(aw, vw::stem(w))) return true;
-    auto bare = [](std::string_view s) {
-        while (!s.empty() && s.back() == 's') s.remove_suffix(1);
-        return s;
-    };
-    const std::string_view b = bare(w);
-    return std::any_of(aw.begin(), aw.end(), [&](const std::string& a) { return bare(a) == b; });
-}
-
 namespace {
 
-bool is_vehicle(std::string_view w) {
-    static const WordSet* vehicles = vw::vocabulary().PIXABAY_CATEGORY_WORDS.find("transportation");
-    return vehicles != nullptr && (vehicles->contains(w) || vehicles->contains(vw::stem(w)));
+std::string_view bare(std::string_view s) {
+    while (!s.empty() && s.back() == 's') s.remove_suffix(1);
+    return s;
 }
 
-Words first(const Words& words, std::size_t n) {
-    return Words(words.begin(), words.begin() + static_cast<long>(std::min(n, words.size())));
+template <class Range>
+bool of_anchor_words(std::string_view w, const Range& aw) {
+    // The word itself among them needs no test of its own: its bare form is then theirs too.
+    const std::string_view b = bare(w);
+    for (const auto& a : aw)
+        if (bare(a) == b) return true;
+    if (aw.empty()) return false;
+    auto holds = [&](std::string_view x) { return std::find(aw.begin(), aw.end(), x) != aw.end(); };
+    // A word of [a-z] only is as the stem reads it: its stem is looked up without a copy.
+    return all_az(w) ? holds(vw::vocabulary().stem_of(w)) : holds(vw::stem(w));
 }
 
-Words joined(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+// The place split once, with its words' trailing s letters removed: what _of_anchor compares a word with.
+class Anchor {
+  public:
+    explicit Anchor(std::string_view anchor) : split_(anchor) {
+        for (std::string_view a : split_.words()) bare_.push_back(bare(a));
+    }
+    const Views& words() const { return split_.words(); }
+    // _of_anchor of a plain word whose stem is known.
+    bool holds(std::string_view w, std::string_view stem) const {
+        // The word itself among them needs no test of its own: its bare form is then theirs too.
+        return bare_.has(bare(w)) || (!words().empty() && words().has(stem));
+    }
+    // _of_anchor of any word.
+    bool holds(std::string_view w) const {
+        if (words().empty()) return false;
+        if (all_az(w)) return holds(w, vw::vocabulary().stem_of(w));
+        return bare_.has(bare(w)) || words().has(vw::stem(w));
+    }
+
+  private:
+    Split split_;
+    Views bare_;
+};
+
+// A search's words, each with its stem (for a plain word) and whether it is one of the place's, read once
+// for the place-alone test and the anchoring.
+class Phrase {
+  public:
+    struct Word {
+        std::string_view stem;  // for a plain word
+        bool plain = false, anchor = false;
+    };
+    Phrase() = default;
+    Phrase(const Phrase&) = delete;
+    Phrase& operator=(const Phrase&) = delete;
+
+    void read(std::string_view phrase, const Anchor& A) {
+        split_views(phrase, words_, store_);
+        read_facts(A);
+        alone_ = place_alone(A);
+    }
+    // The words as given, which must outlive the object.
+    void assign(const Words& words, const Anchor& A) {
+        words_.clear();
+        for (const std::string& w : words) words_.push_back(w);
+        read_facts(A);
+    }
+    const Views& words() const { return words_; }
+    const Word& operator[](std::size_t i) const { return facts_[i]; }
+    // Nothing but the place (as read): its words are the place's, or qualifiers.
+    bool alone() const { return alone_; }
+
+  private:
+    bool place_alone(const Anchor& A) const {
+        if (A.words().empty() || words().empty()) return false;
+        for (std::size_t i = 0; i < words().size(); ++i)
+            if (!facts_[i].anchor && !(lists_of(words()[i]) & IN_QUALIFIERS)) return false;
+        return true;
+    }
+    void read_facts(const Anchor& A) {
+        facts_.clear();
+        const vw::Vocabulary& v = vw::vocabulary();
+        for (std::string_view w : words_) {
+            Word f;
+            f.plain = is_plain(w);
+            if (f.plain) f.stem = v.stem_of(w);
+            f.anchor = f.plain ? A.holds(w, f.stem) : A.holds(w);
+            facts_.push_back(f);
+        }
+    }
+    Views words_;
+    Words store_;
+    Small<Word, 4> facts_;
+    bool alone_ = false;
+};
+
+// One passage's scene as the anchoring reads it: its words that are not the place's, and what is asked of
+// them alone, read once for all the passage's searches.
+class Scene {
+  public:
+    void read(std::string_view scene, const Anchor& A) {
+        split_.read(scene);
+        words_.clear();
+        unclassed_ = true;
+        vehicle_ = false;
+        const vw::Vocabulary& v = vw::vocabulary();
+        for (std::string_view s : split_.words()) {
+            if (is_plain(s)) {
+                const std::string_view stem = v.stem_of(s);
+                if (A.holds(s, stem)) continue;
+                words_.push_back(s);
+                unclassed_ = unclassed_ && !(v.index().tables(stem) & CLASSED);
+                vehicle_ = vehicle_ || ((lists_of(s) | lists_of(stem)) & IN_VEHICLES) != 0;
+            } else {
+                if (A.holds(s)) continue;
+                words_.push_back(s);
+                unclassed_ = unclassed_ && vw::visual_class(s).empty();
+                vehicle_ = vehicle_ || ((lists_of(s) | lists_of(vw::stem(s))) & IN_VEHICLES) != 0;
+            }
+        }
+        room_ = !words_.empty() && (lists_of(words_.back()) & IN_ROOM_HEADS) != 0;
+    }
+    const Views& words() const { return words_; }
+    bool unclassed() const { return unclassed_; }  // no word of it the vocabulary classes
+    bool vehicle() const { return vehicle_; }      // a word of it names a vehicle
+    bool room() const { return room_; }            // its last word heads a room
+
+  private:
+    Split split_;
+    Views words_;
+    bool unclassed_ = true, vehicle_ = false, room_ = false;
+};
+
+// anchored() for a place that is given and nothing apart, into `out`.
+void anchored_in(const Phrase& phrase, const Anchor& anchor, bool named, const Scene& scene,
+                 std::string& out) {
+    const Views& W = phrase.words();
+    const Views& A = anchor.words();
+    const Views& S = scene.words();
+    bool any_anchor = false;
+    for (std::size_t i = 0; i < W.size(); ++i) any_anchor = any_anchor || phrase[i].anchor;
+    bool with_scene = !S.empty();
+    if (with_scene && scene.unclassed()) {
+        bool nature = false;
+        for (std::size_t i = 0; i < W.size() && !nature; ++i) {
+            if (!phrase[i].plain) {
+                const std::string_view c = vw::visual_class(W[i]);
+                nature = (c == "setting" || c == "creature") && !vw::generic_for(W[i], false);
+            } else {
+                const Plain p(W[i], phrase[i].stem);
+                nature = (p.stem_tables & NATURE) != 0 && !p.generic(false);
+            }
+        }
+        if (nature) with_scene = false;
+    }
+    if (with_scene) {
+        bool names_scene = false;
+        for (std::size_t i = 0; i < W.size() && !names_scene; ++i)
+            names_scene = S.has(W[i]) || (phrase[i].plain ? S.has(phrase[i].stem) : S.has(vw::stem(W[i])));
+        if (names_scene) {
+            if (W.size() < MAX_WORDS && !scene.vehicle() && !A.empty() && !any_anchor) {
+                Views Q = W;
+                Q.push_back(A.back());
+                return join_into(Q, out);
+            }
+            return join_into(W, out);
+        }
+        Views R;
+        for (std::size_t i = 0; i < W.size(); ++i)
+            if (!phrase[i].anchor) R.push_back(W[i]);
+        if (R.empty()) return join_into(W, out);
+        Views Q;
+        Q.append(R, 2);
+        Q.append(S, 2);
+        if (Q.size() > MAX_WORDS) {
+            Q.clear();
+            Q.append(R, 2);
+            Q.push_back(S.back());
+        }
+        if (scene.room()) {
+            Q.clear();
+            Q.push_back(R.front());
+            Q.push_back(S.back());
+            if (!A.empty()) Q.push_back(A.back());
+        }
+        if (named && Q.size() <= 2) Q.append(A);
+        return join_into(Q, out);
+    }
+    const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
+    Views Q;
+    if (any_anchor) {
+        const bool whole = std::all_of(A.begin(), A.end(), [&](std::string_view a) { return W.has(a); });
+        if (A.size() > 1 && !whole) {
+            for (std::size_t i = 0; i < W.size() && Q.size() < keep; ++i)
+                if (!phrase[i].anchor) Q.push_back(W[i]);
+            Q.append(A);
+            return join_into(Q, out);
+        }
+        return join_into(W, out);
+    }
+    if (W.size() >= MAX_WORDS && !named) return join_into(W, out);
+    Q.append(W, W.size() >= MAX_WORDS || A.size() >= 3 ? keep : std::string::npos);
+    Q.append(A);
+    return join_into(Q, out);
 }
 
 }  // namespace
 
+bool _of_anchor(std::string_view w, const Words& aw) {
+    return of_anchor_words(w, aw);
+}
+
 std::string anchored(const Words& words, std::string_view anchor, bool named, std::string_view apart,
                      std::string_view scene) {
-    const Words& W = words;
-    if (!apart.empty() || anchor.empty()) return join(W);
-    const Words A = split_ws(anchor);
-    Words S;
-    for (std::string& s : split_ws(scene))
-        if (!_of_anchor(s, A)) S.push_back(std::move(s));
-    auto is_anchor = [&](const std::string& w) { return _of_anchor(w, A); };
-    if (!S.empty()) {
-        const bool nature = std::any_of(W.begin(), W.end(), [](const std::string& w) {
-            const std::string_view c = vw::visual_class(w);
-            return (c == "setting" || c == "creature") && !vw::generic_for(w, false);
-        });
-        const bool unclassed_scene =
-            std::all_of(S.begin(), S.end(), [](const std::string& s) { return vw::visual_class(s).empty(); });
-        if (nature && unclassed_scene) S.clear();
-    }
-    if (!S.empty()) {
-        const bool names_scene = std::any_of(W.begin(), W.end(), [&](const std::string& w) {
-            return has(S, w) || has(S, vw::stem(w));
-        });
-        if (names_scene) {
-            const bool vehicle = std::any_of(S.begin(), S.end(), [](const std::string& s) { return is_vehicle(s); });
-            if (W.size() < MAX_WORDS && !vehicle && !A.empty() && std::none_of(W.begin(), W.end(), is_anchor))
-                return join(joined(W, {A.back()}));
-            return join(W);
-        }
-        Words R;
-        for (const std::string& w : W)
-            if (!is_anchor(w)) R.push_back(w);
-        if (R.empty()) return join(W);
-        Words Q = joined(first(R, 2), first(S, 2));
-        if (Q.size() > MAX_WORDS) Q = joined(first(R, 2), {S.back()});
-        if (search_words().ROOM_HEADS.contains(S.back())) {
-            Q = {R.front(), S.back()};
-            if (!A.empty()) Q.push_back(A.back());
-        }
-        if (named && Q.size() <= 2) Q = joined(Q, A);
-        return join(Q);
-    }
-    const std::size_t keep = A.size() < 3 ? MAX_WORDS - 1 : 1;
-    if (std::any_of(W.begin(), W.end(), is_anchor)) {
-        const bool whole = std::all_of(A.begin(), A.end(), [&](const std::string& a) { return has(W, a); });
-        if (A.size() > 1 && !whole) {
-            Words own;
-            for (const std::string& w : W)
-                if (!is_anchor(w)) own.push_back(w);
-            return join(joined(first(own, keep), A));
-        }
-        return join(W);
-    }
-    if (W.size() >= MAX_WORDS) return named ? join(joined(first(W, keep), A)) : join(W);
-    return A.size() >= 3 ? join(joined(first(W, keep), A)) : join(joined(W, A));
+    if (!apart.empty() || anchor.empty()) return join(words);
+    const Anchor A(anchor);
+    Phrase W;
+    W.assign(words, A);
+    Scene S;
+    S.read(scene, A);
+    std::string out;
+    anchored_in(W, A, named, S, out);
+    return out;
 }
 
 std::string scene_of(std::string_view scene, std::string_view anchor, const WordSet& said, bool space) {
-    const SearchWords& sw = search_words();
-    Words kept;
-    each_run(scan_lowered(scene), az, az, 1, [&](std::string_view w) {
-        if (kept.size() < 3 && !sw.STOP.contains(w)) kept.emplace_back(w);
+    const std::string low = scan_lowered(scene);
+    Views kept;
+    std::array<std::uint64_t, 3> lists{};
+    each_run(low, letter, letter, 1, [&](std::string_view w) {
+        if (kept.size() >= 3) return;
+        const std::uint64_t l = lists_of(w);
+        if (l & IN_STOP) return;
+        lists[kept.size()] = l;
+        kept.push_back(w);
     });
     if (kept.empty()) return {};
-    const Words A = split_ws(anchor);
-    if (std::all_of(kept.begin(), kept.end(), [&](const std::string& w) { return _of_anchor(w, A); })) return {};
-    const std::string& head = kept.back();
-    if (vw::cosmos_far(head, space) || vw::generic_for(head, space) || sw.NOT_THINGS.contains(head) ||
-        sw.QUALIFIERS.contains(head))
+    const Anchor A(anchor);
+    if (std::all_of(kept.begin(), kept.end(), [&](std::string_view w) { return A.holds(w); })) return {};
+    // The head is a run of [a-z]: the far-cosmos and generic tests read its tables.
+    if (Plain(kept.back()).generic(space) || (lists[kept.size() - 1] & (IN_NOT_THINGS | IN_QUALIFIERS)) != 0)
         return {};
-    if (std::none_of(kept.begin(), kept.end(), [&](const std::string& w) { return is_thing(w, said, space); }))
-        return {};
-    return join(kept);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (thing_plain(kept[i], lists[i], said, space)) return join_views(kept);
+    return {};
 }
 
 bool place_alone(std::string_view phrase, std::string_view anchor) {
-    return place_alone(phrase, split_ws(anchor));
+    const Anchor A(anchor);
+    Phrase P;
+    P.read(phrase, A);
+    return P.alone();
 }
 
 bool place_alone(std::string_view phrase, const Words& A) {
     if (A.empty()) return false;
-    const Words P = split_ws(phrase);
-    if (P.empty()) return false;
-    const WordSet& q = search_words().QUALIFIERS;
-    return std::all_of(P.begin(), P.end(), [&](const std::string& p) { return _of_anchor(p, A) || q.contains(p); });
+    const Split P(phrase);
+    if (P.words().empty()) return false;
+    return std::all_of(P.words().begin(), P.words().end(), [&](std::string_view p) {
+        return of_anchor_words(p, A) || (lists_of(p) & IN_QUALIFIERS) != 0;
+    });
 }
 
 // ---- card searches ----
@@ -472,33 +870,73 @@ std::pair<Words, PassageMap> searches_for(const std::vector<long>& chunks, const
     PassageMap passages;
     for (const std::string& q : o.lead)
         if (!q.empty() && !has(out, q)) out.push_back(q);
-    // Each passage's phrases, its place-alone phrases last.
-    const Words place = split_ws(anchor);
-    std::vector<Words> lists;
-    for (long c : chunks) {
+    const Anchor place(anchor);
+    // Without a place, or apart from it, a search is its phrase's own words.
+    const bool own_words = !o.apart.empty() || anchor.empty();
+    // Each passage's phrases read once, its place-alone phrases last; and its scene, read once.
+    struct Passage {
+        const Words* list = nullptr;
+        std::size_t begin = 0, end = 0;  // its phrases in `order`
+        Scene scene;
+    };
+    std::vector<Passage> at(chunks.size());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const long c = chunks[k];
         const Words* list = phrases.find(c);
         if ((list == nullptr || list->empty()) && o.creatures != nullptr) {
             const Words* named_creatures = o.creatures->find(c);
             if (named_creatures != nullptr && !named_creatures->empty()) list = named_creatures;
         }
-        Words sorted = list == nullptr ? Words{} : *list;
-        std::stable_partition(sorted.begin(), sorted.end(),
-                              [&](const std::string& p) { return !place_alone(p, place); });
-        lists.push_back(std::move(sorted));
+        at[k].list = list;
+        if (list != nullptr) total += list->size();
     }
+    // A card's phrases are usually few: they are read into place, and only many go on the heap.
+    std::array<Phrase, 16> few;
+    std::vector<Phrase> many(total > few.size() ? total : 0);
+    Phrase* const read = total > few.size() ? many.data() : few.data();
+    std::vector<std::size_t> order;  // places in `read`, passage by passage
+    order.reserve(total);
+    for (std::size_t k = 0, next = 0; k < chunks.size(); ++k) {
+        Passage& passage = at[k];
+        passage.begin = order.size();
+        if (passage.list != nullptr) {
+            const std::size_t first = next;
+            for (const std::string& p : *passage.list) {
+                read[next].read(p, place);
+                if (!read[next].alone()) order.push_back(next);
+                ++next;
+            }
+            for (std::size_t i = first; i < next; ++i)
+                if (read[i].alone()) order.push_back(i);
+        }
+        passage.end = order.size();
+        if (!own_words) {
+            const std::string* scene = o.scenes != nullptr ? o.scenes->find(chunks[k]) : nullptr;
+            passage.scene.read(scene != nullptr ? std::string_view(*scene) : std::string_view(), place);
+        }
+    }
+    out.reserve(out.size() + std::min(o.limit, total));
+    std::string q;
     for (std::size_t depth = 0; out.size() < o.limit; ++depth) {
         bool found = false;
         for (std::size_t k = 0; k < chunks.size(); ++k) {
-            if (lists[k].size() <= depth) continue;
+            const Passage& passage = at[k];
+            if (passage.end - passage.begin <= depth) continue;
             found = true;
             const long c = chunks[k];
-            const std::string* scene = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
-            const std::string q = anchored(split_ws(lists[k][depth]), anchor, o.named, o.apart,
-                                           scene != nullptr ? std::string_view(*scene) : std::string_view());
-            if (!q.empty() && !has(out, q) && out.size() < o.limit) {
-                out.push_back(q);
-                passages[q] = {c};
-            } else if (!q.empty() && has(out, q)) {
+            const Phrase& phrase = read[order[passage.begin + depth]];
+            if (own_words)
+                join_into(phrase.words(), q);
+            else
+                anchored_in(phrase, place, o.named, passage.scene, q);
+            if (q.empty()) continue;
+            if (!has(out, q)) {
+                if (out.size() < o.limit) {
+                    passages[q] = {c};
+                    out.push_back(q);
+                }
+            } else {
                 std::vector<long>& served = passages[q];
                 if (std::find(served.begin(), served.end(), c) == served.end()) served.push_back(c);
             }

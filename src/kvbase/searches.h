@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,49 +172,79 @@ std::string _head(std::string_view anchor);
 Words _head_words(const Words& words, std::string_view anchor);
 
 // ---- the script's sentences, read once ----
+// A sketch of a few words: one bit of 256 for each (by a hash of the word), so that most words outside them
+// are told at once.
+class WordSketch {
+  public:
+    void add(std::string_view w) { add_bit(bit(w)); }
+    void add_bit(unsigned b) { bits_[b >> 6] |= 1ULL << (b & 63); }
+    bool may_hold(std::string_view w) const { return has_bit(bit(w)); }
+    bool has_bit(unsigned b) const { return (bits_[b >> 6] & (1ULL << (b & 63))) != 0; }
+    // The two sketches share a bit: a word of one may be a word of the other.
+    bool meets(const WordSketch& o) const {
+        return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
+                (bits_[3] & o.bits_[3])) != 0;
+    }
+    // The word's bit.
+    static unsigned bit(std::string_view w) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (const char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (h ^ (h >> 16)) & 255u;
+    }
+
+  private:
+    std::uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
 // Each distinct word of a script with its stem, in the order the words are first said: what the sentence
 // passes need of a word is worked out once for the whole script.
 class WordStems {
   public:
     struct Word {
         std::string_view word, stem;
-        unsigned kin = 0;  // the SAID_KIN families (one bit each) that hold the word or its stem
+        unsigned kin = 0;                     // the SAID_KIN families (one bit each) that hold the word or its stem
+        unsigned word_bit = 0, stem_bit = 0;  // their WordSketch bits
     };
-    // The word's entry; the word is kept as a view, so it must outlive the table.
-    Word of(std::string_view word);
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // The word's entry (valid until the next call); the word is kept as a view, so it must outlive the table.
+    const Word& of(std::string_view word) { return of(word, head_of(word)); }
+    // The same with the word's head (head_of) already at hand. A word seen before is found here, in line.
+    const Word& of(std::string_view word, std::uint64_t head) {
+        if (!slots_.empty()) {
+            const std::uint64_t hash = visual_words::word_hash(word, head);
+            const std::size_t i = slot_of(word, head, hash);
+            if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
+        }
+        return add(word, head);
+    }
+    // The word's place in words(), or npos.
+    std::size_t find(std::string_view word) const;
     const std::vector<Word>& words() const { return words_; }
+    // The word's first eight bytes, zero-padded, as one number (read in memory order).
+    static std::uint64_t head_of(std::string_view word);
 
   private:
-    std::size_t slot_of(std::string_view word) const;
+    static constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
+    std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        const std::uint64_t tag = hash & ~PLACE_MASK;
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            if ((slots_[i] & ~PLACE_MASK) != tag) continue;
+            const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
+            const std::string_view w = words_[k].word;
+            if (heads_[k] == head && w.size() == word.size() &&
+                (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
+                break;
+        }
+        return i;
+    }
+    // Puts in a word not seen before.
+    const Word& add(std::string_view word, std::uint64_t head);
     std::vector<Word> words_;
-    std::vector<std::uint32_t> slots_;  // open addressing by hash: 1 + the word's place in words_, 0 for none
-};
-
-// A sketch of a few words: one bit of 256 for each (by a hash of the word), so that most words outside them
-// are told at once.
-class WordSketch {
-  public:
-    void add(std::string_view w) {
-        const unsigned b = bit(w);
-        bits_[b >> 6] |= 1ULL << (b & 63);
-    }
-    bool may_hold(std::string_view w) const {
-        const unsigned b = bit(w);
-        return (bits_[b >> 6] & (1ULL << (b & 63))) != 0;
-    }
-    // The two sketches share a bit: a word of one may be a word of the other.
-    bool meets(const WordSketch& o) const {
-        return ((bits_[0] & o.bits_[0]) | (bits_[1] & o.bits_[1]) | (bits_[2] & o.bits_[2]) |
-                (bits_[3] & o.bits_[3])) != 0;
-    }
-
-  private:
-    static unsigned bit(std::string_view w) {
-        std::uint32_t h = 2166136261u;  // FNV-1a
-        for (const char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return (h ^ (h >> 16)) & 255u;
-    }
-    std::uint64_t bits_[4] = {0, 0, 0, 0};
+    std::vector<std::uint64_t> heads_;  // head_of each word
+    // Open addressing: the word's hash with 1 + its place in words_ in the low bits, 0 for none.
+    std::vector<std::uint64_t> slots_;
 };
 
 // One sentence of the script with what the sentence passes read in it.
@@ -220,6 +252,18 @@ class ScriptSentence {
   public:
     // `stems` (null: none) remembers the stems of the script's words.
     ScriptSentence(std::string text, long chunk, WordStems* stems = nullptr);
+    using Run = std::pair<std::string_view, std::string_view>;  // a word and its stem
+    // A script's lists of words, which its sentences' lists are pieces of; only a ScriptSentences makes one.
+    class Shared {
+        friend class ScriptSentences;
+        friend class ScriptSentence;
+        Shared(std::vector<Run>& r, std::vector<std::string_view>& l) : runs(r), longs(l) {}
+        std::vector<Run>& runs;
+        std::vector<std::string_view>& longs;
+    };
+    // A sentence of a script with its text already lower-cased (scan_lower) in `low`, which must outlive the
+    // sentence, and its words read onto the script's lists.
+    ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared);
     // A moved sentence's views follow its lower-cased text (a short text lives inside the object).
     ScriptSentence(ScriptSentence&& other) noexcept;
     ScriptSentence(const ScriptSentence&) = delete;
@@ -230,22 +274,40 @@ class ScriptSentence {
     const std::string& key() const { return key_; }    // its sentence_key
     long chunk() const { return chunk_; }               // the chunk (1-based) that says it
     // Its [a-z] words (lower-cased) in order, each with its stem.
-    const std::vector<std::pair<std::string_view, std::string_view>>& runs() const { return runs_; }
+    std::span<const Run> runs() const { return runs_; }
     // Its [a-z] words of three letters or more (lower-cased), in order.
-    const std::vector<std::string_view>& long_words() const { return long_words_; }
+    std::span<const std::string_view> long_words() const { return long_words_; }
     // The word is one of its [a-z] words or the stem of one.
-    bool says(std::string_view word) const;
+    bool says(std::string_view word) const { return says(word, WordSketch::bit(word)); }
+    // The same with the word's WordSketch bit at hand.
+    bool says(std::string_view word, unsigned bit) const {
+        // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
+        // them sorted.
+        if (!sketch_.has_bit(bit)) return false;
+        for (const auto& [w, stem] : runs_)
+            if (w == word || stem == word) return true;
+        return false;
+    }
     // The sketch of its words and their stems.
     const WordSketch& sketch() const { return sketch_; }
     // One of its words (or their stems) is in a SAID_KIN family of `families` (one bit each).
     bool says_kin(unsigned families) const { return (kin_ & families) != 0; }
 
   private:
+    friend class ScriptSentences;
+    // Reads the words onto the ends of `runs` and `longs` and counts them; they are the sentence's own lists,
+    // or the script's, which the script points the sentence at once it has read every sentence.
+    void read(std::string_view low, WordStems* stems, std::vector<Run>& runs, std::vector<std::string_view>& longs);
+    void read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
+                   std::vector<std::string_view>& longs);
     std::string text_, key_;
     long chunk_;
-    std::string low_;  // the text lower-cased: the views below look into it (or into the vocabulary's words)
-    std::vector<std::pair<std::string_view, std::string_view>> runs_;  // its words in order, each with its stem
-    std::vector<std::string_view> long_words_;
+    std::string low_;  // the text lower-cased when no outside copy is given: the views may look into it
+    std::vector<Run> own_runs_;  // the lists of a sentence read alone
+    std::vector<std::string_view> own_longs_;
+    std::span<const Run> runs_;  // its words in order, each with its stem
+    std::span<const std::string_view> long_words_;
+    std::size_t run_count_ = 0, long_count_ = 0;
     WordSketch sketch_;
     unsigned kin_ = 0;
 };
@@ -257,6 +319,10 @@ class ScriptSentences {
     explicit ScriptSentences(const std::vector<std::string>& bodies);
     // Only the listed chunks read (the others have no sentences).
     ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks);
+    ScriptSentences(ScriptSentences&&) = default;
+    ScriptSentences& operator=(ScriptSentences&&) = default;
+    ScriptSentences(const ScriptSentences&) = delete;  // the sentences look into its lower-cased bodies
+    ScriptSentences& operator=(const ScriptSentences&) = delete;
 
     const std::vector<ScriptSentence>& all() const { return sentences_; }
     // Each distinct word of the sentences with its stem, in the order first said.
@@ -265,6 +331,11 @@ class ScriptSentences {
     std::span<const ScriptSentence> of_chunk(long chunk) const;
 
   private:
+    // The lower-cased bodies the sentences' words look into; a deque, so that they never move.
+    std::deque<std::string> lows_;
+    // Every sentence's words, one after another: the sentences' lists are pieces of these.
+    std::vector<ScriptSentence::Run> runs_;
+    std::vector<std::string_view> longs_;
     std::vector<ScriptSentence> sentences_;
     std::vector<std::pair<std::size_t, std::size_t>> chunks_;  // chunk - 1 -> [begin, end) in sentences_
     WordStems stems_;

@@ -1,5 +1,9 @@
 // The words a sentence says, a sentence's search in three words, and a card's sentence searches.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -41,39 +45,86 @@ const KinIndex& kin_index() {
     return index;
 }
 
-// A word a sentence may say, with its forms and the SAID_KIN families that hold one of them; a word of the
-// place counts as said by every sentence.
+// Calls add(head, tail) with each of a word's forms as a piece of the word and an ending: the word, its stem,
+// its regular plurals and singulars (a form may come twice).
+template <class Add>
+void each_word_form(std::string_view word, std::string_view stem, Add add) {
+    add(word, "");
+    add(stem, "");
+    add(word, "s");
+    add(word, "es");
+    if (ends_with(word, "ies")) add(word.substr(0, word.size() - 3), "y");
+    if (ends_with(word, "es")) add(word.substr(0, word.size() - 2), "");
+    if (ends_with(word, "s")) add(word.substr(0, word.size() - 1), "");
+    if (ends_with(word, "y")) add(word.substr(0, word.size() - 1), "ies");
+}
+
+// A word's forms, each with its WordSketch bit, the sketch of them all, and the SAID_KIN families that hold
+// one of them. The forms lie end to end in one text.
+struct KnownForms {
+    static constexpr std::size_t MOST = 8;
+    std::string text;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, MOST> at{};  // each form's place and length in text
+    std::array<unsigned, MOST> bits{};
+    std::size_t count = 0;
+    WordSketch sketch;
+    unsigned kin = 0;
+
+    explicit KnownForms(std::string_view word) {
+        const std::string stem = vw::stem(word);
+        each_word_form(word, stem, [&](std::string_view head, std::string_view tail) {
+            at[count] = {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(head.size() + tail.size())};
+            text.append(head).append(tail);
+            ++count;
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view f = form(k);
+            bits[k] = WordSketch::bit(f);
+            sketch.add_bit(bits[k]);
+            kin |= kin_index().of(f);
+        }
+    }
+    std::string_view form(std::size_t k) const { return std::string_view(text).substr(at[k].first, at[k].second); }
+};
+
+// A word a sentence may say, with its forms; a word of the place counts as said by every sentence.
 struct Wanted {
     std::string_view word;               // the caller's word, which outlives the Wanted
-    const Forms* forms = nullptr;        // held by the FormsMemo the Wanted came from
-    const WordSketch* sketch = nullptr;  // of the forms
-    unsigned kin = 0;
+    const KnownForms* known = nullptr;   // held by the FormsMemo the Wanted came from
     bool of_place = false;
 };
 
 // A word's forms and SAID_KIN families, worked out once per word for one card's sentence searches.
 class FormsMemo {
   public:
-    Wanted of(const std::string& w) {
-        auto it = known_.find(w);
-        if (it == known_.end()) {
-            Known x{_word_forms(w), {}, 0};
-            for (const std::string& f : x.forms) {
-                x.sketch.add(f);
-                x.kin |= kin_index().of(f);
+    Wanted of(std::string_view w) {
+        if (slots_.empty()) slots_.assign(64, 0);
+        const std::uint64_t h = vw::word_hash(w);
+        std::size_t i = slot_of(w, h);
+        if (slots_[i] == 0) {
+            known_.emplace_back(w);
+            hashes_.push_back(h);
+            slots_[i] = static_cast<std::uint32_t>(known_.size());
+            if (known_.size() * 2 > slots_.size()) {  // kept at most half full
+                slots_.assign(slots_.size() * 2, 0);
+                for (std::size_t k = 0; k < known_.size(); ++k)
+                    slots_[slot_of(known_[k].form(0), hashes_[k])] = static_cast<std::uint32_t>(k + 1);
+                i = slot_of(w, h);
             }
-            it = known_.emplace(w, std::move(x)).first;
         }
-        return Wanted{w, &it->second.forms, &it->second.sketch, it->second.kin, false};
+        return Wanted{w, &known_[slots_[i] - 1], false};
     }
 
   private:
-    struct Known {
-        Forms forms;
-        WordSketch sketch;
-        unsigned kin;
-    };
-    std::unordered_map<std::string, Known> known_;  // nodes stay put, so the forms' address holds
+    std::size_t slot_of(std::string_view w, std::uint64_t h) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(h) & mask;
+        while (slots_[i] != 0 && (hashes_[slots_[i] - 1] != h || known_[slots_[i] - 1].form(0) != w)) i = (i + 1) & mask;
+        return i;
+    }
+    std::deque<KnownForms> known_;  // never moves: the Wanted point into it; the first form of each is its word
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the place in known_, 0 for none
 };
 
 std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
@@ -87,9 +138,12 @@ std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo&
 }
 
 bool said_one(const Wanted& w, const ScriptSentence& said) {
-    if (w.of_place || (w.kin != 0 && said.says_kin(w.kin))) return true;
-    if (!said.sketch().meets(*w.sketch)) return false;  // no form can be among its words
-    return std::any_of(w.forms->begin(), w.forms->end(), [&](const std::string& f) { return said.says(f); });
+    const KnownForms& k = *w.known;
+    if (w.of_place || (k.kin != 0 && said.says_kin(k.kin))) return true;
+    if (!said.sketch().meets(k.sketch)) return false;  // no form can be among its words
+    for (std::size_t i = 0; i < k.count; ++i)
+        if (said.says(k.form(i), k.bits[i])) return true;
+    return false;
 }
 
 Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
@@ -132,75 +186,191 @@ namespace {
 WordStems::Word word_of(std::string_view w) {
     const KinIndex& kin = kin_index();
     const std::string_view stem = vw::vocabulary().stem_of(w);
-    return {w, stem, kin.of(w) | kin.of(stem)};
+    return {w, stem, kin.of(w) | kin.of(stem), WordSketch::bit(w), WordSketch::bit(stem)};
 }
+
+using vw::word_hash;
 
 }  // namespace
 
-std::size_t WordStems::slot_of(std::string_view word) const {
-    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
-    while (slots_[i] != 0 && words_[slots_[i] - 1].word != word) i = (i + 1) & mask;
-    return i;
+std::uint64_t WordStems::head_of(std::string_view word) {
+    return vw::word_head(word);
 }
 
-WordStems::Word WordStems::of(std::string_view word) {
+const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head) {
     if (slots_.empty()) slots_.assign(1024, 0);
-    std::size_t i = slot_of(word);
-    if (slots_[i] != 0) return words_[slots_[i] - 1];
+    const std::uint64_t hash = word_hash(word, head);
+    const std::size_t i = slot_of(word, head, hash);
     words_.push_back(word_of(word));
-    slots_[i] = static_cast<std::uint32_t>(words_.size());
+    heads_.push_back(head);
+    slots_[i] = (hash & ~PLACE_MASK) | words_.size();
     if (words_.size() * 2 > slots_.size()) {  // kept at most half full
         slots_.assign(slots_.size() * 2, 0);
-        for (std::size_t k = 0; k < words_.size(); ++k)
-            slots_[slot_of(words_[k].word)] = static_cast<std::uint32_t>(k + 1);
+        for (std::size_t k = 0; k < words_.size(); ++k) {
+            const std::uint64_t h = word_hash(words_[k].word, heads_[k]);
+            slots_[slot_of(words_[k].word, heads_[k], h)] = (h & ~PLACE_MASK) | (k + 1);
+        }
     }
     return words_.back();
 }
 
+std::size_t WordStems::find(std::string_view word) const {
+    if (slots_.empty()) return npos;
+    const std::uint64_t head = head_of(word);
+    const std::size_t i = slot_of(word, head, word_hash(word, head));
+    return slots_[i] == 0 ? npos : (slots_[i] & PLACE_MASK) - 1;
+}
+
+WordSet said_set(const ScriptSentences& sentences) {
+    // Only a word's first saying can put it in, so the distinct words in the order first said are enough.
+    // The words are distinct already, but one may have come in first as an earlier word's stem; its own
+    // stem then stays out.
+    const WordStems& stems = sentences.words();
+    const std::vector<WordStems::Word>& distinct = stems.words();
+    std::vector<bool> stem_out(distinct.size());
+    // Each word keyed by its first eight bytes in character order: most comparisons of the sort are then
+    // one of numbers.
+    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
+    keyed.reserve(distinct.size() * 2);
+    auto key = [](std::string_view w) {
+        std::uint64_t k = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            k = (k << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+        return k;
+    };
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        const WordStems::Word& d = distinct[k];
+        keyed.emplace_back(key(d.word), d.word);
+        if (stem_out[k]) continue;
+        if (d.stem != d.word) keyed.emplace_back(key(d.stem), d.stem);
+        // A later word that is this stem came in first as the stem: its own stem stays out.
+        if (const std::size_t at = stems.find(d.stem); at != WordStems::npos && at > k) stem_out[at] = true;
+    }
+    // Put in in character order: each insert is then one comparison.
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string_view> words;
+    words.reserve(keyed.size());
+    for (const auto& [k, w] : keyed)
+        if (words.empty() || words.back() != w) words.push_back(w);
+    WordSet out;
+    out.reserve(words.size());
+    out.insert_all(words);
+    return out;
+}
+
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
-    : text_(std::move(text)), key_(sentence_key(text_)), chunk_(chunk),
-      low_(scan_lowered(text_)) {
-    runs_.reserve(low_.size() / 5 + 2);
-    long_words_.reserve(runs_.capacity());
-    each_run(low_, az, az, 1, [&](std::string_view w) {
-        const WordStems::Word x = stems != nullptr ? stems->of(w) : word_of(w);
-        runs_.emplace_back(w, x.stem);
-        if (w.size() >= 3) long_words_.push_back(w);
-        sketch_.add(w);
-        if (x.stem != w) sketch_.add(x.stem);
-        kin_ |= x.kin;
-    });
+    : text_(std::move(text)), chunk_(chunk), low_(scan_lowered(text_)) {
+    own_runs_.reserve(low_.size() / 5 + 2);
+    own_longs_.reserve(own_runs_.capacity());
+    read(low_, stems, own_runs_, own_longs_);
+    runs_ = own_runs_;
+    long_words_ = own_longs_;
+}
+
+ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared)
+    : text_(std::move(text)), chunk_(chunk) {
+    read(low, stems, shared.runs, shared.longs);
+}
+
+void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs,
+                          std::vector<std::string_view>& longs) {
+    const std::size_t runs_before = runs.size(), longs_before = longs.size();
+    const char* const p = low.data();
+    const std::size_t n = low.size();
+    // The key is the runs of [a-z0-9] of the lowered text joined by spaces and cut (sentence_key reads the
+    // same runs off the text itself); its words are the runs of [a-z] inside them.
+    static constexpr std::array<unsigned char, 256> kind = [] {  // 2 a letter, 1 a digit, 0 anything else
+        std::array<unsigned char, 256> t{};
+        for (int c = 'a'; c <= 'z'; ++c) t[c] = 2;
+        for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+        return t;
+    }();
+    auto kind_at = [&](std::size_t i) { return kind[static_cast<unsigned char>(p[i])]; };
+    char key[SENTENCE_KEY_CHARS + 8];  // room for a copy of whole eight-byte pieces
+    std::size_t key_size = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (kind_at(i) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        unsigned kinds = kind_at(i);
+        for (unsigned k; end < n && (k = kind_at(end)) != 0; ++end) kinds |= k;
+        if (key_size != 0 && key_size < SENTENCE_KEY_CHARS) key[key_size++] = ' ';
+        const std::size_t take = std::min(end - i, SENTENCE_KEY_CHARS - key_size);
+        if (i + ((take + 7) & ~std::size_t{7}) <= n)
+            for (std::size_t k = 0; k < take; k += 8) std::memcpy(key + key_size + k, p + i + k, 8);
+        else
+            std::memcpy(key + key_size, p + i, take);
+        key_size += take;
+        if ((kinds & 1) == 0) {  // letters only: the run is one word
+            read_word(std::string_view(p + i, end - i), p + n, stems, runs, longs);
+            i = end;
+            continue;
+        }
+        for (; i < end;) {
+            if (kind_at(i) != 2) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < end && kind_at(j) == 2) ++j;
+            read_word(std::string_view(p + i, j - i), p + n, stems, runs, longs);
+            i = j;
+        }
+    }
+    key_.assign(key, key_size);
+    run_count_ = runs.size() - runs_before;
+    long_count_ = longs.size() - longs_before;
+}
+
+void ScriptSentence::read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
+                               std::vector<std::string_view>& longs) {
+    const WordStems::Word* x;
+    WordStems::Word own;
+    if (stems != nullptr) {
+        std::uint64_t head;
+        if (std::endian::native == std::endian::little && w.data() + 8 <= text_end) {
+            // Read straight from the text, the bytes past the word masked off.
+            std::memcpy(&head, w.data(), 8);
+            if (w.size() < 8) head &= (1ULL << (8 * w.size())) - 1;
+        } else {
+            head = WordStems::head_of(w);
+        }
+        x = &stems->of(w, head);
+    } else {
+        own = word_of(w);
+        x = &own;
+    }
+    runs.emplace_back(w, x->stem);
+    if (w.size() >= 3) longs.push_back(w);
+    sketch_.add_bit(x->word_bit);
+    sketch_.add_bit(x->stem_bit);  // the same bit when the word is its own stem
+    kin_ |= x->kin;
 }
 
 ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
     : text_(std::move(other.text_)), key_(std::move(other.key_)), chunk_(other.chunk_),
-      runs_(std::move(other.runs_)), long_words_(std::move(other.long_words_)), sketch_(other.sketch_),
-      kin_(other.kin_) {
+      own_runs_(std::move(other.own_runs_)), own_longs_(std::move(other.own_longs_)), runs_(other.runs_),
+      long_words_(other.long_words_), run_count_(other.run_count_), long_count_(other.long_count_),
+      sketch_(other.sketch_), kin_(other.kin_) {
+    // A moved vector keeps its buffer, so the lists still point at the right words.
     const char* const old = other.low_.data();
     const std::size_t size = other.low_.size();
     low_ = std::move(other.low_);
-    if (low_.data() == old) return;  // the text's own buffer moved with it
+    if (low_.data() == old || size == 0) return;  // the text's own buffer moved with it, or there is none
     const std::less<const char*> before;
     auto follow = [&](std::string_view& v) {
         if (!before(v.data(), old) && before(v.data(), old + size))
             v = std::string_view(low_.data() + (v.data() - old), v.size());
     };
-    for (auto& [word, stem] : runs_) {
+    for (auto& [word, stem] : own_runs_) {
         follow(word);
         follow(stem);
     }
-    for (std::string_view& w : long_words_) follow(w);
+    for (std::string_view& w : own_longs_) follow(w);
 }
 
-bool ScriptSentence::says(std::string_view w) const {
-    // A sentence says a few dozen words, and the sketch leaves few to compare: a plain walk beats keeping
-    // them sorted.
-    if (!sketch_.may_hold(w)) return false;
-    return std::any_of(runs_.begin(), runs_.end(), [&](const auto& run) { return run.first == w || run.second == w; });
-}
 
 namespace {
 
@@ -218,20 +388,42 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies)
 ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks)
     : chunks_(bodies.size()) {
     // Every chunk is split first, so that each sentence is placed once and never moved.
-    std::vector<std::pair<long, std::vector<std::string>>> split;
+    std::vector<std::pair<long, std::vector<std::string_view>>> split;
     std::vector<bool> taken(bodies.size());
     std::size_t count = 0;
     for (long c : chunks) {
         if (c < 1 || static_cast<std::size_t>(c) > bodies.size() || taken[c - 1]) continue;
         taken[c - 1] = true;
-        split.emplace_back(c, split_sentences(bodies[c - 1]));
+        split.emplace_back(c, split_sentence_views(bodies[c - 1]));
         count += split.back().second.size();
     }
     sentences_.reserve(count);
-    for (auto& [c, texts] : split) {
+    std::size_t bytes = 0;
+    for (const auto& [c, pieces] : split) bytes += bodies[c - 1].size();
+    runs_.reserve(bytes / 4 + 16);  // a word and the space after it take five bytes or more in most prose
+    longs_.reserve(bytes / 5 + 16);
+    for (const auto& [c, pieces] : split) {
+        const std::string& body = bodies[c - 1];
+        // Without the two mapped characters the body lowers byte for byte, so each sentence's lowered text
+        // lies at the same place in the lowered body.
+        const bool in_place = !has_mapped(body);
+        std::string_view low_body;
+        if (in_place) low_body = lows_.emplace_back(scan_lowered(body));
         const std::size_t begin = sentences_.size();
-        for (std::string& text : texts) sentences_.emplace_back(std::move(text), c, &stems_);
+        for (const std::string_view piece : pieces) {
+            const std::string_view low = in_place ? low_body.substr(static_cast<std::size_t>(piece.data() - body.data()), piece.size())
+                                                  : std::string_view(lows_.emplace_back(scan_lowered(piece)));
+            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_, longs_));
+        }
         chunks_[c - 1] = {begin, sentences_.size()};
+    }
+    // Every word is in: the lists stay put from here on.
+    std::size_t run_at = 0, long_at = 0;
+    for (ScriptSentence& s : sentences_) {
+        s.runs_ = std::span<const ScriptSentence::Run>(runs_.data() + run_at, s.run_count_);
+        s.long_words_ = std::span<const std::string_view>(longs_.data() + long_at, s.long_count_);
+        run_at += s.run_count_;
+        long_at += s.long_count_;
     }
 }
 
@@ -270,17 +462,13 @@ std::string _sentence_for(const Words& words, const Words& sents, std::string_vi
 }
 
 Forms _word_forms(std::string_view w) {
-    const std::string word(w);
     Forms forms;
     forms.reserve(8);
-    forms.insert(word);
-    forms.insert(vw::stem(word));
-    forms.insert(word + "s");
-    forms.insert(word + "es");
-    if (ends_with(word, "ies")) forms.insert(word.substr(0, word.size() - 3) + "y");
-    if (ends_with(word, "es")) forms.insert(word.substr(0, word.size() - 2));
-    if (ends_with(word, "s")) forms.insert(word.substr(0, word.size() - 1));
-    if (ends_with(word, "y")) forms.insert(word.substr(0, word.size() - 1) + "ies");
+    each_word_form(w, vw::stem(w), [&](std::string_view head, std::string_view tail) {
+        std::string f(head);
+        f += tail;
+        forms.insert(f);
+    });
     return forms;
 }
 
@@ -333,7 +521,7 @@ struct Candidate {
     long rank;
     std::size_t order;
     std::string search;
-    const ScriptSentence* sentence;
+    std::size_t at;  // the sentence's place among the card's sentences
 };
 
 }  // namespace
@@ -361,21 +549,52 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
     std::vector<std::span<const ScriptSentence>> chunk_sents;
     std::vector<const ScriptSentence*> card_sents;
-    std::unordered_set<std::string> scene_words;
+    // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
+    Words scene_words;
     for (long c : chunks) {
         chunk_sents.push_back(script.of_chunk(c));
         for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
-        for (std::string& w : split_ws(scene_at(c))) scene_words.insert(std::move(w));
+        for (std::string& w : split_ws(scene_at(c)))
+            if (!has(scene_words, w)) scene_words.push_back(std::move(w));
     }
 
+    // The card's sentences by text: a sentence said twice is one text, told by the place of its first saying.
+    std::vector<std::uint32_t> text_id(card_sents.size());
+    for (std::size_t i = 0; i < card_sents.size(); ++i) {
+        std::size_t j = 0;
+        while (card_sents[j]->text() != card_sents[i]->text()) ++j;
+        text_id[i] = static_cast<std::uint32_t>(j);
+    }
+    std::vector<bool> served(card_sents.size());  // by text
+
+    // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
+    // list (by text) in the order the lists were first made.
+    std::vector<std::string_view> names;
+    auto name_id = [&](std::string_view q) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == q) return k;
+        names.push_back(q);
+        return names.size() - 1;
+    };
+    for (const std::string& q : o.taken) name_id(q);
+    const std::size_t taken_names = names.size();
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> lists;
+    std::vector<long> list_of;  // by search number: its place in lists, or -1
+    auto list_for = [&](std::size_t id) -> std::vector<std::uint32_t>& {
+        if (list_of.size() <= id) list_of.resize(id + 1, -1);
+        if (list_of[id] < 0) {
+            list_of[id] = static_cast<long>(lists.size());
+            lists.emplace_back(id, std::vector<std::uint32_t>{});
+        }
+        return lists[static_cast<std::size_t>(list_of[id])].second;
+    };
+
     FormsMemo memo;
-    SentenceMap smap;
-    std::unordered_set<std::string_view> served;  // texts of the sentences, which outlive the call
     for (const std::string& q : o.taken) {
         const Words all = split_ws(q);
         Words thing;
         for (const std::string& w : all)
-            if (!_of_anchor(w, place) && scene_words.count(w) == 0 && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
+            if (!_of_anchor(w, place) && !has(scene_words, w) && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
@@ -389,27 +608,31 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             }
         }
         if (best >= 0) {
-            smap[q] = {card_sents[best]->text()};
-            served.insert(card_sents[best]->text());
+            const std::uint32_t t = text_id[static_cast<std::size_t>(best)];
+            list_for(name_id(q)) = {t};
+            served[t] = true;
         }
     }
 
     std::vector<Candidate> cands;
-    std::unordered_set<std::string> shot_set;
-    auto propose = [&](long rank, std::string search, const ScriptSentence& sentence) {
-        cands.push_back({rank, cands.size(), std::move(search), &sentence});
+    auto propose = [&](long rank, std::string search, std::size_t at) {
+        cands.push_back({rank, cands.size(), std::move(search), at});
     };
-    for (std::size_t k = 0; k < chunks.size(); ++k)
-        for (const ScriptSentence& sent : chunk_sents[k]) {
-            std::string shot = collapsed(lookup(o.shots, sent.key()));
-            if (shot.empty()) continue;
-            shot_set.insert(shot);
-            propose(-2, std::move(shot), sent);
-        }
+    // Each card sentence's shot search, in the order of card_sents, looked up once.
+    std::vector<std::string_view> shot_of;
+    shot_of.reserve(card_sents.size());
+    for (std::size_t i = 0; i < card_sents.size(); ++i) {
+        shot_of.push_back(lookup(o.shots, card_sents[i]->key()));
+        if (shot_of.back().empty()) continue;
+        std::string shot = collapsed(shot_of.back());
+        if (!shot.empty()) propose(-2, std::move(shot), i);
+    }
+    std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
         for (const ScriptSentence& sent : chunk_sents[k]) {
-            if (!lookup(o.shots, sent.key()).empty()) continue;
+            const std::size_t at = at_sentence++;
+            if (!shot_of[at].empty()) continue;
             const std::string_view thing = lookup(o.things, sent.key());
             if (thing.empty()) continue;
             WordSet said;
@@ -423,10 +646,11 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             Words hw = _head_words(own, anchor);
             if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
             std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(-1, std::move(q), sent);
+            if (!q.empty()) propose(-1, std::move(q), at);
         }
     }
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
+    std::size_t chunk_start = 0;  // the place in card_sents of the chunk's first sentence
+    for (std::size_t k = 0; k < chunks.size(); chunk_start += chunk_sents[k].size(), ++k) {
         const Words* list = phrases.find(chunks[k]);
         if (list == nullptr) continue;
         const std::string_view scene = scene_at(chunks[k]);
@@ -440,27 +664,44 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             const Words own = said_by(wanted_of(words, place, memo), sent);
             if (own.empty() || place_alone(join(own), place)) continue;
             std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), sent);
+            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
         }
     }
     std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
     });
 
+    // The candidates' searches by number, now that their texts stay put; the shot searches marked.
+    std::vector<std::size_t> cand_name(cands.size());
+    for (std::size_t c = 0; c < cands.size(); ++c) cand_name[c] = name_id(cands[c].search);
+    std::vector<bool> shot_name(names.size()), extra_name(names.size());
+    for (std::size_t c = 0; c < cands.size(); ++c)
+        if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
+
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
-        for (const Candidate& c : cands) {
-            const std::string& sentence = c.sentence->text();
-            if (has(o.taken, c.search) || has(extra, c.search)) {
-                add_once(smap[c.search], sentence);
+        for (std::size_t c = 0; c < cands.size(); ++c) {
+            const std::size_t id = cand_name[c];
+            const std::uint32_t t = text_id[cands[c].at];
+            if (id < taken_names || extra_name[id]) {
+                std::vector<std::uint32_t>& listed = list_for(id);
+                if (std::find(listed.begin(), listed.end(), t) == listed.end()) listed.push_back(t);
                 continue;
             }
-            if (extra.size() >= o.limit && shot_set.count(c.search) == 0) continue;
-            if (pass == 0 && served.count(sentence) != 0) continue;
-            extra.push_back(c.search);
-            smap[c.search] = {sentence};
-            served.insert(sentence);
+            if (extra.size() >= o.limit && !shot_name[id]) continue;
+            if (pass == 0 && served[t]) continue;
+            extra.push_back(cands[c].search);
+            extra_name[id] = true;
+            list_for(id) = {t};
+            served[t] = true;
         }
+    SentenceMap smap;
+    for (const auto& [id, texts] : lists) {
+        Words listed;
+        listed.reserve(texts.size());
+        for (const std::uint32_t t : texts) listed.push_back(card_sents[t]->text());
+        smap.set(std::string(names[id]), std::move(listed));
+    }
     return {std::move(extra), std::move(smap)};
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -74,17 +76,35 @@ std::string strip_text(std::string_view s) {
     return std::string(strip_view(s));
 }
 
-std::vector<std::string> split_sentences(std::string_view text) {
+namespace {
+
+// The place of the first ".", "!" or "?" at or after `i`, or the text's size; eight bytes at a time.
+std::size_t next_end(std::string_view t, std::size_t i) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    auto zero_byte = [&](std::uint64_t v) { return (v - ones) & ~v & high; };
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, t.data() + i, 8);
+        if ((zero_byte(x ^ ('.' * ones)) | zero_byte(x ^ ('!' * ones)) | zero_byte(x ^ ('?' * ones))) != 0) break;
+    }
+    while (i < t.size() && t[i] != '.' && t[i] != '!' && t[i] != '?') ++i;
+    return i;
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_sentence_views(std::string_view text) {
     // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     const std::string_view t = strip_view(text);
     auto keep = [&](std::string_view piece) {
         const std::string_view p = strip_view(piece);
-        if (!p.empty()) out.emplace_back(p);
+        if (!p.empty()) out.push_back(p);
     };
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i] != '.' && t[i] != '!' && t[i] != '?') continue;
+        i = next_end(t, i);
+        if (i + 1 >= t.size()) break;
         std::size_t j = i + 1, n = 0;
         while (j < t.size() && (n = space_at(t, j)) != 0) j += n;
         if (j == i + 1) continue;
@@ -96,17 +116,42 @@ std::vector<std::string> split_sentences(std::string_view text) {
     return out;
 }
 
+std::vector<std::string> split_sentences(std::string_view text) {
+    const std::vector<std::string_view> pieces = split_sentence_views(text);
+    return {pieces.begin(), pieces.end()};
+}
+
+bool has_mapped(std::string_view text) {
+    return text.find("\xC4\xB0") != std::string_view::npos || text.find("\xE2\x84\xAA") != std::string_view::npos;
+}
+
 std::string scan_lower(std::string_view s) {
     // Only a lead byte 0xC4 or 0xE2 can start one of the two mapped characters; without one the text is
-    // lowered in place.
+    // lowered in place, eight bytes at a time.
     std::string out(s);
-    bool mapped = false;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        mapped = mapped | (u == 0xC4) | (u == 0xE2);
-        c = static_cast<char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    std::uint64_t leads = 0;  // non-zero once a lead byte is seen
+    char* const p = out.data();
+    std::size_t pos = 0;
+    for (; pos + 8 <= out.size(); pos += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + pos, 8);
+        const std::uint64_t a = x ^ (0xC4 * ones), b = x ^ (0xE2 * ones);
+        leads |= ((a - ones) & ~a & high) | ((b - ones) & ~b & high);  // a zero byte in a or b
+        const std::uint64_t low7 = x & ~high;
+        const std::uint64_t from_a = low7 + (0x80 - 'A') * ones, past_z = low7 + (0x80 - 'Z' - 1) * ones;
+        x |= ((from_a ^ past_z) & ~x & high) >> 2;  // 0x20 on each ASCII byte from A to Z
+        std::memcpy(p + pos, &x, 8);
     }
-    if (!mapped) return out;
+    bool mapped = leads != 0;
+    for (; pos < out.size(); ++pos) {
+        const auto u = static_cast<unsigned char>(p[pos]);
+        mapped = mapped | (u == 0xC4) | (u == 0xE2);
+        p[pos] = static_cast<char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
+    }
+    // A lead byte starts many other characters (curly quotes, dashes): only the two mapped ones change more
+    // than ASCII letters.
+    if (!mapped || !has_mapped(s)) return out;
     out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -154,6 +199,13 @@ std::string sentence_key(std::string_view text) {
         const char k = key_char[static_cast<unsigned char>(c)];
         if (k > 1) {
             add(k);
+            // The rest of the run straight in: no space can come inside it.
+            while (i + 1 < text.size() && n < SENTENCE_KEY_CHARS) {
+                const char more = key_char[static_cast<unsigned char>(text[i + 1])];
+                if (more <= 1) break;
+                buf[n++] = more;
+                ++i;
+            }
         } else if (k == 0) {
             in_run = false;
         } else if (c == '\xC4' && i + 1 < text.size() && text[i + 1] == '\xB0') {

@@ -15,11 +15,15 @@ inline constexpr std::size_t SENTENCE_KEY_CHARS = 80;
 // The sentences of `text` in order: stripped, cut at every sentence end, each piece stripped, empty ones
 // dropped.
 std::vector<std::string> split_sentences(std::string_view text);
+// The same as views of the text.
+std::vector<std::string_view> split_sentence_views(std::string_view text);
 // The text lower-cased as far as a scan for ASCII letters and digits can tell: ASCII lower-cased byte by
 // byte, the two characters whose full lower-case mapping holds an ASCII letter mapped (U+0130 to "i" and a
 // combining dot, the Kelvin sign U+212A to "k"), every other byte kept. Its runs of ASCII letters and digits
 // are exactly those of the fully lower-cased text, without the cost of the full mapping.
 std::string scan_lower(std::string_view text);
+// The text holds one of those two characters: without them scan_lower keeps every byte in its place.
+bool has_mapped(std::string_view text);
 // Python's split() (runs of its white space) and strip(), reading the ASCII bytes directly and decoding only
 // the characters outside ASCII.
 std::vector<std::string> split_words(std::string_view text);

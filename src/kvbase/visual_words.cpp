@@ -18,30 +18,29 @@ WordSet::WordSet(std::initializer_list<std::string_view> words) {
 }
 
 WordSet::WordSet(const WordSet& other) : words_(other.words_) {
-    reindex();
+    reindex(other.slots_.size());
 }
 
 WordSet& WordSet::operator=(const WordSet& other) {
     if (this != &other) {
         words_ = other.words_;
-        reindex();
+        reindex(other.slots_.size());
     }
     return *this;
 }
 
-// Moving a std::set hands its nodes over, so the moved index still points at live strings; rebuilt anyway
-// to keep the index's tie to this set's own nodes plain.
-WordSet::WordSet(WordSet&& other) noexcept : words_(std::move(other.words_)) {
-    other.index_.clear();
-    reindex();
+// Moving a std::set hands its nodes over, so the moved index still points at live strings.
+WordSet::WordSet(WordSet&& other) noexcept : words_(std::move(other.words_)), slots_(std::move(other.slots_)) {
+    other.words_.clear();
+    other.slots_.clear();
 }
 
 WordSet& WordSet::operator=(WordSet&& other) noexcept {
     if (this != &other) {
         words_ = std::move(other.words_);
+        slots_ = std::move(other.slots_);
         other.words_.clear();
-        other.index_.clear();
-        reindex();
+        other.slots_.clear();
     }
     return *this;
 }
@@ -51,13 +50,42 @@ void WordSet::insert(std::string_view word) {
     // one comparison, and costs one more comparison otherwise.
     const std::size_t before = words_.size();
     const auto it = words_.emplace_hint(words_.end(), word);
-    if (words_.size() != before) index_.insert(std::string_view(*it));
+    if (words_.size() == before) return;
+    if (words_.size() * 2 > slots_.size())
+        reindex(std::max<std::size_t>(8, slots_.size() * 2));  // places every word, this one too
+    else
+        place(*it, word_hash(*it));
+}
+
+void WordSet::place(const std::string& word, std::uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (slots_[i].word != nullptr) i = (i + 1) & mask;
+    slots_[i] = {&word, hash};
+}
+
+void WordSet::reserve(std::size_t n) {
+    std::size_t capacity = std::max<std::size_t>(8, slots_.size());
+    while (capacity < n * 2) capacity *= 2;
+    if (capacity != slots_.size()) reindex(capacity);
 }
 
 void WordSet::erase(std::string_view word) {
     auto it = words_.find(word);
     if (it == words_.end()) return;
-    index_.erase(std::string_view(*it));
+    // Linear probing without tombstones: the slots after the emptied one move back where their probe allows.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = slot_of(word, word_hash(word));
+    for (std::size_t j = (hole + 1) & mask; slots_[j].word != nullptr; j = (j + 1) & mask) {
+        const std::size_t home = static_cast<std::size_t>(slots_[j].hash) & mask;
+        // The entry at j may fill the hole unless its home lies after the hole, up to j (cyclically).
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!stays) {
+            slots_[hole] = slots_[j];
+            hole = j;
+        }
+    }
+    slots_[hole] = {};
     words_.erase(it);
 }
 
@@ -65,10 +93,12 @@ void WordSet::merge(const WordSet& other) {
     for (const auto& w : other) insert(w);
 }
 
-void WordSet::reindex() {
-    index_.clear();
-    index_.reserve(words_.size());
-    for (const auto& w : words_) index_.insert(std::string_view(w));
+void WordSet::reindex(std::size_t capacity) {
+    std::size_t n = 8;
+    while (n < capacity || n < words_.size() * 2) n *= 2;
+    slots_.assign(words_.empty() && capacity == 0 ? 0 : n, Slot{});
+    if (slots_.empty()) return;
+    for (const std::string& w : words_) place(w, word_hash(w));
 }
 
 // ---- The lookups ------------------------------------------------------------------------------------------

@@ -16,8 +16,10 @@
 // order, so no result depends on a hash order; lists keep their order; mappings keep their key order.
 // The module uses only src/common, so the footage downloader can carry the same tables.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -40,6 +42,27 @@
 
 namespace kvbase::visual_words {
 
+// A quick hash of a word from its head (its first eight bytes, zero-padded, read in memory order) and the
+// bytes past them.
+inline std::uint64_t word_hash(std::string_view w, std::uint64_t head) {
+    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+    std::uint64_t h = (head ^ (w.size() * 0x9e3779b97f4a7c15ULL)) * mul;
+    for (std::size_t i = 8; i < w.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, w.data() + i, std::min<std::size_t>(8, w.size() - i));
+        h = ((h ^ (h >> 29)) ^ x) * mul;
+    }
+    return h ^ (h >> 32);
+}
+inline std::uint64_t word_head(std::string_view w) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, w.data(), std::min<std::size_t>(8, w.size()));
+    return x;
+}
+inline std::uint64_t word_hash(std::string_view w) {
+    return word_hash(w, word_head(w));
+}
+
 // A set of words: membership by hash, walked in plain character order.
 class WordSet {
   public:
@@ -57,7 +80,7 @@ class WordSet {
     WordSet& operator=(WordSet&& other) noexcept;
     ~WordSet() = default;
 
-    bool contains(std::string_view word) const { return index_.count(word) != 0; }
+    bool contains(std::string_view word) const { return !slots_.empty() && slots_[slot_of(word, word_hash(word))].word != nullptr; }
     std::size_t size() const { return words_.size(); }
     bool empty() const { return words_.empty(); }
     const_iterator begin() const { return words_.begin(); }
@@ -66,6 +89,8 @@ class WordSet {
     std::vector<std::string> sorted() const { return {words_.begin(), words_.end()}; }
 
     void insert(std::string_view word);
+    // Room for n words in the index, so that putting them in never grows it.
+    void reserve(std::size_t n);
     void erase(std::string_view word);
     // Adds every word of the other set.
     void merge(const WordSet& other);
@@ -77,10 +102,22 @@ class WordSet {
     bool operator==(const WordSet& other) const { return words_ == other.words_; }
 
   private:
-    void reindex();
-    // The index holds views of the set's own strings: a set's nodes never move.
+    // The index: open addressing by word_hash, at most half full. A slot holds a view of the set's own string
+    // (a set's nodes never move) with its hash; an empty slot has no word.
+    struct Slot {
+        const std::string* word = nullptr;
+        std::uint64_t hash = 0;
+    };
+    std::size_t slot_of(std::string_view word, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        while (slots_[i].word != nullptr && (slots_[i].hash != hash || *slots_[i].word != word)) i = (i + 1) & mask;
+        return i;
+    }
+    void place(const std::string& word, std::uint64_t hash);
+    void reindex(std::size_t capacity);
     std::set<std::string, std::less<>> words_;
-    std::unordered_set<std::string_view> index_;
+    std::vector<Slot> slots_;
 };
 
 using WordList = std::vector<std::string>;

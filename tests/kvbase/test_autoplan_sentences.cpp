@@ -181,6 +181,29 @@ TEST(AutoplanSentences, MovedSentencesKeepTheirWords) {
         EXPECT_EQ(sents[i].runs()[1].first, words[i][1]) << i;
         EXPECT_TRUE(sents[i].says(words[i][1])) << i;
     }
-    EXPECT_EQ(sents[0].long_words(), (std::vector<std::string_view>{"foxes", "hunt"}));
+    EXPECT_EQ(std::vector<std::string_view>(sents[0].long_words().begin(), sents[0].long_words().end()),
+              (std::vector<std::string_view>{"foxes", "hunt"}));
     EXPECT_TRUE(sents[0].says("fox"));  // a stem
+}
+
+TEST(AutoplanSentences, ListedTextsFarFromTheirCardOrWrittenOtherwise) {
+    // Sixty sentences, chunks 1 and 2. Card A lists one sentence far ahead of its own and one written with
+    // other capitals and marks (the same key); both are A's, and A keeps the script's own text.
+    L order;
+    for (int i = 0; i < 60; ++i) order.push_back("Fox number " + std::to_string(i) + " runs.");
+    ap::SentenceChunks chunks;
+    for (int i = 0; i < 60; ++i) chunks[sr::sentence_key(order[i])] = i < 30 ? 1 : 2;
+    Json spans = Json::array();
+    spans.push_back({{"start", 1}, {"queries", {"otter"}},
+                     {"sentences", {{"otter", {order[55], "FOX NUMBER 40 RUNS!"}}}}});
+    spans.push_back({{"start", 2}, {"queries", {"fox den"}}, {"sentences", {{"fox den", {order[30]}}}}});
+    ap::one_search_a_sentence(spans, {}, order, {}, chunks);
+
+    Json a_otter = Json::array(), b_fox = Json::array();
+    for (int i = 0; i < 30; ++i) a_otter.push_back(order[i]);
+    for (int i = 30; i < 60; ++i)
+        if (i != 40 && i != 55) b_fox.push_back(order[i]);
+    EXPECT_EQ(spans[0]["sentences"], (Json{{"otter", a_otter}, {"fox den", {order[40], order[55]}}}));
+    EXPECT_EQ(spans[0]["queries"], (Json{"otter", "fox den"}));
+    EXPECT_EQ(spans[1]["sentences"], (Json{{"fox den", b_fox}}));
 }

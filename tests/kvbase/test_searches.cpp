@@ -217,6 +217,15 @@ TEST(Searches, SentenceRuleMatchesPythonByteForByte) {
         const std::string text = v["text"];
         EXPECT_EQ(sr::split_sentences(text), v["sentences"].get<L>()) << text;
         EXPECT_EQ(sr::sentence_key(text), v["key"].get<std::string>()) << text;
+        // A sentence read alone, and the sentences of a script, carry the same texts and keys.
+        EXPECT_EQ(sr::ScriptSentence(text, 0).key(), v["key"].get<std::string>()) << text;
+        const sr::ScriptSentences script({text});
+        L texts;
+        for (const sr::ScriptSentence& s : script.all()) {
+            texts.push_back(s.text());
+            EXPECT_EQ(s.key(), sr::sentence_key(s.text())) << text;
+        }
+        EXPECT_EQ(texts, v["sentences"].get<L>()) << text;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "common/hash.h"
@@ -1226,4 +1227,42 @@ TEST(VisualWords, CatalogueEdges) {
     EXPECT_TRUE(copy.contains("a") && !s.contains("a"));
     vw::WordSet moved = std::move(copy);
     EXPECT_TRUE(moved.contains("a") && moved.contains("c"));
+}
+
+// Membership stays exact through growth, removals in the middle of probe runs, copies and moves: checked
+// against a std::set over a long random walk of inserts and erases of words from a small pool (so that the
+// same slots are hit again and again).
+TEST(WordSetTest, MembershipFollowsInsertsAndErases) {
+    std::vector<std::string> pool;
+    for (int i = 0; i < 300; ++i) pool.push_back("w" + std::to_string(i * 7919 % 1000) + (i % 3 == 0 ? "long-enough-tail" : ""));
+    vw::WordSet set;
+    std::set<std::string> model;
+    std::uint64_t r = 12345;
+    auto next = [&] { return (r = r * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string& w = pool[next() % pool.size()];
+        if (next() % 3 == 0) {
+            set.erase(w);
+            model.erase(w);
+        } else {
+            set.insert(w);
+            model.insert(w);
+        }
+        if (step % 1000 == 999) {
+            for (const std::string& p : pool) ASSERT_EQ(set.contains(p), model.count(p) != 0) << p << " at " << step;
+            ASSERT_TRUE(std::equal(set.begin(), set.end(), model.begin(), model.end()));
+        }
+    }
+    const vw::WordSet copy = set;
+    vw::WordSet moved = vw::WordSet(set);
+    for (const std::string& p : pool) {
+        EXPECT_EQ(copy.contains(p), model.count(p) != 0) << p;
+        EXPECT_EQ(moved.contains(p), model.count(p) != 0) << p;
+    }
+    EXPECT_FALSE(vw::WordSet().contains(""));
+    vw::WordSet reserved;
+    reserved.reserve(100);
+    reserved.insert("");
+    EXPECT_TRUE(reserved.contains(""));
+    EXPECT_FALSE(reserved.contains("a"));
 }
