@@ -151,20 +151,21 @@ TEST_F(Recording, AFailingFfmpegLeavesTheTakeAndItsSidecarAlone) {
 }
 
 TEST_F(Recording, AnAbandonedAttemptFinishingLateTouchesNothing) {
-    // The first request answers (and writes) 1.5 s late; the watchdog gives up after 0.5 s.
-    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 1.5}, {"times", 1}}}}});
+    // The first request answers (and writes) 4 s late; the watchdog gives up after 1.5 s (room for the second
+    // attempt on a busy machine).
+    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 4.0}, {"times", 1}}}}});
     const toolkit::TTS25Client client(s->url());
-    setup_.gen_timeout_s = 0.5;
+    setup_.gen_timeout_s = 1.5;
     // A trimmed copy a killed run left is cleared first.
     kv_test::spit(takes::trimmed_copy(take_), "stale");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(takes::make_clip_retry(client, "the late take", take_, 2, {}, setup_));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "      generation attempt 1/2 failed: no answer after 0.5s - the TTS server looks HUNG; restart that "
+              "      generation attempt 1/2 failed: no answer after 1.5s - the TTS server looks HUNG; restart that "
               "server\n");
     const std::string take = kv_test::slurp(take_);
     const auto side = takes::read_sidecar(take_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), side);
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));

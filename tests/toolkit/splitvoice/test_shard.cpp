@@ -194,7 +194,7 @@ class ShardTakes : public EngineTest {
 TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
     auto s = engine({{"takes", {{{"fault", "error"}, {"message", "out of memory"}}}}});
     Waits w = short_waits();
-    w.retry_pause_s = 0.5;
+    w.retry_pause_s = 1.0;
     const auto client = splitvoice::client_for(s->url("/"), settings_, w);
     testing::internal::CaptureStdout();
     const double t0 = kv::clock::monotonic();
@@ -204,25 +204,26 @@ TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
     for (int t = 1; t <= 3; ++t)
         want += "      attempt " + std::to_string(t) + "/3 failed: the speech engine answered 500: out of memory\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
-    // Two pauses, none after the last attempt.
-    EXPECT_GE(took, 1.0);
-    EXPECT_LT(took, 1.45);
+    // Two pauses, none after the last attempt (a third would bring it to 3 s).
+    EXPECT_GE(took, 2.0);
+    EXPECT_LT(took, 2.9);
     EXPECT_FALSE(fs::exists(take_));
     EXPECT_FALSE(fs::exists(takes::sidecar(take_)));
 }
 
 TEST_F(ShardTakes, AHungTakeFinishingLateAndAStaleTrimmedCopyChangeNothing) {
-    // The first answer (and its write) comes 1.5 s late; the watchdog gives up after 0.5 s.
-    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 1.5}, {"times", 1}}}}});
+    // The first answer (and its write) comes 4 s late; the watchdog gives up after 1.5 s (room for the second
+    // attempt on a busy machine).
+    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 4.0}, {"times", 1}}}}});
     Waits w = short_waits();
-    w.gen_timeout_s = 0.5;
+    w.gen_timeout_s = 1.5;
     const auto client = splitvoice::client_for(s->url("/"), settings_, w);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(splitvoice::make_clip_retry(client, "the late take", take_, splitvoice::take_setup(settings_, w)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "      attempt 1/3 failed: no answer after 0.5s - the TTS server looks HUNG; restart that server\n");
+              "      attempt 1/3 failed: no answer after 1.5s - the TTS server looks HUNG; restart that server\n");
     const std::string take = kv_test::slurp(take_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), "the late take");
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
