@@ -59,122 +59,178 @@ void each_word_form(std::string_view word, std::string_view stem, Add add) {
     if (ends_with(word, "y")) add(word.substr(0, word.size() - 1), "ies");
 }
 
-// A word's forms, each with its WordSketch bit, the sketch of them all, and the SAID_KIN families that hold
-// one of them. The forms lie end to end in one text.
+// A text's words as Python's split() cuts them, as views: of the text itself when it is ASCII, else of
+// `store`, which then holds them.
+void split_into(std::string_view s, std::vector<std::string_view>& out, Words& store) {
+    out.clear();
+    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        store = split_ws(s);
+        out.assign(store.begin(), store.end());
+        return;
+    }
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
+    for (std::size_t i = 0; i < s.size();) {
+        if (space(s[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < s.size() && !space(s[j])) ++j;
+        out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+bool all_letters(std::string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), az);
+}
+
+// The stem as vw::stem gives it, without a copy for a word of [a-z] only.
+std::string_view stem_view(std::string_view w, std::string& own) {
+    if (all_letters(w)) return vw::vocabulary().stem_of(w);
+    own = vw::stem(w);
+    return own;
+}
+
+// What the sentence passes ask of one word: its forms (each with its WordSketch bit), the sketch of them all,
+// the SAID_KIN families that hold one of them, and how it stands to the card's place. The forms lie end to
+// end in the memo's text.
 struct KnownForms {
     static constexpr std::size_t MOST = 8;
-    std::string text;
-    std::array<std::pair<std::uint32_t, std::uint32_t>, MOST> at{};  // each form's place and length in text
+    std::array<std::uint32_t, MOST> at{};  // each form's place in the memo's text
+    std::array<std::uint32_t, MOST> size{};
     std::array<unsigned, MOST> bits{};
-    std::size_t count = 0;
+    std::uint32_t count = 0;
     WordSketch sketch;
     unsigned kin = 0;
-
-    explicit KnownForms(std::string_view word) {
-        const std::string stem = vw::stem(word);
-        each_word_form(word, stem, [&](std::string_view head, std::string_view tail) {
-            at[count] = {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(head.size() + tail.size())};
-            text.append(head).append(tail);
-            ++count;
-        });
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::string_view f = form(k);
-            bits[k] = WordSketch::bit(f);
-            sketch.add_bit(bits[k]);
-            kin |= kin_index().of(f);
-        }
-    }
-    std::string_view form(std::size_t k) const { return std::string_view(text).substr(at[k].first, at[k].second); }
+    std::uint64_t hash = 0;
+    bool anchor = false;     // one of the place's words (never with no place)
+    bool qualifier = false;  // in QUALIFIERS
+    bool long_word = false;  // three letters or more
 };
 
-// A word a sentence may say, with its forms; a word of the place counts as said by every sentence.
-struct Wanted {
-    std::string_view word;               // the caller's word, which outlives the Wanted
-    const KnownForms* known = nullptr;   // held by the FormsMemo the Wanted came from
-    bool of_place = false;
-};
-
-// A word's forms and SAID_KIN families, worked out once per word for one card's sentence searches.
+// Each word's KnownForms, worked out once per word for one card's sentence searches; words are told by
+// number.
 class FormsMemo {
   public:
-    Wanted of(std::string_view w) {
-        if (slots_.empty()) slots_.assign(64, 0);
+    explicit FormsMemo(const Words& place) : place_(place) {
+        text_.reserve(2048);
+        known_.reserve(64);
+        slots_.assign(128, 0);
+    }
+    std::uint32_t of(std::string_view w) {
         const std::uint64_t h = vw::word_hash(w);
         std::size_t i = slot_of(w, h);
-        if (slots_[i] == 0) {
-            known_.emplace_back(w);
-            hashes_.push_back(h);
-            slots_[i] = static_cast<std::uint32_t>(known_.size());
-            if (known_.size() * 2 > slots_.size()) {  // kept at most half full
-                slots_.assign(slots_.size() * 2, 0);
-                for (std::size_t k = 0; k < known_.size(); ++k)
-                    slots_[slot_of(known_[k].form(0), hashes_[k])] = static_cast<std::uint32_t>(k + 1);
-                i = slot_of(w, h);
-            }
+        if (slots_[i] != 0) return slots_[i] - 1;
+        known_.push_back(read(w, h));
+        const auto id = static_cast<std::uint32_t>(known_.size() - 1);
+        slots_[i] = id + 1;
+        if (known_.size() * 2 > slots_.size()) {  // kept at most half full
+            slots_.assign(slots_.size() * 2, 0);
+            for (std::uint32_t k = 0; k < known_.size(); ++k) slots_[slot_of(word(k), known_[k].hash)] = k + 1;
         }
-        return Wanted{w, &known_[slots_[i] - 1], false};
+        return id;
     }
+    const KnownForms& operator[](std::uint32_t id) const { return known_[id]; }
+    std::string_view form(const KnownForms& k, std::size_t f) const {
+        return std::string_view(text_).substr(k.at[f], k.size[f]);
+    }
+    std::string_view word(std::uint32_t id) const { return form(known_[id], 0); }
 
   private:
+    KnownForms read(std::string_view w, std::uint64_t h) {
+        KnownForms k;
+        k.hash = h;
+        std::string own;
+        const std::string_view stem = stem_view(w, own);
+        each_word_form(w, stem, [&](std::string_view head, std::string_view tail) {
+            k.at[k.count] = static_cast<std::uint32_t>(text_.size());
+            k.size[k.count] = static_cast<std::uint32_t>(head.size() + tail.size());
+            ++k.count;
+            // head may lie in text_ itself only as a copy made here: w and stem are the caller's or the
+            // vocabulary's, so appending is safe.
+            text_.append(head).append(tail);
+        });
+        for (std::size_t f = 0; f < k.count; ++f) {
+            const std::string_view x = form(k, f);
+            k.bits[f] = WordSketch::bit(x);
+            k.sketch.add_bit(k.bits[f]);
+            k.kin |= kin_index().of(x);
+        }
+        k.anchor = !place_.empty() && _of_anchor(w, place_);
+        k.qualifier = search_words().QUALIFIERS.contains(w);
+        k.long_word = letters(w) >= 3;
+        return k;
+    }
     std::size_t slot_of(std::string_view w, std::uint64_t h) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = static_cast<std::size_t>(h) & mask;
-        while (slots_[i] != 0 && (hashes_[slots_[i] - 1] != h || known_[slots_[i] - 1].form(0) != w)) i = (i + 1) & mask;
+        while (slots_[i] != 0 && (known_[slots_[i] - 1].hash != h || word(slots_[i] - 1) != w)) i = (i + 1) & mask;
         return i;
     }
-    std::deque<KnownForms> known_;  // never moves: the Wanted point into it; the first form of each is its word
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the place in known_, 0 for none
+    const Words& place_;
+    std::string text_;
+    std::vector<KnownForms> known_;
+    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the word's number, 0 for none
 };
 
-std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
-    std::vector<Wanted> out;
-    out.reserve(words.size());
-    for (const std::string& w : words) {
-        out.push_back(memo.of(w));
-        out.back().of_place = !place.empty() && _of_anchor(w, place);
-    }
-    return out;
-}
-
-bool said_one(const Wanted& w, const ScriptSentence& said) {
-    const KnownForms& k = *w.known;
-    if (w.of_place || (k.kin != 0 && said.says_kin(k.kin))) return true;
+// The sentence says the word: one of its forms, or a word of its SAID_KIN family; with `place`, a word of
+// the place counts as said by every sentence.
+bool said_one(const FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
+    const KnownForms& k = memo[id];
+    if ((place && k.anchor) || (k.kin != 0 && said.says_kin(k.kin))) return true;
     if (!said.sketch().meets(k.sketch)) return false;  // no form can be among its words
-    for (std::size_t i = 0; i < k.count; ++i)
-        if (said.says(k.form(i), k.bits[i])) return true;
+    for (std::size_t f = 0; f < k.count; ++f)
+        if (said.says(memo.form(k, f), k.bits[f])) return true;
     return false;
 }
 
-Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
-    Words out;
-    for (const Wanted& w : words)
-        if (said_one(w, said)) out.emplace_back(w.word);
-    return out;
+using Ids = std::vector<std::uint32_t>;
+
+std::size_t count_said(const FormsMemo& memo, const Ids& words, const ScriptSentence& said) {
+    std::size_t n = 0;
+    for (const std::uint32_t id : words) n += said_one(memo, id, said, false) ? 1 : 0;
+    return n;
 }
 
-std::size_t count_said(const std::vector<Wanted>& words, const ScriptSentence& said) {
-    return static_cast<std::size_t>(
-        std::count_if(words.begin(), words.end(), [&](const Wanted& w) { return said_one(w, said); }));
+// The words the sentence says, a word of the place always, in order.
+void said_by(const FormsMemo& memo, const Ids& words, const ScriptSentence& said, Ids& out) {
+    out.clear();
+    for (const std::uint32_t id : words)
+        if (said_one(memo, id, said, true)) out.push_back(id);
 }
 
-// The index of the sentence that says most of the things (the earliest of equals), or -1.
-long says_most_at(const Words& words, std::span<const ScriptSentence> sents, const Words& place, FormsMemo& memo) {
-    Words things;
-    for (const std::string& w : words)
-        if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
+// place_alone of the words joined: each of them the place's or a qualifier.
+bool alone_in_place(const FormsMemo& memo, const Ids& words, const Words& place) {
+    if (place.empty() || words.empty()) return false;
+    return std::all_of(words.begin(), words.end(), [&](std::uint32_t id) { return memo[id].anchor || memo[id].qualifier; });
+}
+
+// The index of the sentence that says most of the things (the earliest of equals), or -1. `things` is
+// scratch.
+long says_most_at(const FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things) {
+    things.clear();
+    for (const std::uint32_t id : words)
+        if (memo[id].long_word && !memo[id].anchor) things.push_back(id);
     long best = -1;
     std::size_t score = 0;
     if (things.empty()) return best;
-    const std::vector<Wanted> wanted = wanted_of(things, {}, memo);
     for (std::size_t i = 0; i < sents.size(); ++i) {
-        const std::size_t n = count_said(wanted, sents[i]);
+        const std::size_t n = count_said(memo, things, sents[i]);
         if (n > score) {
             score = n;
             best = static_cast<long>(i);
         }
     }
     return best;
+}
+
+Words words_of(const FormsMemo& memo, const Ids& ids) {
+    Words out;
+    out.reserve(ids.size());
+    for (const std::uint32_t id : ids) out.emplace_back(memo.word(id));
+    return out;
 }
 
 }  // namespace
@@ -473,16 +529,23 @@ Forms _word_forms(std::string_view w) {
 }
 
 Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
-    FormsMemo memo;
-    return said_by(wanted_of(words, split_ws(anchor), memo), ScriptSentence(std::string(sentence), 0));
+    const Words place = split_ws(anchor);
+    FormsMemo memo(place);
+    Ids ids, own;
+    for (const std::string& w : words) ids.push_back(memo.of(w));
+    said_by(memo, ids, ScriptSentence(std::string(sentence), 0), own);
+    return words_of(memo, own);
 }
 
 std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
     std::vector<ScriptSentence> said;
     said.reserve(sents.size());
     for (const std::string& s : sents) said.emplace_back(s, 0);
-    FormsMemo memo;
-    const long best = says_most_at(words, said, split_ws(anchor), memo);
+    const Words place = split_ws(anchor);
+    FormsMemo memo(place);
+    Ids ids, things;
+    for (const std::string& w : words) ids.push_back(memo.of(w));
+    const long best = says_most_at(memo, ids, said, things);
     return best < 0 ? std::string() : sents[best];
 }
 
@@ -529,7 +592,6 @@ struct Candidate {
 std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
                                                 const std::vector<std::string>& bodies, std::string_view anchor,
                                                 const SentenceOptions& o) {
-    const SearchWords& sw = search_words();
     const Words place = split_ws(anchor);
     const std::string head = _head(anchor);
     auto scene_at = [&](long c) -> std::string_view {
@@ -589,19 +651,26 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         return lists[static_cast<std::size_t>(list_of[id])].second;
     };
 
-    FormsMemo memo;
+    FormsMemo memo(place);
+    std::vector<std::string_view> split;  // scratch: a text's words
+    Words split_store;
+    Ids all, thing, said_ids, things;
+    auto ids_of = [&](std::string_view text, Ids& out) {
+        split_into(text, split, split_store);
+        out.clear();
+        for (const std::string_view w : split) out.push_back(memo.of(w));
+    };
     for (const std::string& q : o.taken) {
-        const Words all = split_ws(q);
-        Words thing;
-        for (const std::string& w : all)
-            if (!_of_anchor(w, place) && !has(scene_words, w) && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
+        ids_of(q, all);
+        thing.clear();
+        for (const std::uint32_t id : all)
+            if (!memo[id].anchor && !has(scene_words, memo.word(id)) && !memo[id].qualifier) thing.push_back(id);
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
-        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}, memo), wanted_all = wanted_of(all, {}, memo);
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (count_said(wanted_thing, *card_sents[i]) != thing.size()) continue;
-            const std::size_t n = count_said(wanted_all, *card_sents[i]);
+            if (count_said(memo, thing, *card_sents[i]) != thing.size()) continue;
+            const std::size_t n = count_said(memo, all, *card_sents[i]);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
@@ -618,6 +687,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     auto propose = [&](long rank, std::string search, std::size_t at) {
         cands.push_back({rank, cands.size(), std::move(search), at});
     };
+    // The search a sentence's words make, once they pass the place-alone test.
+    auto search_of = [&](const Ids& words, std::string_view scene, bool cut) {
+        Words hw = _head_words(words_of(memo, words), anchor);
+        if (cut && hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
+        return short_search(anchored(hw, head, o.named, o.apart, scene), head);
+    };
     // Each card sentence's shot search, in the order of card_sents, looked up once.
     std::vector<std::string_view> shot_of;
     shot_of.reserve(card_sents.size());
@@ -627,25 +702,41 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         std::string shot = collapsed(shot_of.back());
         if (!shot.empty()) propose(-2, std::move(shot), i);
     }
+    const vw::Vocabulary& vocab = vw::vocabulary();
+    static const WordSet no_words;
     std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
         for (const ScriptSentence& sent : chunk_sents[k]) {
             const std::size_t at = at_sentence++;
             if (!shot_of[at].empty()) continue;
-            const std::string_view thing = lookup(o.things, sent.key());
-            if (thing.empty()) continue;
-            WordSet said;
-            each_run(scan_lowered(sent.text()), az, az, 1, [&](std::string_view w) { said.insert(w); });
-            Words words;
-            each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
-                if (is_thing(w, said)) words.emplace_back(w);
+            const std::string_view thing_text = lookup(o.things, sent.key());
+            if (thing_text.empty()) continue;
+            // The sentence's words matter to the thing test only for a word it says (or whose stem it says)
+            // that passes every other test: the set of them is made only then.
+            std::optional<WordSet> said;
+            auto says_word = [&](std::string_view w) {
+                for (const auto& run : sent.runs())
+                    if (run.first == w) return true;
+                return false;
+            };
+            auto thing_word = [&](std::string_view w) {
+                if (is_thing(w, no_words)) return true;
+                if (!says_word(w) && !says_word(vocab.stem_of(w))) return false;
+                if (!said) {
+                    said.emplace();
+                    each_run(scan_lowered(sent.text()), az, az, 1, [&](std::string_view x) { said->insert(x); });
+                }
+                return is_thing(w, *said);
+            };
+            const std::string low = scan_lowered(thing_text);
+            thing.clear();
+            each_run(low, az, az, 1, [&](std::string_view w) {
+                if (thing_word(w)) thing.push_back(memo.of(w));
             });
-            const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), place)) continue;
-            Words hw = _head_words(own, anchor);
-            if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
-            std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
+            said_by(memo, thing, sent, said_ids);
+            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
+            std::string q = search_of(said_ids, scene, true);
             if (!q.empty()) propose(-1, std::move(q), at);
         }
     }
@@ -656,14 +747,15 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         const std::string_view scene = scene_at(chunks[k]);
         for (std::size_t pos = 0; pos < list->size(); ++pos) {
             const std::string& p = (*list)[pos];
-            if (p.empty() || place_alone(p, place)) continue;
-            const Words words = split_ws(p);
-            const long at = says_most_at(words, chunk_sents[k], place, memo);
+            if (p.empty()) continue;
+            ids_of(p, all);
+            if (alone_in_place(memo, all, place)) continue;
+            const long at = says_most_at(memo, all, chunk_sents[k], things);
             if (at < 0) continue;
             const ScriptSentence& sent = chunk_sents[k][at];
-            const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), place)) continue;
-            std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
+            said_by(memo, all, sent, said_ids);
+            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
+            std::string q = search_of(said_ids, scene, false);
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
         }
     }
