@@ -24,8 +24,10 @@ struct KinIndex {
     std::unordered_map<std::string_view, unsigned> families;
     WordSketch sketch;
     // The families that hold the word.
-    unsigned of(std::string_view w) const {
-        if (!sketch.may_hold(w)) return 0;
+    unsigned of(std::string_view w) const { return of(w, WordSketch::bit(w)); }
+    // The same with the word's WordSketch bit at hand.
+    unsigned of(std::string_view w, unsigned bit) const {
+        if (!sketch.has_bit(bit)) return 0;
         auto it = families.find(w);
         return it == families.end() ? 0 : it->second;
     }
@@ -62,22 +64,34 @@ void each_word_form(std::string_view word, std::string_view stem, Add add) {
 // A text's words as Python's split() cuts them, as views: of the text itself when it is ASCII, else of
 // `store`, which then holds them.
 void split_into(std::string_view s, std::vector<std::string_view>& out, Words& store) {
+    // 1 for white space, 2 for a byte outside ASCII.
+    static constexpr std::array<unsigned char, 256> kind = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
+        t[' '] = 1;
+        for (int c = '\t'; c <= '\r'; ++c) t[c] = 1;
+        for (int c = 0x1c; c <= 0x1f; ++c) t[c] = 1;
+        return t;
+    }();
     out.clear();
-    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        store = split_ws(s);
-        out.assign(store.begin(), store.end());
-        return;
-    }
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
-    for (std::size_t i = 0; i < s.size();) {
-        if (space(s[i])) {
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char k = kind[static_cast<unsigned char>(p[i])];
+        if (k == 1) {
             ++i;
             continue;
         }
-        std::size_t j = i + 1;
-        while (j < s.size() && !space(s[j])) ++j;
-        out.push_back(s.substr(i, j - i));
+        std::size_t j = i;
+        while (j < n && (k = kind[static_cast<unsigned char>(p[j])]) != 1) {
+            if (k == 2) {  // white space outside ASCII is told by the full split
+                store = split_ws(s);
+                out.assign(store.begin(), store.end());
+                return;
+            }
+            ++j;
+        }
+        out.emplace_back(p + i, j - i);
         i = j;
     }
 }
@@ -100,7 +114,7 @@ struct KnownForms {
     static constexpr std::size_t MOST = 8;
     std::array<std::uint32_t, MOST> at{};  // each form's place in the memo's text
     std::array<std::uint32_t, MOST> size{};
-    std::array<unsigned, MOST> bits{};
+    std::array<std::uint8_t, MOST> bits{};  // a WordSketch bit is below 256
     std::uint32_t count = 0;
     WordSketch sketch;
     unsigned kin = 0;
@@ -114,10 +128,11 @@ struct KnownForms {
 // number.
 class FormsMemo {
   public:
+    // A card asks about a few dozen words, a few of them new.
     explicit FormsMemo(const Words& place) : place_(place) {
-        text_.reserve(2048);
-        known_.reserve(64);
-        slots_.assign(128, 0);
+        text_.reserve(256);
+        known_.reserve(8);
+        slots_.assign(32, 0);
     }
     std::uint32_t of(std::string_view w) {
         const std::uint64_t h = vw::word_hash(w);
@@ -134,7 +149,7 @@ class FormsMemo {
     }
     const KnownForms& operator[](std::uint32_t id) const { return known_[id]; }
     std::string_view form(const KnownForms& k, std::size_t f) const {
-        return std::string_view(text_).substr(k.at[f], k.size[f]);
+        return std::string_view(text_.data() + k.at[f], k.size[f]);
     }
     std::string_view word(std::uint32_t id) const { return form(known_[id], 0); }
 
@@ -144,20 +159,24 @@ class FormsMemo {
         k.hash = h;
         std::string own;
         const std::string_view stem = stem_view(w, own);
+        const KinIndex& kin = kin_index();
         each_word_form(w, stem, [&](std::string_view head, std::string_view tail) {
-            k.at[k.count] = static_cast<std::uint32_t>(text_.size());
-            k.size[k.count] = static_cast<std::uint32_t>(head.size() + tail.size());
-            ++k.count;
-            // head may lie in text_ itself only as a copy made here: w and stem are the caller's or the
-            // vocabulary's, so appending is safe.
+            const std::size_t n = head.size() + tail.size();
+            for (std::size_t f = 0; f < k.count; ++f) {  // a form that came before: the tests need it once
+                const std::string_view x = form(k, f);
+                if (x.size() == n && x.starts_with(head) && x.ends_with(tail)) return;
+            }
+            const std::size_t at = text_.size();
             text_.append(head).append(tail);
+            const std::string_view x(text_.data() + at, n);
+            const unsigned bit = WordSketch::bit(x);
+            k.at[k.count] = static_cast<std::uint32_t>(at);
+            k.size[k.count] = static_cast<std::uint32_t>(n);
+            k.bits[k.count] = static_cast<std::uint8_t>(bit);
+            k.sketch.add_bit(bit);
+            k.kin |= kin.of(x, bit);
+            ++k.count;
         });
-        for (std::size_t f = 0; f < k.count; ++f) {
-            const std::string_view x = form(k, f);
-            k.bits[f] = WordSketch::bit(x);
-            k.sketch.add_bit(k.bits[f]);
-            k.kin |= kin_index().of(x);
-        }
         k.anchor = !place_.empty() && _of_anchor(w, place_);
         k.qualifier = search_words().QUALIFIERS.contains(w);
         k.long_word = letters(w) >= 3;
@@ -582,10 +601,22 @@ namespace {
 
 struct Candidate {
     long rank;
-    std::size_t order;
-    std::string search;
-    std::size_t at;  // the sentence's place among the card's sentences
+    std::string own;          // the search, when it was made here
+    std::string_view search;  // own, or a text of the reading
+    std::size_t at;           // the sentence's place among the card's sentences
 };
+
+// collapsed(s), as s itself when it is already so (most shot searches are).
+std::string_view collapsed_view(std::string_view s, std::string& own) {
+    bool plain = !s.empty() && s.front() != ' ' && s.back() != ' ';
+    for (std::size_t i = 0; plain && i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
+    }
+    if (plain) return s;
+    own = collapsed(s);
+    return own;
+}
 
 }  // namespace
 
@@ -613,11 +644,14 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     std::vector<const ScriptSentence*> card_sents;
     // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
     Words scene_words;
+    std::vector<std::string_view> split;  // scratch: a text's words
+    Words split_store;
     for (long c : chunks) {
         chunk_sents.push_back(script.of_chunk(c));
         for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
-        for (std::string& w : split_ws(scene_at(c)))
-            if (!has(scene_words, w)) scene_words.push_back(std::move(w));
+        split_into(scene_at(c), split, split_store);
+        for (const std::string_view w : split)
+            if (!has(scene_words, w)) scene_words.emplace_back(w);
     }
 
     // The card's sentences by text: a sentence said twice is one text, told by the place of its first saying.
@@ -627,7 +661,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         while (card_sents[j]->text() != card_sents[i]->text()) ++j;
         text_id[i] = static_cast<std::uint32_t>(j);
     }
-    std::vector<bool> served(card_sents.size());  // by text
+    std::vector<char> served(card_sents.size());  // by text
 
     // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
     // list (by text) in the order the lists were first made.
@@ -640,20 +674,29 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     };
     for (const std::string& q : o.taken) name_id(q);
     const std::size_t taken_names = names.size();
-    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> lists;
-    std::vector<long> list_of;  // by search number: its place in lists, or -1
-    auto list_for = [&](std::size_t id) -> std::vector<std::uint32_t>& {
-        if (list_of.size() <= id) list_of.resize(id + 1, -1);
-        if (list_of[id] < 0) {
-            list_of[id] = static_cast<long>(lists.size());
-            lists.emplace_back(id, std::vector<std::uint32_t>{});
-        }
-        return lists[static_cast<std::size_t>(list_of[id])].second;
+    // The lists are short and few: one list of (search number, text) in the order listed holds them all.
+    std::vector<std::uint32_t> list_order;                        // search numbers, by their list's making
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;  // (search number, text)
+    std::vector<char> has_list;                                   // by search number
+    auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
+        if (has_list.size() <= id) has_list.resize(id + 1);
+        if (has_list[id]) return false;
+        has_list[id] = 1;
+        list_order.push_back(static_cast<std::uint32_t>(id));
+        return true;
+    };
+    auto list_only = [&](std::size_t id, std::uint32_t t) {  // the search's list made {t}
+        const auto n = static_cast<std::uint32_t>(id);
+        if (!list_for(id)) std::erase_if(listed, [&](const auto& e) { return e.first == n; });
+        listed.emplace_back(n, t);
+    };
+    auto list_add = [&](std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
+        const auto n = static_cast<std::uint32_t>(id);
+        list_for(id);
+        if (std::find(listed.begin(), listed.end(), std::pair(n, t)) == listed.end()) listed.emplace_back(n, t);
     };
 
     FormsMemo memo(place);
-    std::vector<std::string_view> split;  // scratch: a text's words
-    Words split_store;
     Ids all, thing, said_ids, things;
     auto ids_of = [&](std::string_view text, Ids& out) {
         split_into(text, split, split_store);
@@ -678,14 +721,21 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         }
         if (best >= 0) {
             const std::uint32_t t = text_id[static_cast<std::size_t>(best)];
-            list_for(name_id(q)) = {t};
+            list_only(name_id(q), t);
             served[t] = true;
         }
     }
 
+    // Room for every candidate: one a sentence from its shot or its thing, one a phrase. They never move, so
+    // the searches' views stay put.
     std::vector<Candidate> cands;
+    std::size_t most = card_sents.size();
+    for (long c : chunks)
+        if (const Words* list = phrases.find(c)) most += list->size();
+    cands.reserve(most);
     auto propose = [&](long rank, std::string search, std::size_t at) {
-        cands.push_back({rank, cands.size(), std::move(search), at});
+        cands.push_back({rank, std::move(search), {}, at});
+        cands.back().search = cands.back().own;
     };
     // The search a sentence's words make, once they pass the place-alone test.
     auto search_of = [&](const Ids& words, std::string_view scene, bool cut) {
@@ -699,8 +749,13 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (std::size_t i = 0; i < card_sents.size(); ++i) {
         shot_of.push_back(lookup(o.shots, card_sents[i]->key()));
         if (shot_of.back().empty()) continue;
-        std::string shot = collapsed(shot_of.back());
-        if (!shot.empty()) propose(-2, std::move(shot), i);
+        std::string own_shot;
+        const std::string_view shot = collapsed_view(shot_of.back(), own_shot);
+        if (shot.empty()) continue;
+        if (shot.data() == own_shot.data())
+            propose(-2, std::move(own_shot), i);
+        else
+            cands.push_back({-2, {}, shot, i});
     }
     const vw::Vocabulary& vocab = vw::vocabulary();
     static const WordSet no_words;
@@ -759,40 +814,44 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
         }
     }
-    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    // The candidates by rank, the earlier made first among equals.
+    std::vector<std::uint32_t> ranked(cands.size());
+    for (std::size_t c = 0; c < cands.size(); ++c) ranked[c] = static_cast<std::uint32_t>(c);
+    std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return cands[a].rank != cands[b].rank ? cands[a].rank < cands[b].rank : a < b;
     });
 
-    // The candidates' searches by number, now that their texts stay put; the shot searches marked.
+    // The candidates' searches by number; the shot searches marked.
     std::vector<std::size_t> cand_name(cands.size());
-    for (std::size_t c = 0; c < cands.size(); ++c) cand_name[c] = name_id(cands[c].search);
-    std::vector<bool> shot_name(names.size()), extra_name(names.size());
+    for (const std::uint32_t c : ranked) cand_name[c] = name_id(cands[c].search);
+    std::vector<char> shot_name(names.size()), extra_name(names.size());
     for (std::size_t c = 0; c < cands.size(); ++c)
         if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
 
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t c = 0; c < cands.size(); ++c) {
+        for (const std::uint32_t c : ranked) {
             const std::size_t id = cand_name[c];
             const std::uint32_t t = text_id[cands[c].at];
             if (id < taken_names || extra_name[id]) {
-                std::vector<std::uint32_t>& listed = list_for(id);
-                if (std::find(listed.begin(), listed.end(), t) == listed.end()) listed.push_back(t);
+                list_add(id, t);
                 continue;
             }
             if (extra.size() >= o.limit && !shot_name[id]) continue;
             if (pass == 0 && served[t]) continue;
-            extra.push_back(cands[c].search);
+            extra.emplace_back(cands[c].search);
             extra_name[id] = true;
-            list_for(id) = {t};
+            list_only(id, t);
             served[t] = true;
         }
     SentenceMap smap;
-    for (const auto& [id, texts] : lists) {
-        Words listed;
-        listed.reserve(texts.size());
-        for (const std::uint32_t t : texts) listed.push_back(card_sents[t]->text());
-        smap.set(std::string(names[id]), std::move(listed));
+    for (const std::uint32_t id : list_order) {
+        Words texts;
+        texts.reserve(static_cast<std::size_t>(
+            std::count_if(listed.begin(), listed.end(), [&](const auto& e) { return e.first == id; })));
+        for (const auto& [n, t] : listed)
+            if (n == id) texts.push_back(card_sents[t]->text());
+        smap.set(std::string(names[id]), std::move(texts));
     }
     return {std::move(extra), std::move(smap)};
 }
