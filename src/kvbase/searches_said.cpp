@@ -107,21 +107,22 @@ std::string_view stem_view(std::string_view w, std::string& own) {
     return own;
 }
 
-// What the sentence passes ask of one word: its forms (each with its WordSketch bit), the sketch of them all,
-// the SAID_KIN families that hold one of them, and how it stands to the card's place. The forms lie end to
-// end in the memo's text.
+// What the sentence passes ask of one word: how it stands to the card's place, and, read when first asked,
+// its forms (each with its WordSketch bit), the sketch of them all and the SAID_KIN families that hold one of
+// them. The forms lie in the memo's text, the first being the word itself.
 struct KnownForms {
     static constexpr std::size_t MOST = 8;
     std::array<std::uint32_t, MOST> at{};  // each form's place in the memo's text
     std::array<std::uint32_t, MOST> size{};
     std::array<std::uint8_t, MOST> bits{};  // a WordSketch bit is below 256
-    std::uint32_t count = 0;
-    WordSketch sketch;
-    unsigned kin = 0;
-    std::uint64_t hash = 0;
+    std::uint8_t count = 1;
+    bool forms_read = false;
     bool anchor = false;     // one of the place's words (never with no place)
     bool qualifier = false;  // in QUALIFIERS
     bool long_word = false;  // three letters or more
+    unsigned kin = 0;
+    WordSketch sketch;
+    std::uint64_t hash = 0;
 };
 
 // Each word's KnownForms, worked out once per word for one card's sentence searches; words are told by
@@ -130,7 +131,7 @@ class FormsMemo {
   public:
     // A card asks about a few dozen words, a few of them new.
     explicit FormsMemo(const Words& place) : place_(place) {
-        text_.reserve(256);
+        text_.reserve(512);
         known_.reserve(8);
         slots_.assign(32, 0);
     }
@@ -138,28 +139,60 @@ class FormsMemo {
         const std::uint64_t h = vw::word_hash(w);
         std::size_t i = slot_of(w, h);
         if (slots_[i] != 0) return slots_[i] - 1;
-        known_.push_back(read(w, h));
+        KnownForms& k = known_.emplace_back();
+        k.hash = h;
+        k.at[0] = static_cast<std::uint32_t>(text_.size());
+        k.size[0] = static_cast<std::uint32_t>(w.size());
+        text_.append(w);
+        k.anchor = !place_.empty() && _of_anchor(w, place_);
+        k.qualifier = search_words().QUALIFIERS.contains(w);
+        k.long_word = letters(w) >= 3;
         const auto id = static_cast<std::uint32_t>(known_.size() - 1);
         slots_[i] = id + 1;
         if (known_.size() * 2 > slots_.size()) {  // kept at most half full
             slots_.assign(slots_.size() * 2, 0);
-            for (std::uint32_t k = 0; k < known_.size(); ++k) slots_[slot_of(word(k), known_[k].hash)] = k + 1;
+            for (std::uint32_t n = 0; n < known_.size(); ++n) slots_[slot_of(word(n), known_[n].hash)] = n + 1;
         }
         return id;
     }
+    // The word's place facts; its forms may not be read yet.
     const KnownForms& operator[](std::uint32_t id) const { return known_[id]; }
+    // The word with its forms read.
+    const KnownForms& forms(std::uint32_t id) {
+        KnownForms& k = known_[id];
+        if (!k.forms_read) read_forms(k);
+        return k;
+    }
     std::string_view form(const KnownForms& k, std::size_t f) const {
         return std::string_view(text_.data() + k.at[f], k.size[f]);
     }
     std::string_view word(std::uint32_t id) const { return form(known_[id], 0); }
 
   private:
-    KnownForms read(std::string_view w, std::uint64_t h) {
-        KnownForms k;
-        k.hash = h;
+    void read_forms(KnownForms& k) {
+        k.forms_read = true;
         std::string own;
-        const std::string_view stem = stem_view(w, own);
+        std::string_view stem = stem_view(form(k, 0), own);
+        // Room for every form first, so that the word and the pieces of it that make them stay put; a stem
+        // that may look into the text is copied out before it moves.
+        const std::size_t need = text_.size() + KnownForms::MOST * (k.size[0] + 3) + stem.size();
+        if (need > text_.capacity()) {
+            if (stem.data() != own.data()) stem = own.assign(stem);
+            text_.reserve(need);
+        }
+        const std::string_view w = form(k, 0);
         const KinIndex& kin = kin_index();
+        auto add = [&](std::string_view x, std::size_t at) {
+            const unsigned bit = WordSketch::bit(x);
+            k.at[k.count] = static_cast<std::uint32_t>(at);
+            k.size[k.count] = static_cast<std::uint32_t>(x.size());
+            k.bits[k.count] = static_cast<std::uint8_t>(bit);
+            k.sketch.add_bit(bit);
+            k.kin |= kin.of(x, bit);
+            ++k.count;
+        };
+        k.count = 0;
+        add(w, k.at[0]);
         each_word_form(w, stem, [&](std::string_view head, std::string_view tail) {
             const std::size_t n = head.size() + tail.size();
             for (std::size_t f = 0; f < k.count; ++f) {  // a form that came before: the tests need it once
@@ -168,19 +201,8 @@ class FormsMemo {
             }
             const std::size_t at = text_.size();
             text_.append(head).append(tail);
-            const std::string_view x(text_.data() + at, n);
-            const unsigned bit = WordSketch::bit(x);
-            k.at[k.count] = static_cast<std::uint32_t>(at);
-            k.size[k.count] = static_cast<std::uint32_t>(n);
-            k.bits[k.count] = static_cast<std::uint8_t>(bit);
-            k.sketch.add_bit(bit);
-            k.kin |= kin.of(x, bit);
-            ++k.count;
+            add(std::string_view(text_.data() + at, n), at);
         });
-        k.anchor = !place_.empty() && _of_anchor(w, place_);
-        k.qualifier = search_words().QUALIFIERS.contains(w);
-        k.long_word = letters(w) >= 3;
-        return k;
     }
     std::size_t slot_of(std::string_view w, std::uint64_t h) const {
         const std::size_t mask = slots_.size() - 1;
@@ -194,27 +216,32 @@ class FormsMemo {
     std::vector<std::uint32_t> slots_;  // open addressing: 1 + the word's number, 0 for none
 };
 
-// The sentence says the word: one of its forms, or a word of its SAID_KIN family; with `place`, a word of
-// the place counts as said by every sentence.
-bool said_one(const FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
-    const KnownForms& k = memo[id];
-    if ((place && k.anchor) || (k.kin != 0 && said.says_kin(k.kin))) return true;
-    if (!said.sketch().meets(k.sketch)) return false;  // no form can be among its words
+// One of the word's forms is among the sentence's words or their stems.
+bool says_a_form(const FormsMemo& memo, const KnownForms& k, const ScriptSentence& said) {
     for (std::size_t f = 0; f < k.count; ++f)
         if (said.says(memo.form(k, f), k.bits[f])) return true;
     return false;
 }
 
+// The sentence says the word: one of its forms, or a word of its SAID_KIN family; with `place`, a word of
+// the place counts as said by every sentence.
+inline bool said_one(FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
+    if (place && memo[id].anchor) return true;
+    const KnownForms& k = memo.forms(id);
+    if (k.kin != 0 && said.says_kin(k.kin)) return true;
+    return said.sketch().meets(k.sketch) && says_a_form(memo, k, said);  // the sketch rules most words out
+}
+
 using Ids = std::vector<std::uint32_t>;
 
-std::size_t count_said(const FormsMemo& memo, const Ids& words, const ScriptSentence& said) {
+std::size_t count_said(FormsMemo& memo, const Ids& words, const ScriptSentence& said) {
     std::size_t n = 0;
     for (const std::uint32_t id : words) n += said_one(memo, id, said, false) ? 1 : 0;
     return n;
 }
 
 // The words the sentence says, a word of the place always, in order.
-void said_by(const FormsMemo& memo, const Ids& words, const ScriptSentence& said, Ids& out) {
+void said_by(FormsMemo& memo, const Ids& words, const ScriptSentence& said, Ids& out) {
     out.clear();
     for (const std::uint32_t id : words)
         if (said_one(memo, id, said, true)) out.push_back(id);
@@ -228,7 +255,7 @@ bool alone_in_place(const FormsMemo& memo, const Ids& words, const Words& place)
 
 // The index of the sentence that says most of the things (the earliest of equals), or -1. `things` is
 // scratch.
-long says_most_at(const FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things) {
+long says_most_at(FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things) {
     things.clear();
     for (const std::uint32_t id : words)
         if (memo[id].long_word && !memo[id].anchor) things.push_back(id);
@@ -676,7 +703,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     const std::size_t taken_names = names.size();
     // The lists are short and few: one list of (search number, text) in the order listed holds them all.
     std::vector<std::uint32_t> list_order;                        // search numbers, by their list's making
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;  // (search number, text)
+    std::vector<std::uint64_t> listed;  // the search number in the high half, the text in the low
     std::vector<char> has_list;                                   // by search number
     auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
         if (has_list.size() <= id) has_list.resize(id + 1);
@@ -687,13 +714,14 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     };
     auto list_only = [&](std::size_t id, std::uint32_t t) {  // the search's list made {t}
         const auto n = static_cast<std::uint32_t>(id);
-        if (!list_for(id)) std::erase_if(listed, [&](const auto& e) { return e.first == n; });
-        listed.emplace_back(n, t);
+        if (!list_for(id)) std::erase_if(listed, [&](std::uint64_t e) { return e >> 32 == n; });
+        listed.push_back(std::uint64_t{n} << 32 | t);
     };
     auto list_add = [&](std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
         const auto n = static_cast<std::uint32_t>(id);
         list_for(id);
-        if (std::find(listed.begin(), listed.end(), std::pair(n, t)) == listed.end()) listed.emplace_back(n, t);
+        const std::uint64_t e = std::uint64_t{n} << 32 | t;
+        if (std::find(listed.begin(), listed.end(), e) == listed.end()) listed.push_back(e);
     };
 
     FormsMemo memo(place);
@@ -712,7 +740,9 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         long best = -1;
         std::size_t score = 0;
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (count_said(memo, thing, *card_sents[i]) != thing.size()) continue;
+            if (!std::all_of(thing.begin(), thing.end(),
+                             [&](std::uint32_t id) { return said_one(memo, id, *card_sents[i], false); }))
+                continue;
             const std::size_t n = count_said(memo, all, *card_sents[i]);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
@@ -734,7 +764,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         if (const Words* list = phrases.find(c)) most += list->size();
     cands.reserve(most);
     auto propose = [&](long rank, std::string search, std::size_t at) {
-        cands.push_back({rank, std::move(search), {}, at});
+        cands.emplace_back(rank, std::move(search), std::string_view(), at);
         cands.back().search = cands.back().own;
     };
     // The search a sentence's words make, once they pass the place-alone test.
@@ -755,7 +785,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         if (shot.data() == own_shot.data())
             propose(-2, std::move(own_shot), i);
         else
-            cands.push_back({-2, {}, shot, i});
+            cands.emplace_back(-2, std::string(), shot, i);
     }
     const vw::Vocabulary& vocab = vw::vocabulary();
     static const WordSet no_words;
@@ -848,9 +878,9 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (const std::uint32_t id : list_order) {
         Words texts;
         texts.reserve(static_cast<std::size_t>(
-            std::count_if(listed.begin(), listed.end(), [&](const auto& e) { return e.first == id; })));
-        for (const auto& [n, t] : listed)
-            if (n == id) texts.push_back(card_sents[t]->text());
+            std::count_if(listed.begin(), listed.end(), [&](std::uint64_t e) { return e >> 32 == id; })));
+        for (const std::uint64_t e : listed)
+            if (e >> 32 == id) texts.push_back(card_sents[e & 0xffffffffu]->text());
         smap.set(std::string(names[id]), std::move(texts));
     }
     return {std::move(extra), std::move(smap)};
