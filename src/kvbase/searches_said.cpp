@@ -223,20 +223,30 @@ bool says_a_form(const FormsMemo& memo, const KnownForms& k, const ScriptSentenc
     return false;
 }
 
-// The sentence says the word: one of its forms, or a word of its SAID_KIN family; with `place`, a word of
-// the place counts as said by every sentence.
-inline bool said_one(FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
-    if (place && memo[id].anchor) return true;
-    const KnownForms& k = memo.forms(id);
+// The sentence says the word whose forms are read: one of its forms, or a word of its SAID_KIN family.
+inline bool said_forms(const FormsMemo& memo, const KnownForms& k, const ScriptSentence& said) {
     if (k.kin != 0 && said.says_kin(k.kin)) return true;
     return said.sketch().meets(k.sketch) && says_a_form(memo, k, said);  // the sketch rules most words out
 }
 
+// The sentence says the word; with `place`, a word of the place counts as said by every sentence.
+inline bool said_one(FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
+    return (place && memo[id].anchor) || said_forms(memo, memo.forms(id), said);
+}
+
 using Ids = std::vector<std::uint32_t>;
 
-std::size_t count_said(FormsMemo& memo, const Ids& words, const ScriptSentence& said) {
+// The words with their forms read, for asking many sentences about them (valid until the memo takes a new
+// word).
+using Asked = std::vector<const KnownForms*>;
+void ask(FormsMemo& memo, const Ids& words, Asked& out) {
+    out.clear();
+    for (const std::uint32_t id : words) out.push_back(&memo.forms(id));
+}
+
+std::size_t count_said(const FormsMemo& memo, const Asked& words, const ScriptSentence& said) {
     std::size_t n = 0;
-    for (const std::uint32_t id : words) n += said_one(memo, id, said, false) ? 1 : 0;
+    for (const KnownForms* k : words) n += said_forms(memo, *k, said) ? 1 : 0;
     return n;
 }
 
@@ -255,15 +265,17 @@ bool alone_in_place(const FormsMemo& memo, const Ids& words, const Words& place)
 
 // The index of the sentence that says most of the things (the earliest of equals), or -1. `things` is
 // scratch.
-long says_most_at(FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things) {
+long says_most_at(FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things,
+                  Asked& asked) {
     things.clear();
     for (const std::uint32_t id : words)
         if (memo[id].long_word && !memo[id].anchor) things.push_back(id);
     long best = -1;
     std::size_t score = 0;
     if (things.empty()) return best;
+    ask(memo, things, asked);
     for (std::size_t i = 0; i < sents.size(); ++i) {
-        const std::size_t n = count_said(memo, things, sents[i]);
+        const std::size_t n = count_said(memo, asked, sents[i]);
         if (n > score) {
             score = n;
             best = static_cast<long>(i);
@@ -591,7 +603,8 @@ std::string _says_most(const Words& words, const Words& sents, std::string_view 
     FormsMemo memo(place);
     Ids ids, things;
     for (const std::string& w : words) ids.push_back(memo.of(w));
-    const long best = says_most_at(memo, ids, said, things);
+    Asked asked;
+    const long best = says_most_at(memo, ids, said, things, asked);
     return best < 0 ? std::string() : sents[best];
 }
 
@@ -726,6 +739,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
 
     FormsMemo memo(place);
     Ids all, thing, said_ids, things;
+    Asked asked, asked_all;
     auto ids_of = [&](std::string_view text, Ids& out) {
         split_into(text, split, split_store);
         out.clear();
@@ -739,11 +753,18 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
+        ask(memo, thing, asked);
+        ask(memo, all, asked_all);
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (!std::all_of(thing.begin(), thing.end(),
-                             [&](std::uint32_t id) { return said_one(memo, id, *card_sents[i], false); }))
-                continue;
-            const std::size_t n = count_said(memo, all, *card_sents[i]);
+            const ScriptSentence& sent = *card_sents[i];
+            bool every = true;
+            for (const KnownForms* w : asked)
+                if (!said_forms(memo, *w, sent)) {
+                    every = false;
+                    break;
+                }
+            if (!every) continue;
+            const std::size_t n = count_said(memo, asked_all, sent);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
@@ -835,7 +856,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             if (p.empty()) continue;
             ids_of(p, all);
             if (alone_in_place(memo, all, place)) continue;
-            const long at = says_most_at(memo, all, chunk_sents[k], things);
+            const long at = says_most_at(memo, all, chunk_sents[k], things, asked);
             if (at < 0) continue;
             const ScriptSentence& sent = chunk_sents[k][at];
             said_by(memo, all, sent, said_ids);
