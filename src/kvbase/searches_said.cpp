@@ -681,14 +681,19 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     if (o.sentences == nullptr) own.emplace(bodies, chunks);
     const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
     std::vector<std::span<const ScriptSentence>> chunk_sents;
+    chunk_sents.reserve(chunks.size());
+    std::size_t sentence_count = 0;
+    for (long c : chunks) sentence_count += chunk_sents.emplace_back(script.of_chunk(c)).size();
     std::vector<const ScriptSentence*> card_sents;
+    card_sents.reserve(sentence_count);
     // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
     Words scene_words;
     std::vector<std::string_view> split;  // scratch: a text's words
+    split.reserve(8);
     Words split_store;
-    for (long c : chunks) {
-        chunk_sents.push_back(script.of_chunk(c));
-        for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const long c = chunks[k];
+        for (const ScriptSentence& s : chunk_sents[k]) card_sents.push_back(&s);
         split_into(scene_at(c), split, split_store);
         for (const std::string_view w : split)
             if (!has(scene_words, w)) scene_words.emplace_back(w);
@@ -705,7 +710,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
 
     // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
     // list (by text) in the order the lists were first made.
+    // Room for every candidate: one a sentence from its shot or its thing, one a phrase.
+    std::size_t most = card_sents.size();
+    for (long c : chunks)
+        if (const Words* list = phrases.find(c)) most += list->size();
     std::vector<std::string_view> names;
+    names.reserve(o.taken.size() + most);
     auto name_id = [&](std::string_view q) {
         for (std::size_t k = 0; k < names.size(); ++k)
             if (names[k] == q) return k;
@@ -715,9 +725,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (const std::string& q : o.taken) name_id(q);
     const std::size_t taken_names = names.size();
     // The lists are short and few: one list of (search number, text) in the order listed holds them all.
-    std::vector<std::uint32_t> list_order;                        // search numbers, by their list's making
-    std::vector<std::uint64_t> listed;  // the search number in the high half, the text in the low
-    std::vector<char> has_list;                                   // by search number
+    std::vector<std::uint32_t> list_order;  // search numbers, by their list's making
+    std::vector<std::uint64_t> listed;      // the search number in the high half, the text in the low
+    std::vector<char> has_list;             // by search number
+    list_order.reserve(8);
+    listed.reserve(o.taken.size() + most);
+    has_list.reserve(names.capacity());
     auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
         if (has_list.size() <= id) has_list.resize(id + 1);
         if (has_list[id]) return false;
@@ -740,6 +753,9 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     FormsMemo memo(place);
     Ids all, thing, said_ids, things;
     Asked asked, asked_all;
+    for (Ids* v : {&all, &thing, &said_ids, &things}) v->reserve(8);
+    asked.reserve(8);
+    asked_all.reserve(8);
     auto ids_of = [&](std::string_view text, Ids& out) {
         split_into(text, split, split_store);
         out.clear();
@@ -754,7 +770,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         long best = -1;
         std::size_t score = 0;
         ask(memo, thing, asked);
-        ask(memo, all, asked_all);
+        asked_all.clear();
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
             const ScriptSentence& sent = *card_sents[i];
             bool every = true;
@@ -764,6 +780,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
                     break;
                 }
             if (!every) continue;
+            if (asked_all.empty()) ask(memo, all, asked_all);
             const std::size_t n = count_said(memo, asked_all, sent);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
@@ -777,12 +794,8 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         }
     }
 
-    // Room for every candidate: one a sentence from its shot or its thing, one a phrase. They never move, so
-    // the searches' views stay put.
+    // The candidates never move, so the searches' views stay put.
     std::vector<Candidate> cands;
-    std::size_t most = card_sents.size();
-    for (long c : chunks)
-        if (const Words* list = phrases.find(c)) most += list->size();
     cands.reserve(most);
     auto propose = [&](long rank, std::string search, std::size_t at) {
         cands.emplace_back(rank, std::move(search), std::string_view(), at);
