@@ -641,9 +641,9 @@ namespace {
 
 struct Candidate {
     long rank;
-    std::string own;          // the search, when it was made here
-    std::string_view search;  // own, or a text of the reading
-    std::size_t at;           // the sentence's place among the card's sentences
+    const char* text;        // the search, a text of the reading; null for one made here
+    std::uint32_t at;        // the sentence's place among the card's sentences
+    std::uint32_t off, size;  // the search's place in the searches made here, and its length
 };
 
 // collapsed(s), as s itself when it is already so (most shot searches are).
@@ -714,8 +714,9 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     std::size_t most = card_sents.size();
     for (long c : chunks)
         if (const Words* list = phrases.find(c)) most += list->size();
+    const std::size_t most_names = o.taken.size() + most;
     std::vector<std::string_view> names;
-    names.reserve(o.taken.size() + most);
+    names.reserve(most_names);
     auto name_id = [&](std::string_view q) {
         for (std::size_t k = 0; k < names.size(); ++k)
             if (names[k] == q) return k;
@@ -729,8 +730,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     std::vector<std::uint64_t> listed;      // the search number in the high half, the text in the low
     std::vector<char> has_list;             // by search number
     list_order.reserve(8);
-    listed.reserve(o.taken.size() + most);
-    has_list.reserve(names.capacity());
+    listed.reserve(most_names);
+    has_list.reserve(most_names);
+    // Each search's texts listed, one bit a text.
+    const std::size_t row = (card_sents.size() + 63) / 64;
+    std::vector<std::uint64_t> in_list(most_names * row);
+    auto bit_of = [&](std::size_t id, std::uint32_t t) -> std::uint64_t& { return in_list[id * row + t / 64]; };
     auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
         if (has_list.size() <= id) has_list.resize(id + 1);
         if (has_list[id]) return false;
@@ -740,14 +745,20 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     };
     auto list_only = [&](std::size_t id, std::uint32_t t) {  // the search's list made {t}
         const auto n = static_cast<std::uint32_t>(id);
-        if (!list_for(id)) std::erase_if(listed, [&](std::uint64_t e) { return e >> 32 == n; });
+        if (!list_for(id)) {
+            std::erase_if(listed, [&](std::uint64_t e) { return e >> 32 == n; });
+            std::fill_n(in_list.begin() + static_cast<std::ptrdiff_t>(id * row), row, 0);
+        }
         listed.push_back(std::uint64_t{n} << 32 | t);
+        bit_of(id, t) |= 1ULL << (t % 64);
     };
     auto list_add = [&](std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
         const auto n = static_cast<std::uint32_t>(id);
         list_for(id);
-        const std::uint64_t e = std::uint64_t{n} << 32 | t;
-        if (std::find(listed.begin(), listed.end(), e) == listed.end()) listed.push_back(e);
+        std::uint64_t& bits = bit_of(id, t);
+        if ((bits & (1ULL << (t % 64))) != 0) return;
+        bits |= 1ULL << (t % 64);
+        listed.push_back(std::uint64_t{n} << 32 | t);
     };
 
     FormsMemo memo(place);
@@ -797,9 +808,12 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     // The candidates never move, so the searches' views stay put.
     std::vector<Candidate> cands;
     cands.reserve(most);
-    auto propose = [&](long rank, std::string search, std::size_t at) {
-        cands.emplace_back(rank, std::move(search), std::string_view(), at);
-        cands.back().search = cands.back().own;
+    std::string made;  // the searches made here, end to end
+    made.reserve(256);
+    auto propose = [&](long rank, const std::string& search, std::size_t at) {
+        cands.push_back({rank, nullptr, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(made.size()),
+                         static_cast<std::uint32_t>(search.size())});
+        made += search;
     };
     // The search a sentence's words make, once they pass the place-alone test.
     auto search_of = [&](const Ids& words, std::string_view scene, bool cut) {
@@ -817,9 +831,9 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         const std::string_view shot = collapsed_view(shot_of.back(), own_shot);
         if (shot.empty()) continue;
         if (shot.data() == own_shot.data())
-            propose(-2, std::move(own_shot), i);
+            propose(-2, own_shot, i);
         else
-            cands.emplace_back(-2, std::string(), shot, i);
+            cands.push_back({-2, shot.data(), static_cast<std::uint32_t>(i), 0, static_cast<std::uint32_t>(shot.size())});
     }
     const vw::Vocabulary& vocab = vw::vocabulary();
     static const WordSet no_words;
@@ -856,7 +870,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             said_by(memo, thing, sent, said_ids);
             if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
             std::string q = search_of(said_ids, scene, true);
-            if (!q.empty()) propose(-1, std::move(q), at);
+            if (!q.empty()) propose(-1, q, at);
         }
     }
     std::size_t chunk_start = 0;  // the place in card_sents of the chunk's first sentence
@@ -875,9 +889,13 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             said_by(memo, all, sent, said_ids);
             if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
             std::string q = search_of(said_ids, scene, false);
-            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
+            if (!q.empty()) propose(static_cast<long>(pos), q, chunk_start + static_cast<std::size_t>(at));
         }
     }
+    // Every search is made: their views stay put.
+    auto search_of_cand = [&](const Candidate& c) {
+        return std::string_view(c.text != nullptr ? c.text : made.data() + c.off, c.size);
+    };
     // The candidates by rank, the earlier made first among equals.
     std::vector<std::uint32_t> ranked(cands.size());
     for (std::size_t c = 0; c < cands.size(); ++c) ranked[c] = static_cast<std::uint32_t>(c);
@@ -887,7 +905,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
 
     // The candidates' searches by number; the shot searches marked.
     std::vector<std::size_t> cand_name(cands.size());
-    for (const std::uint32_t c : ranked) cand_name[c] = name_id(cands[c].search);
+    for (const std::uint32_t c : ranked) cand_name[c] = name_id(search_of_cand(cands[c]));
     std::vector<char> shot_name(names.size()), extra_name(names.size());
     for (std::size_t c = 0; c < cands.size(); ++c)
         if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
@@ -903,7 +921,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
             }
             if (extra.size() >= o.limit && !shot_name[id]) continue;
             if (pass == 0 && served[t]) continue;
-            extra.emplace_back(cands[c].search);
+            extra.emplace_back(search_of_cand(cands[c]));
             extra_name[id] = true;
             list_only(id, t);
             served[t] = true;
