@@ -24,8 +24,10 @@ struct KinIndex {
     std::unordered_map<std::string_view, unsigned> families;
     WordSketch sketch;
     // The families that hold the word.
-    unsigned of(std::string_view w) const {
-        if (!sketch.may_hold(w)) return 0;
+    unsigned of(std::string_view w) const { return of(w, WordSketch::bit(w)); }
+    // The same with the word's WordSketch bit at hand.
+    unsigned of(std::string_view w, unsigned bit) const {
+        if (!sketch.has_bit(bit)) return 0;
         auto it = families.find(w);
         return it == families.end() ? 0 : it->second;
     }
@@ -59,122 +61,234 @@ void each_word_form(std::string_view word, std::string_view stem, Add add) {
     if (ends_with(word, "y")) add(word.substr(0, word.size() - 1), "ies");
 }
 
-// A word's forms, each with its WordSketch bit, the sketch of them all, and the SAID_KIN families that hold
-// one of them. The forms lie end to end in one text.
+// A text's words as Python's split() cuts them, as views: of the text itself when it is ASCII, else of
+// `store`, which then holds them.
+void split_into(std::string_view s, std::vector<std::string_view>& out, Words& store) {
+    // 1 for white space, 2 for a byte outside ASCII.
+    static constexpr std::array<unsigned char, 256> kind = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
+        t[' '] = 1;
+        for (int c = '\t'; c <= '\r'; ++c) t[c] = 1;
+        for (int c = 0x1c; c <= 0x1f; ++c) t[c] = 1;
+        return t;
+    }();
+    out.clear();
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char k = kind[static_cast<unsigned char>(p[i])];
+        if (k == 1) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && (k = kind[static_cast<unsigned char>(p[j])]) != 1) {
+            if (k == 2) {  // white space outside ASCII is told by the full split
+                store = split_ws(s);
+                out.assign(store.begin(), store.end());
+                return;
+            }
+            ++j;
+        }
+        out.emplace_back(p + i, j - i);
+        i = j;
+    }
+}
+
+bool all_letters(std::string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), az);
+}
+
+// The stem as vw::stem gives it, without a copy for a word of [a-z] only.
+std::string_view stem_view(std::string_view w, std::string& own) {
+    if (all_letters(w)) return vw::vocabulary().stem_of(w);
+    own = vw::stem(w);
+    return own;
+}
+
+// What the sentence passes ask of one word: how it stands to the card's place, and, read when first asked,
+// its forms (each with its WordSketch bit), the sketch of them all and the SAID_KIN families that hold one of
+// them. The forms lie in the memo's text, the first being the word itself.
 struct KnownForms {
     static constexpr std::size_t MOST = 8;
-    std::string text;
-    std::array<std::pair<std::uint32_t, std::uint32_t>, MOST> at{};  // each form's place and length in text
-    std::array<unsigned, MOST> bits{};
-    std::size_t count = 0;
-    WordSketch sketch;
+    std::array<std::uint32_t, MOST> at{};  // each form's place in the memo's text
+    std::array<std::uint32_t, MOST> size{};
+    std::array<std::uint8_t, MOST> bits{};  // a WordSketch bit is below 256
+    std::uint8_t count = 1;
+    bool forms_read = false;
+    bool anchor = false;     // one of the place's words (never with no place)
+    bool qualifier = false;  // in QUALIFIERS
+    bool long_word = false;  // three letters or more
     unsigned kin = 0;
-
-    explicit KnownForms(std::string_view word) {
-        const std::string stem = vw::stem(word);
-        each_word_form(word, stem, [&](std::string_view head, std::string_view tail) {
-            at[count] = {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(head.size() + tail.size())};
-            text.append(head).append(tail);
-            ++count;
-        });
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::string_view f = form(k);
-            bits[k] = WordSketch::bit(f);
-            sketch.add_bit(bits[k]);
-            kin |= kin_index().of(f);
-        }
-    }
-    std::string_view form(std::size_t k) const { return std::string_view(text).substr(at[k].first, at[k].second); }
+    WordSketch sketch;
+    std::uint64_t hash = 0;
 };
 
-// A word a sentence may say, with its forms; a word of the place counts as said by every sentence.
-struct Wanted {
-    std::string_view word;               // the caller's word, which outlives the Wanted
-    const KnownForms* known = nullptr;   // held by the FormsMemo the Wanted came from
-    bool of_place = false;
-};
-
-// A word's forms and SAID_KIN families, worked out once per word for one card's sentence searches.
+// Each word's KnownForms, worked out once per word for one card's sentence searches; words are told by
+// number.
 class FormsMemo {
   public:
-    Wanted of(std::string_view w) {
-        if (slots_.empty()) slots_.assign(64, 0);
+    // A card asks about a few dozen words, a few of them new.
+    explicit FormsMemo(const Words& place) : place_(place) {
+        text_.reserve(512);
+        known_.reserve(8);
+        slots_.assign(32, 0);
+    }
+    std::uint32_t of(std::string_view w) {
         const std::uint64_t h = vw::word_hash(w);
         std::size_t i = slot_of(w, h);
-        if (slots_[i] == 0) {
-            known_.emplace_back(w);
-            hashes_.push_back(h);
-            slots_[i] = static_cast<std::uint32_t>(known_.size());
-            if (known_.size() * 2 > slots_.size()) {  // kept at most half full
-                slots_.assign(slots_.size() * 2, 0);
-                for (std::size_t k = 0; k < known_.size(); ++k)
-                    slots_[slot_of(known_[k].form(0), hashes_[k])] = static_cast<std::uint32_t>(k + 1);
-                i = slot_of(w, h);
-            }
+        if (slots_[i] != 0) return slots_[i] - 1;
+        KnownForms& k = known_.emplace_back();
+        k.hash = h;
+        k.at[0] = static_cast<std::uint32_t>(text_.size());
+        k.size[0] = static_cast<std::uint32_t>(w.size());
+        text_.append(w);
+        k.anchor = !place_.empty() && _of_anchor(w, place_);
+        k.qualifier = search_words().QUALIFIERS.contains(w);
+        k.long_word = letters(w) >= 3;
+        const auto id = static_cast<std::uint32_t>(known_.size() - 1);
+        slots_[i] = id + 1;
+        if (known_.size() * 2 > slots_.size()) {  // kept at most half full
+            slots_.assign(slots_.size() * 2, 0);
+            for (std::uint32_t n = 0; n < known_.size(); ++n) slots_[slot_of(word(n), known_[n].hash)] = n + 1;
         }
-        return Wanted{w, &known_[slots_[i] - 1], false};
+        return id;
     }
+    // The word's place facts; its forms may not be read yet.
+    const KnownForms& operator[](std::uint32_t id) const { return known_[id]; }
+    // The word with its forms read.
+    const KnownForms& forms(std::uint32_t id) {
+        KnownForms& k = known_[id];
+        if (!k.forms_read) read_forms(k);
+        return k;
+    }
+    std::string_view form(const KnownForms& k, std::size_t f) const {
+        return std::string_view(text_.data() + k.at[f], k.size[f]);
+    }
+    std::string_view word(std::uint32_t id) const { return form(known_[id], 0); }
 
   private:
+    void read_forms(KnownForms& k) {
+        k.forms_read = true;
+        std::string own;
+        std::string_view stem = stem_view(form(k, 0), own);
+        // Room for every form first, so that the word and the pieces of it that make them stay put; a stem
+        // that may look into the text is copied out before it moves.
+        const std::size_t need = text_.size() + KnownForms::MOST * (k.size[0] + 3) + stem.size();
+        if (need > text_.capacity()) {
+            if (stem.data() != own.data()) stem = own.assign(stem);
+            text_.reserve(need);
+        }
+        const std::string_view w = form(k, 0);
+        const KinIndex& kin = kin_index();
+        auto add = [&](std::string_view x, std::size_t at) {
+            const unsigned bit = WordSketch::bit(x);
+            k.at[k.count] = static_cast<std::uint32_t>(at);
+            k.size[k.count] = static_cast<std::uint32_t>(x.size());
+            k.bits[k.count] = static_cast<std::uint8_t>(bit);
+            k.sketch.add_bit(bit);
+            k.kin |= kin.of(x, bit);
+            ++k.count;
+        };
+        k.count = 0;
+        add(w, k.at[0]);
+        each_word_form(w, stem, [&](std::string_view head, std::string_view tail) {
+            const std::size_t n = head.size() + tail.size();
+            for (std::size_t f = 0; f < k.count; ++f) {  // a form that came before: the tests need it once
+                const std::string_view x = form(k, f);
+                if (x.size() == n && x.starts_with(head) && x.ends_with(tail)) return;
+            }
+            const std::size_t at = text_.size();
+            text_.append(head).append(tail);
+            add(std::string_view(text_.data() + at, n), at);
+        });
+    }
     std::size_t slot_of(std::string_view w, std::uint64_t h) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = static_cast<std::size_t>(h) & mask;
-        while (slots_[i] != 0 && (hashes_[slots_[i] - 1] != h || known_[slots_[i] - 1].form(0) != w)) i = (i + 1) & mask;
+        while (slots_[i] != 0 && (known_[slots_[i] - 1].hash != h || word(slots_[i] - 1) != w)) i = (i + 1) & mask;
         return i;
     }
-    std::deque<KnownForms> known_;  // never moves: the Wanted point into it; the first form of each is its word
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the place in known_, 0 for none
+    const Words& place_;
+    std::string text_;
+    std::vector<KnownForms> known_;
+    std::vector<std::uint32_t> slots_;  // open addressing: 1 + the word's number, 0 for none
 };
 
-std::vector<Wanted> wanted_of(const Words& words, const Words& place, FormsMemo& memo) {
-    std::vector<Wanted> out;
-    out.reserve(words.size());
-    for (const std::string& w : words) {
-        out.push_back(memo.of(w));
-        out.back().of_place = !place.empty() && _of_anchor(w, place);
-    }
-    return out;
-}
-
-bool said_one(const Wanted& w, const ScriptSentence& said) {
-    const KnownForms& k = *w.known;
-    if (w.of_place || (k.kin != 0 && said.says_kin(k.kin))) return true;
-    if (!said.sketch().meets(k.sketch)) return false;  // no form can be among its words
-    for (std::size_t i = 0; i < k.count; ++i)
-        if (said.says(k.form(i), k.bits[i])) return true;
+// One of the word's forms is among the sentence's words or their stems.
+bool says_a_form(const FormsMemo& memo, const KnownForms& k, const ScriptSentence& said) {
+    for (std::size_t f = 0; f < k.count; ++f)
+        if (said.says(memo.form(k, f), k.bits[f])) return true;
     return false;
 }
 
-Words said_by(const std::vector<Wanted>& words, const ScriptSentence& said) {
-    Words out;
-    for (const Wanted& w : words)
-        if (said_one(w, said)) out.emplace_back(w.word);
-    return out;
+// The sentence says the word whose forms are read: one of its forms, or a word of its SAID_KIN family.
+inline bool said_forms(const FormsMemo& memo, const KnownForms& k, const ScriptSentence& said) {
+    if (k.kin != 0 && said.says_kin(k.kin)) return true;
+    return said.sketch().meets(k.sketch) && says_a_form(memo, k, said);  // the sketch rules most words out
 }
 
-std::size_t count_said(const std::vector<Wanted>& words, const ScriptSentence& said) {
-    return static_cast<std::size_t>(
-        std::count_if(words.begin(), words.end(), [&](const Wanted& w) { return said_one(w, said); }));
+// The sentence says the word; with `place`, a word of the place counts as said by every sentence.
+inline bool said_one(FormsMemo& memo, std::uint32_t id, const ScriptSentence& said, bool place) {
+    return (place && memo[id].anchor) || said_forms(memo, memo.forms(id), said);
 }
 
-// The index of the sentence that says most of the things (the earliest of equals), or -1.
-long says_most_at(const Words& words, std::span<const ScriptSentence> sents, const Words& place, FormsMemo& memo) {
-    Words things;
-    for (const std::string& w : words)
-        if (letters(w) >= 3 && !_of_anchor(w, place)) things.push_back(w);
+using Ids = std::vector<std::uint32_t>;
+
+// The words with their forms read, for asking many sentences about them (valid until the memo takes a new
+// word).
+using Asked = std::vector<const KnownForms*>;
+void ask(FormsMemo& memo, const Ids& words, Asked& out) {
+    out.clear();
+    for (const std::uint32_t id : words) out.push_back(&memo.forms(id));
+}
+
+std::size_t count_said(const FormsMemo& memo, const Asked& words, const ScriptSentence& said) {
+    std::size_t n = 0;
+    for (const KnownForms* k : words) n += said_forms(memo, *k, said) ? 1 : 0;
+    return n;
+}
+
+// The words the sentence says, a word of the place always, in order.
+void said_by(FormsMemo& memo, const Ids& words, const ScriptSentence& said, Ids& out) {
+    out.clear();
+    for (const std::uint32_t id : words)
+        if (said_one(memo, id, said, true)) out.push_back(id);
+}
+
+// place_alone of the words joined: each of them the place's or a qualifier.
+bool alone_in_place(const FormsMemo& memo, const Ids& words, const Words& place) {
+    if (place.empty() || words.empty()) return false;
+    return std::all_of(words.begin(), words.end(), [&](std::uint32_t id) { return memo[id].anchor || memo[id].qualifier; });
+}
+
+// The index of the sentence that says most of the things (the earliest of equals), or -1. `things` is
+// scratch.
+long says_most_at(FormsMemo& memo, const Ids& words, std::span<const ScriptSentence> sents, Ids& things,
+                  Asked& asked) {
+    things.clear();
+    for (const std::uint32_t id : words)
+        if (memo[id].long_word && !memo[id].anchor) things.push_back(id);
     long best = -1;
     std::size_t score = 0;
     if (things.empty()) return best;
-    const std::vector<Wanted> wanted = wanted_of(things, {}, memo);
+    ask(memo, things, asked);
     for (std::size_t i = 0; i < sents.size(); ++i) {
-        const std::size_t n = count_said(wanted, sents[i]);
+        const std::size_t n = count_said(memo, asked, sents[i]);
         if (n > score) {
             score = n;
             best = static_cast<long>(i);
         }
     }
     return best;
+}
+
+Words words_of(const FormsMemo& memo, const Ids& ids) {
+    Words out;
+    out.reserve(ids.size());
+    for (const std::uint32_t id : ids) out.emplace_back(memo.word(id));
+    return out;
 }
 
 }  // namespace
@@ -473,16 +587,24 @@ Forms _word_forms(std::string_view w) {
 }
 
 Words said_words(const Words& words, std::string_view sentence, std::string_view anchor) {
-    FormsMemo memo;
-    return said_by(wanted_of(words, split_ws(anchor), memo), ScriptSentence(std::string(sentence), 0));
+    const Words place = split_ws(anchor);
+    FormsMemo memo(place);
+    Ids ids, own;
+    for (const std::string& w : words) ids.push_back(memo.of(w));
+    said_by(memo, ids, ScriptSentence(std::string(sentence), 0), own);
+    return words_of(memo, own);
 }
 
 std::string _says_most(const Words& words, const Words& sents, std::string_view anchor) {
     std::vector<ScriptSentence> said;
     said.reserve(sents.size());
     for (const std::string& s : sents) said.emplace_back(s, 0);
-    FormsMemo memo;
-    const long best = says_most_at(words, said, split_ws(anchor), memo);
+    const Words place = split_ws(anchor);
+    FormsMemo memo(place);
+    Ids ids, things;
+    for (const std::string& w : words) ids.push_back(memo.of(w));
+    Asked asked;
+    const long best = says_most_at(memo, ids, said, things, asked);
     return best < 0 ? std::string() : sents[best];
 }
 
@@ -519,17 +641,28 @@ namespace {
 
 struct Candidate {
     long rank;
-    std::size_t order;
-    std::string search;
-    std::size_t at;  // the sentence's place among the card's sentences
+    const char* text;        // the search, a text of the reading; null for one made here
+    std::uint32_t at;        // the sentence's place among the card's sentences
+    std::uint32_t off, size;  // the search's place in the searches made here, and its length
 };
+
+// collapsed(s), as s itself when it is already so (most shot searches are).
+std::string_view collapsed_view(std::string_view s, std::string& own) {
+    bool plain = !s.empty() && s.front() != ' ' && s.back() != ' ';
+    for (std::size_t i = 0; plain && i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
+    }
+    if (plain) return s;
+    own = collapsed(s);
+    return own;
+}
 
 }  // namespace
 
 std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
                                                 const std::vector<std::string>& bodies, std::string_view anchor,
                                                 const SentenceOptions& o) {
-    const SearchWords& sw = search_words();
     const Words place = split_ws(anchor);
     const std::string head = _head(anchor);
     auto scene_at = [&](long c) -> std::string_view {
@@ -548,14 +681,22 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     if (o.sentences == nullptr) own.emplace(bodies, chunks);
     const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
     std::vector<std::span<const ScriptSentence>> chunk_sents;
+    chunk_sents.reserve(chunks.size());
+    std::size_t sentence_count = 0;
+    for (long c : chunks) sentence_count += chunk_sents.emplace_back(script.of_chunk(c)).size();
     std::vector<const ScriptSentence*> card_sents;
+    card_sents.reserve(sentence_count);
     // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
     Words scene_words;
-    for (long c : chunks) {
-        chunk_sents.push_back(script.of_chunk(c));
-        for (const ScriptSentence& s : chunk_sents.back()) card_sents.push_back(&s);
-        for (std::string& w : split_ws(scene_at(c)))
-            if (!has(scene_words, w)) scene_words.push_back(std::move(w));
+    std::vector<std::string_view> split;  // scratch: a text's words
+    split.reserve(8);
+    Words split_store;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const long c = chunks[k];
+        for (const ScriptSentence& s : chunk_sents[k]) card_sents.push_back(&s);
+        split_into(scene_at(c), split, split_store);
+        for (const std::string_view w : split)
+            if (!has(scene_words, w)) scene_words.emplace_back(w);
     }
 
     // The card's sentences by text: a sentence said twice is one text, told by the place of its first saying.
@@ -565,11 +706,17 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         while (card_sents[j]->text() != card_sents[i]->text()) ++j;
         text_id[i] = static_cast<std::uint32_t>(j);
     }
-    std::vector<bool> served(card_sents.size());  // by text
+    std::vector<char> served(card_sents.size());  // by text
 
     // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
     // list (by text) in the order the lists were first made.
+    // Room for every candidate: one a sentence from its shot or its thing, one a phrase.
+    std::size_t most = card_sents.size();
+    for (long c : chunks)
+        if (const Words* list = phrases.find(c)) most += list->size();
+    const std::size_t most_names = o.taken.size() + most;
     std::vector<std::string_view> names;
+    names.reserve(most_names);
     auto name_id = [&](std::string_view q) {
         for (std::size_t k = 0; k < names.size(); ++k)
             if (names[k] == q) return k;
@@ -578,30 +725,74 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     };
     for (const std::string& q : o.taken) name_id(q);
     const std::size_t taken_names = names.size();
-    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> lists;
-    std::vector<long> list_of;  // by search number: its place in lists, or -1
-    auto list_for = [&](std::size_t id) -> std::vector<std::uint32_t>& {
-        if (list_of.size() <= id) list_of.resize(id + 1, -1);
-        if (list_of[id] < 0) {
-            list_of[id] = static_cast<long>(lists.size());
-            lists.emplace_back(id, std::vector<std::uint32_t>{});
+    // The lists are short and few: one list of (search number, text) in the order listed holds them all.
+    std::vector<std::uint32_t> list_order;  // search numbers, by their list's making
+    std::vector<std::uint64_t> listed;      // the search number in the high half, the text in the low
+    std::vector<char> has_list;             // by search number
+    list_order.reserve(8);
+    listed.reserve(most_names);
+    has_list.reserve(most_names);
+    // Each search's texts listed, one bit a text.
+    const std::size_t row = (card_sents.size() + 63) / 64;
+    std::vector<std::uint64_t> in_list(most_names * row);
+    auto bit_of = [&](std::size_t id, std::uint32_t t) -> std::uint64_t& { return in_list[id * row + t / 64]; };
+    auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
+        if (has_list.size() <= id) has_list.resize(id + 1);
+        if (has_list[id]) return false;
+        has_list[id] = 1;
+        list_order.push_back(static_cast<std::uint32_t>(id));
+        return true;
+    };
+    auto list_only = [&](std::size_t id, std::uint32_t t) {  // the search's list made {t}
+        const auto n = static_cast<std::uint32_t>(id);
+        if (!list_for(id)) {
+            std::erase_if(listed, [&](std::uint64_t e) { return e >> 32 == n; });
+            std::fill_n(in_list.begin() + static_cast<std::ptrdiff_t>(id * row), row, 0);
         }
-        return lists[static_cast<std::size_t>(list_of[id])].second;
+        listed.push_back(std::uint64_t{n} << 32 | t);
+        bit_of(id, t) |= 1ULL << (t % 64);
+    };
+    auto list_add = [&](std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
+        const auto n = static_cast<std::uint32_t>(id);
+        list_for(id);
+        std::uint64_t& bits = bit_of(id, t);
+        if ((bits & (1ULL << (t % 64))) != 0) return;
+        bits |= 1ULL << (t % 64);
+        listed.push_back(std::uint64_t{n} << 32 | t);
     };
 
-    FormsMemo memo;
+    FormsMemo memo(place);
+    Ids all, thing, said_ids, things;
+    Asked asked, asked_all;
+    for (Ids* v : {&all, &thing, &said_ids, &things}) v->reserve(8);
+    asked.reserve(8);
+    asked_all.reserve(8);
+    auto ids_of = [&](std::string_view text, Ids& out) {
+        split_into(text, split, split_store);
+        out.clear();
+        for (const std::string_view w : split) out.push_back(memo.of(w));
+    };
     for (const std::string& q : o.taken) {
-        const Words all = split_ws(q);
-        Words thing;
-        for (const std::string& w : all)
-            if (!_of_anchor(w, place) && !has(scene_words, w) && !sw.QUALIFIERS.contains(w)) thing.push_back(w);
+        ids_of(q, all);
+        thing.clear();
+        for (const std::uint32_t id : all)
+            if (!memo[id].anchor && !has(scene_words, memo.word(id)) && !memo[id].qualifier) thing.push_back(id);
         if (thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
-        const std::vector<Wanted> wanted_thing = wanted_of(thing, {}, memo), wanted_all = wanted_of(all, {}, memo);
+        ask(memo, thing, asked);
+        asked_all.clear();
         for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            if (count_said(wanted_thing, *card_sents[i]) != thing.size()) continue;
-            const std::size_t n = count_said(wanted_all, *card_sents[i]);
+            const ScriptSentence& sent = *card_sents[i];
+            bool every = true;
+            for (const KnownForms* w : asked)
+                if (!said_forms(memo, *w, sent)) {
+                    every = false;
+                    break;
+                }
+            if (!every) continue;
+            if (asked_all.empty()) ask(memo, all, asked_all);
+            const std::size_t n = count_said(memo, asked_all, sent);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
@@ -609,14 +800,26 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         }
         if (best >= 0) {
             const std::uint32_t t = text_id[static_cast<std::size_t>(best)];
-            list_for(name_id(q)) = {t};
+            list_only(name_id(q), t);
             served[t] = true;
         }
     }
 
+    // The candidates never move, so the searches' views stay put.
     std::vector<Candidate> cands;
-    auto propose = [&](long rank, std::string search, std::size_t at) {
-        cands.push_back({rank, cands.size(), std::move(search), at});
+    cands.reserve(most);
+    std::string made;  // the searches made here, end to end
+    made.reserve(256);
+    auto propose = [&](long rank, const std::string& search, std::size_t at) {
+        cands.push_back({rank, nullptr, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(made.size()),
+                         static_cast<std::uint32_t>(search.size())});
+        made += search;
+    };
+    // The search a sentence's words make, once they pass the place-alone test.
+    auto search_of = [&](const Ids& words, std::string_view scene, bool cut) {
+        Words hw = _head_words(words_of(memo, words), anchor);
+        if (cut && hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
+        return short_search(anchored(hw, head, o.named, o.apart, scene), head);
     };
     // Each card sentence's shot search, in the order of card_sents, looked up once.
     std::vector<std::string_view> shot_of;
@@ -624,29 +827,50 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (std::size_t i = 0; i < card_sents.size(); ++i) {
         shot_of.push_back(lookup(o.shots, card_sents[i]->key()));
         if (shot_of.back().empty()) continue;
-        std::string shot = collapsed(shot_of.back());
-        if (!shot.empty()) propose(-2, std::move(shot), i);
+        std::string own_shot;
+        const std::string_view shot = collapsed_view(shot_of.back(), own_shot);
+        if (shot.empty()) continue;
+        if (shot.data() == own_shot.data())
+            propose(-2, own_shot, i);
+        else
+            cands.push_back({-2, shot.data(), static_cast<std::uint32_t>(i), 0, static_cast<std::uint32_t>(shot.size())});
     }
+    const vw::Vocabulary& vocab = vw::vocabulary();
+    static const WordSet no_words;
     std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const std::string_view scene = scene_at(chunks[k]);
         for (const ScriptSentence& sent : chunk_sents[k]) {
             const std::size_t at = at_sentence++;
             if (!shot_of[at].empty()) continue;
-            const std::string_view thing = lookup(o.things, sent.key());
-            if (thing.empty()) continue;
-            WordSet said;
-            each_run(scan_lowered(sent.text()), az, az, 1, [&](std::string_view w) { said.insert(w); });
-            Words words;
-            each_run(scan_lowered(thing), az, az, 1, [&](std::string_view w) {
-                if (is_thing(w, said)) words.emplace_back(w);
+            const std::string_view thing_text = lookup(o.things, sent.key());
+            if (thing_text.empty()) continue;
+            // The sentence's words matter to the thing test only for a word it says (or whose stem it says)
+            // that passes every other test: the set of them is made only then.
+            std::optional<WordSet> said;
+            auto says_word = [&](std::string_view w) {
+                for (const auto& run : sent.runs())
+                    if (run.first == w) return true;
+                return false;
+            };
+            auto thing_word = [&](std::string_view w) {
+                if (is_thing(w, no_words)) return true;
+                if (!says_word(w) && !says_word(vocab.stem_of(w))) return false;
+                if (!said) {
+                    said.emplace();
+                    each_run(scan_lowered(sent.text()), az, az, 1, [&](std::string_view x) { said->insert(x); });
+                }
+                return is_thing(w, *said);
+            };
+            const std::string low = scan_lowered(thing_text);
+            thing.clear();
+            each_run(low, az, az, 1, [&](std::string_view w) {
+                if (thing_word(w)) thing.push_back(memo.of(w));
             });
-            const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), place)) continue;
-            Words hw = _head_words(own, anchor);
-            if (hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
-            std::string q = short_search(anchored(hw, head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(-1, std::move(q), at);
+            said_by(memo, thing, sent, said_ids);
+            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
+            std::string q = search_of(said_ids, scene, true);
+            if (!q.empty()) propose(-1, q, at);
         }
     }
     std::size_t chunk_start = 0;  // the place in card_sents of the chunk's first sentence
@@ -656,51 +880,60 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         const std::string_view scene = scene_at(chunks[k]);
         for (std::size_t pos = 0; pos < list->size(); ++pos) {
             const std::string& p = (*list)[pos];
-            if (p.empty() || place_alone(p, place)) continue;
-            const Words words = split_ws(p);
-            const long at = says_most_at(words, chunk_sents[k], place, memo);
+            if (p.empty()) continue;
+            ids_of(p, all);
+            if (alone_in_place(memo, all, place)) continue;
+            const long at = says_most_at(memo, all, chunk_sents[k], things, asked);
             if (at < 0) continue;
             const ScriptSentence& sent = chunk_sents[k][at];
-            const Words own = said_by(wanted_of(words, place, memo), sent);
-            if (own.empty() || place_alone(join(own), place)) continue;
-            std::string q = short_search(anchored(_head_words(own, anchor), head, o.named, o.apart, scene), head);
-            if (!q.empty()) propose(static_cast<long>(pos), std::move(q), chunk_start + static_cast<std::size_t>(at));
+            said_by(memo, all, sent, said_ids);
+            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
+            std::string q = search_of(said_ids, scene, false);
+            if (!q.empty()) propose(static_cast<long>(pos), q, chunk_start + static_cast<std::size_t>(at));
         }
     }
-    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    // Every search is made: their views stay put.
+    auto search_of_cand = [&](const Candidate& c) {
+        return std::string_view(c.text != nullptr ? c.text : made.data() + c.off, c.size);
+    };
+    // The candidates by rank, the earlier made first among equals.
+    std::vector<std::uint32_t> ranked(cands.size());
+    for (std::size_t c = 0; c < cands.size(); ++c) ranked[c] = static_cast<std::uint32_t>(c);
+    std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return cands[a].rank != cands[b].rank ? cands[a].rank < cands[b].rank : a < b;
     });
 
-    // The candidates' searches by number, now that their texts stay put; the shot searches marked.
+    // The candidates' searches by number; the shot searches marked.
     std::vector<std::size_t> cand_name(cands.size());
-    for (std::size_t c = 0; c < cands.size(); ++c) cand_name[c] = name_id(cands[c].search);
-    std::vector<bool> shot_name(names.size()), extra_name(names.size());
+    for (const std::uint32_t c : ranked) cand_name[c] = name_id(search_of_cand(cands[c]));
+    std::vector<char> shot_name(names.size()), extra_name(names.size());
     for (std::size_t c = 0; c < cands.size(); ++c)
         if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
 
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t c = 0; c < cands.size(); ++c) {
+        for (const std::uint32_t c : ranked) {
             const std::size_t id = cand_name[c];
             const std::uint32_t t = text_id[cands[c].at];
             if (id < taken_names || extra_name[id]) {
-                std::vector<std::uint32_t>& listed = list_for(id);
-                if (std::find(listed.begin(), listed.end(), t) == listed.end()) listed.push_back(t);
+                list_add(id, t);
                 continue;
             }
             if (extra.size() >= o.limit && !shot_name[id]) continue;
             if (pass == 0 && served[t]) continue;
-            extra.push_back(cands[c].search);
+            extra.emplace_back(search_of_cand(cands[c]));
             extra_name[id] = true;
-            list_for(id) = {t};
+            list_only(id, t);
             served[t] = true;
         }
     SentenceMap smap;
-    for (const auto& [id, texts] : lists) {
-        Words listed;
-        listed.reserve(texts.size());
-        for (const std::uint32_t t : texts) listed.push_back(card_sents[t]->text());
-        smap.set(std::string(names[id]), std::move(listed));
+    for (const std::uint32_t id : list_order) {
+        Words texts;
+        texts.reserve(static_cast<std::size_t>(
+            std::count_if(listed.begin(), listed.end(), [&](std::uint64_t e) { return e >> 32 == id; })));
+        for (const std::uint64_t e : listed)
+            if (e >> 32 == id) texts.push_back(card_sents[e & 0xffffffffu]->text());
+        smap.set(std::string(names[id]), std::move(texts));
     }
     return {std::move(extra), std::move(smap)};
 }

@@ -330,3 +330,20 @@ TEST(Searches, SentenceSearchesOfACard) {
     std::tie(extra, smap) = sr::sentence_searches({2, 9}, phrases(R"({"2": ["stork"]})"), bodies, "", {});
     EXPECT_TRUE(extra.empty() && smap.empty());
 }
+
+TEST(Searches, SentenceSearchesOfWordsTheVocabularyDoesNotClass) {
+    // A thing the vocabulary does not class counts only where its own sentence says it; a phrase parted by
+    // white space outside ASCII is split as Python splits it.
+    ASSERT_FALSE(sr::is_thing("lantern", {}));
+    ASSERT_TRUE(sr::is_thing("lantern", {"lantern"}));
+    const L bodies = {"The lantern glows. A stork flies over the reeds.", "The lantern swings."};
+    const sr::SentenceTexts things = {{sr::sentence_key("The lantern glows."), "lantern"},
+                                      {sr::sentence_key("The lantern swings."), "the lanterns"}};
+    sr::SentenceOptions o;
+    o.things = &things;
+    const auto [extra, smap] =
+        sr::sentence_searches({1, 2}, phrases("{\"1\": [\"stork\u00a0reeds\"]}"), bodies, "", o);
+    EXPECT_EQ(extra, (L{"lantern", "stork reeds"}));
+    EXPECT_EQ(entries(smap), (decltype(entries(smap)){{"lantern", {"The lantern glows."}},
+                                                        {"stork reeds", {"A stork flies over the reeds."}}}));
+}
