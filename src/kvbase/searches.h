@@ -211,9 +211,9 @@ class WordStems {
     // The same with the word's head (head_of) already at hand. A word seen before is found here, in line.
     const Word& of(std::string_view word, std::uint64_t head) {
         if (!slots_.empty()) {
-            const std::uint64_t hash = visual_words::word_hash(word, head);
-            const std::size_t i = slot_of(word, head, hash);
-            if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
+            const Slot& s = slots_[slot_of(word, head, hash_of(word, head))];
+            if (s.place != 0) [[likely]]
+                return words_[s.place - 1];
         }
         return add(word, head);
     }
@@ -224,27 +224,41 @@ class WordStems {
     static std::uint64_t head_of(std::string_view word);
 
   private:
-    static constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
+    friend class ScriptSentences;
+    // A slot of the open-addressing table: a word's head and length beside its place, so that a word of up
+    // to eight bytes is told without a look at the word itself.
+    struct Slot {
+        std::uint64_t head = 0;
+        std::uint32_t size = 0;
+        std::uint32_t place = 0;  // 1 + the word's place in words_, 0 for an empty slot
+    };
+    // The table's own hash: one multiplication for a word of up to eight bytes.
+    static std::uint64_t hash_of(std::string_view word, std::uint64_t head) {
+        constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+        std::uint64_t h = (head ^ (word.size() * 0x9e3779b97f4a7c15ULL)) * mul;
+        if (word.size() > 8) [[unlikely]]
+            h = hash_rest(word, h);
+        return h ^ (h >> 32);
+    }
+    static std::uint64_t hash_rest(std::string_view word, std::uint64_t h);
     std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        const std::uint64_t tag = hash & ~PLACE_MASK;
         std::size_t i = static_cast<std::size_t>(hash) & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            if ((slots_[i] & ~PLACE_MASK) != tag) continue;
-            const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
-            const std::string_view w = words_[k].word;
-            if (heads_[k] == head && w.size() == word.size() &&
-                (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
+        for (; slots_[i].place != 0; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.head == head && s.size == word.size() &&
+                (word.size() <= 8 ||
+                 std::memcmp(words_[s.place - 1].word.data() + 8, word.data() + 8, word.size() - 8) == 0))
                 break;
         }
         return i;
     }
+    // Room for about `n` words before the table grows.
+    void reserve(std::size_t n);
     // Puts in a word not seen before.
     const Word& add(std::string_view word, std::uint64_t head);
     std::vector<Word> words_;
-    std::vector<std::uint64_t> heads_;  // head_of each word
-    // Open addressing: the word's hash with 1 + its place in words_ in the low bits, 0 for none.
-    std::vector<std::uint64_t> slots_;
+    std::vector<Slot> slots_;  // at most half full
 };
 
 // One sentence of the script with what the sentence passes read in it.
@@ -298,8 +312,6 @@ class ScriptSentence {
     // Reads the words onto the ends of `runs` and `longs` and counts them; they are the sentence's own lists,
     // or the script's, which the script points the sentence at once it has read every sentence.
     void read(std::string_view low, WordStems* stems, std::vector<Run>& runs, std::vector<std::string_view>& longs);
-    void read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
-                   std::vector<std::string_view>& longs);
     std::string text_, key_;
     long chunk_;
     std::string low_;  // the text lower-cased when no outside copy is given: the views may look into it

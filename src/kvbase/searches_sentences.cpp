@@ -94,8 +94,13 @@ std::size_t next_end(std::string_view t, std::size_t i) {
 }  // namespace
 
 std::vector<std::string_view> split_sentence_views(std::string_view text) {
-    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     std::vector<std::string_view> out;
+    split_sentence_views(text, out);
+    return out;
+}
+
+void split_sentence_views(std::string_view text, std::vector<std::string_view>& out) {
+    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     const std::string_view t = strip_view(text);
     auto keep = [&](std::string_view piece) {
         const std::string_view p = strip_view(piece);
@@ -113,7 +118,6 @@ std::vector<std::string_view> split_sentence_views(std::string_view text) {
         i = j - 1;
     }
     if (start < t.size()) keep(t.substr(start));
-    return out;
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
