@@ -201,16 +201,6 @@ WordStems::Word word_of(std::string_view w) {
 
 }  // namespace
 
-std::uint64_t WordStems::hash_rest(std::string_view word, std::uint64_t h) {
-    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
-    for (std::size_t i = 8; i < word.size(); i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, word.data() + i, std::min<std::size_t>(8, word.size() - i));
-        h = ((h ^ (h >> 29)) ^ x) * mul;
-    }
-    return h;
-}
-
 std::uint64_t WordStems::head_of(std::string_view word) {
     return vw::word_head(word);
 }
@@ -284,15 +274,22 @@ WordSet said_set(const ScriptSentences& sentences) {
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     : text_(std::move(text)), chunk_(chunk), low_(scan_lowered(text_)) {
     own_runs_.reserve(low_.size() / 5 + 2);
-    own_longs_.reserve(own_runs_.capacity());
-    read(low_, stems, own_runs_, own_longs_);
+    read(low_, stems, own_runs_);
+    own_longs_.reserve(long_count_);
+    put_longs(own_runs_, own_longs_);
     runs_ = own_runs_;
     long_words_ = own_longs_;
 }
 
 ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared)
     : text_(std::move(text)), chunk_(chunk) {
-    read(low, stems, shared.runs, shared.longs);
+    read(low, stems, shared.runs);
+}
+
+void ScriptSentence::put_longs(std::span<const Run> runs, std::vector<std::string_view>& longs) {
+    // Apart from the reading: in a loop this small the list's end is kept in line.
+    for (const Run& r : runs)
+        if (r.first.size() >= 3) longs.push_back(r.first);
 }
 
 namespace {
@@ -316,9 +313,9 @@ constexpr std::array<unsigned char, 256> KIND = [] {
 
 }  // namespace
 
-void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs,
-                          std::vector<std::string_view>& longs) {
-    const std::size_t runs_before = runs.size(), longs_before = longs.size();
+void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs) {
+    const std::size_t runs_before = runs.size();
+    std::size_t long_count = 0;
     const char* const p = low.data();
     const std::size_t n = low.size();
     auto kind_at = [&](std::size_t i) { return KIND[static_cast<unsigned char>(p[i])]; };
@@ -327,7 +324,7 @@ void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Ru
     unsigned kin = 0;
     auto take = [&](std::string_view w, const WordStems::Word& x) __attribute__((always_inline)) {
         runs.push_back(Run(w, x.stem));
-        if (w.size() >= 3) longs.push_back(w);
+        long_count += w.size() >= 3 ? 1 : 0;
         sketch.add_bit(x.word_bit);
         sketch.add_bit(x.stem_bit);  // the same bit when the word is its own stem
         kin |= x.kin;
@@ -412,7 +409,7 @@ void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Ru
     sketch_ = sketch;
     kin_ = kin;
     run_count_ = runs.size() - runs_before;
-    long_count_ = longs.size() - longs_before;
+    long_count_ = long_count;
 }
 
 ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
@@ -474,7 +471,6 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
     }
     sentences_.reserve(pieces.size());
     runs_.reserve(bytes / 4 + 16);  // a word and the space after it take five bytes or more in most prose
-    longs_.reserve(bytes / 5 + 16);
     stems_.reserve(bytes / 64 + 16);  // prose says a new word every few sentences
     std::size_t at = 0;
     for (std::size_t k = 0; k < read.size(); ++k) {
@@ -490,11 +486,15 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
             const std::string_view piece = pieces[at];
             const std::string_view low = in_place ? low_body.substr(static_cast<std::size_t>(piece.data() - body.data()), piece.size())
                                                   : std::string_view(lows_.emplace_back(scan_lowered(piece)));
-            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_, longs_));
+            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_));
         }
         chunks_[c - 1] = {begin, sentences_.size()};
     }
     // Every word is in: the lists stay put from here on.
+    std::size_t long_count = 0;
+    for (const ScriptSentence& s : sentences_) long_count += s.long_count_;
+    longs_.reserve(long_count);
+    ScriptSentence::put_longs(runs_, longs_);
     std::size_t run_at = 0, long_at = 0;
     for (ScriptSentence& s : sentences_) {
         s.runs_ = std::span<const ScriptSentence::Run>(runs_.data() + run_at, s.run_count_);
