@@ -147,11 +147,16 @@ template <class V, class F>
 ChunkMap<V> chunk_map(const Json& object, F value_of) {
     ChunkMap<V> out;
     if (!object.is_object()) return out;
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
         long n = 0;
         if (chunk_number(key, n)) out.set(n, value_of(value));
     }
     return out;
+}
+
+// The value taken as text; a string as it is.
+std::string text_value(const Json& value) {
+    return value.is_string() ? value.get_ref<const std::string&>() : text_of(value);
 }
 
 }  // namespace
@@ -159,14 +164,16 @@ ChunkMap<V> chunk_map(const Json& object, F value_of) {
 PhraseMap phrase_map(const Json& object) {
     return chunk_map<Words>(object, [](const Json& value) {
         Words list;
-        if (value.is_array())
-            for (const Json& item : value) list.push_back(text_of(item));
+        if (value.is_array()) {
+            list.reserve(value.size());
+            for (const Json& item : value) list.push_back(text_value(item));
+        }
         return list;
     });
 }
 
 SceneMap scene_map(const Json& object) {
-    return chunk_map<std::string>(object, [](const Json& value) { return text_of(value); });
+    return chunk_map<std::string>(object, text_value);
 }
 
 Json to_json(const PhraseMap& phrases) {
