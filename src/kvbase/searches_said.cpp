@@ -209,6 +209,7 @@ void WordStems::reserve(std::size_t n) {
     std::size_t size = 64;
     while (size < n * 2) size *= 2;
     if (size <= slots_.size()) return;
+    words_.reserve(n);
     slots_.assign(size, Slot{});
     for (std::size_t k = 0; k < words_.size(); ++k) {
         const std::string_view w = words_[k].word;
