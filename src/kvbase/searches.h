@@ -243,7 +243,8 @@ class WordStems {
         constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
         std::uint64_t h = (head ^ (word.size() * 0x9e3779b97f4a7c15ULL)) * mul;
         if (word.size() > 8) [[unlikely]] {
-            for (std::size_t k = 8; k + 8 < word.size(); k += 8) h = ((h ^ (h >> 29)) ^ load8(word.data() + k)) * mul;
+            for (std::size_t k = 8; k + 8 < word.size(); k += 8)
+                h = ((h ^ (h >> 29)) ^ load8(word.data() + k)) * mul;
             h = ((h ^ (h >> 29)) ^ load8(word.data() + word.size() - 8)) * mul;
         }
         return h ^ (h >> 32);
@@ -260,7 +261,8 @@ class WordStems {
         for (; slots_[i].place != 0; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
             if (s.head == head && s.size == word.size() &&
-                (word.size() <= 8 || same_past_head(words_[s.place - 1].word.data(), word.data(), word.size())))
+                (word.size() <= 8 ||
+                 same_past_head(words_[s.place - 1].word.data(), word.data(), word.size())))
                 break;
         }
         return i;

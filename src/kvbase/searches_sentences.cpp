@@ -113,7 +113,8 @@ std::size_t next_end(std::string_view t, std::size_t i) {
     for (; i + 8 <= t.size(); i += 8) {
         std::uint64_t x;
         std::memcpy(&x, t.data() + i, 8);
-        const std::uint64_t m = zero_bytes(x ^ ('.' * ONES)) | zero_bytes(x ^ ('!' * ONES)) | zero_bytes(x ^ ('?' * ONES));
+        const std::uint64_t m =
+            zero_bytes(x ^ ('.' * ONES)) | zero_bytes(x ^ ('!' * ONES)) | zero_bytes(x ^ ('?' * ONES));
         if (m != 0) {
             // In memory order the lowest set bit is the first end.
             if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(m) / 8;
