@@ -147,11 +147,16 @@ template <class V, class F>
 ChunkMap<V> chunk_map(const Json& object, F value_of) {
     ChunkMap<V> out;
     if (!object.is_object()) return out;
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
         long n = 0;
         if (chunk_number(key, n)) out.set(n, value_of(value));
     }
     return out;
+}
+
+// The value taken as text; a string as it is.
+std::string text_value(const Json& value) {
+    return value.is_string() ? value.get_ref<const std::string&>() : text_of(value);
 }
 
 }  // namespace
@@ -159,14 +164,16 @@ ChunkMap<V> chunk_map(const Json& object, F value_of) {
 PhraseMap phrase_map(const Json& object) {
     return chunk_map<Words>(object, [](const Json& value) {
         Words list;
-        if (value.is_array())
-            for (const Json& item : value) list.push_back(text_of(item));
+        if (value.is_array()) {
+            list.reserve(value.size());
+            for (const Json& item : value) list.push_back(text_value(item));
+        }
         return list;
     });
 }
 
 SceneMap scene_map(const Json& object) {
-    return chunk_map<std::string>(object, [](const Json& value) { return text_of(value); });
+    return chunk_map<std::string>(object, text_value);
 }
 
 Json to_json(const PhraseMap& phrases) {
@@ -175,11 +182,32 @@ Json to_json(const PhraseMap& phrases) {
     return out;
 }
 
+namespace {
+
+// Sets the key's text to the value taken as text: a string is copied in as it is, with no copy between.
+void set_text(SentenceTexts& out, const std::string& key, const Json& value) {
+    if (value.is_string())
+        out.insert_or_assign(key, value.get_ref<const std::string&>());
+    else
+        out.insert_or_assign(key, text_of(value));
+}
+
+// The entry's "search", or null; the entry's few keys are compared in place.
+const Json* search_of(const Json& entry) {
+    if (!entry.is_object()) return nullptr;
+    constexpr std::string_view name = "search";
+    for (const auto& [key, value] : entry.get_ref<const Json::object_t&>())
+        if (std::string_view(key) == name) return &value;
+    return nullptr;
+}
+
+}  // namespace
+
 SentenceTexts sentence_things(const Json& sentences) {
     SentenceTexts out;
     if (!sentences.is_object()) return out;
     out.reserve(sentences.size());
-    for (const auto& [key, value] : sentences.items()) out[key] = text_of(value);
+    for (const auto& [key, value] : sentences.get_ref<const Json::object_t&>()) set_text(out, key, value);
     return out;
 }
 
@@ -187,9 +215,11 @@ SentenceTexts shot_searches(const Json& shots) {
     SentenceTexts out;
     if (!shots.is_object()) return out;
     out.reserve(shots.size());
-    for (const auto& [key, value] : shots.items()) {
-        const Json* search = kv::json::member(&value, "search");
-        out[key] = search == nullptr ? std::string() : text_of(*search);
+    for (const auto& [key, value] : shots.get_ref<const Json::object_t&>()) {
+        if (const Json* search = search_of(value))
+            set_text(out, key, *search);
+        else
+            out.insert_or_assign(key, std::string());
     }
     return out;
 }

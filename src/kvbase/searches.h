@@ -211,9 +211,9 @@ class WordStems {
     // The same with the word's head (head_of) already at hand. A word seen before is found here, in line.
     const Word& of(std::string_view word, std::uint64_t head) {
         if (!slots_.empty()) {
-            const std::uint64_t hash = visual_words::word_hash(word, head);
-            const std::size_t i = slot_of(word, head, hash);
-            if (slots_[i] != 0) return words_[(slots_[i] & PLACE_MASK) - 1];
+            const Slot& s = slots_[slot_of(word, head, hash_of(word, head))];
+            if (s.place != 0) [[likely]]
+                return words_[s.place - 1];
         }
         return add(word, head);
     }
@@ -224,27 +224,55 @@ class WordStems {
     static std::uint64_t head_of(std::string_view word);
 
   private:
-    static constexpr std::uint64_t PLACE_MASK = 0xffffffffULL;  // the low half of a slot: 1 + the word's place
+    friend class ScriptSentences;
+    // A slot of the open-addressing table: a word's head and length beside its place, so that a word of up
+    // to eight bytes is told without a look at the word itself.
+    struct Slot {
+        std::uint64_t head = 0;
+        std::uint32_t size = 0;
+        std::uint32_t place = 0;  // 1 + the word's place in words_, 0 for an empty slot
+    };
+    static std::uint64_t load8(const char* p) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        return x;
+    }
+    // The table's own hash: one multiplication for a word of up to eight bytes; a longer word's later bytes
+    // are read as eight-byte pieces, the last one ending with the word.
+    static std::uint64_t hash_of(std::string_view word, std::uint64_t head) {
+        constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+        std::uint64_t h = (head ^ (word.size() * 0x9e3779b97f4a7c15ULL)) * mul;
+        if (word.size() > 8) [[unlikely]] {
+            for (std::size_t k = 8; k + 8 < word.size(); k += 8)
+                h = ((h ^ (h >> 29)) ^ load8(word.data() + k)) * mul;
+            h = ((h ^ (h >> 29)) ^ load8(word.data() + word.size() - 8)) * mul;
+        }
+        return h ^ (h >> 32);
+    }
+    // Two words of the same length over eight bytes and the same head are the same past it.
+    static bool same_past_head(const char* a, const char* b, std::size_t size) {
+        for (std::size_t k = 8; k + 8 < size; k += 8)
+            if (load8(a + k) != load8(b + k)) return false;
+        return load8(a + size - 8) == load8(b + size - 8);
+    }
     std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        const std::uint64_t tag = hash & ~PLACE_MASK;
         std::size_t i = static_cast<std::size_t>(hash) & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            if ((slots_[i] & ~PLACE_MASK) != tag) continue;
-            const std::size_t k = (slots_[i] & PLACE_MASK) - 1;
-            const std::string_view w = words_[k].word;
-            if (heads_[k] == head && w.size() == word.size() &&
-                (w.size() <= 8 || std::memcmp(w.data() + 8, word.data() + 8, w.size() - 8) == 0))
+        for (; slots_[i].place != 0; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.head == head && s.size == word.size() &&
+                (word.size() <= 8 ||
+                 same_past_head(words_[s.place - 1].word.data(), word.data(), word.size())))
                 break;
         }
         return i;
     }
+    // Room for about `n` words before the table grows.
+    void reserve(std::size_t n);
     // Puts in a word not seen before.
     const Word& add(std::string_view word, std::uint64_t head);
     std::vector<Word> words_;
-    std::vector<std::uint64_t> heads_;  // head_of each word
-    // Open addressing: the word's hash with 1 + its place in words_ in the low bits, 0 for none.
-    std::vector<std::uint64_t> slots_;
+    std::vector<Slot> slots_;  // at most half full
 };
 
 // One sentence of the script with what the sentence passes read in it.
@@ -257,9 +285,8 @@ class ScriptSentence {
     class Shared {
         friend class ScriptSentences;
         friend class ScriptSentence;
-        Shared(std::vector<Run>& r, std::vector<std::string_view>& l) : runs(r), longs(l) {}
+        explicit Shared(std::vector<Run>& r) : runs(r) {}
         std::vector<Run>& runs;
-        std::vector<std::string_view>& longs;
     };
     // A sentence of a script with its text already lower-cased (scan_lower) in `low`, which must outlive the
     // sentence, and its words read onto the script's lists.
@@ -295,11 +322,11 @@ class ScriptSentence {
 
   private:
     friend class ScriptSentences;
-    // Reads the words onto the ends of `runs` and `longs` and counts them; they are the sentence's own lists,
-    // or the script's, which the script points the sentence at once it has read every sentence.
-    void read(std::string_view low, WordStems* stems, std::vector<Run>& runs, std::vector<std::string_view>& longs);
-    void read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
-                   std::vector<std::string_view>& longs);
+    // Reads the words onto the end of `runs` and counts them and the long ones; they are the sentence's own
+    // list, or the script's, which the script points the sentence at once it has read every sentence.
+    void read(std::string_view low, WordStems* stems, std::vector<Run>& runs);
+    // Puts the words of three letters or more of `runs` onto the end of `longs`.
+    static void put_longs(std::span<const Run> runs, std::vector<std::string_view>& longs);
     std::string text_, key_;
     long chunk_;
     std::string low_;  // the text lower-cased when no outside copy is given: the views may look into it

@@ -297,13 +297,21 @@ Words words_of(const FormsMemo& memo, const Ids& ids) {
 
 namespace {
 
+// The SAID_KIN families that hold the word, its WordSketch bit at hand.
+unsigned kin_of(const KinIndex& kin, std::string_view w, unsigned bit) {
+    if (!kin.sketch.has_bit(bit)) return 0;
+    auto it = kin.families.find(w);
+    return it == kin.families.end() ? 0 : it->second;
+}
+
 WordStems::Word word_of(std::string_view w) {
     const KinIndex& kin = kin_index();
     const std::string_view stem = vw::vocabulary().stem_of(w);
-    return {w, stem, kin.of(w) | kin.of(stem), WordSketch::bit(w), WordSketch::bit(stem)};
+    const unsigned word_bit = WordSketch::bit(w);
+    if (stem == w) return {w, stem, kin_of(kin, w, word_bit), word_bit, word_bit};
+    const unsigned stem_bit = WordSketch::bit(stem);
+    return {w, stem, kin_of(kin, w, word_bit) | kin_of(kin, stem, stem_bit), word_bit, stem_bit};
 }
-
-using vw::word_hash;
 
 }  // namespace
 
@@ -311,28 +319,33 @@ std::uint64_t WordStems::head_of(std::string_view word) {
     return vw::word_head(word);
 }
 
-const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head) {
-    if (slots_.empty()) slots_.assign(1024, 0);
-    const std::uint64_t hash = word_hash(word, head);
-    const std::size_t i = slot_of(word, head, hash);
-    words_.push_back(word_of(word));
-    heads_.push_back(head);
-    slots_[i] = (hash & ~PLACE_MASK) | words_.size();
-    if (words_.size() * 2 > slots_.size()) {  // kept at most half full
-        slots_.assign(slots_.size() * 2, 0);
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            const std::uint64_t h = word_hash(words_[k].word, heads_[k]);
-            slots_[slot_of(words_[k].word, heads_[k], h)] = (h & ~PLACE_MASK) | (k + 1);
-        }
+void WordStems::reserve(std::size_t n) {
+    std::size_t size = 64;
+    while (size < n * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    words_.reserve(n);
+    slots_.assign(size, Slot{});
+    for (std::size_t k = 0; k < words_.size(); ++k) {
+        const std::string_view w = words_[k].word;
+        const std::uint64_t head = head_of(w);
+        slots_[slot_of(w, head, hash_of(w, head))] = {head, static_cast<std::uint32_t>(w.size()),
+                                                        static_cast<std::uint32_t>(k + 1)};
     }
+}
+
+const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head) {
+    if ((words_.size() + 1) * 2 > slots_.size()) reserve(std::max<std::size_t>(512, words_.size() * 2));
+    const std::size_t i = slot_of(word, head, hash_of(word, head));
+    words_.push_back(word_of(word));
+    slots_[i] = {head, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(words_.size())};
     return words_.back();
 }
 
 std::size_t WordStems::find(std::string_view word) const {
     if (slots_.empty()) return npos;
     const std::uint64_t head = head_of(word);
-    const std::size_t i = slot_of(word, head, word_hash(word, head));
-    return slots_[i] == 0 ? npos : (slots_[i] & PLACE_MASK) - 1;
+    const Slot& s = slots_[slot_of(word, head, hash_of(word, head))];
+    return s.place == 0 ? npos : s.place - 1;
 }
 
 WordSet said_set(const ScriptSentences& sentences) {
@@ -347,10 +360,11 @@ WordSet said_set(const ScriptSentences& sentences) {
     std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
     keyed.reserve(distinct.size() * 2);
     auto key = [](std::string_view w) {
-        std::uint64_t k = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            k = (k << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
-        return k;
+        const std::uint64_t head = WordStems::head_of(w);  // in memory order: the first byte the lowest
+        if constexpr (std::endian::native == std::endian::little)
+            return __builtin_bswap64(head);
+        else
+            return head;
     };
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         const WordStems::Word& d = distinct[k];
@@ -375,51 +389,124 @@ WordSet said_set(const ScriptSentences& sentences) {
 ScriptSentence::ScriptSentence(std::string text, long chunk, WordStems* stems)
     : text_(std::move(text)), chunk_(chunk), low_(scan_lowered(text_)) {
     own_runs_.reserve(low_.size() / 5 + 2);
-    own_longs_.reserve(own_runs_.capacity());
-    read(low_, stems, own_runs_, own_longs_);
+    read(low_, stems, own_runs_);
+    own_longs_.reserve(long_count_);
+    put_longs(own_runs_, own_longs_);
     runs_ = own_runs_;
     long_words_ = own_longs_;
 }
 
 ScriptSentence::ScriptSentence(std::string text, std::string_view low, long chunk, WordStems* stems, Shared shared)
     : text_(std::move(text)), chunk_(chunk) {
-    read(low, stems, shared.runs, shared.longs);
+    read(low, stems, shared.runs);
 }
 
-void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs,
-                          std::vector<std::string_view>& longs) {
-    const std::size_t runs_before = runs.size(), longs_before = longs.size();
+void ScriptSentence::put_longs(std::span<const Run> runs, std::vector<std::string_view>& longs) {
+    // Apart from the reading: in a loop this small the list's end is kept in line.
+    for (const Run& r : runs)
+        if (r.first.size() >= 3) longs.push_back(r.first);
+}
+
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+
+// The high bit of each byte of `x` that lies in [lo, hi] (ASCII bounds).
+inline std::uint64_t bytes_in(std::uint64_t x, unsigned char lo, unsigned char hi) {
+    const std::uint64_t low7 = x & ~HIGH;
+    const std::uint64_t from_lo = low7 + (0x80 - lo) * ONES, past_hi = low7 + (0x80 - hi - 1) * ONES;
+    return from_lo & ~past_hi & ~x & HIGH;
+}
+
+// 2 a letter, 1 a digit, 0 anything else.
+constexpr std::array<unsigned char, 256> KIND = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = 2;
+    for (int c = '0'; c <= '9'; ++c) t[c] = 1;
+    return t;
+}();
+
+}  // namespace
+
+void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Run>& runs) {
+    const std::size_t runs_before = runs.size();
+    std::size_t long_count = 0;
     const char* const p = low.data();
     const std::size_t n = low.size();
+    auto kind_at = [&](std::size_t i) { return KIND[static_cast<unsigned char>(p[i])]; };
+    // The sketch and families gather here and are stored once.
+    WordSketch sketch;
+    unsigned kin = 0;
+    auto take = [&](std::string_view w, const WordStems::Word& x) __attribute__((always_inline)) {
+        runs.push_back(Run(w, x.stem));
+        long_count += w.size() >= 3 ? 1 : 0;
+        sketch.add_bit(x.word_bit);
+        sketch.add_bit(x.stem_bit);  // the same bit when the word is its own stem
+        kin |= x.kin;
+    };
+    // `head` is the word's head_of.
+    auto word = [&](std::size_t at, std::size_t size, std::uint64_t head) __attribute__((always_inline)) {
+        const std::string_view w(p + at, size);
+        if (stems == nullptr) [[unlikely]]
+            take(w, word_of(w));
+        else
+            take(w, stems->of(w, head));
+    };
+    // Eight bytes at a time where the bytes are there and their order in a number is their order in memory.
+    constexpr bool wide = std::endian::native == std::endian::little;
     // The key is the runs of [a-z0-9] of the lowered text joined by spaces and cut (sentence_key reads the
     // same runs off the text itself); its words are the runs of [a-z] inside them.
-    static constexpr std::array<unsigned char, 256> kind = [] {  // 2 a letter, 1 a digit, 0 anything else
-        std::array<unsigned char, 256> t{};
-        for (int c = 'a'; c <= 'z'; ++c) t[c] = 2;
-        for (int c = '0'; c <= '9'; ++c) t[c] = 1;
-        return t;
-    }();
-    auto kind_at = [&](std::size_t i) { return kind[static_cast<unsigned char>(p[i])]; };
-    char key[SENTENCE_KEY_CHARS + 8];  // room for a copy of whole eight-byte pieces
+    char key[SENTENCE_KEY_CHARS + 24];  // room for a copy of a whole sixteen bytes at its end
     std::size_t key_size = 0;
-    for (std::size_t i = 0; i < n;) {
-        if (kind_at(i) == 0) {
-            ++i;
-            continue;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < n && kind_at(i) == 0) ++i;
+        if (i >= n) break;
+        // The run [i, end), its first eight bytes, and whether a digit is among them.
+        std::size_t end = i;
+        std::uint64_t first = 0;
+        bool digits = false;
+        if (wide && i + 8 <= n) {
+            std::memcpy(&first, p + i, 8);
+            for (std::uint64_t x = first;;) {
+                const std::uint64_t d = bytes_in(x, '0', '9');
+                const std::uint64_t out = ~(bytes_in(x, 'a', 'z') | d) & HIGH;  // the bytes outside the run
+                if (out != 0) {
+                    const unsigned k = static_cast<unsigned>(std::countr_zero(out)) / 8;
+                    digits = digits || (d & ((1ULL << (8 * k)) - 1)) != 0;
+                    end += k;
+                    break;
+                }
+                digits = digits || d != 0;
+                end += 8;
+                if (end + 8 > n) {
+                    for (; end < n && kind_at(end) != 0; ++end) digits = digits || kind_at(end) == 1;
+                    break;
+                }
+                std::memcpy(&x, p + end, 8);
+            }
+        } else {
+            for (; end < n && kind_at(end) != 0; ++end) digits = digits || kind_at(end) == 1;
         }
-        std::size_t end = i + 1;
-        unsigned kinds = kind_at(i);
-        for (unsigned k; end < n && (k = kind_at(end)) != 0; ++end) kinds |= k;
-        if (key_size != 0 && key_size < SENTENCE_KEY_CHARS) key[key_size++] = ' ';
-        const std::size_t take = std::min(end - i, SENTENCE_KEY_CHARS - key_size);
-        if (i + ((take + 7) & ~std::size_t{7}) <= n)
-            for (std::size_t k = 0; k < take; k += 8) std::memcpy(key + key_size + k, p + i + k, 8);
-        else
-            std::memcpy(key + key_size, p + i, take);
-        key_size += take;
-        if ((kinds & 1) == 0) {  // letters only: the run is one word
-            read_word(std::string_view(p + i, end - i), p + n, stems, runs, longs);
-            i = end;
+        const std::size_t size = end - i;
+        if (key_size < SENTENCE_KEY_CHARS) {
+            key[key_size] = ' ';
+            key_size += key_size != 0 ? 1 : 0;
+            const std::size_t part = std::min(size, SENTENCE_KEY_CHARS - key_size);
+            if (part <= 16 && i + 16 <= n)
+                std::memcpy(key + key_size, p + i, 16);  // the bytes past the part are overwritten or cut
+            else
+                std::memcpy(key + key_size, p + i, part);
+            key_size += part;
+        }
+        if (!digits) {  // letters only: the run is one word
+            std::uint64_t head;
+            if (wide && i + 8 <= n)
+                head = size < 8 ? first & ((1ULL << (8 * size)) - 1) : first;
+            else
+                head = WordStems::head_of(std::string_view(p + i, size));
+            word(i, size, head);
+            i = end + 1;  // the byte at the end is no part of a run
             continue;
         }
         for (; i < end;) {
@@ -429,38 +516,15 @@ void ScriptSentence::read(std::string_view low, WordStems* stems, std::vector<Ru
             }
             std::size_t j = i + 1;
             while (j < end && kind_at(j) == 2) ++j;
-            read_word(std::string_view(p + i, j - i), p + n, stems, runs, longs);
+            word(i, j - i, WordStems::head_of(std::string_view(p + i, j - i)));
             i = j;
         }
     }
     key_.assign(key, key_size);
+    sketch_ = sketch;
+    kin_ = kin;
     run_count_ = runs.size() - runs_before;
-    long_count_ = longs.size() - longs_before;
-}
-
-void ScriptSentence::read_word(std::string_view w, const char* text_end, WordStems* stems, std::vector<Run>& runs,
-                               std::vector<std::string_view>& longs) {
-    const WordStems::Word* x;
-    WordStems::Word own;
-    if (stems != nullptr) {
-        std::uint64_t head;
-        if (std::endian::native == std::endian::little && w.data() + 8 <= text_end) {
-            // Read straight from the text, the bytes past the word masked off.
-            std::memcpy(&head, w.data(), 8);
-            if (w.size() < 8) head &= (1ULL << (8 * w.size())) - 1;
-        } else {
-            head = WordStems::head_of(w);
-        }
-        x = &stems->of(w, head);
-    } else {
-        own = word_of(w);
-        x = &own;
-    }
-    runs.emplace_back(w, x->stem);
-    if (w.size() >= 3) longs.push_back(w);
-    sketch_.add_bit(x->word_bit);
-    sketch_.add_bit(x->stem_bit);  // the same bit when the word is its own stem
-    kin_ |= x->kin;
+    long_count_ = long_count;
 }
 
 ScriptSentence::ScriptSentence(ScriptSentence&& other) noexcept
@@ -501,22 +565,31 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies)
 
 ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const std::vector<long>& chunks)
     : chunks_(bodies.size()) {
-    // Every chunk is split first, so that each sentence is placed once and never moved.
-    std::vector<std::pair<long, std::vector<std::string_view>>> split;
+    // Every chunk is split first, so that each sentence is placed once and never moved; the pieces of all
+    // of them lie in one list, each chunk's up to its end in `ends`.
+    std::vector<long> read;
     std::vector<bool> taken(bodies.size());
-    std::size_t count = 0;
+    std::size_t bytes = 0;
     for (long c : chunks) {
         if (c < 1 || static_cast<std::size_t>(c) > bodies.size() || taken[c - 1]) continue;
         taken[c - 1] = true;
-        split.emplace_back(c, split_sentence_views(bodies[c - 1]));
-        count += split.back().second.size();
+        read.push_back(c);
+        bytes += bodies[c - 1].size();
     }
-    sentences_.reserve(count);
-    std::size_t bytes = 0;
-    for (const auto& [c, pieces] : split) bytes += bodies[c - 1].size();
+    std::vector<std::string_view> pieces;
+    std::vector<std::size_t> ends;
+    pieces.reserve(bytes / 64 + 4);  // most sentences of prose are longer
+    ends.reserve(read.size());
+    for (long c : read) {
+        split_sentence_views(bodies[c - 1], pieces);
+        ends.push_back(pieces.size());
+    }
+    sentences_.reserve(pieces.size());
     runs_.reserve(bytes / 4 + 16);  // a word and the space after it take five bytes or more in most prose
-    longs_.reserve(bytes / 5 + 16);
-    for (const auto& [c, pieces] : split) {
+    stems_.reserve(bytes / 64 + 16);  // prose says a new word every few sentences
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const long c = read[k];
         const std::string& body = bodies[c - 1];
         // Without the two mapped characters the body lowers byte for byte, so each sentence's lowered text
         // lies at the same place in the lowered body.
@@ -524,14 +597,19 @@ ScriptSentences::ScriptSentences(const std::vector<std::string>& bodies, const s
         std::string_view low_body;
         if (in_place) low_body = lows_.emplace_back(scan_lowered(body));
         const std::size_t begin = sentences_.size();
-        for (const std::string_view piece : pieces) {
+        for (; at < ends[k]; ++at) {
+            const std::string_view piece = pieces[at];
             const std::string_view low = in_place ? low_body.substr(static_cast<std::size_t>(piece.data() - body.data()), piece.size())
                                                   : std::string_view(lows_.emplace_back(scan_lowered(piece)));
-            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_, longs_));
+            sentences_.emplace_back(std::string(piece), low, c, &stems_, ScriptSentence::Shared(runs_));
         }
         chunks_[c - 1] = {begin, sentences_.size()};
     }
     // Every word is in: the lists stay put from here on.
+    std::size_t long_count = 0;
+    for (const ScriptSentence& s : sentences_) long_count += s.long_count_;
+    longs_.reserve(long_count);
+    ScriptSentence::put_longs(runs_, longs_);
     std::size_t run_at = 0, long_at = 0;
     for (ScriptSentence& s : sentences_) {
         s.runs_ = std::span<const ScriptSentence::Run>(runs_.data() + run_at, s.run_count_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -78,14 +79,47 @@ std::string strip_text(std::string_view s) {
 
 namespace {
 
-// The place of the first ".", "!" or "?" at or after `i`, or the text's size; eight bytes at a time.
+// Sixteen bytes as one value: the compiler's vector operations work on every byte at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// Some byte of the mask is set.
+bool any16(Bytes16 m) {
+    std::uint64_t a, b;
+    std::memcpy(&a, &m, 8);
+    std::memcpy(&b, reinterpret_cast<const char*>(&m) + 8, 8);
+    return (a | b) != 0;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+
+// The high bit of each zero byte of `v` (exact up to the first zero byte; any bit above it may be set too).
+inline std::uint64_t zero_bytes(std::uint64_t v) {
+    return (v - ONES) & ~v & HIGH;
+}
+
+// The place of the first ".", "!" or "?" at or after `i`, or the text's size; sixteen bytes at a time, then
+// eight.
 std::size_t next_end(std::string_view t, std::size_t i) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
-    auto zero_byte = [&](std::uint64_t v) { return (v - ones) & ~v & high; };
+    for (; i + 16 <= t.size(); i += 16) {
+        const Bytes16 x = load16(t.data() + i);
+        if (any16(reinterpret_cast<Bytes16>((x == '.') | (x == '!') | (x == '?')))) break;
+    }
     for (; i + 8 <= t.size(); i += 8) {
         std::uint64_t x;
         std::memcpy(&x, t.data() + i, 8);
-        if ((zero_byte(x ^ ('.' * ones)) | zero_byte(x ^ ('!' * ones)) | zero_byte(x ^ ('?' * ones))) != 0) break;
+        const std::uint64_t m =
+            zero_bytes(x ^ ('.' * ONES)) | zero_bytes(x ^ ('!' * ONES)) | zero_bytes(x ^ ('?' * ONES));
+        if (m != 0) {
+            // In memory order the lowest set bit is the first end.
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(m) / 8;
+            break;
+        }
     }
     while (i < t.size() && t[i] != '.' && t[i] != '!' && t[i] != '?') ++i;
     return i;
@@ -94,8 +128,13 @@ std::size_t next_end(std::string_view t, std::size_t i) {
 }  // namespace
 
 std::vector<std::string_view> split_sentence_views(std::string_view text) {
-    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     std::vector<std::string_view> out;
+    split_sentence_views(text, out);
+    return out;
+}
+
+void split_sentence_views(std::string_view text, std::vector<std::string_view>& out) {
+    // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     const std::string_view t = strip_view(text);
     auto keep = [&](std::string_view piece) {
         const std::string_view p = strip_view(piece);
@@ -113,7 +152,6 @@ std::vector<std::string_view> split_sentence_views(std::string_view text) {
         i = j - 1;
     }
     if (start < t.size()) keep(t.substr(start));
-    return out;
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
@@ -129,10 +167,18 @@ std::string scan_lower(std::string_view s) {
     // Only a lead byte 0xC4 or 0xE2 can start one of the two mapped characters; without one the text is
     // lowered in place, eight bytes at a time.
     std::string out(s);
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    constexpr std::uint64_t ones = ONES, high = HIGH;
     std::uint64_t leads = 0;  // non-zero once a lead byte is seen
     char* const p = out.data();
     std::size_t pos = 0;
+    Bytes16 wide_leads{};
+    for (; pos + 16 <= out.size(); pos += 16) {
+        Bytes16 x = load16(p + pos);
+        wide_leads |= reinterpret_cast<Bytes16>((x == 0xC4) | (x == 0xE2));
+        x |= reinterpret_cast<Bytes16>(static_cast<Bytes16>(x - 'A') < 26) & 0x20;
+        std::memcpy(p + pos, &x, 16);
+    }
+    if (any16(wide_leads)) leads = 1;
     for (; pos + 8 <= out.size(); pos += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + pos, 8);

@@ -17,6 +17,8 @@ inline constexpr std::size_t SENTENCE_KEY_CHARS = 80;
 std::vector<std::string> split_sentences(std::string_view text);
 // The same as views of the text.
 std::vector<std::string_view> split_sentence_views(std::string_view text);
+// The same views put at the end of `out`.
+void split_sentence_views(std::string_view text, std::vector<std::string_view>& out);
 // The text lower-cased as far as a scan for ASCII letters and digits can tell: ASCII lower-cased byte by
 // byte, the two characters whose full lower-case mapping holds an ASCII letter mapped (U+0130 to "i" and a
 // combining dot, the Kelvin sign U+212A to "k"), every other byte kept. Its runs of ASCII letters and digits

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
+#include "kvbase/planner_text.h"
 #include "kvbase/searches.h"
 
 namespace sr = kvbase::searches;
@@ -227,6 +228,51 @@ TEST(Searches, SentenceRuleMatchesPythonByteForByte) {
         }
         EXPECT_EQ(texts, v["sentences"].get<L>()) << text;
     }
+}
+
+TEST(Searches, ScriptSentenceWordsAreTheTextsRuns) {
+    // Each sentence's words, stems, long words and key, read off a script (where a word seen before is found
+    // in the script's table), are those of the lower-cased text's runs: runs at the very end of a text, runs
+    // longer than eight and sixteen bytes, many words of one length and one long head (which meet in the
+    // table), digits inside runs, texts shorter than eight bytes, and a key cut inside a run.
+    std::string alike;
+    for (int i = 0; i < 300; ++i) {
+        const std::string tail = {static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26 % 26), 'q'};
+        alike += "photosyn" + tail + " photosyn" + tail + "thesisxyzw ";
+    }
+    L bodies = {
+        "Internationally, internationalists met internationalist international teams. Ok.",
+        "Abc123def x9 9x a1b2c3 AND 12345678901234567890abcdefghij. Hi",
+        "Seaweed seaweeds SEAWEED. Photosynthesising photosynthesisers photosynthesised!",
+        "A",
+        "Counterrevolutionaries counterrevolutionary counterrevolution, the same three words "
+        "counterrevolutionaries counterrevolutionary counterrevolution again and again and again",
+        "caf\u00e9 \u00c9t\u00e9 na\u00efve \u212Aelvin \u0130zmir ox", alike + alike};
+    const sr::ScriptSentences script(bodies);
+    ASSERT_EQ(script.all().size(), 10u);
+    for (const sr::ScriptSentence& s : script.all()) {
+        const std::string& text = s.text();
+        const sr::ScriptSentence alone(text, 0);
+        EXPECT_EQ(s.key(), sr::sentence_key(text)) << text;
+        EXPECT_EQ(alone.key(), s.key()) << text;
+        const L want = kvbase::planner_text::az_runs(sr::scan_lower(text));
+        ASSERT_EQ(s.runs().size(), want.size()) << text;
+        ASSERT_EQ(alone.runs().size(), want.size()) << text;
+        L longs;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(s.runs()[i].first, want[i]) << text;
+            EXPECT_EQ(s.runs()[i].second, kvbase::visual_words::stem(want[i])) << want[i];
+            EXPECT_EQ(alone.runs()[i], s.runs()[i]) << want[i];
+            EXPECT_TRUE(s.says(want[i]) && s.says(s.runs()[i].second)) << want[i];
+            if (want[i].size() >= 3) longs.push_back(want[i]);
+        }
+        EXPECT_EQ(L(s.long_words().begin(), s.long_words().end()), longs) << text;
+        EXPECT_EQ(L(alone.long_words().begin(), alone.long_words().end()), longs) << text;
+    }
+    EXPECT_EQ(script.all()[0].key(),
+              "internationally internationalists met internationalist international teams");
+    EXPECT_EQ(script.all()[2].key(), "abc123def x9 9x a1b2c3 and 12345678901234567890abcdefghij");
+    EXPECT_EQ(script.all()[7].key().size(), sr::SENTENCE_KEY_CHARS);
 }
 
 TEST(Searches, WhiteSpaceIsPythons) {
