@@ -337,8 +337,10 @@ bool truthy(const Json* value) {
 
 const Json* member(const Json* object, std::string_view key) {
     if (object == nullptr || !object->is_object()) return nullptr;
-    auto it = object->find(std::string(key));
-    return it == object->end() ? nullptr : &*it;
+    // An ordered object is a list of members: walked in place, with no key made to look one up.
+    for (const auto& [k, v] : object->get_ref<const Json::object_t&>())
+        if (k == key) return &v;
+    return nullptr;
 }
 
 void dump_to(std::string& out, const Json& value, const DumpOptions& options) {

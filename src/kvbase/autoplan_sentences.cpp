@@ -2,9 +2,7 @@
 // rebuilt from the sentences it serves.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -148,8 +146,9 @@ bool has_office_word(std::string_view q) {
         return bits;
     }();
     bool any = false;
-    each_run(q, [](char c) { return c >= 'a' && c <= 'z'; }, [](char c) { return c >= 'a' && c <= 'z'; }, 4,
-             [&](std::string_view w) { any = any || (((office_bits >> bit(w)) & 1) != 0 && office.contains(w)); });
+    each_run(q, az, az, 4, [&](std::string_view w) {
+        any = any || (((office_bits >> bit(w)) & 1) != 0 && office.contains(w));
+    });
     return any;
 }
 
@@ -184,37 +183,14 @@ long start_of(const Json& span) {
     return n == 0 ? 1 : n;
 }
 
-// Python's white space among the ASCII characters.
-bool ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
-}
-
-bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The first word of `rest` (words as Python's split cuts them) is one `search` does not have.
 bool new_word_after(std::string_view search, std::string_view rest) {
-    if (!is_ascii(search) || !is_ascii(rest)) {
-        const Words own = split_ws(search);
-        const Words after = split_ws(rest);
-        return !after.empty() && !has(own, after.front());
-    }
-    // Plain ASCII, as nearly every search is: the words read in place.
-    std::size_t b = 0;
-    while (b < rest.size() && ascii_space(rest[b])) ++b;
-    std::size_t e = b;
-    while (e < rest.size() && !ascii_space(rest[e])) ++e;
-    if (e == b) return false;
-    const std::string_view first = rest.substr(b, e - b);
-    for (std::size_t i = 0; i < search.size();) {
-        while (i < search.size() && ascii_space(search[i])) ++i;
-        std::size_t j = i;
-        while (j < search.size() && !ascii_space(search[j])) ++j;
-        if (j > i && search.substr(i, j - i) == first) return false;
-        i = j;
-    }
-    return true;
+    std::vector<std::string_view> own, after;
+    Words own_store, after_store;
+    searches::split_word_views(rest, after, after_store);
+    if (after.empty()) return false;
+    searches::split_word_views(search, own, own_store);
+    return std::find(own.begin(), own.end(), after.front()) == own.end();
 }
 
 // The card search `v` is `search` asked at the film's hour: `search`, " at ", then at least one word, the
@@ -227,37 +203,9 @@ inline bool hour_twin(std::string_view search, std::string_view v) {
     return new_word_after(search, v.substr(search.size() + at.size()));
 }
 
-// A hash of a whole text, sixteen bytes a round in two lanes (the last bytes read again, as a whole word,
-// when the length is no multiple of eight).
+// The hash of a text for the tables below.
 std::uint32_t hash_of(std::string_view s) {
-    constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL, mul2 = 0xc4ceb9fe1a85ec53ULL;
-    auto load = [&](std::size_t at) {
-        std::uint64_t v;
-        std::memcpy(&v, s.data() + at, 8);
-        return v;
-    };
-    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ s.size(), b = 0x632be59bd9b4e019ULL;
-    const std::size_t n = s.size();
-    if (n >= 8) {
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            a = std::rotl((a ^ load(i)) * mul, 29);
-            b = std::rotl((b ^ load(i + 8)) * mul2, 31);
-        }
-        if (i + 8 <= n) {
-            a = std::rotl((a ^ load(i)) * mul, 29);
-            i += 8;
-        }
-        if (i < n) b = std::rotl((b ^ load(n - 8)) * mul2, 31);
-    } else {
-        std::uint64_t tail = 0;
-        for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
-        b ^= tail;
-    }
-    std::uint64_t h = (a ^ std::rotl(b, 17)) * mul;
-    h ^= h >> 33;
-    h *= mul2;
-    return static_cast<std::uint32_t>(h ^ (h >> 33));
+    return static_cast<std::uint32_t>(visual_words::word_hash(s));
 }
 
 // Texts by the place of the first of them filed, by open addressing: the texts stay where they are and

@@ -20,6 +20,16 @@ using Words = std::vector<std::string>;
 inline bool az(char c) {
     return c >= 'a' && c <= 'z';
 }
+// Every byte is a letter a to z (true for "").
+inline bool all_az(std::string_view w) {
+    for (const char c : w)
+        if (static_cast<unsigned char>(c - 'a') >= 26) return false;
+    return true;
+}
+// A word of the letters a to z only, as the vocabulary's lookups take it without a copy.
+inline bool plain_word(std::string_view w) {
+    return !w.empty() && all_az(w);
+}
 inline bool az09(char c) {
     return az(c) || (c >= '0' && c <= '9');
 }
@@ -78,15 +88,19 @@ inline std::string join(const Words& words, std::string_view sep = " ") {
     return out;
 }
 
-// Every run of white space made one space, and none at either end.
-inline std::string collapsed(std::string_view s) {
-    // Most texts are ASCII words with single spaces between them, and stay as they are.
+// The text is ASCII words with single spaces between them, as collapsed() leaves it (most texts are).
+inline bool is_collapsed(std::string_view s) {
     bool plain = !s.empty() && s.front() != ' ' && s.back() != ' ';
     for (std::size_t i = 0; plain && i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
     }
-    return plain ? std::string(s) : join(split_ws(s));
+    return plain;
+}
+
+// Every run of white space made one space, and none at either end.
+inline std::string collapsed(std::string_view s) {
+    return is_collapsed(s) ? std::string(s) : join(split_ws(s));
 }
 
 using visual_words::detail::letters;

@@ -7,6 +7,7 @@
 
 #include "common/re.h"
 #include "common/text.h"
+#include "common/json.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/write_prompts.h"
 
@@ -154,11 +155,6 @@ ChunkMap<V> chunk_map(const Json& object, F value_of) {
     return out;
 }
 
-// The value taken as text; a string as it is.
-std::string text_value(const Json& value) {
-    return value.is_string() ? value.get_ref<const std::string&>() : text_of(value);
-}
-
 }  // namespace
 
 PhraseMap phrase_map(const Json& object) {
@@ -166,14 +162,14 @@ PhraseMap phrase_map(const Json& object) {
         Words list;
         if (value.is_array()) {
             list.reserve(value.size());
-            for (const Json& item : value) list.push_back(text_value(item));
+            for (const Json& item : value) list.push_back(text_of(item));
         }
         return list;
     });
 }
 
 SceneMap scene_map(const Json& object) {
-    return chunk_map<std::string>(object, text_value);
+    return chunk_map<std::string>(object, [](const Json& value) { return text_of(value); });
 }
 
 Json to_json(const PhraseMap& phrases) {
@@ -182,32 +178,12 @@ Json to_json(const PhraseMap& phrases) {
     return out;
 }
 
-namespace {
-
-// Sets the key's text to the value taken as text: a string is copied in as it is, with no copy between.
-void set_text(SentenceTexts& out, const std::string& key, const Json& value) {
-    if (value.is_string())
-        out.insert_or_assign(key, value.get_ref<const std::string&>());
-    else
-        out.insert_or_assign(key, text_of(value));
-}
-
-// The entry's "search", or null; the entry's few keys are compared in place.
-const Json* search_of(const Json& entry) {
-    if (!entry.is_object()) return nullptr;
-    constexpr std::string_view name = "search";
-    for (const auto& [key, value] : entry.get_ref<const Json::object_t&>())
-        if (std::string_view(key) == name) return &value;
-    return nullptr;
-}
-
-}  // namespace
-
 SentenceTexts sentence_things(const Json& sentences) {
     SentenceTexts out;
     if (!sentences.is_object()) return out;
     out.reserve(sentences.size());
-    for (const auto& [key, value] : sentences.get_ref<const Json::object_t&>()) set_text(out, key, value);
+    for (const auto& [key, value] : sentences.get_ref<const Json::object_t&>())
+        out.insert_or_assign(key, text_of(value));
     return out;
 }
 
@@ -216,10 +192,8 @@ SentenceTexts shot_searches(const Json& shots) {
     if (!shots.is_object()) return out;
     out.reserve(shots.size());
     for (const auto& [key, value] : shots.get_ref<const Json::object_t&>()) {
-        if (const Json* search = search_of(value))
-            set_text(out, key, *search);
-        else
-            out.insert_or_assign(key, std::string());
+        const Json* search = kv::json::member(&value, "search");
+        out.insert_or_assign(key, search == nullptr ? std::string() : text_of(*search));
     }
     return out;
 }
@@ -275,17 +249,6 @@ namespace {
 // Most words the tests below see are runs of the letters a to z: lower-cased and trimmed already, so the
 // vocabulary's lookups read them as they are, and one lookup of the word's tables answers several tests.
 
-// Every byte is a letter a to z (true for "").
-bool all_az(std::string_view w) {
-    for (const char c : w)
-        if (static_cast<unsigned char>(c - 'a') >= 26) return false;
-    return true;
-}
-
-bool is_plain(std::string_view w) {
-    return !w.empty() && all_az(w);
-}
-
 // The word ends with the letters: a check made on every word of a phrase, so it is kept inline.
 template <std::size_t N>
 bool ends_in(std::string_view w, const char (&tail)[N]) {
@@ -296,8 +259,6 @@ bool ends_in(std::string_view w, const char (&tail)[N]) {
     return true;
 }
 
-// A letter a to z, for the word scans.
-constexpr auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
 
 // The search lists, one bit each, in one index: a word's lists are found by one lookup.
 enum : std::uint64_t {
@@ -435,35 +396,6 @@ std::string join_views(const Views& words) {
     return out;
 }
 
-// Python's split() of a text as views into `out`: into the text itself when it is ASCII, else into `store`,
-// which it fills.
-void split_views(std::string_view s, Views& out, Words& store) {
-    // Each byte's kind: 0 a byte of a word, 1 ASCII white space, 2 a byte outside ASCII.
-    static constexpr std::array<unsigned char, 256> KIND = [] {
-        std::array<unsigned char, 256> k{};
-        for (int c = 0; c < 256; ++c)
-            k[c] = c >= 0x80 ? 2 : c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f) ? 1 : 0;
-        return k;
-    }();
-    auto kind = [&](std::size_t i) { return KIND[static_cast<unsigned char>(s[i])]; };
-    out.clear();
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && kind(i) == 1) ++i;
-        std::size_t j = i;
-        for (; j < s.size() && kind(j) != 1; ++j)
-            if (kind(j) == 2) {
-                // White space outside ASCII is told by decoding: the whole text is split the long way.
-                out.clear();
-                store = split_ws(s);
-                for (const std::string& w : store) out.push_back(w);
-                return;
-            }
-        if (j > i) out.push_back(s.substr(i, j - i));
-        i = j;
-    }
-}
-
 // A text split as Python splits it, kept as views. The views may point into the object itself, so it never
 // moves.
 class Split {
@@ -473,7 +405,7 @@ class Split {
     Split(const Split&) = delete;
     Split& operator=(const Split&) = delete;
 
-    void read(std::string_view s) { split_views(s, words_, store_); }
+    void read(std::string_view s) { split_word_views(s, words_, store_); }
     const Views& words() const { return words_; }
 
   private:
@@ -484,7 +416,7 @@ class Split {
 }  // namespace
 
 bool is_thing(std::string_view word, const WordSet& said, bool space) {
-    if (is_plain(word)) return thing_plain(word, lists_of(word), said, space);
+    if (plain_word(word)) return thing_plain(word, lists_of(word), said, space);
     const SearchWords& sw = search_words();
     const std::string w = lowered(word);
     const std::size_t n = letters(w);
@@ -547,7 +479,7 @@ void clean_into(std::string_view phrase, const WordSet& said, bool space, Cleane
     Views& kept = c.words;
     kept.clear();
     // Only the first MAX_WORDS distinct words kept count: the scan stops looking once it has them.
-    each_run(c.low, letter, letter, 1, [&](std::string_view w) {
+    each_run(c.low, az, az, 1, [&](std::string_view w) {
         if (kept.size() >= MAX_WORDS) return;
         const std::uint64_t l = lists_of(w);
         const std::size_t n = w.size();
@@ -581,7 +513,7 @@ void clean_into(std::string_view phrase, const WordSet& said, bool space, Cleane
 template <class Range>
 bool concrete_words(const Range& words, bool space) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) {
-        if (is_plain(w)) {
+        if (plain_word(w)) {
             const Plain p(w);
             return !p.generic(space) && (p.classed() || !(lists_of(w) & IN_QUALIFIERS));
         }
@@ -686,7 +618,7 @@ class Phrase {
     Phrase& operator=(const Phrase&) = delete;
 
     void read(std::string_view phrase, const Anchor& A) {
-        split_views(phrase, words_, store_);
+        split_word_views(phrase, words_, store_);
         read_facts(A);
         alone_ = place_alone(A);
     }
@@ -713,7 +645,7 @@ class Phrase {
         const vw::Vocabulary& v = vw::vocabulary();
         for (std::string_view w : words_) {
             Word f;
-            f.plain = is_plain(w);
+            f.plain = plain_word(w);
             if (f.plain) f.stem = v.stem_of(w);
             f.anchor = f.plain ? A.holds(w, f.stem) : A.holds(w);
             facts_.push_back(f);
@@ -736,7 +668,7 @@ class Scene {
         vehicle_ = false;
         const vw::Vocabulary& v = vw::vocabulary();
         for (std::string_view s : split_.words()) {
-            if (is_plain(s)) {
+            if (plain_word(s)) {
                 const std::string_view stem = v.stem_of(s);
                 if (A.holds(s, stem)) continue;
                 words_.push_back(s);
@@ -858,7 +790,7 @@ std::string scene_of(std::string_view scene, std::string_view anchor, const Word
     const std::string low = scan_lowered(scene);
     Views kept;
     std::array<std::uint64_t, 3> lists{};
-    each_run(low, letter, letter, 1, [&](std::string_view w) {
+    each_run(low, az, az, 1, [&](std::string_view w) {
         if (kept.size() >= 3) return;
         const std::uint64_t l = lists_of(w);
         if (l & IN_STOP) return;

@@ -211,7 +211,7 @@ class WordStems {
     // The same with the word's head (head_of) already at hand. A word seen before is found here, in line.
     const Word& of(std::string_view word, std::uint64_t head) {
         if (!slots_.empty()) {
-            const Slot& s = slots_[slot_of(word, head, hash_of(word, head))];
+            const Slot& s = slots_[slot_of(word, head, visual_words::word_hash(word, head))];
             if (s.place != 0) [[likely]]
                 return words_[s.place - 1];
         }
@@ -237,25 +237,15 @@ class WordStems {
         std::memcpy(&x, p, 8);
         return x;
     }
-    // The table's own hash: one multiplication for a word of up to eight bytes; a longer word's later bytes
-    // are read as eight-byte pieces, the last one ending with the word.
-    static std::uint64_t hash_of(std::string_view word, std::uint64_t head) {
-        constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
-        std::uint64_t h = (head ^ (word.size() * 0x9e3779b97f4a7c15ULL)) * mul;
-        if (word.size() > 8) [[unlikely]] {
-            for (std::size_t k = 8; k + 8 < word.size(); k += 8)
-                h = ((h ^ (h >> 29)) ^ load8(word.data() + k)) * mul;
-            h = ((h ^ (h >> 29)) ^ load8(word.data() + word.size() - 8)) * mul;
-        }
-        return h ^ (h >> 32);
-    }
     // Two words of the same length over eight bytes and the same head are the same past it.
     static bool same_past_head(const char* a, const char* b, std::size_t size) {
         for (std::size_t k = 8; k + 8 < size; k += 8)
             if (load8(a + k) != load8(b + k)) return false;
         return load8(a + size - 8) == load8(b + size - 8);
     }
-    std::size_t slot_of(std::string_view word, std::uint64_t head, std::uint64_t hash) const {
+    // In line in of(): it runs for every word of the script.
+    __attribute__((always_inline)) std::size_t slot_of(std::string_view word, std::uint64_t head,
+                                                       std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = static_cast<std::size_t>(hash) & mask;
         for (; slots_[i].place != 0; i = (i + 1) & mask) {

@@ -3,11 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <deque>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "kvbase/planner_text.h"
 #include "kvbase/searches.h"
@@ -61,48 +59,9 @@ void each_word_form(std::string_view word, std::string_view stem, Add add) {
     if (ends_with(word, "y")) add(word.substr(0, word.size() - 1), "ies");
 }
 
-// A text's words as Python's split() cuts them, as views: of the text itself when it is ASCII, else of
-// `store`, which then holds them.
-void split_into(std::string_view s, std::vector<std::string_view>& out, Words& store) {
-    // 1 for white space, 2 for a byte outside ASCII.
-    static constexpr std::array<unsigned char, 256> kind = [] {
-        std::array<unsigned char, 256> t{};
-        for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
-        t[' '] = 1;
-        for (int c = '\t'; c <= '\r'; ++c) t[c] = 1;
-        for (int c = 0x1c; c <= 0x1f; ++c) t[c] = 1;
-        return t;
-    }();
-    out.clear();
-    const char* const p = s.data();
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char k = kind[static_cast<unsigned char>(p[i])];
-        if (k == 1) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < n && (k = kind[static_cast<unsigned char>(p[j])]) != 1) {
-            if (k == 2) {  // white space outside ASCII is told by the full split
-                store = split_ws(s);
-                out.assign(store.begin(), store.end());
-                return;
-            }
-            ++j;
-        }
-        out.emplace_back(p + i, j - i);
-        i = j;
-    }
-}
-
-bool all_letters(std::string_view w) {
-    return !w.empty() && std::all_of(w.begin(), w.end(), az);
-}
-
 // The stem as vw::stem gives it, without a copy for a word of [a-z] only.
 std::string_view stem_view(std::string_view w, std::string& own) {
-    if (all_letters(w)) return vw::vocabulary().stem_of(w);
+    if (plain_word(w)) return vw::vocabulary().stem_of(w);
     own = vw::stem(w);
     return own;
 }
@@ -297,20 +256,13 @@ Words words_of(const FormsMemo& memo, const Ids& ids) {
 
 namespace {
 
-// The SAID_KIN families that hold the word, its WordSketch bit at hand.
-unsigned kin_of(const KinIndex& kin, std::string_view w, unsigned bit) {
-    if (!kin.sketch.has_bit(bit)) return 0;
-    auto it = kin.families.find(w);
-    return it == kin.families.end() ? 0 : it->second;
-}
-
 WordStems::Word word_of(std::string_view w) {
     const KinIndex& kin = kin_index();
     const std::string_view stem = vw::vocabulary().stem_of(w);
     const unsigned word_bit = WordSketch::bit(w);
-    if (stem == w) return {w, stem, kin_of(kin, w, word_bit), word_bit, word_bit};
+    if (stem == w) return {w, stem, kin.of(w, word_bit), word_bit, word_bit};
     const unsigned stem_bit = WordSketch::bit(stem);
-    return {w, stem, kin_of(kin, w, word_bit) | kin_of(kin, stem, stem_bit), word_bit, stem_bit};
+    return {w, stem, kin.of(w, word_bit) | kin.of(stem, stem_bit), word_bit, stem_bit};
 }
 
 }  // namespace
@@ -328,14 +280,14 @@ void WordStems::reserve(std::size_t n) {
     for (std::size_t k = 0; k < words_.size(); ++k) {
         const std::string_view w = words_[k].word;
         const std::uint64_t head = head_of(w);
-        slots_[slot_of(w, head, hash_of(w, head))] = {head, static_cast<std::uint32_t>(w.size()),
+        slots_[slot_of(w, head, vw::word_hash(w, head))] = {head, static_cast<std::uint32_t>(w.size()),
                                                         static_cast<std::uint32_t>(k + 1)};
     }
 }
 
 const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head) {
     if ((words_.size() + 1) * 2 > slots_.size()) reserve(std::max<std::size_t>(512, words_.size() * 2));
-    const std::size_t i = slot_of(word, head, hash_of(word, head));
+    const std::size_t i = slot_of(word, head, vw::word_hash(word, head));
     words_.push_back(word_of(word));
     slots_[i] = {head, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(words_.size())};
     return words_.back();
@@ -344,7 +296,7 @@ const WordStems::Word& WordStems::add(std::string_view word, std::uint64_t head)
 std::size_t WordStems::find(std::string_view word) const {
     if (slots_.empty()) return npos;
     const std::uint64_t head = head_of(word);
-    const Slot& s = slots_[slot_of(word, head, hash_of(word, head))];
+    const Slot& s = slots_[slot_of(word, head, vw::word_hash(word, head))];
     return s.place == 0 ? npos : s.place - 1;
 }
 
@@ -726,12 +678,7 @@ struct Candidate {
 
 // collapsed(s), as s itself when it is already so (most shot searches are).
 std::string_view collapsed_view(std::string_view s, std::string& own) {
-    bool plain = !s.empty() && s.front() != ' ' && s.back() != ' ';
-    for (std::size_t i = 0; plain && i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        plain = c >= 0x20 && c < 0x80 && !(c == ' ' && s[i + 1] == ' ');
-    }
-    if (plain) return s;
+    if (is_collapsed(s)) return s;
     own = collapsed(s);
     return own;
 }
@@ -772,7 +719,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const long c = chunks[k];
         for (const ScriptSentence& s : chunk_sents[k]) card_sents.push_back(&s);
-        split_into(scene_at(c), split, split_store);
+        split_word_views(scene_at(c), split, split_store);
         for (const std::string_view w : split)
             if (!has(scene_words, w)) scene_words.emplace_back(w);
     }
@@ -846,7 +793,7 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
     asked.reserve(8);
     asked_all.reserve(8);
     auto ids_of = [&](std::string_view text, Ids& out) {
-        split_into(text, split, split_store);
+        split_word_views(text, split, split_store);
         out.clear();
         for (const std::string_view w : split) out.push_back(memo.of(w));
     };

@@ -127,12 +127,6 @@ std::size_t next_end(std::string_view t, std::size_t i) {
 
 }  // namespace
 
-std::vector<std::string_view> split_sentence_views(std::string_view text) {
-    std::vector<std::string_view> out;
-    split_sentence_views(text, out);
-    return out;
-}
-
 void split_sentence_views(std::string_view text, std::vector<std::string_view>& out) {
     // The cut of _SENTENCE_END by hand: a run of white space right after ".", "!" or "?" is removed whole.
     const std::string_view t = strip_view(text);
@@ -155,7 +149,8 @@ void split_sentence_views(std::string_view text, std::vector<std::string_view>& 
 }
 
 std::vector<std::string> split_sentences(std::string_view text) {
-    const std::vector<std::string_view> pieces = split_sentence_views(text);
+    std::vector<std::string_view> pieces;
+    split_sentence_views(text, pieces);
     return {pieces.begin(), pieces.end()};
 }
 
@@ -164,40 +159,25 @@ bool has_mapped(std::string_view text) {
 }
 
 std::string scan_lower(std::string_view s) {
-    // Only a lead byte 0xC4 or 0xE2 can start one of the two mapped characters; without one the text is
-    // lowered in place, eight bytes at a time.
+    // ASCII lowered in place, sixteen bytes at a time. Only the two mapped characters change more, and only
+    // a lead byte 0xC4 or 0xE2 starts one: without such a byte the text needs no further look.
     std::string out(s);
-    constexpr std::uint64_t ones = ONES, high = HIGH;
-    std::uint64_t leads = 0;  // non-zero once a lead byte is seen
     char* const p = out.data();
     std::size_t pos = 0;
-    Bytes16 wide_leads{};
+    Bytes16 leads{};
     for (; pos + 16 <= out.size(); pos += 16) {
         Bytes16 x = load16(p + pos);
-        wide_leads |= reinterpret_cast<Bytes16>((x == 0xC4) | (x == 0xE2));
+        leads |= reinterpret_cast<Bytes16>((x == 0xC4) | (x == 0xE2));
         x |= reinterpret_cast<Bytes16>(static_cast<Bytes16>(x - 'A') < 26) & 0x20;
         std::memcpy(p + pos, &x, 16);
     }
-    if (any16(wide_leads)) leads = 1;
-    for (; pos + 8 <= out.size(); pos += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p + pos, 8);
-        const std::uint64_t a = x ^ (0xC4 * ones), b = x ^ (0xE2 * ones);
-        leads |= ((a - ones) & ~a & high) | ((b - ones) & ~b & high);  // a zero byte in a or b
-        const std::uint64_t low7 = x & ~high;
-        const std::uint64_t from_a = low7 + (0x80 - 'A') * ones, past_z = low7 + (0x80 - 'Z' - 1) * ones;
-        x |= ((from_a ^ past_z) & ~x & high) >> 2;  // 0x20 on each ASCII byte from A to Z
-        std::memcpy(p + pos, &x, 8);
-    }
-    bool mapped = leads != 0;
+    bool lead = any16(leads);
     for (; pos < out.size(); ++pos) {
         const auto u = static_cast<unsigned char>(p[pos]);
-        mapped = mapped | (u == 0xC4) | (u == 0xE2);
+        lead = lead || u == 0xC4 || u == 0xE2;
         p[pos] = static_cast<char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
     }
-    // A lead byte starts many other characters (curly quotes, dashes): only the two mapped ones change more
-    // than ASCII letters.
-    if (!mapped || !has_mapped(s)) return out;
+    if (!lead || !has_mapped(s)) return out;
     out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];

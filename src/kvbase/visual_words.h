@@ -42,15 +42,20 @@
 
 namespace kvbase::visual_words {
 
-// A quick hash of a word from its head (its first eight bytes, zero-padded, read in memory order) and the
-// bytes past them.
+// A quick hash of a word from its head (its first eight bytes, zero-padded, read in memory order): one
+// multiplication for a word of up to eight bytes; a longer word's later bytes are read as eight-byte pieces,
+// the last one ending with the word.
 inline std::uint64_t word_hash(std::string_view w, std::uint64_t head) {
     constexpr std::uint64_t mul = 0xff51afd7ed558ccdULL;
+    auto load8 = [&](std::size_t at) {
+        std::uint64_t x;
+        std::memcpy(&x, w.data() + at, 8);
+        return x;
+    };
     std::uint64_t h = (head ^ (w.size() * 0x9e3779b97f4a7c15ULL)) * mul;
-    for (std::size_t i = 8; i < w.size(); i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, w.data() + i, std::min<std::size_t>(8, w.size() - i));
-        h = ((h ^ (h >> 29)) ^ x) * mul;
+    if (w.size() > 8) [[unlikely]] {
+        for (std::size_t k = 8; k + 8 < w.size(); k += 8) h = ((h ^ (h >> 29)) ^ load8(k)) * mul;
+        h = ((h ^ (h >> 29)) ^ load8(w.size() - 8)) * mul;
     }
     return h ^ (h >> 32);
 }

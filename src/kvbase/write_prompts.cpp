@@ -124,6 +124,7 @@ std::string py_str(const Json& v) {
 }
 
 std::string text_of(const Json& v) {
+    if (v.is_string()) return v.get_ref<const std::string&>();  // most values are texts already
     if (v.is_null()) return "";
     if (v.is_array() || v.is_object()) return kv::json::dumps(v);
     return py_str(v);
