@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/text.h"
-#include "kvbase/searches_sentences.h"
+#include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
-#include "kvbase/visual_words_text.h"
+#include "kvbase/visual_words/text.h"
 
 namespace kvbase::planner_text {
 

@@ -267,4 +267,4 @@ std::vector<std::string> describe_rules(const Shape& shape);
 
 }  // namespace kvbase::write_gates
 
-#include "kvbase/write_gates_factory.h"
+#include "kvbase/write_gates/factory.h"
