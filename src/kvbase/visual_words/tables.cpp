@@ -1,6 +1,6 @@
 // The literal word tables of the visual vocabulary, each as it is written: sets in plain character order
 // where their order has no meaning, lists and mappings in their own order. The vocabulary builds every
-// derived table from these at its first use (visual_words_build.cpp).
+// derived table from these at its first use (visual_words/build.cpp).
 #include "kvbase/visual_words/literals.h"
 
 namespace kvbase::visual_words::literals {

@@ -1,6 +1,6 @@
-// The bridge to the build factory program: finding it, checking it, calling its gate over a staged copy of
-// the parts, and its span expansion for the anchor gate.
-#include "kvbase/write_gates/factory.h"
+// The gates that ask the build factory program: finding it, checking it, calling its gate over a staged copy
+// of the parts, and its span expansion for the anchor gate.
+#include "kvbase/write_gates.h"
 
 #include <stdlib.h>
 
@@ -19,7 +19,6 @@
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
-#include "kvbase/write_gates.h"
 #include "kvbase/write_gates/values.h"
 
 namespace kvbase::write_gates {

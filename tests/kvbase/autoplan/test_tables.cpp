@@ -323,7 +323,7 @@ TEST(AutoplanTables, TheBenchmarkScriptPlansForTheSleepDocumentary) {
 // step that gives it (fixtures/autoplan_worked_10.json, "notes").
 TEST(AutoplanTables, TheWorkedTenChunkAnswer) {
     const Json worked =
-        Json::parse(read_file(std::string(KV_SOURCE_DIR) + "/tests/kvbase/fixtures/autoplan_worked_10.json"));
+        Json::parse(read_file(std::string(KV_TEST_DIR) + "/fixtures/autoplan_worked_10.json"));
     const L bodies = worked["script"].get<L>();
     ASSERT_EQ(bodies.size(), 10U);
     G::Shape s = shape_for("demo_short", 10);
