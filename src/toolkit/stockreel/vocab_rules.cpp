@@ -1,5 +1,10 @@
 #include "toolkit/stockreel/vocab_rules.h"
 
+#include <algorithm>
+#include <iterator>
+
+// The tables keep their entries packed, several to a line.
+// clang-format off
 namespace stockreel {
 
 // The reject list's own vocabulary and the human world's tells.
@@ -214,6 +219,12 @@ constexpr std::string_view NATURAL_WOOD_ENTRIES[] = {
     "trunks", "twig", "twigs",
 };
 constinit const WordTable NATURAL_WOOD{NATURAL_WOOD_ENTRIES};
+constexpr std::string_view DEEP_SEA_LIFE_ENTRIES[] = {
+    "anglerfish", "anglerfishes", "comb", "ctenophore", "ctenophores", "cucumber", "cucumbers", "gulper",
+    "jellyfish", "jellyfishes", "plankton", "siphonophore", "siphonophores", "spider", "spiders", "squid",
+    "squids", "viperfish",
+};
+constinit const WordTable DEEP_SEA_LIFE{DEEP_SEA_LIFE_ENTRIES};
 
 // Made things, captivity and photo junk.
 constexpr std::string_view MADE_SUBJECTS_ENTRIES[] = {
@@ -291,6 +302,12 @@ constexpr std::string_view STATUE_WORDS_ENTRIES[] = {
     "bust", "busts", "carving", "carvings", "sculpture", "sculptures",
 };
 constinit const WordTable STATUE_WORDS{STATUE_WORDS_ENTRIES};
+constexpr std::string_view RIDDEN_INSIDE_ENTRIES[] = {
+    "aisle", "aisles", "berth", "berths", "cabin", "cabins", "compartment", "compartments", "corridor",
+    "corridors", "inside", "interior", "interiors", "onboard", "seat", "seated", "seats", "sleeper",
+    "sleepers",
+};
+constinit const WordTable RIDDEN_INSIDE{RIDDEN_INSIDE_ENTRIES};
 
 // Creatures, their copies and their bones.
 constexpr std::string_view DOMESTIC_WORDS_ENTRIES[] = {
@@ -474,6 +491,23 @@ constexpr std::string_view LAST_RUNG_NEVER_ENTRIES[] = {
     "black background", "halloween", "motion", "silhouette", "silhouettes",
 };
 constinit const WordTable LAST_RUNG_NEVER{LAST_RUNG_NEVER_ENTRIES};
+constexpr std::string_view PAST_NAMESAKES_ENTRIES[] = {
+    "archer", "archers", "cavalry", "centurion", "centurions", "crusader", "crusaders", "gladiator",
+    "gladiators", "greeks", "hoplite", "hoplites", "infantry", "knight", "knights", "legion", "legionaries",
+    "legionary", "legions", "persians", "romans", "samurai", "spartans", "trojans", "vikings", "warrior",
+    "warriors",
+};
+constinit const WordTable PAST_NAMESAKES{PAST_NAMESAKES_ENTRIES};
+constexpr std::string_view PAST_SHARED_ENTRIES[] = {
+    "armies", "army", "battle", "battlefield", "battles", "bow", "bows", "mask", "masks", "soldier",
+    "soldiers", "troops",
+};
+constinit const WordTable PAST_SHARED{PAST_SHARED_ENTRIES};
+constexpr std::string_view PAST_REENACTED_ENTRIES[] = {
+    "costume", "costumes", "historical", "reenacting", "reenactment", "reenactments", "reenactor",
+    "reenactors",
+};
+constinit const WordTable PAST_REENACTED{PAST_REENACTED_ENTRIES};
 
 // The hour and the human world's kinds.
 constexpr std::string_view NIGHT_SUBJECT_WORDS_ENTRIES[] = {
@@ -556,6 +590,13 @@ constexpr std::string_view CITY_KIND_WORDS_ENTRIES[] = {
     "windmills", "yacht", "zipline", "ziplines", "ziplining", "zipwire", "zipwires",
 };
 constinit const WordTable CITY_KIND_WORDS{CITY_KIND_WORDS_ENTRIES};
+constexpr std::string_view LISTED_MACHINES_ENTRIES[] = {
+    "bicycle", "bicycles", "bike", "bikes", "bus", "buses", "car", "cars", "crane", "cranes", "lamppost",
+    "lampposts", "lorries", "lorry", "motorbike", "motorbikes", "motorcycle", "motorcycles", "parking",
+    "scaffolding", "scooter", "scooters", "streetlight", "streetlights", "taxi", "taxis", "tractor",
+    "tractors", "train", "trains", "tram", "trams", "truck", "trucks", "van", "vans",
+};
+constinit const WordTable LISTED_MACHINES{LISTED_MACHINES_ENTRIES};
 
 // The fire, the lamp and the candle: furniture words that stand for one another within a family.
 constexpr std::string_view KIN_FIRE[] = {
@@ -570,5 +611,148 @@ constexpr std::string_view KIN_CANDLE[] = {
 };
 constinit const std::array<WordTable, 3> FURNITURE_KIN{WordTable{KIN_FIRE}, WordTable{KIN_LAMP},
                                                         WordTable{KIN_CANDLE}};
+// clang-format on
+
+// The past's persons and their further forms.
+constexpr std::string_view FORMS_CAVALRY[] = {"cavalryman", "cavalrymen"};
+constexpr std::string_view FORMS_GLADIATOR[] = {"gladiatorial"};
+constexpr std::string_view FORMS_INFANTRY[] = {"infantryman", "infantrymen"};
+constexpr std::string_view FORMS_LEGION[] = {"legionaries", "legionary", "legionnaire", "legionnaires"};
+constexpr std::string_view FORMS_PHARAOH[] = {"pharaonic"};
+constexpr std::string_view FORMS_SENATOR[] = {"senate"};
+constinit const std::array<PersonForms, 10> PAST_PERSON_FORMS{{
+    {"cavalry", WordTable{FORMS_CAVALRY}},
+    {"gladiator", WordTable{FORMS_GLADIATOR}},
+    {"gladiators", WordTable{FORMS_GLADIATOR}},
+    {"infantry", WordTable{FORMS_INFANTRY}},
+    {"legion", WordTable{FORMS_LEGION}},
+    {"legions", WordTable{FORMS_LEGION}},
+    {"pharaoh", WordTable{FORMS_PHARAOH}},
+    {"pharaohs", WordTable{FORMS_PHARAOH}},
+    {"senator", WordTable{FORMS_SENATOR}},
+    {"senators", WordTable{FORMS_SENATOR}},
+}};
+
+namespace {
+
+constexpr WordTable NO_TABLE{};
+
+struct Named {
+    std::string_view name;
+    const WordTable* table;
+};
+
+// Sorted by name, in code-point order.
+constexpr Named BY_NAME[] = {
+    {"ARCHERY_WORDS", &ARCHERY_WORDS},
+    {"ARMS_HOMONYMS", &ARMS_HOMONYMS},
+    {"BONES_ALWAYS", &BONES_ALWAYS},
+    {"BONES_BESIDE", &BONES_BESIDE},
+    {"BONES_DISPLAY", &BONES_DISPLAY},
+    {"BONES_WORDS", &BONES_WORDS},
+    {"BUILT_KIND_WORDS", &BUILT_KIND_WORDS},
+    {"CAPTIVE_PHRASES", &CAPTIVE_PHRASES},
+    {"CAPTIVE_WORDS", &CAPTIVE_WORDS},
+    {"CITY_KIND_WORDS", &CITY_KIND_WORDS},
+    {"CREATURE_DECORATION_WORDS", &CREATURE_DECORATION_WORDS},
+    {"CREATURE_HOMONYMS", &CREATURE_HOMONYMS},
+    {"CREATURE_KINDS", &CREATURE_KINDS},
+    {"DEEP_SEA_LIFE", &DEEP_SEA_LIFE},
+    {"DOMESTIC_WORDS", &DOMESTIC_WORDS},
+    {"ENCLOSURE_GREEN", &ENCLOSURE_GREEN},
+    {"EXTINCT_KIND_WORDS", &EXTINCT_KIND_WORDS},
+    {"GAME_WORDS", &GAME_WORDS},
+    {"GENERIC_SETTING", &GENERIC_SETTING},
+    {"HUMAN_FURNITURE", &HUMAN_FURNITURE},
+    {"HUMAN_LIST_TELLS", &HUMAN_LIST_TELLS},
+    {"KIND_QUALIFIERS", &KIND_QUALIFIERS},
+    {"LANDMARK_WORDS", &LANDMARK_WORDS},
+    {"LAST_RUNG_NEVER", &LAST_RUNG_NEVER},
+    {"LISTED_MACHINES", &LISTED_MACHINES},
+    {"MADE_CREATURE_SHAPES", &MADE_CREATURE_SHAPES},
+    {"MADE_CREATURE_WORDS", &MADE_CREATURE_WORDS},
+    {"MADE_KIN", &MADE_KIN},
+    {"MADE_SUBJECTS", &MADE_SUBJECTS},
+    {"MUSEUM_WORDS", &MUSEUM_WORDS},
+    {"NAMED_BEFORE_WORDS", &NAMED_BEFORE_WORDS},
+    {"NAME_NOT_PLACE", &NAME_NOT_PLACE},
+    {"NATURAL_WOOD", &NATURAL_WOOD},
+    {"NATURE_MACHINES", &NATURE_MACHINES},
+    {"NATURE_MADE", &NATURE_MADE},
+    {"NIGHT_SIGNS", &NIGHT_SIGNS},
+    {"NIGHT_SUBJECT_WORDS", &NIGHT_SUBJECT_WORDS},
+    {"PAST_NAMESAKES", &PAST_NAMESAKES},
+    {"PAST_PICTURES", &PAST_PICTURES},
+    {"PAST_REENACTED", &PAST_REENACTED},
+    {"PAST_RESCUE", &PAST_RESCUE},
+    {"PAST_SHARED", &PAST_SHARED},
+    {"PAST_VESSELS", &PAST_VESSELS},
+    {"PHOTO_JUNK", &PHOTO_JUNK},
+    {"PHOTO_JUNK_PHRASES", &PHOTO_JUNK_PHRASES},
+    {"PHOTO_JUNK_THINGS", &PHOTO_JUNK_THINGS},
+    {"PICTURED_BACKDROPS", &PICTURED_BACKDROPS},
+    {"PICTURED_JUDGE_WORDS", &PICTURED_JUDGE_WORDS},
+    {"PICTURED_MOTION", &PICTURED_MOTION},
+    {"PICTURED_NEVER", &PICTURED_NEVER},
+    {"PICTURED_NEVER_PHRASES", &PICTURED_NEVER_PHRASES},
+    {"PICTURED_PERSONS_NEVER", &PICTURED_PERSONS_NEVER},
+    {"PICTURED_SIGNS", &PICTURED_SIGNS},
+    {"PICTURED_SPORT", &PICTURED_SPORT},
+    {"PICTURED_TAILS", &PICTURED_TAILS},
+    {"PICTURED_UNLESS_PICTURE", &PICTURED_UNLESS_PICTURE},
+    {"PICTURED_WORDS", &PICTURED_WORDS},
+    {"PICTURE_OF", &PICTURE_OF},
+    {"REJECT_LIST_WORDS", &REJECT_LIST_WORDS},
+    {"RIDDEN_INSIDE", &RIDDEN_INSIDE},
+    {"SETTING_WORDS", &SETTING_WORDS},
+    {"STATUE_WORDS", &STATUE_WORDS},
+    {"_DAY_EDGE", &DAY_EDGE},
+    {"_MADE_SMALL", &MADE_SMALL},
+    {"_NO_SIGN", &NO_SIGN},
+    {"_PLANT_WORDS", &PLANT_WORDS},
+    {"_WATER_WORDS", &WATER_WORDS},
+};
+
+}  // namespace
+
+const WordTable& past_person_forms(std::string_view person) {
+    const auto it = std::lower_bound(PAST_PERSON_FORMS.begin(), PAST_PERSON_FORMS.end(), person,
+                                     [](const PersonForms& p, std::string_view w) { return p.person < w; });
+    return it != PAST_PERSON_FORMS.end() && it->person == person ? it->forms : NO_TABLE;
+}
+
+const WordTable& table_by_name(std::string_view name) {
+    const auto it = std::lower_bound(std::begin(BY_NAME), std::end(BY_NAME), name,
+                                     [](const Named& n, std::string_view w) { return n.name < w; });
+    return it != std::end(BY_NAME) && it->name == name ? *it->table : NO_TABLE;
+}
+
+std::vector<std::string_view> table_names() {
+    std::vector<std::string_view> names;
+    for (const auto& n : BY_NAME) names.push_back(n.name);
+    return names;
+}
+
+const kv::re::Pattern& STUDIO_DARK() {
+    static const kv::re::Pattern p{R"(\b(?:dark|black)\s+backgrounds?\b)"};
+    return p;
+}
+
+const kv::re::Pattern& NOON() {
+    static const kv::re::Pattern p{
+        R"(\b(?:sunny|daylight|daytime|sunlit|sunshine|sunlight|blue skies|blue sky|bright day|midday|noon|clear sky|clear skies)\b)"};
+    return p;
+}
+
+const kv::re::Pattern& BLACK_AND_WHITE() {
+    static const kv::re::Pattern p{
+        R"(\b(?:black and white|monochrome|monochromatic|grayscale|greyscale|sepia)\b)"};
+    return p;
+}
+
+const kv::re::Pattern& EARTH_SKY() {
+    static const kv::re::Pattern p{R"(\b(?:blue|cloudy|overcast|grey|gray|sunny|hazy|stormy) sk(?:y|ies)\b)"};
+    return p;
+}
 
 }  // namespace stockreel

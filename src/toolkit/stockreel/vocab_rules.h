@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "common/re.h"
 
 namespace stockreel {
 
@@ -51,6 +54,7 @@ extern const WordTable GENERIC_SETTING;
 extern const WordTable NAME_NOT_PLACE;
 extern const WordTable NAMED_BEFORE_WORDS;
 extern const WordTable NATURAL_WOOD;
+extern const WordTable DEEP_SEA_LIFE;
 
 // Made things, captivity and photo junk.
 extern const WordTable MADE_SUBJECTS;
@@ -64,6 +68,7 @@ extern const WordTable PHOTO_JUNK_THINGS;
 extern const WordTable PHOTO_JUNK_PHRASES;
 extern const WordTable GAME_WORDS;
 extern const WordTable STATUE_WORDS;
+extern const WordTable RIDDEN_INSIDE;
 
 // Creatures, their copies and their bones.
 extern const WordTable DOMESTIC_WORDS;
@@ -100,6 +105,9 @@ extern const WordTable PICTURED_SPORT;
 extern const WordTable ARCHERY_WORDS;
 extern const WordTable MUSEUM_WORDS;
 extern const WordTable LAST_RUNG_NEVER;
+extern const WordTable PAST_NAMESAKES;
+extern const WordTable PAST_SHARED;
+extern const WordTable PAST_REENACTED;
 
 // The hour and the human world's kinds.
 extern const WordTable NIGHT_SUBJECT_WORDS;
@@ -107,9 +115,20 @@ extern const WordTable NIGHT_SIGNS;
 extern const WordTable DAY_EDGE;
 extern const WordTable BUILT_KIND_WORDS;
 extern const WordTable CITY_KIND_WORDS;
+extern const WordTable LISTED_MACHINES;
 
 // How many tokens before a head a still picture's word may stand and still show that head.
 inline constexpr int PICTURE_WINDOW = 8;
+
+// The further forms under which a page names a person of the past ("legionnaires" for a legion).
+struct PersonForms {
+    std::string_view person;
+    WordTable forms;
+};
+// Sorted by person.
+extern const std::array<PersonForms, 10> PAST_PERSON_FORMS;
+// The further forms of a person word; the empty table for a word that has none.
+const WordTable& past_person_forms(std::string_view person);
 
 // Three families of a human place's furniture, in this order: the fire, the lamp, the candle.
 extern const std::array<WordTable, 3> FURNITURE_KIN;
@@ -117,5 +136,21 @@ extern const std::array<WordTable, 3> FURNITURE_KIN;
 // The short words that may not stand between a word and the name it is read before, ready for a pattern.
 inline constexpr std::string_view NAME_BRIDGE_STOP =
     "near|with|beside|by|on|in|at|and|or|the|a|an|of|under|over|inside|beneath|behind|above|below|from|to";
+
+// Patterns over a lower-cased judge's sentence, each compiled once.
+// A dark or black studio background, which is no sign of the night.
+const kv::re::Pattern& STUDIO_DARK();
+// A sentence that calls the frame noon.
+const kv::re::Pattern& NOON();
+// A frame in black and white.
+const kv::re::Pattern& BLACK_AND_WHITE();
+// A sky of the Earth over the frame.
+const kv::re::Pattern& EARTH_SKY();
+
+// Every word table above by its name as the rules and the tile family spell it ("_NO_SIGN" for NO_SIGN); a
+// name that names no table answers one shared empty table.
+const WordTable& table_by_name(std::string_view name);
+// The names table_by_name knows, in code-point order.
+std::vector<std::string_view> table_names();
 
 }  // namespace stockreel

@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/vocab_rules.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -85,13 +86,13 @@ const Expected TABLES[] = {
     {"BUILT_KIND_WORDS", &BUILT_KIND_WORDS, 301, "abbey", "ziggurats"},
     {"CITY_KIND_WORDS", &CITY_KIND_WORDS, 208, "aircraft", "zipwires"},
     {"CREATURE_HOMONYMS", &CREATURE_HOMONYMS, 9, "bass", "rail"},
+    {"PAST_NAMESAKES", &PAST_NAMESAKES, 27, "archer", "warriors"},
+    {"PAST_SHARED", &PAST_SHARED, 12, "armies", "troops"},
+    {"PAST_REENACTED", &PAST_REENACTED, 8, "costume", "reenactors"},
+    {"RIDDEN_INSIDE", &RIDDEN_INSIDE, 19, "aisle", "sleepers"},
+    {"DEEP_SEA_LIFE", &DEEP_SEA_LIFE, 18, "anglerfish", "viperfish"},
+    {"LISTED_MACHINES", &LISTED_MACHINES, 36, "bicycle", "vans"},
 };
-
-const WordTable* table_named(const std::string& name) {
-    for (const auto& t : TABLES)
-        if (name == t.name) return t.table;
-    return nullptr;
-}
 
 // Sorted by code point, distinct, lower case, no surrounding blanks, and a phrase's words one blank apart.
 void expect_clean(const std::string& name, const WordTable& table) {
@@ -114,7 +115,97 @@ TEST(VocabRules, EveryTableHoldsItsCountInOrderWithoutRepeats) {
         EXPECT_EQ(*(t.table->end() - 1), t.last);
         expect_clean(t.name, *t.table);
         for (std::string_view entry : *t.table) EXPECT_TRUE(t.table->contains(entry)) << entry;
+        EXPECT_EQ(&table_by_name(t.name), t.table);
     }
+    std::vector<std::string_view> names;
+    for (const auto& t : TABLES) names.push_back(t.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(table_names(), names);
+    for (const char* unknown : {"NO_SUCH_TABLE", "", "NO_SIGN", "_SETTING_WORDS", "setting_words"}) {
+        EXPECT_TRUE(table_by_name(unknown).empty()) << unknown;
+        EXPECT_EQ(&table_by_name(unknown), &table_by_name("NO_SUCH_TABLE"));
+    }
+}
+
+// Facts the rules lean on, held by the tables themselves.
+TEST(VocabRules, WordsTheRulesReadInMoreThanOneTable) {
+    struct Case {
+        const WordTable& table;
+        std::string_view word;
+        bool in;
+    };
+    const Case cases[] = {
+        {PICTURED_NEVER_PHRASES, "clip art", true},
+        {PHOTO_JUNK, "clipart", true},
+        {PHOTO_JUNK, "clip-art", true},
+        {PICTURED_NEVER, "clipart", true},
+        {PICTURED_NEVER, "clip art", false},
+        {PICTURED_SIGNS, "bow", true},
+        {PAST_SHARED, "bow", true},
+        {PAST_NAMESAKES, "archers", true},
+        {NAMED_BEFORE_WORDS, "straw", true},
+        {PICTURED_NEVER, "miniature", true},
+        {PICTURED_UNLESS_PICTURE, "miniature", true},
+        {LISTED_MACHINES, "crane", true},
+        {CREATURE_HOMONYMS, "crane", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.table.contains(c.word), c.in) << c.word;
+}
+
+TEST(VocabRules, ThePastsPersonsAndTheirFurtherForms) {
+    const std::vector<std::string_view> legion{"legionaries", "legionary", "legionnaire", "legionnaires"};
+    struct Case {
+        std::string_view person;
+        std::vector<std::string_view> forms;
+    };
+    const Case cases[] = {
+        {"legion", legion},
+        {"legions", legion},
+        {"cavalry", {"cavalryman", "cavalrymen"}},
+        {"infantry", {"infantryman", "infantrymen"}},
+        {"gladiator", {"gladiatorial"}},
+        {"gladiators", {"gladiatorial"}},
+        {"senator", {"senate"}},
+        {"senators", {"senate"}},
+        {"pharaoh", {"pharaonic"}},
+        {"pharaohs", {"pharaonic"}},
+        {"legionary", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const WordTable& forms = past_person_forms(c.person);
+        EXPECT_EQ(std::vector<std::string_view>(forms.begin(), forms.end()), c.forms) << c.person;
+    }
+    std::set<std::string_view> keys;
+    for (const auto& p : PAST_PERSON_FORMS) keys.insert(p.person);
+    EXPECT_EQ(keys.size(), PAST_PERSON_FORMS.size());
+    EXPECT_TRUE(
+        std::is_sorted(PAST_PERSON_FORMS.begin(), PAST_PERSON_FORMS.end(),
+                       [](const PersonForms& a, const PersonForms& b) { return a.person < b.person; }));
+}
+
+TEST(VocabRules, TheJudgesSentencePatterns) {
+    struct Case {
+        const kv::re::Pattern& pattern;
+        const char* sentence;
+        bool found;
+    };
+    const Case cases[] = {
+        {NOON(), "a red building on a rocky peak and a clear blue sky", true},
+        {NOON(), "a sunlit meadow", true},
+        {NOON(), "a noonday haze", false},
+        {STUDIO_DARK(), "a vase on a dark background", true},
+        {STUDIO_DARK(), "shells on black  backgrounds", true},
+        {STUDIO_DARK(), "a dark forest at the background", false},
+        {EARTH_SKY(), "a person against a cloudy sky", true},
+        {EARTH_SKY(), "grey skies over the dunes", true},
+        {EARTH_SKY(), "the earth's clouds seen from orbit", false},
+        {BLACK_AND_WHITE(), "an old sepia photograph", true},
+        {BLACK_AND_WHITE(), "a black and white photo of a harbour", true},
+        {BLACK_AND_WHITE(), "a black bear on white snow", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.pattern.search(c.sentence).has_value(), c.found) << c.sentence;
+    EXPECT_EQ(&NOON(), &NOON());
 }
 
 TEST(VocabRules, LookupIsWholeEntryOnly) {
@@ -143,7 +234,7 @@ TEST(VocabRules, LookupIsWholeEntryOnly) {
     EXPECT_TRUE(WordTable{}.empty());
 }
 
-TEST(VocabRules, FurnitureKinAndTheNameBridge) {
+TEST(VocabRules, FurnitureKinTheNameBridgeAndThePictureWindow) {
     const std::vector<std::vector<std::string_view>> families = {
         {"blaze", "bonfire", "bonfires", "campfire", "campfires", "ember", "embers", "fire", "firelight",
          "fireplace", "fireplaces", "fires", "firewood", "flame", "flames", "hearth", "hearths"},
@@ -177,8 +268,8 @@ TEST(VocabRules, TheCopiesListedBesideThePlannersVocabularyAreTheseTables) {
         if (line.starts_with("#") || open == std::string::npos) continue;
         std::string name = line.substr(0, open);
         if (auto it = planner_names.find(name); it != planner_names.end()) name = it->second;
-        const WordTable* table = table_named(name);
-        ASSERT_NE(table, nullptr) << name;
+        const WordTable* table = &table_by_name(name);
+        ASSERT_FALSE(table->empty()) << name;
         const std::vector<std::string> words = kv::text::split(line.substr(line.find("): ") + 3), ", ");
         EXPECT_EQ(words, std::vector<std::string>(table->begin(), table->end())) << name;
         checked.insert(name);
