@@ -598,6 +598,112 @@ constexpr std::string_view LISTED_MACHINES_ENTRIES[] = {
 };
 constinit const WordTable LISTED_MACHINES{LISTED_MACHINES_ENTRIES};
 
+// The judge's sentences, its tiles and the plainer searches it writes.
+constexpr std::string_view CAPTIVE_GUESS_WORDS_ENTRIES[] = {
+    "aquarium", "aquariums", "cage", "cages", "enclosure", "enclosures", "exhibit", "exhibition",
+    "exhibitions", "exhibits", "museum", "museums", "tank", "tanks", "terrarium", "terrariums", "vivarium",
+    "vivariums", "zoo", "zoos",
+};
+constinit const WordTable CAPTIVE_GUESS_WORDS{CAPTIVE_GUESS_WORDS_ENTRIES};
+constexpr std::string_view AGAIN_SMALL_ENTRIES[] = {
+    "a", "an", "and", "at", "by", "for", "from", "her", "his", "in", "into", "its", "of", "on", "onto",
+    "the", "their", "to", "toward", "towards", "with",
+};
+constinit const WordTable AGAIN_SMALL{AGAIN_SMALL_ENTRIES};
+constexpr std::string_view TILE_WORDS_ENTRIES[] = {
+    "cage", "car", "cars", "crowd", "enclosure", "fence", "glass", "modern", "paved", "pavement", "people",
+    "person", "rail", "railing", "road", "tourist", "tourists", "vehicle", "vehicles", "wire",
+};
+constinit const WordTable TILE_WORDS{TILE_WORDS_ENTRIES};
+constexpr std::string_view TILE_FAMILY_MORE_ENTRIES[] = {
+    "bucket", "buckets", "faucet", "faucets", "hose", "hoses", "pipe", "pipes", "sign", "signs",
+};
+constinit const WordTable TILE_FAMILY_MORE{TILE_FAMILY_MORE_ENTRIES};
+constexpr std::string_view OPEN_KINDS_ENTRIES[] = {
+    "canal", "canals", "courtyard", "courtyards", "farm", "farms", "field", "fields", "garden", "gardens",
+    "lane", "lanes", "meadow", "meadows", "moat", "moats", "orchard", "orchards", "paddock", "paddocks",
+    "port", "ports", "vineyard", "vineyards",
+};
+constinit const WordTable OPEN_KINDS{OPEN_KINDS_ENTRIES};
+constexpr std::string_view AGAIN_STOP_ENTRIES[] = {
+    "a", "an", "and", "are", "as", "at", "by", "clip", "clips", "footage", "for", "from", "image", "images",
+    "in", "into", "is", "of", "on", "or", "over", "scene", "search", "shot", "stock", "the", "through", "to",
+    "under", "video", "was", "were", "with",
+};
+constinit const WordTable AGAIN_STOP{AGAIN_STOP_ENTRIES};
+constexpr std::string_view AGAIN_HOURS_ENTRIES[] = {
+    "dawn", "day", "daytime", "dusk", "evening", "midnight", "morning", "night", "nights", "sunrise",
+    "sunset", "twilight",
+};
+constinit const WordTable AGAIN_HOURS{AGAIN_HOURS_ENTRIES};
+constexpr std::string_view HOLIDAY_WORDS_ENTRIES[] = {
+    "carnival", "christmas", "diwali", "easter", "eid", "halloween", "hanukkah", "jackolantern",
+    "jackolanterns", "pumpkin", "pumpkins", "ramadan", "santa", "thanksgiving", "valentine", "valentines",
+    "xmas",
+};
+constinit const WordTable HOLIDAY_WORDS{HOLIDAY_WORDS_ENTRIES};
+
+// The words of a search, a creature's tells and the world under.
+constexpr std::string_view STOPWORDS_ENTRIES[] = {
+    "a", "across", "among", "amongst", "an", "and", "around", "at", "by", "for", "from", "in", "into", "its",
+    "near", "of", "on", "or", "over", "the", "their", "through", "to", "under", "with",
+};
+constinit const WordTable STOPWORDS{STOPWORDS_ENTRIES};
+constexpr std::string_view MODIFIERS_ENTRIES[] = {
+    "amber", "ancient", "bare", "beautiful", "bending", "black", "blue", "bright", "brighter", "broken",
+    "brown", "calm", "close", "closeup", "cloudy", "color", "colors", "colour", "colours", "dappled", "dark",
+    "darker", "dawn", "daylight", "deep", "deeper", "distant", "drifting", "dry", "dusk", "dusty", "early",
+    "empty", "evening", "faded", "fading", "first", "floating", "foggy", "frozen", "gentle", "giant",
+    "gleaming", "glowing", "golden", "grassy", "gray", "green", "grey", "hazy", "high", "hour", "hours",
+    "huge", "icy", "large", "last", "late", "lazy", "light", "lights", "lit", "long", "low", "midnight",
+    "misty", "modern", "moonlit", "morning", "mossy", "narrow", "new", "night", "nightfall", "noon", "ochre",
+    "old", "orange", "painted", "peaceful", "pink", "predawn", "purple", "quiet", "rainy", "red", "resting",
+    "rising", "rocky", "rough", "sandy", "serene", "shadow", "shadows", "shallow", "shimmering", "short",
+    "silver", "silvery", "sleeping", "sleepy", "slow", "small", "smooth", "snowy", "soft", "starry", "still",
+    "striped", "sunlit", "sunny", "sunrise", "sunset", "suspended", "swaying", "tall", "tiny", "traditional",
+    "tranquil", "twilight", "very", "waking", "waving", "weathered", "wet", "white", "wide", "wooden",
+    "yellow",
+};
+constinit const WordTable MODIFIERS{MODIFIERS_ENTRIES};
+constexpr std::string_view ING_THINGS_ENTRIES[] = {
+    "bedding", "building", "buildings", "bunting", "carving", "carvings", "ceiling", "ceilings", "clearing",
+    "clearings", "clothing", "crossing", "crossings", "decking", "drawing", "drawings", "duckling",
+    "ducklings", "dumpling", "dumplings", "engraving", "engravings", "etching", "etchings", "evening",
+    "evenings", "fencing", "flooring", "gosling", "goslings", "herring", "herrings", "icing", "king",
+    "kings", "landing", "landings", "lemming", "lemmings", "lightning", "mooring", "moorings", "morning",
+    "mornings", "netting", "offspring", "painting", "paintings", "pudding", "railing", "railings", "rigging",
+    "ring", "rings", "roofing", "sapling", "saplings", "seedling", "seedlings", "shelving", "sibling",
+    "siblings", "sling", "slings", "spring", "springs", "starling", "starlings", "stocking", "stockings",
+    "string", "strings", "swing", "swings", "thing", "things", "wedding", "wing", "wings",
+};
+constinit const WordTable ING_THINGS{ING_THINGS_ENTRIES};
+constexpr std::string_view ROOM_PARTS_ENTRIES[] = {
+    "alcove", "alcoves", "attic", "attics", "ceiling", "ceilings", "cellar", "cellars", "chamber",
+    "chambers", "corner", "corners", "corridor", "corridors", "door", "doors", "doorway", "doorways",
+    "floor", "floors", "hall", "halls", "interior", "interiors", "landing", "passage", "passages", "room",
+    "rooms", "stair", "staircase", "staircases", "stairs", "stairway", "stairways", "wall", "walls",
+    "window", "windows",
+};
+constinit const WordTable ROOM_PARTS{ROOM_PARTS_ENTRIES};
+constexpr std::string_view CREATURE_TELLS_ENTRIES[] = {
+    "antlers", "beak", "beaks", "chirping", "feathered", "feathers", "feeding", "feeds", "fins", "fur",
+    "gills", "graze", "grazes", "grazing", "hooves", "hunting", "hunts", "nesting", "nests", "paws",
+    "perched", "perches", "perching", "plumage", "raptor", "raptors", "roosting", "roosts", "soar",
+    "soaring", "soars", "swimming", "swims", "talons", "wade", "wades", "wading", "whiskers", "wing",
+    "wings",
+};
+constinit const WordTable CREATURE_TELLS{CREATURE_TELLS_ENTRIES};
+constexpr std::string_view UNDER_ABOVE_ENTRIES[] = {
+    "aerial", "building", "buildings", "cityscape", "cityscapes", "cloud", "clouds", "horizon", "mountain",
+    "mountainous", "mountains", "residential", "road", "roads", "skies", "sky", "skyline", "skylines",
+    "skyscraper", "skyscrapers", "street", "streets", "sunrise", "sunset",
+};
+constinit const WordTable UNDER_ABOVE{UNDER_ABOVE_ENTRIES};
+constexpr std::string_view UNDER_STRONG_ABOVE_ENTRIES[] = {
+    "aerial", "cityscape", "cityscapes", "skyline", "skylines",
+};
+constinit const WordTable UNDER_STRONG_ABOVE{UNDER_STRONG_ABOVE_ENTRIES};
+
 // The fire, the lamp and the candle: furniture words that stand for one another within a family.
 constexpr std::string_view KIN_FIRE[] = {
     "blaze", "bonfire", "bonfires", "campfire", "campfires", "ember", "embers", "fire", "firelight",
@@ -644,6 +750,7 @@ struct Named {
 
 // Sorted by name, in code-point order.
 constexpr Named BY_NAME[] = {
+    {"AGAIN_SMALL", &AGAIN_SMALL},
     {"ARCHERY_WORDS", &ARCHERY_WORDS},
     {"ARMS_HOMONYMS", &ARMS_HOMONYMS},
     {"BONES_ALWAYS", &BONES_ALWAYS},
@@ -651,18 +758,21 @@ constexpr Named BY_NAME[] = {
     {"BONES_DISPLAY", &BONES_DISPLAY},
     {"BONES_WORDS", &BONES_WORDS},
     {"BUILT_KIND_WORDS", &BUILT_KIND_WORDS},
+    {"CAPTIVE_GUESS_WORDS", &CAPTIVE_GUESS_WORDS},
     {"CAPTIVE_PHRASES", &CAPTIVE_PHRASES},
     {"CAPTIVE_WORDS", &CAPTIVE_WORDS},
     {"CITY_KIND_WORDS", &CITY_KIND_WORDS},
     {"CREATURE_DECORATION_WORDS", &CREATURE_DECORATION_WORDS},
     {"CREATURE_HOMONYMS", &CREATURE_HOMONYMS},
     {"CREATURE_KINDS", &CREATURE_KINDS},
+    {"CREATURE_TELLS", &CREATURE_TELLS},
     {"DEEP_SEA_LIFE", &DEEP_SEA_LIFE},
     {"DOMESTIC_WORDS", &DOMESTIC_WORDS},
     {"ENCLOSURE_GREEN", &ENCLOSURE_GREEN},
     {"EXTINCT_KIND_WORDS", &EXTINCT_KIND_WORDS},
     {"GAME_WORDS", &GAME_WORDS},
     {"GENERIC_SETTING", &GENERIC_SETTING},
+    {"HOLIDAY_WORDS", &HOLIDAY_WORDS},
     {"HUMAN_FURNITURE", &HUMAN_FURNITURE},
     {"HUMAN_LIST_TELLS", &HUMAN_LIST_TELLS},
     {"KIND_QUALIFIERS", &KIND_QUALIFIERS},
@@ -681,6 +791,7 @@ constexpr Named BY_NAME[] = {
     {"NATURE_MADE", &NATURE_MADE},
     {"NIGHT_SIGNS", &NIGHT_SIGNS},
     {"NIGHT_SUBJECT_WORDS", &NIGHT_SUBJECT_WORDS},
+    {"OPEN_KINDS", &OPEN_KINDS},
     {"PAST_NAMESAKES", &PAST_NAMESAKES},
     {"PAST_PICTURES", &PAST_PICTURES},
     {"PAST_REENACTED", &PAST_REENACTED},
@@ -704,12 +815,22 @@ constexpr Named BY_NAME[] = {
     {"PICTURE_OF", &PICTURE_OF},
     {"REJECT_LIST_WORDS", &REJECT_LIST_WORDS},
     {"RIDDEN_INSIDE", &RIDDEN_INSIDE},
+    {"ROOM_PARTS", &ROOM_PARTS},
     {"SETTING_WORDS", &SETTING_WORDS},
     {"STATUE_WORDS", &STATUE_WORDS},
+    {"TILE_FAMILY_MORE", &TILE_FAMILY_MORE},
+    {"TILE_WORDS", &TILE_WORDS},
+    {"UNDER_ABOVE", &UNDER_ABOVE},
+    {"UNDER_STRONG_ABOVE", &UNDER_STRONG_ABOVE},
+    {"_AGAIN_HOURS", &AGAIN_HOURS},
+    {"_AGAIN_STOP", &AGAIN_STOP},
     {"_DAY_EDGE", &DAY_EDGE},
+    {"_ING_THINGS", &ING_THINGS},
     {"_MADE_SMALL", &MADE_SMALL},
+    {"_MODIFIERS", &MODIFIERS},
     {"_NO_SIGN", &NO_SIGN},
     {"_PLANT_WORDS", &PLANT_WORDS},
+    {"_STOPWORDS", &STOPWORDS},
     {"_WATER_WORDS", &WATER_WORDS},
 };
 

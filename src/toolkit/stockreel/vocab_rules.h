@@ -117,6 +117,25 @@ extern const WordTable BUILT_KIND_WORDS;
 extern const WordTable CITY_KIND_WORDS;
 extern const WordTable LISTED_MACHINES;
 
+// The judge's sentences, its tiles and the plainer searches it writes.
+extern const WordTable CAPTIVE_GUESS_WORDS;
+extern const WordTable AGAIN_SMALL;
+extern const WordTable TILE_WORDS;
+extern const WordTable TILE_FAMILY_MORE;
+extern const WordTable OPEN_KINDS;
+extern const WordTable AGAIN_STOP;
+extern const WordTable AGAIN_HOURS;
+extern const WordTable HOLIDAY_WORDS;
+
+// The words of a search, a creature's tells and the world under.
+extern const WordTable STOPWORDS;
+extern const WordTable MODIFIERS;
+extern const WordTable ING_THINGS;
+extern const WordTable ROOM_PARTS;
+extern const WordTable CREATURE_TELLS;
+extern const WordTable UNDER_ABOVE;
+extern const WordTable UNDER_STRONG_ABOVE;
+
 // How many tokens before a head a still picture's word may stand and still show that head.
 inline constexpr int PICTURE_WINDOW = 8;
 

@@ -92,6 +92,21 @@ const Expected TABLES[] = {
     {"RIDDEN_INSIDE", &RIDDEN_INSIDE, 19, "aisle", "sleepers"},
     {"DEEP_SEA_LIFE", &DEEP_SEA_LIFE, 18, "anglerfish", "viperfish"},
     {"LISTED_MACHINES", &LISTED_MACHINES, 36, "bicycle", "vans"},
+    {"CAPTIVE_GUESS_WORDS", &CAPTIVE_GUESS_WORDS, 20, "aquarium", "zoos"},
+    {"AGAIN_SMALL", &AGAIN_SMALL, 21, "a", "with"},
+    {"TILE_WORDS", &TILE_WORDS, 20, "cage", "wire"},
+    {"TILE_FAMILY_MORE", &TILE_FAMILY_MORE, 10, "bucket", "signs"},
+    {"OPEN_KINDS", &OPEN_KINDS, 24, "canal", "vineyards"},
+    {"_AGAIN_STOP", &AGAIN_STOP, 33, "a", "with"},
+    {"_AGAIN_HOURS", &AGAIN_HOURS, 12, "dawn", "twilight"},
+    {"HOLIDAY_WORDS", &HOLIDAY_WORDS, 17, "carnival", "xmas"},
+    {"_STOPWORDS", &STOPWORDS, 25, "a", "with"},
+    {"_MODIFIERS", &MODIFIERS, 129, "amber", "yellow"},
+    {"_ING_THINGS", &ING_THINGS, 79, "bedding", "wings"},
+    {"ROOM_PARTS", &ROOM_PARTS, 39, "alcove", "windows"},
+    {"CREATURE_TELLS", &CREATURE_TELLS, 40, "antlers", "wings"},
+    {"UNDER_ABOVE", &UNDER_ABOVE, 24, "aerial", "sunset"},
+    {"UNDER_STRONG_ABOVE", &UNDER_STRONG_ABOVE, 5, "aerial", "skylines"},
 };
 
 // Sorted by code point, distinct, lower case, no surrounding blanks, and a phrase's words one blank apart.
