@@ -1,40 +1,6 @@
 #include "toolkit/stockreel/settings.h"
 
-
 namespace stockreel {
-namespace {
-
-constexpr std::string_view COSMOS_LOOK[] = {
-    "space",     "orbit",      "orbital",   "planet",     "planets",   "cosmos",    "cosmic", "galaxy",
-    "astronaut", "astronauts", "cosmonaut", "spacecraft", "spaceship", "satellite", "nebula", "stars",
-    "starry",    "solar",      "lunar",     "martian",    "iss",       "rover",
-};
-constexpr std::string_view DEEP_SEA_LOOK[] = {
-    "underwater", "seabed", "seafloor",       "ocean",           "sea",
-    "deep",       "marine", "hydrothermal",   "submarine",       "abyss",
-    "abyssal",    "dark",   "darkness",       "murky",           "water",
-    "depth",      "depths", "bioluminescent", "bioluminescence", "submersible",
-};
-constexpr std::string_view DEEP_EARTH_LOOK[] = {
-    "lava", "magma",  "volcanic", "volcano", "underground", "cave", "cavern",
-    "mine", "strata", "molten",   "crust",   "mantle",      "core", "geothermal",
-};
-constexpr std::string_view UNDER_LOOK[] = {
-    "underground", "tunnel",    "tunnels",     "subway",      "metro",     "station",    "platform",
-    "platforms",   "cave",      "caves",       "cavern",      "caverns",   "grotto",     "mine",
-    "mines",       "shaft",     "shafts",      "chamber",     "chambers",  "passage",    "passages",
-    "catacomb",    "catacombs", "crypt",       "crypts",      "cellar",    "cellars",    "bunker",
-    "vault",       "vaults",    "stalactites", "stalagmites", "escalator", "escalators", "tube",
-};
-
-}  // namespace
-
-const std::array<WorldLook, 4> WORLD_LOOK = {{
-    {"cosmos", COSMOS_LOOK},
-    {"deep sea", DEEP_SEA_LOOK},
-    {"deep earth", DEEP_EARTH_LOOK},
-    {"under", UNDER_LOOK},
-}};
 
 std::span<const std::string_view> world_look(std::string_view world) {
     for (const auto& look : WORLD_LOOK)

@@ -144,7 +144,35 @@ struct WorldLook {
     std::string_view world;
     std::span<const std::string_view> words;
 };
-extern const std::array<WorldLook, 4> WORLD_LOOK;
+inline constexpr std::string_view COSMOS_LOOK[] = {
+    "space",     "orbit",      "orbital",   "planet",     "planets",   "cosmos",    "cosmic", "galaxy",
+    "astronaut", "astronauts", "cosmonaut", "spacecraft", "spaceship", "satellite", "nebula", "stars",
+    "starry",    "solar",      "lunar",     "martian",    "iss",       "rover",
+};
+inline constexpr std::string_view DEEP_SEA_LOOK[] = {
+    "underwater", "seabed", "seafloor",       "ocean",           "sea",
+    "deep",       "marine", "hydrothermal",   "submarine",       "abyss",
+    "abyssal",    "dark",   "darkness",       "murky",           "water",
+    "depth",      "depths", "bioluminescent", "bioluminescence", "submersible",
+};
+inline constexpr std::string_view DEEP_EARTH_LOOK[] = {
+    "lava", "magma",  "volcanic", "volcano", "underground", "cave", "cavern",
+    "mine", "strata", "molten",   "crust",   "mantle",      "core", "geothermal",
+};
+inline constexpr std::string_view UNDER_LOOK[] = {
+    "underground", "tunnel",    "tunnels",     "subway",      "metro",     "station",    "platform",
+    "platforms",   "cave",      "caves",       "cavern",      "caverns",   "grotto",     "mine",
+    "mines",       "shaft",     "shafts",      "chamber",     "chambers",  "passage",    "passages",
+    "catacomb",    "catacombs", "crypt",       "crypts",      "cellar",    "cellars",    "bunker",
+    "vault",       "vaults",    "stalactites", "stalagmites", "escalator", "escalators", "tube",
+};
+
+inline constexpr std::array<WorldLook, 4> WORLD_LOOK = {{
+    {"cosmos", COSMOS_LOOK},
+    {"deep sea", DEEP_SEA_LOOK},
+    {"deep earth", DEEP_EARTH_LOOK},
+    {"under", UNDER_LOOK},
+}};
 // The look of one world; empty for a world not in the map.
 std::span<const std::string_view> world_look(std::string_view world);
 
