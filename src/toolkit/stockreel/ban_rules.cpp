@@ -83,6 +83,12 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
         rules->governed.insert(record.forms.begin(), record.forms.end());
         (unless ? rules->unless : rules->except).push_back(std::move(record));
     }
+    for (const auto& entry : rules->plain) {
+        rules->plain_index.insert(entry);
+        if (REJECT_LIST_WORDS.contains(entry)) continue;
+        for (auto& f : _forms(entry, false))
+            if (!rules->governed.contains(f)) rules->plain_index.insert(std::move(f));
+    }
     return rules;
 }
 

@@ -51,6 +51,7 @@ struct Rules {
     std::vector<Record> unless;  // in list order
     std::vector<Record> except;  // in list order
     Words governed;              // every head form of every conditional record
+    Words plain_index;           // every plain form of every plain entry, for a page judged by them all
     PlainFormsMemo plain_forms;  // filled on demand by _plain_forms
 };
 

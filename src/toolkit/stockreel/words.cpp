@@ -227,6 +227,11 @@ Words _plain_forms(std::string_view w) {
 
 bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
     if (plain.empty() || words.empty()) return false;
+    if (&plain == &rules.plain) {
+        for (const auto& word : words)
+            if (rules.plain_index.contains(word)) return true;
+        return false;
+    }
     std::string buf;
     for (const auto& word : words) {
         bool hit = false;

@@ -267,8 +267,12 @@ TEST_F(BanRulesTest, ThreadsJudgeByTheRulesTheyHold) {
             for (std::size_t n = 0; !stop.load() || n < 200; ++n) {
                 const std::size_t l = (n + t) % lists.size();
                 const auto rules = _ban_rules(lists[l], {});
-                for (std::size_t p = 0; p < pages.size(); ++p)
+                // A copy of the plain entries goes through the shared memo of plain forms.
+                const Words plain = rules->plain;
+                for (std::size_t p = 0; p < pages.size(); ++p) {
                     if (_plain_hit(*rules, pages[p], rules->plain) != expected[l][p]) ++wrong;
+                    if (_plain_hit(*rules, pages[p], plain) != expected[l][p]) ++wrong;
+                }
                 if (n > 100000) break;
             }
         });

@@ -272,7 +272,7 @@ TEST(VocabRules, FurnitureKinTheNameBridgeAndThePictureWindow) {
 // The planner's vocabulary keeps a second, typed source of the lists it shares with the downloader; each list
 // there marked as the downloader's copy must be the downloader's table word for word.
 TEST(VocabRules, TheCopiesListedBesideThePlannersVocabularyAreTheseTables) {
-    std::ifstream in(KV_SOURCE_DIR "/tests/kvbase/fixtures/visual_words_copies.txt");
+    std::ifstream in(KV_SOURCE_DIR "/tests/kvbase/visual_words/fixtures/visual_words_copies.txt");
     ASSERT_TRUE(in) << "the copies file is missing";
     const std::map<std::string, std::string> planner_names = {{"SETTING", "SETTING_WORDS"},
                                                               {"LIVESTOCK", "DOMESTIC_WORDS"}};

@@ -188,11 +188,17 @@ TEST_F(WordsTest, PlainHitByWordAgreesWithEveryEntrysForms) {
     for (const WordTable* t : {&SETTING_WORDS, &CITY_KIND_WORDS, &REJECT_LIST_WORDS, &HUMAN_FURNITURE})
         for (std::string_view w : *t)
             for (const auto& f : _forms(w)) probes.push_back(f);
+    // The same list read as the rules in force, whose own plain entries are looked up in one index.
+    std::vector<std::string> list{"beach unless penguin", "box"};
+    for (const auto& entry : plain) list.push_back(entry);
+    const auto read = _ban_rules(list, {});
+    ASSERT_EQ(read->plain, plain);
     for (const auto& probe : probes) {
         const Words page{probe};
         bool brute = false;
         for (const auto& entry : plain) brute = brute || _plain_forms(*rules, entry).contains(probe);
         ASSERT_EQ(_plain_hit(*rules, page, plain), brute) << probe;
+        ASSERT_EQ(_plain_hit(*read, page, read->plain), brute) << probe;
     }
 }
 
