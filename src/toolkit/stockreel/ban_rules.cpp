@@ -34,7 +34,7 @@ bool meets(const Words& a, const Words& b) {
 Words creature_words() {
     Words out;
     for (const auto& c : state().CREATURE_WORDS)
-        if (!c.empty()) out.insert(lowered(c));
+        if (!c.empty()) out.insert(kv::text::lower(c));
     return out;
 }
 
@@ -64,9 +64,9 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
     auto rules = std::make_shared<Rules>();
     Words creature_signs;
     for (const auto& c : creatures)
-        if (!c.empty()) creature_signs.insert(lowered(c));
+        if (!c.empty()) creature_signs.insert(kv::text::lower(c));
     for (const auto& entry : ban_words) {
-        const std::vector<std::string> tokens = kv::text::split(lowered(entry));
+        const std::vector<std::string> tokens = kv::text::split(kv::text::lower(entry));
         if (tokens.empty()) continue;
         if (tokens.size() == 1) {
             rules->plain.insert(tokens[0]);
@@ -124,7 +124,7 @@ std::shared_ptr<const Rules> published_rules() {
 Words _sign_forms(const std::vector<std::string>& signs) {
     Words out;
     for (const auto& raw : signs) {
-        std::string sign = lowered(raw);
+        std::string sign = kv::text::lower(raw);
         if (sign.empty()) continue;
         if (sign.front() == '@' || is_person_word(sign)) {
             out.insert(std::move(sign));
@@ -204,7 +204,7 @@ Words own_words(const TextList& subj, bool human, const Rules& rules) {
     Words own;
     for (const auto& s : subj) {
         if (s.empty()) continue;
-        std::string w = lowered(s);
+        std::string w = kv::text::lower(s);
         if (kv::text::len(w) > 4) own.insert(kv::text::rstrip(w, "s"));
         own.insert(std::move(w));
     }
@@ -213,7 +213,7 @@ Words own_words(const TextList& subj, bool human, const Rules& rules) {
     for (const auto& h : heads) own.erase(h);
     Words must;
     for (const auto& m : state().SCENERY_MUST)
-        if (!m.empty()) must.insert(lowered(m));
+        if (!m.empty()) must.insert(kv::text::lower(m));
     auto free_word = [&](const std::string& w) {
         return kv::text::len(w) >= 4 && !NO_SIGN.contains(w) && !must.contains(w) && !must.contains(w + "s");
     };
@@ -222,7 +222,7 @@ Words own_words(const TextList& subj, bool human, const Rules& rules) {
     for (const auto& w : own)
         if (creatures.empty() ? free_word(w) : creatures.contains(w)) kept.insert(w);
     if (human && !subj.empty()) {
-        const std::string head = lowered(subj.front());
+        const std::string head = kv::text::lower(subj.front());
         bool furniture = false;
         for (const auto& f : _forms(head, false)) furniture = furniture || HUMAN_FURNITURE.contains(f);
         if (free_word(head) && !furniture && !heads.contains(head)) {

@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/words.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -60,7 +61,7 @@ std::string without_id(std::string slug) {
 
 // "(?<![a-z0-9])Nd(?![a-z0-9])" over the lowered text; the class is ASCII, so a byte scan gives its answers.
 bool says_flat(std::string_view text, char digit) {
-    const std::string s = lowered(text);
+    const std::string s = kv::text::lower(text);
     auto plain = [](unsigned char c) { return is_az(c) || (c >= '0' && c <= '9'); };
     for (std::size_t i = 0; i + 1 < s.size(); ++i) {
         if (s[i] != digit || s[i + 1] != 'd') continue;
@@ -86,7 +87,7 @@ std::shared_ptr<const kv::re::Pattern> ridden_pattern(const TextList& ridden) {
     for (const auto& item : ridden) {
         if (item.empty()) continue;
         if (!alternation.empty()) alternation += '|';
-        alternation += kv::re::escape(lowered(item));
+        alternation += kv::re::escape(kv::text::lower(item));
     }
     last.ridden = ridden;
     last.pattern = alternation.empty() ? nullptr
@@ -111,15 +112,19 @@ void entries_forming(std::string_view f, std::string& buf, Each&& each) {
     if (ends(f, "ies") && with(f.substr(0, f.size() - 3), "y")) return;
 }
 
-}  // namespace
-
-std::string lowered(std::string_view text) {
-    if (!is_ascii(text)) return kv::text::lower(text);
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// True when every part of `w` (split at blanks and hyphens) has a form among `words`; false for no part.
+bool every_part_in(const Words& words, std::string_view w, bool adjectives) {
+    const std::vector<std::string> parts = kv::text::split(kv::text::replace(kv::text::lower(w), "-", " "));
+    if (parts.empty()) return false;
+    for (const auto& part : parts) {
+        const Words forms = _forms(part, adjectives);
+        if (std::none_of(forms.begin(), forms.end(), [&](const std::string& f) { return words.contains(f); }))
+            return false;
+    }
+    return true;
 }
+
+}  // namespace
 
 std::string _sha1(const std::filesystem::path& path) {
     return kv::hash::sha1_file_hex_blocks(path, SHA1_BLOCK);
@@ -135,7 +140,8 @@ std::string _ridden_car(std::string_view text) {
 Words _slug_words(std::string_view page_url) {
     Words words;
     if (page_url.empty()) return words;
-    const std::string text = lowered(state().RIDDEN.empty() ? std::string(page_url) : _ridden_car(page_url));
+    const std::string text =
+        kv::text::lower(state().RIDDEN.empty() ? std::string(page_url) : _ridden_car(page_url));
     const std::size_t space = text.find(' ');
     std::string_view link = std::string_view(text).substr(0, space);
     const std::string_view rest =
@@ -162,7 +168,7 @@ bool _says_2d(std::string_view text) {
 }
 
 Words _forms(std::string_view word, bool adjectives) {
-    const std::string w = lowered(word);
+    const std::string w = kv::text::lower(word);
     const std::string_view v = w;
     Words out{w, w + "s"};
     if (takes_es(v)) out.insert(w + "es");
@@ -183,18 +189,7 @@ Words _forms(std::string_view word, bool adjectives) {
 }
 
 bool _hit(const Words& words, std::string_view w) {
-    const std::vector<std::string> parts = kv::text::split(kv::text::replace(lowered(w), "-", " "));
-    if (parts.empty()) return false;
-    for (const auto& part : parts) {
-        bool found = false;
-        for (const auto& f : _forms(part, true))
-            if (words.contains(f)) {
-                found = true;
-                break;
-            }
-        if (!found) return false;
-    }
-    return true;
+    return every_part_in(words, w, true);
 }
 
 const Words& PlainFormsMemo::get(std::string_view entry, const Words& governed) const {
@@ -245,23 +240,12 @@ bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
 }
 
 bool junk_entry_hit(const Words& words, std::string_view entry) {
-    const std::vector<std::string> parts = kv::text::split(kv::text::replace(lowered(entry), "-", " "));
-    if (parts.empty()) return false;
-    for (const auto& part : parts) {
-        bool found = false;
-        for (const auto& f : _forms(part, false))
-            if (words.contains(f)) {
-                found = true;
-                break;
-            }
-        if (!found) return false;
-    }
-    return true;
+    return every_part_in(words, entry, false);
 }
 
 std::string flat_text(std::string_view text) {
     std::string flat = " ";
-    letter_runs(lowered(text), [&](std::string_view w) {
+    letter_runs(kv::text::lower(text), [&](std::string_view w) {
         flat.append(w);
         flat += ' ';
     });
@@ -269,7 +253,7 @@ std::string flat_text(std::string_view text) {
 }
 
 bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
-    const std::string p = kv::text::join(" ", kv::text::split(lowered(phrase)));
+    const std::string p = kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
     if (p.empty()) return false;
     for (std::string_view tail : {"", "s", "es"}) {
         const std::string needle = " " + p + std::string(tail) + " ";
@@ -280,7 +264,7 @@ bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
 
 std::vector<std::string> token_run(std::string_view text) {
     std::vector<std::string> run;
-    letter_runs(lowered(text), [&](std::string_view w) { run.emplace_back(w); });
+    letter_runs(kv::text::lower(text), [&](std::string_view w) { run.emplace_back(w); });
     return run;
 }
 

@@ -102,7 +102,4 @@ bool _junk_phrase(std::string_view text, const Range& phrases) {
 // The token run of a text: its lower-case letter runs, in order.
 std::vector<std::string> token_run(std::string_view text);
 
-// Python's str.lower(), byte by byte when the text is all ASCII.
-std::string lowered(std::string_view text);
-
 }  // namespace stockreel
