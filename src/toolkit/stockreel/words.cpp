@@ -47,7 +47,7 @@ bool takes_es(std::string_view w) {
     return ends(w, "s") || ends(w, "x") || ends(w, "z") || ends(w, "ch") || ends(w, "sh") || ends(w, "o");
 }
 
-// "-\d+$" as Python reads it: Unicode digits, and "$" also before a final line end.
+// "-\d+$" with its full meaning: any Unicode digit, and "$" also before a final line end.
 std::string without_id(std::string slug) {
     if (is_ascii(slug) && slug.find('\n') == std::string::npos) {
         std::size_t i = slug.size();
