@@ -13,25 +13,14 @@
 
 namespace matchgrade {
 
+using detail::count_of;
 using detail::get;
+using detail::pct_of;
 
 namespace {
 
 // The characters of a report the first-line readers look at.
 constexpr std::size_t WINDOW = 400;
-
-// A count of the header as "%d" prints it; absent, null or anything but a number reads 0.
-long long count_of(const Json& h, std::string_view key) {
-    const Json* v = get(h, key);
-    if (!v || !v->is_number()) return 0;
-    return detail::whole_of(*v).value_or(0);
-}
-
-long long pct_of(const Json& h, std::string_view key) {
-    const Json* v = get(h, key);
-    if (!v || !v->is_number()) return 0;
-    return pct(v->get<double>()).value_or(0);
-}
 
 std::string version_or_hyphen(const Json& h, std::string_view key) {
     const Json* v = get(h, key);

@@ -108,6 +108,18 @@ const Json* get(const Json& object, std::string_view key) {
     return kv::json::member(&object, key);
 }
 
+long long count_of(const Json& object, std::string_view key) {
+    const Json* v = get(object, key);
+    if (!v || !v->is_number()) return 0;
+    return whole_of(*v).value_or(0);
+}
+
+long long pct_of(const Json& object, std::string_view key) {
+    const Json* v = get(object, key);
+    if (!v || !v->is_number()) return 0;
+    return pct(v->get<double>()).value_or(0);
+}
+
 bool truthy_member(const Json& object, std::string_view key) {
     return kv::json::truthy(get(object, key));
 }

@@ -21,6 +21,10 @@ std::optional<double> number_of(const Json& v);
 std::string text_of(const Json& v);
 // The member of an object, or nullptr.
 const Json* get(const Json& object, std::string_view key);
+// A count as "%d" prints it; absent, null or anything but a number reads 0.
+long long count_of(const Json& object, std::string_view key);
+// A share as a whole per cent; absent, null or anything but a number reads 0.
+long long pct_of(const Json& object, std::string_view key);
 // The member's truth (absent is false).
 bool truthy_member(const Json& object, std::string_view key);
 

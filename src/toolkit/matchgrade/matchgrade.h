@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,6 +199,61 @@ Json to_json(const FirstLine& f);
 std::optional<FirstLine> parse_first_line(std::optional<std::string_view> text);
 // A film time "%02d:%02d:%05.2f"; absent reads 0.
 std::string _hms(std::optional<double> t);
+
+// ---- the footage report ------------------------------------------------------------------------------------
+
+// The counted numbers of the picked route (the picture judge picked every shot beside its sentence).
+struct SeeingFacts {
+    long long shot = 0;    // sentences with a clip picked for their own words
+    long long total = 0;   // sentences counted
+    double still = 0.0;    // seconds of shots whose clip is a still photograph
+    double seconds = 0.0;  // seconds of all shots
+    bool operator==(const SeeingFacts&) const = default;
+};
+// The picked route's facts of an episode folder ("" reads the clips folder of the working folder), or
+// nothing off that route. Never fails because of the files it reads.
+std::optional<SeeingFacts> seeing_facts(const std::filesystem::path& ep_dir, const Json& shots);
+std::string seeing_first_line(const Json& h, const SeeingFacts& facts);
+std::string _seeing_report_text(const Json& h, const Json& shots, const SeeingFacts& facts);
+
+// The printed words of a grade word ("rf:banned" reads "refused: banned"; an unknown word as it stands).
+std::string _why_words(const Json& why);
+std::vector<std::string> explain_lines();
+std::vector<std::string> cannot_see_lines();
+// The whole footage report: the picked route's text when `facts` are given, else the readers' route text.
+std::string report_text(const Json& h, const Json& shots, const std::optional<SeeingFacts>& facts = std::nullopt);
+// Writes the report of an episode's film to `path` (the episode's output/footage_report.txt) and returns its
+// text. A folder or file that cannot be made or written throws.
+std::string write_report(const std::filesystem::path& path, const Json& h, const Json& shots);
+
+// ---- the console block and the verdict ---------------------------------------------------------------------
+
+// The report path the console names when none is given.
+inline constexpr std::string_view DEFAULT_REPORT = "output/footage_report.txt";
+using Lines = std::vector<std::string>;
+
+// The montage's console block: the film's footage fit, the report's path and, in review mode, the lowest
+// cards. A header whose rows lack the keys it names throws std::out_of_range.
+Lines console_lines(const Json& h, std::string_view report_path = "");
+Lines stopped_lines(const Json& h, std::string_view report_path = "");
+Lines noted_lines(const Json& h, std::string_view report_path = "");
+// Whether the film may be encoded (0) or is stopped (2, strict mode only), and the lines to print. Strict mode
+// is STRICT_FIT, or EPISODE_STRICT_FIT as it stands at the call.
+std::pair<int, Lines> verdict(const Json& h);
+
+// ---- the re-score and the command line ---------------------------------------------------------------------
+
+// A writer of one console line.
+using LineOut = std::function<void(const std::string&)>;
+// Re-grades a finished film against the current pool without a new cut: 0 or 2 as the verdict says, 3 when
+// there is nothing to re-score or the film must be cut again. An empty `ep_dir` is EP_DIR; no `out` prints to
+// standard output.
+int rescore(const std::filesystem::path& ep_dir = {}, const LineOut& out = nullptr);
+// The footage report's first line without its line end, or "".
+std::string current_first_line(const std::filesystem::path& ep_dir = {});
+// The command line: `--rescore` re-scores EP_DIR's film; anything else prints the report's first line (or "no
+// montage yet") and answers 0.
+int main(const std::vector<std::string>& args);
 
 // ---- the pool projection ------------------------------------------------------------------------------------
 

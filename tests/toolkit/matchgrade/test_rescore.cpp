@@ -1,0 +1,192 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/hash.h"
+#include "common/json.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "toolkit/matchgrade/matchgrade.h"
+
+using matchgrade::Json;
+namespace mg = matchgrade;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+const stdfs::path FIXTURE = stdfs::path(KV_TEST_DIR) / "fixtures" / "heron_film";
+
+// The registry row the downloader writes for a clip on disk: its size, time and SHA-1, then its grade.
+Json registry_row(const stdfs::path& file, const Json& tier, const Json& why) {
+    const std::string bytes = kv_test::slurp(file);
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    const double when = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+    return Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels", "", "", "",
+                        "", "a", tier, why, "yes", "heron", "heron"});
+}
+
+kv::json::DumpOptions indent_one() {
+    kv::json::DumpOptions o;
+    o.indent = 1;
+    return o;
+}
+
+kv::proc::Options in_folder(const stdfs::path& cwd, std::optional<std::string> strict = std::nullopt) {
+    kv::proc::Options o;
+    o.cwd = cwd;
+    o.env_changes["EPISODE_STRICT_FIT"] = strict;
+    return o;
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> snapshot(const stdfs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : stdfs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[stdfs::relative(e.path(), root).string()] = kv_test::slurp(e.path());
+    return files;
+}
+
+// The worked film's episode folder, with the grader installed in it and its registry written.
+class HeronFilm {
+  public:
+    HeronFilm() {
+        stdfs::copy(FIXTURE, ep, stdfs::copy_options::recursive);
+        stdfs::remove(ep / "footage_report.expected.txt");
+        stdfs::copy_file(KV_MATCHGRADE, ep / "matchgrade");
+        const stdfs::path clips = ep / "clips";
+        Json files = Json::object();
+        files["c01_heron/01.mp4"] = registry_row(clips / "c01_heron" / "01.mp4", 2, "ss");
+        files["c01_heron/02.mp4"] = registry_row(clips / "c01_heron" / "02.mp4", 1, "ps");
+        files["c02_marsh/01.mp4"] = registry_row(clips / "c02_marsh" / "01.mp4", 0, "rf:banned");
+        kv_test::spit(clips / "_used_sources.json",
+                      kv::json::dumps(Json::object({{"version", 2}, {"files", files}}), indent_one()));
+    }
+    kv_test::Ran run(const std::vector<std::string>& args, kv::proc::Options options) const {
+        std::vector<std::string> argv{(ep / "matchgrade").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return kv_test::run_program(argv, options);
+    }
+    Json shot_list() const { return Json::parse(kv_test::slurp(ep / "output" / "episode_shots.json")); }
+
+  private:
+    kv_test::TempDir dir_{"kv-mg-film"};
+
+  public:
+    const stdfs::path ep = dir_.path / "Episode1";
+};
+
+const char* const CONSOLE_AND_NOTE =
+    "    footage fit: 68% expected by readers (+-8)   subject shown 50%, the place 25%, weak 25%, not measured 0% of "
+    "20 s\n"
+    "    report     : output/footage_report.txt  (every shot: what plays, what is said, what the judge saw)\n"
+    "    footage fit 68% is under the 90% every film needs - REVIEW MODE: this build prints the number and names the "
+    "cards; the refusal arms in a later build. Lowest: -\n"
+    "    NOTE - 1 card(s) show the place, not their subject (nothing of it on any shelf):\n"
+    "    -     c02_marsh            1 shot(s) on a clip the rules refuse\n"
+    "    -     the montage goes on with the place's film for them; to replace it, edit those cards' search phrases "
+    "in spec.json and press Run (the footage stage fetches them again). Details -> output/footage_report.txt\n";
+
+const char* const STOPPED =
+    "    *** STOPPED - 1 card(s) need review before the video is encoded:\n"
+    "    ***   c02_marsh            1 shot(s) on a clip the rules refuse\n"
+    "    *** No video is built until they pass. Details -> output/footage_report.txt\n"
+    "    *** Fix by FETCHING, not by editing the map: edit those cards' search phrases in spec.json and press Run - "
+    "the footage stage fetches them again (its last rung takes pictures of a subject no camera has filmed)\n";
+
+}  // namespace
+
+TEST(Rescore, WorkedFilmThroughTheProgram) {
+    HeronFilm film;
+    const kv_test::Ran r = film.run({"--rescore"}, in_folder(film.ep));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, CONSOLE_AND_NOTE);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(kv_test::slurp(film.ep / "output" / "footage_report.txt"),
+              kv_test::slurp(FIXTURE / "footage_report.expected.txt"));
+
+    const std::string list = kv_test::slurp(film.ep / "output" / "episode_shots.json");
+    const Json doc = Json::parse(list);
+    EXPECT_EQ(list, kv::json::dumps(doc, indent_one()));
+    EXPECT_NE(list.back(), '\n');
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : doc["matchgrade"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"fit_version", "judge", "question", "tiles", "armed", "gate", "shots",
+                                              "fit_shots", "seconds", "measured", "subject", "place", "weak",
+                                              "unmeasured", "matchgrade", "needs_review", "review", "low", "band",
+                                              "registry_sha", "registry_mtime", "ladder", "rescored", "cards"}));
+    const Json& h = doc["matchgrade"];
+    EXPECT_EQ(h["matchgrade"], 0.6787500000000001);
+    EXPECT_EQ(h["registry_sha"], kv::hash::sha1_hex(kv_test::slurp(film.ep / "clips" / "_used_sources.json")));
+    EXPECT_GT(h["registry_mtime"].get<double>(), 0.0);
+    EXPECT_EQ(h["rescored"], true);
+    EXPECT_EQ(h["ladder"].dump(), R"({"c01_heron":{"strong":1,"floor":2,"ended":true,"rungs":"a p","target":4}})");
+    EXPECT_EQ(h["cards"][1]["review"], "1 shot(s) on a clip the rules refuse");
+    const char* const classes[] = {"subject", "place", "weak"};
+    const Json tiers = Json::array({2, 1, 0});
+    const Json whys = Json::array({"ss", "ps", "rf:banned"});
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Json& s = doc["shots"][i];
+        EXPECT_EQ(s["fit"], tiers[i]);
+        EXPECT_EQ(s["fit_why"], whys[i]);
+        EXPECT_EQ(s["fit_class"], classes[i]);
+        EXPECT_EQ(s["tier"], s["fit"]);
+        EXPECT_EQ(s["why"], s["fit_why"]);
+        std::vector<std::string> row_keys;
+        for (const auto& [key, value] : s.items()) row_keys.push_back(key);
+        ASSERT_EQ(row_keys.size(), 17u);
+        EXPECT_EQ(row_keys[15], "tier");
+        EXPECT_EQ(row_keys[16], "why");
+    }
+    EXPECT_EQ(snapshot(film.ep / "output").size(), 2u) << "no temporary file is left beside the outputs";
+
+    const kv_test::Ran strict = film.run({"--rescore"}, in_folder(film.ep, " 1 "));
+    EXPECT_EQ(strict.code, 2);
+    EXPECT_EQ(strict.out, STOPPED);
+
+    const kv_test::Ran plain = film.run({}, in_folder(film.ep));
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(plain.out,
+              "Shots: 3   Fit: 2   Needs review: 1   footage fit: 68%   (subject shown 50%  place 25%  weak 25%  not "
+              "measured 0%  of 20 s; fit 3  judge 8  question 8  tiles on  gate review)\n");
+}
+
+TEST(Rescore, CommandLine) {
+    HeronFilm film;
+    kv_test::TempDir elsewhere("kv-mg-cwd");
+    // A report in the working folder is not the episode's: the grader reads the folder it lies in.
+    kv_test::spit(elsewhere.path / "output" / "footage_report.txt", "Shots: 9   Needs review: 9\n");
+    stdfs::create_directory_symlink(film.ep, elsewhere.path / "linked");
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* report;  // nullptr: none
+        const char* want;
+    } cases[] = {
+        {"no report", {}, nullptr, "no montage yet\n"},
+        {"an empty first line", {}, "\nShots: 3   Needs review: 0\n", "no montage yet\n"},
+        {"the first line", {"-v", "extra"}, "Shots: 3   Needs review: 0\r\nmore\n", "Shots: 3   Needs review: 0\n"},
+        {"bytes that are not UTF-8", {}, "Shots: \xFF 3\n", "Shots: \xEF\xBF\xBD 3\n"},
+        {"--RESCORE is not the option", {"--RESCORE"}, nullptr, "no montage yet\n"},
+        {"--rescore=1 is not the option", {"--rescore=1"}, nullptr, "no montage yet\n"},
+    };
+    for (const auto& c : cases) {
+        stdfs::remove(film.ep / "output" / "footage_report.txt");
+        if (c.report) kv_test::spit(film.ep / "output" / "footage_report.txt", c.report);
+        const kv_test::Ran r = film.run(c.args, in_folder(elsewhere.path));
+        EXPECT_EQ(r.code, 0) << c.label;
+        EXPECT_EQ(r.out, c.want) << c.label;
+    }
+    const kv_test::Ran among = film.run({"first", "--rescore", "last"}, in_folder(elsewhere.path));
+    EXPECT_EQ(among.code, 0);
+    EXPECT_EQ(among.out.substr(0, 24), "    footage fit: 68% exp");
+
+    const kv_test::Ran linked =
+        kv_test::run_program({(elsewhere.path / "linked" / "matchgrade").string()}, in_folder(elsewhere.path));
+    EXPECT_EQ(linked.out.substr(0, 20), "Shots: 3   Fit: 2   ");
+}
