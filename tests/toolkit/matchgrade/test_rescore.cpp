@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,4 +190,175 @@ TEST(Rescore, CommandLine) {
     const kv_test::Ran linked =
         kv_test::run_program({(elsewhere.path / "linked" / "matchgrade").string()}, in_folder(elsewhere.path));
     EXPECT_EQ(linked.out.substr(0, 20), "Shots: 3   Fit: 2   ");
+}
+
+namespace {
+
+// An episode folder built by hand: clips on disk, a registry, a shot list.
+class Built {
+  public:
+    stdfs::path clip(const std::string& rel) const {
+        const stdfs::path p = ep / "clips" / rel;
+        kv_test::spit(p, "clip " + rel);
+        return p;
+    }
+    void registry(const Json& files) const {
+        kv_test::spit(ep / "clips" / "_used_sources.json",
+                      kv::json::dumps(Json::object({{"version", 2}, {"files", files}}), indent_one()));
+    }
+    void shots(const Json& version, const Json& rows) const {
+        Json doc = Json::object();
+        if (!version.is_discarded()) doc["version"] = version;
+        doc["matchgrade"] = Json::object({{"fit_version", 3}});
+        doc["shots"] = rows;
+        kv_test::spit(ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()));
+    }
+    std::pair<int, std::string> rescore() const {
+        std::string said;
+        const int code = mg::rescore(ep, [&](const std::string& line) { said += line + "\n"; });
+        return {code, said};
+    }
+
+  private:
+    kv_test::TempDir dir_{"kv-mg-ep"};
+
+  public:
+    const stdfs::path ep = dir_.path;
+};
+
+Json shot(const std::string& clip, double length = 5.0) {
+    return Json::object({{"start", 0.0}, {"length", length}, {"clip", clip}, {"card", "c01"}, {"cls", "creature"},
+                         {"fit", nullptr}, {"fit_why", ""}, {"fit_class", "unmeasured"}, {"stand_in", nullptr}});
+}
+
+}  // namespace
+
+// Every stop prints its one line, answers 3 and leaves every file as it was.
+TEST(Rescore, StopsWriteNothing) {
+    const std::string moved = "    footage fit: re-plan needed - ";
+    struct Case {
+        const char* label;
+        std::function<void(const Built&)> make;
+        std::string want;
+    } cases[] = {
+        {"no shot list", [](const Built& b) { b.clip("a/01.mp4"); },
+         "    footage fit: no montage yet - nothing to re-score\n"},
+        {"no shots", [](const Built& b) { b.shots(2, Json::array()); },
+         "    footage fit: no montage yet - nothing to re-score\n"},
+        {"a damaged shot list", [](const Built& b) { kv_test::spit(b.ep / "output" / "episode_shots.json", "{\"ver"); },
+         "    footage fit: no montage yet - nothing to re-score\n"},
+        {"version 1", [](const Built& b) { b.shots(1, Json::array({shot("a/01.mp4")})); },
+         moved + "the shot list is version 1 (before the grade); press Run\n"},
+        {"no version", [](const Built& b) { b.shots(Json(Json::value_t::discarded), Json::array({shot("a/01.mp4")})); },
+         moved + "the shot list is version None (before the grade); press Run\n"},
+        {"a version in words", [](const Built& b) { b.shots("two", Json::array({shot("a/01.mp4")})); },
+         moved + "the shot list is version two (before the grade); press Run\n"},
+        {"a version as text", [](const Built& b) { b.shots("3", Json::array({shot("a/01.mp4")})); },
+         moved + "the shot list is version 3 (before the grade); press Run\n"},
+        {"five gone clips",
+         [](const Built& b) {
+             Json rows = Json::array();
+             for (int i = 1; i <= 5; ++i) rows.push_back(shot("g" + std::to_string(i) + "/01.mp4"));
+             b.shots(2, rows);
+         },
+         moved + "5 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4 ...); "
+                 "press Run\n"},
+        {"exactly four",
+         [](const Built& b) {
+             Json rows = Json::array();
+             for (int i = 1; i <= 4; ++i) rows.push_back(shot("g" + std::to_string(i) + "/01.mp4"));
+             b.shots(2, rows);
+         },
+         moved + "4 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4); press Run\n"},
+        {"one gone clip under three shots",
+         [](const Built& b) {
+             b.clip("a/01.mp4");
+             b.shots(2, Json::array({shot("g/01.mp4"), shot("a/01.mp4"), shot("g/01.mp4"), shot("g/01.mp4")}));
+         },
+         moved + "3 clip(s) the film uses moved or are gone (g/01.mp4, g/01.mp4, g/01.mp4); press Run\n"},
+        {"a clip that changed",
+         [](const Built& b) {
+             const stdfs::path p = b.clip("a/01.mp4");
+             Json row = registry_row(p, 2, "ss");
+             row[0] = 1;
+             row[2] = std::string(40, 'a');
+             b.registry(Json::object({{"a/01.mp4", row}}));
+             b.shots(2, Json::array({shot("a/01.mp4")}));
+         },
+         moved + "1 clip(s) the film uses moved or are gone (a/01.mp4); press Run\n"},
+        {"a path out of the clips folder",
+         [](const Built& b) {
+             kv_test::spit(b.ep / "x.mp4", "outside");
+             b.shots(2, Json::array({shot("../x.mp4")}));
+         },
+         moved + "1 clip(s) the film uses moved or are gone (../x.mp4); press Run\n"},
+    };
+    for (const auto& c : cases) {
+        Built b;
+        c.make(b);
+        const auto before = snapshot(b.ep);
+        const auto [code, said] = b.rescore();
+        EXPECT_EQ(code, 3) << c.label;
+        EXPECT_EQ(said, c.want) << c.label;
+        EXPECT_EQ(snapshot(b.ep), before) << c.label;
+    }
+}
+
+TEST(Rescore, RegradesEachShotFromItsRegistryRow) {
+    struct Case {
+        const char* label;
+        int fields;  // of the registry row; 0: no row
+        Json tier;
+        Json why;
+        Json want_fit;
+        Json want_why;
+        const char* want_class;
+    } cases[] = {
+        {"no row", 0, nullptr, "", nullptr, "", "unmeasured"},
+        {"nine fields", 9, 2, "ss", nullptr, "", "unmeasured"},
+        {"field 9 empty", 11, "", "ss", nullptr, "ss", "unmeasured"},
+        {"ten fields", 10, 2, "ss", 2, "", "subject"},
+        {"a tier as text", 14, " 1 ", "ps", 1, "ps", "place"},
+        {"a tier in words", 14, "abc", "ps", nullptr, "ps", "unmeasured"},
+        {"a refused clip", 14, 0, "rf:night", 0, "rf:night", "weak"},
+    };
+    for (const auto& c : cases) {
+        Built b;
+        const stdfs::path p = b.clip("a/01.mp4");
+        Json files = Json::object();
+        if (c.fields > 0) {
+            const Json full = registry_row(p, c.tier, c.why);
+            files["a/01.mp4"] = Json(std::vector<Json>(full.begin(), full.begin() + c.fields));
+        }
+        b.registry(files);
+        b.shots(3, Json::array({shot("a/01.mp4"), shot("")}));
+        const auto [code, said] = b.rescore();
+        EXPECT_EQ(code, 0) << c.label << "\n" << said;
+        const Json doc = Json::parse(kv_test::slurp(b.ep / "output" / "episode_shots.json"));
+        const Json& s = doc["shots"][0];
+        EXPECT_EQ(s["fit"], c.want_fit) << c.label;
+        EXPECT_EQ(s["fit_why"], c.want_why) << c.label;
+        EXPECT_EQ(s["tier"], c.want_fit) << c.label;
+        EXPECT_EQ(s["why"], c.want_why) << c.label;
+        EXPECT_EQ(s["fit_class"], c.want_class) << c.label;
+        EXPECT_EQ(doc["shots"][1]["fit_class"], "unmeasured") << c.label;
+        EXPECT_EQ(doc["matchgrade"]["ladder"], Json::object()) << c.label;
+    }
+}
+
+TEST(Rescore, WithoutARegistryEveryClipOnDiskIsUnmeasured) {
+    Built b;
+    b.clip("a/01.mp4");
+    b.shots(2, Json::array({shot("a/01.mp4")}));
+    const auto [code, said] = b.rescore();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said,
+              "    footage fit: not measured - this pool has no page words and no judge's sentences (footage placed by "
+              "hand); the gate passes it with that note\n");
+    const Json h = Json::parse(kv_test::slurp(b.ep / "output" / "episode_shots.json"))["matchgrade"];
+    EXPECT_EQ(h["registry_sha"], "");
+    EXPECT_EQ(kv::json::dumps(h["registry_mtime"]), "0.0");
+    EXPECT_EQ(h["judge"], nullptr);
+    EXPECT_EQ(h["tiles"], 0);
+    EXPECT_EQ(h["unmeasured"], 1.0);
 }
