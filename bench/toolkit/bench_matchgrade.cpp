@@ -1,10 +1,17 @@
 // The footage-fit grader's hot paths. BM_ShotReport: the header and the first line of a 2.7-hour film of
 // 852 shots over 92 cards, each card with its ladder entry, as the montager makes them after planning.
+// BM_Rescore: the whole re-score of that film in an episode folder whose pool holds 1,000 small clips, each
+// matching its registry row in size and time.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
+#include "common/fs.h"
+#include "common/hash.h"
 #include "toolkit/matchgrade/matchgrade.h"
 
 namespace {
@@ -13,6 +20,9 @@ using matchgrade::Json;
 
 constexpr int SHOTS = 852;
 constexpr int CARDS = 92;
+constexpr int POOL = 1000;
+// 1,000 clips over 92 folders: ten or eleven to a folder, the film using the first ten of each.
+constexpr int CLIPS_PER_CARD = 10;
 constexpr const char* CLASSES[] = {"creature", "built", "scene"};
 constexpr const char* WHYS[] = {"rf:banned", "ps", "ss"};
 
@@ -26,7 +36,7 @@ Json film() {
         Json row = Json::object();
         row["start"] = start;
         row["length"] = length;
-        row["clip"] = "c" + std::to_string(card) + "_card/" + std::to_string(i % 12) + ".mp4";
+        row["clip"] = "c" + std::to_string(card) + "_card/" + std::to_string(i % CLIPS_PER_CARD) + ".mp4";
         row["card"] = "c" + std::to_string(card) + "_card";
         row["subject"] = "subject " + std::to_string(card);
         row["cls"] = CLASSES[card % 3];
@@ -66,6 +76,61 @@ void BM_ShotReport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShotReport)->Unit(benchmark::kMillisecond);
+
+kv::fs::AtomicWriteOptions with_parents() {
+    kv::fs::AtomicWriteOptions o;
+    o.make_parents = true;
+    return o;
+}
+
+kv::json::DumpOptions indent_one() {
+    kv::json::DumpOptions o;
+    o.indent = 1;
+    return o;
+}
+
+// An episode folder with the pool on disk, its registry, captions, rules marker and the film's shot list.
+class Episode {
+  public:
+    Episode() : ep(kv::fs::make_scratch_folder("kv-bench-rescore-")) {
+        Json files = Json::object();
+        for (int i = 0; i < POOL; ++i) {
+            const int card = i % CARDS;
+            const std::string rel = "c" + std::to_string(card) + "_card/" + std::to_string(i / CARDS) + ".mp4";
+            const std::filesystem::path file = ep / "clips" / rel;
+            const std::string bytes = "clip " + rel;
+            kv::fs::atomic_write(file, bytes, with_parents());
+            struct stat st {};
+            ::stat(file.c_str(), &st);
+            const double when =
+                static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+            files[rel] = Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels",
+                                      "", "", "", "", "a", i % 3, WHYS[i % 3], "yes", "search", "search"});
+        }
+        kv::fs::atomic_write(ep / "clips" / "_used_sources.json",
+                             kv::json::dumps(Json::object({{"version", 2}, {"files", files}}), indent_one()));
+        kv::fs::atomic_write(ep / "clips" / "_rules_applied.json", R"({"judge": 8, "fit": 3})");
+        kv::fs::atomic_write(ep / "clips" / "_captions.json", R"({"version": 2, "judge": 8, "tiles": 1, "captions": {}})");
+        Json header = Json::object({{"fit_version", 3}, {"ladder", ladder()}});
+        const Json doc = Json::object({{"version", 2}, {"matchgrade", header}, {"shots", film()}});
+        kv::fs::atomic_write(ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()),
+                             with_parents());
+    }
+    ~Episode() {
+        std::error_code ec;
+        std::filesystem::remove_all(ep, ec);
+    }
+    const std::filesystem::path ep;
+};
+
+void BM_Rescore(benchmark::State& state) {
+    const Episode e;
+    for (auto _ : state) {
+        const int code = matchgrade::rescore(e.ep, [](const std::string&) {});
+        if (code != 0) state.SkipWithError("the re-score did not pass");
+    }
+}
+BENCHMARK(BM_Rescore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

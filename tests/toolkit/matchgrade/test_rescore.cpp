@@ -362,3 +362,20 @@ TEST(Rescore, WithoutARegistryEveryClipOnDiskIsUnmeasured) {
     EXPECT_EQ(h["tiles"], 0);
     EXPECT_EQ(h["unmeasured"], 1.0);
 }
+
+TEST(Rescore, AStandInCountsAtMostThePlace) {
+    Built b;
+    const stdfs::path p = b.clip("a/01.mp4");
+    b.registry(Json::object({{"a/01.mp4", registry_row(p, 2, "ss")}}));
+    Json stand_in = shot("a/01.mp4");
+    stand_in["stand_in"] = "zone";
+    Json extend = shot("a/01.mp4");
+    extend["stand_in"] = "extend";
+    b.shots(2, Json::array({stand_in, extend, shot("a/01.mp4")}));
+    EXPECT_EQ(b.rescore().first, 0);
+    const Json doc = Json::parse(kv_test::slurp(b.ep / "output" / "episode_shots.json"));
+    EXPECT_EQ(doc["shots"][0]["fit_class"], "accepted");
+    EXPECT_EQ(doc["shots"][1]["fit_class"], "no footage");
+    EXPECT_EQ(doc["shots"][2]["fit_class"], "subject");
+    EXPECT_EQ(doc["shots"][0]["stand_in"], "zone");
+}
