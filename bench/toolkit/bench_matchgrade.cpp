@@ -26,7 +26,8 @@ constexpr int CLIPS_PER_CARD = 10;
 constexpr const char* CLASSES[] = {"creature", "built", "scene"};
 constexpr const char* WHYS[] = {"rf:banned", "ps", "ss"};
 
-// Shots run in card order, nine or ten to a card, with every grade, stand-ins and an unmeasured clip in the mix.
+// Shots run in card order, nine or ten to a card, with every grade, stand-ins and an unmeasured clip in the
+// mix.
 Json film() {
     Json shots = Json::array();
     double start = 0.0;
@@ -59,8 +60,8 @@ Json film() {
 Json ladder() {
     Json cards = Json::object();
     for (int c = 0; c < CARDS; ++c)
-        cards["c" + std::to_string(c) + "_card"] =
-            Json::object({{"strong", c % 5}, {"floor", 3}, {"ended", c % 4 == 0}, {"rungs", "a p w"}, {"target", 6}});
+        cards["c" + std::to_string(c) + "_card"] = Json::object(
+            {{"strong", c % 5}, {"floor", 3}, {"ended", c % 4 == 0}, {"rungs", "a p w"}, {"target", 6}});
     return cards;
 }
 
@@ -96,7 +97,8 @@ class Episode {
         Json files = Json::object();
         for (int i = 0; i < POOL; ++i) {
             const int card = i % CARDS;
-            const std::string rel = "c" + std::to_string(card) + "_card/" + std::to_string(i / CARDS) + ".mp4";
+            const std::string rel =
+                "c" + std::to_string(card) + "_card/" + std::to_string(i / CARDS) + ".mp4";
             const std::filesystem::path file = ep / "clips" / rel;
             const std::string bytes = "clip " + rel;
             kv::fs::atomic_write(file, bytes, with_parents());
@@ -104,13 +106,15 @@ class Episode {
             ::stat(file.c_str(), &st);
             const double when =
                 static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
-            files[rel] = Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels",
-                                      "", "", "", "", "a", i % 3, WHYS[i % 3], "yes", "search", "search"});
+            files[rel] =
+                Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels",
+                             "", "", "", "", "a", i % 3, WHYS[i % 3], "yes", "search", "search"});
         }
         kv::fs::atomic_write(ep / "clips" / "_used_sources.json",
                              kv::json::dumps(Json::object({{"version", 2}, {"files", files}}), indent_one()));
         kv::fs::atomic_write(ep / "clips" / "_rules_applied.json", R"({"judge": 8, "fit": 3})");
-        kv::fs::atomic_write(ep / "clips" / "_captions.json", R"({"version": 2, "judge": 8, "tiles": 1, "captions": {}})");
+        kv::fs::atomic_write(ep / "clips" / "_captions.json",
+                             R"({"version": 2, "judge": 8, "tiles": 1, "captions": {}})");
         Json header = Json::object({{"fit_version", 3}, {"ladder", ladder()}});
         const Json doc = Json::object({{"version", 2}, {"matchgrade", header}, {"shots", film()}});
         kv::fs::atomic_write(ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()),

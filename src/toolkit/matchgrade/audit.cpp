@@ -102,7 +102,8 @@ Agreement agreement(const Json& rows) {
     const double py = ratio(fn + tn, n);
     const double pe = px * py + (1.0 - px) * (1.0 - py);
     const double kappa = pe < 1.0 ? (agree - pe) / (1.0 - pe) : 0.0;
-    return Agreement{n, round3(agree), round3(kappa), tp, fn, fp, round3(ratio(tp, tp + fp)), round3(ratio(tp, tp + fn))};
+    return Agreement{
+        n, round3(agree), round3(kappa), tp, fn, fp, round3(ratio(tp, tp + fp)), round3(ratio(tp, tp + fn))};
 }
 
 ReadersAgreement readers_agreement(const Json& rows) {
@@ -159,7 +160,8 @@ std::vector<KindExpectation> expected_by_class(const Json& rows) {
     }
     std::vector<KindExpectation> out;
     for (const Sums& s : sums)
-        out.push_back(KindExpectation{s.kind, s.n, round3(ratio(s.fit, s.n)), round3(s.e / static_cast<double>(s.n))});
+        out.push_back(
+            KindExpectation{s.kind, s.n, round3(ratio(s.fit, s.n)), round3(s.e / static_cast<double>(s.n))});
     return out;
 }
 

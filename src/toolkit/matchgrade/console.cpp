@@ -1,5 +1,5 @@
-// The montage's console block and the footage verdict: whether a film may be encoded, and what the console says
-// of its footage - the STOPPED block in strict mode, the NOTE block otherwise.
+// The montage's console block and the footage verdict: whether a film may be encoded, and what the console
+// says of its footage - the STOPPED block in strict mode, the NOTE block otherwise.
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,15 +72,19 @@ bool strict_now() {
 Lines console_lines(const Json& h, std::string_view report_path) {
     const auto F = film_fit(h);
     if (!F)
-        return {"    footage fit: not measured - this pool has no page words and no judge's sentences (footage placed "
-                "by hand); the gate passes it with that note"};
+        return {
+            "    footage fit: not measured - this pool has no page words and no judge's sentences (footage "
+            "placed "
+            "by hand); the gate passes it with that note"};
     const Json* sec = get(h, "seconds");
     const long long fit = pct(*F).value_or(0);
     Lines lines{
-        fmt::sprintf("    footage fit: %d%% expected by readers (+-%d)   subject shown %d%%, the place %d%%, weak %d%%, "
+        fmt::sprintf("    footage fit: %d%% expected by readers (+-%d)   subject shown %d%%, the place %d%%, "
+                     "weak %d%%, "
                      "not measured %d%% of %s s",
-                     fit, BAND, detail::pct_of(h, "subject"), detail::pct_of(h, "place"), detail::pct_of(h, "weak"),
-                     detail::pct_of(h, "unmeasured"), whole_seconds(sec && sec->is_number() ? sec->get<double>() : 0.0)),
+                     fit, BAND, detail::pct_of(h, "subject"), detail::pct_of(h, "place"),
+                     detail::pct_of(h, "weak"), detail::pct_of(h, "unmeasured"),
+                     whole_seconds(sec && sec->is_number() ? sec->get<double>() : 0.0)),
         fmt::sprintf("    report     : %s  (every shot: what plays, what is said, what the judge saw)",
                      report_or_default(report_path)),
     };
@@ -92,48 +96,54 @@ Lines console_lines(const Json& h, std::string_view report_path) {
         std::vector<std::string> lowest;
         for (std::size_t i = 0; i < rows.size() && i < LOWEST_SHOWN; ++i) {
             need(*rows[i], "fit");
-            lowest.push_back(
-                fmt::sprintf("%s %d%%", text_of(need(*rows[i], "card")), pct(fit_or_zero(*rows[i])).value_or(0)));
+            lowest.push_back(fmt::sprintf("%s %d%%", text_of(need(*rows[i], "card")),
+                                          pct(fit_or_zero(*rows[i])).value_or(0)));
         }
-        lines.push_back(fmt::sprintf(
-            "    footage fit %d%% is under the %d%% every film needs - REVIEW MODE: this build prints the number and "
-            "names the cards; the refusal arms in a later build. Lowest: %s",
-            fit, gate, lowest.empty() ? std::string("-") : kv::text::join(", ", lowest)));
+        lines.push_back(
+            fmt::sprintf("    footage fit %d%% is under the %d%% every film needs - REVIEW MODE: this build "
+                         "prints the number and "
+                         "names the cards; the refusal arms in a later build. Lowest: %s",
+                         fit, gate, lowest.empty() ? std::string("-") : kv::text::join(", ", lowest)));
     }
     return lines;
 }
 
 Lines stopped_lines(const Json& h, std::string_view report_path) {
     const auto rows = named_rows(h, "review");
-    Lines lines{fmt::sprintf("    *** STOPPED - %d card(s) need review before the video is encoded:", rows.size())};
+    Lines lines{
+        fmt::sprintf("    *** STOPPED - %d card(s) need review before the video is encoded:", rows.size())};
     for (const Json* r : rows) {
         std::string reason = text_of(need(*r, "review"));
         if (reason.empty())
-            reason = fmt::sprintf("footage fit %d%% is under the %d%% floor", pct(fit_or_zero(*r)).value_or(0),
-                                  gate_of(h));
+            reason = fmt::sprintf("footage fit %d%% is under the %d%% floor",
+                                  pct(fit_or_zero(*r)).value_or(0), gate_of(h));
         lines.push_back(fmt::sprintf("    ***   %s %s", pad_right(text_of(need(*r, "card")), 20), reason));
     }
+    lines.push_back(fmt::sprintf("    *** No video is built until they pass. Details -> %s",
+                                 report_or_default(report_path)));
     lines.push_back(
-        fmt::sprintf("    *** No video is built until they pass. Details -> %s", report_or_default(report_path)));
-    lines.push_back(
-        "    *** Fix by FETCHING, not by editing the map: edit those cards' search phrases in spec.json and press Run - "
-        "the footage stage fetches them again (its last rung takes pictures of a subject no camera has filmed)");
+        "    *** Fix by FETCHING, not by editing the map: edit those cards' search phrases in spec.json and "
+        "press Run - "
+        "the footage stage fetches them again (its last rung takes pictures of a subject no camera has "
+        "filmed)");
     return lines;
 }
 
 Lines noted_lines(const Json& h, std::string_view report_path) {
     const auto rows = named_rows(h, "review");
-    Lines lines{fmt::sprintf("    NOTE - %d card(s) show the place, not their subject (nothing of it on any shelf):",
-                             rows.size())};
+    Lines lines{
+        fmt::sprintf("    NOTE - %d card(s) show the place, not their subject (nothing of it on any shelf):",
+                     rows.size())};
     for (const Json* r : rows) {
         std::string reason = text_of(need(*r, "review"));
         if (reason.empty()) reason = "under the floor";
         lines.push_back(fmt::sprintf("    -     %s %s", pad_right(text_of(need(*r, "card")), 20), reason));
     }
-    lines.push_back(fmt::sprintf(
-        "    -     the montage goes on with the place's film for them; to replace it, edit those cards' search phrases "
-        "in spec.json and press Run (the footage stage fetches them again). Details -> %s",
-        report_or_default(report_path)));
+    lines.push_back(
+        fmt::sprintf("    -     the montage goes on with the place's film for them; to replace it, edit "
+                     "those cards' search phrases "
+                     "in spec.json and press Run (the footage stage fetches them again). Details -> %s",
+                     report_or_default(report_path)));
     return lines;
 }
 

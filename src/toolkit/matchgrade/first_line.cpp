@@ -47,10 +47,11 @@ std::optional<long long> pct(std::optional<double> x) {
 
 std::string first_line(const Json& h) {
     const Json* fv = get(h, "fit_version");
-    const std::string tail = fmt::sprintf(
-        "fit %s  judge %s  question %s  tiles %s  gate %s", fv ? plain_text(*fv) : std::to_string(FIT_VERSION),
-        version_or_hyphen(h, "judge"), version_or_hyphen(h, "question"),
-        detail::truthy_member(h, "tiles") ? "on" : "off", detail::truthy_member(h, "armed") ? "armed" : "review");
+    const std::string tail =
+        fmt::sprintf("fit %s  judge %s  question %s  tiles %s  gate %s",
+                     fv ? plain_text(*fv) : std::to_string(FIT_VERSION), version_or_hyphen(h, "judge"),
+                     version_or_hyphen(h, "question"), detail::truthy_member(h, "tiles") ? "on" : "off",
+                     detail::truthy_member(h, "armed") ? "armed" : "review");
     const std::string head = fmt::sprintf("Shots: %d   Fit: %d   Needs review: %d   ", count_of(h, "shots"),
                                           count_of(h, "fit_shots"), count_of(h, "needs_review"));
     const Json* sec = get(h, "seconds");
@@ -59,9 +60,11 @@ std::string first_line(const Json& h) {
     // A footage fit that is no number is not a measurement: the line says so rather than print 0%.
     const Json* F = get(h, "matchgrade");
     if (!F || !F->is_number())
-        return head + fmt::sprintf("footage fit: not measured   (not measured 100%%  of %s s; %s)", seconds, tail);
+        return head +
+               fmt::sprintf("footage fit: not measured   (not measured 100%%  of %s s; %s)", seconds, tail);
     return head + fmt::sprintf(
-                      "footage fit: %d%%   (subject shown %d%%  place %d%%  weak %d%%  not measured %d%%  of %s s; %s)",
+                      "footage fit: %d%%   (subject shown %d%%  place %d%%  weak %d%%  not measured %d%%  of "
+                      "%s s; %s)",
                       pct_of(h, "matchgrade"), pct_of(h, "subject"), pct_of(h, "place"), pct_of(h, "weak"),
                       pct_of(h, "unmeasured"), seconds, tail);
 }
@@ -125,7 +128,8 @@ std::string _hms(std::optional<double> t) {
     if (rest < 0.0) rest += 3600.0;
     const double minutes = std::floor(rest / 60.0);
     const double seconds = v - 3600.0 * hours - 60.0 * minutes;
-    return fmt::sprintf("%02d:%02d:%05.2f", static_cast<long long>(hours), static_cast<long long>(minutes), seconds);
+    return fmt::sprintf("%02d:%02d:%05.2f", static_cast<long long>(hours), static_cast<long long>(minutes),
+                        seconds);
 }
 
 }  // namespace matchgrade

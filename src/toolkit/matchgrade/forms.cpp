@@ -65,13 +65,15 @@ std::optional<long long> whole_of(const Json& v) {
             return v.get<long long>();
         case Json::value_t::number_unsigned: {
             const auto u = v.get<unsigned long long>();
-            if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+            if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                return std::nullopt;
             return static_cast<long long>(u);
         }
         case Json::value_t::number_float: {
             const double t = std::trunc(v.get<double>());
             // 2^63 is the first real outside 64 bits.
-            if (!std::isfinite(t) || t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
+            if (!std::isfinite(t) || t >= 9223372036854775808.0 || t < -9223372036854775808.0)
+                return std::nullopt;
             return static_cast<long long>(t);
         }
         case Json::value_t::string: {

@@ -75,7 +75,6 @@ double p_class(std::string_view cls) {
     return READERS_TABLE[1].p;
 }
 
-
 int fit_rank(Tier tier) {
     if (!tier) return 1;
     return *tier >= 1 ? 0 : 2;
@@ -146,8 +145,8 @@ std::string fit_class(const Json& tier, const Json& why, const Json& stand_in) {
     return fit_class(tier_of(tier), why, stand_in);
 }
 
-std::string card_class(const std::vector<std::string>& own_subject, const std::vector<std::string>& creature_words,
-                       bool scene) {
+std::string card_class(const std::vector<std::string>& own_subject,
+                       const std::vector<std::string>& creature_words, bool scene) {
     std::vector<std::string> words;
     for (const auto& w : own_subject)
         if (!w.empty()) words.push_back(kv::text::lower(w));

@@ -65,8 +65,8 @@ bool is_zero(const Json& v) {
 
 }  // namespace
 
-Json shot_report(const Json& shots, const Json& cards, std::optional<long long> gate, std::optional<bool> armed,
-                 const Json& versions) {
+Json shot_report(const Json& shots, const Json& cards, std::optional<long long> gate,
+                 std::optional<bool> armed, const Json& versions) {
     const long long g = gate.value_or(FIT_GATE);
     const bool a = armed.value_or(FIT_ARMED);
     const Json empty = Json::object();
@@ -152,13 +152,15 @@ Json shot_report(const Json& shots, const Json& cards, std::optional<long long> 
                     "nothing of its subject after every rung (0 of %s wanted); the zone stands in for %.1f s",
                     floor_text, c.stand_in_seconds));
             } else {
-                reasons.push_back(
-                    fmt::sprintf("no clean clip of its own; the zone stands in for %.1f s", c.stand_in_seconds));
+                reasons.push_back(fmt::sprintf("no clean clip of its own; the zone stands in for %.1f s",
+                                               c.stand_in_seconds));
             }
         }
-        if (c.weak_shots > 0) reasons.push_back(fmt::sprintf("%d shot(s) on a clip the rules refuse", c.weak_shots));
+        if (c.weak_shots > 0)
+            reasons.push_back(fmt::sprintf("%d shot(s) on a clip the rules refuse", c.weak_shots));
         if (is_zero(strong) && ended && c.cls != "scene" && reasons.empty())
-            reasons.push_back(fmt::sprintf("nothing of its subject after every rung (0 of %s wanted)", floor_text));
+            reasons.push_back(
+                fmt::sprintf("nothing of its subject after every rung (0 of %s wanted)", floor_text));
 
         std::string status = "OK";
         if (!reasons.empty()) {

@@ -24,7 +24,8 @@ namespace matchgrade {
 
 using Json = kv::json::Json;
 
-// ---- the episode folder and its paths (computed once) ------------------------------------------------------
+// ---- the episode folder and its paths (computed once)
+// ------------------------------------------------------
 
 // The real folder of the running program (links resolved), never the working folder.
 const std::filesystem::path& EP_DIR();
@@ -36,7 +37,8 @@ const std::filesystem::path& REGISTRY();       // CLIPS_DIR/_used_sources.json
 const std::filesystem::path& RULES_APPLIED();  // CLIPS_DIR/_rules_applied.json
 const std::filesystem::path& CAPTIONS();       // CLIPS_DIR/_captions.json
 
-// ---- constants ------------------------------------------------------------------------------------------------
+// ---- constants
+// ------------------------------------------------------------------------------------------------
 
 inline constexpr long long FIT_VERSION = 3;
 // The footage-fit per cent every film needs; cards under it are the low cards.
@@ -86,7 +88,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> WH
     {"unmeasured", "not measured"},
 }};
 
-// ---- the fit grade --------------------------------------------------------------------------------------------
+// ---- the fit grade
+// --------------------------------------------------------------------------------------------
 
 // A clip's fit tier: 0 refused, 1 the place (or nothing readable, accepted), 2 the subject shown; absent
 // when unmeasured.
@@ -136,7 +139,8 @@ Json shot_fit(const Json& s);
 // A shot row's why: its "why" when present and not null, else its "fit_why", else "".
 Json shot_why(const Json& s);
 
-// ---- pool readers and the registry's trust rule -------------------------------------------------------------
+// ---- pool readers and the registry's trust rule
+// -------------------------------------------------------------
 
 // The file parsed as one JSON value (strict UTF-8, a byte-order mark refused), or `default_` when it cannot
 // be opened, decoded or parsed. Never throws.
@@ -152,13 +156,15 @@ std::string registry_sha(const std::filesystem::path& path = REGISTRY());
 std::string _file_sha1(const std::filesystem::path& path);
 // Whether the clip on disk is still the file its registry row describes. A path that is absolute or holds an
 // empty, "." or ".." part is never there.
-bool clip_still_there(std::string_view rel, const Json& row, const std::filesystem::path& clips_dir = CLIPS_DIR());
+bool clip_still_there(std::string_view rel, const Json& row,
+                      const std::filesystem::path& clips_dir = CLIPS_DIR());
 // The clip's file under the clips folder, or nothing for a path that could lead out of it.
 std::optional<std::filesystem::path> clip_path(std::string_view rel, const std::filesystem::path& clips_dir);
 // The fit versions record: {"judge", "fit", "question", "tiles"}.
 Json versions_on_disk(const std::filesystem::path& clips_dir = CLIPS_DIR());
 
-// ---- the shot list header -----------------------------------------------------------------------------------
+// ---- the shot list header
+// -----------------------------------------------------------------------------------
 
 // A film's footage numbers from its shot rows. `cards` maps a card name to its ladder card entry, `versions`
 // is the fit versions record; an absent `gate` is FIT_GATE and an absent `armed` FIT_ARMED. A length that is
@@ -166,7 +172,8 @@ Json versions_on_disk(const std::filesystem::path& clips_dir = CLIPS_DIR());
 Json shot_report(const Json& shots, const Json& cards = nullptr, std::optional<long long> gate = std::nullopt,
                  std::optional<bool> armed = std::nullopt, const Json& versions = nullptr);
 
-// ---- the footage report's first line ------------------------------------------------------------------------
+// ---- the footage report's first line
+// ------------------------------------------------------------------------
 
 // floor(100 x + 0.5) in double precision: halves go up.
 std::optional<long long> pct(std::optional<double> x);
@@ -200,7 +207,8 @@ std::optional<FirstLine> parse_first_line(std::optional<std::string_view> text);
 // A film time "%02d:%02d:%05.2f"; absent reads 0.
 std::string _hms(std::optional<double> t);
 
-// ---- the footage report ------------------------------------------------------------------------------------
+// ---- the footage report
+// ------------------------------------------------------------------------------------
 
 // The counted numbers of the picked route (the picture judge picked every shot beside its sentence).
 struct SeeingFacts {
@@ -221,12 +229,14 @@ std::string _why_words(const Json& why);
 std::vector<std::string> explain_lines();
 std::vector<std::string> cannot_see_lines();
 // The whole footage report: the picked route's text when `facts` are given, else the readers' route text.
-std::string report_text(const Json& h, const Json& shots, const std::optional<SeeingFacts>& facts = std::nullopt);
+std::string report_text(const Json& h, const Json& shots,
+                        const std::optional<SeeingFacts>& facts = std::nullopt);
 // Writes the report of an episode's film to `path` (the episode's output/footage_report.txt) and returns its
 // text. A folder or file that cannot be made or written throws.
 std::string write_report(const std::filesystem::path& path, const Json& h, const Json& shots);
 
-// ---- the console block and the verdict ---------------------------------------------------------------------
+// ---- the console block and the verdict
+// ---------------------------------------------------------------------
 
 // The report path the console names when none is given.
 inline constexpr std::string_view DEFAULT_REPORT = "output/footage_report.txt";
@@ -237,11 +247,12 @@ using Lines = std::vector<std::string>;
 Lines console_lines(const Json& h, std::string_view report_path = "");
 Lines stopped_lines(const Json& h, std::string_view report_path = "");
 Lines noted_lines(const Json& h, std::string_view report_path = "");
-// Whether the film may be encoded (0) or is stopped (2, strict mode only), and the lines to print. Strict mode
-// is STRICT_FIT, or EPISODE_STRICT_FIT as it stands at the call.
+// Whether the film may be encoded (0) or is stopped (2, strict mode only), and the lines to print. Strict
+// mode is STRICT_FIT, or EPISODE_STRICT_FIT as it stands at the call.
 std::pair<int, Lines> verdict(const Json& h);
 
-// ---- the re-score and the command line ---------------------------------------------------------------------
+// ---- the re-score and the command line
+// ---------------------------------------------------------------------
 
 // A writer of one console line.
 using LineOut = std::function<void(const std::string&)>;
@@ -255,7 +266,8 @@ std::string current_first_line(const std::filesystem::path& ep_dir = {});
 // montage yet") and answers 0.
 int main(const std::vector<std::string>& args);
 
-// ---- the pool projection ------------------------------------------------------------------------------------
+// ---- the pool projection
+// ------------------------------------------------------------------------------------
 
 // The planned screen seconds of each card folder, in the plan's order.
 using FolderSeconds = std::vector<std::pair<std::string, double>>;
@@ -266,9 +278,10 @@ Json pool_projection(const Json& files, const FolderSeconds& seconds,
                      const std::map<std::string, std::string>& classes);
 std::string projection_line(const Json& proj);
 
-// ---- the readers' audit arithmetic ----------------------------------------------------------------------------
-// Rows are objects with "cls", "tier", "majority_fit", "verdicts" and "kind"; a key an operation needs that a
-// row lacks throws std::out_of_range naming it.
+// ---- the readers' audit arithmetic
+// ---------------------------------------------------------------------------- Rows are objects with "cls",
+// "tier", "majority_fit", "verdicts" and "kind"; a key an operation needs that a row lacks throws
+// std::out_of_range naming it.
 
 struct ClassStats {
     std::string cls;
@@ -311,7 +324,8 @@ struct KindExpectation {
 };
 std::vector<KindExpectation> expected_by_class(const Json& rows);
 
-// ---- number and text forms (one place for every line the grader writes) -------------------------------------
+// ---- number and text forms (one place for every line the grader writes)
+// -------------------------------------
 
 // Whole seconds with a comma between groups of three digits, halves to even ("{:,.0f}").
 std::string whole_seconds(double x);

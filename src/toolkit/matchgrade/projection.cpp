@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t NAMES_SHOWN = 8;
 
 constexpr std::string_view NOT_MEASURED =
-    "footage fit (projected): not measured - the pool is not fetched yet, or holds no graded clip (footage placed "
+    "footage fit (projected): not measured - the pool is not fetched yet, or holds no graded clip (footage "
+    "placed "
     "by hand); the clips stage grades every clip it keeps";
 
 struct Tally {
@@ -26,7 +27,8 @@ struct Tally {
 
 }  // namespace
 
-Json pool_projection(const Json& files, const FolderSeconds& seconds, const std::map<std::string, std::string>& classes) {
+Json pool_projection(const Json& files, const FolderSeconds& seconds,
+                     const std::map<std::string, std::string>& classes) {
     std::map<std::string, Tally> tally;
     if (files.is_object()) {
         for (const auto& [rel, row] : files.items()) {
@@ -86,20 +88,24 @@ std::string projection_line(const Json& proj) {
     const Json* fit = detail::get(proj, "matchgrade");
     if (!fit || !fit->is_number()) return std::string(NOT_MEASURED);
     const Json* subject = detail::get(proj, "subject");
-    const long long subject_pct = subject && subject->is_number() ? pct(subject->get<double>()).value_or(0) : 0;
+    const long long subject_pct =
+        subject && subject->is_number() ? pct(subject->get<double>()).value_or(0) : 0;
     std::string line = fmt::sprintf(
-        "footage fit (projected from the pool and the plan's screen time): %d%% expected by readers - subject shown "
+        "footage fit (projected from the pool and the plan's screen time): %d%% expected by readers - "
+        "subject shown "
         "%d%%",
         pct(fit->get<double>()).value_or(0), subject_pct);
     const Json* thin = detail::get(proj, "no_subject");
     if (thin && thin->is_array() && !thin->empty()) {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < thin->size() && i < NAMES_SHOWN; ++i) names.push_back(detail::text_of((*thin)[i]));
+        for (std::size_t i = 0; i < thin->size() && i < NAMES_SHOWN; ++i)
+            names.push_back(detail::text_of((*thin)[i]));
         line += fmt::sprintf("; %d card(s) hold no clip of their subject: %s%s", thin->size(),
                              kv::text::join(", ", names), thin->size() > NAMES_SHOWN ? " ..." : "");
     }
     const Json* bare = detail::get(proj, "unmeasured_folders");
-    if (bare && bare->is_array() && !bare->empty()) line += fmt::sprintf("; %d folder(s) not graded", bare->size());
+    if (bare && bare->is_array() && !bare->empty())
+        line += fmt::sprintf("; %d folder(s) not graded", bare->size());
     return line;
 }
 

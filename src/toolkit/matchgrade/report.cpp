@@ -66,12 +66,13 @@ std::string ladder_line(const Json& cards) {
         floored = true;
         if (!is_short(strong, floor)) continue;
         const std::string rungs = text_member(r, "rungs");
-        short_rows.push_back(fmt::sprintf("%s %s of %s wanted%s", text_of(need(r, "card")), plain_text(strong),
-                                          plain_text(floor), rungs.empty() ? "" : " after rungs " + rungs));
+        short_rows.push_back(fmt::sprintf("%s %s of %s wanted%s", text_of(need(r, "card")),
+                                          plain_text(strong), plain_text(floor),
+                                          rungs.empty() ? "" : " after rungs " + rungs));
     }
     if (!floored) return "";
-    return "THE LADDER: " +
-           (short_rows.empty() ? std::string("every subject card holds its floor") : kv::text::join("; ", short_rows));
+    return "THE LADDER: " + (short_rows.empty() ? std::string("every subject card holds its floor")
+                                                : kv::text::join("; ", short_rows));
 }
 
 std::string card_line(const Json& r) {
@@ -84,14 +85,15 @@ std::string card_line(const Json& r) {
     const std::string fit_text = fit.is_number() ? fmt::sprintf("%.2f", fit.get<double>()) : "-.--";
     const std::string review = text_of(need(r, "review"));
     if (status == "REVIEW" && !review.empty())
-        return fmt::sprintf("%s %s %7.1f s  fit %s  %s", pad_right(status, 7), pad_right(card, 24), seconds, fit_text,
-                            review);
+        return fmt::sprintf("%s %s %7.1f s  fit %s  %s", pad_right(status, 7), pad_right(card, 24), seconds,
+                            fit_text, review);
     std::string parts = "fit " + fit_text;
     if (measured > 0.0) {
         const double S = need(r, "S").get<double>();
         const double Pl = need(r, "Pl").get<double>();
         const double W = need(r, "W").get<double>();
-        parts += fmt::sprintf("  subject %d%%  place %d%%", pct(S / measured).value_or(0), pct(Pl / measured).value_or(0));
+        parts += fmt::sprintf("  subject %d%%  place %d%%", pct(S / measured).value_or(0),
+                              pct(Pl / measured).value_or(0));
         if (W != 0.0) parts += fmt::sprintf("  weak %d%%", pct(W / measured).value_or(0));
     }
     if (U != 0.0) parts += fmt::sprintf("  not measured %.1f s", U);
@@ -115,8 +117,9 @@ std::string shot_line(long long i, const Json& s) {
     const Json stand_in = get(s, "stand_in") ? *get(s, "stand_in") : Json(nullptr);
     const Json why = shot_why(s);
     return fmt::sprintf(
-        "%04d  %s  %5.1f s  %s %s %s said names the card: %s   belongs: %s   for: %s   said: \"%s\"   judge: \"%s\"", i,
-        _hms(start ? detail::real_of(*start) : std::nullopt), real_member(s, "length"),
+        "%04d  %s  %5.1f s  %s %s %s said names the card: %s   belongs: %s   for: %s   said: \"%s\"   judge: "
+        "\"%s\"",
+        i, _hms(start ? detail::real_of(*start) : std::nullopt), real_member(s, "length"),
         pad_right(text_member(s, "clip"), 34), pad_right(fit_class(shot_fit(s), why, stand_in), 10),
         pad_right(_why_words(why), 24), said_names_card(s), or_hyphen(text_member(s, "belongs")),
         or_hyphen(text_member(s, "passage")), cut(text_member(s, "said"), SAID_SHOWN),
@@ -138,9 +141,9 @@ std::string readers_text(const Json& h, const Json& shots) {
             named.push_back(fmt::sprintf("%s %d%%", text_of(card),
                                          fit.is_number() ? pct(fit.get<double>()).value_or(0) : 0));
         }
-        lines.push_back(fmt::sprintf("Low cards (under %d%%, %s): %s", detail::whole_of(need(h, "gate")).value_or(0),
-                                     detail::truthy_member(h, "armed") ? "ARMED" : "review mode",
-                                     kv::text::join("  ", named)));
+        lines.push_back(fmt::sprintf(
+            "Low cards (under %d%%, %s): %s", detail::whole_of(need(h, "gate")).value_or(0),
+            detail::truthy_member(h, "armed") ? "ARMED" : "review mode", kv::text::join("  ", named)));
     }
     lines.push_back("");
     const std::string ladder = ladder_line(cards);
@@ -179,25 +182,34 @@ std::vector<std::string> explain_lines() {
     std::vector<std::string> classes;
     for (std::string_view cls : CLASSES)
         for (const auto& row : READERS_TABLE)
-            if (row.cls == cls) classes.push_back(fmt::sprintf("%s %.2f (n %d)", std::string(cls), row.p, row.n));
-    return {fmt::sprintf(
-        "(footage fit = what three readers would say of clips the rules accept, by card class: %s - measured on the "
-        "240 audited clips of the last fetch; honest to +-%d. A zoo's fence, a tourist or a look-alike species is not "
-        "in the judge's sentence and is NOT counted. Refused clips are never on screen while a clean one exists. The "
-        "judge's sentence is of one frame per clip - the library's poster; since judge 7 it also reads four tiles of "
-        "a real frame where the world bans what a tile can show, and what they refuse leaves the pool at the purge.)",
-        kv::text::join("  ", classes), BAND)};
+            if (row.cls == cls)
+                classes.push_back(fmt::sprintf("%s %.2f (n %d)", std::string(cls), row.p, row.n));
+    return {
+        fmt::sprintf("(footage fit = what three readers would say of clips the rules accept, by card class: "
+                     "%s - measured on the "
+                     "240 audited clips of the last fetch; honest to +-%d. A zoo's fence, a tourist or a "
+                     "look-alike species is not "
+                     "in the judge's sentence and is NOT counted. Refused clips are never on screen while a "
+                     "clean one exists. The "
+                     "judge's sentence is of one frame per clip - the library's poster; since judge 7 it "
+                     "also reads four tiles of "
+                     "a real frame where the world bans what a tile can show, and what they refuse leaves "
+                     "the pool at the purge.)",
+                     kv::text::join("  ", classes), BAND)};
 }
 
 std::vector<std::string> cannot_see_lines() {
     return {
         "WHAT THE JUDGE CANNOT SEE",
         "- the zoo, farm or tank it calls a natural setting (the wild creature's refusals of the last audit)",
-        "- the visitor on the steps, the parked car, the modern town round a ruin: the poster's sentence does not "
-        "write them - the tiles of a real frame (judge 7) are read for exactly these, and what they refuse is named "
+        "- the visitor on the steps, the parked car, the modern town round a ruin: the poster's sentence "
+        "does not "
+        "write them - the tiles of a real frame (judge 7) are read for exactly these, and what they refuse "
+        "is named "
         "in the clips stage's log, not counted in this number",
         "- the look-alike species and season (an Arctic wolf, a winter heron, a beech wood for a rainforest)",
-        "- within one world the number cannot tell a zoo film from a wild one from the poster alone; the class table "
+        "- within one world the number cannot tell a zoo film from a wild one from the poster alone; the "
+        "class table "
         "is re-derived from tiled pools before the refusal arms",
     };
 }

@@ -37,8 +37,8 @@ stdfs::path episode(const stdfs::path& ep_dir) {
     return ep_dir.empty() ? EP_DIR() : ep_dir;
 }
 
-// The shot list's version as the re-score counts it: absent or false-like is 1; a value that is no number counts
-// below the grade, so the film is cut again.
+// The shot list's version as the re-score counts it: absent or false-like is 1; a value that is no number
+// counts below the grade, so the film is cut again.
 std::optional<long long> version_of(const Json& doc) {
     const Json* v = get(doc, "version");
     if (!kv::json::truthy(v)) return 1;
@@ -79,8 +79,9 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     const auto version = version_of(doc);
     if (!version || *version < GRADED_VERSION) {
         const Json* v = get(doc, "version");
-        say(fmt::sprintf("    footage fit: re-plan needed - the shot list is version %s (before the grade); press Run",
-                         plain_text(v ? *v : Json(nullptr))));
+        say(fmt::sprintf(
+            "    footage fit: re-plan needed - the shot list is version %s (before the grade); press Run",
+            plain_text(v ? *v : Json(nullptr))));
         return 3;
     }
 
@@ -94,9 +95,11 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
         if (!clip_still_there(clip, row ? *row : Json(nullptr), clips)) moved.push_back(clip);
     }
     if (!moved.empty()) {
-        const std::vector<std::string> shown(moved.begin(), moved.begin() + std::min(moved.size(), MOVED_SHOWN));
-        say(fmt::sprintf("    footage fit: re-plan needed - %d clip(s) the film uses moved or are gone (%s%s); press Run",
-                         moved.size(), kv::text::join(", ", shown), moved.size() > MOVED_SHOWN ? " ..." : ""));
+        const std::vector<std::string> shown(moved.begin(),
+                                             moved.begin() + std::min(moved.size(), MOVED_SHOWN));
+        say(fmt::sprintf(
+            "    footage fit: re-plan needed - %d clip(s) the film uses moved or are gone (%s%s); press Run",
+            moved.size(), kv::text::join(", ", shown), moved.size() > MOVED_SHOWN ? " ..." : ""));
         return 3;
     }
 

@@ -79,9 +79,11 @@ std::optional<SeeingFacts> seeing_facts(const stdfs::path& ep_dir, const Json& s
 }
 
 std::string seeing_first_line(const Json& h, const SeeingFacts& f) {
-    // Its readers' patterns are fixed: the review count stays 0 on this route (the verdict still names the cards).
+    // Its readers' patterns are fixed: the review count stays 0 on this route (the verdict still names the
+    // cards).
     return fmt::sprintf(
-        "Shots: %d   Needs review: 0   footage fit: not measured   (sentences with their own pick %d of %d; still "
+        "Shots: %d   Needs review: 0   footage fit: not measured   (sentences with their own pick %d of %d; "
+        "still "
         "photos %d%% of %s s; the vision model picked every shot beside its sentence)",
         detail::count_of(h, "shots"), f.shot, f.total, still_share(f), whole_seconds(f.seconds));
 }
@@ -89,12 +91,15 @@ std::string seeing_first_line(const Json& h, const SeeingFacts& f) {
 std::string _seeing_report_text(const Json& h, const Json& shots, const SeeingFacts& f) {
     std::vector<std::string> lines;
     lines.push_back(seeing_first_line(h, f));
-    lines.push_back(fmt::sprintf(
-        "(What was counted: %d of %d sentences have a clip the vision model picked by looking at it beside that "
-        "sentence; the rest show the clip picked for the nearest sentence. Still photos are %.0f s of the %s s on "
-        "screen (%d%%). No footage-fit percentage is given: a picked shot can still be wrong, and only watching the "
-        "film says how many are - EVERY SHOT below names what plays under every line.)",
-        f.shot, f.total, f.still, whole_seconds(f.seconds), still_share(f)));
+    lines.push_back(
+        fmt::sprintf("(What was counted: %d of %d sentences have a clip the vision model picked by looking "
+                     "at it beside that "
+                     "sentence; the rest show the clip picked for the nearest sentence. Still photos are "
+                     "%.0f s of the %s s on "
+                     "screen (%d%%). No footage-fit percentage is given: a picked shot can still be wrong, "
+                     "and only watching the "
+                     "film says how many are - EVERY SHOT below names what plays under every line.)",
+                     f.shot, f.total, f.still, whole_seconds(f.seconds), still_share(f)));
     lines.push_back("");
     lines.push_back("BY CARD (seconds on screen, shots)");
 

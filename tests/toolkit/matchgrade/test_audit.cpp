@@ -17,8 +17,11 @@ namespace {
 
 Json audited(const Json& tier, bool fit, const char* cls = "creature", const char* kind = "nature",
              Json verdicts = Json::array({"FIT", "FIT", "FIT"})) {
-    return Json::object(
-        {{"cls", cls}, {"tier", tier}, {"majority_fit", fit}, {"verdicts", std::move(verdicts)}, {"kind", kind}});
+    return Json::object({{"cls", cls},
+                         {"tier", tier},
+                         {"majority_fit", fit},
+                         {"verdicts", std::move(verdicts)},
+                         {"kind", kind}});
 }
 
 // `n` rows of one class, the first `fit` of them called fit.
@@ -96,7 +99,8 @@ TEST(Audit, NoRows) {
 
 TEST(Audit, MissingKeysFailWholly) {
     Json rows = Json::array({audited(2, true)});
-    rows.push_back(Json::object({{"cls", "built"}, {"tier", 0}, {"verdicts", {"FIT", "FIT", "FIT"}}, {"kind", "k"}}));
+    rows.push_back(
+        Json::object({{"cls", "built"}, {"tier", 0}, {"verdicts", {"FIT", "FIT", "FIT"}}, {"kind", "k"}}));
     EXPECT_THROW(mg::class_table(rows), std::out_of_range);
     EXPECT_THROW(mg::base_rate(rows), std::out_of_range);
     EXPECT_THROW(mg::agreement(rows), std::out_of_range);

@@ -18,8 +18,9 @@ const char* const NOT_MEASURED =
     "Shots: 40   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 312 s; fit 3  "
     "judge -  question -  tiles off  gate review)";
 
-FirstLine fields(long long shots, std::optional<long long> fit, long long review, std::optional<long long> grade,
-                 std::optional<long long> subject, std::optional<long long> unmeasured, const char* gate = "review") {
+FirstLine fields(long long shots, std::optional<long long> fit, long long review,
+                 std::optional<long long> grade, std::optional<long long> subject,
+                 std::optional<long long> unmeasured, const char* gate = "review") {
     return FirstLine{shots, fit, review, grade, subject, unmeasured, gate, grade.has_value()};
 }
 
@@ -29,8 +30,9 @@ TEST(FirstLine, PctRoundsHalvesUpInDouble) {
     struct Case {
         std::optional<double> x;
         std::optional<long long> want;
-    } cases[] = {{0.905, 91}, {0.285, 28}, {0.995, 100}, {0.005, 1}, {0.004, 0},
-                 {0.0, 0},    {1.0, 100},  {0.125, 13},  {std::nullopt, std::nullopt}};
+    } cases[] = {{0.905, 91}, {0.285, 28}, {0.995, 100},
+                 {0.005, 1},  {0.004, 0},  {0.0, 0},
+                 {1.0, 100},  {0.125, 13}, {std::nullopt, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(mg::pct(c.x), c.want) << c.x.value_or(-1);
 }
 
@@ -50,19 +52,23 @@ TEST(FirstLine, WrittenFromTheHeader) {
              "armed": false})",
          NOT_MEASURED},
         {"no keys at all", "{}",
-         "Shots: 0   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 0 s; fit 3  "
+         "Shots: 0   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 0 s; fit "
+         "3  "
          "judge -  question -  tiles off  gate review)"},
         {"judge 0, question empty, tiles 5, armed",
          R"({"judge": 0, "question": "", "tiles": 5, "armed": true, "fit_version": 4, "matchgrade": null})",
-         "Shots: 0   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 0 s; fit 4  "
+         "Shots: 0   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 0 s; fit "
+         "4  "
          "judge -  question -  tiles on  gate armed)"},
         {"subject null, counts that are no numbers",
          R"({"shots": "3", "fit_shots": 2.9, "needs_review": null, "matchgrade": 0.5, "subject": null,
              "place": 0.285, "weak": 0.215, "unmeasured": 0.1, "seconds": 9870.5, "judge": "j9"})",
-         "Shots: 0   Fit: 2   Needs review: 0   footage fit: 50%   (subject shown 0%  place 28%  weak 22%  not "
+         "Shots: 0   Fit: 2   Needs review: 0   footage fit: 50%   (subject shown 0%  place 28%  weak 22%  "
+         "not "
          "measured 10%  of 9,870 s; fit 3  judge j9  question -  tiles off  gate review)"},
         {"a footage fit that is no number", R"({"shots": 2, "matchgrade": "91", "seconds": 1234567.5})",
-         "Shots: 2   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 1,234,568 s; "
+         "Shots: 2   Fit: 0   Needs review: 0   footage fit: not measured   (not measured 100%  of 1,234,568 "
+         "s; "
          "fit 3  judge -  question -  tiles off  gate review)"},
     };
     for (const auto& c : cases) EXPECT_EQ(mg::first_line(Json::parse(c.header)), c.want) << c.label;
@@ -90,18 +96,23 @@ TEST(FirstLine, ReadBack) {
         {"measured", MEASURED, fields(852, 848, 0, 91, 96, 0)},
         {"not measured", NOT_MEASURED, fields(40, 0, 0, std::nullopt, std::nullopt, 100)},
         {"picked route",
-         "Shots: 12   Needs review: 0   footage fit: not measured   (sentences with their own pick 10 of 12; still "
+         "Shots: 12   Needs review: 0   footage fit: not measured   (sentences with their own pick 10 of 12; "
+         "still "
          "photos 8% of 96 s; the vision model picked every shot beside its sentence)",
          fields(12, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt)},
         {"armed, with the report's body after it",
-         std::string(MEASURED).replace(std::string(MEASURED).find("gate review"), 11, "gate armed") + "\nmore\n",
+         std::string(MEASURED).replace(std::string(MEASURED).find("gate review"), 11, "gate armed") +
+             "\nmore\n",
          fields(852, 848, 0, 91, 96, 0, "armed")},
-        {"gate and two blanks", "Shots: 1   Needs review: 2   gate  armed", fields(1, std::nullopt, 2, {}, {}, {})},
+        {"gate and two blanks", "Shots: 1   Needs review: 2   gate  armed",
+         fields(1, std::nullopt, 2, {}, {}, {})},
         {"footage fit never feeds fit", "Shots: 1   Needs review: 0   footage fit: 50%",
          fields(1, std::nullopt, 0, 50, std::nullopt, std::nullopt)},
-        {"line ends count as white space", "Shots:\n4\nNeeds review:\t1", fields(4, std::nullopt, 1, {}, {}, {})},
+        {"line ends count as white space", "Shots:\n4\nNeeds review:\t1",
+         fields(4, std::nullopt, 1, {}, {}, {})},
         {"Shots past character 400", far, std::nullopt},
-        {"Shots inside character 400", wide + "Shots: 3 Needs review: 1", fields(3, std::nullopt, 1, {}, {}, {})},
+        {"Shots inside character 400", wide + "Shots: 3 Needs review: 1",
+         fields(3, std::nullopt, 1, {}, {}, {})},
         {"no Needs review", "Shots: 3   Fit: 3   footage fit: 91%", std::nullopt},
         {"the verify report", "Chunks: 12   Passed: 12   Needs review: 0   Regenerated: 0", std::nullopt},
         {"lower-case shots", "shots: 3   Needs review: 0", std::nullopt},
@@ -109,7 +120,8 @@ TEST(FirstLine, ReadBack) {
         {"none", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto got = mg::parse_first_line(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
+        const auto got =
+            mg::parse_first_line(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt);
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.label;
         if (got) {
             EXPECT_EQ(mg::to_json(*got).dump(), mg::to_json(*c.want).dump()) << c.label;

@@ -79,7 +79,7 @@ TEST(Grade, RankCleanAndStrongOfTiersAndOfShotRowValues) {
         bool clean;
         bool strong;
     } cases[] = {
-        {nullptr, 1, false, false}, {0, 2, false, false},  {1, 0, true, false},  {2, 0, true, true},
+        {nullptr, 1, false, false}, {0, 2, false, false},   {1, 0, true, false},   {2, 0, true, true},
         {-1, 2, false, false},      {" 2 ", 0, true, true}, {1.9, 0, true, false}, {true, 0, true, false},
     };
     for (const auto& c : cases) {
@@ -108,20 +108,16 @@ TEST(Grade, ShotTierAndFitClass) {
         Json stand_in;
         const char* want;
     } cases[] = {
-        {2, "ss", "zone", "accepted"},
-        {2, "ps", "zone", "place"},
-        {1, "Pp", nullptr, "accepted"},
-        {nullptr, "", "extend", "no footage"},
-        {2, "ss", "extend", "no footage"},
-        {0, "rf:banned", nullptr, "weak"},
-        {0, "rf:banned", "any", "weak"},
-        {nullptr, "", nullptr, "unmeasured"},
-        {2, "ss", nullptr, "subject"},
-        {1, "pp", nullptr, "place"},
+        {2, "ss", "zone", "accepted"},     {2, "ps", "zone", "place"},
+        {1, "Pp", nullptr, "accepted"},    {nullptr, "", "extend", "no footage"},
+        {2, "ss", "extend", "no footage"}, {0, "rf:banned", nullptr, "weak"},
+        {0, "rf:banned", "any", "weak"},   {nullptr, "", nullptr, "unmeasured"},
+        {2, "ss", nullptr, "subject"},     {1, "pp", nullptr, "place"},
         {1, nullptr, nullptr, "accepted"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mg::fit_class(c.tier, c.why, c.stand_in), c.want) << c.tier << " " << c.why << " " << c.stand_in;
+        EXPECT_EQ(mg::fit_class(c.tier, c.why, c.stand_in), c.want)
+            << c.tier << " " << c.why << " " << c.stand_in;
 }
 
 TEST(Grade, CardClass) {
@@ -151,10 +147,12 @@ TEST(Grade, FloorStrong) {
         const char* cls;
         long long want;
     } cases[] = {
-        {6, "creature", 3}, {5, "creature", 3}, {3, "creature", 2}, {0, "creature", 2},  {nullptr, "creature", 2},
-        {12, "scene", 0},   {8, "built", 4},    {"7", "creature", 4}, {" 9.5 ", "built", 5}, {"abc", "scene", 0},
+        {6, "creature", 3},       {5, "creature", 3},  {3, "creature", 2}, {0, "creature", 2},
+        {nullptr, "creature", 2}, {12, "scene", 0},    {8, "built", 4},    {"7", "creature", 4},
+        {" 9.5 ", "built", 5},    {"abc", "scene", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(mg::floor_strong(c.target, c.cls), c.want) << c.target << " " << c.cls;
+    for (const auto& c : cases)
+        EXPECT_EQ(mg::floor_strong(c.target, c.cls), c.want) << c.target << " " << c.cls;
     EXPECT_EQ(mg::floor_strong(10), 5);
     EXPECT_THROW(mg::floor_strong("abc"), std::invalid_argument);
     EXPECT_THROW(mg::floor_strong("inf", "built"), std::invalid_argument);

@@ -75,7 +75,8 @@ TEST(Pool, RegistryAndCaptionsAreTheirMemberObjectInTheFilesOrder) {
         EXPECT_EQ(mg::read_registry(dir.path / "_used_sources.json").dump(), c.want) << c.label;
     }
     EXPECT_EQ(mg::read_registry(dir.path / "none.json"), Json::object());
-    kv_test::spit(dir.path / "_captions.json", R"({"version": 2, "judge": 8, "captions": {"k": {"s": "a heron"}}})");
+    kv_test::spit(dir.path / "_captions.json",
+                  R"({"version": 2, "judge": 8, "captions": {"k": {"s": "a heron"}}})");
     EXPECT_EQ(mg::read_captions(dir.path / "_captions.json").dump(), R"({"k":{"s":"a heron"}})");
     kv_test::spit(dir.path / "_captions.json", R"({"files": {"k": 1}})");
     EXPECT_EQ(mg::read_captions(dir.path / "_captions.json"), Json::object());
@@ -121,7 +122,10 @@ TEST(Pool, TrustRule) {
         {"exactly 2.0 s apart: hashed", "c01_heron/01.mp4", {size, when + 2.0, other}, false},
         {"exactly 2.0 s apart, hash equal", "c01_heron/01.mp4", {size, when + 2.0, sha}, true},
         {"size differs, hash equal", "c01_heron/01.mp4", {size + 1, when, sha}, true},
-        {"size as text, time as text", "c01_heron/01.mp4", {std::to_string(size), " 1700000000.5 ", other}, true},
+        {"size as text, time as text",
+         "c01_heron/01.mp4",
+         {std::to_string(size), " 1700000000.5 ", other},
+         true},
         {"size no number: hashed", "c01_heron/01.mp4", {"big", when, sha}, true},
         {"time null: hashed", "c01_heron/01.mp4", {size, nullptr, other}, false},
         {"two fields", "c01_heron/01.mp4", {size + 9, 0}, true},
@@ -151,11 +155,14 @@ TEST(Pool, VersionsOnDisk) {
         const char* want;
     } cases[] = {
         {"neither file", nullptr, nullptr, R"({"judge":null,"fit":null,"question":null,"tiles":0})"},
-        {"both", R"({"fit": 3, "judge": 8, "x": 1})", R"({"version": 2, "tiles": 1, "judge": 8, "captions": {}})",
+        {"both", R"({"fit": 3, "judge": 8, "x": 1})",
+         R"({"version": 2, "tiles": 1, "judge": 8, "captions": {}})",
          R"({"judge":8,"fit":3,"question":8,"tiles":1})"},
-        {"tiles false", nullptr, R"({"judge": 7, "tiles": false})", R"({"judge":null,"fit":null,"question":7,"tiles":0})"},
+        {"tiles false", nullptr, R"({"judge": 7, "tiles": false})",
+         R"({"judge":null,"fit":null,"question":7,"tiles":0})"},
         {"tiles 2", nullptr, R"({"tiles": 2})", R"({"judge":null,"fit":null,"question":null,"tiles":2})"},
-        {"tiles text", nullptr, R"({"tiles": "v2"})", R"({"judge":null,"fit":null,"question":null,"tiles":"v2"})"},
+        {"tiles text", nullptr, R"({"tiles": "v2"})",
+         R"({"judge":null,"fit":null,"question":null,"tiles":"v2"})"},
         {"marker a list", "[8, 3]", R"([1])", R"({"judge":null,"fit":null,"question":null,"tiles":0})"},
         {"marker with a mark", "\xEF\xBB\xBF{\"judge\": 8}", "false",
          R"({"judge":null,"fit":null,"question":null,"tiles":0})"},

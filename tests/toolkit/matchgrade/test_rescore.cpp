@@ -27,9 +27,10 @@ Json registry_row(const stdfs::path& file, const Json& tier, const Json& why) {
     const std::string bytes = kv_test::slurp(file);
     struct stat st {};
     ::stat(file.c_str(), &st);
-    const double when = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
-    return Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels", "", "", "",
-                        "", "a", tier, why, "yes", "heron", "heron"});
+    const double when =
+        static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+    return Json::array({static_cast<long long>(bytes.size()), when, kv::hash::sha1_hex(bytes), "pexels", "",
+                        "", "", "", "a", tier, why, "yes", "heron", "heron"});
 }
 
 kv::json::DumpOptions indent_one() {
@@ -83,21 +84,26 @@ class HeronFilm {
 };
 
 const char* const CONSOLE_AND_NOTE =
-    "    footage fit: 68% expected by readers (+-8)   subject shown 50%, the place 25%, weak 25%, not measured 0% of "
+    "    footage fit: 68% expected by readers (+-8)   subject shown 50%, the place 25%, weak 25%, not "
+    "measured 0% of "
     "20 s\n"
     "    report     : output/footage_report.txt  (every shot: what plays, what is said, what the judge saw)\n"
-    "    footage fit 68% is under the 90% every film needs - REVIEW MODE: this build prints the number and names the "
+    "    footage fit 68% is under the 90% every film needs - REVIEW MODE: this build prints the number and "
+    "names the "
     "cards; the refusal arms in a later build. Lowest: -\n"
     "    NOTE - 1 card(s) show the place, not their subject (nothing of it on any shelf):\n"
     "    -     c02_marsh            1 shot(s) on a clip the rules refuse\n"
-    "    -     the montage goes on with the place's film for them; to replace it, edit those cards' search phrases "
-    "in spec.json and press Run (the footage stage fetches them again). Details -> output/footage_report.txt\n";
+    "    -     the montage goes on with the place's film for them; to replace it, edit those cards' search "
+    "phrases "
+    "in spec.json and press Run (the footage stage fetches them again). Details -> "
+    "output/footage_report.txt\n";
 
 const char* const STOPPED =
     "    *** STOPPED - 1 card(s) need review before the video is encoded:\n"
     "    ***   c02_marsh            1 shot(s) on a clip the rules refuse\n"
     "    *** No video is built until they pass. Details -> output/footage_report.txt\n"
-    "    *** Fix by FETCHING, not by editing the map: edit those cards' search phrases in spec.json and press Run - "
+    "    *** Fix by FETCHING, not by editing the map: edit those cards' search phrases in spec.json and "
+    "press Run - "
     "the footage stage fetches them again (its last rung takes pictures of a subject no camera has filmed)\n";
 
 }  // namespace
@@ -117,16 +123,20 @@ TEST(Rescore, WorkedFilmThroughTheProgram) {
     EXPECT_NE(list.back(), '\n');
     std::vector<std::string> keys;
     for (const auto& [key, value] : doc["matchgrade"].items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"fit_version", "judge", "question", "tiles", "armed", "gate", "shots",
-                                              "fit_shots", "seconds", "measured", "subject", "place", "weak",
-                                              "unmeasured", "matchgrade", "needs_review", "review", "low", "band",
-                                              "registry_sha", "registry_mtime", "ladder", "rescored", "cards"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"fit_version",    "judge",  "question",  "tiles",      "armed",
+                                        "gate",           "shots",  "fit_shots", "seconds",    "measured",
+                                        "subject",        "place",  "weak",      "unmeasured", "matchgrade",
+                                        "needs_review",   "review", "low",       "band",       "registry_sha",
+                                        "registry_mtime", "ladder", "rescored",  "cards"}));
     const Json& h = doc["matchgrade"];
     EXPECT_EQ(h["matchgrade"], 0.6787500000000001);
-    EXPECT_EQ(h["registry_sha"], kv::hash::sha1_hex(kv_test::slurp(film.ep / "clips" / "_used_sources.json")));
+    EXPECT_EQ(h["registry_sha"],
+              kv::hash::sha1_hex(kv_test::slurp(film.ep / "clips" / "_used_sources.json")));
     EXPECT_GT(h["registry_mtime"].get<double>(), 0.0);
     EXPECT_EQ(h["rescored"], true);
-    EXPECT_EQ(h["ladder"].dump(), R"({"c01_heron":{"strong":1,"floor":2,"ended":true,"rungs":"a p","target":4}})");
+    EXPECT_EQ(h["ladder"].dump(),
+              R"({"c01_heron":{"strong":1,"floor":2,"ended":true,"rungs":"a p","target":4}})");
     EXPECT_EQ(h["cards"][1]["review"], "1 shot(s) on a clip the rules refuse");
     const char* const classes[] = {"subject", "place", "weak"};
     const Json tiers = Json::array({2, 1, 0});
@@ -153,7 +163,8 @@ TEST(Rescore, WorkedFilmThroughTheProgram) {
     const kv_test::Ran plain = film.run({}, in_folder(film.ep));
     EXPECT_EQ(plain.code, 0);
     EXPECT_EQ(plain.out,
-              "Shots: 3   Fit: 2   Needs review: 1   footage fit: 68%   (subject shown 50%  place 25%  weak 25%  not "
+              "Shots: 3   Fit: 2   Needs review: 1   footage fit: 68%   (subject shown 50%  place 25%  weak "
+              "25%  not "
               "measured 0%  of 20 s; fit 3  judge 8  question 8  tiles on  gate review)\n");
 }
 
@@ -171,7 +182,10 @@ TEST(Rescore, CommandLine) {
     } cases[] = {
         {"no report", {}, nullptr, "no montage yet\n"},
         {"an empty first line", {}, "\nShots: 3   Needs review: 0\n", "no montage yet\n"},
-        {"the first line", {"-v", "extra"}, "Shots: 3   Needs review: 0\r\nmore\n", "Shots: 3   Needs review: 0\n"},
+        {"the first line",
+         {"-v", "extra"},
+         "Shots: 3   Needs review: 0\r\nmore\n",
+         "Shots: 3   Needs review: 0\n"},
         {"bytes that are not UTF-8", {}, "Shots: \xFF 3\n", "Shots: \xEF\xBF\xBD 3\n"},
         {"--RESCORE is not the option", {"--RESCORE"}, nullptr, "no montage yet\n"},
         {"--rescore=1 is not the option", {"--rescore=1"}, nullptr, "no montage yet\n"},
@@ -187,8 +201,8 @@ TEST(Rescore, CommandLine) {
     EXPECT_EQ(among.code, 0);
     EXPECT_EQ(among.out.substr(0, 24), "    footage fit: 68% exp");
 
-    const kv_test::Ran linked =
-        kv_test::run_program({(elsewhere.path / "linked" / "matchgrade").string()}, in_folder(elsewhere.path));
+    const kv_test::Ran linked = kv_test::run_program({(elsewhere.path / "linked" / "matchgrade").string()},
+                                                     in_folder(elsewhere.path));
     EXPECT_EQ(linked.out.substr(0, 20), "Shots: 3   Fit: 2   ");
 }
 
@@ -227,8 +241,15 @@ class Built {
 };
 
 Json shot(const std::string& clip, double length = 5.0) {
-    return Json::object({{"start", 0.0}, {"length", length}, {"clip", clip}, {"card", "c01"}, {"cls", "creature"},
-                         {"fit", nullptr}, {"fit_why", ""}, {"fit_class", "unmeasured"}, {"stand_in", nullptr}});
+    return Json::object({{"start", 0.0},
+                         {"length", length},
+                         {"clip", clip},
+                         {"card", "c01"},
+                         {"cls", "creature"},
+                         {"fit", nullptr},
+                         {"fit_why", ""},
+                         {"fit_class", "unmeasured"},
+                         {"stand_in", nullptr}});
 }
 
 }  // namespace
@@ -245,11 +266,13 @@ TEST(Rescore, StopsWriteNothing) {
          "    footage fit: no montage yet - nothing to re-score\n"},
         {"no shots", [](const Built& b) { b.shots(2, Json::array()); },
          "    footage fit: no montage yet - nothing to re-score\n"},
-        {"a damaged shot list", [](const Built& b) { kv_test::spit(b.ep / "output" / "episode_shots.json", "{\"ver"); },
+        {"a damaged shot list",
+         [](const Built& b) { kv_test::spit(b.ep / "output" / "episode_shots.json", "{\"ver"); },
          "    footage fit: no montage yet - nothing to re-score\n"},
         {"version 1", [](const Built& b) { b.shots(1, Json::array({shot("a/01.mp4")})); },
          moved + "the shot list is version 1 (before the grade); press Run\n"},
-        {"no version", [](const Built& b) { b.shots(Json(Json::value_t::discarded), Json::array({shot("a/01.mp4")})); },
+        {"no version",
+         [](const Built& b) { b.shots(Json(Json::value_t::discarded), Json::array({shot("a/01.mp4")})); },
          moved + "the shot list is version None (before the grade); press Run\n"},
         {"a version in words", [](const Built& b) { b.shots("two", Json::array({shot("a/01.mp4")})); },
          moved + "the shot list is version two (before the grade); press Run\n"},
@@ -261,19 +284,22 @@ TEST(Rescore, StopsWriteNothing) {
              for (int i = 1; i <= 5; ++i) rows.push_back(shot("g" + std::to_string(i) + "/01.mp4"));
              b.shots(2, rows);
          },
-         moved + "5 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4 ...); "
-                 "press Run\n"},
+         moved +
+             "5 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4 ...); "
+             "press Run\n"},
         {"exactly four",
          [](const Built& b) {
              Json rows = Json::array();
              for (int i = 1; i <= 4; ++i) rows.push_back(shot("g" + std::to_string(i) + "/01.mp4"));
              b.shots(2, rows);
          },
-         moved + "4 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4); press Run\n"},
+         moved + "4 clip(s) the film uses moved or are gone (g1/01.mp4, g2/01.mp4, g3/01.mp4, g4/01.mp4); "
+                 "press Run\n"},
         {"one gone clip under three shots",
          [](const Built& b) {
              b.clip("a/01.mp4");
-             b.shots(2, Json::array({shot("g/01.mp4"), shot("a/01.mp4"), shot("g/01.mp4"), shot("g/01.mp4")}));
+             b.shots(2,
+                     Json::array({shot("g/01.mp4"), shot("a/01.mp4"), shot("g/01.mp4"), shot("g/01.mp4")}));
          },
          moved + "3 clip(s) the film uses moved or are gone (g/01.mp4, g/01.mp4, g/01.mp4); press Run\n"},
         {"a clip that changed",
@@ -353,7 +379,8 @@ TEST(Rescore, WithoutARegistryEveryClipOnDiskIsUnmeasured) {
     const auto [code, said] = b.rescore();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(said,
-              "    footage fit: not measured - this pool has no page words and no judge's sentences (footage placed by "
+              "    footage fit: not measured - this pool has no page words and no judge's sentences (footage "
+              "placed by "
               "hand); the gate passes it with that note\n");
     const Json h = Json::parse(kv_test::slurp(b.ep / "output" / "episode_shots.json"))["matchgrade"];
     EXPECT_EQ(h["registry_sha"], "");

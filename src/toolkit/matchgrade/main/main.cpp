@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
             kv::check_interrupt();
             return code;
         },
-        "the footage grader met an error it does not handle and stopped; a report it could not write leaves the "
+        "the footage grader met an error it does not handle and stopped; a report it could not write leaves "
+        "the "
         "shot list as it was.",
         "fix what the line above names, then run it again - or press Run to cut the film again.");
 }
