@@ -10,6 +10,7 @@
 
 #include "common/hash.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "toolkit/matchgrade/matchgrade.h"
@@ -405,4 +406,35 @@ TEST(Rescore, AStandInCountsAtMostThePlace) {
     EXPECT_EQ(doc["shots"][1]["fit_class"], "no footage");
     EXPECT_EQ(doc["shots"][2]["fit_class"], "subject");
     EXPECT_EQ(doc["shots"][0]["stand_in"], "zone");
+}
+
+// What the re-score does not catch ends in the toolkit's three-line stop with status 1, the shot list as it was.
+TEST(Rescore, UncaughtFailuresStopTheProgram) {
+    struct Case {
+        const char* label;
+        std::function<void(const HeronFilm&)> spoil;
+    } cases[] = {
+        {"the report cannot be written",
+         [](const HeronFilm& f) { stdfs::create_directories(f.ep / "output" / "footage_report.txt" / "held"); }},
+        {"a length that is no number",
+         [](const HeronFilm& f) {
+             Json doc = f.shot_list();
+             doc["shots"][1]["length"] = "long";
+             kv_test::spit(f.ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()));
+         }},
+    };
+    for (const auto& c : cases) {
+        HeronFilm film;
+        c.spoil(film);
+        const std::string list = kv_test::slurp(film.ep / "output" / "episode_shots.json");
+        const kv_test::Ran r = film.run({"--rescore"}, in_folder(film.ep));
+        EXPECT_EQ(r.code, 1) << c.label;
+        EXPECT_EQ(r.out, "") << c.label;
+        const auto lines = kv::text::split(r.err, "\n");
+        ASSERT_EQ(lines.size(), 4u) << c.label << "\n" << r.err;
+        EXPECT_EQ(lines[0].rfind("ERROR: ", 0), 0u) << c.label;
+        EXPECT_EQ(lines[1].rfind("  why : ", 0), 0u) << c.label;
+        EXPECT_EQ(lines[2].rfind("  next: ", 0), 0u) << c.label;
+        EXPECT_EQ(kv_test::slurp(film.ep / "output" / "episode_shots.json"), list) << c.label;
+    }
 }
