@@ -9,16 +9,12 @@
 
 namespace matchgrade {
 
+using detail::need;
+
 namespace {
 
 constexpr int PLACES = 3;
 constexpr std::size_t READERS = 3;
-
-const Json& need(const Json& row, std::string_view key) {
-    const Json* v = detail::get(row, key);
-    if (!v) throw std::out_of_range(std::string(key));
-    return *v;
-}
 
 double round3(double x) {
     return round_places(x, PLACES);

@@ -12,6 +12,8 @@
 
 namespace matchgrade {
 
+using detail::need;
+
 using detail::get;
 using detail::text_of;
 
@@ -19,12 +21,6 @@ namespace {
 
 // The review-mode line names at most this many of the lowest cards.
 constexpr std::size_t LOWEST_SHOWN = 6;
-
-const Json& need(const Json& object, std::string_view key) {
-    const Json* v = get(object, key);
-    if (!v) throw std::out_of_range(std::string(key));
-    return *v;
-}
 
 std::string report_or_default(std::string_view report_path) {
     return std::string(report_path.empty() ? DEFAULT_REPORT : report_path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include <fmt/printf.h>
@@ -108,6 +109,18 @@ std::string text_of(const Json& v) {
 
 const Json* get(const Json& object, std::string_view key) {
     return kv::json::member(&object, key);
+}
+
+std::string text_member(const Json& object, std::string_view key) {
+    const Json* v = get(object, key);
+    if (!v || v->is_null()) return "";
+    return text_of(*v);
+}
+
+const Json& need(const Json& object, std::string_view key) {
+    const Json* v = get(object, key);
+    if (!v) throw std::out_of_range(std::string(key));
+    return *v;
 }
 
 long long count_of(const Json& object, std::string_view key) {

@@ -19,6 +19,10 @@ std::optional<double> real_of(const Json& v);
 std::optional<double> number_of(const Json& v);
 // Text as it stands; any other value as its JSON text.
 std::string text_of(const Json& v);
+// A text member, "" when absent or null; any other value as its JSON text.
+std::string text_member(const Json& object, std::string_view key);
+// The member a caller must give; throws std::out_of_range naming the key.
+const Json& need(const Json& object, std::string_view key);
 // The member of an object, or nullptr.
 const Json* get(const Json& object, std::string_view key);
 // A count as "%d" prints it; absent, null or anything but a number reads 0.

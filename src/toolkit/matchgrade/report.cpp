@@ -12,8 +12,11 @@
 
 namespace matchgrade {
 
+using detail::need;
+
 namespace stdfs = std::filesystem;
 using detail::get;
+using detail::text_member;
 using detail::text_of;
 
 namespace {
@@ -21,19 +24,6 @@ namespace {
 // How much of what is said, and of the judge's sentence, a shot line shows.
 constexpr std::size_t SAID_SHOWN = 90;
 constexpr std::size_t JUDGE_SHOWN = 110;
-
-const Json& need(const Json& object, std::string_view key) {
-    const Json* v = get(object, key);
-    if (!v) throw std::out_of_range(std::string(key));
-    return *v;
-}
-
-// A text member, "" when absent or null.
-std::string text_member(const Json& s, std::string_view key) {
-    const Json* v = get(s, key);
-    if (!v || v->is_null()) return "";
-    return text_of(*v);
-}
 
 std::string or_hyphen(std::string text) {
     return text.empty() ? "-" : text;

@@ -13,6 +13,7 @@ namespace matchgrade {
 
 namespace stdfs = std::filesystem;
 using detail::get;
+using detail::text_member;
 using detail::text_of;
 
 namespace {
@@ -28,13 +29,6 @@ double shot_length(const Json& s) {
     const Json* v = get(s, "length");
     if (!kv::json::truthy(v)) return 0.0;
     return detail::real_of(*v).value_or(0.0);
-}
-
-// A text member, "" when absent or null.
-std::string text_member(const Json& s, std::string_view key) {
-    const Json* v = get(s, key);
-    if (!v || v->is_null()) return "";
-    return text_of(*v);
 }
 
 // Whole, halves to even.
