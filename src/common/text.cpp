@@ -321,6 +321,40 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string decode_utf8_ignore(std::string_view b) {
+    std::string out;
+    out.reserve(b.size());
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c < 0x80) n = 1;
+        else if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        bool ok = n > 0 && i + n <= b.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            ok = k == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
+        }
+        if (ok) {
+            out.append(b.substr(i, n));
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -599,6 +633,30 @@ std::string join(std::string_view sep, const std::vector<std::string>& parts) {
         if (i) out += sep;
         out += parts[i];
     }
+    return out;
+}
+
+std::vector<std::string> splitlines(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t start = 0, i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t end_len = 0;
+        if (c == '\r') end_len = i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+        else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) end_len = 1;
+        else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) end_len = 2;
+        else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+            end_len = 3;
+        if (end_len == 0) {
+            ++i;
+            continue;
+        }
+        out.emplace_back(s.substr(start, i - start));
+        i += end_len;
+        start = i;
+    }
+    if (start < s.size()) out.emplace_back(s.substr(start));
     return out;
 }
 
