@@ -322,6 +322,7 @@ std::string decode_utf8(std::string_view bytes) {
 }
 
 std::string decode_utf8_ignore(std::string_view b) {
+    if (is_valid_utf8(b)) return std::string(b);
     std::string out;
     out.reserve(b.size());
     std::size_t i = 0;
@@ -855,10 +856,11 @@ std::string float_str(double x) {
 
 Parsed<std::int64_t> parse_int(std::string_view s) {
     Parsed<std::int64_t> r;
-    const std::string bad = "invalid literal for int() with base 10: " + repr(s);
+    // The message is made only for a text that does not read: most texts do.
+    const auto bad = [&] { return "invalid literal for int() with base 10: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -868,7 +870,7 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
     }
     if (t.empty() || !is_ascii_digit(t[0]) || !drop_underscores(t) ||
         !std::all_of(t.begin(), t.end(), is_ascii_digit)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     if (negative) t.insert(0, "-");
@@ -884,10 +886,10 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
 
 Parsed<double> parse_float(std::string_view s) {
     Parsed<double> r;
-    const std::string bad = "could not convert string to float: " + repr(s);
+    const auto bad = [&] { return "could not convert string to float: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -907,7 +909,7 @@ Parsed<double> parse_float(std::string_view s) {
         return r;
     }
     if (!drop_underscores(body)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     // [digits][.digits] with at least one digit, then an optional exponent with digits.
@@ -926,7 +928,7 @@ Parsed<double> parse_float(std::string_view s) {
         ok = ed > 0;
     }
     if (!ok || i != body.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     std::string num = (negative ? "-" : "") + body;
@@ -935,7 +937,7 @@ Parsed<double> parse_float(std::string_view s) {
     if (res.ec == std::errc::result_out_of_range) {
         v = std::strtod(num.c_str(), nullptr);  // overflow gives inf, underflow 0 or a subnormal, as Python
     } else if (res.ec != std::errc() || res.ptr != num.data() + num.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     r.value = v;

@@ -146,6 +146,17 @@ const std::vector<std::string>& _chunk_texts() {
 
 int _cue_words(std::string_view t) {
     static const kv::re::Pattern WORD{R"([\w']+)"};
+    // Most cues are ASCII, where a word character is a letter, a digit or "_"; the rest go to the pattern.
+    if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        auto word = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '\'';
+        };
+        int n = 0;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (word(t[i]) && (i == 0 || !word(t[i - 1]))) ++n;
+        return n;
+    }
     int n = 0;
     std::size_t pos = 0;
     while (pos < t.size()) {
