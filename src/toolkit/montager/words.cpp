@@ -1,5 +1,5 @@
 #include "common/text.h"
-#include "kvbase/searches_sentences.h"
+#include "kvbase/searches/sentences.h"
 #include "toolkit/montager/montager.h"
 
 namespace montager {
