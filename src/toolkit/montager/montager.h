@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/montager/grader.h"
 
 namespace montager {
 
@@ -106,6 +107,21 @@ struct PlanRules {
     Words ridden;
 };
 
+// One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
+// fields: every reader of "field N when present" asks `fields`.
+struct PoolEntry {
+    std::string clip;     // the folder as the caller spelled it, "/", the file name
+    double duration = 0.0;
+    std::optional<long long> tier;  // none: unmeasured
+    std::string why;
+    std::string belongs;  // the picture judge's word on its passage: "yes", "no" or ""
+    std::vector<long long> chunks;        // the passages its search serves
+    std::vector<std::string> sentences;   // the sentence keys its search serves
+    int fields = 7;
+    bool operator==(const PoolEntry&) const = default;
+};
+using Pool = std::vector<PoolEntry>;
+
 // The encoder threads' record.
 struct Shots {
     int running = 0;
@@ -142,9 +158,13 @@ struct Module {
     std::optional<std::vector<std::string>> TEXTS;  // the script's chunk texts
     std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
     std::optional<PlanRules> RULES;                 // the plan's word sets
+    std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
+    std::optional<Json> SENTENCES;                  // slug -> search -> sentence keys
+    std::map<std::string, Pool> POOL_CACHE;         // folder as spelled -> its pool (entries never move)
     std::optional<std::string> HOUR;                // the title's hour
     std::optional<Json> LADDER;                     // the downloader's ladder report
     std::optional<Json> CAPTIONS_MAP;               // the picture judge's captions
+    std::optional<Json> PICKS;                      // the picture judge's picks
     std::map<std::pair<std::string, bool>, Words> SEARCH_SUBJECT;  // (clip, scene_too) -> subject words
 
     Shots SHOTS;
@@ -214,5 +234,74 @@ const PlanRules& _plan_rules();
 const Words& _creature_words();
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
+
+// ---- registry and plan readers ----------------------------------------------------------------------
+
+// The pool registry's rows (its "files" object), read once.
+const Json& _registry();
+// A clip's registry key: its path relative to the clips folder with "/" (a relative path is taken against
+// the clips folder; one outside it gets "..").
+std::string _rel_of(const std::string& path);
+grader::Grade _fit_of(const std::string& path);
+std::string _belongs_of(const std::string& path);
+std::string _rung_of(const std::string& path);    // field 8
+std::string _search_of(const std::string& path);  // field 12
+std::string _for_of(const std::string& path);     // field 13
+// The plan's passages: slug -> search -> chunk numbers, read once.
+const Json& _passages();
+std::vector<long long> _chunks_of(const std::string& path);
+// The key under which the plan holds a folder's searches: "c<digits>_" cut off a card folder's name.
+std::string _folder_slug(std::string_view folder);
+
+// The one sentence split and key of the planner, the downloader and the montager.
+std::vector<std::string> _split_sentences(std::string_view text);
+std::string _sentence_key(std::string_view text);
+// The plan's sentences: slug -> search -> sentence keys, read once.
+const Json& _sentences();
+std::vector<std::string> _sentences_of(const std::string& path);
+
+// ---- sentence timing ---------------------------------------------------------------------------------
+
+// Which script sentence is spoken when: the timed words sorted by time, the sentences in script order and
+// the first text of every key.
+class SentenceTiming {
+  public:
+    SentenceTiming(std::vector<double> times, std::vector<std::string> keys, std::vector<std::string> order,
+                   std::map<std::string, std::string> text_of);
+    // The key of the last timed word at or before `tt`, else of the first.
+    const std::string& at(double tt) const;
+    std::vector<std::string> order;
+    std::map<std::string, std::string> text_of;
+
+  private:
+    std::vector<double> times_;
+    std::vector<std::string> keys_;
+};
+// The timing of the cues against script.txt; nothing without a script, words on both sides or a match.
+std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues);
+
+// ---- pool probe and borrowing ------------------------------------------------------------------------
+
+// The folder's clips longer than 2.0 s, graded and tied to their passages and sentences; probed once per
+// path text, the cached pool itself handed out.
+const Pool& probe_pool(const std::string& folder);
+// The entries a card may borrow: those of the scene folders, and those taken on rung "c" or none.
+Pool borrowable(const Pool& allclips, const std::set<std::string>& scene_dirs);
+
+// ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
+
+bool _ff_ok(const std::string& c);
+bool _enc_ok(const std::string& c, const std::string& encoder, const std::vector<std::string>& extra);
+// The ffmpeg to use and its encoder: the first NVENC one answering, else the first working one with libx264.
+std::pair<std::string, std::string> find_ffmpeg();
+bool _gpu_path_ok(const std::string& c);
+// Sets FFMPEG, ENC and GPU_SCALE once per module.
+void _init_encoder();
+std::vector<std::string> venc(const std::string& enc);
+bool is_wide(long long w, long long h, double tol = 0.02);
+// A clip's width and height through ffprobe, asked once per path; (0, 0) without an answer. Thread-safe.
+std::pair<int, int> clip_dims(const std::string& path);
+// A clip's length from ffmpeg's own "Duration:" line; 0.0 when there is none.
+double vdur(const std::string& p);
 
 }  // namespace montager

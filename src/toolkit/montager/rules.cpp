@@ -3,23 +3,15 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/montager/grader.h"
+#include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
 namespace montager {
 
 namespace {
 
+using detail::as_text;
 using kv::json::truthy;
-
-// A stored value as text, the way the planner's words are written out: a text as itself, null, true and
-// false by their names, a number as it reads, a list or object as its JSON text.
-std::string as_text(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_null()) return "None";
-    if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-    if (v.is_number_float()) return kv::text::float_str(v.get<double>());
-    return kv::json::dumps(v);
-}
 
 // The members of a value walked one by one: a list's elements, an object's keys, a text's characters.
 // Nothing else can be walked (a number, true): the walk fails.
