@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/wav.h"
+#include "narration_episode.h"
 #include "toolkit/common/language.h"
 #include "toolkit/montager/montager.h"
 
@@ -21,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string stamp(double t) {
-    const auto ms = static_cast<long>(std::lround(t * 1000));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                  ms % 1000);
-    return buf;
-}
+using bench_narration::stamp;
 
 void write_wav(const fs::path& p, double seconds) {
     kv::wav::Audio a;

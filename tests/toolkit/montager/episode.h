@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json.h"
+#include "common/proc.h"
 #include "common/wav.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
@@ -60,6 +62,45 @@ inline void write_wav(const fs::path& p, double seconds) {
     a.samples.assign(static_cast<std::size_t>(seconds * 1000 + 0.5), 0);
     fs::create_directories(p.parent_path());
     ASSERT_TRUE(kv::wav::write(p, a));
+}
+
+// A stand-in ffmpeg or ffprobe: it appends its arguments to `log`, answers "-version", ends the encoder and
+// scaling probes with the given statuses, prints `report` on its error stream for "-i" and `out` on its
+// output otherwise.
+struct FakeTool {
+    int av1 = 1, h264 = 1, scale = 1;
+    std::string report, out;
+};
+inline fs::path fake_tool(const fs::path& dir, const std::string& name, const FakeTool& f, const fs::path& log) {
+    fs::create_directories(dir);
+    kv_test::spit(dir / (name + ".report"), f.report);
+    kv_test::spit(dir / (name + ".out"), f.out);
+    const std::string d = dir.string() + "/" + name;
+    const std::string script = "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\n"
+                               "case \"$*\" in\n"
+                               "  -version) exit 0;;\n"
+                               "  *hwupload_cuda*) exit " + std::to_string(f.scale) + ";;\n"
+                               "  *\"-c:v av1_nvenc\"*) exit " + std::to_string(f.av1) + ";;\n"
+                               "  *\"-c:v h264_nvenc\"*) exit " + std::to_string(f.h264) + ";;\n"
+                               "  -i\\ *) /bin/cat '" + d + ".report' >&2; exit 1;;\n"
+                               "esac\n"
+                               "/bin/cat '" + d + ".out'\n";
+    kv_test::spit(dir / name, script);
+    fs::permissions(dir / name, fs::perms::owner_all);
+    return dir / name;
+}
+
+// A real clip from ffmpeg's test source: `seconds` long, `w` by `h`, with extra output arguments.
+inline void make_clip(const fs::path& p, double seconds, int w = 160, int h = 90,
+                      const std::vector<std::string>& extra = {}) {
+    fs::create_directories(p.parent_path());
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) + ":rate=10",
+                                     "-t", std::to_string(seconds), "-pix_fmt", "yuv420p"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(p.string());
+    const auto r = kv::proc::run(argv);
+    ASSERT_EQ(r.code, 0) << r.output;
 }
 
 class Episode : public ::testing::Test {
