@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/montager/grader.h"
+#include "toolkit/matchgrade/matchgrade.h"
 
 namespace montager {
 
@@ -242,7 +242,7 @@ const Json& _registry();
 // A clip's registry key: its path relative to the clips folder with "/" (a relative path is taken against
 // the clips folder; one outside it gets "..").
 std::string _rel_of(const std::string& path);
-grader::Grade _fit_of(const std::string& path);
+matchgrade::Grade _fit_of(const std::string& path);
 std::string _belongs_of(const std::string& path);
 std::string _rung_of(const std::string& path);    // field 8
 std::string _search_of(const std::string& path);  // field 12

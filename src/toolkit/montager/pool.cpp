@@ -42,7 +42,7 @@ const Pool& probe_pool(const std::string& folder) {
         const double d = vdur(clip);
         // The floor is this reader's own, not the shortest shot's, though the two are equal.
         if (!(d > 2.0)) continue;
-        const grader::Grade g = _fit_of(clip);
+        const matchgrade::Grade g = _fit_of(clip);
         PoolEntry e;
         e.clip = clip;
         e.duration = d;

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
-#include "toolkit/montager/grader.h"
+#include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
@@ -91,7 +91,7 @@ bool digits(const std::string& s) {
 
 const Json& _registry() {
     Module& m = mod();
-    if (!m.REGISTRY_ROWS) m.REGISTRY_ROWS = grader::read_registry(m.REGISTRY);
+    if (!m.REGISTRY_ROWS) m.REGISTRY_ROWS = matchgrade::read_registry(m.REGISTRY);
     return *m.REGISTRY_ROWS;
 }
 
@@ -104,12 +104,14 @@ std::string _rel_of(const std::string& path) {
     return key.empty() ? "." : key;
 }
 
-grader::Grade _fit_of(const std::string& path) {
-    return grader::row_fit(row_of(path));
+matchgrade::Grade _fit_of(const std::string& path) {
+    const Json* row = row_of(path);
+    return matchgrade::row_fit(row ? *row : Json());
 }
 
 std::string _belongs_of(const std::string& path) {
-    return grader::row_belongs(row_of(path));
+    const Json* row = row_of(path);
+    return matchgrade::row_belongs(row ? *row : Json());
 }
 
 std::string _rung_of(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include "common/re.h"
 #include "common/text.h"
-#include "toolkit/montager/grader.h"
+#include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
@@ -47,7 +47,7 @@ const PlanRules& _plan_rules() {
         {"scenery_must", &rules.scenery_must},
         {"ridden", &rules.ridden},
     };
-    Json data = grader::read_json(m.EP_DIR + "/plan/footage_rules.json", Json::object());
+    Json data = matchgrade::read_json(m.EP_DIR + "/plan/footage_rules.json", Json::object());
     if (!truthy(data)) data = Json::object();
     // A file of the wrong shape fills what it filled before the fault, and no more.
     if (data.is_object()) {

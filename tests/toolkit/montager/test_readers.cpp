@@ -90,7 +90,7 @@ TEST_F(Readers, WhatTheRegistryAndThePlanSayOfAClip) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.rel);
         const std::string p = clip(r.rel);
-        EXPECT_EQ(montager::_fit_of(p), (montager::grader::Grade{r.tier, r.why}));
+        EXPECT_EQ(montager::_fit_of(p), (matchgrade::Grade{r.tier, r.why}));
         EXPECT_EQ(montager::_belongs_of(p), r.belongs);
         EXPECT_EQ(montager::_rung_of(p), r.rung);
         EXPECT_EQ(montager::_search_of(p), r.search);
