@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/json.h"
 
@@ -11,6 +12,10 @@ namespace montager::detail {
 // A stored value as text, the way the planner's words are written out: a text as itself, null, true and
 // false by their names, a number as it reads, a list or object as its JSON text.
 std::string as_text(const kv::json::Json& v);
+
+// The members of a value walked one by one, each as text: a list's elements, an object's keys, a text's
+// characters. Nothing else can be walked (a number, true): std::invalid_argument.
+std::vector<std::string> walked(const kv::json::Json& v);
 
 // plan/spans.json as a list: UTF-8 with the byte-order mark skipped; anything else is an empty list.
 kv::json::Json spans_list();

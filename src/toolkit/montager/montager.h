@@ -20,7 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+#include <tuple>
+
 #include "common/json.h"
+#include "common/re.h"
 #include "toolkit/matchgrade/matchgrade.h"
 
 namespace montager {
@@ -82,6 +86,9 @@ extern const std::vector<WordSet> SAY_KIN;  // word families, in order
 // Hours the film's title can set, in order, each with its sign words.
 extern const std::vector<std::pair<std::string_view, WordSet>> TITLE_HOURS;
 extern const WordSet UNDERWATER;  // words that put a film under water
+extern const WordSet FRAME_STOP;  // how the picture judge describes a picture rather than its content
+// For each hour a title can set, the words by which a picture shows it (for importers; the run reads none).
+extern const std::vector<std::pair<std::string_view, WordSet>> HOUR_FRAME;
 
 // ---- records -----------------------------------------------------------------------------------------
 
@@ -121,6 +128,9 @@ struct PoolEntry {
     bool operator==(const PoolEntry&) const = default;
 };
 using Pool = std::vector<PoolEntry>;
+
+// The picture judge's picks: sentence key -> picked clips (full paths), best first.
+using Picks = std::map<std::string, std::vector<std::string>>;
 
 // The encoder threads' record.
 struct Shots {
@@ -164,8 +174,8 @@ struct Module {
     std::optional<std::string> HOUR;                // the title's hour
     std::optional<Json> LADDER;                     // the downloader's ladder report
     std::optional<Json> CAPTIONS_MAP;               // the picture judge's captions
-    std::optional<Json> PICKS;                      // the picture judge's picks
-    std::map<std::pair<std::string, bool>, Words> SEARCH_SUBJECT;  // (clip, scene_too) -> subject words
+    std::optional<Picks> PICKS;                     // the picture judge's picks
+    std::map<std::pair<std::string, bool>, std::vector<std::string>> SEARCH_SUBJECT;  // (clip, scene_too) -> words
 
     Shots SHOTS;
 };
@@ -287,6 +297,94 @@ std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues);
 const Pool& probe_pool(const std::string& folder);
 // The entries a card may borrow: those of the scene folders, and those taken on rung "c" or none.
 Pool borrowable(const Pool& allclips, const std::set<std::string>& scene_dirs);
+
+// ---- the picture judge's sentences and picks, pool ranks ---------------------------------------------
+
+// The picture judge's sentence of a clip (full or relative path), trimmed; "" when it has none. The
+// captions are read once.
+std::string _caption_of(const std::string& path);
+// One spelling of a path: doubled "/" collapsed, "." dropped, "name/.." folded. Case is kept: names that
+// differ by case are different files here.
+std::string _norm_path(std::string_view p);
+// The picks, read once; the empty map when the file cannot be used whole.
+const Picks& _picks();
+// 0 clean, 1 unmeasured, 2 refused.
+int _rank(const PoolEntry& cl);
+struct PoolSplit {
+    Pool clean, unmeasured, refused;
+};
+PoolSplit _split(const Pool& pool);
+
+// ---- card class and search subjects ------------------------------------------------------------------
+
+// The downloader's ladder report, read once; an empty object when there is none.
+const Json& _ladder_report();
+// The downloader's class of a card folder; "" when it gave none.
+std::string _fetched_class(const std::string& folder);
+// The card's search words beyond the place, scenery, stop and furniture words, as singulars, in order.
+std::vector<std::string> _own_words(const Json& c);
+// "creature", "built" or "scene".
+std::string card_class_of(const Json& c);
+// The subject words of the search that found a clip, with their other forms; asked once per clip and flag.
+const std::vector<std::string>& _search_subject(const std::string& path, bool scene_too = true);
+// The subject words (scenery left out) of the searches that put a clean clip into the card's own folder;
+// empty until the card's folder has been probed.
+std::vector<std::string> _search_terms(const Json& c);
+
+// ---- frame and hour words ----------------------------------------------------------------------------
+
+// The content words of the judge's sentence of a clip, as singulars.
+Words _frame_words(const std::string& path);
+// Every run of a-z in the judge's sentence of a clip.
+Words _hour_words(const std::string& path);
+
+// ---- card naming terms -------------------------------------------------------------------------------
+
+// Singular word -> how many cues hold it.
+using DocFreq = std::unordered_map<std::string, long long>;
+DocFreq _doc_freq(const std::vector<Cue>& cues);
+// A card whose name holds no word that identifies a creature (or flagged ambient).
+bool _scene_card(const Json& c);
+// The scene words of the card's name, else of its footage line, else of its searches: phrases first.
+std::vector<std::string> _scene_terms(const Json& c);
+// The words and phrases that name the card; `ncues` is the cue count the commonness test divides by.
+std::vector<std::string> _terms_for(const Json& c, const DocFreq& df, long long ncues);
+// How common a term is: the count of its rarest word.
+long long _term_df(std::string_view t, const DocFreq& df);
+// A pattern fragment for the word and its ordinary plural.
+std::string _plural(std::string_view w);
+// One case-insensitive matcher of the terms, longest first; none for no terms.
+std::optional<kv::re::Pattern> _matcher(const std::vector<std::string>& terms);
+// The script's title line (a short first chunk), "" when it opens without one.
+std::string _title_line();
+
+// ---- subject track -----------------------------------------------------------------------------------
+
+using CardIndex = long long;
+using MaybeCard = std::optional<CardIndex>;
+
+// From `time` on, `card` is on screen; the picture changes `lead` seconds before it.
+struct TrackPoint {
+    double time = 0.0;
+    MaybeCard card;
+    double lead = 0.0;
+    bool operator==(const TrackPoint&) const = default;
+};
+
+struct SubjectTrack {
+    std::vector<TrackPoint> track;             // in time order
+    std::vector<MaybeCard> subj;               // the card on screen at each cue's start
+    std::vector<MaybeCard> named;              // the card each cue names outright
+    std::map<CardIndex, std::vector<std::string>> terms_of;  // every card's naming terms
+};
+
+// The card the plan shows at a time when no name holds; a function of the time alone.
+using Baseline = std::function<MaybeCard(double)>;
+
+// Whose footage belongs on screen through the whole narration. `slot` holds each card's planned time;
+// `ncues` (the cue count when not given) is the commonness test's divisor.
+SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
+                           const std::map<CardIndex, double>& slot, std::optional<long long> ncues = std::nullopt);
 
 // ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
 
