@@ -386,6 +386,98 @@ using Baseline = std::function<MaybeCard(double)>;
 SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
                            const std::map<CardIndex, double>& slot, std::optional<long long> ncues = std::nullopt);
 
+// ---- the shot plan -----------------------------------------------------------------------------------
+
+// One shot of the cut list; the film is its shots played back to back. Older lists carry 4 fields (up to
+// the tag) and the chunk planner's 7 (up to cls): readers of marks ask `fields`.
+struct Segment {
+    std::string clip;
+    double offset = 0.0, length = 0.0;
+    std::string tag;
+    std::optional<long long> tier;  // none: unmeasured
+    std::string why;
+    std::string cls;
+    std::string word;                // "pick", "near" or ""
+    std::optional<std::string> pas;  // "passage", "" or none when appended without marks
+    int fields = 9;
+    bool operator==(const Segment&) const = default;
+};
+using CutList = std::vector<Segment>;
+
+// Zone name -> its pool, in zone-list order.
+using ZonePools = std::vector<std::pair<std::string, Pool>>;
+
+struct PlanOptions {
+    const Pool* anyclips = nullptr;                      // none: every clip
+    std::function<std::string(CardIndex)> cls_of = nullptr;  // none: card spans carry no class
+    std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
+    const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
+    const Picks* picks = nullptr;                        // none: the judge's picks on disk
+};
+
+// A clip, where the shot starts inside it and how long it plays.
+struct Take {
+    std::string clip;
+    double offset = 0.0, length = 0.0;
+    bool operator==(const Take&) const = default;
+};
+
+// The working state of one shot plan. Nothing outlives it; two plans may run at once.
+class Plan {
+  public:
+    Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+         std::function<std::string(double)> zone_at, PlanOptions options = {});
+
+    // The pool that serves a span of card `s` (none: a zone span) starting in `zone`, and its shot tag.
+    std::pair<Pool, std::string> span_pool(MaybeCard s, const std::string& zone) const;
+    Segment row(const std::string& clip, double off, double length, const std::string& tag, MaybeCard s,
+                const std::string& word = "", const std::optional<std::string>& pas = std::nullopt) const;
+    // Which clip of `pool` plays for `want` seconds under sentence `sent`; sets the marks.
+    std::optional<Take> take(const Pool& pool, double want, long long here, const std::optional<std::string>& sent,
+                             const std::optional<std::string>& prev);
+    // How a clip relates to the sentence under the span: 0 picked for it ... 5 picked for nothing.
+    double group(const PoolEntry& cl, const std::optional<std::string>& sent, const std::optional<std::string>& prev,
+                 long long here);
+    // The clips picked for the nearest sentences with picks (2 to PICK_REACH away).
+    const Pool& reach_of(const std::optional<std::string>& sent);
+    // The cut list of a film of `total` seconds along `track`.
+    CutList run(const std::vector<TrackPoint>& track, double total);
+
+    // The state the plan keeps up to date between takes.
+    std::map<std::string, int> used;
+    std::optional<std::string> last;
+    bool carry_ok = false;
+    std::string chosen_word;
+    std::optional<std::string> chosen_pas, chosen_own;
+
+  private:
+    bool fits(const std::string& clip, double end) const;
+    const Pool& indexed(const std::optional<std::string>& key) const;
+    bool has_picks(const std::string& key) const;
+
+    const std::map<CardIndex, Pool>& cpool_;
+    const ZonePools& tpool_;
+    const Pool& allclips_;
+    std::function<std::string(double)> zone_at_;
+    PlanOptions opt_;
+    const Pool& anyclips_;
+    std::map<std::string, double> dur_of_;
+    std::map<std::string, matchgrade::Grade> fit_of_;
+    std::vector<PoolEntry> all_;                   // one entry per clip, first met first
+    std::map<std::string, std::size_t> all_at_;    // its one spelling -> its place in all_
+    std::map<std::string, Pool> by_sentence_;
+    std::map<std::string, std::map<std::string, int>> pick_rank_;
+    std::vector<std::string> order_;
+    std::map<std::string, std::string> prev_of_, next_of_;
+    std::map<std::string, std::size_t> at_;
+    std::set<std::string> picked_any_;
+    std::map<std::string, Pool> reach_;
+};
+
+CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
+                       const ZonePools& tpool, const Pool& allclips, std::function<std::string(double)> zone_at,
+                       PlanOptions options = {});
+
 // ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
 
 bool _ff_ok(const std::string& c);
