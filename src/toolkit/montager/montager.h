@@ -166,6 +166,7 @@ struct Module {
     std::mutex DIMS_LOCK;
     std::map<int, std::vector<Cue>> CUE_CACHE;  // chunk -> its cues on its own timeline
     std::optional<std::vector<std::string>> TEXTS;  // the script's chunk texts
+    std::optional<std::map<long long, std::string>> TEXTS_BY_NUMBER;  // the same under their header numbers
     std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
     std::optional<PlanRules> RULES;                 // the plan's word sets
     std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
@@ -208,6 +209,8 @@ std::vector<Cue> _parse_srt(const std::filesystem::path& path);
 const std::vector<Cue>& _srt_cues(int chunk);
 // The script's chunk texts, read once. Throws std::runtime_error for a script that is not UTF-8.
 const std::vector<std::string>& _chunk_texts();
+// The script's chunk texts under their "CHUNK n" numbers (text above the first header belongs to none).
+const std::map<long long, std::string>& _chunk_texts_by_number();
 // Runs of word characters and apostrophes.
 int _cue_words(std::string_view text);
 // The whole episode's cues on the mastered timeline: the whole-episode transcript mended by the repair
@@ -477,6 +480,19 @@ class Plan {
 CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
                        const ZonePools& tpool, const Pool& allclips, std::function<std::string(double)> zone_at,
                        PlanOptions options = {});
+
+// ---- the chunk planner, for a narration without subtitles --------------------------------------------
+
+// The words by which a card is found in a transcript: its name's and its searches' last words.
+std::vector<std::string> _keys(const Json& c);
+// When the card is first said on the joined narration, and where: "srt", "txt" (with the chunk offset,
+// "srt-1"), "no-keyword" or "not-found".
+std::pair<std::optional<double>, std::string> spoken_at(const Json& c, const std::map<int, double>& starts,
+                                                        const std::function<double(int)>& chunk_dur);
+// The film card by card from each card's anchor: a lead-in, the cards' own clips then their zone, a tail.
+CutList plan_segments(const std::function<double(const Json&)>& atime, double total,
+                      const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+                      const std::function<std::string(CardIndex)>& cls_of = nullptr);
 
 // ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
 
