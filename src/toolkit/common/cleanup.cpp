@@ -13,6 +13,8 @@
 
 #include "common/interrupt.h"
 #include "common/owned.h"
+#include "common/text.h"
+#include "toolkit/common/log.h"
 
 namespace toolkit::cleanup {
 namespace {
@@ -82,9 +84,14 @@ void run() {
         ::usleep(200000);
         for (pid_t g : groups) ::kill(-g, SIGKILL);
     }
-    // Whatever the run recorded and still runs (an engine that did not answer its close) is ended, and the
-    // run's record goes.
-    if (!kv::owned::entries().empty()) kv::owned::close_all();
+    // Whatever the run recorded or marked and still runs (an engine that did not answer its close) is ended,
+    // and the run's record goes.
+    kv::owned::close_all();
+}
+
+void take_over(const std::filesystem::path& ep_dir) {
+    const std::vector<std::string> ended = kv::owned::take_over(ep_dir / ".korvane" / "owned");
+    if (!ended.empty()) log("ended what an earlier run left running: " + kv::text::join(", ", ended));
 }
 
 void exit(int code) {

@@ -172,6 +172,20 @@ TEST_F(Program, AFaultOnEveryTakeIsAcceptedAndRoundsAreCapped) {
     EXPECT_THAT(nine.output, HasSubstr("ACCEPTED on its best take after 5 regenerations"));
 }
 
+TEST_F(Program, ATakeTheTranscriberCannotReadIsRecordedAgainAndTheOthersPass) {
+    write_file(dir_.path / "heard.json", R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
+    const auto r = run({{"EPISODE_MAX_ROUNDS", "2"}});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("  the transcriber exited with status 1 on 02.wav alone - it is judged on an "
+                                    "empty transcript\n"));
+    EXPECT_THAT(r.output, HasSubstr("    regenerating chunk 002"));
+    EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 001")));
+    EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 003")));
+    EXPECT_THAT(report(), HasSubstr("PASS    chunk 001"));
+    EXPECT_THAT(report(), HasSubstr("PASS    chunk 003"));
+    EXPECT_THAT(report(), HasSubstr("ACCEPT  chunk 002  sim=0.0 len=0.0   [regenerated 1x]\n"));
+}
+
 TEST_F(Program, StepsAsideForEveryHearing) {
     write_file(ep_ / "script.txt", "CHUNK 1\nThe whale sings in the deep blue sea.\n");
     faults(Json::array({{{"file", "01.wav"}, {"times", 1}, {"fault", "double"}}}));
