@@ -321,6 +321,31 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return bytes.size();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        if (next_cp(bytes, i) == REPLACEMENT && bytes.substr(at, i - at) != "\xEF\xBF\xBD") return at;
+    }
+    return bytes.size();
+}
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        const char32_t cp = next_cp(bytes, i);
+        const std::string_view one = bytes.substr(at, i - at);
+        // U+FFFD itself is valid (EF BF BD); anything else that decoded to it was not.
+        if (cp != REPLACEMENT || one == "\xEF\xBF\xBD") out.append(one);
+    }
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

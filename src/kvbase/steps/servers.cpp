@@ -478,7 +478,7 @@ bool judge_ready(const std::string& host, int port, double timeout) {
         if (r.completed()) {
             if (r.status == 200) return true;
             if (r.status >= 400) {
-                Json body = r.body.empty() ? Json::object() : Json::parse(r.body, nullptr, false);
+                Json body = r.body.empty() ? Json::object() : kv::json::try_parse(r.body).value;
                 if (body.is_object() && body.contains("error")) {
                     const Json& e = body["error"];
                     const bool set = !(e.is_null() || (e.is_boolean() && !e.get<bool>()) ||

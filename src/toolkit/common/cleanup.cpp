@@ -60,6 +60,15 @@ void remove_group(pid_t group) {
     state().groups.erase(group);
 }
 
+bool stopping() {
+    std::lock_guard guard(state().lock);
+    return state().ran;
+}
+
+void wait_for_end() {
+    for (;;) ::pause();
+}
+
 void run() {
     // Whoever comes second waits for the first to finish, so the clean-up is never cut short.
     std::lock_guard once(running());

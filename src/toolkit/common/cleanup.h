@@ -39,6 +39,12 @@ void remove_group(pid_t group);
 // record is kept there from now on.
 void take_over(const std::filesystem::path& ep_dir);
 
+// True once the clean-up has begun (a signal, or the program's end): what the program was doing meanwhile
+// failed because of it, and is not reported.
+bool stopping();
+// For a thread that finds the clean-up under way: it waits for the clean-up to end the process.
+[[noreturn]] void wait_for_end();
+
 // Runs the actions and ends the groups, once; later calls do nothing.
 void run();
 // run(), flush the console, then end the process with `code` at once.

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/log.h"
+#include "toolkit/common/takes.h"
 #include "toolkit/common/transcriber.h"
 #include "toolkit/recheck/comparisons.h"
 #include "toolkit/submend/diagnosis.h"
@@ -59,12 +60,10 @@ std::optional<fs::file_time_type> written(const fs::path& p) {
 }
 
 std::string read_script(const fs::path& p) {
-    kv::fs::ReadTextOptions o;
-    o.strip_bom = true;
     std::string why;
-    const auto text = kv::fs::read_text(p, o, &why);
-    if (!text) throw std::runtime_error("the script could not be read: " + why);
-    return *text;
+    const auto bytes = kv::fs::read_bytes(p, &why);
+    if (!bytes) throw std::runtime_error("the script could not be read: " + why);
+    return toolkit::takes::script_text(p, *bytes);
 }
 
 }  // namespace

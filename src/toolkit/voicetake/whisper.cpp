@@ -26,7 +26,7 @@ std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
-    std::string text = kv::text::replace(kv::text::decode_utf8(ss.str()), "\uFFFD", "");
+    std::string text = kv::text::drop_invalid_utf8(ss.str());
     text = kv::text::replace(text, "\r\n", "\n");
     return kv::text::replace(text, "\r", "\n");
 }

@@ -212,8 +212,11 @@ TEST_F(Batches, ParseSrtDropsImpossibleCues) {
                "3\n00:00:02,000 --> 00:00:02,000\nwords at no length at all here now more\n\n"
                "4\nno timing line here\n\n"
                "5\n00:00:03,000 --> 00:00:04,000\n1984\n\n"
-               "6\n00:00:04,000 --> 00:00:05,5\n  caf\xe9  \n");
-    EXPECT_EQ(parse_srt(p), "the whale sings a song in deep words at no length at all here now more no timing line here caf");
+               "6\n00:00:04,000 --> 00:00:05,5\n  caf\xe9  \n\n"
+               "7\n00:00:05,000 --> 00:00:06,000\n\xef\xbf\xbd marks a word nobody could read\n");
+    // Bad bytes are left out; a replacement character the file holds is text and stays.
+    EXPECT_EQ(parse_srt(p), "the whale sings a song in deep words at no length at all here now more no timing line here caf "
+                            "\xef\xbf\xbd marks a word nobody could read");
     EXPECT_EQ(parse_srt(dir_.path / "none.srt"), "");
     Settings s = settings();
     s.MAX_CUE_WPS = 14.0;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/fs.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -234,16 +235,92 @@ TEST_F(Program, SignalsRunTheCleanUp) {
         kv::proc::Options o;
         o.cwd = ep_;
         o.env_changes = env_;
+        o.output = kv::proc::Output::Merged;
         auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
         // Once the engine it started answers, the first take hangs there.
         ASSERT_TRUE(eventually([&] { return kv::fs::exists(requests_) && !kv_test::slurp(requests_).empty(); }, 30));
         child.send_signal(sig);
+        std::string said;
+        for (auto line = child.read_line(kv::proc::after(30)); line.status == kv::proc::ReadStatus::Line;
+             line = child.read_line(kv::proc::after(30)))
+            said += line.text + "\n";
         const auto rc = child.wait_for(kv::proc::after(30));
         ASSERT_TRUE(rc.has_value());
         EXPECT_EQ(*rc, code);
+        // The take the closed engine could not finish is no failed attempt.
+        EXPECT_THAT(said, Not(HasSubstr("attempt"))) << sig;
         EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10)) << "the engine it started is closed";
         fs::remove(requests_);
     }
+}
+
+TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
+    // A Latin-1 e after the byte-order mark, "CHUNK 1\n" and "Caf": the file's byte 14.
+    write_file(ep_ / "script.txt", "\xEF\xBB\xBF" "CHUNK 1\nCaf\xe9 au lait.\n");
+    fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
+    fs::copy_file(KV_RECHECK, ep_ / "recheck");
+    const std::vector<std::vector<std::string>> programs = {
+        {(ep_ / "voicetake").string()},
+        {(ep_ / "splitvoice").string(), "--port", std::to_string(port_), "--start", "1", "--end", "1"},
+        {(ep_ / "recheck").string()},
+    };
+    for (const auto& argv : programs) {
+        kv::proc::Options o;
+        o.cwd = ep_;
+        o.env_changes = env_;
+        o.env_changes["EPISODE_RECHECK_MODE"] = "range";
+        o.env_changes["EPISODE_RECHECK_RANGE"] = "1-1";
+        const auto r = kv::proc::run(argv, o, kv::proc::after(60));
+        EXPECT_EQ(r.code, 1) << argv[0] << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr("ERROR: " + (ep_ / "script.txt").string() +
+                                        " is not UTF-8 text\n  why : the script is read as UTF-8, and the byte at "
+                                        "offset 14 is not\n  next: "))
+            << argv[0];
+        EXPECT_FALSE(fs::exists(out_ / "01.wav")) << argv[0];
+        EXPECT_FALSE(fs::exists(requests_)) << argv[0];
+        EXPECT_FALSE(fs::exists(out_ / "recheck_report.txt")) << argv[0];
+    }
+}
+
+TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
+    // The engine it starts takes a while to load, so the recorder is killed while it waits for it.
+    write_file(faults_, R"({"load_seconds": 30})");
+    kv::proc::Options o;
+    o.cwd = ep_;
+    o.env_changes = env_;
+    o.output = kv::proc::Output::Null;
+    auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
+    const fs::path owned = ep_ / ".korvane" / "owned";
+    fs::path record;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::error_code ec;
+            for (fs::directory_iterator it(owned, ec), end; !ec && it != end; it.increment(ec))
+                if (kv_test::slurp(it->path()).find("\"engine\"") != std::string::npos) record = it->path();
+            return !record.empty() && listening(port_);
+        },
+        30));
+    child.send_signal(SIGKILL);
+    ASSERT_TRUE(child.wait_for(kv::proc::after(10)).has_value());
+    // Its engine runs on, carrying the dead recorder's mark.
+    const std::string mark = record.stem().string();
+    ASSERT_FALSE(kv::owned::marked(mark).empty());
+
+    fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
+    const auto r = kv::proc::run(
+        {(ep_ / "splitvoice").string(), "--port", std::to_string(port_), "--start", "9", "--end", "9"},
+        [&] {
+            kv::proc::Options by_hand;
+            by_hand.cwd = ep_;
+            by_hand.env_changes = env_;
+            return by_hand;
+        }(),
+        kv::proc::after(60));
+    EXPECT_EQ(r.code, 1) << r.output;  // nothing in that range: it stops at once, after the sweep
+    EXPECT_THAT(r.output, HasSubstr("  ended what an earlier run left running: "));
+    EXPECT_TRUE(kv::owned::marked(mark).empty());
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
 }
 
 TEST_F(Program, Stops) {
