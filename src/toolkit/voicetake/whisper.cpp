@@ -76,9 +76,17 @@ std::string parse_srt(const fs::path& path) {
         if (t.empty()) continue;
         if (!stamp.empty()) {
             if (const auto m = SRT_TS.match(kv::text::strip(stamp.front()))) {
-                const auto g = [&](int i) { return static_cast<double>(*kv::text::parse_int(m->group(i))); };
-                const double start = g(1) * 3600 + g(2) * 60 + g(3) + g(4) / 1000;
-                const double end = g(5) * 3600 + g(6) * 60 + g(7) + g(8) / 1000;
+                double g[9] = {};
+                bool read = true;
+                for (int i = 1; i <= 8 && read; ++i) {
+                    const auto v = kv::text::parse_int(m->group(i));
+                    read = v.value.has_value();
+                    if (read) g[i] = static_cast<double>(*v);
+                }
+                // A time no number can hold: the cue is malformed, and dropped.
+                if (!read) continue;
+                const double start = g[1] * 3600 + g[2] * 60 + g[3] + g[4] / 1000;
+                const double end = g[5] * 3600 + g[6] * 60 + g[7] + g[8] / 1000;
                 const double dur = end - start;
                 const double nw = static_cast<double>(toolkit::compare::norm(t).size());
                 if (nw > 0 && dur > 0 && nw / dur > settings().MAX_CUE_WPS) continue;

@@ -213,7 +213,8 @@ TEST_F(Batches, ParseSrtDropsImpossibleCues) {
                "4\nno timing line here\n\n"
                "5\n00:00:03,000 --> 00:00:04,000\n1984\n\n"
                "6\n00:00:04,000 --> 00:00:05,5\n  caf\xe9  \n\n"
-               "7\n00:00:05,000 --> 00:00:06,000\n\xef\xbf\xbd marks a word nobody could read\n");
+               "7\n00:00:05,000 --> 00:00:06,000\n\xef\xbf\xbd marks a word nobody could read\n\n"
+               "8\n00:00:06,000 --> 00:00:07,99999999999999999999999999999999\nat no time anyone can read\n");
     // Bad bytes are left out; a replacement character the file holds is text and stays.
     EXPECT_EQ(parse_srt(p), "the whale sings a song in deep words at no length at all here now more no timing line here caf "
                             "\xef\xbf\xbd marks a word nobody could read");

@@ -283,44 +283,71 @@ TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
 }
 
 TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
-    // The engine it starts takes a while to load, so the recorder is killed while it waits for it.
-    write_file(faults_, R"({"load_seconds": 30})");
-    kv::proc::Options o;
-    o.cwd = ep_;
-    o.env_changes = env_;
-    o.output = kv::proc::Output::Null;
-    auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
-    const fs::path owned = ep_ / ".korvane" / "owned";
-    fs::path record;
-    ASSERT_TRUE(eventually(
-        [&] {
-            std::error_code ec;
-            for (fs::directory_iterator it(owned, ec), end; !ec && it != end; it.increment(ec))
-                if (kv_test::slurp(it->path()).find("\"engine\"") != std::string::npos) record = it->path();
-            return !record.empty() && listening(port_);
-        },
-        30));
-    child.send_signal(SIGKILL);
-    ASSERT_TRUE(child.wait_for(kv::proc::after(10)).has_value());
-    // Its engine runs on, carrying the dead recorder's mark.
-    const std::string mark = record.stem().string();
-    ASSERT_FALSE(kv::owned::marked(mark).empty());
-
     fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
-    const auto r = kv::proc::run(
-        {(ep_ / "splitvoice").string(), "--port", std::to_string(port_), "--start", "9", "--end", "9"},
-        [&] {
-            kv::proc::Options by_hand;
-            by_hand.cwd = ep_;
-            by_hand.env_changes = env_;
-            return by_hand;
-        }(),
-        kv::proc::after(60));
-    EXPECT_EQ(r.code, 1) << r.output;  // nothing in that range: it stops at once, after the sweep
-    EXPECT_THAT(r.output, HasSubstr("  ended what an earlier run left running: "));
-    EXPECT_TRUE(kv::owned::marked(mark).empty());
-    EXPECT_FALSE(fs::exists(record));
-    EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+    fs::copy_file(KV_RECHECK, ep_ / "recheck");
+    fs::create_directories(out_);
+    write_file(out_ / "01.wav", "RIFF");
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct Case {
+        std::string killed;  // killed outright once its record names this kind
+        Env env;
+        std::vector<std::string> next;  // run by hand next; it stops at once, after the sweep
+        Env next_env;
+    };
+    const Case cases[] = {
+        // The engine it starts takes a while to load: the recorder is killed while it waits for it.
+        {"engine", {{"KV_SPEECH_FAULTS", (dir_.path / "slow.json").string()}},
+         {"splitvoice", "--port", std::to_string(port_), "--start", "9", "--end", "9"}, {}},
+        // recheck killed while its transcriber hangs.
+        {"transcriber",
+         {{"KV_TRANSCRIBER_FAULTS", (dir_.path / "hang.json").string()},
+          {"EPISODE_RECHECK_MODE", "range"},
+          {"EPISODE_RECHECK_RANGE", "1-1"}},
+         {"voicetake"},
+         {{"EPISODE_VOICE_REF", (ep_ / "gone.wav").string()}}},
+    };
+    write_file(dir_.path / "slow.json", R"({"load_seconds": 30})");
+    write_file(dir_.path / "hang.json", R"({"hang": true})");
+    const fs::path owned = ep_ / ".korvane" / "owned";
+    for (const Case& c : cases) {
+        kv::proc::Options o;
+        o.cwd = ep_;
+        o.env_changes = env_;
+        for (const auto& [k, v] : c.env) o.env_changes[k] = v;
+        o.output = kv::proc::Output::Null;
+        const std::string program = c.killed == "engine" ? "voicetake" : "recheck";
+        auto child = kv::proc::Child::start({(ep_ / program).string()}, o);
+        fs::path record;
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::error_code ec;
+                for (fs::directory_iterator it(owned, ec), end; !ec && it != end; it.increment(ec))
+                    if (kv_test::slurp(it->path()).find("\"" + c.killed + "\"") != std::string::npos)
+                        record = it->path();
+                return !record.empty() && !kv::owned::marked(record.stem().string()).empty() &&
+                       (c.killed != "engine" || listening(port_));
+            },
+            30))
+            << c.killed;
+        child.send_signal(SIGKILL);
+        ASSERT_TRUE(child.wait_for(kv::proc::after(10)).has_value());
+        // What it started runs on, carrying the dead program's mark.
+        const std::string mark = record.stem().string();
+        ASSERT_FALSE(kv::owned::marked(mark).empty()) << c.killed;
+
+        kv::proc::Options by_hand;
+        by_hand.cwd = ep_;
+        by_hand.env_changes = env_;
+        for (const auto& [k, v] : c.next_env) by_hand.env_changes[k] = v;
+        std::vector<std::string> argv = c.next;
+        argv[0] = (ep_ / argv[0]).string();
+        const auto r = kv::proc::run(argv, by_hand, kv::proc::after(60));
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("  ended what an earlier run left running: ")) << c.killed;
+        EXPECT_TRUE(kv::owned::marked(mark).empty()) << c.killed;
+        EXPECT_FALSE(fs::exists(record)) << c.killed;
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+    }
 }
 
 TEST_F(Program, Stops) {
