@@ -192,7 +192,8 @@ class RunRecord {
     RunRecord(const std::string& folder, const Say& say) {
         const std::vector<std::string> ended =
             kv::owned::take_over(fs::path(state::state_dir(folder)) / ownership::OWNED_DIRNAME);
-        if (!ended.empty()) say("  ended what an earlier voice test left running: " + kv::text::join(", ", ended));
+        if (!ended.empty())
+            say("  ended what an earlier voice test left running: " + kv::text::join(", ", ended));
     }
     RunRecord(const RunRecord&) = delete;
     RunRecord& operator=(const RunRecord&) = delete;

@@ -357,12 +357,14 @@ int main(int argc, char** argv) {
             const std::size_t depth = nested.value("depth", 0);
             const std::string MARK = "\u0001nested\u0001";
             for (const auto& q : questions)
-                if (answers.contains(q.id) && (listed(nested, "kinds", q.kind) || listed(nested, "ids", q.id)))
+                if (answers.contains(q.id) &&
+                    (listed(nested, "kinds", q.kind) || listed(nested, "ids", q.id)))
                     answers[q.id] = MARK;
             std::string body = kv::json::dumps(Json{{"answers", answers}});
             const std::string quoted = kv::json::dumps(Json(MARK));
             const std::string deep = std::string(depth, '[') + std::string(depth, ']');
-            for (auto at = body.find(quoted); at != std::string::npos; at = body.find(quoted, at + deep.size()))
+            for (auto at = body.find(quoted); at != std::string::npos;
+                 at = body.find(quoted, at + deep.size()))
                 body.replace(at, quoted.size(), deep);
             res.status = 200;
             res.set_content(body, "application/json");

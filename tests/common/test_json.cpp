@@ -96,7 +96,9 @@ TEST(JsonDumps, RefusesInvalidUtf8) {
 // A value nested far deeper than anything written on purpose is refused, not a crash: one limit for
 // reading and writing, so whatever was read can be copied and written again.
 TEST(JsonDumps, RefusesValuesNestedTooDeeply) {
-    auto text = [](int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); };
+    auto text = [](int depth) {
+        return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+    };
     auto nested = [&](int depth) { return kv::json::parse(text(depth)); };
     EXPECT_EQ(kv::json::dumps(nested(2000)).size(), 4000u);
     EXPECT_EQ(kv::json::dumps(Json(nested(kv::json::MAX_DEPTH))), text(kv::json::MAX_DEPTH));
@@ -108,7 +110,8 @@ TEST(JsonDumps, RefusesValuesNestedTooDeeply) {
     }
     // Brackets in a string are text, and a closed array is no deeper than what it is in.
     EXPECT_TRUE(kv::json::try_parse("[\"" + std::string(9000, '[') + "\\\"\"]").ok());
-    EXPECT_TRUE(kv::json::try_parse("[" + kv::text::join(",", std::vector<std::string>(3, text(4000))) + "]").ok());
+    EXPECT_TRUE(
+        kv::json::try_parse("[" + kv::text::join(",", std::vector<std::string>(3, text(4000))) + "]").ok());
     // A value made deeper than the limit in memory is refused by the writer.
     Json built = Json::array();
     Json* last = &built;

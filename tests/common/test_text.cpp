@@ -451,10 +451,10 @@ TEST(Text, DecodeUtf8WithReplacement) {
 TEST(Text, DropInvalidUtf8LeavesOutOnlyWhatIsNotUtf8) {
     const std::pair<std::string_view, std::string_view> rows[] = {
         {"caf\xc3\xa9", "caf\xc3\xa9"},
-        {"a\x80" "b\xff", "ab"},
-        {"\xe2\x82x", "x"},                            // a cut sequence goes whole
-        {"\xed\xa0\x80!", "!"},                        // a surrogate's bytes
-        {"\xc0\xaf\xe0\x80\x80", ""},                 // overlong forms
+        {"a\x80z\xff", "az"},
+        {"\xe2\x82x", "x"},                                                      // a cut sequence goes whole
+        {"\xed\xa0\x80!", "!"},                                                  // a surrogate's bytes
+        {"\xc0\xaf\xe0\x80\x80", ""},                                            // overlong forms
         {"\xef\xbf\xbd and \xff\xef\xbf\xbd", "\xef\xbf\xbd and \xef\xbf\xbd"},  // a real U+FFFD stays
         {"\xf0\x9f\x98\x80\xf0\x9f\x98", "\xf0\x9f\x98\x80"},
     };

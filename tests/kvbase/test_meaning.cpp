@@ -592,12 +592,13 @@ TEST(MeaningPass, AnAnswerNestedTooDeepIsNoAnswerAndTheOthersAreKept) {
         e.narration(nine_passages());
         e.plan(nine_cards());
         Strings said;
-        const auto summary =
-            refine_spec(e.ep, "Beech forest", judge.url(), [&](const std::string& line) { said.push_back(line); });
+        const auto summary = refine_spec(e.ep, "Beech forest", judge.url(),
+                                         [&](const std::string& line) { said.push_back(line); });
         ASSERT_TRUE(summary.has_value()) << depth;
         EXPECT_EQ((*summary)["asked"], 8) << depth;
-        EXPECT_THAT(said, ::testing::Contains("  the picture judge did not answer for 1 passage - their plan's own "
-                                              "searches stand"));
+        EXPECT_THAT(said,
+                    ::testing::Contains("  the picture judge did not answer for 1 passage - their plan's own "
+                                        "searches stand"));
         const Json cards = Json::parse(read(e.record))["cards"];
         EXPECT_TRUE(cards.contains("c01_card")) << depth;
         EXPECT_TRUE(cards.contains("c08_card")) << depth;

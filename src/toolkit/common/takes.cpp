@@ -62,10 +62,10 @@ std::string script_text(const fs::path& script, std::string_view bytes) {
     const std::size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     const std::string_view text = bytes.substr(bom);
     if (const std::size_t good = kv::text::valid_utf8_prefix(text); good < text.size())
-        throw cleanup::Stop(script.string() + " is not UTF-8 text",
-                            "the script is read as UTF-8, and the byte at offset " + std::to_string(bom + good) +
-                                " is not",
-                            "save the script as UTF-8 (or rebuild the episode), then run this again");
+        throw cleanup::Stop(
+            script.string() + " is not UTF-8 text",
+            "the script is read as UTF-8, and the byte at offset " + std::to_string(bom + good) + " is not",
+            "save the script as UTF-8 (or rebuild the episode), then run this again");
     return kv::fs::universal_newlines(text);
 }
 

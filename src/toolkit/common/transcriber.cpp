@@ -33,7 +33,8 @@ bool fresh_since(const fs::path& file, const fs::path& marker) {
     return f.st_mtim.tv_nsec >= m.st_mtim.tv_nsec;
 }
 
-std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv, kv::proc::Options options) {
+std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv,
+                                                  kv::proc::Options options) {
     options.new_process_group = true;
     kv::owned::prepare();
     kv::owned::mark(options);

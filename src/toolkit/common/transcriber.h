@@ -27,6 +27,7 @@ bool fresh_since(const std::filesystem::path& file, const std::filesystem::path&
 // Starts one transcriber run in a process group of its own, entered in the run's record and carrying its
 // mark, so that a run killed outright still has it ended by the next one (cleanup::take_over). Answers the
 // child and its record entry: forget it (kv::owned::forget) once the child has ended.
-std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv, kv::proc::Options options);
+std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv,
+                                                  kv::proc::Options options);
 
 }  // namespace toolkit

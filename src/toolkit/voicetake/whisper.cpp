@@ -108,7 +108,8 @@ std::map<std::string, std::string> whisper_batch(const fs::path& whisper_exe, co
     std::size_t checked = 0;
     std::map<std::string, std::string> result;
     const auto heard = [&](const fs::path& w) { return toolkit::fresh_since(_srt_of(w, dir), marker); };
-    // One transcriber run over `takes`, its progress counted from `base`; its status (a signal as its negative).
+    // One transcriber run over `takes`, its progress counted from `base`; its status (a signal as its
+    // negative).
     const auto hear = [&](const std::vector<fs::path>& takes, std::size_t base) {
         std::vector<std::string> argv{whisper_exe.string()};
         for (const auto& w : takes) argv.push_back(w.string());
@@ -146,7 +147,8 @@ std::map<std::string, std::string> whisper_batch(const fs::path& whisper_exe, co
                                 static_cast<long>(batch_times().stall_limit_s / 60)),
                     "it heard " + std::to_string(fresh) + " of the " + std::to_string(takes.size()) +
                         " takes of this group and then hung (" + whisper_exe.string() + ")",
-                    "run the transcriber by hand on one take to see what holds it, fix that, then run this again.");
+                    "run the transcriber by hand on one take to see what holds it, fix that, then run this "
+                    "again.");
             }
         }
         toolkit::cleanup::remove_group(child.pid());
@@ -156,12 +158,15 @@ std::map<std::string, std::string> whisper_batch(const fs::path& whisper_exe, co
     const auto stop_before = [&](int code, const std::vector<fs::path>& unheard) {
         return toolkit::cleanup::Stop(
             "the transcriber " + status_text(code) + " before it heard " + names_of(unheard),
-            "no subtitles came back for those takes, so they cannot be checked (" + whisper_exe.string() + ")",
-            "run the transcriber by hand on one of those takes to see its error, fix that, then run this again.");
+            "no subtitles came back for those takes, so they cannot be checked (" + whisper_exe.string() +
+                ")",
+            "run the transcriber by hand on one of those takes to see its error, fix that, then run this "
+            "again.");
     };
     for (std::size_t first = 0; first < total; first += s.BATCH) {
-        const std::vector<fs::path> group(wavs.begin() + static_cast<std::ptrdiff_t>(first),
-                                          wavs.begin() + static_cast<std::ptrdiff_t>(std::min(total, first + s.BATCH)));
+        const std::vector<fs::path> group(
+            wavs.begin() + static_cast<std::ptrdiff_t>(first),
+            wavs.begin() + static_cast<std::ptrdiff_t>(std::min(total, first + s.BATCH)));
         if (between) between();
         std::vector<fs::path> present;
         for (const auto& w : group) {

@@ -207,10 +207,12 @@ TEST_F(Recheck, ATakeTheTranscriberCannotReadLeavesOnlyThatTakeUnheard) {
     write_file(transcriber_faults, R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
     const auto r = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("\n  the transcriber ended with status 1; 1 take(s) were not heard\n"
-                                    "  PASS  chunk 001  sim=1.0 len=1.0\n"
-                                    "  REVIEW  chunk 002  sim=0.0 len=0.0  NOT HEARD: the transcriber wrote no subtitle "
-                                    "file for this take\n  PASS  chunk 003  sim=1.0 len=1.0\n"));
+    EXPECT_THAT(
+        r.output,
+        HasSubstr("\n  the transcriber ended with status 1; 1 take(s) were not heard\n"
+                  "  PASS  chunk 001  sim=1.0 len=1.0\n"
+                  "  REVIEW  chunk 002  sim=0.0 len=0.0  NOT HEARD: the transcriber wrote no subtitle "
+                  "file for this take\n  PASS  chunk 003  sim=1.0 len=1.0\n"));
     // The group, then each take it did not reach alone.
     EXPECT_EQ(groups(), (std::vector<int>{3, 1, 1}));
 }

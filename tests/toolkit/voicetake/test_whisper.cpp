@@ -169,13 +169,15 @@ TEST_F(Batches, ATakeTheTranscriberCannotReadCostsOnlyThatTake) {
             EXPECT_TRUE(l.ends_with(" of 4 chunk(s)")) << l;
         }
     }
-    EXPECT_EQ(lines.back(), "  the transcriber exited with status 1 on 02.wav alone - it is judged on an empty "
-                            "transcript");
+    EXPECT_EQ(lines.back(),
+              "  the transcriber exited with status 1 on 02.wav alone - it is judged on an empty "
+              "transcript");
     EXPECT_EQ(lines[lines.size() - 2], "  checked 3 of 4 chunk(s)");
     // A group of one take that the transcriber cannot read is that take refused, not a stop.
     plan({{"crash", true}});
-    EXPECT_EQ(printed([&] { whisper_batch(exe_, {wavs[0]}, {}, true); }),
-              "  the transcriber exited with status 3 on 01.wav alone - it is judged on an empty transcript\n");
+    EXPECT_EQ(
+        printed([&] { whisper_batch(exe_, {wavs[0]}, {}, true); }),
+        "  the transcriber exited with status 3 on 01.wav alone - it is judged on an empty transcript\n");
 }
 
 TEST_F(Batches, AStaleSubtitleFileIsNeverRead) {
@@ -216,8 +218,10 @@ TEST_F(Batches, ParseSrtDropsImpossibleCues) {
                "7\n00:00:05,000 --> 00:00:06,000\n\xef\xbf\xbd marks a word nobody could read\n\n"
                "8\n00:00:06,000 --> 00:00:07,99999999999999999999999999999999\nat no time anyone can read\n");
     // Bad bytes are left out; a replacement character the file holds is text and stays.
-    EXPECT_EQ(parse_srt(p), "the whale sings a song in deep words at no length at all here now more no timing line here caf "
-                            "\xef\xbf\xbd marks a word nobody could read");
+    EXPECT_EQ(
+        parse_srt(p),
+        "the whale sings a song in deep words at no length at all here now more no timing line here caf "
+        "\xef\xbf\xbd marks a word nobody could read");
     EXPECT_EQ(parse_srt(dir_.path / "none.srt"), "");
     Settings s = settings();
     s.MAX_CUE_WPS = 14.0;

@@ -177,8 +177,9 @@ TEST_F(Program, ATakeTheTranscriberCannotReadIsRecordedAgainAndTheOthersPass) {
     write_file(dir_.path / "heard.json", R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
     const auto r = run({{"EPISODE_MAX_ROUNDS", "2"}});
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("  the transcriber exited with status 1 on 02.wav alone - it is judged on an "
-                                    "empty transcript\n"));
+    EXPECT_THAT(r.output,
+                HasSubstr("  the transcriber exited with status 1 on 02.wav alone - it is judged on an "
+                          "empty transcript\n"));
     EXPECT_THAT(r.output, HasSubstr("    regenerating chunk 002"));
     EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 001")));
     EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 003")));
@@ -256,7 +257,9 @@ TEST_F(Program, SignalsRunTheCleanUp) {
 
 TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
     // A Latin-1 e after the byte-order mark, "CHUNK 1\n" and "Caf": the file's byte 14.
-    write_file(ep_ / "script.txt", "\xEF\xBB\xBF" "CHUNK 1\nCaf\xe9 au lait.\n");
+    write_file(ep_ / "script.txt",
+               "\xEF\xBB\xBF"
+               "CHUNK 1\nCaf\xe9 au lait.\n");
     fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
     fs::copy_file(KV_RECHECK, ep_ / "recheck");
     const std::vector<std::vector<std::string>> programs = {
@@ -272,9 +275,10 @@ TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
         o.env_changes["EPISODE_RECHECK_RANGE"] = "1-1";
         const auto r = kv::proc::run(argv, o, kv::proc::after(60));
         EXPECT_EQ(r.code, 1) << argv[0] << "\n" << r.output;
-        EXPECT_THAT(r.output, HasSubstr("ERROR: " + (ep_ / "script.txt").string() +
-                                        " is not UTF-8 text\n  why : the script is read as UTF-8, and the byte at "
-                                        "offset 14 is not\n  next: "))
+        EXPECT_THAT(r.output,
+                    HasSubstr("ERROR: " + (ep_ / "script.txt").string() +
+                              " is not UTF-8 text\n  why : the script is read as UTF-8, and the byte at "
+                              "offset 14 is not\n  next: "))
             << argv[0];
         EXPECT_FALSE(fs::exists(out_ / "01.wav")) << argv[0];
         EXPECT_FALSE(fs::exists(requests_)) << argv[0];
@@ -296,8 +300,10 @@ TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
     };
     const Case cases[] = {
         // The engine it starts takes a while to load: the recorder is killed while it waits for it.
-        {"engine", {{"KV_SPEECH_FAULTS", (dir_.path / "slow.json").string()}},
-         {"splitvoice", "--port", std::to_string(port_), "--start", "9", "--end", "9"}, {}},
+        {"engine",
+         {{"KV_SPEECH_FAULTS", (dir_.path / "slow.json").string()}},
+         {"splitvoice", "--port", std::to_string(port_), "--start", "9", "--end", "9"},
+         {}},
         // recheck killed while its transcriber hangs.
         {"transcriber",
          {{"KV_TRANSCRIBER_FAULTS", (dir_.path / "hang.json").string()},
