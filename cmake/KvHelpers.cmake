@@ -36,12 +36,20 @@ function(kv_program name)
 endfunction()
 
 # One test program per test_*.cpp in the calling folder, each registered with ctest under PREFIX.NAME.
-#   kv_tests(PREFIX [LINK libs...])
+#   kv_tests(PREFIX [LINK libs...] [EXCLUDE files...] [FILES files...])
+# EXCLUDE leaves out test files that link other libraries (FILES then names them alone, with their LINK).
 # Tests run with their working folder in the build tree; KV_SOURCE_DIR and KV_BINARY_DIR are defined so tests
 # can find fixtures (beside the test file) and built programs.
 function(kv_tests prefix)
-  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  cmake_parse_arguments(KV "" "" "LINK;EXCLUDE;FILES" ${ARGN})
+  if(KV_FILES)
+    list(TRANSFORM KV_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE tests)
+  else()
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  endif()
+  foreach(x IN LISTS KV_EXCLUDE)
+    list(REMOVE_ITEM tests "${CMAKE_CURRENT_SOURCE_DIR}/${x}")
+  endforeach()
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
     set(target "${prefix}_${stem}")
