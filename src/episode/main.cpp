@@ -29,6 +29,7 @@
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
+#include "finished_film.h"
 #include "new_episode.h"
 #include "paste_package.h"
 #include "voice_test_command.h"
@@ -162,6 +163,7 @@ int cmd_step(const Options& o, Where& where) {
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     const std::string summary = run_step(ctx, step);
     out(fmt::format("  done: {}\n", summary));
+    if (o.command == "render") out(episode_finished::after_steps(ctx));
     return 0;
 }
 
@@ -203,6 +205,8 @@ int cmd_run(const Options& o, Where& where) {
         out(fmt::format("episode {}: {} - {}\n", ctx.number, step->name, step->title));
         out(fmt::format("  done: {}\n", run_step(ctx, *step)));
     }
+    // Also when every step was already done: the finished folder follows what the episode holds now.
+    out(episode_finished::after_steps(ctx));
     return 0;
 }
 
