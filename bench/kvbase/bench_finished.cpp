@@ -23,7 +23,8 @@ void put(const fs::path& p, const std::string& bytes) {
 
 std::string report(const std::string& first, std::size_t bytes) {
     std::string s = first + "\n";
-    for (int i = 0; s.size() < bytes; ++i) s += fmt::format("{:04d}  ok  a line of the report that says how it went\n", i);
+    for (int i = 0; s.size() < bytes; ++i)
+        s += fmt::format("{:04d}  ok  a line of the report that says how it went\n", i);
     return s;
 }
 
@@ -33,8 +34,8 @@ void BM_FinishedMakeUnchanged(benchmark::State& state) {
     put(out / "episode_video.mkv", std::string(64u << 20, 'f'));
     std::string srt;
     for (int i = 0; i < 3000; ++i)
-        srt += fmt::format("{}\n00:{:02d}:{:02d},000 --> 00:{:02d}:{:02d},500\nThe narration of cue {}.\n\n", i + 1,
-                           i / 60 % 60, i % 60, i / 60 % 60, i % 60, i + 1);
+        srt += fmt::format("{}\n00:{:02d}:{:02d},000 --> 00:{:02d}:{:02d},500\nThe narration of cue {}.\n\n",
+                           i + 1, i / 60 % 60, i % 60, i / 60 % 60, i % 60, i + 1);
     put(out / "episode_final.srt", srt);
     put(out / "footage_report.txt", report("Shots: 3000", 50000));
     put(out / "verify_report.txt", report("Chunks: 220", 50000));

@@ -48,8 +48,9 @@ std::string after_steps(const kvbase::steps::Context& ctx) {
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception& e) {
-            throw KVError("the upload page text could not be written", e.what(),
-                          fmt::format("free room or fix the permissions of {}, then run: {}", ctx.ep_dir, again));
+            throw KVError(
+                "the upload page text could not be written", e.what(),
+                fmt::format("free room or fix the permissions of {}, then run: {}", ctx.ep_dir, again));
         }
     }
     std::optional<kvbase::finished::Finished> made;

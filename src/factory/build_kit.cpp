@@ -150,7 +150,8 @@ std::string document_xml(const Json& kit, const Json& chapters, int number, cons
     field("The descent", "descentLine");
     if (chapters.is_array() && !chapters.empty()) {
         body += paragraph("Chapters", true);
-        for (std::size_t i = 0; i < chapters.size(); ++i) body += paragraph(chapter_token_line(chapters[i], i));
+        for (std::size_t i = 0; i < chapters.size(); ++i)
+            body += paragraph(chapter_token_line(chapters[i], i));
     }
     field("Hashtags", "hashtags");
     field("Tags", "tags");

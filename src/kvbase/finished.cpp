@@ -44,7 +44,8 @@ void copy_keeping_times(const stdfs::path& src, const stdfs::path& dst) {
     std::error_code ec;
     stdfs::copy_file(src, dst, stdfs::copy_options::overwrite_existing, ec);
     if (ec) throw std::system_error(ec, "cannot copy " + src.string() + " to " + dst.string());
-    if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) throw os_error(errno, "cannot set the mode of " + dst.string());
+    if (::chmod(dst.c_str(), st.st_mode & 07777) != 0)
+        throw os_error(errno, "cannot set the mode of " + dst.string());
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, dst.c_str(), times, 0) != 0)
         throw os_error(errno, "cannot set the times of " + dst.string());

@@ -29,7 +29,7 @@ inline constexpr std::array<ReportSource, 2> REPORT_SOURCES = {{
 struct Finished {
     std::filesystem::path dir;
     std::filesystem::path film;
-    std::string how;  // "link" or "copy"
+    std::string how;                           // "link" or "copy"
     std::vector<std::filesystem::path> files;  // what this call placed: film, subtitles, report, upload text
 };
 

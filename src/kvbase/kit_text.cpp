@@ -34,15 +34,6 @@ const Json* member(const Json& object, std::string_view key) {
     return kv::json::member(&object, key);
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
 // The value of a mapping read from a plan file; an empty mapping for anything else.
 const Json& mapping(const std::optional<Json>& v) {
     static const Json empty = Json::object();
@@ -97,7 +88,8 @@ std::vector<std::string> meaning_phrases(const stdfs::path& plan_dir, std::size_
             if (entry.is_object()) collect(member(entry, "phrases"), seen);
     if (seen.empty()) {
         const std::optional<Json> reading = read_json({plan_dir / "reading.json"});
-        if (const Json* phrases = member(mapping(reading), "phrases"); phrases != nullptr && phrases->is_object()) {
+        if (const Json* phrases = member(mapping(reading), "phrases");
+            phrases != nullptr && phrases->is_object()) {
             std::vector<std::pair<std::string, const Json*>> keyed;
             for (auto it = phrases->begin(); it != phrases->end(); ++it)
                 keyed.emplace_back(chunk_number(it.key()), &it.value());
@@ -130,14 +122,14 @@ UploadFields fields_from_kit(const Json& kit) {
             break;
         }
     auto lines = [&](const char* key) { return _lines(member(kit, key)); };
-    f.hook = join(lines("hook"), "\n");
+    f.hook = kv::text::join("\n", lines("hook"));
     f.body = lines("body");
-    f.descent_line = join(lines("descentLine"), "\n");
-    f.hashtags = join(lines("hashtags"), "\n");
-    f.tags = join(lines("tags"), ", ");
-    f.thumb_title = join(lines("thumbTitle"), "\n");
-    f.thumb_subject = join(lines("thumbSubject"), "\n");
-    f.thumb_palette = join(lines("thumbPalette"), "\n");
+    f.descent_line = kv::text::join("\n", lines("descentLine"));
+    f.hashtags = kv::text::join("\n", lines("hashtags"));
+    f.tags = kv::text::join(", ", lines("tags"));
+    f.thumb_title = kv::text::join("\n", lines("thumbTitle"));
+    f.thumb_subject = kv::text::join("\n", lines("thumbSubject"));
+    f.thumb_palette = kv::text::join("\n", lines("thumbPalette"));
     return f;
 }
 
@@ -188,7 +180,7 @@ std::string full_description(const stdfs::path& ep_dir, const stdfs::path& plan_
             continue;
         section({std::move(s)});
     }
-    if (!seen.empty()) section({std::string(HEADING_SEE), join(seen, ", ") + "."});
+    if (!seen.empty()) section({std::string(HEADING_SEE), kv::text::join(", ", seen) + "."});
     if (!chapter_lines.empty()) {
         lines.emplace_back(HEADING_CHAPTERS);
         lines.insert(lines.end(), chapter_lines.begin(), chapter_lines.end());
@@ -196,13 +188,14 @@ std::string full_description(const stdfs::path& ep_dir, const stdfs::path& plan_
     }
     section({std::string(HEADING_HOW), std::string(HOW_TO_USE)});
     if (!fields.descent_line.empty()) section({kv::text::strip(fields.descent_line)});
-    if (!keywords.empty()) section({std::string(HEADING_KEYWORDS), join(keywords, ", ") + "."});
+    if (!keywords.empty()) section({std::string(HEADING_KEYWORDS), kv::text::join(", ", keywords) + "."});
     if (!fields.hashtags.empty()) section({kv::text::strip(fields.hashtags)});
     lines.emplace_back(LIKE_LINE);
-    return kv::text::strip(join(lines, "\n")) + "\n";
+    return kv::text::strip(kv::text::join("\n", lines)) + "\n";
 }
 
-std::string thumbnail_prompt(const stdfs::path& plan_dir, std::string_view topic, const UploadFields& fields) {
+std::string thumbnail_prompt(const stdfs::path& plan_dir, std::string_view topic,
+                             const UploadFields& fields) {
     auto first = [](const std::string& field, std::string_view otherwise) {
         return kv::text::strip(!field.empty() ? std::string_view(field) : otherwise);
     };
@@ -210,7 +203,8 @@ std::string thumbnail_prompt(const stdfs::path& plan_dir, std::string_view topic
     const std::string palette = first(fields.thumb_palette, DEFAULT_PALETTE);
     const std::string title = kv::text::upper(first(fields.thumb_title, topic));
     const std::vector<std::string> seen = meaning_phrases(plan_dir, 3);
-    const std::string detail = seen.empty() ? std::string() : fmt::sprintf(std::string(FAINT_DETAIL), join(seen, ", "));
+    const std::string detail =
+        seen.empty() ? std::string() : fmt::sprintf(std::string(FAINT_DETAIL), kv::text::join(", ", seen));
     return fmt::sprintf(std::string(THUMBNAIL), subject, detail, palette, title);
 }
 

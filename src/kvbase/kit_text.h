@@ -23,7 +23,8 @@ inline constexpr std::string_view LIKE_LINE =
     "If this helped you rest, a like and a subscribe help the channel make the next night. Tell us in the "
     "comments where you would like to go next.";
 inline constexpr std::string_view HOW_TO_USE =
-    "Play it at a low volume with the screen dimmed or off. If you wake in the night, start it again from any "
+    "Play it at a low volume with the screen dimmed or off. If you wake in the night, start it again from "
+    "any "
     "chapter. No headphones are needed.";
 // The film's name, then the runtime phrase (empty, or ", <runtime> long").
 inline constexpr std::string_view WHAT_IT_IS =
@@ -31,7 +32,8 @@ inline constexpr std::string_view WHAT_IT_IS =
     "The narration slows as the night goes on, so you can drift off at any point and let it play.";
 // The openings of the body lines the planner writes from its own templates; the description leaves them
 // out.
-inline constexpr std::array<std::string_view, 2> OLD_BODY_OPENINGS = {"A slow night in", "Made to help you rest"};
+inline constexpr std::array<std::string_view, 2> OLD_BODY_OPENINGS = {"A slow night in",
+                                                                      "Made to help you rest"};
 inline constexpr std::size_t KEYWORDS_SHOWN = 20;
 inline constexpr std::size_t PHRASES_SHOWN = 12;
 
@@ -47,7 +49,8 @@ inline constexpr std::string_view FAINT_DETAIL = " Around it, faintly: %s.";
 // Subject, detail (empty or beginning with a blank), palette, title.
 inline constexpr std::string_view THUMBNAIL =
     "Cinematic 16:9 YouTube thumbnail for a calm sleep documentary, lit like a film poster. One subject, "
-    "filling the left two thirds of the frame, sharp and close, eye-catching from a small screen: %s.%s Night: "
+    "filling the left two thirds of the frame, sharp and close, eye-catching from a small screen: %s.%s "
+    "Night: "
     "a single warm light source on the subject against deep, dark shadows; palette %s; high contrast, rich "
     "saturated colour, shallow depth of field, photorealistic, ultra-detailed, calm and inviting mood. The "
     "right third darker and simpler, left empty for a title. No people, no faces, no text, no letters, no "
@@ -73,7 +76,8 @@ std::optional<Json> read_json(const std::vector<std::filesystem::path>& paths);
 
 // The picture judge's phrases for the film, each once, in the film's order: the meaning record's, else the
 // reading record's by chunk number; at most `limit`.
-std::vector<std::string> meaning_phrases(const std::filesystem::path& plan_dir, std::size_t limit = PHRASES_SHOWN);
+std::vector<std::string> meaning_phrases(const std::filesystem::path& plan_dir,
+                                         std::size_t limit = PHRASES_SHOWN);
 
 // A value as lines: none for an absent value (nullptr or null), each item's text for a list, else the
 // value's text alone.

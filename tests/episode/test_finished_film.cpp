@@ -23,8 +23,9 @@ struct Finished {
     fs::path out = ep / "output";
     Finished() {
         write_file(ep / "brief.json", R"({"topic": "Reeds at Dusk"})");
-        write_file(ep / "plan" / "kit.json",
-                   R"({"titleRecommended": "Reeds at Dusk | A Sleep Documentary", "runtime": "about two hours",
+        write_file(
+            ep / "plan" / "kit.json",
+            R"({"titleRecommended": "Reeds at Dusk | A Sleep Documentary", "runtime": "about two hours",
                        "tags": "reeds, herons", "thumbSubject": "a heron"})");
         write_file(ep / "chapters_timestamps.txt", "00:00:00 The reeds\n\n00:40:00 The heron\n");
         write_file(out / "episode_final_master.wav", "master");
@@ -49,12 +50,12 @@ TEST(FinishedFilm, AFinishedRunGetsItsUploadTextAndFinishedFolder) {
     EXPECT_NE(description.find("Reeds at Dusk is a narrated sleep documentary, about two hours long:"),
               std::string::npos);
     EXPECT_NE(description.find("CHAPTERS\n00:00:00 The reeds\n00:40:00 The heron\n\n"), std::string::npos);
-    EXPECT_TRUE(upload.ends_with("\nTHUMBNAIL PROMPT\n" +
-                                 kvbase::kit_text::thumbnail_prompt(f.ep / "plan", "Reeds at Dusk",
-                                                                    kvbase::kit_text::fields_from_kit(
-                                                                        *kvbase::kit_text::read_json(
-                                                                            {f.ep / "plan" / "kit.json"}))) +
-                                 "\n"));
+    EXPECT_TRUE(upload.ends_with(
+        "\nTHUMBNAIL PROMPT\n" +
+        kvbase::kit_text::thumbnail_prompt(
+            f.ep / "plan", "Reeds at Dusk",
+            kvbase::kit_text::fields_from_kit(*kvbase::kit_text::read_json({f.ep / "plan" / "kit.json"}))) +
+        "\n"));
     EXPECT_EQ(kv_test::slurp(f.dir() / episode_finished::UPLOAD_FILE), upload);
     EXPECT_EQ(kv_test::slurp(f.dir() / "Reeds at Dusk.mkv"), "film");
     EXPECT_TRUE(fs::exists(f.dir() / "Reeds at Dusk.srt"));

@@ -34,8 +34,8 @@ std::map<std::string, std::pair<long long, ino_t>> snapshot(const fs::path& root
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         struct stat st {};
         ::lstat(e.path().c_str(), &st);
-        out[e.path().lexically_relative(root).string()] = {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
-                                                           st.st_ino};
+        out[e.path().lexically_relative(root).string()] = {
+            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ino};
     }
     return out;
 }
@@ -85,8 +85,13 @@ TEST(Finished, NamesOfTheFolderAndTheFilm) {
         {"Dusk...", "Dusk"},
         {"Dusk . .", "Dusk"},
         {"Reeds | Dusk", "Reeds  Dusk"},
-        {"a\xC2\xA0" "b\tc\nd\x1f" "e", "a b c d e"},  // Python's white space, the no-break space included
-        {"a\x01" "b", "ab"},
+        {"a\xC2\xA0"
+         "b\tc\nd\x1f"
+         "e",
+         "a b c d e"},  // Python's white space, the no-break space included
+        {"a\x01"
+         "b",
+         "ab"},
         {hundred, std::string(78, 'a')},
         {e_acute, e_acute.substr(0, 160)},  // 80 characters, not bytes
         {"", "FALLBACK"},
@@ -127,8 +132,8 @@ TEST(Finished, TheFirstCallAndASecondThatChangesNothing) {
     EXPECT_EQ(r->dir, d);
     EXPECT_EQ(r->film, d / "Reeds at Dusk.mkv");
     EXPECT_EQ(r->how, "link");
-    EXPECT_EQ(r->files, (std::vector<fs::path>{d / "Reeds at Dusk.mkv", d / "Reeds at Dusk.srt", d / "REPORT.txt",
-                                                d / UPLOAD}));
+    EXPECT_EQ(r->files, (std::vector<fs::path>{d / "Reeds at Dusk.mkv", d / "Reeds at Dusk.srt",
+                                               d / "REPORT.txt", d / UPLOAD}));
     EXPECT_EQ(inode(r->film), inode(e.out / "episode_video.mkv"));
     EXPECT_EQ(slurp(d / "Reeds at Dusk.srt"), "1\n00:00:00,000 --> 00:00:02,000\nThe reeds lean.\n");
     EXPECT_EQ(slurp(d / "REPORT.txt"), slurp(FIXTURE / "REPORT.txt"));
@@ -164,18 +169,19 @@ TEST(Finished, ARenderOrNewReportsRewriteOnlyWhatChanged) {
         const std::string key = (d / name).lexically_relative(e.ws).string();
         EXPECT_EQ(now.at(key), placed.at(key)) << name;
     }
-    EXPECT_TRUE(slurp(d / "REPORT.txt").starts_with(std::string(78, '=') +
-                                                    "\n  THE FOOTAGE - every shot, what plays and what is said\n" +
-                                                    std::string(78, '=') + "\n\nShots: 4\n\n===="));
+    EXPECT_TRUE(slurp(d / "REPORT.txt")
+                    .starts_with(std::string(78, '=') +
+                                 "\n  THE FOOTAGE - every shot, what plays and what is said\n" +
+                                 std::string(78, '=') + "\n\nShots: 4\n\n===="));
 
     // Only the voice report: only its section.
     fs::remove(e.out / "footage_report.txt");
     ASSERT_TRUE(e.make());
-    EXPECT_EQ(slurp(d / "REPORT.txt"), std::string(78, '=') +
-                                           "\n  THE VOICE - every line checked against its own transcript\n" +
-                                           std::string(78, '=') + "\n\n" +
-                                           "Chunks: 2   Passed: 2   Needs review: 0   Accepted on their best take: "
-                                           "0\n\n01  ok  The reeds lean.\n02  ok  The heron waits.\n");
+    EXPECT_EQ(slurp(d / "REPORT.txt"),
+              std::string(78, '=') + "\n  THE VOICE - every line checked against its own transcript\n" +
+                  std::string(78, '=') + "\n\n" +
+                  "Chunks: 2   Passed: 2   Needs review: 0   Accepted on their best take: "
+                  "0\n\n01  ok  The reeds lean.\n02  ok  The heron waits.\n");
 
     // No report left (one empty, one gone): the older REPORT.txt stays and is not named.
     const std::string older = slurp(d / "REPORT.txt");
@@ -192,7 +198,8 @@ TEST(Finished, NoUploadTextFileAndNoSubtitles) {
         fs::remove(e.out / "episode_final.srt");
         const auto r = fin::make(e.ep, e.ws, 3, "Reeds at Dusk", kit);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->files, (std::vector<fs::path>{e.dir() / "Reeds at Dusk.mkv", e.dir() / "REPORT.txt"})) << kit;
+        EXPECT_EQ(r->files, (std::vector<fs::path>{e.dir() / "Reeds at Dusk.mkv", e.dir() / "REPORT.txt"}))
+            << kit;
         EXPECT_FALSE(fs::exists(e.dir() / UPLOAD));
         EXPECT_FALSE(fs::exists(e.dir() / "Reeds at Dusk.srt"));
     }
@@ -224,7 +231,8 @@ TEST(Finished, AFilmThatCannotBeLinkedIsCopied) {
 }
 
 TEST(Finished, AFilmOnAnotherFileSystemIsCopied) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat("/dev/shm", &b) != 0) GTEST_SKIP() << "no /dev/shm";
     Episode e;
     ASSERT_EQ(::stat(e.ep.c_str(), &a), 0);

@@ -43,7 +43,8 @@ TEST(KitText, TheWorkedDescriptionAndPrompt) {
                         "01:12:45 Still water"};
     EXPECT_EQ(kt::full_description(FIXTURE, FIXTURE / "plan", "marsh", fields, chapters),
               slurp(FIXTURE / "description.txt"));
-    EXPECT_EQ(kt::thumbnail_prompt(FIXTURE / "plan", "marsh", fields) + "\n", slurp(FIXTURE / "thumbnail.txt"));
+    EXPECT_EQ(kt::thumbnail_prompt(FIXTURE / "plan", "marsh", fields) + "\n",
+              slurp(FIXTURE / "thumbnail.txt"));
 }
 
 TEST(KitText, ValuesAsLinesAndTheFieldsOfAKit) {
@@ -108,22 +109,41 @@ TEST(KitText, JsonFilesAndTheJudgesPhrases) {
         std::size_t limit;
         L want;
     };
-    const Json reading = {{"phrases", {{"10", {"ten"}}, {"2", {"two", "again"}}, {"x", {"ex"}}, {"02", {"oh-two"}}}}};
+    const Json reading = {
+        {"phrases", {{"10", {"ten"}}, {"2", {"two", "again"}}, {"x", {"ex"}}, {"02", {"oh-two"}}}}};
     const std::vector<Case> cases = {
         {"no files", nullptr, nullptr, 12, {}},
         {"cards in order, repeats and empties passed over",
          {{"cards", {{"c1", {{"phrases", {"reef", "", "fan"}}}}, {"c2", {{"phrases", {"reef", "eel"}}}}}}},
-         nullptr, 12, {"reef", "fan", "eel"}},
-        {"the limit", {{"cards", {{"c1", {{"phrases", {"a", "b", "c", "d"}}}}}}}, nullptr, 3, {"a", "b", "c"}},
-        {"a meaning with phrases leaves the reading unread", {{"cards", {{"c1", {{"phrases", {"reef"}}}}}}},
-         reading, 12, {"reef"}},
+         nullptr,
+         12,
+         {"reef", "fan", "eel"}},
+        {"the limit",
+         {{"cards", {{"c1", {{"phrases", {"a", "b", "c", "d"}}}}}}},
+         nullptr,
+         3,
+         {"a", "b", "c"}},
+        {"a meaning with phrases leaves the reading unread",
+         {{"cards", {{"c1", {{"phrases", {"reef"}}}}}}},
+         reading,
+         12,
+         {"reef"}},
         {"by chunk number, equal numbers in stored order, other keys first",
-         {{"cards", {{"c1", {{"phrases", Json::array()}}}}}}, reading, 12, {"ex", "two", "again", "oh-two", "ten"}},
+         {{"cards", {{"c1", {{"phrases", Json::array()}}}}}},
+         reading,
+         12,
+         {"ex", "two", "again", "oh-two", "ten"}},
         {"other shapes count as empty; phrases that are no text are passed over",
-         {{"cards", {{"c1", "not a card"}, {"c2", {{"phrases", {1, nullptr, {"x"}, "kept"}}}}}}}, nullptr, 12,
+         {{"cards", {{"c1", "not a card"}, {"c2", {{"phrases", {1, nullptr, {"x"}, "kept"}}}}}}},
+         nullptr,
+         12,
          {"kept"}},
         {"cards that are no mapping", {{"cards", {"c1"}}}, {{"phrases", {"not", "a", "mapping"}}}, 12, {}},
-        {"a meaning record that is no mapping", Json::array({1}), {{"phrases", {{"1", {"one"}}}}}, 12, {"one"}},
+        {"a meaning record that is no mapping",
+         Json::array({1}),
+         {{"phrases", {{"1", {"one"}}}}},
+         12,
+         {"one"}},
     };
     for (const Case& c : cases) {
         Episode x;
@@ -152,53 +172,113 @@ TEST(KitText, TheDescriptionsRows) {
     phrases.insert(phrases.end(), many.begin() + 15, many.end());
     const Json ten_phrases = {{"cards", {{"c1", {{"phrases", phrases}}}}}};
     const std::vector<Case> cases = {
-        {"no title: the topic names the film", Json::object(), "Marsh", {}, nullptr,
-         {"Marsh\n\nMarsh " + what + ": one calm voice"}, {"CHAPTERS", "WHAT YOU WILL SEE", "KEYWORDS"}, "Marsh\n"},
-        {"nothing at all", Json::object(), "", {}, nullptr, {"HOW TO USE THIS VIDEO\nPlay it at"}, {},
+        {"no title: the topic names the film",
+         Json::object(),
+         "Marsh",
+         {},
+         nullptr,
+         {"Marsh\n\nMarsh " + what + ": one calm voice"},
+         {"CHAPTERS", "WHAT YOU WILL SEE", "KEYWORDS"},
+         "Marsh\n"},
+        {"nothing at all",
+         Json::object(),
+         "",
+         {},
+         nullptr,
+         {"HOW TO USE THIS VIDEO\nPlay it at"},
+         {},
          "this film " + what + ": one calm voice"},
-        {"the runtime single-spaced", Json::object(), "", {},
-         [](Episode& e) { e.put("kit.json", {{"runtime", "about  two hours"}}); },
-         {"documentary, about two hours long: one calm voice"}, {}, ""},
-        {"the plan's kit before the episode's", Json::object(), "", {},
+        {"the runtime single-spaced",
+         Json::object(),
+         "",
+         {},
+         [](Episode& e) {
+             e.put("kit.json", {{"runtime", "about  two hours"}});
+         },
+         {"documentary, about two hours long: one calm voice"},
+         {},
+         ""},
+        {"the plan's kit before the episode's",
+         Json::object(),
+         "",
+         {},
          [](Episode& e) {
              e.put("kit.json", {{"runtime", "ten minutes"}});
              spit(e.ep / "kit.json", Json({{"runtime", "two hours"}}).dump());
          },
-         {", ten minutes long"}, {"two hours"}, ""},
-        {"the episode's kit when the plan has none", Json::object(), "", {},
-         [](Episode& e) { spit(e.ep / "kit.json", Json({{"runtime", "two hours"}}).dump()); },
-         {", two hours long"}, {}, ""},
-        {"a broken plan kit is not replaced", Json::object(), "", {},
+         {", ten minutes long"},
+         {"two hours"},
+         ""},
+        {"the episode's kit when the plan has none",
+         Json::object(),
+         "",
+         {},
+         [](Episode& e) {
+             spit(e.ep / "kit.json", Json({{"runtime", "two hours"}}).dump());
+         },
+         {", two hours long"},
+         {},
+         ""},
+        {"a broken plan kit is not replaced",
+         Json::object(),
+         "",
+         {},
          [](Episode& e) {
              spit(e.plan / "kit.json", "{");
              spit(e.ep / "kit.json", Json({{"runtime", "two hours"}}).dump());
          },
-         {what + ": one calm"}, {"two hours"}, ""},
+         {what + ": one calm"},
+         {"two hours"},
+         ""},
         {"the planner's template lines are left out, case counts",
-         {{"body", {"A slow night in the reef.", "Made to help you rest: quiet.", "a slow night in lower case.",
-                    "   ", "Kept line."}}},
-         "", {}, nullptr, {"\n\na slow night in lower case.\n\nKept line.\n\n"},
-         {"A slow night in the reef", "Made to help you rest"}, ""},
-        {"blank chapter lines make no section", Json::object(), "", {"", "  ", "\t"}, nullptr, {}, {"CHAPTERS"}, ""},
-        {"twenty keywords, the tags first; a phrase that is a tag is listed once", {{"tags", tags + ", k3"}}, "",
-         {}, [&](Episode& e) { e.put("meaning.json", ten_phrases); },
-         {"KEYWORDS\n" + [&] {
-              std::string s;
-              for (int i = 0; i < 20; ++i) s += (i ? ", " : "") + many[static_cast<std::size_t>(i)];
-              return s + ".";
-          }(),
+         {{"body",
+           {"A slow night in the reef.", "Made to help you rest: quiet.", "a slow night in lower case.",
+            "   ", "Kept line."}}},
+         "",
+         {},
+         nullptr,
+         {"\n\na slow night in lower case.\n\nKept line.\n\n"},
+         {"A slow night in the reef", "Made to help you rest"},
+         ""},
+        {"blank chapter lines make no section",
+         Json::object(),
+         "",
+         {"", "  ", "\t"},
+         nullptr,
+         {},
+         {"CHAPTERS"},
+         ""},
+        {"twenty keywords, the tags first; a phrase that is a tag is listed once",
+         {{"tags", tags + ", k3"}},
+         "",
+         {},
+         [&](Episode& e) { e.put("meaning.json", ten_phrases); },
+         {"KEYWORDS\n" +
+              [&] {
+                  std::string s;
+                  for (int i = 0; i < 20; ++i) s += (i ? ", " : "") + many[static_cast<std::size_t>(i)];
+                  return s + ".";
+              }(),
           "WHAT YOU WILL SEE\nk2, k15, k16"},
-         {}, ""},
+         {},
+         ""},
         {"hook, descent and hashtags of several lines, trimmed at their ends",
-         {{"hook", {"  first", "second  "}}, {"descentLine", "down\n"}, {"hashtags", " #a #b "}}, "T", {}, nullptr,
-         {"T\n\nfirst\nsecond\n\nT " + what, "\n\ndown\n\n", "\n\n#a #b\n\nIf this helped you rest"}, {}, "T\n"},
+         {{"hook", {"  first", "second  "}}, {"descentLine", "down\n"}, {"hashtags", " #a #b "}},
+         "T",
+         {},
+         nullptr,
+         {"T\n\nfirst\nsecond\n\nT " + what, "\n\ndown\n\n", "\n\n#a #b\n\nIf this helped you rest"},
+         {},
+         "T\n"},
     };
     for (const Case& c : cases) {
         Episode e;
         if (c.files) c.files(e);
         const std::string d = e.describe(c.kit, c.topic, c.chapters);
-        for (const std::string& h : c.has) EXPECT_TRUE(has(d, h)) << c.label << "\nwants: " << h << "\nin:\n" << d;
-        for (const std::string& l : c.lacks) EXPECT_FALSE(has(d, l)) << c.label << "\nlacks: " << l << "\nin:\n" << d;
+        for (const std::string& h : c.has)
+            EXPECT_TRUE(has(d, h)) << c.label << "\nwants: " << h << "\nin:\n" << d;
+        for (const std::string& l : c.lacks)
+            EXPECT_FALSE(has(d, l)) << c.label << "\nlacks: " << l << "\nin:\n" << d;
         EXPECT_TRUE(d.starts_with(c.begins)) << c.label << "\n" << d;
         EXPECT_TRUE(d.ends_with(std::string(kt::LIKE_LINE) + "\n") && !d.ends_with("\n\n")) << c.label;
     }
@@ -218,18 +298,30 @@ TEST(KitText, ThePromptsDefaultsAndDetail) {
     told.thumb_palette = " teal ";
     told.thumb_title = " otters at night ";
     const std::vector<Case> cases = {
-        {"defaults", {}, "", false,
-         {"small screen: the film's subject" + no_detail, "palette deep blue and warm amber;", "image: \"\" - large"}},
-        {"the topic", {}, "Kelp forest", false,
+        {"defaults",
+         {},
+         "",
+         false,
+         {"small screen: the film's subject" + no_detail, "palette deep blue and warm amber;",
+          "image: \"\" - large"}},
+        {"the topic",
+         {},
+         "Kelp forest",
+         false,
          {"small screen: Kelp forest" + no_detail, "image: \"KELP FOREST\" - large"}},
-        {"the fields, trimmed, the title in capitals, three phrases", told, "Kelp", true,
-         {"small screen: an otter. Around it, faintly: a, b, c. Night:", "palette teal;", "\"OTTERS AT NIGHT\""}},
+        {"the fields, trimmed, the title in capitals, three phrases",
+         told,
+         "Kelp",
+         true,
+         {"small screen: an otter. Around it, faintly: a, b, c. Night:", "palette teal;",
+          "\"OTTERS AT NIGHT\""}},
     };
     for (const Case& c : cases) {
         Episode e;
         if (c.phrases) e.put("meaning.json", {{"cards", {{"c1", {{"phrases", {"a", "b", "c", "d"}}}}}}});
         const std::string p = kt::thumbnail_prompt(e.plan, c.topic, c.fields);
-        for (const std::string& h : c.has) EXPECT_TRUE(has(p, h)) << c.label << "\nwants: " << h << "\nin: " << p;
+        for (const std::string& h : c.has)
+            EXPECT_TRUE(has(p, h)) << c.label << "\nwants: " << h << "\nin: " << p;
         EXPECT_EQ(p.find('\n'), std::string::npos) << c.label;
     }
 }

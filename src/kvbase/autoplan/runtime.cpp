@@ -85,9 +85,10 @@ std::optional<std::pair<std::string, std::string>> restamp_kit(const std::string
     if (file.empty()) return std::nullopt;
     // A runtime that is not text is no runtime: the kit check admits only texts.
     const Json* runtime = kv::json::member(&kit, "runtime");
-    const std::string old = runtime != nullptr && runtime->is_string()
-                                ? kv::text::strip(kv::text::replace(runtime->get<std::string>(), "about ", ""))
-                                : std::string();
+    const std::string old =
+        runtime != nullptr && runtime->is_string()
+            ? kv::text::strip(kv::text::replace(runtime->get<std::string>(), "about ", ""))
+            : std::string();
     const std::string now = runtime_in_words(seconds);
     if (old.empty() || old == now) return std::nullopt;
     const std::pair<std::string, std::string> pairs[] = {

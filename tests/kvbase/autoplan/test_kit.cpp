@@ -88,7 +88,8 @@ TEST(AutoplanKit, TheModelsKitIsWrittenOverTheTemplate) {
                            {"hook", "h"},
                            {"body", {"p1", "p2", "Made to help you rest: quiet."}},
                            {"thumbPalette", "deep blue and warm amber"}};
-    const Json reading = {{"phrases", {{"1", {"turtle"}}, {"2", {"sea fan"}}, {"3", {"reef shark"}}, {"4", {"lagoon"}}}}};
+    const Json reading = {
+        {"phrases", {{"1", {"turtle"}}, {"2", {"sea fan"}}, {"3", {"reef shark"}}, {"4", {"lagoon"}}}}};
     EXPECT_EQ(ap::apply_ai_kit(proposed, Json::object(), "reef"), proposed);
     EXPECT_EQ(ap::apply_ai_kit(proposed, Json::object(), "reef", &reading), proposed);
     Json ai = {{"titles", {"Model title"}},
@@ -98,10 +99,11 @@ TEST(AutoplanKit, TheModelsKitIsWrittenOverTheTemplate) {
                {"tags", {"turtle", "sea fans", "calm sleep story", "reef edge", "lagoon"}},
                {"thumb_colours", "  Deep blue and gold "}};
     Json out = ap::apply_ai_kit(proposed, ai, "reef", &reading);
-    EXPECT_EQ(out["tags"], "sleep documentary, narrated sleep video, reef, turtle, sea fans, calm sleep story, "
-                           "reef edge, lagoon, fall asleep fast, bedtime documentary, calm narration for sleep, "
-                           "relaxing documentary, documentary to fall asleep to, insomnia relief, sleep aid, "
-                           "slow tv, no music");
+    EXPECT_EQ(out["tags"],
+              "sleep documentary, narrated sleep video, reef, turtle, sea fans, calm sleep story, "
+              "reef edge, lagoon, fall asleep fast, bedtime documentary, calm narration for sleep, "
+              "relaxing documentary, documentary to fall asleep to, insomnia relief, sleep aid, "
+              "slow tv, no music");
     EXPECT_EQ(out["hook"], "Drift down the reef tonight.");
     EXPECT_EQ(out["descentLine"], "The last light goes.");
     EXPECT_EQ(out["creatures"], "real footage of turtle, sea fan, reef shark");

@@ -34,7 +34,8 @@ std::string extensible_24(unsigned seconds) {
     return wb::riff(wb::chunk("fmt ", fmt) + wb::chunk("data", std::string(3 * seconds, '\0')));
 }
 std::string float_32(unsigned seconds) {
-    return wb::riff(wb::chunk("fmt ", wb::fmt_body(3, 1, 1, 32)) + wb::chunk("data", std::string(4 * seconds, '\0')));
+    return wb::riff(wb::chunk("fmt ", wb::fmt_body(3, 1, 1, 32)) +
+                    wb::chunk("data", std::string(4 * seconds, '\0')));
 }
 
 struct Episode {
@@ -72,7 +73,8 @@ TEST(AutoplanRuntime, WhatIsMeasured) {
         {"takes of 40 s in all", {{"01.wav", pcm(25)}, {"02.wav", pcm(15)}}, 0},
         {"takes of 70 s in all", {{"01.wav", pcm(40)}, {"02.wav", pcm(30)}}, 70},
         {"only digits and a lower-case .wav count",
-         {{"01.wav", pcm(65)}, {"01_tmp.wav", pcm(100)}, {"01.WAV", pcm(100)}, {"x1.wav", pcm(100)}}, 65},
+         {{"01.wav", pcm(65)}, {"01_tmp.wav", pcm(100)}, {"01.WAV", pcm(100)}, {"x1.wav", pcm(100)}},
+         65},
         {"a folder named like a take is no take", {{"01.wav", pcm(65)}, {"02.wav", "/"}}, 65},
         {"24-bit extensible and plain takes", {{"1.wav", extensible_24(30)}, {"002.wav", pcm(240, 8)}}, 60},
         {"a take of rate 0 counts frames as seconds", {{"01.wav", pcm(61, 0)}}, 61},
@@ -80,11 +82,15 @@ TEST(AutoplanRuntime, WhatIsMeasured) {
         {"a float take is unreadable", {{"01.wav", pcm(100)}, {"02.wav", float_32(10)}}, 0},
         {"a take cut inside its header", {{"01.wav", pcm(100)}, {"02.wav", pcm(10).substr(0, 30)}}, 0},
         {"the master decides over the joined narration",
-         {{"episode_final_master.wav", pcm(6480)}, {"episode_final.wav", pcm(8000)}, {"01.wav", pcm(100)}}, 6480},
+         {{"episode_final_master.wav", pcm(6480)}, {"episode_final.wav", pcm(8000)}, {"01.wav", pcm(100)}},
+         6480},
         {"the joined narration when there is no master", {{"episode_final.wav", pcm(8000)}}, 8000},
         {"a master that is no WAV measures 0",
-         {{"episode_final_master.wav", "text"}, {"episode_final.wav", pcm(8000)}}, 0},
-        {"a master that is a folder measures 0", {{"episode_final_master.wav", "/"}, {"episode_final.wav", pcm(80)}}, 0},
+         {{"episode_final_master.wav", "text"}, {"episode_final.wav", pcm(8000)}},
+         0},
+        {"a master that is a folder measures 0",
+         {{"episode_final_master.wav", "/"}, {"episode_final.wav", pcm(80)}},
+         0},
         {"a master under a minute", {{"episode_final_master.wav", pcm(59)}, {"01.wav", pcm(100)}}, 0},
     };
     for (const Case& c : cases) {
@@ -105,7 +111,9 @@ TEST(AutoplanRuntime, TheKitSaysTheMeasuredLength) {
     Episode e;
     e.put("episode_final_master.wav", pcm(6480));
     const fs::path kit = e.ep / "plan" / "kit.json";
-    spit(kit, "\xEF\xBB\xBF" R"({"epLabel": "Episode 1 - Caf\u00e9 reef", "runtime": "about two hours five minutes",
+    spit(kit,
+         "\xEF\xBB\xBF"
+         R"({"epLabel": "Episode 1 - Caf\u00e9 reef", "runtime": "about two hours five minutes",
         "titleRecommended": "Reef | Two Hours Five Minutes Narrated", "count": 3,
         "hook": "Two hours five minutes of calm.",
         "body": ["two hours five minutes of narration", 7, null, "TWO HOURS FIVE MINUTES stays", "Café"],
@@ -114,7 +122,8 @@ TEST(AutoplanRuntime, TheKitSaysTheMeasuredLength) {
     const Stat before = stat_of(kit);
     const auto r = ap::restamp_kit(e.ep.string());
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, std::make_pair(std::string("two hours five minutes"), std::string("one hour forty-eight minutes")));
+    EXPECT_EQ(*r, std::make_pair(std::string("two hours five minutes"),
+                                 std::string("one hour forty-eight minutes")));
     EXPECT_EQ(slurp(kit), R"({
   "epLabel": "Episode 1 - Café reef",
   "runtime": "about one hour forty-eight minutes",
@@ -174,9 +183,10 @@ TEST(AutoplanRuntime, KitsThatAreNotRewritten) {
         EXPECT_EQ(stat_of(plan_kit).ino, p.ino) << c.label;
         EXPECT_EQ(slurp(plan_kit), c.plan_kit) << c.label;
         if (c.rewritten_ep) {
-            EXPECT_EQ(*r, std::make_pair(std::string("two hours"), std::string("one hour forty-eight minutes")));
-            EXPECT_EQ(Json::parse(slurp(ep_kit)),
-                      Json({{"runtime", "about one hour forty-eight minutes"}, {"title", "One Hour Forty-Eight Minutes"}}))
+            EXPECT_EQ(*r,
+                      std::make_pair(std::string("two hours"), std::string("one hour forty-eight minutes")));
+            EXPECT_EQ(Json::parse(slurp(ep_kit)), Json({{"runtime", "about one hour forty-eight minutes"},
+                                                        {"title", "One Hour Forty-Eight Minutes"}}))
                 << c.label;
         } else {
             EXPECT_EQ(stat_of(ep_kit).ino, k.ino) << c.label;
