@@ -214,6 +214,13 @@ rules_fresh "$number" "$ep_dir"
 echo "demo: episode $number's plan holds the footage rules the planner made from its pasted script, and its"
 echo "demo: build printed no footage-rules line either"
 echo
+echo "demo: episode doctor - what this machine has for making films, in the order to fix it"
+set +e
+PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" doctor --config "$cfg"
+doctor=$?
+set -e
+echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
+echo
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
   echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"

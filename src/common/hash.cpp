@@ -2,8 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 namespace kv::hash {
 namespace {
@@ -71,6 +74,28 @@ std::string sha256_hex(std::string_view data) {
 }
 std::string sha1_file_hex(const std::filesystem::path& path, std::string* why) {
     return file_digest_hex(EVP_sha1(), path, why);
+}
+std::string sha1_file_hex_blocks(const std::filesystem::path& path, std::size_t block) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1)
+        throw std::system_error(std::make_error_code(std::errc::not_supported),
+                                "no digest for " + path.string());
+    std::string buffer(block == 0 ? READ_CHUNK : block, '\0');
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (got > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), got);
+        if (got == buffer.size()) continue;
+        if (std::ferror(file.get()))
+            throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                    "cannot read " + path.string());
+        break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &size);
+    return to_hex(digest, size);
 }
 std::string sha256_file_hex(const std::filesystem::path& path, std::string* why) {
     return file_digest_hex(EVP_sha256(), path, why);
