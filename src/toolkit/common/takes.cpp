@@ -11,6 +11,7 @@
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "common/wav.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/log.h"
@@ -87,6 +88,17 @@ bool wav_ok(const fs::path& wav) {
     std::error_code ec;
     const auto size = fs::file_size(wav, ec);
     return !ec && size >= MIN_WAV_BYTES;
+}
+
+std::optional<std::string> unreadable_take(const fs::path& wav) {
+    std::string why;
+    const auto info = kv::wav::probe(wav, &why);
+    if (info && info->frames > 0) return std::nullopt;
+    if (info) why = "it holds no audio";
+    const std::string name = wav.filename().string();
+    // The reader names the file first; the line names it once.
+    if (kv::text::startswith(why, wav.string() + ": ")) why = why.substr(wav.string().size() + 2);
+    return name + " cannot be read as 16-bit PCM audio (" + why + ")";
 }
 
 bool chunk_is_current(const fs::path& wav, std::string_view text) {

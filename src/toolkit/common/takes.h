@@ -33,6 +33,9 @@ std::optional<std::string> read_sidecar(const std::filesystem::path& wav);
 // Throws std::runtime_error when it cannot be written.
 void write_sidecar(const std::filesystem::path& wav, std::string_view text);
 bool wav_ok(const std::filesystem::path& wav);
+// Why a take large enough to count cannot stand as a take: the WAV reader cannot read it as 16-bit PCM with
+// a rate and a channel (its header lies, or the bytes behind it are no audio). Nothing when it reads.
+std::optional<std::string> unreadable_take(const std::filesystem::path& wav);
 bool chunk_is_current(const std::filesystem::path& wav, std::string_view text);
 
 // Where a take is made and how long its attempts may take; defaults as the recorder runs.

@@ -10,6 +10,7 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "common/wav.h"
 #include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
@@ -173,7 +174,10 @@ void Pass::start() {
 void Pass::record_pass() {
     for (int i = 0; i < n; ++i) {
         const std::string want = toolkit::takes::soften_for_tts(chunks[i]);
-        if (toolkit::takes::wav_ok(paths[i])) {
+        const auto unreadable =
+            toolkit::takes::wav_ok(paths[i]) ? toolkit::takes::unreadable_take(paths[i]) : std::nullopt;
+        if (unreadable) log(fmt::format("[{}/{}] {} - recording it again", num3(i), n, *unreadable));
+        if (toolkit::takes::wav_ok(paths[i]) && !unreadable) {
             const auto side = toolkit::takes::read_sidecar(paths[i]);
             if (!side) {
                 toolkit::takes::write_sidecar(paths[i], want);
@@ -573,10 +577,19 @@ void Pass::final_subtitles(const fs::path& master) {
     }
 }
 
+bool Pass::master_current(const fs::path& master) const {
+    // A master the reader cannot read, or shorter than the takes it joins (cut short, or of zero length), is no
+    // master; a take newer than it (recorded again, or touched) is a change it does not hold yet.
+    const double made = kv::fs::mtime(master);
+    for (const auto& p : paths)
+        if (kv::fs::mtime(p) > made + MASTER_MTIME_GRACE) return false;
+    return kv::wav::joins(master, paths);
+}
+
 void Pass::join_and_finish() {
     const fs::path master = S.OUTPUT_DIR / "episode_final.wav";
     const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
-    if (changed || !kv::fs::exists(master)) {
+    if (changed || !master_current(master)) {
         join_master(master);
         // The report of an earlier run describes the master just replaced: it must not stand for this one
         // should the run stop before its own report.

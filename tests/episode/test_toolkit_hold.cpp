@@ -1,0 +1,311 @@
+// The toolkit programs run by hand in the demo episode, as the build factory installed them (the real
+// recorder, repair tool, shard recorder and recheck, the stand-in engine and transcriber): they hold the
+// episode as `episode` does, the programs `episode` starts work under its hold, and states the verify step
+// could never leave clear on the next run.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "common/lock.h"
+#include "common/proc.h"
+#include "common/wav.h"
+#include "kvbase/demo_fixture.h"
+#include "support/wav_bytes.h"
+
+namespace {
+
+using namespace kvtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fs::path BUILD = KV_BINARY_DIR;
+
+// The demo episode with the real toolkit programs in its toolkit folder, built, and its narration recorded
+// once by `episode voice` on two stand-in engines and checked by `episode verify`. Tests that change the
+// takes put them back as they were.
+struct HoldDemo : Demo {
+    int base = free_ports(3);
+    std::map<std::string, std::optional<std::string>> env;
+    fs::path out = ep / "output";
+
+    HoldDemo() {
+        for (const auto& [name, built] : std::vector<std::pair<std::string, fs::path>>{
+                 {"voicetake", KV_RECORDER}, {"submend", KV_REPAIR}, {"splitvoice", KV_SHARD},
+                 {"recheck", KV_RECHECK}}) {
+            fs::remove(templates / name);
+            fs::copy_file(built, templates / name);
+        }
+        Json settings = kv::json::load(config);
+        settings["genre_dir"] = (fs::path(KV_SOURCE_DIR) / "genres").string();
+        settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(base) + "/";
+        settings["voice"]["engine_launcher"] = (BUILD / "standins" / "speech-engine" / "launch_tts.sh").string();
+        settings["voice"]["engines"] = 2;
+        settings["transcribe"]["exe"] = (BUILD / "standins" / "transcriber" / "transcriber").string();
+        write_file(config, settings.dump(2));
+        env = {{"PEXELS_API_KEY", std::nullopt},
+               {"PIXABAY_API_KEY", std::nullopt},
+               {"EPISODE_CREDENTIALS", (tmp.path / "none.json").string()},
+               {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()},
+               {"KV_EPISODE_HOLD", std::nullopt}};
+        for (const char* n : {"KV_SPEECH_FAULTS", "KV_TRANSCRIBER_FAULTS", "EPISODE_LANG", "KV_TOOLKIT_WITHOUT",
+                              "EPISODE_GPU_GATE", "EPISODE_STEP_ASIDE", "EPISODE_MAX_ROUNDS", "KV_SPEECH_LOG"})
+            env[n] = std::nullopt;
+    }
+    kv::proc::Completed run(const std::vector<std::string>& args) const { return episode(args, env); }
+    kv::proc::Options in_episode() const {
+        kv::proc::Options o;
+        o.cwd = ep;
+        o.env_changes = env;
+        o.env_changes["EPISODE_CONFIG"] = config.string();
+        o.env_changes["EPISODE_TTS_SERVER"] = std::nullopt;
+        return o;
+    }
+    // A toolkit program of the episode, run by hand in its folder.
+    kv::proc::Completed tool(const std::vector<std::string>& argv, double seconds = 120) const {
+        std::vector<std::string> full = argv;
+        full[0] = (ep / argv[0]).string();
+        return kv::proc::run(full, in_episode(), kv::proc::after(seconds));
+    }
+    kv::proc::Child start(const std::vector<std::string>& argv) const {
+        std::vector<std::string> full = argv;
+        full[0] = (ep / argv[0]).string();
+        return kv::proc::Child::start(full, in_episode());
+    }
+    fs::path take(int k) const { return out / fmt::format("{:02d}.wav", k); }
+    std::string status() const {
+        const auto r = run({"status", "1"});
+        return r.output;
+    }
+};
+
+HoldDemo& recorded() {
+    static HoldDemo* d = [] {
+        auto* made = new HoldDemo;
+        const auto built = made->run({"build", "1"});
+        EXPECT_EQ(built.code, 0) << built.output;
+        const auto voiced = made->run({"voice", "1"});
+        EXPECT_EQ(voiced.code, 0) << voiced.output;
+        const auto verified = made->run({"verify", "1"});
+        EXPECT_EQ(verified.code, 0) << verified.output;
+        return made;
+    }();
+    return *d;
+}
+
+struct Recorded : ::testing::Test {
+    static void TearDownTestSuite() {
+        // The workspace goes with the suite.
+        delete &recorded();
+    }
+};
+
+// What a refused program must leave as it was.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : kv::fs::list_dir(dir))
+        if (kv::fs::is_file(dir / name)) files[name] = *kv::fs::read_bytes(dir / name);
+    return files;
+}
+
+TEST_F(Recorded, TheShardsOfTheVoiceStepWorkUnderItsHold) {
+    HoldDemo& d = recorded();
+    // The voice step's two real shard recorders recorded every chunk: neither was refused as busy.
+    for (int k = 1; k <= 12; ++k) EXPECT_TRUE(kv::fs::is_file(d.take(k))) << k;
+    EXPECT_THAT(d.status(), HasSubstr("verify done  every chunk passed; episode audio joined"));
+}
+
+TEST_F(Recorded, ATakeNewerThanTheMasterIsJoinedAgainAndVerifyFinishes) {
+    HoldDemo& d = recorded();
+    // The master made a while ago, every take touched now (as a chunk recorded again after it is).
+    set_mtime(d.out / "episode_final.wav", -10);
+    for (int k = 1; k <= 12; ++k) set_mtime(d.take(k), 0);
+    EXPECT_THAT(d.status(), HasSubstr("stale - a chunk is newer than the joined audio"));
+    auto r = d.run({"verify", "1"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Joining into episode_final.wav..."));
+    r = d.run({"verify", "1"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Nothing changed and episode_final.wav already exists"));
+    EXPECT_THAT(d.status(), Not(HasSubstr("stale")));
+}
+
+TEST_F(Recorded, AMasterCutShortOrEmptyIsNotJoined) {
+    HoldDemo& d = recorded();
+    const fs::path master = d.out / "episode_final.wav";
+    const std::string whole = *kv::fs::read_bytes(master);
+    for (const std::size_t keep : {std::size_t{0}, whole.size() / 2}) {
+        SCOPED_TRACE(keep);
+        fs::resize_file(master, keep);
+        EXPECT_THAT(d.status(), HasSubstr("verify -     every chunk passed, but the episode audio has not been joined"));
+        const auto r = d.run({"verify", "1"});
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Joining into episode_final.wav..."));
+        EXPECT_GE(fs::file_size(master), whole.size() - 4096);
+    }
+}
+
+TEST_F(Recorded, ATakeWhoseHeaderLiesIsRecordedAgainWithALineNamingIt) {
+    HoldDemo& d = recorded();
+    namespace wb = kv_test::wav_bytes;
+    const std::string data(40000, '\x01');
+    const std::vector<std::pair<std::string, std::string>> lies = {
+        {"rate 0", wb::riff(wb::chunk("fmt ", wb::fmt_body(1, 1, 0, 16)) + wb::chunk("data", data))},
+        {"no channels", wb::riff(wb::chunk("fmt ", wb::fmt_body(1, 0, 24000, 16)) + wb::chunk("data", data))},
+        {"12-bit", wb::riff(wb::chunk("fmt ", wb::fmt_body(1, 1, 24000, 12)) + wb::chunk("data", data))},
+        {"no fmt chunk", wb::riff(wb::chunk("data", data))},
+        {"random bytes", "RIFF" + std::string(4, '\x7f') + "WAVE" + std::string(30000, '\x5a')},
+    };
+    for (std::size_t k = 0; k < lies.size(); ++k) write_file(d.take(static_cast<int>(k) + 3), lies[k].second);
+    const auto r = d.run({"verify", "1"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    for (std::size_t k = 0; k < lies.size(); ++k) {
+        const int chunk = static_cast<int>(k) + 3;
+        EXPECT_THAT(r.output, HasSubstr(fmt::format("[{:03d}/12] {:02d}.wav cannot be read as 16-bit PCM audio (",
+                                                    chunk, chunk)))
+            << lies[k].first;
+        EXPECT_TRUE(kv::wav::probe(d.take(chunk))) << lies[k].first;
+    }
+    EXPECT_THAT(d.status(), HasSubstr("verify done"));
+}
+
+TEST_F(Recorded, AStepKilledInsideIsWrittenDoneOnResume) {
+    HoldDemo& d = recorded();
+    const fs::path state = d.ep / ".korvane" / "state.json";
+    Json s = kv::json::load(state);
+    s["steps"]["voice"]["status"] = "running";
+    write_file(state, s.dump(2));
+    const auto r = d.run({"run", "1", "--to", "verify"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(kv::json::load(state)["steps"]["voice"]["status"], "done");
+}
+
+TEST_F(Recorded, OneChangingProgramAtATimeTheOthersRefuseNamingTheHolder) {
+    HoldDemo& d = recorded();
+    // A shard recorder waiting for an engine nobody started holds the episode.
+    const int dead = d.base + 5;
+    kv::proc::Child holder =
+        d.start({"splitvoice", "--port", std::to_string(dead), "--start", "1", "--end", "1"});
+    const fs::path lock = d.ep / ".korvane" / "lock";
+    const auto deadline = kv::proc::after(20);
+    while (kv::lock::holder_of(lock).pid != holder.pid() && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    ASSERT_TRUE(kv::lock::held_by(lock, holder.pid()));
+    const auto before = snapshot(d.out);
+    const std::string who = fmt::format("splitvoice --port {} --start 1 --end 1 (pid {}) is working on it now",
+                                        dead, holder.pid());
+    for (const std::vector<std::string>& argv :
+         std::vector<std::vector<std::string>>{{"submend", "--apply"},
+                                               {"voicetake"},
+                                               {"recheck"},
+                                               {"splitvoice", "--port", std::to_string(dead), "--start", "2",
+                                                "--end", "2"}}) {
+        const auto r = d.tool(argv);
+        EXPECT_EQ(r.code, 1) << argv[0] << r.output;
+        EXPECT_THAT(r.output, HasSubstr("ERROR: episode 1 is busy\n  why : " + who)) << argv[0];
+    }
+    const auto voice = d.run({"voice", "1"});
+    EXPECT_EQ(voice.code, 1) << voice.output;
+    EXPECT_THAT(voice.output, HasSubstr(who));
+    EXPECT_EQ(snapshot(d.out), before);
+
+    holder.send_signal(SIGTERM);
+    EXPECT_EQ(holder.wait_for(kv::proc::after(20)), 143);
+    // Free again: the repair tool works (and finds nothing to cut).
+    const auto r = d.tool({"submend", "--apply"});
+    EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(Recorded, ALinkOutOfTheEpisodeIsRefusedBeforeAnyWrite) {
+    HoldDemo& d = recorded();
+    const fs::path outside = d.tmp.path / "outside";
+    for (const fs::path& rel : {fs::path("output") / "_srt", fs::path("output") / "_pre_submend",
+                                fs::path(".korvane"), fs::path("output") / "05.wav"}) {
+        SCOPED_TRACE(rel);
+        const fs::path at = d.ep / rel;
+        const fs::path aside = d.tmp.path / "aside";
+        fs::remove_all(outside);
+        if (fs::exists(at)) fs::rename(at, outside);
+        else fs::create_directories(outside);
+        fs::create_directory_symlink(outside, at);
+        const auto there = snapshot(outside);
+        for (const std::vector<std::string>& argv :
+             std::vector<std::vector<std::string>>{{"submend", "--apply"}, {"voicetake"}, {"recheck"}}) {
+            const auto r = d.tool(argv);
+            EXPECT_EQ(r.code, 1) << argv[0] << r.output;
+            EXPECT_THAT(r.output, HasSubstr("ERROR: " + argv[0] + " will not write " + at.string() +
+                                            "\n  why : it is a symbolic link that leads out of the episode "
+                                            "folder, to " +
+                                            fs::weakly_canonical(outside).string()))
+                << argv[0];
+        }
+        EXPECT_EQ(snapshot(outside), there);
+        fs::remove(at);
+        fs::rename(outside, at);
+    }
+}
+
+TEST_F(Recorded, TheLockIsNeverTakenThroughALink) {
+    HoldDemo& d = recorded();
+    const fs::path lock = d.ep / ".korvane" / "lock";
+    const fs::path elsewhere = d.tmp.path / "someone_elses_file";
+    write_file(elsewhere, "theirs\n");
+    fs::remove(lock);
+    fs::create_symlink(elsewhere, lock);
+    for (const std::vector<std::string>& argv :
+         std::vector<std::vector<std::string>>{{"voicetake"}, {"recheck"}, {"submend", "--apply"}}) {
+        const auto r = d.tool(argv);
+        EXPECT_EQ(r.code, 1) << argv[0] << r.output;
+    }
+    const auto r = d.run({"verify", "1"});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(*kv::fs::read_bytes(elsewhere), "theirs\n");
+    fs::remove(lock);
+}
+
+TEST_F(Recorded, TheRepairToolEndsOnEveryStoppingSignalThroughItsCleanUp) {
+    HoldDemo& d = recorded();
+    // A subtitle file that never opens (a pipe nobody writes) keeps the tool inside its work.
+    const fs::path srt = d.out / "_srt" / "02.srt";
+    const fs::path kept = d.tmp.path / "02.srt";
+    fs::copy_file(srt, kept, fs::copy_options::overwrite_existing);
+    for (const auto& [sig, code] : std::vector<std::pair<int, int>>{{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+        SCOPED_TRACE(sig);
+        fs::remove(srt);
+        ASSERT_EQ(::mkfifo(srt.c_str(), 0644), 0);
+        // What a run killed before left half-written.
+        write_file(d.out / "07.wav.submend.tmp", "half a take");
+        kv::proc::Child tool = d.start({"submend", "--apply"});
+        const auto deadline = kv::proc::after(20);
+        while (kv::fs::exists(d.out / "07.wav.submend.tmp") && std::chrono::steady_clock::now() < deadline)
+            ::usleep(20000);
+        ::usleep(100000);
+        tool.send_signal(sig);
+        EXPECT_EQ(tool.wait_for(kv::proc::after(20)), code);
+        EXPECT_FALSE(kv::fs::exists(d.out / "07.wav.submend.tmp"));
+        fs::remove(srt);
+    }
+    fs::copy_file(kept, srt);
+    fs::last_write_time(srt, fs::last_write_time(d.take(2)) + std::chrono::seconds(1));
+}
+
+TEST_F(Recorded, ProgramsThatTakeNoOptionsRefuseAnyArgumentBeforeTouchingAnything) {
+    HoldDemo& d = recorded();
+    const auto before = snapshot(d.out);
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {"voicetake", "--help"}, {"recheck", "--help"}, {"voicetake", "7"}, {"recheck", "-h", "x"}}) {
+        const auto r = d.tool(argv);
+        EXPECT_EQ(r.code, 2) << argv[0] << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(argv[0] + " takes no options or arguments (it was given: " + argv[1]));
+    }
+    EXPECT_EQ(snapshot(d.out), before);
+}
+
+}  // namespace
