@@ -349,7 +349,8 @@ int tool_main(const std::vector<std::string>& args) {
         }
         out("");
         out("  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:");
-        out("  ***     run_full_2x.sh");
+        const int number = toolkit::hold::episode_number(S.EP_DIR);
+        out("  ***     episode verify " + (number > 0 ? std::to_string(number) : std::string("N")));
         out("  *** (voicetake does this automatically when it cuts inside its");
         out("  ***  own loop - it re-transcribes and re-checks every cut chunk in the same");
         out("  ***  round. Running this tool by hand is only for inspection.)");

@@ -14,6 +14,8 @@
 #include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
+#include "toolkit/common/hold.h"
+#include "toolkit/common/settings.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/log.h"
 #include "toolkit/common/takes.h"
@@ -59,6 +61,12 @@ typename M::mapped_type get_or(const M& m, int i, typename M::mapped_type fallba
     return it == m.end() ? fallback : it->second;
 }
 
+// The episode's number for advice, "N" where the folder does not tell.
+std::string episode_number_text() {
+    const int number = toolkit::hold::episode_number(toolkit::settings::program_dir());
+    return number > 0 ? std::to_string(number) : std::string("N");
+}
+
 [[noreturn]] void three_line(const std::string& what, const std::string& why, const std::string& next) {
     throw toolkit::cleanup::Stop(what, why, next);
 }
@@ -91,7 +99,8 @@ toolkit::TTS25Client& Pass::ensure_client() {
     if (!wait_for_server(S.SERVER, times.engine_wait_minutes))
         throw Stop({"ERROR: the speech engine is not responding at " + S.SERVER,
                     "  Start it (launch_tts.sh " + std::to_string(engine_port(S.SERVER)) +
-                        " in the install folder; run_full_auto.sh starts it for you), then run this again."});
+                        " in the install folder; episode verify " + episode_number_text() +
+                        " starts it for you), then run this again."});
     log("Connecting to the speech engine...");
     toolkit::Voice voice{S.VOICE_REF, S.VOICE_PARAMS, S.CHUNK_PARAMS};
     toolkit::TTS25Client client(S.SERVER, voice);
