@@ -308,4 +308,45 @@ TEST_F(Recorded, ProgramsThatTakeNoOptionsRefuseAnyArgumentBeforeTouchingAnythin
     EXPECT_EQ(snapshot(d.out), before);
 }
 
+// A small file system over a folder for one test, hiding what the folder holds until it goes; nothing when
+// this machine lets no test mount one.
+struct SmallDisk {
+    fs::path at;
+    bool mounted = false;
+    SmallDisk(const fs::path& folder, const std::string& size) : at(folder) {
+        mounted = kv::proc::run({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", at.string()}).code == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) kv::proc::run({"umount", at.string()});
+    }
+};
+
+TEST_F(Recorded, AFullDiskEndsTheRecordingAtOnceNamingTheFolderAndItsFreeSpace) {
+    HoldDemo& d = recorded();
+    const fs::path kept = d.tmp.path / "kept";
+    fs::remove_all(kept);
+    fs::copy(d.out, kept);
+    for (const char* command : {"voice", "verify"}) {
+        SCOPED_TRACE(command);
+        std::uintmax_t room = 2 << 20;
+        for (const auto& e : fs::recursive_directory_iterator(kept))
+            if (e.is_regular_file()) room += e.file_size();
+        const SmallDisk disk(d.out, std::to_string(room / 1024 + 1) + "k");
+        if (!disk.mounted) GTEST_SKIP() << "no small file system can be mounted here";
+        // Every take but the last one, and a disk too full for it.
+        for (int k = 1; k <= 11; ++k)
+            for (const std::string ext : {".wav", ".wav.txt"})
+                fs::copy_file(kept / fmt::format("{:02d}{}", k, ext), d.out / fmt::format("{:02d}{}", k, ext));
+        write_file(d.out / "filler", std::string(fs::space(d.out).available - 16 * 1024, 'f'));
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto r = d.run({command, "1"});
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("ERROR: the disk is full: a take could not be written in " + d.out.string()));
+        EXPECT_THAT(r.output, ::testing::ContainsRegex("why : " + d.out.string() + " has [0-9.]+ MB free \\("));
+        EXPECT_THAT(r.output, Not(HasSubstr("server kept failing")));
+        EXPECT_THAT(r.output, Not(HasSubstr("attempt 2/3")));
+    }
+}
+
 }  // namespace

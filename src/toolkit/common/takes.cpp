@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "common/interrupt.h"
 #include "common/proc.h"
@@ -23,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned> attempts_made{0};
+
+// How the system and the programs it runs word a full disk.
+constexpr std::string_view NO_SPACE = "No space left on device";
 
 std::string last_line(const std::string& output) {
     auto lines = kv::text::split(kv::text::strip(output), "\n");
@@ -79,9 +86,12 @@ std::optional<std::string> read_sidecar(const fs::path& wav) {
 }
 
 void write_sidecar(const fs::path& wav, std::string_view text) {
+    errno = 0;
     std::ofstream out(sidecar(wav), std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
+        if (errno == ENOSPC) throw std::system_error(ENOSPC, std::generic_category(), "cannot write " + sidecar(wav).string());
         throw std::runtime_error("cannot write " + sidecar(wav).string());
+    }
 }
 
 bool wav_ok(const fs::path& wav) {
@@ -169,7 +179,9 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     const auto size = fs::file_size(tmp, ec);
     if (status != 0 || ec || size == 0) {
         fs::remove(tmp, ec);
-        throw std::runtime_error("ffmpeg failed (status " + std::to_string(status) + "): " + last_line(output));
+        // ffmpeg says a full disk once, often above its last line.
+        const std::string said = output.find(NO_SPACE) != std::string::npos ? std::string(NO_SPACE) : last_line(output);
+        throw std::runtime_error("ffmpeg failed (status " + std::to_string(status) + "): " + said);
     }
     std::lock_guard guard(attempt.take_lock);
     if (attempt.abandoned) {
@@ -178,6 +190,23 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     }
     fs::rename(tmp, dest);
     write_sidecar(dest, text);
+}
+
+bool is_disk_full(const std::exception& e) {
+    if (const auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() == ENOSPC)
+        return true;
+    return std::string_view(e.what()).find(NO_SPACE) != std::string_view::npos;
+}
+
+toolkit::cleanup::Stop disk_full(const fs::path& folder, const std::string& detail) {
+    std::error_code ec;
+    const auto room = fs::space(folder, ec);
+    const std::string free = ec ? std::string("an unknown amount of space")
+                                : fmt::format("{:.1f} MB", static_cast<double>(room.available) / 1e6);
+    return toolkit::cleanup::Stop("the disk is full: a take could not be written in " + folder.string(),
+                                  folder.string() + " has " + free + " free (" + detail + ")",
+                                  "free some space on that disk (or move the episode to a disk with room), then "
+                                  "run this again - the takes already made are kept");
 }
 
 bool make_clip_retry(const TTS25Client& client, const std::string& text, const fs::path& dest, int tries,
@@ -191,6 +220,7 @@ bool make_clip_retry(const TTS25Client& client, const std::string& text, const f
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception& e) {
+            if (is_disk_full(e)) throw disk_full(dest.parent_path(), e.what());
             log(setup.prefix + std::to_string(t) + "/" + std::to_string(tries) + " failed: " + e.what());
             if (t < tries) kv::interruptible_sleep(setup.retry_pause_s);
         }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/common/cleanup.h"
 #include "toolkit/common/client.h"
 
 namespace toolkit::takes {
@@ -59,7 +60,14 @@ void remove_stale_attempts(const std::filesystem::path& scratch);
 // the move and before the sidecar.
 void make_clip(const TTS25Client& client, const std::string& text, const std::filesystem::path& dest,
                const TakeRequest& take, const TakeSetup& setup, Attempt& attempt);
-// Up to `tries` attempts under the watchdog, `retry_pause_s` apart; true at the first that finished.
+// The stop of a run whose take could not be written for want of space: naming the folder and its free
+// space. Another attempt would only fail the same way, so none is made.
+toolkit::cleanup::Stop disk_full(const std::filesystem::path& folder, const std::string& detail);
+// True when an error says the disk is full (ENOSPC, or a program's "No space left on device").
+bool is_disk_full(const std::exception& e);
+
+// Up to `tries` attempts under the watchdog, `retry_pause_s` apart; true at the first that finished. A disk
+// that is full ends them at once with disk_full().
 bool make_clip_retry(const TTS25Client& client, const std::string& text, const std::filesystem::path& dest,
                      int tries = TRIES, const TakeRequest& take = {}, const TakeSetup& setup = {});
 
