@@ -308,6 +308,30 @@ TEST_F(Recorded, ProgramsThatTakeNoOptionsRefuseAnyArgumentBeforeTouchingAnythin
     EXPECT_EQ(snapshot(d.out), before);
 }
 
+TEST_F(Recorded, AnEngineAddressTheBuildDidNotStampIsRefusedBeforeAnythingStarts) {
+    HoldDemo& d = recorded();
+    const std::string was = *kv::fs::read_bytes(d.config);
+    Json settings = kv::json::parse(was);
+    const std::string moved = "http://127.0.0.1:" + std::to_string(d.base + 3) + "/";
+    settings["voice"]["server_url"] = moved;
+    write_file(d.config, settings.dump(2));
+    const auto before = snapshot(d.out);
+    auto r = d.run({"voice", "1"});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("FAILED  episode 1 was built for the speech engine at another address\n"
+                                    "  why  : the build stamped http://127.0.0.1:" +
+                                    std::to_string(d.base) + "/ into the episode's programs, and voice.server_url is " +
+                                    moved + " now\n  next : episode build 1"));
+    EXPECT_THAT(r.output, Not(HasSubstr("starting")));
+    EXPECT_EQ(snapshot(d.out), before);
+    // The build stamps the settings' address; the voice step then records there.
+    ASSERT_EQ(d.run({"build", "1"}).code, 0);
+    r = d.run({"voice", "1"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    write_file(d.config, was);
+    ASSERT_EQ(d.run({"build", "1"}).code, 0);
+}
+
 // A small file system over a folder for one test, hiding what the folder holds until it goes; nothing when
 // this machine lets no test mount one.
 struct SmallDisk {
