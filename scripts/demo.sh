@@ -28,7 +28,7 @@ espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for th
 # are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
 # The toolkit programs come from the build's toolkit folder, which holds them without their debug
 # information, so each episode's copies stay small.
-factory_program="$build/src/factory/kvfactory"
+factory_program="$build/factory/make_wrappers"
 recorder_program="$build/toolkit/voicetake"
 repair_program="$build/toolkit/submend"
 recheck_program="$build/toolkit/recheck"

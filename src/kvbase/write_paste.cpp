@@ -51,6 +51,9 @@ const char* const NARRATION_HEADER =
 
 namespace {
 
+// How a narration of words without any CHUNK line is described.
+constexpr const char* NO_CHUNK_LINE = "but no CHUNK line";
+
 // Where a pasted narration without any CHUNK line is kept before the file is rewritten.
 constexpr const char* NARRATION_BACKUP_SUFFIX = ".bak";
 
@@ -486,7 +489,16 @@ std::string PasteWriter::narration_problem(const Package* given) {
     auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
-    if (c.numbers.empty()) return "";
+    if (c.numbers.empty()) {
+        // Words pasted below the header with no CHUNK line are a script that cannot be read as one: say so
+        // rather than pass them by (the file is left as it is).
+        const long long words = static_cast<long long>(kv::text::split(*text).size());
+        if (words == 0) return "";
+        return std::string(NARRATION_FILE) + " holds " + thousands(words) +
+               " words below its header " + NO_CHUNK_LINE + "; a whole script is its chunks in order, each "
+               "starting on a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... (the text is kept as it "
+               "is)";
+    }
     const long long n = static_cast<long long>(c.numbers.size());
     bool in_order = true;
     for (std::size_t i = 0; i < c.numbers.size(); ++i)
@@ -997,7 +1009,14 @@ void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>&
 
 std::string PasteWriter::run() {
     Package pkg = package();
-    if (std::string problem = narration_problem(&pkg); !problem.empty())
+    if (std::string problem = narration_problem(&pkg); !problem.empty() &&
+                                                       problem.find(NO_CHUNK_LINE) != std::string::npos)
+        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be used yet", problem,
+                      "start each chunk with its own line CHUNK 1, CHUNK 2 ... in that file, save it, and run: "
+                      "episode write " +
+                          str(ep.number) + "   - or clear everything below its header to write the script "
+                                           "step by step");
+    else if (!problem.empty())
         throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be used yet", problem,
                       "fix the CHUNK numbering, or split the narration into more chunks (at least " +
                           str(G::MIN_CHUNKS) + "), and run: episode write " + str(ep.number) +

@@ -26,6 +26,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const fs::path BUILD = KV_BINARY_DIR;
+// What the programs installed into an episode may take together (the build's own copies, which keep their
+// debug information, take several times as much).
+constexpr std::uintmax_t MAX_PROGRAM_BYTES = 16u << 20;
 
 // The demo episode with the real toolkit programs in its toolkit folder, built, and its narration recorded
 // once by `episode voice` on two stand-in engines and checked by `episode verify`. Tests that change the
@@ -36,11 +39,10 @@ struct HoldDemo : Demo {
     fs::path out = ep / "output";
 
     HoldDemo() {
-        for (const auto& [name, built] : std::vector<std::pair<std::string, fs::path>>{
-                 {"voicetake", KV_RECORDER}, {"submend", KV_REPAIR}, {"splitvoice", KV_SHARD},
-                 {"recheck", KV_RECHECK}}) {
+        // The programs as the build's toolkit folder holds them.
+        for (const char* name : {"voicetake", "submend", "splitvoice", "recheck", "vram"}) {
             fs::remove(templates / name);
-            fs::copy_file(built, templates / name);
+            fs::copy_file(BUILD / "toolkit" / name, templates / name);
         }
         Json settings = kv::json::load(config);
         settings["genre_dir"] = (fs::path(KV_SOURCE_DIR) / "genres").string();
@@ -119,6 +121,15 @@ TEST_F(Recorded, TheShardsOfTheVoiceStepWorkUnderItsHold) {
     // The voice step's two real shard recorders recorded every chunk: neither was refused as busy.
     for (int k = 1; k <= 12; ++k) EXPECT_TRUE(kv::fs::is_file(d.take(k))) << k;
     EXPECT_THAT(d.status(), HasSubstr("verify done  every chunk passed; episode audio joined"));
+}
+
+TEST_F(Recorded, TheEpisodesProgramsTakeAFewMegabytes) {
+    HoldDemo& d = recorded();
+    std::uintmax_t programs = 0;
+    for (const auto& e : fs::directory_iterator(d.ep))
+        if (e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
+            programs += e.file_size();
+    EXPECT_LT(programs, MAX_PROGRAM_BYTES);
 }
 
 TEST_F(Recorded, ATakeNewerThanTheMasterIsJoinedAgainAndVerifyFinishes) {
@@ -330,6 +341,67 @@ TEST_F(Recorded, AnEngineAddressTheBuildDidNotStampIsRefusedBeforeAnythingStarts
     EXPECT_EQ(r.code, 0) << r.output;
     write_file(d.config, was);
     ASSERT_EQ(d.run({"build", "1"}).code, 0);
+}
+
+TEST_F(Recorded, TheRecordersRefuseAScriptHoldingAControlCharacter) {
+    HoldDemo& d = recorded();
+    const fs::path script = d.ep / "script.txt";
+    const std::string was = *kv::fs::read_bytes(script);
+    std::string bad = was;
+    bad.insert(bad.find("CHUNK 2\n") + 8, std::string("\0", 1));
+    write_file(script, bad);
+    const auto before = snapshot(d.out);
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {"voicetake"}, {"splitvoice", "--port", std::to_string(d.base), "--start", "1", "--end", "2"}}) {
+        const auto r = d.tool(argv);
+        EXPECT_EQ(r.code, 1) << argv[0] << r.output;
+        EXPECT_THAT(r.output, ::testing::ContainsRegex("ERROR: " + script.string() +
+                                                       " holds a control character \\(NUL\\) on line [0-9]+\n"))
+            << argv[0];
+    }
+    EXPECT_EQ(snapshot(d.out), before);
+    write_file(script, was);
+}
+
+TEST_F(Recorded, PortsOutsideOneTo65535AreRefusedAtOnce) {
+    HoldDemo& d = recorded();
+    struct Case {
+        std::vector<std::string> argv;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"splitvoice", "--port", "65536", "--start", "1", "--end", "1"}, "argument --port: 65536 is not a port"},
+        {{"splitvoice", "--port", "0", "--start", "1", "--end", "1"}, "argument --port: 0 is not a port"},
+        {{"splitvoice", "--port", "-7860", "--start", "1", "--end", "1"}, "argument --port: -7860 is not a port"},
+        {{"vram", "--plan", "--base-port", "65536", "--force", "2"}, "vram: --base-port 65536 is not a port"},
+        {{"vram", "--plan", "--base-port", "65535", "--force", "2"}, "on port 65536, past 65535"},
+    };
+    for (const Case& c : cases) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto r = d.tool(c.argv, 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << c.said;
+        EXPECT_EQ(r.code, 2) << c.said << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.said));
+    }
+}
+
+TEST_F(Recorded, RecheckEndsWithTwoWhenAChunkNeedsARedo) {
+    HoldDemo& d = recorded();
+    const fs::path take = d.take(7), kept = d.tmp.path / "07.wav";
+    fs::copy_file(take, kept, fs::copy_options::overwrite_existing);
+    // Chunk 7 recorded again after the master, saying chunk 3's words.
+    fs::copy_file(d.take(3), take, fs::copy_options::overwrite_existing);
+    set_mtime(d.out / "episode_final.wav", -10);
+    set_mtime(take, 0);
+    auto r = d.tool({"recheck"});
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("1 chunk(s) need a redo: 007\n  To fix ONLY those: episode verify 1 (or "
+                                    "./voicetake in this episode folder"));
+    fs::copy_file(kept, take, fs::copy_options::overwrite_existing);
+    set_mtime(take, 0);
+    r = d.tool({"recheck"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(d.run({"verify", "1"}).code, 0);
 }
 
 // A small file system over a folder for one test, hiding what the folder holds until it goes; nothing when

@@ -192,6 +192,23 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     write_sidecar(dest, text);
 }
 
+std::optional<toolkit::cleanup::Stop> control_character_stop(const fs::path& script, std::string_view text) {
+    long long line = 1;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') ++line;
+        if (c >= 0x20 && c != 0x7f) continue;
+        if (c == '\n' || c == '\r' || c == '\t') continue;
+        return toolkit::cleanup::Stop(
+            fmt::format("{} holds a control character ({}) on line {}", script.string(),
+                        c == 0 ? std::string("NUL") : fmt::format("0x{:02x}", c), line),
+            "the script is the text the speech engine speaks, and a control character is no text it can speak",
+            "remove it from the script (or rebuild the episode from its narration), then run this again - the "
+            "takes already made are kept");
+    }
+    return std::nullopt;
+}
+
 bool is_disk_full(const std::exception& e) {
     if (const auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() == ENOSPC)
         return true;

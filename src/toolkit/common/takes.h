@@ -60,6 +60,11 @@ void remove_stale_attempts(const std::filesystem::path& scratch);
 // the move and before the sidecar.
 void make_clip(const TTS25Client& client, const std::string& text, const std::filesystem::path& dest,
                const TakeRequest& take, const TakeSetup& setup, Attempt& attempt);
+// The stop of a recorder given a script that holds a NUL or another control character (tab and line ends
+// aside): no engine can speak it. Nothing for a script that holds none.
+std::optional<toolkit::cleanup::Stop> control_character_stop(const std::filesystem::path& script,
+                                                             std::string_view text);
+
 // The stop of a run whose take could not be written for want of space: naming the folder and its free
 // space. Another attempt would only fail the same way, so none is made.
 toolkit::cleanup::Stop disk_full(const std::filesystem::path& folder, const std::string& detail);

@@ -51,6 +51,7 @@ std::vector<std::string> read_chunks(const fs::path& script) {
     if (!kv::text::is_valid_utf8(text))
         throw Stop(script.string() + " is not UTF-8 text", "the script is read as UTF-8 and holds bytes that are not",
                    "save the script as UTF-8 (or rebuild the episode), then re-run");
+    if (auto stop = takes::control_character_stop(script, text)) throw *stop;
     return submend::split_chunks(kv::fs::universal_newlines(text));
 }
 

@@ -158,6 +158,7 @@ void Pass::start() {
     std::string why;
     const auto script = kv::fs::read_text(S.SCRIPT_TXT, o, &why);
     if (!script) throw std::runtime_error("the script could not be read: " + why);
+    if (auto stop = toolkit::takes::control_character_stop(S.SCRIPT_TXT, *script)) throw *stop;
     chunks = submend::split_chunks(*script);
     n = static_cast<int>(chunks.size());
     log(std::to_string(n) + " chunks.");
