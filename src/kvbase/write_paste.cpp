@@ -489,16 +489,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
     auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
-    if (c.numbers.empty()) {
-        // Words pasted below the header with no CHUNK line are a script that cannot be read as one: say so
-        // rather than pass them by (the file is left as it is).
-        const long long words = static_cast<long long>(kv::text::split(*text).size());
-        if (words == 0) return "";
-        return std::string(NARRATION_FILE) + " holds " + thousands(words) +
-               " words below its header " + NO_CHUNK_LINE + "; a whole script is its chunks in order, each "
-               "starting on a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... (the text is kept as it "
-               "is)";
-    }
+    if (c.numbers.empty()) return "";
     const long long n = static_cast<long long>(c.numbers.size());
     bool in_order = true;
     for (std::size_t i = 0; i < c.numbers.size(); ++i)
@@ -1009,18 +1000,19 @@ void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>&
 
 std::string PasteWriter::run() {
     Package pkg = package();
-    if (std::string problem = narration_problem(&pkg); !problem.empty() &&
-                                                       problem.find(NO_CHUNK_LINE) != std::string::npos)
-        throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be used yet", problem,
-                      "start each chunk with its own line CHUNK 1, CHUNK 2 ... in that file, save it, and run: "
-                      "episode write " +
-                          str(ep.number) + "   - or clear everything below its header to write the script "
-                                           "step by step");
-    else if (!problem.empty())
+    if (std::string problem = narration_problem(&pkg); !problem.empty())
         throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be used yet", problem,
                       "fix the CHUNK numbering, or split the narration into more chunks (at least " +
                           str(G::MIN_CHUNKS) + "), and run: episode write " + str(ep.number) +
                           "   - or clear everything below its header to write the script step by step");
+    // Words pasted below the header with no CHUNK line are not read as a script: say so, and what a whole
+    // script looks like (the words themselves are kept).
+    if (auto text = read_script(narration_path(), ep.number);
+        text && G::parse_chunks(*text).numbers.empty() && !kv::text::split(*text).empty())
+        say(INDENT + NARRATION_FILE + " holds " + thousands(static_cast<long long>(kv::text::split(*text).size())) +
+            " words below its header " + NO_CHUNK_LINE +
+            ", so they are not read as a whole script: a whole script is its chunks in order, each starting on "
+            "a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... - the words are kept");
     bool adopted = false;
     if (adopt_pasted_script(pkg)) {
         adopted = true;
