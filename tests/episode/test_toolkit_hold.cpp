@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "common/http.h"
 #include "common/lock.h"
 #include "common/proc.h"
 #include "common/wav.h"
@@ -29,6 +31,7 @@ const fs::path BUILD = KV_BINARY_DIR;
 // What the programs installed into an episode may take together (the build's own copies, which keep their
 // debug information, take several times as much).
 constexpr std::uintmax_t MAX_PROGRAM_BYTES = 16u << 20;
+constexpr int LOOP_ROUNDS = 20;
 
 // The demo episode with the real toolkit programs in its toolkit folder, built, and its narration recorded
 // once by `episode voice` on two stand-in engines and checked by `episode verify`. Tests that change the
@@ -402,6 +405,136 @@ TEST_F(Recorded, RecheckEndsWithTwoWhenAChunkNeedsARedo) {
     r = d.tool({"recheck"});
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(d.run({"verify", "1"}).code, 0);
+}
+
+// A stand-in engine of the test's own on `port`, with a fault plan, closed when it goes.
+struct OwnEngine {
+    int port;
+    explicit OwnEngine(const HoldDemo& d, int p, const Json& faults) : port(p) {
+        const fs::path plan = d.tmp.path / "faults.json";
+        write_file(plan, faults.dump());
+        kv::proc::Options o;
+        o.env_changes = d.env;
+        o.env_changes["KV_SPEECH_FAULTS"] = plan.string();
+        kv::proc::run({(BUILD / "standins" / "speech-engine" / "launch_tts.sh").string(), std::to_string(port)}, o,
+                      kv::proc::after(30));
+        const auto deadline = kv::proc::after(30);
+        while (kv_test::tcp_port_free(port) && std::chrono::steady_clock::now() < deadline)
+            ::usleep(50000);
+    }
+    ~OwnEngine() {
+        kv::http::Options quick;
+        quick.total_timeout = std::chrono::milliseconds(2000);
+        kv::http::post_json("http://127.0.0.1:" + std::to_string(port) + "/shutdown", "{}", quick);
+        const auto deadline = kv::proc::after(20);
+        while (!kv_test::tcp_port_free(port) && std::chrono::steady_clock::now() < deadline) ::usleep(50000);
+    }
+};
+
+// The repairs the manifest of the cuts records for a take; -1 when the manifest does not parse.
+int repairs_of(const HoldDemo& d, const std::string& take) {
+    const fs::path manifest = d.out / "_pre_submend" / "submend_manifest.json";
+    if (!kv::fs::exists(manifest)) return 0;
+    const auto m = kv::json::try_load(manifest);
+    if (!m.ok() || !m.value.is_object()) return -1;
+    const auto it = m.value.find(take);
+    if (it == m.value.end()) return 0;
+    return static_cast<int>((*it)["repairs"].size());
+}
+
+TEST_F(Recorded, TwoChangingProgramsStartedAtRandomMomentsNeverWorkAtOnce) {
+    HoldDemo& d = recorded();
+    // Chunk 1 says its last sentence twice, so every round has one cut to make, heard by recheck first.
+    const int port = d.base + 7;
+    const OwnEngine engine(d, port, Json{{"takes", Json::array({Json{{"file", "01.wav"}, {"times", 1},
+                                                                     {"fault", "double"},
+                                                                     {"phrase", "The birds that live here are settling, the mud is cooling, and the evening is "
+                                                                                "beginning to gather in the low places."}}})}});
+    fs::remove(d.take(1));
+    fs::remove(d.out / "01.wav.txt");
+    ASSERT_EQ(d.tool({"splitvoice", "--port", std::to_string(port), "--start", "1", "--end", "1"}).code, 0);
+    set_mtime(d.out / "episode_final.wav", -10);
+    ASSERT_EQ(d.tool({"recheck"}).code, 2);
+    const fs::path start = d.tmp.path / "round-start";
+    fs::remove_all(start);
+    ASSERT_EQ(kv::proc::run({"cp", "-a", d.out.string(), start.string()}).code, 0);
+
+    const std::vector<std::vector<std::string>> programs = {
+        {"episode", "voice"},
+        {"splitvoice", "--port", std::to_string(port), "--start", "1", "--end", "12"},
+        {"voicetake"},
+        {"submend", "--apply"}};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 pick(seed);
+    const fs::path lock = d.ep / ".korvane" / "lock";
+    for (int round = 0; round < LOOP_ROUNDS; ++round) {
+        fs::remove_all(d.out);
+        ASSERT_EQ(kv::proc::run({"cp", "-a", start.string(), d.out.string()}).code, 0);
+        // Any two, the same program twice included (two repairs at once).
+        const std::size_t a = pick() % programs.size();
+        const std::size_t b = pick() % programs.size();
+        const auto delay = std::chrono::milliseconds(pick() % 400);
+        SCOPED_TRACE(fmt::format("round {}: {} then {} after {} ms", round, programs[a][0], programs[b][0],
+                                 delay.count()));
+        const auto launch = [&](const std::vector<std::string>& argv) {
+            if (argv[0] == "episode") {
+                kv::proc::Options o = d.in_episode();
+                o.env_changes["EPISODE_ENGINES"] = std::nullopt;
+                o.env_changes["EPISODE_CONFIG"] = std::nullopt;
+                o.output = kv::proc::Output::Merged;
+                return kv::proc::Child::start(
+                    {EPISODE_PROGRAM.string(), "voice", "1", "--config", d.config.string()}, o);
+            }
+            std::vector<std::string> full = argv;
+            full[0] = (d.ep / argv[0]).string();
+            kv::proc::Options o = d.in_episode();
+            o.output = kv::proc::Output::Merged;
+            return kv::proc::Child::start(full, o);
+        };
+        kv::proc::Child first = launch(programs[a]);
+        std::this_thread::sleep_for(delay);
+        const bool held_before = kv::lock::held_by(lock, first.pid());
+        kv::proc::Child second = launch(programs[b]);
+        const std::string said_second = second.read_rest(kv::proc::after(180));
+        const auto code_second = second.wait_for(kv::proc::after(30));
+        // A holder keeps the lock to its end: held before the second started and still running after it
+        // ended, it held the episode all the while the second ran.
+        const bool held_throughout = held_before && !first.poll();
+        const std::string said_first = first.read_rest(kv::proc::after(180));
+        const auto code_first = first.wait_for(kv::proc::after(30));
+        ASSERT_TRUE(code_first && code_second) << said_first << said_second;
+        const bool busy_first = said_first.find("episode 1 is busy") != std::string::npos;
+        const bool busy_second = said_second.find("episode 1 is busy") != std::string::npos;
+        EXPECT_FALSE(busy_first && busy_second) << said_first << said_second;
+        if (held_throughout) {
+            EXPECT_TRUE(busy_second) << said_second;
+        }
+        // The one refused names the one working, by its pid; the one working ends as a run on its own does.
+        if (busy_second) {
+            EXPECT_EQ(*code_second, 1);
+            EXPECT_THAT(said_second, HasSubstr(fmt::format("(pid {}) is working on it now", first.pid())));
+        }
+        if (busy_first) {
+            EXPECT_EQ(*code_first, 1);
+            EXPECT_THAT(said_first, HasSubstr(fmt::format("(pid {}) is working on it now", second.pid())));
+        }
+        if (!busy_first) {
+            EXPECT_EQ(*code_first, 0) << said_first;
+        }
+        if (!busy_second) {
+            EXPECT_EQ(*code_second, 0) << said_second;
+        }
+        // No take is cut twice, and the record of the cuts parses and holds the cut made.
+        const int cuts = repairs_of(d, "01");
+        EXPECT_GE(cuts, 0);
+        EXPECT_LE(cuts, 1) << said_first << said_second;
+        const bool cut = (said_first + said_second).find("CUT 1 chunk(s)") != std::string::npos ||
+                         (said_first + said_second).find("chunk 001 REPAIRED") != std::string::npos;
+        if (cut) {
+            EXPECT_EQ(cuts, 1);
+        }
+    }
 }
 
 // A small file system over a folder for one test, hiding what the folder holds until it goes; nothing when
