@@ -30,7 +30,7 @@ using ::testing::Not;
 const fs::path BUILD = KV_BINARY_DIR;
 // What the programs installed into an episode may take together (the build's own copies, which keep their
 // debug information, take several times as much).
-constexpr std::uintmax_t MAX_PROGRAM_BYTES = 16u << 20;
+constexpr std::uintmax_t MAX_PROGRAM_BYTES = 12u << 20;
 constexpr int LOOP_ROUNDS = 20;
 
 // The demo episode with the real toolkit programs in its toolkit folder, built, and its narration recorded
