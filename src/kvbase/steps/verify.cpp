@@ -87,8 +87,7 @@ std::vector<Check> VerifyStep::preconditions(Context& ctx) const {
               fmt::format("episode build {}", ctx.number)),
         Check(!whisper.empty() && kv::fs::exists(whisper),
               "the transcriber exists - this is what makes the check real",
-              fmt::format("run {} again, or set providers.stt.executable in config.json",
-                          config::INSTALLER_SCRIPT)),
+              "set transcribe.exe in config.json to the transcriber (faster-whisper-xxl)"),
     };
 }
 

@@ -167,8 +167,8 @@ int run(const Settings& s) {
         say("  why : it is not at " +
             (s.WHISPER_XXL_PATH.empty() ? std::string("(no path stamped or configured)") : s.WHISPER_XXL_PATH) +
             " and not on PATH.");
-        say("  next: run INSTALL.sh (it installs the transcriber under the install folder's tools/ and");
-        say("        writes the path into config.json), or set EPISODE_WHISPER to your faster-whisper-xxl.");
+        say("  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  episode build N");
+        say("        so the path is stamped in, or set EPISODE_WHISPER to it.");
         return 1;
     }
     toolkit::log("Whisper: " + whisper->string());

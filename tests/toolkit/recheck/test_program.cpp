@@ -233,9 +233,8 @@ TEST_F(Recheck, StopsBeforeAnythingIsHeard) {
          false,
          "ERROR: could not find faster-whisper-xxl, so nothing can be checked.\n  why : it is not at " +
              (dir_.path / "nowhere").string() +
-             " and not on PATH.\n  next: run INSTALL.sh (it installs the transcriber under the install folder's "
-             "tools/ and\n        writes the path into config.json), or set EPISODE_WHISPER to your "
-             "faster-whisper-xxl.\n"},
+             " and not on PATH.\n  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  "
+             "episode build N\n        so the path is stamped in, or set EPISODE_WHISPER to it.\n"},
     };
     const std::string script_text = kv_test::slurp(ep / "script.txt");
     for (const auto& c : cases) {

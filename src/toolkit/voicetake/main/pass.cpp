@@ -148,8 +148,8 @@ void Pass::start() {
                         (S.WHISPER_XXL_PATH.empty() ? std::string("(no path stamped or configured)")
                                                     : S.WHISPER_XXL_PATH) +
                         " and not on PATH.",
-                    "  next: run INSTALL.sh (it installs the transcriber under the install folder's tools/ and",
-                    "        writes the path into config.json), or set EPISODE_WHISPER to your faster-whisper-xxl."});
+                    "  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  episode build N",
+                    "        so the path is stamped in, or set EPISODE_WHISPER to it."});
     whisper_exe = *found;
     log("Whisper: " + whisper_exe.string());
 
