@@ -751,7 +751,9 @@ void serve_made(Library& lib, const httplib::Request& req, httplib::Response& re
     call.asked.id = id_text;
     auto id = number_of(id_text);
     auto entry = id ? lib.entry(library, *id) : std::nullopt;
-    if (!entry) return not_found(lib, call, res);
+    // A film's file is a clip, a still's a picture; either has a thumbnail.
+    if (!entry || (form != Form::Thumb && entry->still() != (form == Form::Still)))
+        return not_found(lib, call, res);
     call.rule = lib.faults.pick(lib.faults.plan(), call.asked);
     if (answered_early(lib, call, res)) return;
     const Entry& source_entry = lib.bytes_of(*entry);

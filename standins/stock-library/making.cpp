@@ -69,14 +69,16 @@ std::vector<std::string> ffmpeg_argv(const Entry& e, Form form, const fs::path& 
             argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                                      "-movflags", "+faststart", "-f", "mp4"});
         else
-            argv.insert(argv.end(), {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-b:v",
-                                     "400k", "-pix_fmt", "yuv420p", "-f", "webm"});
+            argv.insert(argv.end(), {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-lag-in-frames",
+                                     "0", "-b:v", "400k", "-pix_fmt", "yuv420p", "-f", "webm"});
     } else {
         const int w = form == Form::Still ? STILL_WIDTH : THUMB_WIDTH;
         const int h = form == Form::Still ? STILL_HEIGHT : THUMB_HEIGHT;
         argv.insert(argv.end(), {"-i", lavfi_source(e.id, w, h, 1.0), "-vf", strip + ",format=yuvj420p",
                                  "-frames:v", "1", "-q:v", "3", "-f", "mjpeg"});
     }
+    // Two threads: a clip is small, and the machine has other work.
+    argv.insert(argv.end() - 2, {"-threads", "2"});
     argv.push_back(out.string());
     return argv;
 }
