@@ -408,6 +408,9 @@ Response perform(const std::string& url, const Options& options, const Request& 
     const bool tls = curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "https");
     r.connected = t.status > 0 || (tls ? tls_done > 0 : tcp_done > 0);
     r.cert_failure = code == CURLE_PEER_FAILED_VERIFICATION;
+    curl_off_t received = 0;
+    if (curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK && received > 0)
+        r.received = static_cast<std::uint64_t>(received);
 
     if (t.interrupted) {
         curl.reset();

@@ -76,6 +76,8 @@ struct Response {
     Headers headers;          // of the final response only
     std::string body;         // empty for HEAD and for downloads to a file
     std::string effective_url;
+    // Body bytes received (of the final response), kept or not.
+    std::uint64_t received = 0;
     // The connection was made: the TCP connect, any proxy tunnel and, for https, the TLS handshake.
     bool connected = false;
     // The peer's certificate or its name did not verify.
