@@ -255,6 +255,14 @@ int int_param(const httplib::Request& req, const char* name, int fallback) {
     }
 }
 
+int pexels_per_page(const httplib::Request& req) {
+    return std::clamp(int_param(req, "per_page", PEXELS_PER_PAGE), 1, PEXELS_PER_PAGE_MAX);
+}
+
+int pixabay_per_page(const httplib::Request& req) {
+    return std::clamp(int_param(req, "per_page", PIXABAY_PER_PAGE), PIXABAY_PER_PAGE_MIN, PIXABAY_PER_PAGE_MAX);
+}
+
 // Sends `source` (from `offset`, `length` bytes) with the rule's stall or cut, and logs the call once the
 // answer is done.
 void send(Library& lib, Call& call, httplib::Response& res, int status, const std::string& type,
@@ -427,15 +435,26 @@ void finish_search(Library& lib, Call& call, httplib::Response& res, const Json&
               call.fault() == "not_json" ? "text/html" : "application/json");
 }
 
-void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    Call call = begin(req, "pexels");
-    const std::string query = req.get_param_value("query");
-    call.asked.search = query;
+// What every search does first: its log record, the key and limit refusals of its family (Commons has
+// none), and the faults that answer before anything is looked up. Nothing when the answer is made.
+std::optional<Call> open_search(Library& lib, const httplib::Request& req, httplib::Response& res,
+                                const std::string& route, const std::string& search_text,
+                                const std::string& family, bool keyed) {
+    Call call = begin(req, route);
+    call.asked.search = search_text;
     const Json plan = lib.faults.plan();
-    if (refused(lib, call, res, "pexels", !req.get_header_value("Authorization").empty(), plan)) return;
+    if (!family.empty() && refused(lib, call, res, family, keyed, plan)) return std::nullopt;
     call.rule = lib.faults.pick(plan, call.asked);
-    if (answered_early(lib, call, res)) return;
-    const int per_page = std::clamp(int_param(req, "per_page", PEXELS_PER_PAGE), 1, PEXELS_PER_PAGE_MAX);
+    if (answered_early(lib, call, res)) return std::nullopt;
+    return call;
+}
+
+void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
+    const std::string query = req.get_param_value("query");
+    auto opened = open_search(lib, req, res, "pexels", query, "pexels", !req.get_header_value("Authorization").empty());
+    if (!opened) return;
+    Call& call = *opened;
+    const int per_page = pexels_per_page(req);
     const int page = std::max(1, int_param(req, "page", 1));
     Found found = search(lib, "pexels", query, "film", "", [](const Entry& e) { return !e.still(); });
     const std::string base = base_of(lib, req);
@@ -474,14 +493,12 @@ void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response&
 }
 
 void pexels_photos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    Call call = begin(req, "pexels-photo");
     const std::string query = req.get_param_value("query");
-    call.asked.search = query;
-    const Json plan = lib.faults.plan();
-    if (refused(lib, call, res, "pexels", !req.get_header_value("Authorization").empty(), plan)) return;
-    call.rule = lib.faults.pick(plan, call.asked);
-    if (answered_early(lib, call, res)) return;
-    const int per_page = std::clamp(int_param(req, "per_page", PEXELS_PER_PAGE), 1, PEXELS_PER_PAGE_MAX);
+    auto opened =
+        open_search(lib, req, res, "pexels-photo", query, "pexels", !req.get_header_value("Authorization").empty());
+    if (!opened) return;
+    Call& call = *opened;
+    const int per_page = pexels_per_page(req);
     const int page = std::max(1, int_param(req, "page", 1));
     Found found = search(lib, "pexels", query, "photo", "", [](const Entry& e) { return e.still(); });
     const std::string base = base_of(lib, req);
@@ -506,6 +523,13 @@ void pexels_photos(Library& lib, const httplib::Request& req, httplib::Response&
 }
 
 // Pixabay's paging: the hits it will page through, or the refusal of a page past the last.
+void finish_pixabay(Library& lib, Call& call, httplib::Response& res, const Found& found, Json hits) {
+    finish_search(lib, call, res,
+                  {{"total", found.entries.size()},
+                   {"totalHits", std::min<std::size_t>(found.entries.size(), PIXABAY_HITS_MAX)},
+                   {"hits", std::move(hits)}});
+}
+
 bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found& found, int page, int per_page,
                   std::vector<Entry>& out) {
     const int hits = std::min<int>(static_cast<int>(found.entries.size()), PIXABAY_HITS_MAX);
@@ -520,15 +544,11 @@ bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found&
 }
 
 void pixabay_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    Call call = begin(req, "pixabay");
     const std::string query = req.get_param_value("q");
-    call.asked.search = query;
-    const Json plan = lib.faults.plan();
-    if (refused(lib, call, res, "pixabay", !req.get_param_value("key").empty(), plan)) return;
-    call.rule = lib.faults.pick(plan, call.asked);
-    if (answered_early(lib, call, res)) return;
-    const int per_page =
-        std::clamp(int_param(req, "per_page", PIXABAY_PER_PAGE), PIXABAY_PER_PAGE_MIN, PIXABAY_PER_PAGE_MAX);
+    auto opened = open_search(lib, req, res, "pixabay", query, "pixabay", !req.get_param_value("key").empty());
+    if (!opened) return;
+    Call& call = *opened;
+    const int per_page = pixabay_per_page(req);
     const int page = std::max(1, int_param(req, "page", 1));
     const std::string type = lower(req.get_param_value("video_type"));
     const std::string category = lower(req.get_param_value("category"));
@@ -564,22 +584,16 @@ void pixabay_videos(Library& lib, const httplib::Request& req, httplib::Response
                         {"picture_id", std::to_string(e.id)},
                         {"videos", std::move(videos)}});
     }
-    finish_search(lib, call, res,
-                  {{"total", found.entries.size()},
-                   {"totalHits", std::min<std::size_t>(found.entries.size(), PIXABAY_HITS_MAX)},
-                   {"hits", std::move(hits)}});
+    finish_pixabay(lib, call, res, found, std::move(hits));
 }
 
 void pixabay_images(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    Call call = begin(req, "pixabay-photo");
     const std::string query = req.get_param_value("q");
-    call.asked.search = query;
-    const Json plan = lib.faults.plan();
-    if (refused(lib, call, res, "pixabay", !req.get_param_value("key").empty(), plan)) return;
-    call.rule = lib.faults.pick(plan, call.asked);
-    if (answered_early(lib, call, res)) return;
-    const int per_page =
-        std::clamp(int_param(req, "per_page", PIXABAY_PER_PAGE), PIXABAY_PER_PAGE_MIN, PIXABAY_PER_PAGE_MAX);
+    auto opened =
+        open_search(lib, req, res, "pixabay-photo", query, "pixabay", !req.get_param_value("key").empty());
+    if (!opened) return;
+    Call& call = *opened;
+    const int per_page = pixabay_per_page(req);
     const int page = std::max(1, int_param(req, "page", 1));
     std::string type = lower(req.get_param_value("image_type"));
     if (type.empty()) type = "all";
@@ -611,10 +625,7 @@ void pixabay_images(Library& lib, const httplib::Request& req, httplib::Response
         }
         hits.push_back(std::move(hit));
     }
-    finish_search(lib, call, res,
-                  {{"total", found.entries.size()},
-                   {"totalHits", std::min<std::size_t>(found.entries.size(), PIXABAY_HITS_MAX)},
-                   {"hits", std::move(hits)}});
+    finish_pixabay(lib, call, res, found, std::move(hits));
 }
 
 // "File:Beech wood.webm" and its address form.
@@ -630,16 +641,14 @@ std::string underscored(std::string s) {
 }
 
 void commons_search(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    Call call = begin(req, "commons");
     std::string query;
     // "filetype:video <q>": the file type is the search's filter, not one of its words.
     std::istringstream pieces(req.get_param_value("gsrsearch"));
     for (std::string piece; pieces >> piece;)
         if (!piece.starts_with("filetype:")) query += (query.empty() ? "" : " ") + piece;
-    call.asked.search = req.get_param_value("gsrsearch");
-    const Json plan = lib.faults.plan();
-    call.rule = lib.faults.pick(plan, call.asked);
-    if (answered_early(lib, call, res)) return;
+    auto opened = open_search(lib, req, res, "commons", req.get_param_value("gsrsearch"), "", true);
+    if (!opened) return;
+    Call& call = *opened;
     const int limit = std::clamp(int_param(req, "gsrlimit", COMMONS_LIMIT), 1, COMMONS_LIMIT_MAX);
     const int offset = std::max(0, int_param(req, "gsroffset", 0));
     Found found = search(lib, "commons", query, "film", "", [](const Entry& e) { return !e.still(); });

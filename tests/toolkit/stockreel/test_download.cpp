@@ -13,10 +13,10 @@ namespace {
 using namespace stockreel;
 using stock_test::Json;
 
-stock_test::Library& library() {
-    static stock_test::Library lib;
-    return lib;
-}
+// The library of the file's fixture, from its suite's start to its end (so it stops before the process's
+// own statics go).
+std::unique_ptr<stock_test::Library> shared;
+stock_test::Library& library() { return *shared; }
 
 std::string blob(std::size_t n) {
     std::string out;
@@ -26,6 +26,8 @@ std::string blob(std::size_t n) {
 
 class Download : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { shared = std::make_unique<stock_test::Library>(); }
+    static void TearDownTestSuite() { shared.reset(); }
     void SetUp() override {
         library().trusted(true);
         library().plan("{}");

@@ -22,10 +22,10 @@ using namespace stockreel;
 using stock_test::Json;
 using Clock = std::chrono::steady_clock;
 
-stock_test::Library& library() {
-    static stock_test::Library lib;
-    return lib;
-}
+// The library of the file's fixture, from its suite's start to its end (so it stops before the process's
+// own statics go).
+std::unique_ptr<stock_test::Library> shared;
+stock_test::Library& library() { return *shared; }
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -71,8 +71,9 @@ class DeadListener {
 
 class Transport : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { shared = std::make_unique<stock_test::Library>(); }
+    static void TearDownTestSuite() { shared.reset(); }
     void SetUp() override {
-        library();
         saved_ = timings();
         timings().connect_timeout = 0.3;
         timings().recv_timeout = 1.0;
