@@ -148,7 +148,7 @@ stock_url_file="$demo/standins/stock.url"
 stock_pid=""
 stock_stop() {
   if [ -s "$stock_url_file" ]; then
-    curl -fs --cacert "$EPISODE_CA_FILE" -X POST "$(cat "$stock_url_file")/shutdown" >/dev/null 2>&1 || true
+    curl -fs --cacert "$EPISODE_CA_FILE" -X POST -d "" "$(cat "$stock_url_file")/shutdown" >/dev/null 2>&1 || true
   fi
   if [ -n "$stock_pid" ]; then
     for _ in $(seq 1 50); do kill -0 "$stock_pid" 2>/dev/null || break; sleep 0.1; done
