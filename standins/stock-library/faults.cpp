@@ -5,6 +5,8 @@
 namespace stock {
 namespace {
 
+constexpr double KEPT_SECONDS = 7200.0;
+
 const std::map<std::string, std::string> SEARCH_ROUTES = {
     {"pexels", "pexels"}, {"pexels-photo", "pexels"}, {"pixabay", "pixabay"},
     {"pixabay-photo", "pixabay"}, {"commons", "commons"}};
@@ -63,6 +65,8 @@ std::optional<Refusal> Faults::over_limit(const Json& plan, const std::string& f
     std::lock_guard hold(lock_);
     auto& calls = calls_[family];
     if (!limit || !limit->is_object()) {
+        // Kept for a limit that a later plan may set, as far back as any window goes.
+        while (!calls.empty() && calls.front() <= now - KEPT_SECONDS) calls.pop_front();
         calls.push_back(now);
         return std::nullopt;
     }

@@ -186,7 +186,10 @@ struct Library {
             if (w.is_string()) e.words.push_back(w.get<std::string>());
         if (e.words.empty()) return std::nullopt;
         e.category = kept.value.value("category", std::string("nature"));
-        e.tags = e.said();
+        for (const auto& w : e.words) {
+            e.tags += (e.tags.empty() ? "" : ", ") + w;
+            e.slug += (e.slug.empty() ? "" : "-") + w;
+        }
         return e;
     }
 
@@ -799,12 +802,10 @@ void add_routes(Library& lib, httplib::Server& http) {
     http.Get("/w/api.php", [&](Req req, Res res) { commons_search(lib, req, res); });
     http.Get(R"(/video-files/(\d+)/[^/]+\.mp4)", [&](Req req, Res res) {
         // A Pexels file id is its video's id and the file's place among the video's widths.
-        auto fid = number_of(req.matches[1]);
-        const std::string id = fid ? std::to_string(*fid / 10) : "";
-        if (fid) {
-            if (auto e = lib.entry("pexels", *fid / 10); !e || static_cast<std::size_t>(*fid % 10) >= e->widths.size())
-                return serve_made(lib, req, res, "file", "pexels", "", Form::Clip, "video/mp4");
-        }
+        std::string id;
+        if (auto fid = number_of(req.matches[1]))
+            if (auto e = lib.entry("pexels", *fid / 10); e && static_cast<std::size_t>(*fid % 10) < e->widths.size())
+                id = std::to_string(*fid / 10);
         serve_made(lib, req, res, "file", "pexels", id, Form::Clip, "video/mp4");
     });
     http.Get(R"(/pixabay/video/(\d+)_(large|medium|small|tiny)\.mp4)", [&](Req req, Res res) {
@@ -817,12 +818,14 @@ void add_routes(Library& lib, httplib::Server& http) {
                    "image/jpeg");
     });
     http.Get(R"(/pixabay/photo/(\d+)_(1280|1920|original)\.jpg)", [&](Req req, Res res) {
-        if (const std::string size = req.matches[2]; size != "1280") {
-            auto id = number_of(req.matches[1]);
-            auto e = id ? lib.entry("pixabay", *id) : std::nullopt;
-            if (!e || !e->full) return serve_made(lib, req, res, "file", "pixabay", "", Form::Still, "image/jpeg");
+        // The full sizes only of an entry that offers them.
+        std::string id = req.matches[1];
+        if (req.matches[2] != "1280") {
+            auto n = number_of(id);
+            auto e = n ? lib.entry("pixabay", *n) : std::nullopt;
+            if (!e || !e->full) id.clear();
         }
-        serve_made(lib, req, res, "file", "pixabay", req.matches[1], Form::Still, "image/jpeg");
+        serve_made(lib, req, res, "file", "pixabay", id, Form::Still, "image/jpeg");
     });
     http.Get(R"(/commons/(\d+)/[^/]+\.webm)", [&](Req req, Res res) {
         serve_made(lib, req, res, "file", "commons", req.matches[1], Form::Webm, "video/webm");
