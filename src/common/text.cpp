@@ -379,6 +379,9 @@ std::string slice(std::string_view s, std::optional<std::int64_t> start, std::op
 // --- case ---
 
 std::string lower(std::string_view s) {
+    // All-ASCII text lowers byte by byte; the full mapping only differs outside ASCII.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return lower_ascii(std::string(s));
     return from_ustr(to_ustr(s).toLower(icu::Locale::getRoot()));
 }
 std::string upper(std::string_view s) {

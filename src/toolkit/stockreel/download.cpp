@@ -65,7 +65,7 @@ void download(const std::string& url, const std::filesystem::path& dest, int tri
         over = false;
         Request request;
         request.url = url;
-        request.headers = {{"User-Agent", UA}};
+        request.headers = {{"User-Agent", std::string(UA)}};
         request.into = dest;
         try {
             _open(std::move(request), DOWNLOAD_TIMEOUT, timings().recv_timeout);

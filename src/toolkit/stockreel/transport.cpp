@@ -209,7 +209,7 @@ Reply _open(const std::string& url, double timeout, std::optional<double> recv) 
 kv::json::Json get_json(const std::string& url, const HeaderList& headers) {
     Request request;
     request.url = url;
-    request.headers = {{"User-Agent", UA}};
+    request.headers = {{"User-Agent", std::string(UA)}};
     for (const auto& [name, value] : headers) {
         bool replaced = false;
         for (auto& [have, old] : request.headers)

@@ -224,11 +224,11 @@ TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
 TEST_F(Transport, GetJsonSendsTheAgentAndRaisesEachKindOfBadAnswer) {
     library().forget_requests();
     get_json(library().url("/api/?key=k&q=owl"));
-    get_json(library().url("/w/api.php?gsrsearch=heron"), {{"user-agent", UA_API}, {"X-Extra", "1"}});
+    get_json(library().url("/w/api.php?gsrsearch=heron"), {{"user-agent", std::string(UA_API)}, {"X-Extra", "1"}});
     auto lines = library().requests();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["User-Agent"], UA);
-    EXPECT_EQ(lines[1]["User-Agent"], UA_API);
+    EXPECT_EQ(lines[0]["User-Agent"], std::string(UA));
+    EXPECT_EQ(lines[1]["User-Agent"], std::string(UA_API));
 
     struct Case {
         std::string rule;
