@@ -25,10 +25,10 @@ void BM_DownloadFile(benchmark::State& state) {
     kv::proc::Options options;
     options.output = kv::proc::Output::Null;
     options.interruptible = false;
-    auto library = kv::proc::Child::start({std::string(KV_BINARY_DIR) + "/standins/stock-library/stock-library",
-                                           "--port", "0", "--cache", (dir / "cache").string(), "--ready",
-                                           (dir / "ready").string()},
-                                          options);
+    auto library = kv::proc::Child::start(
+        {std::string(KV_BINARY_DIR) + "/standins/stock-library/stock-library", "--port", "0", "--cache",
+         (dir / "cache").string(), "--ready", (dir / "ready").string()},
+        options);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!kv::fs::is_file(dir / "ready") && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

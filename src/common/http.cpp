@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 namespace kv::http {
@@ -405,7 +405,8 @@ Response perform(const std::string& url, const Options& options, const Request& 
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &tcp_done);
     curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &tls_done);
     char* scheme = nullptr;
-    const bool tls = curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "https");
+    const bool tls =
+        curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "https");
     r.connected = t.status > 0 || (tls ? tls_done > 0 : tcp_done > 0);
     r.cert_failure = code == CURLE_PEER_FAILED_VERIFICATION;
     curl_off_t received = 0;
@@ -441,8 +442,8 @@ Response perform(const std::string& url, const Options& options, const Request& 
         r.reason = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
         while (!r.reason.empty() && (r.reason.back() == '\n' || r.reason.back() == '\r')) r.reason.pop_back();
         // Over TLS a peer that closes without its closing message, once the head came, cut the body short.
-        if (code == CURLE_PARTIAL_FILE ||
-            (code == CURLE_RECV_ERROR && t.status > 0 && r.reason.find("unexpected eof") != std::string::npos))
+        if (code == CURLE_PARTIAL_FILE || (code == CURLE_RECV_ERROR && t.status > 0 &&
+                                           r.reason.find("unexpected eof") != std::string::npos))
             r.error = Error::Incomplete;
     }
     return r;

@@ -33,17 +33,17 @@ class Headers {
 // Why a request did not complete. A completed request with any HTTP status is `None`.
 enum class Error {
     None,
-    BadUrl,     // malformed address or a scheme other than http/https
-    Resolve,    // the host name did not resolve
-    Connect,    // refused, unreachable, or the connect timeout passed
-    Timeout,    // the body stalled or the overall timeout passed
-    Incomplete, // the body ended before the length its answer announced
-    Tls,        // the peer's certificate or host name did not verify, or the handshake failed
-    TooLarge,   // the body went over the size cap
-    Redirects,  // more redirects than allowed
-    File,       // the target file could not be opened or written
-    Cancelled,  // the cancel hook asked to stop
-    Protocol,   // anything else the transfer reported
+    BadUrl,      // malformed address or a scheme other than http/https
+    Resolve,     // the host name did not resolve
+    Connect,     // refused, unreachable, or the connect timeout passed
+    Timeout,     // the body stalled or the overall timeout passed
+    Incomplete,  // the body ended before the length its answer announced
+    Tls,         // the peer's certificate or host name did not verify, or the handshake failed
+    TooLarge,    // the body went over the size cap
+    Redirects,   // more redirects than allowed
+    File,        // the target file could not be opened or written
+    Cancelled,   // the cancel hook asked to stop
+    Protocol,    // anything else the transfer reported
 };
 
 struct Options {
@@ -114,7 +114,8 @@ struct DownloadOptions {
     bool resume = true;
     // Cap for the whole file on disk; zero means no cap.
     std::uint64_t max_bytes = 0;
-    // A 416 is answered as it came, for the caller to judge, instead of counting as complete or starting over.
+    // A 416 is answered as it came, for the caller to judge, instead of counting as complete or starting
+    // over.
     bool keep_416 = false;
 };
 

@@ -10,9 +10,8 @@ namespace {
 
 using kv::json::Json;
 
-const std::set<std::string> SMALL_WORDS = {"the",  "a",    "an",   "of",   "in",   "at",   "on",
-                                           "and",  "with", "by",   "for",  "from", "to",   "into",
-                                           "over", "under", "near"};
+const std::set<std::string> SMALL_WORDS = {"the", "a",   "an",   "of", "in",   "at",   "on",    "and", "with",
+                                           "by",  "for", "from", "to", "into", "over", "under", "near"};
 const std::set<std::string> KINDS = {"film", "animation", "photo", "illustration", "vector"};
 const std::set<std::string> LIBRARIES = {"pexels", "pixabay", "commons"};
 const std::vector<int> DEFAULT_WIDTHS = {3840, 1920, 1280, 960};
@@ -98,7 +97,8 @@ bool read_entry(const Json& j, Entry& e, std::string* why) {
         for (const auto& w : j["widths"])
             if (w.is_number_integer() && w.get<int>() > 0) e.widths.push_back(w.get<int>());
     if (j.contains("width") && j["width"].is_number_integer()) e.width = j["width"].get<int>();
-    if (j.contains("same_as") && j["same_as"].is_number_integer()) e.same_as = j["same_as"].get<std::int64_t>();
+    if (j.contains("same_as") && j["same_as"].is_number_integer())
+        e.same_as = j["same_as"].get<std::int64_t>();
     if (j.contains("size") && j["size"].is_number_integer()) e.size = j["size"].get<std::int64_t>();
     e.tiny = kv::json::truthy(kv::json::member(&j, "tiny"));
     e.full = kv::json::truthy(kv::json::member(&j, "full"));
@@ -117,7 +117,9 @@ int Entry::widest() const {
     return widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
 }
 
-std::string Entry::said() const { return joined(words, " "); }
+std::string Entry::said() const {
+    return joined(words, " ");
+}
 
 std::int64_t Entry::declared_size(int file_width) const {
     if (size) return *size;

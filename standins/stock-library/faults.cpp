@@ -7,9 +7,11 @@ namespace {
 
 constexpr double KEPT_SECONDS = 7200.0;
 
-const std::map<std::string, std::string> SEARCH_ROUTES = {
-    {"pexels", "pexels"}, {"pexels-photo", "pexels"}, {"pixabay", "pixabay"},
-    {"pixabay-photo", "pixabay"}, {"commons", "commons"}};
+const std::map<std::string, std::string> SEARCH_ROUTES = {{"pexels", "pexels"},
+                                                          {"pexels-photo", "pexels"},
+                                                          {"pixabay", "pixabay"},
+                                                          {"pixabay-photo", "pixabay"},
+                                                          {"commons", "commons"}};
 
 bool route_matches(const std::string& wanted, const std::string& route) {
     if (wanted == "any" || wanted == route) return true;
@@ -51,7 +53,8 @@ std::optional<Json> Faults::pick(const Json& plan, const Asked& asked) {
         if (!rule_matches(rule, asked)) continue;
         const long n = seen_[kv::json::dumps(rule)]++;
         if (chosen) continue;
-        const long skip = rule.contains("skip") && rule["skip"].is_number_integer() ? rule["skip"].get<long>() : 0;
+        const long skip =
+            rule.contains("skip") && rule["skip"].is_number_integer() ? rule["skip"].get<long>() : 0;
         const bool bounded = rule.contains("times") && rule["times"].is_number_integer();
         if (n < skip || (bounded && n >= skip + rule["times"].get<long>())) continue;
         chosen = rule;
@@ -89,7 +92,8 @@ std::string header_value(const Json& value, double now) {
             try {
                 std::size_t used = 0;
                 const double n = std::stod(text.substr(1), &used);
-                if (used == text.size() - 1) return std::to_string(static_cast<long long>(std::floor(now + n)));
+                if (used == text.size() - 1)
+                    return std::to_string(static_cast<long long>(std::floor(now + n)));
             } catch (...) {
             }
         }

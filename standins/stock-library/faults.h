@@ -25,8 +25,8 @@
 //             "drop_link"     the widest Pexels file of each video has no "link"
 //
 // "limits": {"pexels": {"calls": n, "window": s}, "pixabay": {...}}: a family's searches beyond n in the
-// trailing s seconds are refused with 429, Pexels with X-Ratelimit-Reset (the Unix time the oldest call leaves
-// the window), Pixabay with Retry-After (the seconds until then).
+// trailing s seconds are refused with 429, Pexels with X-Ratelimit-Reset (the Unix time the oldest call
+// leaves the window), Pixabay with Retry-After (the seconds until then).
 #include <deque>
 #include <filesystem>
 #include <map>

@@ -1,6 +1,6 @@
-// The stand-in stock library: one HTTPS server on 127.0.0.1 answering the Pexels, Pixabay and Commons searches
-// and serving their files (Range and HEAD), from a catalogue, with files it makes with ffmpeg and a fault plan
-// (faults.h) that makes it refuse, stall, cut or lie the way a real library or a bad line does.
+// The stand-in stock library: one HTTPS server on 127.0.0.1 answering the Pexels, Pixabay and Commons
+// searches and serving their files (Range and HEAD), from a catalogue, with files it makes with ffmpeg and a
+// fault plan (faults.h) that makes it refuse, stall, cut or lie the way a real library or a bad line does.
 //
 //   stock-library --port N [--cache DIR] [--catalogue FILE] [--faults FILE] [--ready FILE]
 //
@@ -162,8 +162,7 @@ struct Library {
         // Kept in the cache too, so its files are served after a restart.
         const Json record = {{"kind", e.kind}, {"words", e.words}, {"category", e.category}};
         try {
-            kv::fs::atomic_write(cache / "echo" / (key + ".json"), kv::json::dumps(record),
-                                 parents());
+            kv::fs::atomic_write(cache / "echo" / (key + ".json"), kv::json::dumps(record), parents());
         } catch (const std::exception&) {
         }
     }
@@ -263,7 +262,8 @@ int pexels_per_page(const httplib::Request& req) {
 }
 
 int pixabay_per_page(const httplib::Request& req) {
-    return std::clamp(int_param(req, "per_page", PIXABAY_PER_PAGE), PIXABAY_PER_PAGE_MIN, PIXABAY_PER_PAGE_MAX);
+    return std::clamp(int_param(req, "per_page", PIXABAY_PER_PAGE), PIXABAY_PER_PAGE_MIN,
+                      PIXABAY_PER_PAGE_MAX);
 }
 
 // Sends `source` (from `offset`, `length` bytes) with the rule's stall or cut, and logs the call once the
@@ -285,15 +285,15 @@ void send(Library& lib, Call& call, httplib::Response& res, int status, const st
         lib.log(call.record);
         return;
     }
-    const std::uint64_t after = static_cast<std::uint64_t>(
-        std::max(0.0, call.number("after", static_cast<double>(length / 2))));
+    const std::uint64_t after =
+        static_cast<std::uint64_t>(std::max(0.0, call.number("after", static_cast<double>(length / 2))));
     const double seconds = call.number("seconds", 30.0);
     auto sent = std::make_shared<std::uint64_t>(0);
     auto stalled = std::make_shared<bool>(false);
     res.set_content_provider(
         static_cast<std::size_t>(length), type,
-        [&lib, source, offset, length, fault, after, seconds, sent, stalled](
-            std::size_t at, std::size_t, httplib::DataSink& sink) {
+        [&lib, source, offset, length, fault, after, seconds, sent, stalled](std::size_t at, std::size_t,
+                                                                             httplib::DataSink& sink) {
             if (at >= length) return true;
             if (fault == "cut" && at >= after) return false;
             if (fault == "stall" && at >= after && !*stalled) {
@@ -353,7 +353,8 @@ bool answered_early(Library& lib, Call& call, httplib::Response& res) {
         const Json& rule = *call.rule;
         const double now = unix_now();
         if (const Json* headers = kv::json::member(&rule, "headers"); headers && headers->is_object())
-            for (const auto& [name, value] : headers->items()) res.set_header(name, stock::header_value(value, now));
+            for (const auto& [name, value] : headers->items())
+                res.set_header(name, stock::header_value(value, now));
         std::string body;
         if (const Json* b = kv::json::member(&rule, "body"))
             body = b->is_string() ? b->get<std::string>() : kv::json::dumps(*b);
@@ -454,7 +455,8 @@ std::optional<Call> open_search(Library& lib, const httplib::Request& req, httpl
 
 void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
     const std::string query = req.get_param_value("query");
-    auto opened = open_search(lib, req, res, "pexels", query, "pexels", !req.get_header_value("Authorization").empty());
+    auto opened =
+        open_search(lib, req, res, "pexels", query, "pexels", !req.get_header_value("Authorization").empty());
     if (!opened) return;
     Call& call = *opened;
     const int per_page = pexels_per_page(req);
@@ -472,7 +474,9 @@ void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response&
             const int w = e.widths[i];
             const std::int64_t file_id = e.id * 10 + static_cast<std::int64_t>(i);
             Json f = {{"id", file_id},
-                      {"quality", w >= 3840 ? "uhd" : w >= 1280 ? "hd" : "sd"},
+                      {"quality", w >= 3840   ? "uhd"
+                                  : w >= 1280 ? "hd"
+                                              : "sd"},
                       {"file_type", "video/mp4"},
                       {"width", w},
                       {"height", w * 9 / 16},
@@ -497,8 +501,8 @@ void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response&
 
 void pexels_photos(Library& lib, const httplib::Request& req, httplib::Response& res) {
     const std::string query = req.get_param_value("query");
-    auto opened =
-        open_search(lib, req, res, "pexels-photo", query, "pexels", !req.get_header_value("Authorization").empty());
+    auto opened = open_search(lib, req, res, "pexels-photo", query, "pexels",
+                              !req.get_header_value("Authorization").empty());
     if (!opened) return;
     Call& call = *opened;
     const int per_page = pexels_per_page(req);
@@ -533,8 +537,8 @@ void finish_pixabay(Library& lib, Call& call, httplib::Response& res, const Foun
                    {"hits", std::move(hits)}});
 }
 
-bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found& found, int page, int per_page,
-                  std::vector<Entry>& out) {
+bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found& found, int page,
+                  int per_page, std::vector<Entry>& out) {
     const int hits = std::min<int>(static_cast<int>(found.entries.size()), PIXABAY_HITS_MAX);
     const int last = std::max(1, (hits + per_page - 1) / per_page);
     if (page > last) {
@@ -548,7 +552,8 @@ bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found&
 
 void pixabay_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
     const std::string query = req.get_param_value("q");
-    auto opened = open_search(lib, req, res, "pixabay", query, "pixabay", !req.get_param_value("key").empty());
+    auto opened =
+        open_search(lib, req, res, "pixabay", query, "pixabay", !req.get_param_value("key").empty());
     if (!opened) return;
     Call& call = *opened;
     const int per_page = pixabay_per_page(req);
@@ -602,12 +607,13 @@ void pixabay_images(Library& lib, const httplib::Request& req, httplib::Response
     if (type.empty()) type = "all";
     const std::string category = lower(req.get_param_value("category"));
     const int min_width = int_param(req, "min_width", 0);
-    Found found = search(lib, "pixabay", query, type == "all" ? "photo" : type, category, [&](const Entry& e) {
-        if (!e.still()) return false;
-        if (type != "all" && e.kind != type) return false;
-        if (!category.empty() && lower(e.category) != category) return false;
-        return e.width >= min_width;
-    });
+    Found found =
+        search(lib, "pixabay", query, type == "all" ? "photo" : type, category, [&](const Entry& e) {
+            if (!e.still()) return false;
+            if (type != "all" && e.kind != type) return false;
+            if (!category.empty() && lower(e.category) != category) return false;
+            return e.width >= min_width;
+        });
     std::vector<Entry> shown;
     if (!pixabay_page(lib, call, res, found, page, per_page, shown)) return;
     const std::string base = base_of(lib, req);
@@ -661,22 +667,21 @@ void commons_search(Library& lib, const httplib::Request& req, httplib::Response
         const Entry& e = found.entries[static_cast<std::size_t>(i)];
         if (found.echoed) lib.remember_echo("commons", e);
         const std::string file = underscored(title_words(e)) + ".webm";
-        pages.push_back(
-            {{"pageid", e.id},
-             {"ns", 6},
-             {"title", "File:" + title_words(e) + ".webm"},
-             {"index", i + 1},
-             {"imageinfo",
-              {{{"size", e.declared_size(stock::CLIP_WIDTH)},
-                {"width", stock::CLIP_WIDTH},
-                {"height", stock::CLIP_HEIGHT},
-                {"url", fmt::format("{}/commons/{}/{}", base, e.id, file)},
-                {"descriptionurl", fmt::format("{}/wiki/File:{}", base, file)},
-                {"mime", "video/webm"},
-                {"extmetadata",
-                 {{"LicenseShortName", {{"value", e.licence}}},
-                  {"UsageTerms", {{"value", e.terms}}},
-                  {"Restrictions", {{"value", ""}}}}}}}}});
+        pages.push_back({{"pageid", e.id},
+                         {"ns", 6},
+                         {"title", "File:" + title_words(e) + ".webm"},
+                         {"index", i + 1},
+                         {"imageinfo",
+                          {{{"size", e.declared_size(stock::CLIP_WIDTH)},
+                            {"width", stock::CLIP_WIDTH},
+                            {"height", stock::CLIP_HEIGHT},
+                            {"url", fmt::format("{}/commons/{}/{}", base, e.id, file)},
+                            {"descriptionurl", fmt::format("{}/wiki/File:{}", base, file)},
+                            {"mime", "video/webm"},
+                            {"extmetadata",
+                             {{"LicenseShortName", {{"value", e.licence}}},
+                              {"UsageTerms", {{"value", e.terms}}},
+                              {"Restrictions", {{"value", ""}}}}}}}}});
     }
     Json body = {{"batchcomplete", true}};
     if (offset + limit < static_cast<int>(found.entries.size()))
@@ -757,8 +762,7 @@ std::optional<std::int64_t> number_of(const std::string& text) {
 
 // A file or thumbnail of `library`'s entry `id` in `form`.
 void serve_made(Library& lib, const httplib::Request& req, httplib::Response& res, const std::string& route,
-                const std::string& library, const std::string& id_text, Form form,
-                const std::string& type) {
+                const std::string& library, const std::string& id_text, Form form, const std::string& type) {
     Call call = begin(req, req.method == "HEAD" && route == "file" ? "head" : route);
     call.asked.id = id_text;
     auto id = number_of(id_text);
@@ -804,7 +808,8 @@ void add_routes(Library& lib, httplib::Server& http) {
         // A Pexels file id is its video's id and the file's place among the video's widths.
         std::string id;
         if (auto fid = number_of(req.matches[1]))
-            if (auto e = lib.entry("pexels", *fid / 10); e && static_cast<std::size_t>(*fid % 10) < e->widths.size())
+            if (auto e = lib.entry("pexels", *fid / 10);
+                e && static_cast<std::size_t>(*fid % 10) < e->widths.size())
                 id = std::to_string(*fid / 10);
         serve_made(lib, req, res, "file", "pexels", id, Form::Clip, "video/mp4");
     });
@@ -881,8 +886,9 @@ std::optional<fs::path> from_env(const char* name) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: stock-library --port N [--cache DIR] [--catalogue FILE] [--faults FILE] [--ready FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: stock-library --port N [--cache DIR] [--catalogue FILE] [--faults FILE] [--ready FILE]\n");
     return 2;
 }
 

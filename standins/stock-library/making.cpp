@@ -23,19 +23,26 @@ const char* const COLOURS[] = {"darkolivegreen", "sienna", "steelblue", "slategr
 
 std::string form_name(Form form) {
     switch (form) {
-        case Form::Clip: return "clip";
-        case Form::Webm: return "webm";
-        case Form::Still: return "still";
-        case Form::Thumb: return "thumb";
+        case Form::Clip:
+            return "clip";
+        case Form::Webm:
+            return "webm";
+        case Form::Still:
+            return "still";
+        case Form::Thumb:
+            return "thumb";
     }
     return "file";
 }
 
 std::string extension(Form form) {
     switch (form) {
-        case Form::Clip: return ".mp4";
-        case Form::Webm: return ".webm";
-        default: return ".jpg";
+        case Form::Clip:
+            return ".mp4";
+        case Form::Webm:
+            return ".webm";
+        default:
+            return ".jpg";
     }
 }
 
@@ -69,8 +76,9 @@ std::vector<std::string> ffmpeg_argv(const Entry& e, Form form, const fs::path& 
             argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                                      "-movflags", "+faststart", "-f", "mp4"});
         else
-            argv.insert(argv.end(), {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-lag-in-frames",
-                                     "0", "-b:v", "400k", "-pix_fmt", "yuv420p", "-f", "webm"});
+            argv.insert(argv.end(),
+                        {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-lag-in-frames", "0",
+                         "-b:v", "400k", "-pix_fmt", "yuv420p", "-f", "webm"});
     } else {
         const int w = form == Form::Still ? STILL_WIDTH : THUMB_WIDTH;
         const int h = form == Form::Still ? STILL_HEIGHT : THUMB_HEIGHT;
@@ -89,11 +97,16 @@ std::string lavfi_source(std::int64_t id, int width, int height, double seconds)
     const std::string size = fmt::format("size={}x{}:rate={}:duration={}", width, height, CLIP_FPS, seconds);
     const auto n = static_cast<std::uint64_t>(id < 0 ? -id : id);
     switch (n % 5) {
-        case 0: return "testsrc2=" + size;
-        case 1: return "smptehdbars=" + size;
-        case 2: return "rgbtestsrc=" + size;
-        case 3: return "yuvtestsrc=" + size;
-        default: return fmt::format("color=c={}:{}", COLOURS[(n / 5) % std::size(COLOURS)], size);
+        case 0:
+            return "testsrc2=" + size;
+        case 1:
+            return "smptehdbars=" + size;
+        case 2:
+            return "rgbtestsrc=" + size;
+        case 3:
+            return "yuvtestsrc=" + size;
+        default:
+            return fmt::format("color=c={}:{}", COLOURS[(n / 5) % std::size(COLOURS)], size);
     }
 }
 
@@ -149,7 +162,8 @@ Made make_file(const fs::path& cache, const Entry& entry, Form form) {
         return out;
     }
     std::string finished = *bytes;
-    if (form == Form::Still || form == Form::Thumb) finished = with_comment(finished, "words: " + entry.said());
+    if (form == Form::Still || form == Form::Thumb)
+        finished = with_comment(finished, "words: " + entry.said());
     if (entry.tiny && form != Form::Thumb) finished.resize(TINY_BYTES, '\0');
     fs::remove(temp, ec);
     try {

@@ -26,8 +26,8 @@ struct Made {
     bool made = false;  // this call made it (it was not in the cache)
 };
 
-// The file of `entry` in `form` under `cache`, made when missing. One maker per file: a second asker waits for
-// the first, and a file appears under its name only when whole.
+// The file of `entry` in `form` under `cache`, made when missing. One maker per file: a second asker waits
+// for the first, and a file appears under its name only when whole.
 Made make_file(const std::filesystem::path& cache, const Entry& entry, Form form);
 
 // The picture source a file is drawn from: one of ffmpeg's test patterns or a colour, chosen by the id.

@@ -62,19 +62,20 @@ bool make_set(const fs::path& dir, std::string* why) {
     }
     const auto serial = fmt::format("0x{:x}{:x}", static_cast<unsigned>(::getpid()),
                                     static_cast<unsigned long long>(::time(nullptr)));
-    bool ok = openssl({"ecparam", "-name", "prime256v1", "-out", params.string()}, why) &&
-              openssl({"req", "-x509", "-newkey", ec + params.string(), "-nodes", "-keyout",
-                       (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", days, "-subj",
-                       "/CN=Korvane stand-in stock library authority", "-addext",
-                       "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-                      why) &&
-              openssl({"req", "-newkey", ec + params.string(), "-nodes", "-keyout", (dir / "server.key").string(),
-                       "-out", csr.string(), "-subj", "/CN=localhost"},
-                      why) &&
-              openssl({"x509", "-req", "-in", csr.string(), "-CA", (dir / "ca.pem").string(), "-CAkey",
-                       (dir / "ca.key").string(), "-set_serial", serial, "-days", days, "-extfile", ext.string(),
-                       "-out", (dir / "server.pem").string()},
-                      why);
+    bool ok =
+        openssl({"ecparam", "-name", "prime256v1", "-out", params.string()}, why) &&
+        openssl({"req", "-x509", "-newkey", ec + params.string(), "-nodes", "-keyout",
+                 (dir / "ca.key").string(), "-out", (dir / "ca.pem").string(), "-days", days, "-subj",
+                 "/CN=Korvane stand-in stock library authority", "-addext",
+                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+                why) &&
+        openssl({"req", "-newkey", ec + params.string(), "-nodes", "-keyout", (dir / "server.key").string(),
+                 "-out", csr.string(), "-subj", "/CN=localhost"},
+                why) &&
+        openssl({"x509", "-req", "-in", csr.string(), "-CA", (dir / "ca.pem").string(), "-CAkey",
+                 (dir / "ca.key").string(), "-set_serial", serial, "-days", days, "-extfile", ext.string(),
+                 "-out", (dir / "server.pem").string()},
+                why);
     std::error_code ignored;
     for (const auto& p : {params, csr, ext}) fs::remove(p, ignored);
     return ok;

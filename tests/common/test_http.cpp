@@ -516,8 +516,7 @@ TEST(HttpTls, PeerIsVerifiedAgainstTheTrustedAuthority) {
     const int loads = http::trust_store_loads();
     std::vector<std::thread> askers;
     std::atomic<int> answered{0};
-    for (int i = 0; i < 20; ++i)
-        askers.emplace_back([&] { answered += http::get(url, again).ok() ? 1 : 0; });
+    for (int i = 0; i < 20; ++i) askers.emplace_back([&] { answered += http::get(url, again).ok() ? 1 : 0; });
     for (auto& a : askers) a.join();
     EXPECT_EQ(answered.load(), 20);
     EXPECT_EQ(http::trust_store_loads(), loads + 1);

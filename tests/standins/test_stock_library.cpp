@@ -33,7 +33,9 @@ std::string lowered(std::string s) {
     return s;
 }
 
-long long unix_now() { return static_cast<long long>(::time(nullptr)); }
+long long unix_now() {
+    return static_cast<long long>(::time(nullptr));
+}
 
 std::string expected_blob(std::size_t from, std::size_t n) {
     std::string out;
@@ -42,13 +44,14 @@ std::string expected_blob(std::size_t from, std::size_t n) {
 }
 
 // A stand-in library run for the tests, its cache, plan and request log in `dir`.
-std::unique_ptr<Server> start_library(const fs::path& dir, std::map<std::string, std::optional<std::string>> env = {}) {
+std::unique_ptr<Server> start_library(const fs::path& dir,
+                                      std::map<std::string, std::optional<std::string>> env = {}) {
     const int port = free_port();
     env.emplace("KV_STOCK_REQUESTS", (dir / "requests.jsonl").string());
     env.emplace("KV_STOCK_FAULTS", (dir / "plan.json").string());
-    auto server = std::make_unique<Server>(
-        std::vector<std::string>{PROGRAM, "--port", std::to_string(port), "--cache", (dir / "cache").string()},
-        port, env);
+    auto server = std::make_unique<Server>(std::vector<std::string>{PROGRAM, "--port", std::to_string(port),
+                                                                    "--cache", (dir / "cache").string()},
+                                           port, env);
     server->use_tls(dir / "cache" / "tls" / "ca.pem");
     EXPECT_TRUE(server->wait_up()) << "the stand-in library did not start";
     return server;
@@ -82,7 +85,9 @@ class StockLibrary : public ::testing::Test {
     static kv::http::Response get(const std::string& path, Hdrs headers = {}) {
         return kv::http::get(server_->url(path), options(std::move(headers)));
     }
-    static kv::http::Response head(const std::string& path) { return kv::http::head(server_->url(path), options()); }
+    static kv::http::Response head(const std::string& path) {
+        return kv::http::head(server_->url(path), options());
+    }
     static Json pexels(const std::string& path) { return body_of(get(path, {{"Authorization", "any-key"}})); }
 
     static std::vector<long long> ids(const Json& list) {
@@ -119,8 +124,8 @@ TEST_F(StockLibrary, PexelsVideoSearchAnswersTheFieldsTheClientReads) {
         EXPECT_EQ(f["file_type"], "video/mp4");
         EXPECT_EQ(f["height"], f["width"].get<int>() * 9 / 16);
         EXPECT_TRUE(f["quality"].is_string());
-        EXPECT_EQ(f["link"], server_->url(fmt::format("/video-files/{}/tawny-owl-{}.mp4", f["id"].get<long long>(),
-                                                      f["width"].get<int>())));
+        EXPECT_EQ(f["link"], server_->url(fmt::format("/video-files/{}/tawny-owl-{}.mp4",
+                                                      f["id"].get<long long>(), f["width"].get<int>())));
         EXPECT_EQ(get(f["link"].get<std::string>().substr(server_->url().size())).status, 200);
     }
     EXPECT_EQ(widths, (std::vector<int>{3840, 1920, 1280, 960}));
@@ -131,11 +136,11 @@ TEST_F(StockLibrary, SearchesMatchEveryWordWithPluralsAndWithoutTheSmallWords) {
         std::string query;
         std::vector<long long> ids;
     } cases[] = {
-        {"owl", {1005, 1011}},             // a film and an animation
-        {"owls", {1005, 1011}},            // a final "s" taken off
-        {"leave", {1002, 1016}},           // and one added
+        {"owl", {1005, 1011}},               // a film and an animation
+        {"owls", {1005, 1011}},              // a final "s" taken off
+        {"leave", {1002, 1016}},             // and one added
         {"the tawny owl at night", {1005}},  // a tag word; small words asked of nobody
-        {"Squirrels in an OAK", {1015}},   // every word must be there
+        {"Squirrels in an OAK", {1015}},     // every word must be there
         {"red squirrel", {1003}},
         {"fungus", {1004}},
     };
@@ -168,12 +173,9 @@ TEST_F(StockLibrary, PixabayVideoSearchFiltersByTypeCategoryAndWidth) {
         std::string params;
         std::vector<long long> ids;
     } cases[] = {
-        {"q=owl&video_type=all", {1005, 1011}},
-        {"q=owl&video_type=film", {1005}},
-        {"q=owl&video_type=animation", {1011}},
-        {"q=squirrel&category=animals", {1003, 1015}},
-        {"q=beech&category=nature", {1001}},
-        {"q=owl&min_width=3840", {1005, 1011}},
+        {"q=owl&video_type=all", {1005, 1011}}, {"q=owl&video_type=film", {1005}},
+        {"q=owl&video_type=animation", {1011}}, {"q=squirrel&category=animals", {1003, 1015}},
+        {"q=beech&category=nature", {1001}},    {"q=owl&min_width=3840", {1005, 1011}},
     };
     for (const auto& c : cases) {
         Json got = body_of(get("/api/videos/?key=k&" + c.params + "&per_page=50&page=1&safesearch=true"));
@@ -193,7 +195,8 @@ TEST_F(StockLibrary, PixabayVideoSearchFiltersByTypeCategoryAndWidth) {
     EXPECT_EQ(hit["tags"], "tawny owl, owl, bird, night");
     EXPECT_EQ(hit["duration"], 4);
     EXPECT_EQ(hit["picture_id"], "1005");
-    const std::vector<std::pair<std::string, int>> sizes = {{"large", 3840}, {"medium", 1920}, {"small", 1280}, {"tiny", 960}};
+    const std::vector<std::pair<std::string, int>> sizes = {
+        {"large", 3840}, {"medium", 1920}, {"small", 1280}, {"tiny", 960}};
     for (const auto& [size, width] : sizes) {
         const Json& v = hit["videos"][size];
         EXPECT_EQ(v["url"], server_->url("/pixabay/video/1005_" + size + ".mp4"));
@@ -252,8 +255,10 @@ TEST_F(StockLibrary, CommonsSearchAnswersPagesWithTheirLicences) {
          "Creative Commons Attribution-Share Alike 4.0"},
     };
     for (const auto& c : cases) {
-        Json got = body_of(get("/w/api.php?action=query&format=json&formatversion=2&generator=search&gsrsearch="
-                               "filetype%3Avideo+" + c.words + "&gsrnamespace=6&gsrlimit=50&gsroffset=0"));
+        Json got =
+            body_of(get("/w/api.php?action=query&format=json&formatversion=2&generator=search&gsrsearch="
+                        "filetype%3Avideo+" +
+                        c.words + "&gsrnamespace=6&gsrlimit=50&gsroffset=0"));
         const Json& pages = got["query"]["pages"];
         ASSERT_EQ(ids(pages), (std::vector<long long>{c.id})) << c.words;
         EXPECT_EQ(pages[0]["title"], c.title);
@@ -345,7 +350,8 @@ TEST_F(StockLibrary, AnEchoedSearchIsTheSameOnTheNextStartAndItsFilesAreServed) 
     // Asked for straight away on a third start, its file is still known.
     again.reset();
     auto third = start_library(other.path);
-    auto file = kv::http::get(third->url("/pixabay/video/" + std::to_string(ids(first["hits"])[0]) + "_tiny.mp4"), o);
+    auto file =
+        kv::http::get(third->url("/pixabay/video/" + std::to_string(ids(first["hits"])[0]) + "_tiny.mp4"), o);
     EXPECT_EQ(file.status, 200);
 }
 
@@ -384,8 +390,8 @@ TEST_F(StockLibrary, FilesAnswerRangesAndHeads) {
         EXPECT_EQ(h.headers.get("Accept-Ranges").value_or(""), "bytes") << path;
     }
     for (const char* path : {"/pixabay/video/4242_large.mp4", "/video-files/10059/tawny-owl-1.mp4",
-                             "/pixabay/video/1012_large.mp4", "/thumbs/pexels-1013.jpg", "/commons/1001/x.webm",
-                             "/nothing/here"})
+                             "/pixabay/video/1012_large.mp4", "/thumbs/pexels-1013.jpg",
+                             "/commons/1001/x.webm", "/nothing/here"})
         EXPECT_EQ(get(path).status, 404) << path;
 }
 
@@ -406,7 +412,8 @@ TEST_F(StockLibrary, AThumbnailSaysItsWordsInItsCommentAndItsStrip) {
     const std::string comment = {static_cast<char>(0xFF), static_cast<char>(0xFE)};
     const auto at = r.body.find(comment);
     ASSERT_NE(at, std::string::npos);
-    const std::size_t length = (static_cast<unsigned char>(r.body[at + 2]) << 8) | static_cast<unsigned char>(r.body[at + 3]);
+    const std::size_t length =
+        (static_cast<unsigned char>(r.body[at + 2]) << 8) | static_cast<unsigned char>(r.body[at + 3]);
     EXPECT_EQ(r.body.substr(at + 4, length - 2), "words: waders mudflat");
     TempDir d("stock_thumb");
     kv::fs::atomic_write(d.path / "thumb.jpg", r.body);
@@ -431,8 +438,8 @@ TEST_F(StockLibrary, AClipIsShortH264WithItsWordsAndASecondStartMakesItNoMore) {
         const fs::path file = d.path / "clip";
         kv::fs::atomic_write(file, r.body);
         auto probe = kv::proc::run({"ffprobe", "-v", "error", "-show_entries",
-                                    "stream=codec_name,width,height:format=duration:format_tags=comment", "-of",
-                                    "json", file.string()});
+                                    "stream=codec_name,width,height:format=duration:format_tags=comment",
+                                    "-of", "json", file.string()});
         Json info = kv::json::parse(probe.output);
         EXPECT_EQ(info["streams"].size(), 1u) << c.path;  // no sound
         EXPECT_EQ(info["streams"][0]["codec_name"], c.codec) << c.path;
@@ -489,75 +496,105 @@ TEST_F(StockLibrary, FaultsAnswerAsThePlanSays) {
     };
     const auto pixabay_owl = "/api/videos/?key=k&q=owl";
     std::vector<Case> cases = {
-        {"status with headers", R"({"route": "file", "id": 100, "fault": "status", "status": 503,
+        {"status with headers",
+         R"({"route": "file", "id": 100, "fault": "status", "status": 503,
            "headers": {"Retry-After": "7"}, "body": "busy"})",
-         "/blob/100", {},
+         "/blob/100",
+         {},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 503);
              EXPECT_EQ(r.headers.get("Retry-After"), "7");
              EXPECT_EQ(r.body, "busy");
          }},
-        {"a reset time from now", R"({"route": "pexels", "fault": "status", "status": 429,
+        {"a reset time from now",
+         R"({"route": "pexels", "fault": "status", "status": 429,
            "headers": {"X-Ratelimit-Reset": "+3600"}})",
-         "/videos/search?query=owl", {{"Authorization", "k"}},
+         "/videos/search?query=owl",
+         {{"Authorization", "k"}},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 429);
              EXPECT_NEAR(std::stoll(r.headers.get("X-Ratelimit-Reset").value_or("0")), unix_now() + 3600, 5);
          }},
-        {"json body", R"({"route": "search", "fault": "status", "status": 403, "body": {"error": "no"}})",
-         pixabay_owl, {},
+        {"json body",
+         R"({"route": "search", "fault": "status", "status": 403, "body": {"error": "no"}})",
+         pixabay_owl,
+         {},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 403);
              EXPECT_EQ(body_of(r)["error"], "no");
          }},
-        {"slow", R"({"route": "pixabay", "fault": "slow", "seconds": 0.4})", pixabay_owl, {},
+        {"slow",
+         R"({"route": "pixabay", "fault": "slow", "seconds": 0.4})",
+         pixabay_owl,
+         {},
          [](const kv::http::Response& r, double took) {
              EXPECT_EQ(r.status, 200);
              EXPECT_GE(took, 0.4);
          }},
-        {"stall, then the rest", R"({"route": "file", "fault": "stall", "after": 100, "seconds": 0.4})",
-         "/blob/5000", {},
+        {"stall, then the rest",
+         R"({"route": "file", "fault": "stall", "after": 100, "seconds": 0.4})",
+         "/blob/5000",
+         {},
          [](const kv::http::Response& r, double took) {
              EXPECT_EQ(r.body, expected_blob(0, 5000));
              EXPECT_GE(took, 0.4);
          }},
-        {"ignore_range", R"({"route": "file", "fault": "ignore_range"})", "/blob/300", {{"Range", "bytes=100-"}},
+        {"ignore_range",
+         R"({"route": "file", "fault": "ignore_range"})",
+         "/blob/300",
+         {{"Range", "bytes=100-"}},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 200);
              EXPECT_EQ(r.body, expected_blob(0, 300));
          }},
-        {"redirect", R"({"route": "any", "fault": "redirect", "location": "https://localhost:1/blob/9"})",
-         "/blob/10", {},
+        {"redirect",
+         R"({"route": "any", "fault": "redirect", "location": "https://localhost:1/blob/9"})",
+         "/blob/10",
+         {},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 302);
              EXPECT_EQ(r.headers.get("Location"), "https://localhost:1/blob/9");
          }},
-        {"not_json", R"({"route": "search", "fault": "not_json"})", pixabay_owl, {},
+        {"not_json",
+         R"({"route": "search", "fault": "not_json"})",
+         pixabay_owl,
+         {},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 200);
              EXPECT_FALSE(kv::json::try_parse(r.body).ok());
          }},
-        {"bad_utf8", R"({"route": "pixabay", "fault": "bad_utf8"})", pixabay_owl, {},
+        {"bad_utf8",
+         R"({"route": "pixabay", "fault": "bad_utf8"})",
+         pixabay_owl,
+         {},
          [](const kv::http::Response& r, double) {
              EXPECT_EQ(r.status, 200);
              EXPECT_NE(r.body.find('\xff'), std::string::npos);
              EXPECT_FALSE(kv::json::try_parse(r.body).ok());
              EXPECT_NE(r.body.find("\"hits\""), std::string::npos);
          }},
-        {"drop_link", R"({"route": "pexels", "fault": "drop_link"})", "/videos/search?query=owl",
+        {"drop_link",
+         R"({"route": "pexels", "fault": "drop_link"})",
+         "/videos/search?query=owl",
          {{"Authorization", "k"}},
          [](const kv::http::Response& r, double) {
              for (const auto& v : body_of(r)["videos"])
                  for (const auto& f : v["video_files"]) EXPECT_EQ(f.contains("link"), f["width"] != 3840);
          }},
-        {"a thumb rule leaves the files", R"({"route": "thumb", "fault": "status", "status": 500})",
-         "/pixabay/video/1001_tiny.mp4", {},
+        {"a thumb rule leaves the files",
+         R"({"route": "thumb", "fault": "status", "status": 500})",
+         "/pixabay/video/1001_tiny.mp4",
+         {},
          [](const kv::http::Response& r, double) { EXPECT_EQ(r.status, 200); }},
-        {"a query rule leaves other searches", R"({"route": "search", "query": "badger", "fault": "not_json"})",
-         pixabay_owl, {},
+        {"a query rule leaves other searches",
+         R"({"route": "search", "query": "badger", "fault": "not_json"})",
+         pixabay_owl,
+         {},
          [](const kv::http::Response& r, double) { EXPECT_TRUE(body_of(r).is_object()); }},
-        {"an id rule leaves other files", R"({"route": "file", "id": 7, "fault": "status", "status": 404})",
-         "/blob/8", {},
+        {"an id rule leaves other files",
+         R"({"route": "file", "id": 7, "fault": "status", "status": 404})",
+         "/blob/8",
+         {},
          [](const kv::http::Response& r, double) { EXPECT_EQ(r.status, 200); }},
     };
     for (const auto& c : cases) {
@@ -623,7 +660,8 @@ TEST_F(StockLibrary, TheRequestLogHasALinePerRequest) {
         Json fault;
     } cases[] = {
         {"GET", "/blob/50", "file", nullptr, "agent/1", "bytes=5-", 206, nullptr},
-        {"GET", "/videos/search?query=owl+moon&per_page=3", "pexels", "secret-key", nullptr, nullptr, 200, nullptr},
+        {"GET", "/videos/search?query=owl+moon&per_page=3", "pexels", "secret-key", nullptr, nullptr, 200,
+         nullptr},
         {"GET", "/api/videos/?key=abc&q=owl", "pixabay", nullptr, nullptr, nullptr, 200, "not_json"},
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -648,8 +686,9 @@ TEST_F(StockLibrary, TheRequestLogHasALinePerRequest) {
 
 TEST(StockLibraryAlone, LimitsRefuseEachFamilyBeyondItsCalls) {
     TempDir d("stock_limits");
-    write_file(d.path / "plan.json",
-               R"({"limits": {"pexels": {"calls": 2, "window": 60}, "pixabay": {"calls": 3, "window": 30}}})");
+    write_file(
+        d.path / "plan.json",
+        R"({"limits": {"pexels": {"calls": 2, "window": 60}, "pixabay": {"calls": 3, "window": 30}}})");
     auto lib = start_library(d.path);
     auto o = quick(10);
     o.ca_file = lib->ca_file();
@@ -676,7 +715,8 @@ TEST(StockLibraryAlone, LimitsRefuseEachFamilyBeyondItsCalls) {
     const auto wait = std::stoll(pixabay().headers.get("Retry-After").value_or("0"));
     EXPECT_GE(wait, 28);
     EXPECT_LE(wait, 30);
-    EXPECT_EQ(kv::http::get(lib->url("/w/api.php?gsrsearch=heron"), o).status, 200);  // Commons is not limited
+    EXPECT_EQ(kv::http::get(lib->url("/w/api.php?gsrsearch=heron"), o).status,
+              200);  // Commons is not limited
 }
 
 TEST(StockLibraryAlone, HeldAnswersStarveNoneAndAHangEndsAtShutdown) {
@@ -725,8 +765,8 @@ TEST(StockLibraryAlone, PortZeroAndTheReadyFile) {
     kv::proc::Options options;
     options.output = kv::proc::Output::Separate;
     options.env_changes = {{"KV_STOCK_CACHE", (d.path / "cache").string()}};
-    auto child = kv::proc::Child::start({PROGRAM, "--port", "0", "--ready", (d.path / "standins" / "stock.url").string()},
-                                        options);
+    auto child = kv::proc::Child::start(
+        {PROGRAM, "--port", "0", "--ready", (d.path / "standins" / "stock.url").string()}, options);
     auto line = child.read_line(kv::proc::after(20));
     ASSERT_EQ(line.status, kv::proc::ReadStatus::Line);
     ASSERT_TRUE(eventually([&] { return kv::fs::is_file(d.path / "standins" / "stock.url"); }, 5));

@@ -83,8 +83,9 @@ void download(const std::string& url, const std::filesystem::path& dest, int tri
             double wait = retry_after(e.headers());
             if (wait == 0) wait = BUSY_WAIT * (attempt + 1);
             wait = std::min(wait, BUSY_WAIT_MAX);
-            _say_stall(fmt::sprintf("the file server said wait (%d) - tried again after %.0f s", e.code(), wait),
-                       BUSY_WHY);
+            _say_stall(
+                fmt::sprintf("the file server said wait (%d) - tried again after %.0f s", e.code(), wait),
+                BUSY_WHY);
             net_sleep(wait);
             over = true;
         }

@@ -1,8 +1,8 @@
 #pragma once
-// Downloads over a line that drops packets: a stalled or cut answer is asked again at once for the rest of the
-// file (Range from the byte it reached), a file server that says wait is waited out and asked again from the
-// start, anything else is the caller's. Network events of the run are said on the console: the first, then
-// every fiftieth.
+// Downloads over a line that drops packets: a stalled or cut answer is asked again at once for the rest of
+// the file (Range from the byte it reached), a file server that says wait is waited out and asked again from
+// the start, anything else is the caller's. Network events of the run are said on the console: the first,
+// then every fiftieth.
 #include <atomic>
 #include <exception>
 #include <filesystem>

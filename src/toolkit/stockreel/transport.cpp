@@ -60,20 +60,23 @@ void hint_certificate(const std::string& text) {
     say(fmt::sprintf("   TLS certificate check FAILED: %s\n", kv::text::slice(text, 0, TLS_HINT_CHARS)) +
         "   why : this network is intercepting or re-signing HTTPS (a corporate proxy or a filter), or the "
         "machine's clock is wrong.\n"
-        "   next: fix the network, or set EPISODE_CA_FILE to the root certificate (PEM) of the proxy or filter "
+        "   next: fix the network, or set EPISODE_CA_FILE to the root certificate (PEM) of the proxy or "
+        "filter "
         "that re-signs HTTPS, then run the clips step again\n");
 }
 
 void hint_stall(const std::string& text) {
-    say(fmt::sprintf("   network stall: a connection timed out (%s) - this candidate is skipped and the next is "
-                     "tried; nothing is wrong with the certificates\n",
-                     kv::text::slice(text, 0, STALL_HINT_CHARS)));
+    say(fmt::sprintf(
+        "   network stall: a connection timed out (%s) - this candidate is skipped and the next is "
+        "tried; nothing is wrong with the certificates\n",
+        kv::text::slice(text, 0, STALL_HINT_CHARS)));
 }
 
 // The failure of a request that got no answer, with what it met in its text.
 UrlError unanswered(const kv::http::Response& r) {
     if (r.cert_failure) return UrlError("certificate verify failed (" + r.reason + ")", true);
-    if ((r.error == kv::http::Error::Connect || r.error == kv::http::Error::Timeout) && !said_timed_out(r.reason))
+    if ((r.error == kv::http::Error::Connect || r.error == kv::http::Error::Timeout) &&
+        !said_timed_out(r.reason))
         return UrlError("timed out (" + r.reason + ")");
     return UrlError(r.reason.empty() ? "no answer" : r.reason);
 }
@@ -229,10 +232,12 @@ kv::json::Json get_json(const std::string& url, const HeaderList& headers) {
 
 bool _is_cert_failure(const std::exception& failure) {
     if (const auto* t = dynamic_cast<const TransportError*>(&failure)) {
-        if ((t->kind() == FailureKind::Url || t->kind() == FailureKind::Tls) && t->cert_failure()) return true;
+        if ((t->kind() == FailureKind::Url || t->kind() == FailureKind::Tls) && t->cert_failure())
+            return true;
     }
     const std::string text = kv::text::upper(failure.what());
-    if (text.find("TIMED OUT") != std::string::npos || text.find("TIMEOUT") != std::string::npos) return false;
+    if (text.find("TIMED OUT") != std::string::npos || text.find("TIMEOUT") != std::string::npos)
+        return false;
     return text.find("CERTIFICATE_VERIFY_FAILED") != std::string::npos ||
            text.find("CERTIFICATE VERIFY FAILED") != std::string::npos;
 }

@@ -16,7 +16,9 @@ using stock_test::Json;
 // The library of the file's fixture, from its suite's start to its end (so it stops before the process's
 // own statics go).
 std::unique_ptr<stock_test::Library> shared;
-stock_test::Library& library() { return *shared; }
+stock_test::Library& library() {
+    return *shared;
+}
 
 std::string blob(std::size_t n) {
     std::string out;
@@ -46,12 +48,14 @@ class Download : public ::testing::Test {
     // answer is logged when the library is done with it), in order.
     std::vector<Json> ranges(const std::string& target, std::size_t expected = 0) const {
         std::vector<Json> out;
-        stock_test::eventually([&] {
-            out.clear();
-            for (const auto& line : library().requests())
-                if (line["target"] == target) out.push_back(line["Range"]);
-            return out.size() >= expected;
-        }, 10.0);
+        stock_test::eventually(
+            [&] {
+                out.clear();
+                for (const auto& line : library().requests())
+                    if (line["target"] == target) out.push_back(line["Range"]);
+                return out.size() >= expected;
+            },
+            10.0);
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -69,14 +73,16 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
     } cases[] = {
         {"plain", "", {none}},
         {"cut", R"({"route": "file", "fault": "cut", "after": 30000, "times": 1})", {none, "bytes=30000-"}},
-        {"stall", R"({"route": "file", "fault": "stall", "after": 40000, "seconds": 3, "times": 1})",
+        {"stall",
+         R"({"route": "file", "fault": "stall", "after": 40000, "seconds": 3, "times": 1})",
          {none, "bytes=40000-"}},
         {"a 200 to the range restarts",
          R"({"route": "file", "fault": "cut", "after": 31000, "times": 1},
             {"route": "file", "fault": "ignore_range", "skip": 1})",
          {none, "bytes=31000-"}},
         {"a stall before the first byte sends no range",
-         R"({"route": "file", "fault": "slow", "seconds": 3, "times": 1})", {none, none}},
+         R"({"route": "file", "fault": "slow", "seconds": 3, "times": 1})",
+         {none, none}},
         {"a busy server is waited out and the file started over",
          R"({"route": "file", "fault": "cut", "after": 20000, "times": 1},
             {"route": "file", "fault": "status", "status": 503, "skip": 1, "times": 1})",
@@ -105,10 +111,12 @@ TEST_F(Download, TheRunsFirstNetworkEventIsSaid) {
     library().plan(R"({"rules": [{"route": "file", "fault": "cut", "after": 1000, "times": 1}]})");
     testing::internal::CaptureStdout();
     download(library().url("/blob/5000"), dir_.path / "f");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
-              "dropped packet, tried again at once)\n");
-    library().plan(R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "seconds": 3, "times": 1}]})");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
+        "dropped packet, tried again at once)\n");
+    library().plan(
+        R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "seconds": 3, "times": 1}]})");
     testing::internal::CaptureStdout();
     download(library().url("/blob/5001"), dir_.path / "f");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the second is counted, not said
@@ -150,8 +158,8 @@ TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
         std::size_t requests;
         std::int64_t left;  // bytes the file keeps
     } cases[] = {
-        {"a stall on the last attempt", R"({"route": "file", "fault": "stall", "after": 700, "seconds": 3})", 3,
-         FailureKind::ReadTimeout, 0, 3, 2100},
+        {"a stall on the last attempt", R"({"route": "file", "fault": "stall", "after": 700, "seconds": 3})",
+         3, FailureKind::ReadTimeout, 0, 3, 2100},
         {"a 503 on the last attempt", R"({"route": "file", "fault": "status", "status": 503})", 3,
          FailureKind::Http, 503, 3, 0},
         {"a 404", R"({"route": "file", "fault": "status", "status": 404})", 3, FailureKind::Http, 404, 1, 0},

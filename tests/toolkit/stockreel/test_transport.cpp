@@ -25,9 +25,13 @@ using Clock = std::chrono::steady_clock;
 // The library of the file's fixture, from its suite's start to its end (so it stops before the process's
 // own statics go).
 std::unique_ptr<stock_test::Library> shared;
-stock_test::Library& library() { return *shared; }
+stock_test::Library& library() {
+    return *shared;
+}
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 // A listening socket on 127.0.0.1; `backlog_full` fills its accept queue so that a further connect hangs.
 class DeadListener {
@@ -165,10 +169,12 @@ TEST_F(Transport, AnUntrustedLibraryIsExplainedOnceAndTrustedThroughTheCaFile) {
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     ASSERT_EQ(got.size(), 3u) << said;
     EXPECT_EQ(got[0], "   TLS certificate check FAILED: " + kv::text::slice(text, 0, 160));
-    EXPECT_EQ(got[1], "   why : this network is intercepting or re-signing HTTPS (a corporate proxy or a filter), "
-                      "or the machine's clock is wrong.");
-    EXPECT_EQ(got[2], "   next: fix the network, or set EPISODE_CA_FILE to the root certificate (PEM) of the proxy "
-                      "or filter that re-signs HTTPS, then run the clips step again");
+    EXPECT_EQ(got[1],
+              "   why : this network is intercepting or re-signing HTTPS (a corporate proxy or a filter), "
+              "or the machine's clock is wrong.");
+    EXPECT_EQ(got[2],
+              "   next: fix the network, or set EPISODE_CA_FILE to the root certificate (PEM) of the proxy "
+              "or filter that re-signs HTTPS, then run the clips step again");
     EXPECT_EQ(failure_of([] { get_json(library().url("/health")); }, FailureKind::Url).second, "");
 
     library().trusted(true);
@@ -224,7 +230,8 @@ TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
 TEST_F(Transport, GetJsonSendsTheAgentAndRaisesEachKindOfBadAnswer) {
     library().forget_requests();
     get_json(library().url("/api/?key=k&q=owl"));
-    get_json(library().url("/w/api.php?gsrsearch=heron"), {{"user-agent", std::string(UA_API)}, {"X-Extra", "1"}});
+    get_json(library().url("/w/api.php?gsrsearch=heron"),
+             {{"user-agent", std::string(UA_API)}, {"X-Extra", "1"}});
     auto lines = library().requests();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["User-Agent"], std::string(UA));
@@ -237,7 +244,8 @@ TEST_F(Transport, GetJsonSendsTheAgentAndRaisesEachKindOfBadAnswer) {
         {R"({"route": "pixabay-photo", "fault": "not_json"})", FailureKind::Parse},
         {R"({"route": "pixabay-photo", "fault": "bad_utf8"})", FailureKind::Parse},
         {R"({"route": "pixabay-photo", "fault": "status", "status": 429, "headers": {"Retry-After": "9"},
-             "body": "slow down"})", FailureKind::Http},
+             "body": "slow down"})",
+         FailureKind::Http},
     };
     for (const auto& c : cases) {
         library().plan(R"({"rules": [)" + c.rule + "]}");
@@ -267,7 +275,8 @@ TEST_F(Transport, OnlyHttpsIsFetchedAndARedirectKeepsTheKeyAtHome) {
     EXPECT_TRUE(library().requests().empty());
 
     const std::string there = "https://localhost:" + std::to_string(library().port()) + "/blob/20";
-    library().plan(R"({"rules": [{"route": "file", "id": 21, "fault": "redirect", "location": ")" + there + R"("}]})");
+    library().plan(R"({"rules": [{"route": "file", "id": 21, "fault": "redirect", "location": ")" + there +
+                   R"("}]})");
     Request request;
     request.url = library().url("/blob/21");
     request.headers = {{"Authorization", "the-key"}};
@@ -303,9 +312,11 @@ TEST_F(Transport, NoFailureTextOrLineHoldsTheAddress) {
         std::string rule;
         std::string url;
     } cases[] = {
-        {R"({"route": "pixabay", "fault": "status", "status": 500, "body": "oops"})", library().url("/api/videos/" + secret)},
+        {R"({"route": "pixabay", "fault": "status", "status": 500, "body": "oops"})",
+         library().url("/api/videos/" + secret)},
         {R"({"route": "pixabay", "fault": "not_json"})", library().url("/api/videos/" + secret)},
-        {R"({"route": "pixabay", "fault": "stall", "after": 5, "seconds": 2.5})", library().url("/api/videos/" + secret)},
+        {R"({"route": "pixabay", "fault": "stall", "after": 5, "seconds": 2.5})",
+         library().url("/api/videos/" + secret)},
         {R"({"route": "pixabay", "fault": "cut", "after": 5})", library().url("/api/videos/" + secret)},
         {"{}", full.url("/api/videos/" + secret)},
         {"{}", "https://127.0.0.1:1/api/videos/" + secret},
