@@ -23,21 +23,6 @@ Published& published() {
     return p;
 }
 
-bool meets(const Words& a, const Words& b) {
-    const Words& small = a.size() <= b.size() ? a : b;
-    const Words& large = a.size() <= b.size() ? b : a;
-    for (const auto& w : small)
-        if (large.contains(w)) return true;
-    return false;
-}
-
-Words creature_words() {
-    Words out;
-    for (const auto& c : state().CREATURE_WORDS)
-        if (!c.empty()) out.insert(kv::text::lower(c));
-    return out;
-}
-
 bool is_place_word(std::string_view w) {
     return SETTING_WORDS.contains(w) || PLANT_WORDS.contains(w) || WATER_WORDS.contains(w);
 }
@@ -93,6 +78,13 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
 }
 
 }  // namespace
+
+Words creature_words() {
+    Words out;
+    for (const auto& c : state().CREATURE_WORDS)
+        if (!c.empty()) out.insert(kv::text::lower(c));
+    return out;
+}
 
 std::shared_ptr<const Rules> _ban_rules() {
     return _ban_rules(state().BAN_WORDS, state().CREATURE_WORDS);

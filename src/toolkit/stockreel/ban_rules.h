@@ -63,6 +63,9 @@ std::shared_ptr<const Rules> _ban_rules(const TextList& ban_words, const TextLis
 // The rules read last; empty rules before the first reading.
 std::shared_ptr<const Rules> published_rules();
 
+// Every non-empty entry of the episode's creature words (CREATURE_WORDS of the run state), lower-cased.
+Words creature_words();
+
 // The signs of one tail, widened: a sign with a form among the place words counts in all those forms; a
 // person's or an era's word, and an "@" token, stays exactly as written.
 Words _sign_forms(const std::vector<std::string>& signs);

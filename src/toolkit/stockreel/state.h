@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
+
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
@@ -25,6 +27,7 @@ struct State {
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList HABITAT;        // the habitat rung's phrases
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
+    std::vector<kv::json::Json> CREATURES;  // the plan's card rows, one per narration chunk
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
 };

@@ -220,22 +220,52 @@ Words _plain_forms(std::string_view w) {
     return _plain_forms(*rules, w);
 }
 
-bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
-    if (plain.empty() || words.empty()) return false;
-    if (&plain == &rules.plain) {
-        for (const auto& word : words)
-            if (rules.plain_index.contains(word)) return true;
-        return false;
-    }
+namespace {
+
+// Whether a word of `words` is a plain form of an entry that `keep` keeps.
+template <class Keep>
+bool plain_hit_where(const Rules& rules, const Words& words, Keep&& keep) {
     std::string buf;
     for (const auto& word : words) {
         bool hit = false;
         entries_forming(word, buf, [&](std::string_view entry) {
-            hit = plain.contains(entry) && _plain_forms(rules, entry).contains(word);
+            hit = keep(entry) && _plain_forms(rules, entry).contains(word);
             return hit;
         });
         if (hit) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
+    if (plain.empty() || words.empty()) return false;
+    if (&plain == &rules.plain) return _plain_hit_less(rules, words, {});
+    return plain_hit_where(rules, words, [&](std::string_view entry) { return plain.contains(entry); });
+}
+
+bool _plain_hit_less(const Rules& rules, const Words& words, const Words& lifted) {
+    if (rules.plain.empty() || words.empty()) return false;
+    if (lifted.empty()) {
+        for (const auto& word : words)
+            if (rules.plain_index.contains(word)) return true;
+        return false;
+    }
+    // Only a word in the index can be a plain form of any entry; the lifted entries are then ruled out.
+    Words indexed;
+    for (const auto& word : words)
+        if (rules.plain_index.contains(word)) indexed.insert(word);
+    return plain_hit_where(rules, indexed, [&](std::string_view entry) {
+        return rules.plain.contains(entry) && !lifted.contains(entry);
+    });
+}
+
+bool meets(const Words& a, const Words& b) {
+    const Words& small = a.size() <= b.size() ? a : b;
+    const Words& large = a.size() <= b.size() ? b : a;
+    for (const auto& w : small)
+        if (large.contains(w)) return true;
     return false;
 }
 

@@ -72,9 +72,21 @@ const Words& _plain_forms(const Rules& rules, std::string_view w);
 // The same against the rules read last (before any reading, against no governed forms).
 Words _plain_forms(std::string_view w);
 
+// True when the two sets share a word (looked up from the smaller one).
+bool meets(const Words& a, const Words& b);
+// True when `words` holds a word of `table`.
+template <class Table>
+bool meets_table(const Words& words, const Table& table) {
+    for (const auto& w : words)
+        if (table.contains(w)) return true;
+    return false;
+}
+
 // True when `words` holds a plain form of any entry of `plain`. The entries are lower case, as the reader
 // keeps them; the lookup goes word by word, so its cost does not grow with the reject list.
 bool _plain_hit(const Rules& rules, const Words& words, const Words& plain);
+// The same for the reader's own plain entries less `lifted` (a decision's working copy).
+bool _plain_hit_less(const Rules& rules, const Words& words, const Words& lifted);
 
 // True when some entry (a word or hyphenated words, "clip-art") has each of its words among `words` in a form
 // without adjectives.
