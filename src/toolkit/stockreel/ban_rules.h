@@ -52,6 +52,11 @@ struct Rules {
     std::vector<Record> except;  // in list order
     Words governed;              // every head form of every conditional record
     Words plain_index;           // every plain form of every plain entry, for a page judged by them all
+    Words unless_heads;          // the head of every "unless" record
+    // The records whose head has a form, by that form (record indices in list order), so a page's words find
+    // the records they meet without a walk over the whole list.
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> unless_at;
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> except_at;
     PlainFormsMemo plain_forms;  // filled on demand by _plain_forms
 };
 

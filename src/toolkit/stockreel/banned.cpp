@@ -1,6 +1,9 @@
 #include "toolkit/stockreel/banned.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "toolkit/stockreel/ban_rules.h"
@@ -59,6 +62,45 @@ const Words& boat_forms() {
         return out;
     }();
     return forms;
+}
+
+// Photo junk as the decision reads it: the whole table, or without the things a human world really holds.
+const HitTable& photo_junk(bool human_world) {
+    static const HitTable all(PHOTO_JUNK);
+    static const HitTable human = [] {
+        std::vector<std::string_view> kept;
+        for (std::string_view w : PHOTO_JUNK)
+            if (!PHOTO_JUNK_THINGS.contains(w)) kept.push_back(w);
+        return HitTable(kept);
+    }();
+    return human_world ? human : all;
+}
+
+// A phrase table made flat once.
+template <class Table>
+std::vector<std::string> flat_phrases(const Table& table) {
+    std::vector<std::string> out;
+    for (std::string_view p : table) out.push_back(flat_phrase(p));
+    return out;
+}
+
+bool says_any(std::string_view flat, const std::vector<std::string>& phrases) {
+    for (const auto& p : phrases)
+        if (flat_says(flat, p)) return true;
+    return false;
+}
+
+// The plan's built words, lower-cased, kept while the plan value stays the same.
+std::shared_ptr<const Words> built_words(const TextList& built) {
+    static std::mutex mu;
+    static TextList last;
+    static std::shared_ptr<const Words> kept = std::make_shared<const Words>();
+    std::lock_guard lock(mu);
+    if (built != last) {
+        kept = std::make_shared<const Words>(lowered(built));
+        last = built;
+    }
+    return kept;
 }
 
 template <class Range>
@@ -185,7 +227,8 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
 
     // The built place of the human world: a page that shows the place is not refused for its built things;
     // a landmark among them stays refused unless the page names the place itself.
-    const Words built = lowered(st.BUILT_WORDS);
+    const std::shared_ptr<const Words> built_kept = built_words(st.BUILT_WORDS);
+    const Words& built = *built_kept;
     if (human_world && !built.empty() && meets(rules->plain, built)) {
         Words proof;
         for (const auto& item : _place_vocab())
@@ -213,8 +256,12 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
     if (meets_table(card_words, MADE_SUBJECTS)) plain.lift(MADE_KIN);
     const bool wild_card = creature_card && !meets_table(card_words, DOMESTIC_WORDS);
 
+    static const std::vector<std::string> captive_phrases = flat_phrases(CAPTIVE_PHRASES);
+    static const std::vector<std::string> junk_phrases = flat_phrases(PHOTO_JUNK_PHRASES);
+    const std::string flat = flat_text(text);
+
     if (meets_table(seen, CAPTIVE_WORDS)) return true;
-    if (_junk_phrase(text, CAPTIVE_PHRASES)) return true;
+    if (says_any(flat, captive_phrases)) return true;
     if ((!human_world || wild_card) && _made_things(text, seen, creatures)) return true;
 
     // A furniture word that begins a name ("box jellyfish") is no plain ban on that page.
@@ -224,9 +271,8 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
     }
 
     if (!human_world && meets_table(seen, NATURE_MACHINES)) return true;
-    for (std::string_view junk : PHOTO_JUNK)
-        if (!(human_world && PHOTO_JUNK_THINGS.contains(junk)) && junk_entry_hit(seen, junk)) return true;
-    if (_junk_phrase(text, PHOTO_JUNK_PHRASES)) return true;
+    if (photo_junk(human_world).hit(seen)) return true;
+    if (says_any(flat, junk_phrases)) return true;
 
     if (creature_card && !BONES_WORDS.empty() && !meets_table(card_words, BONES_WORDS) &&
         _bones_of_the_dead(text, seen, creatures))

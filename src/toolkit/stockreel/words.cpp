@@ -273,6 +273,25 @@ bool junk_entry_hit(const Words& words, std::string_view entry) {
     return every_part_in(words, entry, false);
 }
 
+void HitTable::add(std::string_view entry) {
+    std::vector<Words> parts;
+    for (const auto& part : kv::text::split(kv::text::replace(kv::text::lower(entry), "-", " ")))
+        parts.push_back(_forms(part, false));
+    if (!parts.empty()) entries_.push_back(std::move(parts));
+}
+
+bool HitTable::hit(const Words& words) const {
+    for (const auto& parts : entries_) {
+        bool all = true;
+        for (const auto& forms : parts) {
+            all = meets(forms, words);
+            if (!all) break;
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
 std::string flat_text(std::string_view text) {
     std::string flat = " ";
     letter_runs(kv::text::lower(text), [&](std::string_view w) {
@@ -282,14 +301,23 @@ std::string flat_text(std::string_view text) {
     return flat.size() == 1 ? std::string("  ") : flat;
 }
 
-bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
-    const std::string p = kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
-    if (p.empty()) return false;
-    for (std::string_view tail : {"", "s", "es"}) {
-        const std::string needle = " " + p + std::string(tail) + " ";
-        if (flat.find(needle) != std::string_view::npos) return true;
+std::string flat_phrase(std::string_view phrase) {
+    return kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
+}
+
+bool flat_says(std::string_view flat, std::string_view phrase) {
+    if (phrase.empty()) return false;
+    // One scan for " <phrase>", then the ending: a blank, "s " or "es ".
+    for (std::size_t at = flat.find(phrase); at != std::string_view::npos; at = flat.find(phrase, at + 1)) {
+        if (at == 0 || flat[at - 1] != ' ') continue;
+        const std::string_view rest = flat.substr(at + phrase.size());
+        if (rest.starts_with(' ') || rest.starts_with("s ") || rest.starts_with("es ")) return true;
     }
     return false;
+}
+
+bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
+    return flat_says(flat, flat_phrase(phrase));
 }
 
 std::vector<std::string> token_run(std::string_view text) {
