@@ -142,6 +142,15 @@ TEST_F(BannedTest, NoRejectListPassesEverything) {
     check({{}, {"lion"}, {}}, {{" zookeeper clipart halloween chess", {"lion"}, false, NO, "aviary"}});
 }
 
+TEST_F(BannedTest, CreatureWordsThatAreNoPlainWordsNameNothing) {
+    check({{"car"}, {"(bat", "owl.+", ""}, {}}, {
+                                                  {" paper bats", {"(bat"}, false},
+                                                  {" paper owls", {"owl.+"}, false},
+                                                  {" (bat skull on straw", {"(bat"}, true},
+                                                  {" owl resting", {""}, false},
+                                              });
+}
+
 TEST_F(BannedTest, TheHumanWorld) {
     check(CITY, {
                     // a page that shows the place is not refused for the place's built things
