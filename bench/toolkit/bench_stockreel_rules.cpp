@@ -82,8 +82,8 @@ std::vector<std::string> decision_pages(std::string_view subject) {
         for (std::string_view w : *table)
             if (!stockreel::_banned(" " + std::string(w), subj)) pool.emplace_back(w);
     for (int i = 0; i < 40; ++i) pool.emplace_back(subject);
-    const std::vector<std::string> odd = {"skull", "clipart", "painting", "laptop", "fence", "box", "statue",
-                                          "festival", "made", "zoo", "cage", "wooden"};
+    const std::vector<std::string> odd = {"skull",  "clipart",  "painting", "laptop", "fence", "box",
+                                          "statue", "festival", "made",     "zoo",    "cage",  "wooden"};
     std::vector<std::string> pages;
     std::size_t k = 11;
     auto next = [&](const std::vector<std::string>& from) -> const std::string& {
@@ -91,8 +91,8 @@ std::vector<std::string> decision_pages(std::string_view subject) {
         return from[k % from.size()];
     };
     for (std::size_t p = 0; p < PAGES; ++p) {
-        std::string page = "https://www.pexels.com/video/" + next(pool) + "-" + next(pool) + "-in-" + next(pool) +
-                           "-" + std::to_string(2000000 + p) + "/";
+        std::string page = "https://www.pexels.com/video/" + next(pool) + "-" + next(pool) + "-in-" +
+                           next(pool) + "-" + std::to_string(2000000 + p) + "/";
         for (std::size_t t = 0; t < TAGS; ++t) page += (t == 0 ? " " : ", ") + next(pool);
         if (p % 7 == 0) page += ", " + next(odd);
         pages.push_back(std::move(page));

@@ -19,9 +19,7 @@ namespace {
 struct Plain {
     const Words& entries;
     Words lifted;
-    bool contains(std::string_view w) const {
-        return entries.contains(w) && !lifted.contains(w);
-    }
+    bool contains(std::string_view w) const { return entries.contains(w) && !lifted.contains(w); }
     void lift_one(std::string_view w) {
         if (entries.contains(w)) lifted.emplace(w);
     }
@@ -161,8 +159,10 @@ bool pictured_refuses(const PictureCall& c, Plain& plain) {
     std::erase_if(subject, [](const std::string& w) {
         return NO_SIGN.contains(w) || KIND_QUALIFIERS.contains(w) || PICTURED_TAILS.contains(w);
     });
-    const bool drop_kinds = !EXTINCT_KIND_WORDS.empty() && !head.empty() && !EXTINCT_KIND_WORDS.contains(head);
-    if (drop_kinds) std::erase_if(subject, [](const std::string& w) { return EXTINCT_KIND_WORDS.contains(w); });
+    const bool drop_kinds =
+        !EXTINCT_KIND_WORDS.empty() && !head.empty() && !EXTINCT_KIND_WORDS.contains(head);
+    if (drop_kinds)
+        std::erase_if(subject, [](const std::string& w) { return EXTINCT_KIND_WORDS.contains(w); });
     const bool past_card =
         !own_rung && (meets_table(subject, PICTURED_SIGNS) || meets_table(subject, ARMS_HOMONYMS));
     if (!own_rung)
@@ -183,14 +183,16 @@ bool pictured_refuses(const PictureCall& c, Plain& plain) {
     Words lift;
     for (std::string_view w : PICTURED_WORDS) {
         std::string l = kv::text::lower(w);
-        if (own_rung ? PICTURED_MOTION.contains(l) : c.creature_card && !past_card && MUSEUM_WORDS.contains(l))
+        if (own_rung ? PICTURED_MOTION.contains(l)
+                     : c.creature_card && !past_card && MUSEUM_WORDS.contains(l))
             continue;
         lift.insert(std::move(l));
     }
     Words judge = lowered(PICTURED_JUDGE_WORDS);
     bool picture_word = false;
     for (const auto& w : c.words)
-        picture_word = picture_word || lift.contains(w) || (judge.contains(w) && w != "model" && w != "models");
+        picture_word =
+            picture_word || lift.contains(w) || (judge.contains(w) && w != "model" && w != "models");
     if (!picture_word && !_says_3d(c.page_url)) {
         judge.erase("model");
         judge.erase("models");

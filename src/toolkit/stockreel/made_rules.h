@@ -1,5 +1,5 @@
-// Made things in the human world: the judge's sentence saying a frame holds nothing made, and whether a folder
-// wants a made thing in every frame. A frame is refused only when both hold.
+// Made things in the human world: the judge's sentence saying a frame holds nothing made, and whether a
+// folder wants a made thing in every frame. A frame is refused only when both hold.
 #pragma once
 
 #include <string>

@@ -49,8 +49,9 @@ Words _asked_words() {
         const kv::json::Json* queries = kv::json::member(&card, "queries");
         if (queries == nullptr || !queries->is_array()) continue;
         for (const auto& q : *queries) {
-            const std::string text =
-                q.is_string() ? q.get<std::string>() : q.is_null() ? std::string() : kv::json::dumps(q);
+            const std::string text = q.is_string() ? q.get<std::string>()
+                                     : q.is_null() ? std::string()
+                                                   : kv::json::dumps(q);
             for (auto& piece : kv::text::split(kv::text::lower(text))) out.insert(std::move(piece));
         }
     }

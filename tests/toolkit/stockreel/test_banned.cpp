@@ -82,60 +82,59 @@ class BannedTest : public ::testing::Test {
 
 // One row per deciding step: a page that step refuses, and the nearest page that passes it.
 TEST_F(BannedTest, EachStepDecidesInItsTurn) {
-    check(NATURE,
-          {
-              // captivity, also when only the judge's guesses say it
-              {"https://www.pexels.com/video/lion-resting-beside-zookeeper-4410/", {"lion"}, true},
-              {"https://www.pexels.com/video/lion-resting-4410/ savanna, grass", {"lion"}, false},
-              {" lion resting", {"lion"}, true, NO, "aviary"},
-              {" goat at a trough", {"lion"}, true},
-              // captive breeds said in order
-              {" white tiger resting", {"tiger"}, true},
-              {" tiger resting in white snow", {"tiger"}, false},
-              // a zoo's furniture, unless it begins a name
-              {" lion sleeping on straw", {"lion"}, true},
-              {" box jellyfish swimming", {"jellyfish"}, false},
-              // the machine age
-              {" lion near a laptop", {"lion"}, true},
-              {" lion near a log", {"lion"}, false},
-              // photo junk, words and phrases
-              {" lion clipart", {"lion"}, true},
-              {" lion seamless pattern", {"lion"}, true},
-              {" lion art", {"lion"}, false},
-              // bones of the dead, never on a card about bones
-              {" lion skull on the ground", {"lion"}, true},
-              {" lion skull on the ground", {"lion", "skull"}, false},
-              {" lion chewing a bone", {"lion"}, false},
-              // made creatures and decorations, skipped on a pictured card
-              {" paper lions", {"lion"}, true},
-              {" lion halloween", {"lion"}, true},
-              {" lion halloween", {"lion"}, false, YES},
-              // games on a creature card, never on a zone
-              {" lion playing chess", {"lion"}, true},
-              {" pieces of chess", {}, false},
-              // the pictured card's own refusals
-              {" lion cartoon", {"lion"}, true, YES},
-              // plain entries as whole words ("car" is the list's own word: matched as written)
-              {" red car parked", {}, true},
-              {" red cars parked", {}, false},
-              {" caribou grazing", {}, false},
-              // "statue" refuses its kin too
-              {" lion bust", {"lion"}, true},
-              // phrases, their words in any order
-              {" dogs running wild", {}, true},
-              {" wild horses running", {}, false},
-              // an "except" entry
-              {" reef with divers", {}, true},
-              {" coral reef", {}, false},
-              // "unless" entries: a creature sign, the card's own creature, never the head itself
-              {" fish swimming", {}, true},
-              {" octopus and fish", {}, false},
-              {" octopus on the ocean floor", {}, true},
-              {" octopus on the ocean floor", {"octopus"}, false},
-              {" ocean waves", {"ocean"}, true},
-              // outside the human world the card's head word counts only as a creature
-              {" kimono festival", {"kimono"}, true},
-          });
+    check(NATURE, {
+                      // captivity, also when only the judge's guesses say it
+                      {"https://www.pexels.com/video/lion-resting-beside-zookeeper-4410/", {"lion"}, true},
+                      {"https://www.pexels.com/video/lion-resting-4410/ savanna, grass", {"lion"}, false},
+                      {" lion resting", {"lion"}, true, NO, "aviary"},
+                      {" goat at a trough", {"lion"}, true},
+                      // captive breeds said in order
+                      {" white tiger resting", {"tiger"}, true},
+                      {" tiger resting in white snow", {"tiger"}, false},
+                      // a zoo's furniture, unless it begins a name
+                      {" lion sleeping on straw", {"lion"}, true},
+                      {" box jellyfish swimming", {"jellyfish"}, false},
+                      // the machine age
+                      {" lion near a laptop", {"lion"}, true},
+                      {" lion near a log", {"lion"}, false},
+                      // photo junk, words and phrases
+                      {" lion clipart", {"lion"}, true},
+                      {" lion seamless pattern", {"lion"}, true},
+                      {" lion art", {"lion"}, false},
+                      // bones of the dead, never on a card about bones
+                      {" lion skull on the ground", {"lion"}, true},
+                      {" lion skull on the ground", {"lion", "skull"}, false},
+                      {" lion chewing a bone", {"lion"}, false},
+                      // made creatures and decorations, skipped on a pictured card
+                      {" paper lions", {"lion"}, true},
+                      {" lion halloween", {"lion"}, true},
+                      {" lion halloween", {"lion"}, false, YES},
+                      // games on a creature card, never on a zone
+                      {" lion playing chess", {"lion"}, true},
+                      {" pieces of chess", {}, false},
+                      // the pictured card's own refusals
+                      {" lion cartoon", {"lion"}, true, YES},
+                      // plain entries as whole words ("car" is the list's own word: matched as written)
+                      {" red car parked", {}, true},
+                      {" red cars parked", {}, false},
+                      {" caribou grazing", {}, false},
+                      // "statue" refuses its kin too
+                      {" lion bust", {"lion"}, true},
+                      // phrases, their words in any order
+                      {" dogs running wild", {}, true},
+                      {" wild horses running", {}, false},
+                      // an "except" entry
+                      {" reef with divers", {}, true},
+                      {" coral reef", {}, false},
+                      // "unless" entries: a creature sign, the card's own creature, never the head itself
+                      {" fish swimming", {}, true},
+                      {" octopus and fish", {}, false},
+                      {" octopus on the ocean floor", {}, true},
+                      {" octopus on the ocean floor", {"octopus"}, false},
+                      {" ocean waves", {"ocean"}, true},
+                      // outside the human world the card's head word counts only as a creature
+                      {" kimono festival", {"kimono"}, true},
+                  });
 }
 
 TEST_F(BannedTest, NoRejectListPassesEverything) {
@@ -144,11 +143,11 @@ TEST_F(BannedTest, NoRejectListPassesEverything) {
 
 TEST_F(BannedTest, CreatureWordsThatAreNoPlainWordsNameNothing) {
     check({{"car"}, {"(bat", "owl.+", ""}, {}}, {
-                                                  {" paper bats", {"(bat"}, false},
-                                                  {" paper owls", {"owl.+"}, false},
-                                                  {" (bat skull on straw", {"(bat"}, true},
-                                                  {" owl resting", {""}, false},
-                                              });
+                                                    {" paper bats", {"(bat"}, false},
+                                                    {" paper owls", {"owl.+"}, false},
+                                                    {" (bat skull on straw", {"(bat"}, true},
+                                                    {" owl resting", {""}, false},
+                                                });
 }
 
 TEST_F(BannedTest, TheHumanWorld) {
@@ -207,59 +206,58 @@ TEST_F(BannedTest, CardsAndFlagsLiftPlainEntries) {
 }
 
 TEST_F(BannedTest, PicturedCards) {
-    check(PAST,
-          {
-              // the picture lift needs the subject named, or the past on a past card
-              {" titanosaur painting", {"titanosaur"}, false, YES},
-              {" dinosaur painting", {"titanosaur"}, true, YES},
-              {" painting of a meadow", {"legion"}, true, YES},
-              {" painting of a legionary", {"legion"}, false, YES},
-              // never taken, whatever they show
-              {" titanosaur cartoon", {"titanosaur"}, true, YES},
-              {" titanosaur toy", {"titanosaur"}, true, YES},
-              {" titanosaur cutout", {"titanosaur"}, true, YES},
-              {" titanosaur white background", {"titanosaur"}, true, YES},
-              {" titanosaur clip art", {"titanosaur"}, true, YES},
-              {" titanosaur 2d drawing", {"titanosaur"}, true, YES},
-              {" gym for legion fans", {"legion"}, true, YES},
-              // a ship of the past may be a replica
-              {" galleon replica", {"galleon"}, false, YES},
-              {" legion replica", {"legion"}, true, YES},
-              {" ship replica of the legion", {"legion"}, false, YES},
-              // an icon beside a still picture (the human world lets photo junk's icons pass)
-              {" legion icon painting", {"legion"}, false, YES},
-              {" legion icon", {"legion"}, true, YES},
-              // the own rung: a still picture of the card's first word only
-              {" titanosaur painting", {"titanosaur"}, false, OWN},
-              {" titanosaur animation", {"titanosaur"}, true, OWN},
-              {" titanosaur animation", {"titanosaur"}, false, YES},
-              {" titanosaur halloween painting", {"titanosaur"}, true, OWN},
-              {" titanosaur silhouette painting", {"titanosaur"}, true, OWN},
-              {" desert painting", {"desert", "titanosaur"}, true, OWN},
-              // archery beside a target
-              {" legion archer target", {"legion"}, true, YES},
-              {" legion archer painting", {"legion"}, false, YES},
-              // an arm that is an icon names the subject only beside a sign of the past
-              {" sword painting", {"sword"}, true, YES},
-              {" roman sword painting", {"sword"}, false, YES},
-              // the museum's skeleton is no living creature, a past army's museum piece is
-              {" titanosaur museum", {"titanosaur"}, true, YES},
-              {" legion museum", {"legion"}, false, YES},
-              // "model" is a render only beside a picture word or a "3d"
-              {" titanosaur model painting", {"titanosaur"}, false, YES},
-              {" titanosaur 3d model", {"titanosaur"}, false, YES},
-              {" titanosaur model", {"titanosaur"}, true, YES},
-              // people in a named still are lifted, children never
-              {" men hunting a mammoth painting", {"mammoth"}, false, YES},
-              {" children hunting a mammoth painting", {"mammoth"}, true, YES},
-              {" men hunting a mammoth painting", {"mammoth"}, true, OWN},
-              // a guess names nothing
-              {" painting", {"titanosaur"}, true, YES, "titanosaur"},
-              // the made-creature test is the pictured rules' business; games still refuse
-              {" paper titanosaur painting", {"titanosaur"}, false, YES},
-              {" paper titanosaur painting", {"titanosaur"}, true},
-              {" legion playing chess", {"legion"}, true, YES},
-          });
+    check(PAST, {
+                    // the picture lift needs the subject named, or the past on a past card
+                    {" titanosaur painting", {"titanosaur"}, false, YES},
+                    {" dinosaur painting", {"titanosaur"}, true, YES},
+                    {" painting of a meadow", {"legion"}, true, YES},
+                    {" painting of a legionary", {"legion"}, false, YES},
+                    // never taken, whatever they show
+                    {" titanosaur cartoon", {"titanosaur"}, true, YES},
+                    {" titanosaur toy", {"titanosaur"}, true, YES},
+                    {" titanosaur cutout", {"titanosaur"}, true, YES},
+                    {" titanosaur white background", {"titanosaur"}, true, YES},
+                    {" titanosaur clip art", {"titanosaur"}, true, YES},
+                    {" titanosaur 2d drawing", {"titanosaur"}, true, YES},
+                    {" gym for legion fans", {"legion"}, true, YES},
+                    // a ship of the past may be a replica
+                    {" galleon replica", {"galleon"}, false, YES},
+                    {" legion replica", {"legion"}, true, YES},
+                    {" ship replica of the legion", {"legion"}, false, YES},
+                    // an icon beside a still picture (the human world lets photo junk's icons pass)
+                    {" legion icon painting", {"legion"}, false, YES},
+                    {" legion icon", {"legion"}, true, YES},
+                    // the own rung: a still picture of the card's first word only
+                    {" titanosaur painting", {"titanosaur"}, false, OWN},
+                    {" titanosaur animation", {"titanosaur"}, true, OWN},
+                    {" titanosaur animation", {"titanosaur"}, false, YES},
+                    {" titanosaur halloween painting", {"titanosaur"}, true, OWN},
+                    {" titanosaur silhouette painting", {"titanosaur"}, true, OWN},
+                    {" desert painting", {"desert", "titanosaur"}, true, OWN},
+                    // archery beside a target
+                    {" legion archer target", {"legion"}, true, YES},
+                    {" legion archer painting", {"legion"}, false, YES},
+                    // an arm that is an icon names the subject only beside a sign of the past
+                    {" sword painting", {"sword"}, true, YES},
+                    {" roman sword painting", {"sword"}, false, YES},
+                    // the museum's skeleton is no living creature, a past army's museum piece is
+                    {" titanosaur museum", {"titanosaur"}, true, YES},
+                    {" legion museum", {"legion"}, false, YES},
+                    // "model" is a render only beside a picture word or a "3d"
+                    {" titanosaur model painting", {"titanosaur"}, false, YES},
+                    {" titanosaur 3d model", {"titanosaur"}, false, YES},
+                    {" titanosaur model", {"titanosaur"}, true, YES},
+                    // people in a named still are lifted, children never
+                    {" men hunting a mammoth painting", {"mammoth"}, false, YES},
+                    {" children hunting a mammoth painting", {"mammoth"}, true, YES},
+                    {" men hunting a mammoth painting", {"mammoth"}, true, OWN},
+                    // a guess names nothing
+                    {" painting", {"titanosaur"}, true, YES, "titanosaur"},
+                    // the made-creature test is the pictured rules' business; games still refuse
+                    {" paper titanosaur painting", {"titanosaur"}, false, YES},
+                    {" paper titanosaur painting", {"titanosaur"}, true},
+                    {" legion playing chess", {"legion"}, true, YES},
+                });
 }
 
 }  // namespace

@@ -30,13 +30,17 @@ struct Case {
 
 TEST(Made, FlatTextCutsAtEveryOtherCharacter) {
     EXPECT_EQ(flat_text("Paper-Bats, 3D!"), " paper bats d ");
-    EXPECT_EQ(flat_text("papier-m\xc3\xa2" "ch\xc3\xa9 owl"), " papier m ch owl ");
+    EXPECT_EQ(flat_text("papier-m\xc3\xa2"
+                        "ch\xc3\xa9 owl"),
+              " papier m ch owl ");
     EXPECT_EQ(flat_text(""), "  ");
 }
 
 TEST(Made, MadeCreature) {
     const Case cases[] = {
-        {"papier-m\xc3\xa2" "ch\xc3\xa9 owl", set({"owl"}), false},
+        {"papier-m\xc3\xa2"
+         "ch\xc3\xa9 owl",
+         set({"owl"}), false},
         {"papier mache owl", set({"owl"}), true},
         {"paper bats hanging", set({"bat"}), true},
         {"a plastic pink flamingo", set({"flamingo"}), true},

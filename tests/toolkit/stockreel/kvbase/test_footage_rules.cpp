@@ -37,7 +37,8 @@ Json demo_rules() {
 }
 
 Json fixture_rules(const std::string& name) {
-    return kv::json::load(std::string(KV_SOURCE_DIR) + "/tests/kvbase/autoplan/fixtures/" + name)["footage_rules"];
+    return kv::json::load(std::string(KV_SOURCE_DIR) + "/tests/kvbase/autoplan/fixtures/" +
+                          name)["footage_rules"];
 }
 
 TextList texts(const Json& rules, const char* key) {
@@ -70,7 +71,9 @@ const Page PAGES[] = {
     {" (bat owl.+ [fox] \\d", "*"},
     {"", "zookeeper"},
     {"", ""},
-    {" caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e", ""},
+    {" caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+     "e",
+     ""},
     {" oasis palm trees reflection in water at dusk", "a man-made structure"},
     {" chess set, dice and cards on a desk with a laptop", ""},
 };
@@ -118,7 +121,8 @@ TEST(FootageRules, ThePlannersListsReadIntoOneKindEachAndJudgeEveryPage) {
                 }
             } else if (tokens.size() > 1) {
                 const stockreel::Words words(tokens.begin(), tokens.end());
-                kinds += std::find(rules->phrases.begin(), rules->phrases.end(), words) != rules->phrases.end();
+                kinds +=
+                    std::find(rules->phrases.begin(), rules->phrases.end(), words) != rules->phrases.end();
             }
             EXPECT_EQ(kinds, 1) << entry;
         }
