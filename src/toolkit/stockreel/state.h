@@ -27,7 +27,8 @@ struct State {
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList HABITAT;        // the habitat rung's phrases
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
-    std::vector<kv::json::Json> CREATURES;  // the plan's card rows, one per narration chunk
+    // The plan's card rows, one per narration chunk.
+    std::vector<kv::json::Json> CREATURES;
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
 };
