@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,8 @@
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
+// Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
+using SentenceMap = std::map<std::string, TextList, std::less<>>;
 
 struct State {
     TextList BAN_WORDS;       // the reject list in force, entry texts in plan order
@@ -31,6 +35,8 @@ struct State {
     std::vector<kv::json::Json> CREATURES;
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
+    // The sentence map, read once on first use.
+    std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;
 };
 
 // The one state of the run.
