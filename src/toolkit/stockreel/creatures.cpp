@@ -12,18 +12,27 @@
 namespace stockreel {
 namespace {
 
-// The heads of the creature entries of a reject list, in list order, kept while the list is the same.
-std::shared_ptr<const std::vector<std::string>> entry_heads(const TextList& ban_words) {
+// The heads of the creature entries of a reject list, in list order, and all their forms, kept while the
+// list is the same.
+struct EntryHeads {
+    std::vector<std::string> heads;
+    Words forms;
+};
+
+std::shared_ptr<const EntryHeads> entry_heads(const TextList& ban_words) {
     static std::mutex mu;
     static TextList last;
     static bool read = false;
-    static std::shared_ptr<const std::vector<std::string>> kept;
+    static std::shared_ptr<const EntryHeads> kept;
     std::lock_guard lock(mu);
     if (!read || ban_words != last) {
-        auto heads = std::make_shared<std::vector<std::string>>();
+        auto made = std::make_shared<EntryHeads>();
         for (const auto& entry : ban_words)
-            if (auto head = creature_entry_head(entry)) heads->push_back(std::move(*head));
-        kept = heads;
+            if (auto head = creature_entry_head(entry)) {
+                made->forms.merge(_forms(*head, false));
+                made->heads.push_back(std::move(*head));
+            }
+        kept = made;
         last = ban_words;
         read = true;
     }
@@ -63,15 +72,13 @@ bool _names_a_creature(std::string_view text) {
     if (!_told_homonyms(words).empty()) return true;
     if (meets_table(words, CREATURE_KINDS)) return true;
     if (meets(words, creature_forms(creature_words()))) return true;
-    for (const auto& head : *entry_heads(state().BAN_WORDS))
-        if (meets(words, _forms(head, false))) return true;
-    return false;
+    return meets(words, entry_heads(state().BAN_WORDS)->forms);
 }
 
 std::string _stand_in_creature(const Words& words) {
     if (words.empty()) return {};
     if (meets(words, creature_forms(creature_words()))) return {};
-    for (const auto& head : *entry_heads(state().BAN_WORDS))
+    for (const auto& head : entry_heads(state().BAN_WORDS)->heads)
         if (_hit(words, head)) return head;
     return {};
 }

@@ -1,6 +1,8 @@
 #include "toolkit/stockreel/relevance.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,19 @@ Words placed_words(const TextList& vocab) {
     for (const auto* table : {&GENERIC_SETTING, &NO_SIGN, &PICTURED_TAILS, &KIND_QUALIFIERS})
         for (std::string_view w : *table) placed.emplace(w);
     return placed;
+}
+
+// placed_words of the place vocabulary, kept while the vocabulary is the same.
+std::shared_ptr<const Words> placed_kept(const TextList& vocab) {
+    static std::mutex mu;
+    static TextList last;
+    static std::shared_ptr<const Words> kept;
+    std::lock_guard lock(mu);
+    if (!kept || vocab != last) {
+        kept = std::make_shared<const Words>(placed_words(vocab));
+        last = vocab;
+    }
+    return kept;
 }
 
 template <class Table>
@@ -64,7 +79,8 @@ struct Carried {
 TextList _card_subject(const TextList& subj, const Words& said) {
     TextList kept;
     if (subj.empty()) return kept;
-    const Words placed = placed_words(_place_vocab());
+    const std::shared_ptr<const Words> placed_set = placed_kept(_place_vocab());
+    const Words& placed = *placed_set;
     for (const auto& w : subj) {
         bool furniture = false;
         for (const auto& f : _forms(w, false))
