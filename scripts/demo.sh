@@ -24,12 +24,13 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder and the recheck are real; the downloader, the montager and the rest of the toolkit
-# are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
+# tool, the shard recorder, the recheck and the footage grader are real; the downloader, the montager and the
+# rest of the toolkit are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 repair_program="$build/src/toolkit/submend/main/submend"
 recheck_program="$build/src/toolkit/recheck/main/recheck"
+grader_program="$build/src/toolkit/matchgrade/main/matchgrade"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
@@ -41,6 +42,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
+    matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -159,6 +161,9 @@ echo "demo: episode clips 1 again - the passages read before are kept"
 "$episode" build 1 --config "$cfg"
 clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
+echo
+echo "demo: matchgrade in the episode folder - the footage grader's first line (no film is cut yet)"
+(cd "$demo/workspace/Episode1" && ./matchgrade)
 echo
 episode_dir="$demo/workspace/Episode1"
 if [ -x "$episode_dir/submend" ]; then

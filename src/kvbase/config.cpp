@@ -219,6 +219,8 @@ Json make_defaults() {
     Json updates = Json::object();
     updates["check"] = true;
     updates["url"] = "";
+    // Named in the refusal of a package that is not signed; empty, the buyer is sent to the receipt.
+    updates["support_email"] = "";
     d["updates"] = updates;
     return d;
 }

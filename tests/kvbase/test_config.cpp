@@ -63,7 +63,7 @@ TEST_F(ConfigTest, DefaultsAreCompleteAndOrdered) {
                                              "render", "disk", "updates"}));
     size_t settings = 0;
     for (auto it = d.begin(); it != d.end(); ++it) settings += it->is_object() ? it->size() : 1;
-    EXPECT_EQ(settings, 59u);
+    EXPECT_EQ(settings, 60u);
     EXPECT_EQ(d["tools"]["required_template_files"].size(), 28u);
     EXPECT_EQ(d["tools"]["kit_key_map"].size(), 13u);
     EXPECT_EQ(d["tools"]["required_template_files"][17], "montager.sh");
