@@ -203,6 +203,10 @@ int cmd_run(const Options& o, Where& where) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
             out(fmt::format("episode {}: {} - already done: {}\n", ctx.number, step->name, summary));
+            // A run killed inside this step left it "running"; this run holds the episode, and the disk
+            // says the step is done, so its record says so too.
+            if (ctx.state().step(step->name).value("status", "") == state::RUNNING)
+                mark_quietly(ctx, step->name, state::DONE, summary, 0);
             continue;
         }
         out(fmt::format("episode {}: {} - {}\n", ctx.number, step->name, step->title));

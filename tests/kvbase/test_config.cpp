@@ -106,7 +106,8 @@ TEST_F(ConfigTest, LoadMissing) {
     } catch (const KVError& e) {
         EXPECT_STREQ(e.what(), "episode is not set up on this machine");
         EXPECT_EQ(e.why(), "no config file at " + (program / "episode.config.json").string());
-        EXPECT_EQ(e.fix(), "episode setup");
+        EXPECT_EQ(e.fix(), "write " + (program / "episode.config.json").string() +
+                               " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     }
     Config c = load("", false);
     EXPECT_EQ(c.path, (program / "episode.config.json").string());
