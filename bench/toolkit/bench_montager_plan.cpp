@@ -50,7 +50,8 @@ struct Film {
         }
         for (int z = 0; z < ZONES; ++z) {
             Pool pool;
-            for (int k = 1; k <= 20; ++k) pool.push_back(entry("zone" + std::to_string(z), k, FILM * z / ZONES));
+            for (int k = 1; k <= 20; ++k)
+                pool.push_back(entry("zone" + std::to_string(z), k, FILM * z / ZONES));
             tpool.emplace_back("zone" + std::to_string(z), std::move(pool));
         }
         for (const auto& [_, pool] : cpool) allclips.insert(allclips.end(), pool.begin(), pool.end());

@@ -27,17 +27,18 @@ constexpr double SLOT_EVERY = 82.0;
 
 // Made-up creature words, so that no filler word of the narration names a card by chance.
 std::string creature_word(int i) {
-    static const char* const A[] = {"vor", "kel", "tam", "rhu", "zib", "pol", "dar", "mek", "sul", "fen", "gor", "lix"};
+    static const char* const A[] = {"vor", "kel", "tam", "rhu", "zib", "pol",
+                                    "dar", "mek", "sul", "fen", "gor", "lix"};
     static const char* const B[] = {"ran", "dox", "bel", "mit", "quo"};
     return std::string(A[i % 12]) + B[(i / 12) % 5] + "t";
 }
 
 std::string card_name(int i) {
     static const char* const FIRST[] = {"coral", "misty", "river", "dark", "cloud", "amber", "stone", "moss"};
-    static const char* const SCENES[] = {"lagoon", "reef", "forest", "desert", "valley", "glacier", "marsh",
-                                         "meadow", "canopy", "tundra", "delta", "gorge", "estuary", "cove",
-                                         "steppe", "heath", "fjord", "dune", "crater", "ridge", "swamp", "bay",
-                                         "inlet"};
+    static const char* const SCENES[] = {"lagoon",  "reef",   "forest", "desert", "valley", "glacier",
+                                         "marsh",   "meadow", "canopy", "tundra", "delta",  "gorge",
+                                         "estuary", "cove",   "steppe", "heath",  "fjord",  "dune",
+                                         "crater",  "ridge",  "swamp",  "bay",    "inlet"};
     static const char* const SKIES[] = {"sunset", "mist"};
     if (i % 2 == 0) return std::string(FIRST[i % 8]) + "back " + creature_word(i / 2);
     const int s = i / 2;
@@ -54,19 +55,22 @@ struct Film {
         root = ::mkdtemp(tmpl);
         Json cards = Json::array();
         for (int i = 0; i < CARDS; ++i) {
-            cards.push_back({{"idx", i + 1}, {"name", card_name(i)}, {"chunk", i + 1},
+            cards.push_back({{"idx", i + 1},
+                             {"name", card_name(i)},
+                             {"chunk", i + 1},
                              {"dir", "c" + std::to_string(i + 1) + "_card"}});
             slot[i + 1] = SLOT_EVERY * i;
             by_time.emplace_back(SLOT_EVERY * i, i + 1);
         }
-        std::ofstream(root / "visual_map.json") << kv::json::dumps(Json{{"episode", 1}, {"CREATURES", cards}});
-        std::ofstream(root / "script.txt") << "CHUNK 1\nThe long night of the delta begins here, and it is long.\n";
+        std::ofstream(root / "visual_map.json")
+            << kv::json::dumps(Json{{"episode", 1}, {"CREATURES", cards}});
+        std::ofstream(root / "script.txt")
+            << "CHUNK 1\nThe long night of the delta begins here, and it is long.\n";
         montager::start_up(root);
 
-        static const char* const FILLER[] = {"the water moves slowly across the open ground",
-                                            "and nothing stirs until the light returns",
-                                            "where the old paths cross, a quiet waits",
-                                            "in the cool hours the air grows still again"};
+        static const char* const FILLER[] = {
+            "the water moves slowly across the open ground", "and nothing stirs until the light returns",
+            "where the old paths cross, a quiet waits", "in the cool hours the air grows still again"};
         const double step = FILM / CUES;
         for (int i = 0; i < CUES; ++i) {
             const double t = step * i;
@@ -95,7 +99,8 @@ void BM_SubjectTrack(benchmark::State& state) {
     Film film;
     std::size_t named = 0;
     for (auto _ : state) {
-        const auto r = montager::subject_track(film.cues, [&](double t) { return film.baseline(t); }, film.slot);
+        const auto r = montager::subject_track(
+            film.cues, [&](double t) { return film.baseline(t); }, film.slot);
         named = 0;
         for (const auto& n : r.named) named += n.has_value();
     }

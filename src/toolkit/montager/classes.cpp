@@ -66,7 +66,8 @@ std::string card_class_of(const Json& c) {
     const bool scene = truthy(kv::json::member(&c, "ambient")) || _scene_card(c);
     if (scene) return "scene";
     const Words& creatures = _creature_words();
-    return matchgrade::card_class(_own_words(c), std::vector<std::string>(creatures.begin(), creatures.end()));
+    return matchgrade::card_class(_own_words(c),
+                                  std::vector<std::string>(creatures.begin(), creatures.end()));
 }
 
 const std::vector<std::string>& _search_subject(const std::string& path, bool scene_too) {
@@ -80,7 +81,8 @@ const std::vector<std::string>& _search_subject(const std::string& path, bool sc
     std::map<std::string, std::string> raw;  // a subject word -> the first form it was said in
     for (const std::string& w : _norm_words(_search_of(path))) {
         const std::string s = _sing(w);
-        if (place.count(w) || place.count(s) || STOP.count(w) || STOP.count(s) || WEAK_SINGLE.count(w)) continue;
+        if (place.count(w) || place.count(s) || STOP.count(w) || STOP.count(s) || WEAK_SINGLE.count(w))
+            continue;
         if (!scene_too && (SCENE.count(w) || SCENE.count(s))) continue;
         if (contains(subject, s)) continue;
         subject.push_back(s);

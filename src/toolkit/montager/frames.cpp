@@ -17,8 +17,10 @@ Words _frame_words(const std::string& path) {
         said = car.sub([&](const kv::re::Match& m) { return r + m.group(1) + "carriage"; }, said);
     }
     for (std::string w : _norm_words(said)) {
-        if (w.ends_with("'s")) w.resize(w.size() - 2);
-        else if (w.ends_with('\'')) w.pop_back();
+        if (w.ends_with("'s"))
+            w.resize(w.size() - 2);
+        else if (w.ends_with('\''))
+            w.pop_back();
         if (_word_ok(w) && !STOP.count(w) && !FRAME_STOP.count(w)) out.insert(_sing(w));
     }
     return out;

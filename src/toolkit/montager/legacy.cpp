@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "toolkit/common/visual_map.h"
+#include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
 namespace montager {
@@ -34,7 +35,8 @@ long long chunk_of(const Json& c) {
 }
 
 bool any_key_in(std::string_view text, const std::vector<std::string>& keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return text.find(k) != std::string_view::npos; });
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const std::string& k) { return text.find(k) != std::string_view::npos; });
 }
 
 const Pool NO_POOL;
@@ -63,7 +65,8 @@ std::vector<std::string> _keys(const Json& c) {
     for (const std::string& w : kept) {
         std::string k = kv::text::strip(w, ".,'\"");
         while (k.ends_with('s')) k.pop_back();
-        if (kv::text::len(k) >= KEY_MIN && std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+        if (kv::text::len(k) >= KEY_MIN && std::find(out.begin(), out.end(), k) == out.end())
+            out.push_back(k);
     }
     return out;
 }
@@ -73,7 +76,9 @@ std::pair<std::optional<double>, std::string> spoken_at(const Json& c, const std
     const std::vector<std::string> keys = _keys(c);
     if (keys.empty()) return {std::nullopt, "no-keyword"};
     const long long own = chunk_of(c);
-    auto how = [](const char* where, int d) { return d == 0 ? std::string(where) : fmt::sprintf("%s%+d", where, d); };
+    auto how = [](const char* where, int d) {
+        return d == 0 ? std::string(where) : fmt::sprintf("%s%+d", where, d);
+    };
     // A transcript hit in any of the chunks beats an estimate from the text.
     for (const int d : SEARCH_CHUNKS) {
         const auto j = static_cast<int>(own + d);
@@ -109,7 +114,7 @@ CutList plan_segments(const std::function<double(const Json&)>& atime, double to
     long long shot = 0;
     std::map<std::string, matchgrade::Grade> fit_of;
     auto grade = [&](const Pool& pool) {
-        for (const PoolEntry& e : pool) fit_of[e.clip] = e.fields > 3 ? matchgrade::Grade{e.tier, e.why} : matchgrade::Grade{};
+        for (const PoolEntry& e : pool) fit_of[e.clip] = detail::grade_of(e);
     };
     for (const auto& [_, pool] : cpool) grade(pool);
     for (const auto& [_, pool] : tpool) grade(pool);
@@ -122,16 +127,7 @@ CutList plan_segments(const std::function<double(const Json&)>& atime, double to
         if (off > std::max(0.0, dur - MIN_SHOT)) off = 0.0;
         const double length = std::min({dur - off, MAX_SHOT, remaining});
         if (length <= NOTHING) return 0.0;
-        Segment seg;
-        seg.clip = clip;
-        seg.offset = off;
-        seg.length = length;
-        seg.tag = tag;
-        if (const auto it = fit_of.find(clip); it != fit_of.end()) {
-            seg.tier = it->second.tier;
-            seg.why = it->second.why;
-        }
-        seg.cls = cls;
+        Segment seg = detail::graded_shot(fit_of, clip, off, length, tag, cls);
         seg.fields = 7;
         segs.push_back(std::move(seg));
         ++used[clip];
@@ -152,9 +148,11 @@ CutList plan_segments(const std::function<double(const Json&)>& atime, double to
         auto key = [&](const PoolEntry* e) {
             const auto u = used.find(e->clip);
             const auto s = seen.find(e->clip);
-            return std::make_tuple(_rank(*e), u == used.end() ? 0 : u->second, s == seen.end() ? NEVER_SHOWN : s->second);
+            return std::make_tuple(_rank(*e), u == used.end() ? 0 : u->second,
+                                   s == seen.end() ? NEVER_SHOWN : s->second);
         };
-        std::stable_sort(cands.begin(), cands.end(), [&](const PoolEntry* a, const PoolEntry* b) { return key(a) < key(b); });
+        std::stable_sort(cands.begin(), cands.end(),
+                         [&](const PoolEntry* a, const PoolEntry* b) { return key(a) < key(b); });
         const int best = _rank(*cands.front());
         for (const PoolEntry* e : cands) {
             if (_rank(*e) != best) break;
@@ -174,7 +172,8 @@ CutList plan_segments(const std::function<double(const Json&)>& atime, double to
 
     std::vector<std::pair<double, const Json*>> cards;
     for (const Json& c : mod().CREATURES) cards.emplace_back(atime(c), &c);
-    std::stable_sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (!cards.empty() && cards.front().first > LEADIN_AFTER)
         fill_theme(0.0, cards.front().first, zone_for_chunk(chunk_of(*cards.front().second)), "leadin");
     for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -197,7 +196,8 @@ CutList plan_segments(const std::function<double(const Json&)>& atime, double to
                 if (!pick || cuse[e.clip] < cuse[pick->clip]) pick = &e;
             }
             if (!pick) break;
-            const double l = add_shot(pick->clip, pick->duration, t1 - cur, "creature:" + std::to_string(idx), cls);
+            const double l =
+                add_shot(pick->clip, pick->duration, t1 - cur, "creature:" + std::to_string(idx), cls);
             if (l <= 0) break;
             ++cuse[pick->clip];
             cur += l;

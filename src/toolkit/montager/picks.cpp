@@ -58,7 +58,8 @@ std::string _caption_of(const std::string& path) {
     Module& m = mod();
     if (!m.CAPTIONS_MAP) {
         try {
-            m.CAPTIONS_MAP = m.CLIPS.empty() ? Json::object() : matchgrade::read_captions(m.CLIPS + "/_captions.json");
+            m.CAPTIONS_MAP =
+                m.CLIPS.empty() ? Json::object() : matchgrade::read_captions(m.CLIPS + "/_captions.json");
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception&) {
@@ -77,8 +78,10 @@ std::string _norm_path(std::string_view p) {
     for (const std::string& part : kv::text::split(p, "/")) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") parts.pop_back();
-            else if (!rooted) parts.push_back(part);
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!rooted)
+                parts.push_back(part);
             continue;
         }
         parts.push_back(part);

@@ -6,9 +6,33 @@
 #include <cmath>
 #include <tuple>
 
+#include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
 namespace montager {
+
+namespace detail {
+
+matchgrade::Grade grade_of(const PoolEntry& e) {
+    return e.fields > 3 ? matchgrade::Grade{e.tier, e.why} : matchgrade::Grade{};
+}
+
+Segment graded_shot(const std::map<std::string, matchgrade::Grade>& fit_of, const std::string& clip,
+                    double off, double length, const std::string& tag, const std::string& cls) {
+    Segment seg;
+    seg.clip = clip;
+    seg.offset = off;
+    seg.length = length;
+    seg.tag = tag;
+    if (const auto it = fit_of.find(clip); it != fit_of.end()) {
+        seg.tier = it->second.tier;
+        seg.why = it->second.why;
+    }
+    seg.cls = cls;
+    return seg;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -68,7 +92,7 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
     };
     auto grade = [&](const PoolEntry& e) {
         dur_of_[e.clip] = e.duration;
-        fit_of_[e.clip] = e.fields > 3 ? matchgrade::Grade{e.tier, e.why} : matchgrade::Grade{};
+        fit_of_[e.clip] = detail::grade_of(e);
     };
     each(grade);
     for (const PoolEntry& e : anyclips_) grade(e);
@@ -88,7 +112,8 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
     for (const auto& [key, paths] : picks) {
         Pool list;
         for (const std::string& p : paths)
-            if (const auto it = all_at_.find(_norm_path(p)); it != all_at_.end()) list.push_back(all_[it->second]);
+            if (const auto it = all_at_.find(_norm_path(p)); it != all_at_.end())
+                list.push_back(all_[it->second]);
         if (list.empty()) continue;
         auto& rank = pick_rank_[key];
         for (std::size_t i = 0; i < list.size(); ++i) rank.emplace(list[i].clip, static_cast<int>(i));
@@ -136,7 +161,8 @@ std::pair<Pool, std::string> Plan::span_pool(MaybeCard s, const std::string& zon
         if (!o.unmeasured.empty()) return {o.unmeasured, "creature:" + n};
         if (!z.clean.empty()) return {z.clean, "zone:" + zone + ":for:" + n};
         if (!o.refused.empty()) return {o.refused, "creature:" + n + ":weak"};
-        if (Pool rest = concat(z.unmeasured, z.refused); !rest.empty()) return {rest, "zone:" + zone + ":for:" + n};
+        if (Pool rest = concat(z.unmeasured, z.refused); !rest.empty())
+            return {rest, "zone:" + zone + ":for:" + n};
         if (!anyclips_.empty()) return {anyclips_, "any:for:" + n};
         return {{}, "none:for:" + n};
     }
@@ -149,16 +175,10 @@ std::pair<Pool, std::string> Plan::span_pool(MaybeCard s, const std::string& zon
 
 Segment Plan::row(const std::string& clip, double off, double length, const std::string& tag, MaybeCard s,
                   const std::string& word, const std::optional<std::string>& pas) const {
-    Segment seg;
-    seg.clip = clip;
-    seg.offset = off;
-    seg.length = length;
-    seg.tag = tag;
-    if (const auto it = fit_of_.find(clip); it != fit_of_.end()) {
-        seg.tier = it->second.tier;
-        seg.why = it->second.why;
-    }
-    seg.cls = !s ? "scene" : opt_.cls_of ? opt_.cls_of(*s) : "";
+    Segment seg = detail::graded_shot(fit_of_, clip, off, length, tag,
+                                      !s            ? "scene"
+                                      : opt_.cls_of ? opt_.cls_of(*s)
+                                                    : "");
     seg.word = word;
     seg.pas = pas;
     return seg;
@@ -179,8 +199,8 @@ const Pool& Plan::reach_of(const std::optional<std::string>& sent) {
     return reach_.emplace(*sent, std::move(got)).first->second;
 }
 
-double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent, const std::optional<std::string>& prev,
-                   long long here) {
+double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent,
+                   const std::optional<std::string>& prev, long long here) {
     auto picked_for = [&](const std::optional<std::string>& key) {
         if (!set(key)) return false;
         const auto it = pick_rank_.find(*key);
@@ -199,7 +219,8 @@ double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent, 
     return 4;
 }
 
-std::optional<Take> Plan::take(const Pool& pool, double want, long long here, const std::optional<std::string>& sent,
+std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
+                               const std::optional<std::string>& sent,
                                const std::optional<std::string>& prev) {
     struct Cand {
         const PoolEntry* e;
@@ -222,8 +243,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here, co
         for (const Cand& c : all)
             if (c.rank == top) cands.push_back(c);
     }
-    if (cands.size() >= 2 && last)
-        std::erase_if(cands, [&](const Cand& c) { return c.e->clip == *last; });
+    if (cands.size() >= 2 && last) std::erase_if(cands, [&](const Cand& c) { return c.e->clip == *last; });
     auto place = [&](const Cand& c) {
         if (c.g != 0) return 0;
         return pick_rank_.at(*sent).at(c.e->clip);
@@ -254,13 +274,15 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here, co
     if (!best) return std::nullopt;
     // With no span to carry into, leave the rest one whole shortest shot.
     const double short_by = want - best->length;
-    if (!carry_ok && want >= 2 * MIN_SHOT && short_by > NOTHING && short_by < MIN_SHOT) best->length = want - MIN_SHOT;
+    if (!carry_ok && want >= 2 * MIN_SHOT && short_by > NOTHING && short_by < MIN_SHOT)
+        best->length = want - MIN_SHOT;
     return best;
 }
 
 CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
     // 1. Cut points.
-    std::vector<std::pair<double, MaybeCard>> bounds = {{0.0, track.empty() ? std::nullopt : track.front().card}};
+    std::vector<std::pair<double, MaybeCard>> bounds = {
+        {0.0, track.empty() ? std::nullopt : track.front().card}};
     for (const TrackPoint& p : track) {
         const auto [st, cs] = bounds.back();
         const bool change = p.card != cs;
@@ -321,7 +343,8 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
                     if (!set(h) || h == s0 || indexed(h).empty()) continue;
                     // Walk back to the start of the new sentence.
                     double b = t;
-                    while (b - CUT_WALK_BACK >= t0 + MIN_SHOT - FIT_TOL && at(b - CUT_WALK_BACK) == h) b -= CUT_WALK_BACK;
+                    while (b - CUT_WALK_BACK >= t0 + MIN_SHOT - FIT_TOL && at(b - CUT_WALK_BACK) == h)
+                        b -= CUT_WALK_BACK;
                     take_len = b - t0;
                     break;
                 }
@@ -387,11 +410,13 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
         // best-ranked clip there is.
         if (rem > NOTHING) {
             std::string clip;
-            if (!segs.empty()) clip = segs.back().clip;
+            if (!segs.empty())
+                clip = segs.back().clip;
             else if (!allclips_.empty())
-                clip = std::min_element(allclips_.begin(), allclips_.end(), [](const PoolEntry& a, const PoolEntry& b) {
-                           return _rank(a) < _rank(b);
-                       })->clip;
+                clip = std::min_element(
+                           allclips_.begin(), allclips_.end(),
+                           [](const PoolEntry& a, const PoolEntry& b) { return _rank(a) < _rank(b); })
+                           ->clip;
             const double len = clip.empty() ? 0.0 : dur_of_[clip];
             if (len > NOTHING)
                 while (rem > NOTHING) {
@@ -461,8 +486,9 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
                 seg.length += need;
             } else if (fits(seg.clip, seg.offset + seg.length + need)) {
                 seg.length += need;
-            } else if (out.size() >= 2 && fits(out[out.size() - 2].clip,
-                                               out[out.size() - 2].offset + out[out.size() - 2].length + need) &&
+            } else if (out.size() >= 2 &&
+                       fits(out[out.size() - 2].clip,
+                            out[out.size() - 2].offset + out[out.size() - 2].length + need) &&
                        !none_tag(out[out.size() - 2].tag)) {
                 out[out.size() - 2].length += need;
             } else {
@@ -487,9 +513,9 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
     return out;
 }
 
-CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
-                       const ZonePools& tpool, const Pool& allclips, std::function<std::string(double)> zone_at,
-                       PlanOptions options) {
+CutList plan_from_cues(const std::vector<TrackPoint>& track, double total,
+                       const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+                       std::function<std::string(double)> zone_at, PlanOptions options) {
     Plan plan(cpool, tpool, allclips, std::move(zone_at), std::move(options));
     return plan.run(track, total);
 }

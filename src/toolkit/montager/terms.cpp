@@ -25,7 +25,8 @@ const std::string& name_of(const Json& c) {
 std::string optional_text(const Json& c, const char* key) {
     const Json* v = kv::json::member(&c, key);
     if (!truthy(v)) return "";
-    if (!v->is_string()) throw std::invalid_argument(std::string("a card row's \"") + key + "\" is not a text");
+    if (!v->is_string())
+        throw std::invalid_argument(std::string("a card row's \"") + key + "\" is not a text");
     return v->get<std::string>();
 }
 
@@ -36,7 +37,8 @@ std::string queries_of(const Json& c) {
     if (!q->is_array()) throw std::invalid_argument("a card row's \"queries\" is not a list");
     std::vector<std::string> parts;
     for (const Json& e : *q) {
-        if (!e.is_string()) throw std::invalid_argument("a card row's \"queries\" holds something not a text");
+        if (!e.is_string())
+            throw std::invalid_argument("a card row's \"queries\" holds something not a text");
         parts.push_back(e.get<std::string>());
     }
     return kv::text::join(" ", parts);
@@ -70,7 +72,8 @@ std::vector<std::string> scene_picks(const std::string& txt) {
         const std::string candidates[] = {w, _sing(w)};
         for (const std::string& t : candidates)
             if (scene_word(t)) emit(t);
-        if (const auto adj = SCENE_ADJ.find(w); adj != SCENE_ADJ.end() && scene_word(std::string(adj->second)))
+        if (const auto adj = SCENE_ADJ.find(w);
+            adj != SCENE_ADJ.end() && scene_word(std::string(adj->second)))
             emit(std::string(adj->second));
     }
     return out;
@@ -152,8 +155,8 @@ std::vector<std::string> _terms_for(const Json& c, const DocFreq& df, long long 
         have.insert(s);
     }
 
-    const bool single =
-        std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.find(' ') == std::string::npos; });
+    const bool single = std::any_of(terms.begin(), terms.end(),
+                                    [](const std::string& t) { return t.find(' ') == std::string::npos; });
     if (scene || !single)
         for (const std::string& t : _scene_terms(c))
             if (!has(terms, t)) terms.push_back(t);
@@ -173,7 +176,8 @@ long long _term_df(std::string_view t, const DocFreq& df) {
 
 std::string _plural(std::string_view w) {
     const std::string s(w);
-    if (kv::text::len(w) > 3 && w.ends_with('y') && std::string_view("aeiou").find(w[w.size() - 2]) == std::string_view::npos)
+    if (kv::text::len(w) > 3 && w.ends_with('y') &&
+        std::string_view("aeiou").find(w[w.size() - 2]) == std::string_view::npos)
         return kv::re::escape(s.substr(0, s.size() - 1)) + "(?:y|ies)";
     for (std::string_view end : {"s", "x", "z", "ch", "sh"})
         if (w.ends_with(end)) return kv::re::escape(s) + "(?:es)?";

@@ -114,8 +114,9 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         return r ? *r : NO_TERMS_RARITY;
     };
     // Never fewer entries than cues, so a caller's low expected count cannot push a cue's name out.
-    out.named.assign(static_cast<std::size_t>(std::max<long long>(ncues, static_cast<long long>(cues.size()))),
-                     std::nullopt);
+    out.named.assign(
+        static_cast<std::size_t>(std::max<long long>(ncues, static_cast<long long>(cues.size()))),
+        std::nullopt);
     std::vector<TrackPoint> points;
     const std::string title = _title_line();
     const std::string title_low = kv::text::lower(title);
@@ -155,7 +156,8 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
                 for (const std::string& w : name) leftover += !got.count(w);
                 raw.push_back({static_cast<std::size_t>(m.cp_start()) + offset,
                                static_cast<std::size_t>(m.cp_end()) + offset,
-                               Key{_term_df(hit, df), -static_cast<long long>(chars(hit)), pull, leftover}, idx});
+                               Key{_term_df(hit, df), -static_cast<long long>(chars(hit)), pull, leftover},
+                               idx});
             }
         }
 
@@ -169,7 +171,8 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         }
         if (raw.empty()) continue;
 
-        std::stable_sort(raw.begin(), raw.end(), [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+        std::stable_sort(raw.begin(), raw.end(),
+                         [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
         std::vector<Candidate> kept;
         for (const Candidate& c : raw) {
             const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const Candidate& k) {
@@ -195,8 +198,10 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
             if (last && *last == c.card) continue;
             last = c.card;
             const double share = static_cast<double>(c.start) / L;
-            if (k == 0 && (span <= LONG_CUE || share <= EARLY_IN_CUE)) points[cue_point] = {a, c.card, SRT_LEAD};
-            else points.push_back({a + span * share, c.card, k == 0 ? SRT_LEAD : NAME_LEAD});
+            if (k == 0 && (span <= LONG_CUE || share <= EARLY_IN_CUE))
+                points[cue_point] = {a, c.card, SRT_LEAD};
+            else
+                points.push_back({a + span * share, c.card, k == 0 ? SRT_LEAD : NAME_LEAD});
         }
     }
 
@@ -212,9 +217,12 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         const double t = p.time;
         if (const MaybeCard nm = p.card) {
             bool takes;
-            if (!hold || *nm == *hold || !scenery(nm)) takes = true;
-            else if (scenery(hold)) takes = t - hold_since > SCENE_STICK;
-            else takes = rarity_of(*nm) <= rarity_of(*hold) || t - hold_t > SUBJECT_STICK;
+            if (!hold || *nm == *hold || !scenery(nm))
+                takes = true;
+            else if (scenery(hold))
+                takes = t - hold_since > SCENE_STICK;
+            else
+                takes = rarity_of(*nm) <= rarity_of(*hold) || t - hold_t > SUBJECT_STICK;
             if (takes) {
                 if (!hold || *nm != *hold) hold_since = t;
                 hold = nm;

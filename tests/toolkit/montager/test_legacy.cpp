@@ -29,7 +29,8 @@ TEST(ChunkPlanner, TheKeywordsOfACard) {
         {with(card(1, "Nile crocodile (adult)", 1), {{"queries", {"crocodile basking", "nile crocodile"}}}),
          {"nile", "crocodile"}},
         {card(1, "Grass snake", 1), {"snake"}},
-        {with(card(1, "Night herons", 1), {{"queries", {"herons at dusk", "black-crowned night heron"}}}), {"heron"}},
+        {with(card(1, "Night herons", 1), {{"queries", {"herons at dusk", "black-crowned night heron"}}}),
+         {"heron"}},
         {with(card(1, "Moss", 1), {{"queries", {"moss"}}}), {}},
         {with(card(1, "\"Herons,\"", 1), {{"queries", {"", "grey owls."}}}), {"heron"}},
     };
@@ -52,7 +53,8 @@ TEST_F(Episode, WhenACardIsFirstSaid) {
         script += "\n\n";
     }
     write("script.txt", script);
-    write("output/_srt/04.srt", "1\n00:00:01,000 --> 00:00:02,000\nwater\n\n2\n00:00:03,200 --> 00:00:05,000\nTwo Herons fly\n");
+    write("output/_srt/04.srt",
+          "1\n00:00:01,000 --> 00:00:02,000\nwater\n\n2\n00:00:03,200 --> 00:00:05,000\nTwo Herons fly\n");
     start();
     const std::map<int, double> starts = {{1, 0.0}, {2, 20.0}, {3, 100.0}, {4, 61.0}, {5, 70.0}};
     const auto dur = [](int j) { return j == 3 ? 30.0 : 10.0; };
@@ -100,26 +102,80 @@ TEST_F(Episode, TheFilmCardByCard) {
     };
     const Json c1 = card(1, "One", 1), c2 = card(2, "Two", 1), c3 = card(3, "Three", 1);
     const Row rows[] = {
-        {"one clip, then the zone", {c1}, {{1, 0}}, 20, {{1, {A}}}, {Z},
+        {"one clip, then the zone",
+         {c1},
+         {{1, 0}},
+         20,
+         {{1, {A}}},
+         {Z},
          {{"A", 0, 12, "creature:1"}, {"Z", 0, 8, "zone:reef"}}},
-        {"two clips, each twice", {c1}, {{1, 0}}, 60, {{1, {A10, B10}}}, {Z},
-         {{"A10", 0, 10, "creature:1"}, {"B10", 0, 10, ""}, {"A10", 0, 10, ""}, {"B10", 0, 10, ""},
-          {"Z", 0, 12, "zone:reef"}, {"Z", 12, 8, ""}}},
+        {"two clips, each twice",
+         {c1},
+         {{1, 0}},
+         60,
+         {{1, {A10, B10}}},
+         {Z},
+         {{"A10", 0, 10, "creature:1"},
+          {"B10", 0, 10, ""},
+          {"A10", 0, 10, ""},
+          {"B10", 0, 10, ""},
+          {"Z", 0, 12, "zone:reef"},
+          {"Z", 12, 8, ""}}},
         {"clean before refused", {c1}, {{1, 0}}, 20, {{1, {R, A}}}, {Z}, {{"A", 0, 12, ""}, {"Z", 0, 8, ""}}},
         {"only refused", {c1}, {{1, 0}}, 20, {{1, {R}}}, {Z}, {{"R", 0, 12, ""}, {"Z", 0, 8, ""}}},
-        {"a clip played on and on", {c1}, {{1, 0}}, 60, {}, {W},
-         {{"W", 0, 12, ""}, {"W", 12, 8, ""}, {"W", 8, 12, ""}, {"W", 4, 12, ""}, {"W", 0, 12, ""}, {"W", 12, 4, ""}}},
+        {"a clip played on and on",
+         {c1},
+         {{1, 0}},
+         60,
+         {},
+         {W},
+         {{"W", 0, 12, ""},
+          {"W", 12, 8, ""},
+          {"W", 8, 12, ""},
+          {"W", 4, 12, ""},
+          {"W", 0, 12, ""},
+          {"W", 12, 4, ""}}},
         {"a short clip from its start", {c1}, {{1, 0}}, 7, {}, {T}, {{"T", 0, 3.5, ""}, {"T", 0, 3.5, ""}}},
-        {"a stretch's short end", {c1, c2}, {{1, 0}, {2, 14}}, 26, {{1, {A}}, {2, {B}}}, {Z},
+        {"a stretch's short end",
+         {c1, c2},
+         {{1, 0}, {2, 14}},
+         26,
+         {{1, {A}}, {2, {B}}},
+         {Z},
          {{"A", 0, 12, ""}, {"Z", 0, 2, "zone:reef"}, {"B", 0, 12, "creature:2"}}},
         {"no zone clips: any clip", {c1}, {{1, 0}}, 10, {}, {}, {{"K", 0, 10, "zone:reef"}}},
-        {"the zone's clips in turn", {c1}, {{1, 0}}, 72, {}, {A, B, C},
-         {{"A", 0, 12, ""}, {"B", 0, 12, ""}, {"C", 0, 12, ""}, {"A", 12, 12, ""}, {"B", 12, 12, ""}, {"C", 12, 12, ""}}},
-        {"two cards on one anchor", {c1, c2, c3}, {{1, 0}, {2, 0}, {3, 10}}, 20, {{1, {A}}, {2, {B}}, {3, {C}}}, {Z},
+        {"the zone's clips in turn",
+         {c1},
+         {{1, 0}},
+         72,
+         {},
+         {A, B, C},
+         {{"A", 0, 12, ""},
+          {"B", 0, 12, ""},
+          {"C", 0, 12, ""},
+          {"A", 12, 12, ""},
+          {"B", 12, 12, ""},
+          {"C", 12, 12, ""}}},
+        {"two cards on one anchor",
+         {c1, c2, c3},
+         {{1, 0}, {2, 0}, {3, 10}},
+         20,
+         {{1, {A}}, {2, {B}}, {3, {C}}},
+         {Z},
          {{"B", 0, 10, "creature:2"}, {"C", 0, 10, "creature:3"}}},
-        {"a lead-in before a late first card", {c1}, {{1, 9}}, 15, {{1, {A}}}, {Z},
+        {"a lead-in before a late first card",
+         {c1},
+         {{1, 9}},
+         15,
+         {{1, {A}}},
+         {Z},
          {{"Z", 0, 9, "leadin"}, {"A", 0, 6, "creature:1"}}},
-        {"no lead-in before 0.5 s; the tail makes up the film", {c1}, {{1, 0.4}}, 15, {{1, {A}}}, {Z},
+        {"no lead-in before 0.5 s; the tail makes up the film",
+         {c1},
+         {{1, 0.4}},
+         15,
+         {{1, {A}}},
+         {Z},
          {{"A", 0, 12, ""}, {"Z", 0, 2.6, "zone:reef"}, {"Z", 12, 0.4, "tail"}}},
         {"no cards: one tail", Json::array(), {}, 10, {}, {Z}, {{"Z", 0, 10, "tail"}}},
     };
@@ -132,8 +188,8 @@ TEST_F(Episode, TheFilmCardByCard) {
         for (const auto& [_, pool] : r.cpool) all.insert(all.end(), pool.begin(), pool.end());
         if (r.zone.empty()) all.push_back(K);
         const auto got = montager::plan_segments(
-            [&](const Json& c) { return r.anchor.at(c.at("idx").get<long long>()); }, r.total, r.cpool, tpool, all,
-            [](montager::CardIndex) { return std::string("creature"); });
+            [&](const Json& c) { return r.anchor.at(c.at("idx").get<long long>()); }, r.total, r.cpool, tpool,
+            all, [](montager::CardIndex) { return std::string("creature"); });
         ASSERT_EQ(got.size(), r.shots.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].clip, r.shots[i].clip) << i;

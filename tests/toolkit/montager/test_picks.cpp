@@ -56,7 +56,8 @@ TEST_F(Episode, CaptionsAreReadOnceAndAMissingLedgerIsNotLookedForAgain) {
 class PicksFile : public Episode {
   protected:
     PicksFile() {
-        for (const char* rel : {"clips/c01_card/01.mp4", "clips/c01_card/02.mp4", "clips/c02_card/01.mp4", "x.mp4"})
+        for (const char* rel :
+             {"clips/c01_card/01.mp4", "clips/c01_card/02.mp4", "clips/c02_card/01.mp4", "x.mp4"})
             write(rel, "clip");
     }
     // The picks of a fresh start over `file` (none: no picks file).
@@ -114,7 +115,8 @@ TEST_F(PicksFile, ThePicksAreReadOnce) {
     EXPECT_EQ(picks_of(std::nullopt), Picks{});
     write("clips/_picks.json", R"({"sentences": {"k": ["c01_card/01.mp4"]}})");
     EXPECT_EQ(montager::_picks(), Picks{});
-    EXPECT_EQ(picks_of(R"({"sentences": {"k": ["c01_card/01.mp4"]}})").at("k"), Paths{clip("c01_card/01.mp4")});
+    EXPECT_EQ(picks_of(R"({"sentences": {"k": ["c01_card/01.mp4"]}})").at("k"),
+              Paths{clip("c01_card/01.mp4")});
     fs::remove(ep / "clips/c01_card/01.mp4");
     EXPECT_EQ(&montager::_picks(), &montager::_picks());
     EXPECT_EQ(montager::_picks().at("k"), Paths{clip("c01_card/01.mp4")});
@@ -148,11 +150,16 @@ TEST(PoolRanks, RanksAndTheSplit) {
         return e;
     };
     const std::pair<PoolEntry, int> ranks[] = {
-        {entry("a", 2), 0}, {entry("a", 1), 0}, {entry("a", 0), 2}, {entry("a", std::nullopt), 1},
+        {entry("a", 2), 0},
+        {entry("a", 1), 0},
+        {entry("a", 0), 2},
+        {entry("a", std::nullopt), 1},
         // The older shape carries no tier, whatever the record holds.
-        {entry("a", 0, 2), 1}, {entry("a", 0, 4), 2},
+        {entry("a", 0, 2), 1},
+        {entry("a", 0, 4), 2},
     };
-    for (const auto& [e, want] : ranks) EXPECT_EQ(montager::_rank(e), want) << e.tier.value_or(-1) << e.fields;
+    for (const auto& [e, want] : ranks)
+        EXPECT_EQ(montager::_rank(e), want) << e.tier.value_or(-1) << e.fields;
 
     const montager::Pool pool = {entry("first", 0), entry("second", 2), entry("third", std::nullopt),
                                  entry("fourth", 1)};

@@ -35,29 +35,32 @@ TEST_F(Episode, TheClassOfACard) {
         std::string want;
     };
     const Row rows[] = {
-        {"the row's own word first", with(card(1, "Vorn", 1), {{"cls", "built"}}), LADDER, SEAL_PLAN, "built"},
+        {"the row's own word first", with(card(1, "Vorn", 1), {{"cls", "built"}}), LADDER, SEAL_PLAN,
+         "built"},
         {"a row's other word falls through", with(card(1, "Vorn", 1), {{"cls", "animal"}}), LADDER, SEAL_PLAN,
          "creature"},
         {"a ladder's other word falls through", with(card(4, "Ship", 1), {{"queries", {"ship"}}}), LADDER,
          SEAL_PLAN, "built"},
-        {"the ladder's word", with(card(3, "Seals", 1), {{"queries", {"seals"}}}), LADDER, SEAL_PLAN, "scene"},
+        {"the ladder's word", with(card(3, "Seals", 1), {{"queries", {"seals"}}}), LADDER, SEAL_PLAN,
+         "scene"},
         {"a ladder entry not an object", with(card(2, "Seals", 1), {{"queries", {"seals"}}}), LADDER,
          SEAL_PLAN, "creature"},
-        {"a ladder that is a list", with(card(1, "Ship", 1), {{"queries", {"ship"}}}), "[{\"cls\": \"scene\"}]",
-         SEAL_PLAN, "built"},
+        {"a ladder that is a list", with(card(1, "Ship", 1), {{"queries", {"ship"}}}),
+         "[{\"cls\": \"scene\"}]", SEAL_PLAN, "built"},
         {"ambient", with(card(5, "Seals", 1), {{"ambient", true}, {"queries", {"seals"}}}), std::nullopt,
          SEAL_PLAN, "scene"},
         {"a scenery name", with(card(5, "Quiet river", 1), {{"queries", {"seals"}}}), std::nullopt, SEAL_PLAN,
          "scene"},
-        {"place words only", with(card(5, "Vorn", 1), {{"queries", {"svalbard", "Norway coast"}}}), std::nullopt,
-         SEAL_PLAN, "scene"},
+        {"place words only", with(card(5, "Vorn", 1), {{"queries", {"svalbard", "Norway coast"}}}),
+         std::nullopt, SEAL_PLAN, "scene"},
         {"furniture only", with(card(5, "Vorn", 1), {{"queries", {"street, lamp, woman"}}}), std::nullopt,
          SEAL_PLAN, "scene"},
         {"no searches", card(5, "Vorn", 1), std::nullopt, SEAL_PLAN, "scene"},
         {"a made thing", with(card(5, "Ship", 1), {{"queries", {"ship"}}}), std::nullopt, SEAL_PLAN, "built"},
-        {"a creature of the plan", with(card(5, "Seals", 1), {{"queries", {"seals"}}}), std::nullopt, SEAL_PLAN,
-         "creature"},
-        {"no plan: a ship", with(card(5, "Ship", 1), {{"queries", {"ship"}}}), std::nullopt, std::nullopt, "built"},
+        {"a creature of the plan", with(card(5, "Seals", 1), {{"queries", {"seals"}}}), std::nullopt,
+         SEAL_PLAN, "creature"},
+        {"no plan: a ship", with(card(5, "Ship", 1), {{"queries", {"ship"}}}), std::nullopt, std::nullopt,
+         "built"},
         {"no plan: seals", with(card(5, "Seals", 1), {{"queries", {"seals"}}}), std::nullopt, std::nullopt,
          "built"},
     };
@@ -91,9 +94,12 @@ class Subjects : public Episode {
   protected:
     Subjects() {
         const Json files = {
-            {"c01_card/01.mp4", searched("grey seals snow")}, {"c01_card/02.mp4", searched("walrus")},
-            {"c01_card/03.mp4", searched("seals")},           {"c01_card/04.mp4", searched("seals on grass")},
-            {"c01_card/05.mp4", searched("moss")},            {"c01_card/06.mp4", searched("")},
+            {"c01_card/01.mp4", searched("grey seals snow")},
+            {"c01_card/02.mp4", searched("walrus")},
+            {"c01_card/03.mp4", searched("seals")},
+            {"c01_card/04.mp4", searched("seals on grass")},
+            {"c01_card/05.mp4", searched("moss")},
+            {"c01_card/06.mp4", searched("")},
             {"c01_card/07.mp4", searched("")},
         };
         write("clips/_used_sources.json", kv::json::dumps(Json{{"files", files}}));
@@ -138,7 +144,8 @@ TEST_F(Subjects, ACardsSearchTermsComeFromItsCleanClips) {
     mod().POOL_CACHE[clip("c02_card")] = {entry("c02_card/01.mp4", 2)};
     EXPECT_EQ(montager::_search_terms(row), Strings{});
     // Refused and unmeasured clips say nothing of the card.
-    mod().POOL_CACHE[clip("c01_card")] = {entry("c01_card/01.mp4", 0), entry("c01_card/02.mp4", std::nullopt)};
+    mod().POOL_CACHE[clip("c01_card")] = {entry("c01_card/01.mp4", 0),
+                                          entry("c01_card/02.mp4", std::nullopt)};
     EXPECT_EQ(montager::_search_terms(row), Strings{});
     mod().POOL_CACHE[clip("c01_card")] = {entry("c01_card/04.mp4", 1), entry("c01_card/02.mp4", 2),
                                           entry("c01_card/01.mp4", 2), entry("c01_card/05.mp4", 0)};
@@ -159,7 +166,9 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
          {"a", "passenger", "train", "car", "crosses", "bridge", "at", "night"}},
         {"c01_card/02.mp4", {"heron", "nest"}, {"the", "image", "shows", "a", "heron", "s", "nest"}},
         // No ridden word for a cable car: its car stays.
-        {"c01_card/03.mp4", {"cable", "car", "climb", "ridge"}, {"a", "cable", "car", "climbs", "the", "ridge"}},
+        {"c01_card/03.mp4",
+         {"cable", "car", "climb", "ridge"},
+         {"a", "cable", "car", "climbs", "the", "ridge"}},
         {"c01_card/04.mp4", {"train", "carriage", "wait"}, {"two", "train", "cars", "wait"}},
         {"c01_card/09.mp4", {}, {}},
     };

@@ -33,36 +33,99 @@ TEST_F(Episode, TheNamingTermsOfACard) {
         std::vector<std::pair<std::string, std::string>> hits;  // text -> what the matcher finds first
     };
     const Row rows[] = {
-        {card(1, "Coral sea at dusk", 1), {}, 10, true, {"coral sea", "coral", "sea", "dusk"},
-         {"coral sea", "coral", "sea", "dusk"}, {{"Over the Coral  Sea tonight", "Coral  Sea"}}},
+        {card(1, "Coral sea at dusk", 1),
+         {},
+         10,
+         true,
+         {"coral sea", "coral", "sea", "dusk"},
+         {"coral sea", "coral", "sea", "dusk"},
+         {{"Over the Coral  Sea tonight", "Coral  Sea"}}},
         {card(1, "Birds", 1), {}, 10, true, {}, {}, {{"birds", ""}}},
         // A common word of a scenery card goes from the name terms and comes back as a scene word.
-        {card(1, "The quiet river", 1), {{"river", 100}}, 1000, true, {"river"}, {"river"}, {{"rivers", "rivers"}}},
-        {with(card(1, "Green calm", 1), {{"footage", "misty reeds at dawn"}}), {}, 10, true,
-         {"mist", "reeds", "reed", "dawn"}, {"mist", "reeds", "reed", "dawn"}, {{"the reed bed", "reed"}}},
-        {card(1, "Deep water", 1), {}, 10, true, {"deep water", "deep", "water"}, {"deep water", "deep", "water"},
+        {card(1, "The quiet river", 1),
+         {{"river", 100}},
+         1000,
+         true,
+         {"river"},
+         {"river"},
+         {{"rivers", "rivers"}}},
+        {with(card(1, "Green calm", 1), {{"footage", "misty reeds at dawn"}}),
+         {},
+         10,
+         true,
+         {"mist", "reeds", "reed", "dawn"},
+         {"mist", "reeds", "reed", "dawn"},
+         {{"the reed bed", "reed"}}},
+        {card(1, "Deep water", 1),
+         {},
+         10,
+         true,
+         {"deep water", "deep", "water"},
+         {"deep water", "deep", "water"},
          {{"deep, water", "deep, water"}}},
         // On a creature card a scene word never names it alone.
-        {card(1, "A dragonfly over the water", 1), {}, 10, false, {"water"}, {"dragonfly water", "dragonfly"},
+        {card(1, "A dragonfly over the water", 1),
+         {},
+         10,
+         false,
+         {"water"},
+         {"dragonfly water", "dragonfly"},
          {{"Dragonflies dart", "Dragonflies"}, {"the water", ""}, {"a DRAGONFLY water", "DRAGONFLY water"}}},
         // The terms read the name before its parenthesis; the scenery test reads it whole.
         {card(1, "Night (heron)", 1), {}, 10, false, {"night"}, {"night"}, {{"a heron", ""}}},
-        {card(1, "Turtles hatching", 1), {}, 10, false, {}, {"turtle hatching", "turtle", "turtles"},
+        {card(1, "Turtles hatching", 1),
+         {},
+         10,
+         false,
+         {},
+         {"turtle hatching", "turtle", "turtles"},
          {{"hatching", ""}, {"two turtles", "turtles"}}},
         {card(1, "Herring", 1), {}, 10, false, {}, {"herring"}, {{"herrings", "herrings"}}},
-        {card(1, "Parrotfish", 1), {}, 10, false, {}, {"parrotfish", "parrot fish"}, {{"parrot fish", "parrot fish"}}},
-        {card(1, "sea-horse", 1), {}, 10, false, {"sea"}, {"sea horse", "horse"}, {{"sea, horses", "sea, horses"}}},
+        {card(1, "Parrotfish", 1),
+         {},
+         10,
+         false,
+         {},
+         {"parrotfish", "parrot fish"},
+         {{"parrot fish", "parrot fish"}}},
+        {card(1, "sea-horse", 1),
+         {},
+         10,
+         false,
+         {"sea"},
+         {"sea horse", "horse"},
+         {{"sea, horses", "sea, horses"}}},
         {card(1, "Seahorse", 1), {}, 10, false, {}, {"seahorse"}, {{"horse", ""}}},
         // 0.6 % of 7,000 cues is 42; with no cues every word said once is common.
-        {with(card(1, "Reed frog", 1), {{"ambient", true}}), {{"frog", 43}}, 7000, true, {"reed"},
-         {"reed frog", "reed"}, {}},
-        {with(card(1, "Reed frog", 1), {{"ambient", true}}), {{"frog", 42}}, 7000, true, {"reed"},
-         {"reed frog", "reed", "frog"}, {}},
-        {with(card(1, "Reed frog", 1), {{"ambient", true}}), {{"frog", 1}}, 0, true, {"reed"}, {"reed frog", "reed"},
+        {with(card(1, "Reed frog", 1), {{"ambient", true}}),
+         {{"frog", 43}},
+         7000,
+         true,
+         {"reed"},
+         {"reed frog", "reed"},
+         {}},
+        {with(card(1, "Reed frog", 1), {{"ambient", true}}),
+         {{"frog", 42}},
+         7000,
+         true,
+         {"reed"},
+         {"reed frog", "reed", "frog"},
+         {}},
+        {with(card(1, "Reed frog", 1), {{"ambient", true}}),
+         {{"frog", 1}},
+         0,
+         true,
+         {"reed"},
+         {"reed frog", "reed"},
          {}},
         {card(1, "Night", 1), {}, 10, true, {"night"}, {"night"}, {}},
         // A scene adjective is read as its noun only for the scene terms.
-        {card(1, "Misty morning", 1), {}, 10, false, {"mist", "morning"}, {"misty morning", "misty"},
+        {card(1, "Misty morning", 1),
+         {},
+         10,
+         false,
+         {"mist", "morning"},
+         {"misty morning", "misty"},
          {{"a misty morning", "misty morning"}}},
     };
     for (const Row& r : rows) {
@@ -88,8 +151,9 @@ class SearchWords : public Episode {
             r[12] = search;
             return r;
         };
-        write("clips/_used_sources.json",
-              kv::json::dumps(Json{{"files", {{"c01_card/01.mp4", row("fish eagle")}, {"c02_card/01.mp4", row("vorn otters")}}}}));
+        write("clips/_used_sources.json", kv::json::dumps(Json{{"files",
+                                                                {{"c01_card/01.mp4", row("fish eagle")},
+                                                                 {"c02_card/01.mp4", row("vorn otters")}}}}));
     }
     Strings terms_of(const Json& c, const DocFreq& df) {
         for (const char* rel : {"c01_card", "c02_card"}) {
@@ -106,7 +170,8 @@ class SearchWords : public Episode {
 TEST_F(SearchWords, TheSearchesOfCleanClipsAddTheirSubjects) {
     start();
     // Covered by the name already: not added again.
-    EXPECT_EQ(terms_of(card(1, "African fish eagle", 1), {}), (Strings{"african fish eagle", "fish", "eagle"}));
+    EXPECT_EQ(terms_of(card(1, "African fish eagle", 1), {}),
+              (Strings{"african fish eagle", "fish", "eagle"}));
     EXPECT_EQ(terms_of(card(2, "Vorn", 1), {}), (Strings{"vorn", "otter", "otters"}));
     // A common search word only when the plan counts it a creature (the plan's words as written).
     EXPECT_EQ(terms_of(card(2, "Vorn", 1), {{"otter", 7}, {"otters", 7}}), (Strings{"vorn"}));
@@ -123,13 +188,14 @@ TEST(CardTerms, CueCountsCommonnessPluralsAndTheMatcher) {
               (DocFreq{{"turtle", 2}, {"everywhere", 1}}));
 
     const DocFreq df = {{"fish", 5}, {"eagle", 2}};
-    const std::pair<const char*, long long> common[] = {
-        {"fish eagle", 2}, {"fish", 5}, {"fish eagles", 2}, {"fish, eagle", 0}, {"", 0}, {"  ", 0}, {"owl", 0}};
+    const std::pair<const char*, long long> common[] = {{"fish eagle", 2},  {"fish", 5}, {"fish eagles", 2},
+                                                        {"fish, eagle", 0}, {"", 0},     {"  ", 0},
+                                                        {"owl", 0}};
     for (const auto& [t, n] : common) EXPECT_EQ(montager::_term_df(t, df), n) << t;
 
     const std::pair<const char*, const char*> plurals[] = {
-        {"fox", "fox(?:es)?"},         {"dragonfly", "dragonfl(?:y|ies)"}, {"monkey", "monkey(?:e?s)?"},
-        {"sky", "sky(?:e?s)?"},        {"finch", "finch(?:es)?"},          {"owl", "owl(?:e?s)?"},
+        {"fox", "fox(?:es)?"},        {"dragonfly", "dragonfl(?:y|ies)"}, {"monkey", "monkey(?:e?s)?"},
+        {"sky", "sky(?:e?s)?"},       {"finch", "finch(?:es)?"},          {"owl", "owl(?:e?s)?"},
         {"o'hare", "o'hare(?:e?s)?"},
     };
     for (const auto& [w, p] : plurals) EXPECT_EQ(montager::_plural(w), p) << w;
@@ -139,8 +205,12 @@ TEST(CardTerms, CueCountsCommonnessPluralsAndTheMatcher) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->pattern(), "\\b(?:fish[\\s,]+eagle(?:e?s)?|fish(?:es)?)\\b");
     const std::pair<const char*, const char*> finds[] = {
-        {"a fish, eagle", "fish, eagle"}, {"Fish Eagles", "Fish Eagles"}, {"fishes", "fishes"},
-        {"fishé", ""},                    {"catfish", ""},                {"fish\u00a0eagle", "fish\u00a0eagle"},
+        {"a fish, eagle", "fish, eagle"},
+        {"Fish Eagles", "Fish Eagles"},
+        {"fishes", "fishes"},
+        {"fishé", ""},
+        {"catfish", ""},
+        {"fish\u00a0eagle", "fish\u00a0eagle"},
     };
     for (const auto& [text, want] : finds) {
         const auto hit = m->search(text);

@@ -167,7 +167,8 @@ TEST_F(Track, TheCardOnScreenThroughTheNarration) {
          .cues = {at(100), at(300), {350, 352, "a heron"}, at(419), at(420), at(500)},
          .baseline = {{0, 2}},
          .slot = {{1, 300}, {4, 420}, {2, 0}},
-         .track = {{100, 2, 0.35}, {300, 1, 0.35}, {350, 2, 0.35}, {419, 1, 0.35}, {420, 4, 0.35}, {500, 4, 0.35}},
+         .track =
+             {{100, 2, 0.35}, {300, 1, 0.35}, {350, 2, 0.35}, {419, 1, 0.35}, {420, 4, 0.35}, {500, 4, 0.35}},
          .subj = {2, 1, 2, 1, 4, 4},
          .named = {NONE, NONE, 2, NONE, NONE, NONE}},
         {.what = "a card without a slot is looked for everywhere",
@@ -207,9 +208,10 @@ TEST_F(Track, TheCardOnScreenThroughTheNarration) {
          .named = {NONE, 1}},
         {.what = "positions count characters",
          .cards = {VORN},
-         .cues = {{0, 10, "\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 "
-                          "\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 vorn "
-                          "\u00e9\u00e9\u00e9\u00e9"}},
+         .cues = {{0, 10,
+                   "\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 "
+                   "\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9 vorn "
+                   "\u00e9\u00e9\u00e9\u00e9"}},
          .track = {{0, NONE, 0.35}, {10.0 * 30 / 39, 1, 0.35}},
          .subj = {NONE},
          .named = {1}},
