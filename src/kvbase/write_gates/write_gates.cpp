@@ -681,21 +681,6 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
     return r;
 }
 
-std::string folder_name_problem(std::string_view name) {
-    if (name.empty()) return "it is empty";
-    if (name.size() > FOLDER_NAME_MAX_BYTES)
-        return fmt::format("it is {} bytes long; a folder name holds at most {}", name.size(),
-                           FOLDER_NAME_MAX_BYTES);
-    if (name == "." || name == "..") return fmt::format("it is \"{}\"", name);
-    if (name.find('/') != std::string_view::npos) return "it holds a \"/\"";
-    if (name.find('\\') != std::string_view::npos) return "it holds a \"\\\"";
-    if (name.front() == '.') return "it begins with \".\"";
-    for (char32_t cp : kv::text::to_code_points(name))
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return "it holds a control character";
-    if (name.find("..") != std::string_view::npos) return "it holds \"..\"";
-    return "";
-}
-
 GateResult gate_montage_data(const Json& spans_in, const Json& zones_in, const Json& chapters_in,
                              const Shape& shape) {
     // A table that is absent counts as an empty list.
