@@ -13,6 +13,7 @@
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/language.h"
 #include "toolkit/stampvars/stampvars.h"
+#include "toolkit/stockreel/broad.h"
 
 namespace stockreel {
 namespace fs = std::filesystem;
@@ -225,6 +226,8 @@ State& start_up(const fs::path& folder) {
                 fmt::format("episode build {}   - the build stamps them again", cards.episode));
         }
     }
+    // 17-18. The zone vocabulary and the habitat phrases, from the stamped zones, terms and must words.
+    derive_habitat(s);
     // 19. The download workers.
     s.DOWNLOAD_WORKERS = _download_workers();
     s.MAIN_THREAD = std::this_thread::get_id();

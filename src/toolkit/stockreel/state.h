@@ -96,6 +96,8 @@ struct State {
     std::optional<SpanAt> SPAN_AT;
     std::optional<DirChunks> DIR_CHUNKS;
     std::optional<SpanSentences> SPAN_SENTENCES;
+    std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
+    Lock REFUSED_QUERIES_LOCK;
 
     Lock PACE_LOCK;               // the pacing windows and learned limits
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
