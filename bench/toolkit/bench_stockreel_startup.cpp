@@ -29,6 +29,7 @@ void make_folder(const std::filesystem::path& ep) {
         for (int k = start; k < end; ++k)
             rows.push_back({{"chunk", k},
                             {"idx", c},
+                            {"name", footage},
                             {"dir", dir},
                             {"footage", footage},
                             {"queries", {footage + " close", footage + " wide", footage + " moving"}},

@@ -31,7 +31,8 @@ std::string digest_hex(const EVP_MD* md, std::string_view data) {
     return to_hex(digest, size);
 }
 
-std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path, std::string* why) {
+std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path, std::string* why,
+                            std::size_t block = READ_CHUNK) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (why) *why = "cannot open " + path.string();
@@ -42,7 +43,7 @@ std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path,
         if (why) *why = "digest unavailable";
         return {};
     }
-    std::string buffer(READ_CHUNK, '\0');
+    std::string buffer(block > 0 ? block : READ_CHUNK, '\0');
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = in.gcount();
@@ -72,30 +73,15 @@ std::string sha1_hex(std::string_view data) {
 std::string sha256_hex(std::string_view data) {
     return digest_hex(EVP_sha256(), data);
 }
-std::string sha1_file_hex(const std::filesystem::path& path, std::string* why) {
-    return file_digest_hex(EVP_sha1(), path, why);
+std::string sha1_file_hex(const std::filesystem::path& path, std::string* why, std::size_t block) {
+    return file_digest_hex(EVP_sha1(), path, why, block);
 }
 std::string sha1_file_hex_blocks(const std::filesystem::path& path, std::size_t block) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1)
-        throw std::system_error(std::make_error_code(std::errc::not_supported),
-                                "no digest for " + path.string());
-    std::string buffer(block == 0 ? READ_CHUNK : block, '\0');
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (got > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), got);
-        if (got == buffer.size()) continue;
-        if (std::ferror(file.get()))
-            throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                    "cannot read " + path.string());
-        break;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &size);
-    return to_hex(digest, size);
+    errno = 0;
+    std::string why;
+    std::string hex = sha1_file_hex(path, &why, block);
+    if (hex.empty()) throw std::system_error(errno ? errno : EIO, std::generic_category(), why);
+    return hex;
 }
 std::string sha256_file_hex(const std::filesystem::path& path, std::string* why) {
     return file_digest_hex(EVP_sha256(), path, why);

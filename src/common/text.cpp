@@ -321,6 +321,31 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return bytes.size();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        if (next_cp(bytes, i) == REPLACEMENT && bytes.substr(at, i - at) != "\xEF\xBF\xBD") return at;
+    }
+    return bytes.size();
+}
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        const char32_t cp = next_cp(bytes, i);
+        const std::string_view one = bytes.substr(at, i - at);
+        // U+FFFD itself is valid (EF BF BD); anything else that decoded to it was not.
+        if (cp != REPLACEMENT || one == "\xEF\xBF\xBD") out.append(one);
+    }
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -605,6 +630,30 @@ std::string join(std::string_view sep, const std::vector<std::string>& parts) {
     return out;
 }
 
+std::vector<std::string> splitlines(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t start = 0, i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t end_len = 0;
+        if (c == '\r') end_len = i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+        else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) end_len = 1;
+        else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) end_len = 2;
+        else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+            end_len = 3;
+        if (end_len == 0) {
+            ++i;
+            continue;
+        }
+        out.emplace_back(s.substr(start, i - start));
+        i += end_len;
+        start = i;
+    }
+    if (start < s.size()) out.emplace_back(s.substr(start));
+    return out;
+}
+
 bool startswith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
@@ -800,10 +849,11 @@ std::string float_str(double x) {
 
 Parsed<std::int64_t> parse_int(std::string_view s) {
     Parsed<std::int64_t> r;
-    const std::string bad = "invalid literal for int() with base 10: " + repr(s);
+    // The message is made only for a text that does not read: most texts do.
+    const auto bad = [&] { return "invalid literal for int() with base 10: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -813,7 +863,7 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
     }
     if (t.empty() || !is_ascii_digit(t[0]) || !drop_underscores(t) ||
         !std::all_of(t.begin(), t.end(), is_ascii_digit)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     if (negative) t.insert(0, "-");
@@ -829,10 +879,10 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
 
 Parsed<double> parse_float(std::string_view s) {
     Parsed<double> r;
-    const std::string bad = "could not convert string to float: " + repr(s);
+    const auto bad = [&] { return "could not convert string to float: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -852,7 +902,7 @@ Parsed<double> parse_float(std::string_view s) {
         return r;
     }
     if (!drop_underscores(body)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     // [digits][.digits] with at least one digit, then an optional exponent with digits.
@@ -871,7 +921,7 @@ Parsed<double> parse_float(std::string_view s) {
         ok = ed > 0;
     }
     if (!ok || i != body.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     std::string num = (negative ? "-" : "") + body;
@@ -880,7 +930,7 @@ Parsed<double> parse_float(std::string_view s) {
     if (res.ec == std::errc::result_out_of_range) {
         v = std::strtod(num.c_str(), nullptr);  // overflow gives inf, underflow 0 or a subnormal, as Python
     } else if (res.ec != std::errc() || res.ptr != num.data() + num.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     r.value = v;

@@ -22,6 +22,12 @@ std::string from_code_point(char32_t cp);
 // Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
 std::string decode_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The length of the longest start of `bytes` that is valid UTF-8: where the first bad byte is (the size when
+// there is none).
+std::size_t valid_utf8_prefix(std::string_view bytes);
+// Python's bytes.decode("utf-8", errors="ignore"): each maximal invalid subpart left out, valid text (a
+// U+FFFD in it too) kept as it is.
+std::string drop_invalid_utf8(std::string_view bytes);
 // The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
 void append_utf8(std::string& out, char32_t cp);
 
@@ -69,6 +75,9 @@ std::vector<std::string> split(std::string_view s, std::string_view sep, int max
 std::vector<std::string> rsplit(std::string_view s, int maxsplit = -1);
 std::vector<std::string> rsplit(std::string_view s, std::string_view sep, int maxsplit = -1);
 std::string join(std::string_view sep, const std::vector<std::string>& parts);
+// Python's str.splitlines(): lines without their ends, which are LF, CR LF, CR, VT, FF, U+001C-U+001E,
+// U+0085, U+2028 and U+2029; a final line end opens no empty line.
+std::vector<std::string> splitlines(std::string_view s);
 bool startswith(std::string_view s, std::string_view prefix);
 bool endswith(std::string_view s, std::string_view suffix);
 // s.replace(old, new, count); count < 0: all. An empty old inserts between code points, as Python.

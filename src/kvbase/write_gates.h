@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "kvbase/write_gates/folder_name.h"
+#include "kvbase/names.h"
 
 namespace kvbase::genre_profile {
 class GenreProfile;
@@ -201,7 +201,9 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
 // where they are made.
 GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& chapters, const Shape& shape);
 
-// folder_name_problem and FOLDER_NAME_MAX_BYTES: the one folder-name rule, write_gates/folder_name.h.
+// The writer and the build factory judge zone names by the one folder-name rule.
+using kvbase::names::FOLDER_NAME_MAX_BYTES;
+using kvbase::names::folder_name_problem;
 
 // ---- kit and footage rules
 // ----------------------------------------------------------------------------------

@@ -168,27 +168,6 @@ bool find_literal_word(std::string_view hay, std::string_view word, bool boundar
     return false;
 }
 
-// Python's str.splitlines().
-std::vector<std::string> splitlines(std::string_view s) {
-    std::vector<std::string> out;
-    const auto cps = text::to_code_points(s);
-    std::u32string line;
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        const bool brk = c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) ||
-                         c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (!brk) {
-            line += c;
-            continue;
-        }
-        if (c == U'\r' && i + 1 < cps.size() && cps[i + 1] == U'\n') ++i;
-        out.push_back(text::from_code_points(line));
-        line.clear();
-    }
-    if (!line.empty()) out.push_back(text::from_code_points(line));
-    return out;
-}
-
 // Python's "%-Ns": padded with spaces on the right to N code points.
 std::string pad_right(const std::string& s, std::size_t width) {
     const std::size_t n = text::len(s);
@@ -302,7 +281,7 @@ GateResult gate_charset(std::string_view whole, const std::vector<std::string>& 
     for (std::size_t i = 0; i < bodies.size(); ++i)
         if (has_non_ascii(bodies[i])) offending.push_back(static_cast<long long>(i + 1));
     std::vector<std::string> examples;
-    for (const auto& line : splitlines(whole)) {
+    for (const auto& line : text::splitlines(whole)) {
         if (examples.size() >= 3) break;
         if (has_non_ascii(line)) examples.push_back(text::slice(text::strip(line), 0, EXAMPLE_LINE_CHARS));
     }

@@ -1,10 +1,10 @@
 // The card list of the map tool: the episode's card rows as the build writes them into the episode folder
-// (visual_map.json: "CREATURES", the rows in order; "N_CHUNKS", which may be missing; "episode"). The
-// downloader reads it once at start with a reader of its own and only reads it afterwards.
+// (visual_map.json: "CREATURES", the rows in order; "N_CHUNKS", which may be missing; "episode"), read with
+// the toolkit's one card-list reader once at start, and only read afterwards.
 //
 // A card list it cannot use stops the start-up before anything else is read: a folder name read from the
-// file becomes a folder the run creates, fills and purges under clips/, so every "dir" must be one plain
-// folder name by the build's own rule.
+// file becomes a folder the run creates, fills and purges under clips/, so every card needs a "dir" that is
+// one plain folder name.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,6 @@
 namespace stockreel {
 
 using Json = kv::json::Json;
-
-inline constexpr std::string_view MAP_FILE = "visual_map.json";
 
 // A card's family apart from its place: none, on without a family name (looked up under the empty name),
 // or a family's name.
@@ -50,18 +48,13 @@ struct CardList {
 // The card's clips folder under clips/: its row's "dir". Several cards may share one.
 const std::string& creature_dir(const Card& card);
 
-// The episode folder's card list. Throws toolkit::cleanup::Stop (status 1) when it cannot be used: missing,
-// unreadable, not JSON, not an object, no "CREATURES" list, a row that is not an object, a "chunk" or "idx"
-// (or an "N_CHUNKS") that is present, not null and not a whole number, a "dir" that is not one plain
-// folder name.
+// The episode folder's card list. Throws toolkit::cleanup::Stop (status 1) with the three lines when it
+// cannot be used (the card-list reader's reasons, an "N_CHUNKS" that is not a whole number, a card
+// without a "dir").
 CardList load_card_list(const std::filesystem::path& ep_dir);
 
 // The chunk count: the map's, else the highest chunk of its rows (a row without one counts 1), 1 for none.
 std::int64_t n_chunks_of(const CardList& list);
-
-// A whole number as the plan's files give one: a JSON number cut to its whole part, or a text that reads as
-// a whole number (white space around it and a sign allowed). Anything else, null included, is none.
-std::optional<std::int64_t> whole_number(const Json& value);
 
 // A value in its text form: a text as it stands, any other value as the written value (True, False and
 // None for the literals, as the plan's texts spell them).

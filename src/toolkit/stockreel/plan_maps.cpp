@@ -1,9 +1,11 @@
 #include "toolkit/stockreel/plan_maps.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/fs.h"
 #include "common/re.h"
+#include "common/text.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
 
@@ -21,6 +23,19 @@ struct Entry {
     Sentences sentences;
 };
 
+// A span's start: a number cut to its whole part, or a text of digits; anything else counts as 0.
+std::int64_t start_of(const Json* v) {
+    if (!v) return 0;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_float()) {
+        const double d = std::trunc(v->get<double>());
+        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+    }
+    if (v->is_string())
+        if (auto n = kv::text::parse_int(v->get_ref<const std::string&>())) return *n;
+    return 0;
+}
+
 // plan/spans.json read strictly (UTF-8, a byte-order mark allowed); anything unusable reads as no entries.
 Json read_spans() {
     auto parsed = kv::json::try_load(state().EP_DIR / "plan" / "spans.json");
@@ -34,8 +49,7 @@ std::vector<Entry> entries_of(const Json& spans) {
         const Json* sentences = member(&record, "sentences");
         const Json* footage = member(&record, "footage");
         if (!sentences || !sentences->is_object() || !truthy(footage)) continue;
-        const Json* start = member(&record, "start");
-        Entry e{text_form(*footage), start ? whole_number(*start).value_or(0) : 0, {}};
+        Entry e{text_form(*footage), start_of(member(&record, "start")), {}};
         for (const auto& [search, texts] : sentences->items()) {
             if (!texts.is_array()) continue;
             for (const Json& t : texts)

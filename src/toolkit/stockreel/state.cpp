@@ -8,12 +8,13 @@
 
 #include "common/fs.h"
 #include "common/text.h"
-#include "kvbase/write_gates/folder_name.h"
+#include "kvbase/names.h"
 #include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/language.h"
 #include "toolkit/stampvars/stampvars.h"
 #include "toolkit/stockreel/broad.h"
+#include "toolkit/stockreel/transport.h"
 
 namespace stockreel {
 namespace fs = std::filesystem;
@@ -112,7 +113,7 @@ std::vector<Theme> zones(const Json& v) {
             throw Unusable{fmt::format("{} holds a zone whose \"name\" is {} where a text is expected", what,
                                        kind_of(*name))};
         Theme t{name->get<std::string>(), {}};
-        if (auto problem = kvbase::write_gates::folder_name_problem(t.name); !problem.empty())
+        if (auto problem = kvbase::names::folder_name_problem(t.name); !problem.empty())
             throw Unusable{fmt::format("{} holds the zone name {}, which is not one plain folder name: {}",
                                        what, shown(*name), problem)};
         if (const Json* q = member(&z, "queries"); q && !q->is_null())
@@ -211,6 +212,7 @@ State& start_up(const fs::path& folder) {
     s.SECONDS_PER_CHUNK = seconds_per_chunk(ep_dir / "script.txt", s.N_CHUNKS);
     // 13. Certificate checks stay on whatever the environment says; the way through a re-signing proxy is
     // its authority file.
+    CAFILE();  // read once, here, for the run
     if (kv::text::strip(env("EPISODE_INSECURE_TLS")) == "1")
         say("  EPISODE_INSECURE_TLS=1 is ignored: certificate checks stay on; name the authority file in "
             "EPISODE_CA_FILE instead");

@@ -42,7 +42,7 @@ struct EpisodeFolder {
 
 // A card row: its chunk, its order at the chunk and its folder.
 inline Json row(int chunk, int idx, const std::string& dir, const std::string& footage = "") {
-    Json r = {{"chunk", chunk}, {"idx", idx}, {"dir", dir}};
+    Json r = {{"chunk", chunk}, {"idx", idx}, {"name", "card " + std::to_string(idx)}, {"dir", dir}};
     if (!footage.empty()) r["footage"] = footage;
     return r;
 }

@@ -63,7 +63,7 @@ TEST_F(StartUp, ChunkCountIsTheMapsElseItsLastCardsChunk) {
     } cases[] = {
         {Json::array({row(1, 0, "a"), row(12, 2, "b"), row(5, 1, "c")}), std::nullopt, 12},
         {Json::array(), std::nullopt, 1},
-        {Json::array({Json{{"dir", "a"}}}), std::nullopt, 1},  // a row without a chunk counts 1
+        {Json::array({Json{{"idx", 0}, {"name", "a"}, {"dir", "a"}}}), std::nullopt, 1},  // no chunk counts 1
         {Json::array({row(1, 0, "a"), row(5, 1, "b")}), 30, 30},
     };
     for (const auto& c : cases) {
@@ -78,11 +78,11 @@ TEST_F(StartUp, ChunkCountIsTheMapsElseItsLastCardsChunk) {
 TEST_F(StartUp, CardRowsKeepTheKeysTheRunReads) {
     EpisodeFolder ep;
     ep.map(Json::parse(R"([
-        {"chunk": 3.7, "idx": "2", "dir": "c02_heron", "queries": ["grey heron", "heron wading"],
+        {"chunk": 3.0, "idx": 2, "dir": "c02_heron", "queries": ["grey heron", "heron wading"],
          "people": 0, "pictured": true, "categories": ["animals"], "apart": "interior", "ambient": false,
          "footage": "grey heron", "name": "Grey heron"},
-        {"chunk": null, "dir": "c03_marsh", "apart": true, "ambient": 1},
-        {"chunk": 4, "dir": "c04_x", "apart": ""}])"));
+        {"chunk": null, "idx": 3, "name": "Marsh", "dir": "c03_marsh", "apart": true, "ambient": 1},
+        {"chunk": 4, "idx": 4, "name": "X", "dir": "c04_x", "apart": ""}])"));
     started(ep);
     const auto& cards = state().CREATURES;
     ASSERT_EQ(cards.size(), 3u);
@@ -282,22 +282,25 @@ TEST_F(StartUp, UnusableInputsStopWithThreeLinesAndReadNothingFurther) {
          "ERROR: the card list of episode 12 cannot be read\n"
          "  why : visual_map.json has no \"CREATURES\" list\n"
          "  next: episode build 12   - the build writes the card list again\n"},
-        {R"({"CREATURES": [{"chunk": 1, "dir": "a"}, {"chunk": "abc", "dir": "b"}]})",
+        {R"({"CREATURES": [{"chunk": 1, "idx": 1, "name": "A", "dir": "a"},
+                           {"chunk": "abc", "idx": 2, "name": "B", "dir": "b"}]})",
+         {},
+         map_what + "  why : visual_map.json card row 2: \"chunk\" is not a whole number\n" + map_next},
+        {R"({"CREATURES": [{"chunk": 1, "idx": 1, "name": "A", "dir": "../x"}]})",
          {},
          map_what +
-             "  why : visual_map.json has a card row whose \"chunk\" is not a whole number (row 2: "
-             "\"abc\")\n" +
+             "  why : visual_map.json card row 1: \"dir\" \"../x\" cannot be a folder name: it holds a "
+             "\"/\"\n" +
              map_next},
-        {R"({"CREATURES": [{"chunk": 1, "dir": "../x"}]})",
+        {R"({"CREATURES": [{"chunk": 1, "idx": 1, "name": "A", "dir": "a"}, {"chunk": 2, "idx": 2, "name": "B"}]})",
          {},
-         map_what +
-             "  why : visual_map.json has a card row whose \"dir\" is not one plain folder name (row 1: "
-             "\"../x\": "
-             "it holds a \"/\")\n" +
-             map_next},
+         map_what + "  why : visual_map.json card row 2 has no \"dir\"\n" + map_next},
+        {R"({"N_CHUNKS": "many", "CREATURES": []})",
+         {},
+         map_what + "  why : visual_map.json has an \"N_CHUNKS\" that is not a whole number\n" + map_next},
         {R"({"CREATURES": [7]})",
          {},
-         map_what + "  why : visual_map.json has a card row that is not an object (row 1)\n" + map_next},
+         map_what + "  why : visual_map.json card row 1 is not an object\n" + map_next},
         {"",
          {{"APART_SIGNS", {"room"}}},
          vars_what +

@@ -1,10 +1,10 @@
-#include "kvbase/write_gates/folder_name.h"
+#include "kvbase/names.h"
 
 #include <fmt/format.h>
 
 #include "common/text.h"
 
-namespace kvbase::write_gates {
+namespace kvbase::names {
 
 std::string folder_name_problem(std::string_view name) {
     if (name.empty()) return "it is empty";
@@ -21,4 +21,4 @@ std::string folder_name_problem(std::string_view name) {
     return "";
 }
 
-}  // namespace kvbase::write_gates
+}  // namespace kvbase::names
