@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,6 +25,8 @@
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
+// Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
+using SentenceMap = std::map<std::string, TextList, std::less<>>;
 
 // A lock that belongs to the place it stands in: copying its holder makes a fresh, unlocked lock.
 struct Lock : std::mutex {
@@ -96,6 +100,7 @@ struct State {
     std::optional<SpanAt> SPAN_AT;
     std::optional<DirChunks> DIR_CHUNKS;
     std::optional<SpanSentences> SPAN_SENTENCES;
+    std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;  // the plan's sentence map, read once on first use
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
 
