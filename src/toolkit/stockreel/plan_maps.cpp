@@ -23,19 +23,6 @@ struct Entry {
     Sentences sentences;
 };
 
-// A span's start: a number cut to its whole part, or a text of digits; anything else counts as 0.
-std::int64_t start_of(const Json* v) {
-    if (!v) return 0;
-    if (v->is_number_integer()) return v->get<std::int64_t>();
-    if (v->is_number_float()) {
-        const double d = std::trunc(v->get<double>());
-        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-    }
-    if (v->is_string())
-        if (auto n = kv::text::parse_int(v->get_ref<const std::string&>())) return *n;
-    return 0;
-}
-
 // plan/spans.json read strictly (UTF-8, a byte-order mark allowed); anything unusable reads as no entries.
 Json read_spans() {
     auto parsed = kv::json::try_load(state().EP_DIR / "plan" / "spans.json");
@@ -61,6 +48,18 @@ std::vector<Entry> entries_of(const Json& spans) {
 }
 
 }  // namespace
+
+std::int64_t start_of(const Json* v) {
+    if (!v) return 0;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_float()) {
+        const double d = std::trunc(v->get<double>());
+        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+    }
+    if (v->is_string())
+        if (auto n = kv::text::parse_int(v->get_ref<const std::string&>())) return *n;
+    return 0;
+}
 
 FolderChunks span_chunks_by_dir(const std::vector<Card>& creatures, std::int64_t n_chunks) {
     std::vector<const Card*> order;

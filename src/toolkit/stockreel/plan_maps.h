@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
 #include "toolkit/stockreel/map_tool.h"
 
 namespace stockreel {
@@ -28,6 +29,10 @@ using SpanAt = std::map<std::string, std::vector<std::pair<std::int64_t, Sentenc
 using SpanSentences = std::map<std::string, Sentences>;
 // Clips folder to the chunk numbers of the cards that use it.
 using DirChunks = std::map<std::string, std::set<std::int64_t>>;
+
+// A plan record's chunk number: a number cut to its whole part, or a text of digits; anything else, or
+// nothing, counts as 0.
+std::int64_t start_of(const Json* v);
 
 // The chunks each folder is on screen: every card runs from its chunk to the next card's in (chunk, idx)
 // order (a card without a chunk sorts at 1 and, as the next card, ends the one before at n_chunks + 1), at

@@ -101,6 +101,8 @@ struct State {
     std::optional<DirChunks> DIR_CHUNKS;
     std::optional<SpanSentences> SPAN_SENTENCES;
     std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;  // the plan's sentence map, read once on first use
+    // The no-duplicate registry in memory: each clip's path under clips/ with its row, in the order filed.
+    std::vector<std::pair<std::string, Json>> FILEINFO;
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
 
