@@ -26,8 +26,12 @@ constexpr int ZONES = 16;
 constexpr int ROWS = 2000;
 
 // The folder of card row `chunk` (1-based): each folder on screen for a run of chunks.
-int folder_of(int chunk) { return (chunk - 1) * FOLDERS / CHUNKS; }
-std::string search_of(int folder, int k) { return "subject " + std::to_string(folder) + " view " + std::to_string(k); }
+int folder_of(int chunk) {
+    return (chunk - 1) * FOLDERS / CHUNKS;
+}
+std::string search_of(int folder, int k) {
+    return "subject " + std::to_string(folder) + " view " + std::to_string(k);
+}
 
 // The script's sentences with their chunks, and an episode folder whose plan ties each folder's two
 // searches to the sentences of its chunks.
@@ -61,8 +65,9 @@ std::vector<stockreel::ScriptSentence> make_folder(const std::filesystem::path& 
         themes.push_back({{"name", name}, {"queries", {"reed bed", "open water"}}});
         zones.push_back({{"name", name}, {"start", 1 + z * CHUNKS / ZONES}});
     }
-    kv_test::spit(ep / "visual_map.json",
-                  kv::json::dumps(Json{{"version", 1}, {"episode", 7}, {"N_CHUNKS", CHUNKS}, {"CREATURES", rows}}));
+    kv_test::spit(
+        ep / "visual_map.json",
+        kv::json::dumps(Json{{"version", 1}, {"episode", 7}, {"N_CHUNKS", CHUNKS}, {"CREATURES", rows}}));
     kv_test::spit(ep / "episode_vars.json", kv::json::dumps(Json{{"THEMES", themes}}));
     kv_test::spit(ep / "script.txt", kvbench::planner_script_text());
     kv_test::spit(ep / "plan" / "spans.json", kv::json::dumps(spans));

@@ -74,10 +74,12 @@ std::vector<std::pair<std::int64_t, std::string>> zone_starts() {
     return starts;
 }
 
-std::int64_t zone_target_of(const std::string& name, std::int64_t floor, const std::optional<ZoneGaps>& gaps) {
+std::int64_t zone_target_of(const std::string& name, std::int64_t floor,
+                            const std::optional<ZoneGaps>& gaps) {
     std::int64_t n = CLIPS_PER_THEME;
     if (gaps) {
-        const auto it = std::find_if(gaps->begin(), gaps->end(), [&](const auto& g) { return g.first == name; });
+        const auto it =
+            std::find_if(gaps->begin(), gaps->end(), [&](const auto& g) { return g.first == name; });
         n = it == gaps->end() ? 0 : it->second;
     }
     return floor != 0 ? std::min(n, floor) : n;
@@ -95,7 +97,8 @@ TargetMap targets_with(std::int64_t floor, const std::optional<ZoneGaps>& gaps) 
         out.emplace_back(dir, floor != 0 ? std::min(n, floor) : n);
     }
     for (const Theme& zone : s.THEMES)
-        if (seen.insert(zone.name).second) out.emplace_back(zone.name, zone_target_of(zone.name, floor, gaps));
+        if (seen.insert(zone.name).second)
+            out.emplace_back(zone.name, zone_target_of(zone.name, floor, gaps));
     return out;
 }
 
@@ -131,11 +134,10 @@ std::int64_t clip_target(double span_chunks, double secs_per_chunk, std::int64_t
                          double shot) {
     double chunks = std::trunc(span_chunks);
     if (!(chunks >= 1)) chunks = 1;
-    // Held under the cap while still a double, so no quotient is too large to count.
-    const double shots = std::ceil(chunks * secs_per_chunk / shot);
-    const double capped = std::min(shots + 1, static_cast<double>(cap));
-    const std::int64_t target = std::isnan(capped) ? cap : static_cast<std::int64_t>(capped);
-    return std::max(target, floor);
+    // Held between the cap and the floor while still a double, so no quotient is too large to count.
+    double target = std::min(std::ceil(chunks * secs_per_chunk / shot) + 1, static_cast<double>(cap));
+    if (!(target >= static_cast<double>(floor))) target = static_cast<double>(floor);
+    return static_cast<std::int64_t>(target);
 }
 
 std::int64_t clips_for(const Card& card) {
@@ -182,7 +184,8 @@ std::int64_t _shown_target() {
     for (const auto& [name, n] : targets_with(0, gaps)) {
         if (left_out.contains(name)) continue;
         const auto it = searches.find(name);
-        const std::int64_t owed = it == searches.end() ? 0 : per_search * static_cast<std::int64_t>(it->second.size());
+        const std::int64_t owed =
+            it == searches.end() ? 0 : per_search * static_cast<std::int64_t>(it->second.size());
         total += std::max(n, owed);
     }
     return total;
@@ -216,7 +219,8 @@ std::optional<ZoneGaps> _zone_gaps() {
     const SentenceMap& map = _search_sentences();
     if (map.empty()) return std::nullopt;
     std::unordered_set<std::string> shot_keys;
-    for (const std::string_view text : served_texts(map)) shot_keys.insert(kvbase::searches::sentence_key(text));
+    for (const std::string_view text : served_texts(map))
+        shot_keys.insert(kvbase::searches::sentence_key(text));
 
     const State& s = state();
     ZoneGaps gaps;
@@ -228,12 +232,15 @@ std::optional<ZoneGaps> _zone_gaps() {
     for (const ScriptSentence& sentence : script_sentences_or_none()) {
         if (shot_keys.contains(sentence.key)) continue;
         const std::int64_t chunk = sentence.chunk == 0 ? 1 : sentence.chunk;
-        // The last zone starting at or before the chunk; of zones starting together, the name that sorts last.
+        // The last zone starting at or before the chunk; of zones starting together, the name that sorts
+        // last.
         const auto after = std::upper_bound(starts.begin(), starts.end(), chunk,
                                             [](std::int64_t c, const auto& z) { return c < z.first; });
         const std::string* stretch = nullptr;
-        if (after != starts.begin()) stretch = &std::prev(after)->second;
-        else if (!s.THEMES.empty()) stretch = &s.THEMES.front().name;
+        if (after != starts.begin())
+            stretch = &std::prev(after)->second;
+        else if (!s.THEMES.empty())
+            stretch = &s.THEMES.front().name;
         auto it = stretch ? at.find(*stretch) : at.end();
         // A zone of the table that is no zone folder passes its gaps to the first.
         if (it == at.end() && !s.THEMES.empty()) it = at.find(s.THEMES.front().name);

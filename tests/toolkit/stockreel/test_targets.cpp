@@ -99,12 +99,12 @@ TEST(ClipTarget, OneClipAShotPlusASpareBetweenTheFloorAndTheCap) {
         std::int64_t cap;
         std::int64_t expected;
     } cases[] = {
-        {1, 20.0, 12, 4},  {2, 20.0, 12, 7},   {3, 20.0, 12, 10}, {4, 20.0, 12, 12},
-        {0, 20.0, 12, 4},  {2.9, 20.0, 12, 7}, {2, 21.0, 12, 7},  {1, 10.0, 12, 4},
-        {5, 20.0, 3, 4},  // the floor beats the cap
+        {1, 20.0, 12, 4},   {2, 20.0, 12, 7}, {3, 20.0, 12, 10}, {4, 20.0, 12, 12}, {0, 20.0, 12, 4},
+        {2.9, 20.0, 12, 7}, {2, 21.0, 12, 7}, {1, 10.0, 12, 4},  {5, 20.0, 3, 4},  // the floor beats the cap
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clip_target(c.chunks, c.secs, c.cap), c.expected) << c.chunks << " x " << c.secs << " cap " << c.cap;
+        EXPECT_EQ(clip_target(c.chunks, c.secs, c.cap), c.expected)
+            << c.chunks << " x " << c.secs << " cap " << c.cap;
 }
 
 TEST_F(Targets, ScreenTimeTargetsWithoutASentenceMap) {
@@ -127,11 +127,13 @@ TEST_F(Targets, ScreenTimeTargetsWithoutASentenceMap) {
 TEST_F(Targets, OneClipASentenceWhereThePlanMapsSentences) {
     // The heron folder's first card serves one sentence, its second three; the otter's footage is not mapped.
     start(Json::array({card_row(1, 0, "c01_heron", "heron", {"heron fishing"}),
-                       card_row(2, 1, "c01_heron", "egret", {"egret"}), card_row(3, 2, "c02_otter", "otter", {})}),
+                       card_row(2, 1, "c01_heron", "egret", {"egret"}),
+                       card_row(3, 2, "c02_otter", "otter", {})}),
           {"reeds", "open_water"},
           spans({{"heron", {{"heron fishing", {"The heron fishes."}}}},
                  {"egret", {{"egret", {"One.", "Two.", "Three."}}}}}));
-    ep->write_json("zones.json", Json::array({{{"name", "reeds"}, {"start", 1}}, {{"name", "open_water"}, {"start", 3}}}));
+    ep->write_json("zones.json",
+                   Json::array({{{"name", "reeds"}, {"start", 1}}, {{"name", "open_water"}, {"start", 3}}}));
     services().script_sentences_in_order = [] {
         return Script{said("The heron fishes.", 1), said("Wind in the reeds.", 2), said("Still water.", 3)};
     };
@@ -177,8 +179,8 @@ TEST_F(Targets, ClipsOnDiskAreTheClipsOfTheFoldersDirectlyUnderClips) {
     start(Json::array(), {"reeds"});
     EXPECT_EQ(_clips_on_disk(), 0) << "no clips folder";
     const auto clips = state().CLIPS_DIR;
-    for (const char* f : {"c01_heron/01.MP4", "c01_heron/02.mp4", "c01_heron/notes.txt", "c01_heron/deep/03.mp4",
-                          "04.mp4", "reeds/readme"})
+    for (const char* f : {"c01_heron/01.MP4", "c01_heron/02.mp4", "c01_heron/notes.txt",
+                          "c01_heron/deep/03.mp4", "04.mp4", "reeds/readme"})
         kv_test::spit(clips / f, "x");
     std::filesystem::create_directories(clips / "empty");
     EXPECT_EQ(_clips_on_disk(), 2);
@@ -202,7 +204,8 @@ Json sentence_spans(bool heron = true) {
 TEST_F(Targets, ZoneGapsWalkTheScriptToEachSentencesStretch) {
     const Script example{said("Sentence one.", 0), said("Sentence two.", 5), said("Sentence three.", 12),
                          said("Sentence four.", 25)};
-    const char* const abx = R"([{"name": "A", "start": 1}, {"name": "B", "start": 10}, {"name": "X", "start": 20}])";
+    const char* const abx =
+        R"([{"name": "A", "start": 1}, {"name": "B", "start": 10}, {"name": "X", "start": 20}])";
     struct Case {
         const char* what;
         Texts themes;
@@ -212,41 +215,95 @@ TEST_F(Targets, ZoneGapsWalkTheScriptToEachSentencesStretch) {
         ZoneGaps expected;
         bool script_undecodable = false;
     } cases[] = {
-        {"the worked example", {"A", "B", "C"}, abx, example, {reg_row(15, "s2 search")},
+        {"the worked example",
+         {"A", "B", "C"},
+         abx,
+         example,
+         {reg_row(15, "s2 search")},
          {{"A", 2}, {"B", 1}, {"C", 0}}},
-        {"a byte-order mark before the table", {"A", "B", "C"}, "\xEF\xBB\xBF" + std::string(abx), example,
-         {reg_row(15, "s2 search")}, {{"A", 2}, {"B", 1}, {"C", 0}}},
-        {"the sentence search a clip was asked again for", {"A", "B", "C"}, abx, example,
-         {reg_row(15, "unknown", "s2 search"), reg_row(13, "s3 search")}, {{"A", 2}, {"B", 0}, {"C", 0}}},
-        {"a row of 12 fields and a row that is no list serve nothing", {"A", "B", "C"}, abx, example,
-         {reg_row(12), Json::object({{"12", "s2 search"}})}, {{"A", 3}, {"B", 1}, {"C", 0}}},
-        {"two zones at one chunk: the name that sorts last", {"A", "B"}, R"([{"name": "B", "start": 4},
-         {"name": "A", "start": 4}])", {said("Sentence four.", 4)}, {}, {{"A", 0}, {"B", 1}}},
-        {"no start begins at chunk 1", {"A", "B"}, R"([{"name": "A", "start": 5}, {"name": "B"}])",
-         {said("Sentence four.", 2)}, {}, {{"A", 0}, {"B", 1}}},
-        {"start 0 begins at chunk 1", {"A", "B"}, R"([{"name": "A", "start": 5}, {"name": "B", "start": 0}])",
-         {said("Sentence four.", 2)}, {}, {{"A", 0}, {"B", 1}}},
-        {"a decimal written as text begins at chunk 1", {"A", "B"},
-         R"([{"name": "A", "start": 5}, {"name": "B", "start": "2.5"}])", {said("Sentence four.", 2)}, {},
+        {"a byte-order mark before the table",
+         {"A", "B", "C"},
+         "\xEF\xBB\xBF" + std::string(abx),
+         example,
+         {reg_row(15, "s2 search")},
+         {{"A", 2}, {"B", 1}, {"C", 0}}},
+        {"the sentence search a clip was asked again for",
+         {"A", "B", "C"},
+         abx,
+         example,
+         {reg_row(15, "unknown", "s2 search"), reg_row(13, "s3 search")},
+         {{"A", 2}, {"B", 0}, {"C", 0}}},
+        {"a row of 12 fields and a row that is no list serve nothing",
+         {"A", "B", "C"},
+         abx,
+         example,
+         {reg_row(12), Json::object({{"12", "s2 search"}})},
+         {{"A", 3}, {"B", 1}, {"C", 0}}},
+        {"two zones at one chunk: the name that sorts last",
+         {"A", "B"},
+         R"([{"name": "B", "start": 4},
+         {"name": "A", "start": 4}])",
+         {said("Sentence four.", 4)},
+         {},
          {{"A", 0}, {"B", 1}}},
-        {"a list or a map for a start begins at chunk 1", {"A", "B", "C"},
+        {"no start begins at chunk 1",
+         {"A", "B"},
+         R"([{"name": "A", "start": 5}, {"name": "B"}])",
+         {said("Sentence four.", 2)},
+         {},
+         {{"A", 0}, {"B", 1}}},
+        {"start 0 begins at chunk 1",
+         {"A", "B"},
+         R"([{"name": "A", "start": 5}, {"name": "B", "start": 0}])",
+         {said("Sentence four.", 2)},
+         {},
+         {{"A", 0}, {"B", 1}}},
+        {"a decimal written as text begins at chunk 1",
+         {"A", "B"},
+         R"([{"name": "A", "start": 5}, {"name": "B", "start": "2.5"}])",
+         {said("Sentence four.", 2)},
+         {},
+         {{"A", 0}, {"B", 1}}},
+        {"a list or a map for a start begins at chunk 1",
+         {"A", "B", "C"},
          R"([{"name": "A", "start": 5}, {"name": "B", "start": [3]}, {"name": "C", "start": {"at": 3}}])",
-         {said("Sentence four.", 2)}, {}, {{"A", 0}, {"B", 0}, {"C", 1}}},
-        {"a text of digits is its number, a decimal number its whole part", {"A", "B"},
+         {said("Sentence four.", 2)},
+         {},
+         {{"A", 0}, {"B", 0}, {"C", 1}}},
+        {"a text of digits is its number, a decimal number its whole part",
+         {"A", "B"},
          R"([{"name": "A", "start": "3"}, {"name": "B", "start": 4.9}])",
-         {said("Sentence four.", 2), said("Sentence five.", 3), said("Sentence six.", 4)}, {},
+         {said("Sentence four.", 2), said("Sentence five.", 3), said("Sentence six.", 4)},
+         {},
          {{"A", 2}, {"B", 1}}},
-        {"zones without a name are no zones", {"A", "B"},
+        {"zones without a name are no zones",
+         {"A", "B"},
          R"([{"start": 1}, {"name": "", "start": 1}, {"name": false}, "B", {"name": "B", "start": 3}])",
-         {said("Sentence four.", 1), said("Sentence five.", 3)}, {}, {{"A", 1}, {"B", 1}}},
+         {said("Sentence four.", 1), said("Sentence five.", 3)},
+         {},
+         {{"A", 1}, {"B", 1}}},
         {"no zone table", {"A", "B"}, std::nullopt, example, {}, {{"A", 4}, {"B", 0}}},
-        {"a zone table that is a map", {"A", "B"}, R"({"name": "B", "start": 1})", example, {}, {{"A", 4}, {"B", 0}}},
+        {"a zone table that is a map",
+         {"A", "B"},
+         R"({"name": "B", "start": 1})",
+         example,
+         {},
+         {{"A", 4}, {"B", 0}}},
         {"a zone table that is no JSON", {"A", "B"}, "[{", example, {}, {{"A", 4}, {"B", 0}}},
         {"a zone named twice is one zone folder", {"A", "B", "A"}, abx, example, {}, {{"A", 3}, {"B", 1}}},
-        {"capitals and end punctuation do not part a sentence from its shot", {"A"}, abx,
-         {said("The heron waits.", 3), said("Nobody asks for this one.", 3)}, {reg_row(15, "heron search")},
+        {"capitals and end punctuation do not part a sentence from its shot",
+         {"A"},
+         abx,
+         {said("The heron waits.", 3), said("Nobody asks for this one.", 3)},
+         {reg_row(15, "heron search")},
          {{"A", 1}}},
-        {"a script that cannot be decoded has no sentences", {"A", "B"}, abx, {}, {}, {{"A", 0}, {"B", 0}}, true},
+        {"a script that cannot be decoded has no sentences",
+         {"A", "B"},
+         abx,
+         {},
+         {},
+         {{"A", 0}, {"B", 0}},
+         true},
         {"no zone folders", {}, abx, example, {}, {}},
     };
     for (const auto& c : cases) {
@@ -284,10 +341,17 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
     } cases[] = {
         {"no sentence map and no picks", false, three, Json::object(), two_shot, {0, 0}},
         {"the registry count", true, three, Json::object(), two_shot, {2, 3}},
-        {"rows of 12, 13 and 15 fields", true, three, Json::object(),
+        {"rows of 12, 13 and 15 fields",
+         true,
+         three,
+         Json::object(),
          {reg_row(12), reg_row(13, "unknown", "s2 search"), reg_row(15, "unknown", "s3 search"), Json("row")},
          {1, 3}},
-        {"a sentence under two searches counts once", true, three, Json::object(), {reg_row(15, "again search")},
+        {"a sentence under two searches counts once",
+         true,
+         three,
+         Json::object(),
+         {reg_row(15, "again search")},
          {1, 3}},
         {"the picks count", true, three, picks, {reg_row(15, "s1 search"), reg_row(15, "s3 search")}, {1, 3}},
         {"the picks count without a sentence map", false, three, picks, {}, {1, 3}},
@@ -298,7 +362,8 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
         {"a script that cannot be decoded", true, std::nullopt, picks, two_shot, {2, 3}},
     };
     for (const auto& c : cases) {
-        start(Json::array(), {"A"}, c.sentence_map ? std::optional<Json>(sentence_spans(false)) : std::nullopt);
+        start(Json::array(), {"A"},
+              c.sentence_map ? std::optional<Json>(sentence_spans(false)) : std::nullopt);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
             file_row(state().FILEINFO, "c0" + std::to_string(i) + "/01.mp4", c.rows[i]);
         const auto script = c.script;
