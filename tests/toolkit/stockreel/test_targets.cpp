@@ -18,6 +18,7 @@
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;
+using stockreel_test::file_row;
 using stockreel_test::Json;
 
 namespace {
@@ -34,15 +35,6 @@ Json reg_row(std::size_t fields, const std::string& q = "", const std::string& a
     Json r = Json::array();
     for (std::size_t i = 0; i < fields; ++i) r.push_back(i == 12 ? q : i == 13 ? again : "");
     return r;
-}
-
-// Files a row in the registry in memory, in the order filed.
-template <class Registry>
-void file_row(Registry& reg, const std::string& rel, Json row) {
-    if constexpr (requires { reg.set(rel, row); })
-        reg.set(rel, std::move(row));
-    else
-        reg.emplace_back(rel, std::move(row));
 }
 
 // A card row with its searches.
@@ -241,8 +233,7 @@ TEST_F(Targets, ZoneGapsWalkTheScriptToEachSentencesStretch) {
          {{"A", 3}, {"B", 1}, {"C", 0}}},
         {"two zones at one chunk: the name that sorts last",
          {"A", "B"},
-         R"([{"name": "B", "start": 4},
-         {"name": "A", "start": 4}])",
+         R"([{"name": "B", "start": 4}, {"name": "A", "start": 4}])",
          {said("Sentence four.", 4)},
          {},
          {{"A", 0}, {"B", 1}}},
