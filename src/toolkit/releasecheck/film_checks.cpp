@@ -66,7 +66,7 @@ void silence_map(Gate& g) {
             toolkit::cleanup::remove_group(child.pid());
             g.warns.push_back(fmt::sprintf("could not build the silence map: hushsubs ran longer than %.0f s and "
                                            "was stopped",
-                                           g.hushsubs_limit));
+                                           HUSHSUBS_LIMIT));
             return;
         }
         toolkit::cleanup::remove_group(child.pid());

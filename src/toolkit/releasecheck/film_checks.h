@@ -14,6 +14,8 @@ namespace releasecheck {
 inline constexpr double DEAD_AIR_LIMIT = 0.9;
 // A product more than this many seconds older than its source is stale.
 inline constexpr double FRESH_SLACK = 2.0;
+// The longest wait for the silence map, in seconds.
+inline constexpr double HUSHSUBS_LIMIT = 900.0;
 
 // The modification time in seconds since the epoch; -1 for a missing path. Throws std::system_error for a
 // path that exists but whose time cannot be read.

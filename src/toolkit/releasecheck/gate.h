@@ -60,7 +60,7 @@ struct Gate {
     std::string ok_line;
     std::string versions;
 
-    // The longest wait for the silence map, in seconds.
+    // The wait for the silence map, in seconds (HUSHSUBS_LIMIT; tests shorten it).
     double hushsubs_limit = 900.0;
     // The console.
     std::ostream* out = nullptr;
