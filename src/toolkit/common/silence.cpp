@@ -12,7 +12,8 @@ Take read_take(const std::filesystem::path& path) {
     std::string why;
     const auto raw = kv::wav::read_raw(path, &why);
     const std::string name = path.filename().string();
-    if (!raw) throw std::runtime_error(name + ": " + why);
+    // The reader's reason names the file already, as a rule.
+    if (!raw) throw std::runtime_error(why.find(name) != std::string::npos ? why : name + ": " + why);
     if (raw->sample_width != 2)
         throw std::runtime_error(name + " is " + std::to_string(raw->sample_width * 8) +
                                  "-bit; takes are read as 16-bit PCM only");

@@ -119,7 +119,7 @@ TEST(CheckDeadAir, AnUnreadableTakeIsNotedAndTheOthersStillFail) {
     releasecheck::Gate g = e.gate();
     releasecheck::check_dead_air(g);
     EXPECT_THAT(g.fails, ElementsAre(dead_air(g, 1, "02.wav", "1.0")));
-    EXPECT_THAT(g.warns, ElementsAre(StartsWith("dead-air check could not run: 01.wav: "),
+    EXPECT_THAT(g.warns, ElementsAre("dead-air check could not run: " + (e.out / "01.wav").string() + " is not a WAV file",
                                      "dead-air check could not run: 03.wav is 24-bit; takes are read as 16-bit "
                                      "PCM only"));
 }
