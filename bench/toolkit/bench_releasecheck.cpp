@@ -56,22 +56,26 @@ struct Finished {
         std::fill(take.samples.end() - 200, take.samples.end(), 0);
         for (int i = 1; i <= CHUNKS; ++i) kv::wav::write(out / fmt::format("{:02d}.wav", i), take);
         must({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=220:r=48000", "-t",
-              std::to_string(MASTER_S), "-ac", "2", "-c:a", "pcm_s16le", (out / "episode_final_master.wav").string()});
+              std::to_string(MASTER_S), "-ac", "2", "-c:a", "pcm_s16le",
+              (out / "episode_final_master.wav").string()});
         must({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=320x180:r=30:d=2", "-c:v",
               "libx264", "-preset", "ultrafast", (out / "episode_video.mkv").string()});
-        spit(out / "verify_report.txt", "Chunks: 60   Passed: 60   Needs review: 0   Accepted on their best take: 0\n");
+        spit(out / "verify_report.txt",
+             "Chunks: 60   Passed: 60   Needs review: 0   Accepted on their best take: 0\n");
 
         std::string script;
         for (int i = 1; i <= CHUNKS; ++i) {
             script += fmt::format("CHUNK {}\n", i);
-            for (int w = 0; w < 100; ++w) script += (w ? " " : "") + std::string(w % 9 == 8 ? "heron." : "marsh");
+            for (int w = 0; w < 100; ++w)
+                script += (w ? " " : "") + std::string(w % 9 == 8 ? "heron." : "marsh");
             script += "\n\n";
         }
         spit(ep / "script.txt", script);
         Json spec = Json::array(), files = Json::object(), durations = Json::object();
         for (int c = 1; c <= CARDS; ++c) {
             const std::string dir_name = fmt::format("c{:02d}", c);
-            spec.push_back(Json{{"name", "card " + std::to_string(c)}, {"ambient", false}, {"dir", dir_name}});
+            spec.push_back(
+                Json{{"name", "card " + std::to_string(c)}, {"ambient", false}, {"dir", dir_name}});
             for (int k = 1; k <= 3; ++k) {
                 const std::string name = fmt::format("{:02d}.mp4", k);
                 spit(ep / "clips" / dir_name / name, std::string(20000, 'v'));
@@ -82,11 +86,12 @@ struct Finished {
         spit(ep / "spec.json", spec.dump());
         spit(ep / "clips" / "_used_sources.json", Json{{"version", 2}, {"files", files}}.dump());
         spit(ep / "clips" / "_durations.json", durations.dump());
-        const Json h{{"shots", 600}, {"fit_shots", 560}, {"needs_review", 0}, {"seconds", MASTER_S},
-                     {"matchgrade", 0.93}, {"subject", 0.8}, {"place", 0.1}, {"weak", 0.03},
-                     {"unmeasured", 0.0}, {"fit_version", 3}, {"judge", 8}, {"question", 8}};
+        const Json h{{"shots", 600},       {"fit_shots", 560}, {"needs_review", 0}, {"seconds", MASTER_S},
+                     {"matchgrade", 0.93}, {"subject", 0.8},   {"place", 0.1},      {"weak", 0.03},
+                     {"unmeasured", 0.0},  {"fit_version", 3}, {"judge", 8},        {"question", 8}};
         spit(out / "footage_report.txt", matchgrade::first_line(h) + "\n");
-        spit(out / "episode_shots.json", Json{{"version", 2}, {"matchgrade", h}, {"shots", Json::array()}}.dump(1));
+        spit(out / "episode_shots.json",
+             Json{{"version", 2}, {"matchgrade", h}, {"shots", Json::array()}}.dump(1));
     }
     ~Finished() {
         std::error_code ec;
@@ -123,10 +128,10 @@ void BM_ReleasecheckFloor(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 1; i <= CHUNKS; ++i)
             benchmark::DoNotOptimize(kv::wav::read_raw(f.out / fmt::format("{:02d}.wav", i)));
-        benchmark::DoNotOptimize(kv::proc::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                "stream=codec_name,width,height", "-of", "default=nw=1",
-                                                (f.out / "episode_video.mkv").string()},
-                                               probe));
+        benchmark::DoNotOptimize(kv::proc::run(
+            {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+             "stream=codec_name,width,height", "-of", "default=nw=1", (f.out / "episode_video.mkv").string()},
+            probe));
         fs::create_directories(f.dir / "floor");
         for (int k = 0; k < 8; ++k) {
             const int chunk = 1 + static_cast<int>(std::lround(k * (CHUNKS - 1) / 7.0));

@@ -64,9 +64,10 @@ void silence_map(Gate& g) {
         if (!code) {
             child.terminate(2.0, true);
             toolkit::cleanup::remove_group(child.pid());
-            g.warns.push_back(fmt::sprintf("could not build the silence map: hushsubs ran longer than %.0f s and "
-                                           "was stopped",
-                                           HUSHSUBS_LIMIT));
+            g.warns.push_back(
+                fmt::sprintf("could not build the silence map: hushsubs ran longer than %.0f s and "
+                             "was stopped",
+                             HUSHSUBS_LIMIT));
             return;
         }
         toolkit::cleanup::remove_group(child.pid());
@@ -100,7 +101,8 @@ std::vector<fs::path> chunk_wavs(const fs::path& output) {
             all_ascii_digits(std::string_view(name).substr(0, name.size() - 4)))
             wavs.push_back(e.path());
     }
-    std::sort(wavs.begin(), wavs.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    std::sort(wavs.begin(), wavs.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
     return wavs;
 }
 
@@ -116,12 +118,14 @@ void check_review(Gate& g) {
         // No guard: a report that is there but cannot be read ends the gate.
         if (!bytes) throw std::runtime_error("cannot read " + g.REPORT.string() + ": " + why);
         static const kv::re::Pattern NEEDS{R"(Needs review:\s*(\d+))"};
-        if (const auto m = NEEDS.search(kv::text::drop_invalid_utf8(*bytes))) review = std::stoll(m->group(1));
+        if (const auto m = NEEDS.search(kv::text::drop_invalid_utf8(*bytes)))
+            review = std::stoll(m->group(1));
     }
     if (!review)
         g.warns.push_back("verify_report.txt missing/unreadable - did step 1 run?");
     else if (*review > 0)
-        g.fails.push_back(fmt::sprintf("verify_report says %d chunk(s) NEED REVIEW (see verify_report.txt)", *review));
+        g.fails.push_back(
+            fmt::sprintf("verify_report says %d chunk(s) NEED REVIEW (see verify_report.txt)", *review));
 }
 
 void check_dead_air(Gate& g) {
@@ -175,7 +179,8 @@ void check_video(Gate& g) {
             kv::proc::run({g.FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries",
                            "stream=codec_name,width,height", "-of", "default=nw=1", g.VIDEO.string()},
                           o);
-        static const kv::re::Pattern CODEC{R"(codec_name=(\w+))"}, WIDTH{R"(width=(\d+))"}, HEIGHT{R"(height=(\d+))"};
+        static const kv::re::Pattern CODEC{R"(codec_name=(\w+))"}, WIDTH{R"(width=(\d+))"},
+            HEIGHT{R"(height=(\d+))"};
         const auto c = CODEC.search(probe.output);
         const auto w = WIDTH.search(probe.output);
         const auto h = HEIGHT.search(probe.output);
@@ -183,8 +188,10 @@ void check_video(Gate& g) {
         const long long width = w ? std::stoll(w->group(1)) : 0;
         const long long height = h ? std::stoll(h->group(1)) : 0;
         if (codec != "av1")
-            g.warns.push_back(fmt::sprintf("video codec is '%s' (expected av1 - check the encoder line)", codec));
-        if (width < 3840) g.warns.push_back(fmt::sprintf("video is %dx%d (expected 3840x2160)", width, height));
+            g.warns.push_back(
+                fmt::sprintf("video codec is '%s' (expected av1 - check the encoder line)", codec));
+        if (width < 3840)
+            g.warns.push_back(fmt::sprintf("video is %dx%d (expected 3840x2160)", width, height));
         g.vinfo = fmt::sprintf("%s %dx%d", codec, width, height);
     } catch (const kv::Interrupted&) {
         throw;

@@ -109,7 +109,8 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
     const auto first = matchgrade::parse_first_line(report_text);
     if (!first) {
         r.warns.push_back(
-            "footage_report.txt missing or unreadable - the montage of this build has not run; the render step is "
+            "footage_report.txt missing or unreadable - the montage of this build has not run; the render "
+            "step is "
             "stale (press Run)");
         r.fit_word = "footage fit: no report";
         return r;
@@ -141,8 +142,8 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
             r.fails.push_back(fmt::sprintf("FOOTAGE: %d card(s) need review%s", first->review, suffix));
             r.fails.push_back(FETCH_HINT);
         } else {
-            r.warns.push_back(fmt::sprintf("FOOTAGE: %d card(s) show the place, not their subject%s", first->review,
-                                           suffix));
+            r.warns.push_back(fmt::sprintf("FOOTAGE: %d card(s) show the place, not their subject%s",
+                                           first->review, suffix));
             r.warns.push_back(FETCH_HINT);
         }
     } else if (first->measured && *first->matchgrade < gate) {
@@ -154,41 +155,48 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
             if (fit && std::find(low.begin(), low.end(), name ? *name : Json()) != low.end())
                 lowest.emplace_back(*fit, &c);
         }
-        std::stable_sort(lowest.begin(), lowest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(lowest.begin(), lowest.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> named;
         for (std::size_t k = 0; k < lowest.size() && k < LOWEST_NAMED; ++k)
             named.push_back(fmt::sprintf("%s %d%%", text_of(kv::json::member(lowest[k].second, "card")),
                                          *matchgrade::pct(lowest[k].first)));
-        const std::string cards_text = named.empty() ? std::string("see output/footage_report.txt") : joined(named);
+        const std::string cards_text =
+            named.empty() ? std::string("see output/footage_report.txt") : joined(named);
         if (armed) {
-            r.fails.push_back(fmt::sprintf("FOOTAGE: footage fit %d%% (+-%d) is under the %d%% floor - lowest cards: %s",
-                                           *first->matchgrade, band, gate, cards_text));
+            r.fails.push_back(
+                fmt::sprintf("FOOTAGE: footage fit %d%% (+-%d) is under the %d%% floor - lowest cards: %s",
+                             *first->matchgrade, band, gate, cards_text));
             r.fails.push_back(FETCH_HINT);
         } else {
-            r.warns.push_back(fmt::sprintf(
-                "footage fit %d%% (+-%d) is under the %d%% floor - REVIEW MODE: the refusal arms in a later build, "
-                "when the judge's reading is proven; lowest cards: %s",
-                *first->matchgrade, band, gate, cards_text));
+            r.warns.push_back(
+                fmt::sprintf("footage fit %d%% (+-%d) is under the %d%% floor - REVIEW MODE: the refusal "
+                             "arms in a later build, "
+                             "when the judge's reading is proven; lowest cards: %s",
+                             *first->matchgrade, band, gate, cards_text));
         }
     }
 
     if (const auto whole = share(kv::json::member(&h, "matchgrade")); whole && first->measured) {
         const long long ours = *matchgrade::pct(*whole);
         if (std::llabs(ours - *first->matchgrade) > 1)
-            r.warns.push_back(fmt::sprintf("the footage report says %d%% and the shot list's header %d%% - the pool "
-                                           "moved between the verdict and the render; press Run (the render "
-                                           "re-scores the montage)",
-                                           *first->matchgrade, ours));
+            r.warns.push_back(
+                fmt::sprintf("the footage report says %d%% and the shot list's header %d%% - the pool "
+                             "moved between the verdict and the render; press Run (the render "
+                             "re-scores the montage)",
+                             *first->matchgrade, ours));
     }
 
     const long long unmeasured = first->unmeasured.value_or(0);
     if (rows_exist && unmeasured > unmeasured_warn)
-        r.warns.push_back(fmt::sprintf("%d%% of the film's seconds were not measured (no grade on record for those "
-                                       "clips) while the pool is graded - the shot list did not read the grade; "
-                                       "press Run",
-                                       unmeasured));
+        r.warns.push_back(
+            fmt::sprintf("%d%% of the film's seconds were not measured (no grade on record for those "
+                         "clips) while the pool is graded - the shot list did not read the grade; "
+                         "press Run",
+                         unmeasured));
 
-    static const kv::re::Pattern PICKED{R"(sentences with their own pick (\d+) of (\d+); still photos (\d+)%)"};
+    static const kv::re::Pattern PICKED{
+        R"(sentences with their own pick (\d+) of (\d+); still photos (\d+)%)"};
     if (const auto m = PICKED.search(matchgrade::cut(report_text, PICKED_HEAD)))
         r.fit_word = fmt::sprintf("%s of %s sentences with their own pick, still photos %s%% of the screen",
                                   m->group(1), m->group(2), m->group(3));

@@ -60,7 +60,8 @@ Gate paths_for(const fs::path& ep_dir) {
 Gate start(const fs::path& ep_dir) {
     Gate g = paths_for(ep_dir);
     g.stampvars = !toolkit::left_out("stampvars");
-    g.FFMPEG = toolkit::settings::kv_setting(ep_dir, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg");
+    g.FFMPEG =
+        toolkit::settings::kv_setting(ep_dir, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg");
     g.FFPROBE =
         toolkit::settings::kv_setting(ep_dir, "EPISODE_FFPROBE", "@@EPISODE_FFPROBE@@", "ffprobe", "ffprobe");
     g.matchgrade = !toolkit::left_out("matchgrade");
@@ -131,18 +132,18 @@ void spot_clips(Gate& g) {
         kv::proc::Options o;
         o.output = kv::proc::Output::Null;
         try {
-            kv::proc::run({g.FFMPEG, "-y", "-ss", fmt::sprintf("%.2f", start), "-t", std::to_string(CLIP_SECONDS),
-                           "-i", g.MASTER.string(), "-c:a", "libmp3lame", "-q:a", "5",
-                           (g.SPOT / fmt::format("chunk_{:03d}.mp3", chunk)).string()},
+            kv::proc::run({g.FFMPEG, "-y", "-ss", fmt::sprintf("%.2f", start), "-t",
+                           std::to_string(CLIP_SECONDS), "-i", g.MASTER.string(), "-c:a", "libmp3lame",
+                           "-q:a", "5", (g.SPOT / fmt::format("chunk_{:03d}.mp3", chunk)).string()},
                           o);
         } catch (const kv::proc::StartError& e) {
             g.warns.push_back(fmt::sprintf("the spot-listen clips could not be cut (ffmpeg: %s)", e.what()));
             break;
         }
     }
-    g.nclips = static_cast<int>(std::count_if(
-        fs::directory_iterator(g.SPOT, ec), fs::directory_iterator(),
-        [](const fs::directory_entry& e) { return ends_mp3(e.path().filename().string()); }));
+    g.nclips = static_cast<int>(
+        std::count_if(fs::directory_iterator(g.SPOT, ec), fs::directory_iterator(),
+                      [](const fs::directory_entry& e) { return ends_mp3(e.path().filename().string()); }));
 }
 
 std::string versions_line(const Json& header, bool armed) {
@@ -169,8 +170,8 @@ void verdict(Gate& g) {
             g.verdict_lines.push_back("X  " + f);
         }
     } else {
-        g.ok_line = fmt::sprintf("OK verify (Needs review 0) | %s | master fresh | video fresh | %s", g.fit_word,
-                                 g.vinfo);
+        g.ok_line = fmt::sprintf("OK verify (Needs review 0) | %s | master fresh | video fresh | %s",
+                                 g.fit_word, g.vinfo);
         out << "  QA GATE:  PASS - ready to upload\n";
         out << "     " << g.ok_line << "\n";
         g.verdict_lines.push_back(g.ok_line);
@@ -183,7 +184,8 @@ void verdict(Gate& g) {
         }
     }
     if (g.nclips != 0)
-        out << fmt::sprintf("  Spot-listen on your PHONE: output/_spotcheck/ (%d clips, 8s each)\n", g.nclips);
+        out << fmt::sprintf("  Spot-listen on your PHONE: output/_spotcheck/ (%d clips, 8s each)\n",
+                            g.nclips);
     out << SEPARATOR << "\n";
     out.flush();
 

@@ -84,12 +84,17 @@ struct EnvVar {
 // A small film of a codec and size, made once per test program under the system's temporary folder.
 inline fs::path film(const std::string& codec, int width, int height) {
     static kv_test::TempDir films("kv-gate-films");
-    const fs::path path = films.path / (codec + "-" + std::to_string(width) + "x" + std::to_string(height) + ".mkv");
+    const fs::path path =
+        films.path / (codec + "-" + std::to_string(width) + "x" + std::to_string(height) + ".mkv");
     if (fs::exists(path)) return path;
-    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "color=c=gray:s=" + std::to_string(width) + "x" + std::to_string(height) +
-                                      ":r=30:d=0.1",
-                                  "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "0.1"};
+    std::vector<std::string> argv{
+        "ffmpeg", "-v",
+        "error",  "-y",
+        "-f",     "lavfi",
+        "-i",     "color=c=gray:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=30:d=0.1",
+        "-f",     "lavfi",
+        "-i",     "anullsrc=r=48000:cl=stereo",
+        "-t",     "0.1"};
     if (codec == "av1")
         argv.insert(argv.end(), {"-c:v", "libsvtav1", "-preset", "12"});
     else

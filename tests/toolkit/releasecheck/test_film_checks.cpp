@@ -39,7 +39,8 @@ TEST(CheckReview, TheCountOfTheVerifyReport) {
 }
 
 // The FAIL line of one worst take, in the episode folder of `g`.
-std::string dead_air(const releasecheck::Gate& g, int chunks, const std::string& worst, const std::string& secs) {
+std::string dead_air(const releasecheck::Gate& g, int chunks, const std::string& worst,
+                     const std::string& secs) {
     return "DEAD AIR in " + std::to_string(chunks) + " chunk(s) - worst " + worst + " " + secs +
            "s. Repair: " + (g.EP_DIR / "gapcloser").string();
 }
@@ -70,11 +71,15 @@ TEST(CheckDeadAir, PausesInsideTheTakes) {
         {"one sample short passes", {{"01.wav", audio({{LOUD, S}, {0, 19844}, {LOUD, S}})}}, {}},
         {"102 and -102 are silent", {{"01.wav", alternating(102, RATE)}}, {{1, "01.wav 1.0"}}},
         {"103 and -103 are sound", {{"01.wav", alternating(103, RATE)}}, {}},
-        {"silence at the very start counts", {{"01.wav", audio({{0, RATE}, {LOUD, S}})}}, {{1, "01.wav 1.0"}}},
+        {"silence at the very start counts",
+         {{"01.wav", audio({{0, RATE}, {LOUD, S}})}},
+         {{1, "01.wav 1.0"}}},
         {"the end pad does not", {{"01.wav", audio({{LOUD, S}, {0, 2 * RATE}})}}, {}},
         // 1102 samples end the pause 0.05 s before the end; 1103 a little earlier.
         {"ending 0.05 s before the end", {{"01.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, 1102}})}}, {}},
-        {"ending just earlier", {{"01.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, 1103}})}}, {{1, "01.wav 1.0"}}},
+        {"ending just earlier",
+         {{"01.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, 1103}})}},
+         {{1, "01.wav 1.0"}}},
         {"stereo: the first channel measured", {{"01.wav", stereo_first_silent}}, {{1, "01.wav 1.0"}}},
         {"stereo: the second channel is not", {{"01.wav", stereo_second_silent}}, {}},
         {"a take without frames", {{"01.wav", audio({})}}, {}},
@@ -85,7 +90,8 @@ TEST(CheckDeadAir, PausesInsideTheTakes) {
           {"02.wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})}},
          {{4, "02.wav 2.0"}}},
         {"ties keep the order of the paths",
-         {{"9.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})}, {"10.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})}},
+         {{"9.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})},
+          {"10.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})}},
          {{2, "10.wav 1.0"}}},
         {"only takes named by digits",
          {{"episode_final.wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})},
@@ -112,16 +118,18 @@ TEST(CheckDeadAir, AnUnreadableTakeIsNotedAndTheOthersStillFail) {
     Episode e;
     spit(e.out / "01.wav", "not a wave file at all");
     write_wav(e.out / "02.wav", audio({{LOUD, 5000}, {0, RATE}, {LOUD, 5000}}));
-    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=22050:cl=mono", "-t", "2",
-                             "-c:a", "pcm_s24le", (e.out / "03.wav").string()})
+    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=22050:cl=mono", "-t",
+                             "2", "-c:a", "pcm_s24le", (e.out / "03.wav").string()})
                   .code,
               0);
     releasecheck::Gate g = e.gate();
     releasecheck::check_dead_air(g);
     EXPECT_THAT(g.fails, ElementsAre(dead_air(g, 1, "02.wav", "1.0")));
-    EXPECT_THAT(g.warns, ElementsAre("dead-air check could not run: " + (e.out / "01.wav").string() + " is not a WAV file",
-                                     "dead-air check could not run: 03.wav is 24-bit; takes are read as 16-bit "
-                                     "PCM only"));
+    EXPECT_THAT(
+        g.warns,
+        ElementsAre("dead-air check could not run: " + (e.out / "01.wav").string() + " is not a WAV file",
+                    "dead-air check could not run: 03.wav is 24-bit; takes are read as 16-bit "
+                    "PCM only"));
 }
 
 TEST(CheckDeadAir, TheSilenceMap) {
@@ -137,7 +145,10 @@ TEST(CheckDeadAir, TheSilenceMap) {
         {"ends well", "pwd > ran.txt; echo $# >> ran.txt\n", true, {see}, ""},
         {"ends with an error", "pwd > ran.txt; echo $# >> ran.txt; exit 3\n", true, {see}, ""},
         {"cannot be started", "exit 0\n", false, {}, "could not build the silence map: "},
-        {"runs too long", "pwd > ran.txt; echo $# >> ran.txt; sleep 30\n", true, {},
+        {"runs too long",
+         "pwd > ran.txt; echo $# >> ran.txt; sleep 30\n",
+         true,
+         {},
          "could not build the silence map: hushsubs ran longer than 900 s and was stopped"},
     };
     for (const auto& c : cases) {
@@ -171,9 +182,10 @@ TEST(CheckDeadAir, TheRepairCommandPastesIntoAShell) {
 }
 
 TEST(CheckFiles, PresentAndFresh) {
-    const std::string NO_MASTER = "episode_final_master.wav MISSING", STALE_MASTER =
-        "master is OLDER than the raw audio -> STALE MASTER (re-run)",
-        NO_VIDEO = "episode_video.mkv MISSING", STALE_VIDEO = "video is OLDER than the master -> STALE VIDEO (re-run)";
+    const std::string NO_MASTER = "episode_final_master.wav MISSING",
+                      STALE_MASTER = "master is OLDER than the raw audio -> STALE MASTER (re-run)",
+                      NO_VIDEO = "episode_video.mkv MISSING",
+                      STALE_VIDEO = "video is OLDER than the master -> STALE VIDEO (re-run)";
     // Ages in seconds before now; none: the file is missing.
     const struct {
         std::string name;
@@ -214,11 +226,16 @@ TEST(CheckVideo, TheVideoStream) {
         std::string vinfo;
     } cases[] = {
         {"H.264 at 3840x2160", film("h264", 3840, 2160), "ffprobe", {CODEC}, "h264 3840x2160"},
-        {"AV1 at 1920x1080", film("av1", 1920, 1080), "ffprobe", {"video is 1920x1080 (expected 3840x2160)"},
+        {"AV1 at 1920x1080",
+         film("av1", 1920, 1080),
+         "ffprobe",
+         {"video is 1920x1080 (expected 3840x2160)"},
          "av1 1920x1080"},
         {"AV1 at 3840x1600", film("av1", 3840, 1600), "ffprobe", {}, "av1 3840x1600"},
         {"no film", std::nullopt, "ffprobe", {}, "?"},
-        {"an ffprobe that prints nothing", film("av1", 3840, 1600), "quiet",
+        {"an ffprobe that prints nothing",
+         film("av1", 3840, 1600),
+         "quiet",
          {"video codec is '?' (expected av1 - check the encoder line)", "video is 0x0 (expected 3840x2160)"},
          "? 0x0"},
     };

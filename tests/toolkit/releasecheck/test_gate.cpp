@@ -52,7 +52,8 @@ TEST(Gate, ChunkTimeline) {
     for (const auto& c : cases) {
         Episode e;
         for (std::size_t k = 0; k < c.takes.size(); ++k)
-            if (c.takes[k]) write_wav(e.take(static_cast<int>(k) + 1), audio({{LOUD, std::size_t(*c.takes[k] * RATE)}}));
+            if (c.takes[k])
+                write_wav(e.take(static_cast<int>(k) + 1), audio({{LOUD, std::size_t(*c.takes[k] * RATE)}}));
         if (c.master && *c.master >= 0) e.master(*c.master);
         if (c.master && *c.master < 0) spit(e.out / "episode_final_master.wav", "no wave");
         releasecheck::Gate g = e.gate();
@@ -73,8 +74,8 @@ TEST(Gate, VersionsLine) {
          "versions: fit 3  judge 8  question q2  tiles on  gate review"},
         {Json{{"fit_version", 3.0}, {"judge", 0}, {"question", ""}, {"tiles", Json::array()}}, true,
          "versions: fit 3.0  judge -  question -  tiles off  gate armed"},
-        {Json{{"fit_version", nullptr}, {"judge", false}, {"question", nullptr}, {"tiles", Json::object()}}, false,
-         "versions: fit None  judge -  question -  tiles off  gate review"},
+        {Json{{"fit_version", nullptr}, {"judge", false}, {"question", nullptr}, {"tiles", Json::object()}},
+         false, "versions: fit None  judge -  question -  tiles off  gate review"},
         {Json{{"fit_version", true}, {"judge", "j5"}, {"tiles", "x"}}, false,
          "versions: fit True  judge j5  question -  tiles on  gate review"},
         {Json::array({1, 2}), false, "versions: fit -  judge -  question -  tiles off  gate review"},
@@ -93,7 +94,8 @@ struct Finished : Episode {
 
     Finished() {
         finished();
-        fs::copy_file(film("av1", 3840, 2160), out / "episode_video.mkv", fs::copy_options::overwrite_existing);
+        fs::copy_file(film("av1", 3840, 2160), out / "episode_video.mkv",
+                      fs::copy_options::overwrite_existing);
         footage(0.95);
         fs::copy_file(KV_RELEASECHECK, ep / "releasecheck");
         // An ffmpeg that notes every start before it does the work.
@@ -101,9 +103,9 @@ struct Finished : Episode {
         write_script(tools / "ffmpeg", "echo \"$*\" >> '" + calls.string() + "'\nexec ffmpeg \"$@\"\n");
     }
     Json header(double fit) const {
-        return Json{{"shots", 40}, {"fit_shots", 30}, {"needs_review", 0}, {"seconds", 600.0},
-                    {"matchgrade", fit}, {"subject", 0.8}, {"place", 0.1}, {"weak", 0.05},
-                    {"unmeasured", 0.0}, {"fit_version", 3}, {"judge", 8}, {"question", 8}};
+        return Json{{"shots", 40},       {"fit_shots", 30},  {"needs_review", 0}, {"seconds", 600.0},
+                    {"matchgrade", fit}, {"subject", 0.8},   {"place", 0.1},      {"weak", 0.05},
+                    {"unmeasured", 0.0}, {"fit_version", 3}, {"judge", 8},        {"question", 8}};
     }
     void footage(double fit) {
         spit(out / "footage_report.txt", matchgrade::first_line(header(fit)) + "\n");
@@ -146,13 +148,16 @@ TEST(GateProgram, PassWithoutNotes) {
     EXPECT_EQ(f.verdict(), "PASS\n" + ok + "\n" + VERSIONS + "\n");
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3"}));
     // Each clip the first 8 s of its chunk on the master's clock, one after another.
-    EXPECT_EQ(slurp(f.calls),
-              "-y -ss 0.00 -t 8 -i " + f.out.string() + "/episode_final_master.wav -c:a libmp3lame -q:a 5 " +
-                  f.out.string() + "/_spotcheck/chunk_001.mp3\n"
-                  "-y -ss 1.00 -t 8 -i " + f.out.string() + "/episode_final_master.wav -c:a libmp3lame -q:a 5 " +
-                  f.out.string() + "/_spotcheck/chunk_002.mp3\n"
-                  "-y -ss 2.00 -t 8 -i " + f.out.string() + "/episode_final_master.wav -c:a libmp3lame -q:a 5 " +
-                  f.out.string() + "/_spotcheck/chunk_003.mp3\n");
+    EXPECT_EQ(slurp(f.calls), "-y -ss 0.00 -t 8 -i " + f.out.string() +
+                                  "/episode_final_master.wav -c:a libmp3lame -q:a 5 " + f.out.string() +
+                                  "/_spotcheck/chunk_001.mp3\n"
+                                  "-y -ss 1.00 -t 8 -i " +
+                                  f.out.string() + "/episode_final_master.wav -c:a libmp3lame -q:a 5 " +
+                                  f.out.string() +
+                                  "/_spotcheck/chunk_002.mp3\n"
+                                  "-y -ss 2.00 -t 8 -i " +
+                                  f.out.string() + "/episode_final_master.wav -c:a libmp3lame -q:a 5 " +
+                                  f.out.string() + "/_spotcheck/chunk_003.mp3\n");
 }
 
 TEST(GateProgram, TwoFailuresAndANoteStillGetTheirClips) {
@@ -162,10 +167,11 @@ TEST(GateProgram, TwoFailuresAndANoteStillGetTheirClips) {
     set_age(f.out / "episode_video.mkv", -60);
     spit(f.out / "_spotcheck" / "chunk_099.mp3", "an earlier run's clip");
     const auto r = f.gate();
-    const std::string F1 = "verify_report says 2 chunk(s) NEED REVIEW (see verify_report.txt)",
-                      F2 = "video is OLDER than the master -> STALE VIDEO (re-run)",
-                      N1 = "footage_report.txt missing or unreadable - the montage of this build has not run; the "
-                           "render step is stale (press Run)";
+    const std::string
+        F1 = "verify_report says 2 chunk(s) NEED REVIEW (see verify_report.txt)",
+        F2 = "video is OLDER than the master -> STALE VIDEO (re-run)",
+        N1 = "footage_report.txt missing or unreadable - the montage of this build has not run; the "
+             "render step is stale (press Run)";
     EXPECT_EQ(r.out, RULE + "  QA GATE:  *** FAIL - DO NOT UPLOAD ***\n     X  " + F1 + "\n     X  " + F2 +
                          "\n  notes:\n     ! " + N1 +
                          "\n  Spot-listen on your PHONE: output/_spotcheck/ (3 clips, 8s each)\n" + RULE);
@@ -199,10 +205,14 @@ TEST(GateProgram, ReviewChunksAndAGapInTheTakes) {
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3",
                                                    "chunk_004.mp3", "chunk_007.mp3", "chunk_012.mp3"}));
     const std::string log = slurp(f.calls);
-    EXPECT_THAT(log, HasSubstr("-ss 4.00 -t 8 -i " + f.out.string() + "/episode_final_master.wav -c:a libmp3lame "
-                               "-q:a 5 " + f.out.string() + "/_spotcheck/chunk_003.mp3\n"));
-    EXPECT_THAT(log, HasSubstr("-ss 0.00 -t 8 -i " + f.out.string() + "/episode_final_master.wav -c:a libmp3lame "
-                               "-q:a 5 " + f.out.string() + "/_spotcheck/chunk_007.mp3\n"));
+    EXPECT_THAT(log, HasSubstr("-ss 4.00 -t 8 -i " + f.out.string() +
+                               "/episode_final_master.wav -c:a libmp3lame "
+                               "-q:a 5 " +
+                               f.out.string() + "/_spotcheck/chunk_003.mp3\n"));
+    EXPECT_THAT(log, HasSubstr("-ss 0.00 -t 8 -i " + f.out.string() +
+                               "/episode_final_master.wav -c:a libmp3lame "
+                               "-q:a 5 " +
+                               f.out.string() + "/_spotcheck/chunk_007.mp3\n"));
 }
 
 TEST(GateProgram, FfmpegMissingForTheClips) {
@@ -233,7 +243,8 @@ TEST(GateProgram, WithoutTheGraderAndWithAHeaderThatIsNoObject) {
     const auto r = f.gate({{"KV_TOOLKIT_WITHOUT", "matchgrade"}});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("     OK verify (Needs review 0) | footage fit: not graded | master fresh"));
-    EXPECT_THAT(r.out, HasSubstr("     ! matchgrade is not beside this gate (an episode built before 1.3.70)"));
+    EXPECT_THAT(r.out,
+                HasSubstr("     ! matchgrade is not beside this gate (an episode built before 1.3.70)"));
     EXPECT_THAT(f.verdict(), HasSubstr("\nversions: fit -  judge -  question -  tiles off  gate review\n"));
 }
 
