@@ -53,7 +53,7 @@ bool strict_mode() {
 
 Json read_shot_header(const fs::path& path) {
     try {
-        const kv::json::ParseResult doc = kv::json::try_load(path);
+        const kv::json::ParseResult doc = kv::json::try_load(path, {kv::json::Bom::refuse});
         if (!doc || !doc.value.is_object()) return Json::object();
         const Json* v = kv::json::member(&doc.value, "version");
         long long version = 1;

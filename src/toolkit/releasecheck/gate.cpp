@@ -124,7 +124,8 @@ void spot_clips(Gate& g) {
 
     std::error_code ec;
     fs::remove_all(g.SPOT, ec);
-    fs::create_directories(g.SPOT, ec);
+    // A folder that could not be removed is used as it is; one that cannot be made is no check's to guard.
+    fs::create_directories(g.SPOT);
 
     for (int chunk : g.picks) {
         const auto at = g.starts.find(chunk);
