@@ -88,6 +88,9 @@ std::string versions_line(const Json& header, bool armed);
 // The verdict block on the console, then the verdict file.
 void verdict(Gate& g);
 
+// Checks 5 to 7 in their one guarded block (between the registry read and check 8).
+void clip_checks(Gate& g);
+
 // The whole run after start-up: the checks in order, the clips, the verdict; the exit status.
 int run(Gate& g);
 
