@@ -17,6 +17,7 @@
 
 #include "common/proc.h"
 #include "common/wav.h"
+#include "support/env_var.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "toolkit/releasecheck/gate.h"
@@ -62,24 +63,7 @@ inline void set_age(const fs::path& path, double seconds) {
                                         std::chrono::duration<double>(seconds)));
 }
 
-// An environment variable set (or removed) for one scope.
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> old;
-    EnvVar(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~EnvVar() {
-        if (old)
-            ::setenv(name.c_str(), old->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
+using kv_test::EnvVar;
 
 // A small film of a codec and size, made once per test program under the system's temporary folder.
 inline fs::path film(const std::string& codec, int width, int height) {
