@@ -150,10 +150,11 @@ TEST_F(Targets, ShownTargetCountsWhatEachFolderSearchesAreOwed) {
     struct Case {
         const char* what;
         std::optional<Json> spans;
-        bool seeing;
+        std::optional<bool> seeing;  // none: no seeing route in the program yet
         std::int64_t expected;
     } cases[] = {
         {"off the seeing route", std::nullopt, false, 8 + 4 + 6},
+        {"no seeing route yet", std::nullopt, std::nullopt, 8 + 4 + 6},
         {"on the seeing route", std::nullopt, true, 5 + 4 + 6},
         {"a sentence map leaves every zone name out", spans({{"elsewhere", {{"x", {"X."}}}}}), false, 8},
         {"and on the seeing route", spans({{"elsewhere", {{"x", {"X."}}}}}), true, 5},
@@ -161,8 +162,7 @@ TEST_F(Targets, ShownTargetCountsWhatEachFolderSearchesAreOwed) {
     for (const auto& c : cases) {
         start(rows, {"reeds", "c02_otter"}, c.spans);
         state().SECONDS_PER_CHUNK = 14.0;
-        const bool on = c.seeing;
-        services().seeing = [on] { return on; };
+        if (const auto on = c.seeing) services().seeing = [on] { return *on; };
         EXPECT_EQ(_shown_target(), c.expected) << c.what;
     }
 }
