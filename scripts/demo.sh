@@ -82,10 +82,12 @@ judge_reads="$demo/standins/judge-reads.jsonl"
 export KV_JUDGE_LOG="$demo/standins/picture-judge.log"
 export KV_JUDGE_FAULTS="$demo/standins/judge-faults.json"
 printf '{"read_log": "%s"}\n' "$(json "$judge_reads")" >"$KV_JUDGE_FAULTS"
-# The footage runs below get a stand-in stock key of their own; nothing else in the demo has one.
+# The footage runs below get stand-in stock keys of their own (any key that is not empty opens the stand-in
+# library); nothing else in the demo has one.
 clips() {
   set +e
-  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" clips 1 --config "$cfg"
+  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" PIXABAY_API_KEY="demo-standin-pixabay-0123456789abcdef" \
+    "$episode" clips 1 --config "$cfg"
   set -e
 }
 reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
@@ -141,6 +143,39 @@ echo
 export EPISODE_ENGINES=2
 echo "demo: episode voice 1 --dry-run - what the voice step would start and run (EPISODE_ENGINES=2)"
 "$episode" voice 1 --dry-run --config "$cfg"
+echo
+# The stand-in stock library, detached on a free port, until the demo ends whichever way it ends. Its clips stay
+# in its cache for the next demo run.
+stock_url_file="$demo/standins/stock.url"
+stock_pid=""
+stock_stop() {
+  if [ -s "$stock_url_file" ]; then
+    curl -fs --cacert "$EPISODE_CA_FILE" -X POST -d "" "$(cat "$stock_url_file")/shutdown" >/dev/null 2>&1 || true
+  fi
+  if [ -n "$stock_pid" ]; then
+    for _ in $(seq 1 50); do kill -0 "$stock_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$stock_pid" 2>/dev/null || true
+  fi
+  rm -f "$stock_url_file"
+}
+export EPISODE_CA_FILE="${KV_STOCK_CACHE:-$HOME/.cache/korvane-standins/stock}/tls/ca.pem"
+trap stock_stop EXIT
+setsid "$build/standins/stock-library/stock-library" --port 0 --ready "$stock_url_file" \
+  </dev/null >"$demo/standins/stock-library.log" 2>&1 &
+stock_pid=$!
+for _ in $(seq 1 200); do
+  [ -s "$stock_url_file" ] && break
+  sleep 0.05
+done
+if [ ! -s "$stock_url_file" ]; then
+  echo "demo: FAILED: the stand-in stock library did not start (see $demo/standins/stock-library.log)" >&2
+  exit 1
+fi
+stock_url="$(cat "$stock_url_file")"
+export KV_STOCK_PEXELS_URL="$stock_url" KV_STOCK_PIXABAY_URL="$stock_url" KV_STOCK_COMMONS_URL="$stock_url"
+stock_entries="$(curl -fs --cacert "$EPISODE_CA_FILE" "$stock_url/health" | sed -n 's/.*"entries": *\([0-9]*\).*/\1/p')"
+echo "demo: the stand-in stock library answers at $stock_url ($stock_entries catalogue entries); the downloader"\
+" reaches it through KV_STOCK_PEXELS_URL, KV_STOCK_PIXABAY_URL and KV_STOCK_COMMONS_URL"
 echo
 echo "demo: episode run 1 - every step in order, skipping what is done and fresh; two stand-in engines record"
 echo "demo: the two halves of the narration before the recorder checks them"
