@@ -176,4 +176,8 @@ inline constexpr std::array<WorldLook, 4> WORLD_LOOK = {{
 // The look of one world; empty for a world not in the map.
 std::span<const std::string_view> world_look(std::string_view world);
 
+// The versions stored beside what they describe, so that a newer build redoes what an older one stored.
+inline constexpr int JUDGE_VERSION = 8;  // the rules a clip is judged by; another number judges the pool again
+inline constexpr int FIT_VERSION = 3;    // the footage-fit grade
+
 }  // namespace stockreel

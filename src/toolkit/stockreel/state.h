@@ -3,9 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "toolkit/stockreel/registry.h"
 
 namespace stockreel {
 
@@ -27,6 +30,19 @@ struct State {
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
+    std::filesystem::path REGISTRY;       // CLIPS_DIR/_used_sources.json
+    std::filesystem::path RULES_APPLIED;  // CLIPS_DIR/_rules_applied.json
+    std::filesystem::path RULES_FILE;     // the episode's plan/footage_rules.json beside clips/
+
+    // The no-duplicate registry in memory (registry.h).
+    FileInfo FILEINFO;
+    TextSet USED_URLS;  // spent source links
+    TextSet USED_IDS;   // spent stock ids ("pexels:123", ...)
+    HashIndex USED_HASH;
+    SizeIndex SIZES;
+    // The registry text as last written or as found at the first save; none before either, empty when the
+    // file could not be read.
+    std::optional<std::string> REGISTRY_TEXT;
 };
 
 // The one state of the run.
