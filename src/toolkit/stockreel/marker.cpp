@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -13,33 +12,13 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/json.h"
-#include "common/text.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/values.h"
 
 namespace stockreel {
 
 using kv::json::Json;
-
-namespace {
-
-// A value as Python's int() takes it; nothing where int() would refuse it.
-std::optional<std::int64_t> python_int(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    if (v.is_string()) {
-        const auto parsed = kv::text::parse_int(v.get<std::string>());
-        return parsed ? std::optional<std::int64_t>(*parsed) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::int64_t> _applied_judge() {
     // Read as the clips step reads it: a byte-order mark is no JSON.

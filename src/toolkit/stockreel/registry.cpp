@@ -23,6 +23,7 @@
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/transport.h"
+#include "toolkit/stockreel/values.h"
 #include "toolkit/stockreel/words.h"
 
 namespace stockreel {
@@ -62,13 +63,7 @@ double mtime_of(const struct stat& st) {
 
 // A JSON number as a whole number, its fraction dropped; nothing for anything else.
 std::optional<std::int64_t> whole_number(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
+    return v.is_number() ? python_int(v) : std::nullopt;
 }
 
 // An old row is trusted for a file of this size and time when it describes it.
@@ -92,17 +87,6 @@ std::string text_form(const Json* v) {
 Json field_as_held(const Json& rec, const char* key) {
     const Json* v = kv::json::member(&rec, key);
     return v ? *v : Json("");
-}
-
-// The record's tier as an integer, or nothing when the record carries no grade.
-std::optional<std::int64_t> tier_of(const Json& tier) {
-    if (tier.is_null()) return std::nullopt;
-    if (tier.is_boolean()) return tier.get<bool>() ? 1 : 0;
-    if (tier.is_string()) {
-        const auto parsed = kv::text::parse_int(tier.get<std::string>());
-        return parsed ? std::optional<std::int64_t>(*parsed) : std::nullopt;
-    }
-    return whole_number(tier);
 }
 
 RenameHook& rename_hook() {
@@ -326,17 +310,10 @@ std::string registry_text() {
     return out;
 }
 
-void _save_registry() {
-    State& s = state();
-    fs::path tmp;
+void _write_replace(const fs::path& dest, std::string_view text) {
+    const fs::path tmp = kv::fs::temp_name(dest);
     try {
-        const std::string text = registry_text();
-        if (!s.REGISTRY_TEXT && kv::fs::exists(s.REGISTRY))
-            s.REGISTRY_TEXT = kv::fs::read_bytes(s.REGISTRY).value_or("");
-        if (s.REGISTRY_TEXT && *s.REGISTRY_TEXT == text) return;
-        kv::fs::ensure_dir(s.CLIPS_DIR);
-        tmp = kv::fs::temp_name(s.REGISTRY);
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
         std::size_t done = 0;
         while (done < text.size()) {
@@ -349,14 +326,28 @@ void _save_registry() {
             }
             done += static_cast<std::size_t>(n);
         }
-        if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
-        _replace_retry(tmp, s.REGISTRY);
+        if (::close(fd) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+        _replace_retry(tmp, dest);
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+void _save_registry() {
+    State& s = state();
+    try {
+        const std::string text = registry_text();
+        if (!s.REGISTRY_TEXT && kv::fs::exists(s.REGISTRY))
+            s.REGISTRY_TEXT = kv::fs::read_bytes(s.REGISTRY).value_or("");
+        if (s.REGISTRY_TEXT && *s.REGISTRY_TEXT == text) return;
+        kv::fs::ensure_dir(s.CLIPS_DIR);
+        _write_replace(s.REGISTRY, text);
         s.REGISTRY_TEXT = text;
     } catch (const kv::Interrupted&) {
-        if (!tmp.empty()) ::unlink(tmp.c_str());
         throw;
     } catch (const std::exception& e) {
-        if (!tmp.empty()) ::unlink(tmp.c_str());
         say(fmt::sprintf("   registry save failed: %s", e.what()));
     }
 }
@@ -394,7 +385,9 @@ void _register(const std::string& rel, const fs::path& path, const Candidate& re
     Row row = Json::array({static_cast<std::int64_t>(st.st_size), mtime_of(st), hash});
     for (const char* key : {"url", "src", "page", "tags", "kind", "rung"}) row.push_back(field_as_held(rec, key));
     const Json* fit = kv::json::member(&rec, "fit");
-    const auto tier = fit && fit->is_array() && !fit->empty() ? tier_of((*fit)[0]) : std::nullopt;
+    // A tier of none leaves the row unmeasured.
+    const auto tier = fit && fit->is_array() && !fit->empty() && !(*fit)[0].is_null() ? python_int((*fit)[0])
+                                                                                   : std::nullopt;
     if (tier) {
         row.push_back(*tier);
         row.push_back(fit->size() > 1 ? text_form(&(*fit)[1]) : "");

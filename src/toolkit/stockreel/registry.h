@@ -103,6 +103,9 @@ void _save_registry();
 // attempts in all but at least one; any other failure, or the last refusal, throws std::system_error.
 void _replace_retry(const std::filesystem::path& tmp, const std::filesystem::path& dest, int tries = 40,
                     double pause = 0.05);
+// Writes `text` to a unique temporary name beside `dest` and moves it over `dest` with _replace_retry; the
+// temporary never stays behind. Throws std::system_error.
+void _write_replace(const std::filesystem::path& dest, std::string_view text);
 // The rename _replace_retry uses: ::rename unless a test puts its own (nullptr restores it). The hook answers
 // 0 or an errno value.
 using RenameHook = std::function<int(const std::filesystem::path&, const std::filesystem::path&)>;

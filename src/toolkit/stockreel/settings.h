@@ -179,5 +179,12 @@ std::span<const std::string_view> world_look(std::string_view world);
 // The versions stored beside what they describe, so that a newer build redoes what an older one stored.
 inline constexpr int JUDGE_VERSION = 8;  // the rules a clip is judged by; another number judges the pool again
 inline constexpr int FIT_VERSION = 3;    // the footage-fit grade
+inline constexpr int QUESTION_VERSION = 8;  // the question the picture judge is asked
+// Why the judge version last moved, said when the pool is judged again.
+inline constexpr std::string_view JUDGE_WHY =
+    "the judge now takes a page on the THING of its search, never on its adjective alone, and the deep earth "
+    "refuses people and made things; it reads four tiles of a real frame of every clip whose world bans what "
+    "a tile can show - a fence, a tourist, a car; every pool is read once, then the purge, then a refill of "
+    "what it refuses";
 
 }  // namespace stockreel

@@ -2,6 +2,7 @@
 // folders it works in. The start-up fills it on the main thread; the rules only read it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ struct State {
     // The registry text as last written or as found at the first save; none before either, empty when the
     // file could not be read.
     std::optional<std::string> REGISTRY_TEXT;
+
+    // The captions ledger in memory (captions.h): every answer of the picture judge about a picture, by
+    // captions key, each entry {desc, things, sha, tiles, frame}.
+    std::filesystem::path CAPTIONS_FILE;  // CLIPS_DIR/_captions.json
+    kv::json::Json CAPTIONS = kv::json::Json::object();
+    std::int64_t CAPTIONS_JUDGE = 0;  // the question version the sentences answer
+    std::int64_t CAPTIONS_TILES = 0;  // the tile-reading version the tiles were read under
+    bool CAPTIONS_DIRTY = false;      // an entry changed since the last save
 };
 
 // The one state of the run.

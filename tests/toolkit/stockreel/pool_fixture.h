@@ -46,6 +46,7 @@ struct Pool {
         s.REGISTRY = clips / "_used_sources.json";
         s.RULES_APPLIED = clips / "_rules_applied.json";
         s.RULES_FILE = ep / "plan" / "footage_rules.json";
+        s.CAPTIONS_FILE = clips / "_captions.json";
     }
     ~Pool() { stockreel::reset_state(); }
 
