@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/registry.h"
 
 namespace stockreel {
@@ -52,6 +54,12 @@ struct State {
     std::int64_t CAPTIONS_JUDGE = 0;  // the question version the sentences answer
     std::int64_t CAPTIONS_TILES = 0;  // the tile-reading version the tiles were read under
     bool CAPTIONS_DIRTY = false;      // an entry changed since the last save
+
+    // The picture judge (judge.h).
+    std::vector<std::string> JUDGE_LAUNCHER;  // the judge's launch command handed over, empty when none
+    std::thread::id MAIN_THREAD = std::this_thread::get_id();  // the thread that set the state up
+    Judge JUDGE;
+    JudgeLeave JUDGE_LEAVE;
 };
 
 // The one state of the run.

@@ -1,0 +1,65 @@
+#pragma once
+// The stand-in picture judge for the downloader's tests: started on a free port with a fault plan of the
+// test's own, and the environment that names it (EPISODE_VISION_SERVER) set for one scope.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "standins/standin_helpers.h"
+#include "toolkit/stockreel/judge.h"
+#include "toolkit/stockreel/state.h"
+
+namespace judge_test {
+
+using namespace standin_test;
+
+// An environment variable set (or removed) for one scope.
+struct Env {
+    std::string name;
+    std::optional<std::string> old;
+    Env(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ~Env() {
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+class StandinJudge {
+  public:
+    explicit StandinJudge(const kv::json::Json& plan = kv::json::Json::object()) : dir_("stockreel_judge") {
+        write_file(dir_.path / "faults.json", plan.dump());
+        server_ = Server::on_free_port("picture-judge/picture-judge", {"--faults", (dir_.path / "faults.json").string()});
+        server_->wait_up();
+    }
+    std::string url() const { return server_->url(); }
+    int port() const { return server_->port(); }
+    Server& server() { return *server_; }
+
+  private:
+    TempDir dir_;
+    std::unique_ptr<Server> server_;
+};
+
+// Waits of the judge's control shortened for a test, and back after it.
+struct QuickWaits {
+    stockreel::JudgeWaits saved = stockreel::judge_waits();
+    QuickWaits() {
+        auto& w = stockreel::judge_waits();
+        w.port_wait = 3.0;
+        w.port_step = 0.05;
+        w.settle = 0.0;
+        w.health_step = 0.05;
+    }
+    ~QuickWaits() { stockreel::judge_waits() = saved; }
+};
+
+}  // namespace judge_test
