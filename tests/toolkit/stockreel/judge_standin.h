@@ -3,8 +3,11 @@
 // test's own, and the environment that names it (EPISODE_VISION_SERVER) set for one scope.
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <vector>
 #include <string>
 
+#include "common/fs.h"
 #include "common/json.h"
 #include "standins/standin_helpers.h"
 #include "toolkit/stockreel/judge.h"
@@ -35,10 +38,23 @@ struct Env {
 
 class StandinJudge {
   public:
-    explicit StandinJudge(const kv::json::Json& plan = kv::json::Json::object()) : dir_("stockreel_judge") {
-        write_file(dir_.path / "faults.json", plan.dump());
+    explicit StandinJudge(const kv::json::Json& faults = kv::json::Json::object()) : dir_("stockreel_judge") {
+        plan(faults);
         server_ = Server::on_free_port("picture-judge/picture-judge", {"--faults", (dir_.path / "faults.json").string()});
         server_->wait_up();
+    }
+    // A new fault plan, the request log kept.
+    void plan(kv::json::Json faults) const {
+        faults["request_log"] = (dir_.path / "requests.jsonl").string();
+        write_file(dir_.path / "faults.json", faults.dump());
+    }
+    // The requests logged so far on `route`.
+    std::vector<kv::json::Json> requests(const std::string& route) const {
+        std::vector<kv::json::Json> out;
+        std::istringstream lines(kv::fs::read_text(dir_.path / "requests.jsonl").value_or(""));
+        for (std::string line; std::getline(lines, line);)
+            if (auto j = kv::json::try_parse(line); j.ok() && j.value["route"] == route) out.push_back(j.value);
+        return out;
     }
     std::string url() const { return server_->url(); }
     int port() const { return server_->port(); }

@@ -66,11 +66,16 @@ TEST(Describe, SixteenThumbnailsFiledInTheLedger) {
 }
 
 TEST(Describe, AFailingJudgeIsLeftAloneAfterThreeFailedRequests) {
-    StandinJudge judge(Json{{"refuse", {"describe"}}});
+    StandinJudge judge(Json{{"describe_fail", 2}});
     Pool p;
     Env server("EPISODE_VISION_SERVER", judge.url());
     const std::string out = said([&] {
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(_ask_judge(thumbnails(1)));
+        EXPECT_FALSE(_ask_judge(thumbnails(1)));
+        EXPECT_FALSE(_ask_judge(thumbnails(1)));
+        // An answer between the failures does not start the count again.
+        EXPECT_TRUE(_ask_judge(thumbnails(1)));
+        judge.plan(Json{{"refuse", {"describe"}}});
+        EXPECT_FALSE(_ask_judge(thumbnails(1)));
     });
     EXPECT_EQ(state().JUDGE.failed, 3);
     EXPECT_EQ(state().JUDGE.on, false);
@@ -80,6 +85,45 @@ TEST(Describe, AFailingJudgeIsLeftAloneAfterThreeFailedRequests) {
         << out;
     EXPECT_EQ(said([&] { EXPECT_FALSE(_ask_judge(thumbnails(1))); }), "");
     EXPECT_EQ(state().JUDGE.failed, 3);
+    EXPECT_EQ(judge.requests("/describe").size(), 4u);
+}
+
+TEST(Describe, AnswersThatGiveNothing) {
+    struct Case {
+        const char* name;
+        Json faults;
+        int failed;
+        int filed;
+    };
+    const Case cases[] = {
+        {"an answer that is not JSON is a failed request", {{"describe_reply", "not_json"}}, 1, 0},
+        {"a JSON list is no failure and gives nothing", {{"describe_reply", "list"}}, 0, 0},
+        {"an empty sentence files nothing", {{"describe_empty", {"pexels:0"}}}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinJudge judge(c.faults);
+        Pool p;
+        Env server("EPISODE_VISION_SERVER", judge.url());
+        int filed = -1;
+        said([&] { filed = _describe(thumbnails(2)); });
+        EXPECT_EQ(filed, c.filed);
+        EXPECT_EQ(state().JUDGE.failed, c.failed);
+        EXPECT_EQ(state().CAPTIONS_DIRTY, c.filed > 0);
+        EXPECT_FALSE(state().CAPTIONS.contains("pexels:0"));
+    }
+}
+
+TEST(Describe, OneRequestCarriesABatchInline) {
+    StandinJudge judge;
+    Pool p;
+    Env server("EPISODE_VISION_SERVER", judge.url());
+    said([] { _describe(thumbnails(16)); });
+    const auto sent = judge.requests("/describe");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["ids"].size(), 16u);
+    EXPECT_EQ(sent[0]["pictures"], Json(std::vector<std::string>(16, "image")));
+    EXPECT_TRUE(sent[0]["questions"].is_null());
 }
 
 TEST(Describe, AnOlderJudgesAnswersAreNotKept) {

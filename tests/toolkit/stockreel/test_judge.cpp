@@ -81,6 +81,11 @@ TEST(JudgeHealth, AskedOnceARunWithOneLine) {
         EXPECT_EQ(state().JUDGE.llama, c.llama) << c.url;
         EXPECT_EQ(state().JUDGE.url, c.url);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        for (const StandinJudge* j : {&cpu, &llama, &loading}) {
+            if (j->url() == c.url) {
+                EXPECT_EQ(j->requests("/health").size(), 1u) << c.url;
+            }
+        }
         if (!c.line.empty()) {
             EXPECT_EQ(out, c.line);
         }
@@ -97,6 +102,29 @@ TEST(JudgeCard, ClosingTheJudge) {
         EXPECT_EQ(said([&] { away = judge_away(); }), "");
         EXPECT_TRUE(away);
         EXPECT_FALSE(state().JUDGE_LEAVE.away);
+    }
+    {
+        // A shutdown refused: the judge would not close, the card is kept.
+        Pool p;
+        StandinJudge judge(Json{{"shutdown_status", 500}});
+        Env server("EPISODE_VISION_SERVER", judge.url());
+        EXPECT_EQ(said([] { EXPECT_FALSE(judge_away()); }), "");
+        EXPECT_FALSE(state().JUDGE_LEAVE.away);
+        EXPECT_TRUE(listening(judge.port()));
+        judge.plan(Json::object());
+    }
+    {
+        // A judge that goes on answering past the wait has still accepted its shutdown.
+        Pool p;
+        StandinJudge judge(Json{{"shutdown_linger", 2.0}});
+        Env server("EPISODE_VISION_SERVER", judge.url());
+        judge_waits().port_wait = 0.3;
+        bool away = false;
+        EXPECT_EQ(said([&] { away = judge_away(); }), "  the picture judge closed - the card is given up\n");
+        EXPECT_TRUE(away);
+        EXPECT_TRUE(state().JUDGE_LEAVE.away);
+        judge_waits().port_wait = 3.0;
+        judge.plan(Json::object());
     }
     {
         // A clean shutdown: the port is free and the card given up.
