@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <sstream>
 
 #include "judge_standin.h"
 #include "pool_fixture.h"
+#include "toolkit/common/cleanup.h"
+#include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/transport.h"
 
 namespace {
@@ -224,5 +228,85 @@ TEST(JudgePausePoints, WithoutTheCardGateOnlyTheWaitSleeps) {
     std::shared_future<int> shared = std::async(std::launch::async, [] { return 3; }).share();
     EXPECT_EQ(judge_result(shared, "footage"), 3);
 }
+
+#if defined(KV_TEST_GATE_SO) && defined(KV_LAUNCH_VISION)
+// The whole round: a pause point closes the judge for a higher pipeline, the next question starts it again
+// through the handed launcher, and the describe request reaches the new judge.
+TEST(JudgePausePoints, TheJudgeLeavesTheCardAndComesBack) {
+    QuickWaits quick;
+    Pool p;
+    StandinJudge judge;
+    const fs::path plan = p.tmp.path / "gate.json";
+    kv_test::spit(plan, R"({"yield": "pipeline", "yield_times": 1, "config": {"look_s": 0, "poll_s": 0.05}})");
+    Env gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+    Env gate_plan("KV_TEST_GATE_PLAN", plan.string());
+    Env gate_log("KV_TEST_GATE_LOG", (p.tmp.path / "gate.jsonl").string());
+    Env server("EPISODE_VISION_SERVER", judge.url());
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+    state().JUDGE_LAUNCHER = {KV_LAUNCH_VISION, std::to_string(judge.port())};
+    ASSERT_TRUE(_judge_steps());
+
+    const std::string paused = said([] { judge_pause("footage"); });
+    EXPECT_NE(paused.find("  the picture judge closed - the card is given up\n"), std::string::npos) << paused;
+    EXPECT_TRUE(state().JUDGE_LEAVE.away);
+    EXPECT_FALSE(listening(judge.port()));
+
+    int filed = 0;
+    const std::string asked = said([&] {
+        filed = _describe({{"pexels:1", "image", "/9j/2Q=="}});
+    });
+    EXPECT_NE(asked.find("  starting the picture judge again - it loads in a few seconds\n"), std::string::npos) << asked;
+    EXPECT_FALSE(state().JUDGE_LEAVE.away);
+    EXPECT_EQ(filed, 1);
+    EXPECT_TRUE(state().CAPTIONS.contains("pexels:1"));
+
+    if (auto g = toolkit::card::gpu_gate()) g->release("korvane", std::nullopt);
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+    // The judge started again stops with the stand-in's own shutdown.
+}
+
+TEST(JudgePausePoints, AShortWaitWithTheGateOn) {
+    Pool p;
+    const fs::path plan = p.tmp.path / "gate.json";
+    kv_test::spit(plan, R"({"config": {"look_s": 0, "poll_s": 0.05}})");
+    Env gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+    Env gate_plan("KV_TEST_GATE_PLAN", plan.string());
+    Env gate_log("KV_TEST_GATE_LOG", (p.tmp.path / "gate.jsonl").string());
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+    state().JUDGE_LAUNCHER = {"/bin/true"};
+    std::vector<double> slept;
+    std::mutex lock;
+    set_sleep_hook([&](double s) {
+        {
+            std::lock_guard hold(lock);
+            slept.push_back(s);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(s));
+    });
+    judge_wait(0.05, "footage");
+    ASSERT_EQ(slept.size(), 1u);
+    EXPECT_LE(slept[0], 0.05);
+    EXPECT_GT(slept[0], 0.0);
+    const auto asked = [&] {
+        int n = 0;
+        std::istringstream in(kv::fs::read_text(p.tmp.path / "gate.jsonl").value_or(""));
+        for (std::string line; std::getline(in, line);) n += line.find("should_yield") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(asked(), 2);
+    // On a worker thread the wait only sleeps.
+    std::thread worker([] { judge_wait(0.05, "footage"); });
+    worker.join();
+    EXPECT_EQ(slept.back(), 0.05);
+    EXPECT_EQ(asked(), 2);
+    set_sleep_hook(nullptr);
+    if (auto g = toolkit::card::gpu_gate()) g->release("korvane", std::nullopt);
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+}
+#endif
 
 }  // namespace
