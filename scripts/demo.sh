@@ -26,19 +26,21 @@ espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for th
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
 # tool, the shard recorder, the recheck and the footage grader are real; the downloader, the montager and the
 # rest of the toolkit are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
-factory_program="$build/src/factory/kvfactory"
-recorder_program="$build/src/toolkit/voicetake/main/voicetake"
-repair_program="$build/src/toolkit/submend/main/submend"
-recheck_program="$build/src/toolkit/recheck/main/recheck"
-grader_program="$build/src/toolkit/matchgrade/main/matchgrade"
+# The toolkit programs come from the build's toolkit folder, which holds them without their debug
+# information, so each episode's copies stay small.
+factory_program="$build/factory/make_wrappers"
+recorder_program="$build/toolkit/voicetake"
+repair_program="$build/toolkit/submend"
+recheck_program="$build/toolkit/recheck"
+grader_program="$build/toolkit/matchgrade"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
-    vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
-    splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
+    vram) cp "$build/toolkit/vram" "$demo/toolkit/vram" ;;
+    splitvoice) cp "$build/toolkit/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
@@ -233,7 +235,22 @@ if [ -f "$ep_dir/output/episode_final.wav" ] && [ -x "$build/src/toolkit/splitvo
     sleep 0.2
   done
   [ "$shard" -eq 0 ] || { echo "demo: the shard recorder failed (status $shard)"; exit 1; }
+  # recheck ends with 2 when a chunk still needs a redo.
+  set +e
   "$ep_dir/recheck"
+  rechecked=$?
+  set -e
+  [ "$rechecked" -le 2 ] || { echo "demo: recheck failed (status $rechecked)"; exit 1; }
+  echo
+  echo "demo: episode verify 1 - chunk 7 is newer than the master, so the recorder joins the master again"
+  "$episode" verify 1 --config "$cfg"
+  echo
+  echo "demo: episode status 1"
+  "$episode" status 1 --config "$cfg" | tee "$demo/status-1.txt"
+  if ! grep -q '^  verify done ' "$demo/status-1.txt"; then
+    echo "demo: FAILED: verify is not done again after episode verify 1" >&2
+    exit 1
+  fi
 elif [ -f "$ep_dir/output/episode_final.wav" ]; then
   echo
   echo "demo: recheck after the master is shown once the shard recorder is built (it records chunk 7 again)"
@@ -261,6 +278,13 @@ doctor=$?
 set -e
 echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
 echo
+echo
+echo "demo: episode status"
+"$episode" status --config "$cfg" | tee "$demo/status-end.txt"
+if grep -q 'stale' "$demo/status-end.txt"; then
+  echo "demo: FAILED: the closing status holds a stale step" >&2
+  exit 1
+fi
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
   echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"

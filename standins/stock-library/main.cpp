@@ -453,14 +453,42 @@ std::optional<Call> open_search(Library& lib, const httplib::Request& req, httpl
     return call;
 }
 
+void finish_pexels(Library& lib, Call& call, httplib::Response& res, int page, int per_page,
+                   const Found& found, const char* list, Json items) {
+    finish_search(lib, call, res,
+                  {{"page", page},
+                   {"per_page", per_page},
+                   {"total_results", found.entries.size()},
+                   {list, std::move(items)}});
+}
+
+// A Pexels or Pixabay search opened: its words, its page, and the call, or nothing when it is answered.
+struct Search {
+    Call call;
+    std::string query;
+    int per_page = 0;
+    int page = 1;
+};
+
+std::optional<Search> open_family(Library& lib, const httplib::Request& req, httplib::Response& res,
+                                  const std::string& route, const std::string& family) {
+    const bool pexels = family == "pexels";
+    Search s;
+    s.query = req.get_param_value(pexels ? "query" : "q");
+    const bool keyed =
+        pexels ? !req.get_header_value("Authorization").empty() : !req.get_param_value("key").empty();
+    auto call = open_search(lib, req, res, route, s.query, family, keyed);
+    if (!call) return std::nullopt;
+    s.call = std::move(*call);
+    s.per_page = pexels ? pexels_per_page(req) : pixabay_per_page(req);
+    s.page = std::max(1, int_param(req, "page", 1));
+    return s;
+}
+
 void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    const std::string query = req.get_param_value("query");
-    auto opened =
-        open_search(lib, req, res, "pexels", query, "pexels", !req.get_header_value("Authorization").empty());
+    auto opened = open_family(lib, req, res, "pexels", "pexels");
     if (!opened) return;
-    Call& call = *opened;
-    const int per_page = pexels_per_page(req);
-    const int page = std::max(1, int_param(req, "page", 1));
+    auto& [call, query, per_page, page] = *opened;
     Found found = search(lib, "pexels", query, "film", "", [](const Entry& e) { return !e.still(); });
     const std::string base = base_of(lib, req);
     Json videos = Json::array();
@@ -492,21 +520,13 @@ void pexels_videos(Library& lib, const httplib::Request& req, httplib::Response&
                           {"duration", static_cast<int>(std::lround(e.seconds))},
                           {"video_files", std::move(files)}});
     }
-    finish_search(lib, call, res,
-                  {{"page", page},
-                   {"per_page", per_page},
-                   {"total_results", found.entries.size()},
-                   {"videos", std::move(videos)}});
+    finish_pexels(lib, call, res, page, per_page, found, "videos", std::move(videos));
 }
 
 void pexels_photos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    const std::string query = req.get_param_value("query");
-    auto opened = open_search(lib, req, res, "pexels-photo", query, "pexels",
-                              !req.get_header_value("Authorization").empty());
+    auto opened = open_family(lib, req, res, "pexels-photo", "pexels");
     if (!opened) return;
-    Call& call = *opened;
-    const int per_page = pexels_per_page(req);
-    const int page = std::max(1, int_param(req, "page", 1));
+    auto& [call, query, per_page, page] = *opened;
     Found found = search(lib, "pexels", query, "photo", "", [](const Entry& e) { return e.still(); });
     const std::string base = base_of(lib, req);
     Json photos = Json::array();
@@ -522,11 +542,7 @@ void pexels_photos(Library& lib, const httplib::Request& req, httplib::Response&
                           {"alt", e.said()},
                           {"src", std::move(src)}});
     }
-    finish_search(lib, call, res,
-                  {{"page", page},
-                   {"per_page", per_page},
-                   {"total_results", found.entries.size()},
-                   {"photos", std::move(photos)}});
+    finish_pexels(lib, call, res, page, per_page, found, "photos", std::move(photos));
 }
 
 // Pixabay's paging: the hits it will page through, or the refusal of a page past the last.
@@ -551,13 +567,9 @@ bool pixabay_page(Library& lib, Call& call, httplib::Response& res, const Found&
 }
 
 void pixabay_videos(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    const std::string query = req.get_param_value("q");
-    auto opened =
-        open_search(lib, req, res, "pixabay", query, "pixabay", !req.get_param_value("key").empty());
+    auto opened = open_family(lib, req, res, "pixabay", "pixabay");
     if (!opened) return;
-    Call& call = *opened;
-    const int per_page = pixabay_per_page(req);
-    const int page = std::max(1, int_param(req, "page", 1));
+    auto& [call, query, per_page, page] = *opened;
     const std::string type = lower(req.get_param_value("video_type"));
     const std::string category = lower(req.get_param_value("category"));
     const int min_width = int_param(req, "min_width", 0);
@@ -596,13 +608,9 @@ void pixabay_videos(Library& lib, const httplib::Request& req, httplib::Response
 }
 
 void pixabay_images(Library& lib, const httplib::Request& req, httplib::Response& res) {
-    const std::string query = req.get_param_value("q");
-    auto opened =
-        open_search(lib, req, res, "pixabay-photo", query, "pixabay", !req.get_param_value("key").empty());
+    auto opened = open_family(lib, req, res, "pixabay-photo", "pixabay");
     if (!opened) return;
-    Call& call = *opened;
-    const int per_page = pixabay_per_page(req);
-    const int page = std::max(1, int_param(req, "page", 1));
+    auto& [call, query, per_page, page] = *opened;
     std::string type = lower(req.get_param_value("image_type"));
     if (type.empty()) type = "all";
     const std::string category = lower(req.get_param_value("category"));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -49,7 +50,12 @@ const kv::re::Pattern& chunk_header() {
 // The whole number of a setting that should hold one; nothing for any other value.
 std::optional<long long> whole(const Json& v) {
     if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_float()) return static_cast<long long>(v.get<double>());
+    if (v.is_number_float()) {
+        // 1.5 chunks is no count: only a float that is a whole number reads as one.
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18 || d != std::floor(d)) return std::nullopt;
+        return static_cast<long long>(d);
+    }
     if (v.is_string()) {
         auto parsed = kv::text::parse_int(v.get<std::string>());
         if (parsed) return *parsed;
@@ -146,9 +152,8 @@ std::string Context::_topic_from_kit() const {
                 static const kv::re::Pattern space{R"(\s+)"};
                 static const kv::re::Pattern title{
                     R"(Episode\s+\d+\s*[-\x{2013}:]\s*["\x{201c}]?([^"\x{201d}]{3,80}?)["\x{201d}]?\s*(?:YouTube|Publishing|Upload|\||$))"};
-                std::string text = kv::fs::decode_utf8(*xml);
                 // Undecodable bytes are dropped, not kept as replacement marks.
-                text = kv::text::replace(text, "\xEF\xBF\xBD", "");
+                std::string text = kv::text::drop_invalid_utf8(*xml);
                 text = space.sub(" ", tag.sub(" ", text));
                 if (auto m = title.search(text)) {
                     label = fmt::format("Episode {} - {}", number, kv::text::strip(m->group(1)));

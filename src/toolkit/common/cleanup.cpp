@@ -13,6 +13,8 @@
 
 #include "common/interrupt.h"
 #include "common/owned.h"
+#include "common/text.h"
+#include "toolkit/common/log.h"
 
 namespace toolkit::cleanup {
 namespace {
@@ -58,6 +60,15 @@ void remove_group(pid_t group) {
     state().groups.erase(group);
 }
 
+bool stopping() {
+    std::lock_guard guard(state().lock);
+    return state().ran;
+}
+
+void wait_for_end() {
+    for (;;) ::pause();
+}
+
 void run() {
     // Whoever comes second waits for the first to finish, so the clean-up is never cut short.
     std::lock_guard once(running());
@@ -82,9 +93,14 @@ void run() {
         ::usleep(200000);
         for (pid_t g : groups) ::kill(-g, SIGKILL);
     }
-    // Whatever the run recorded and still runs (an engine that did not answer its close) is ended, and the
-    // run's record goes.
-    if (!kv::owned::entries().empty()) kv::owned::close_all();
+    // Whatever the run recorded or marked and still runs (an engine that did not answer its close) is ended,
+    // and the run's record goes.
+    kv::owned::close_all();
+}
+
+void take_over(const std::filesystem::path& ep_dir) {
+    const std::vector<std::string> ended = kv::owned::take_over(ep_dir / ".korvane" / "owned");
+    if (!ended.empty()) log("ended what an earlier run left running: " + kv::text::join(", ", ended));
 }
 
 void exit(int code) {
@@ -100,9 +116,9 @@ void stop(const Stop& s) {
     exit(s.exit_code);
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(bool interrupt_too) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [interrupt_too] {
         if (::pipe2(signal_pipe, O_CLOEXEC) != 0) return;
         struct sigaction sa {};
         sa.sa_handler = on_signal;
@@ -110,6 +126,7 @@ void install_signal_handlers() {
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &sa, nullptr);
         ::sigaction(SIGHUP, &sa, nullptr);
+        if (interrupt_too) ::sigaction(SIGINT, &sa, nullptr);
         std::thread([] {
             unsigned char sig = 0;
             while (::read(signal_pipe[0], &sig, 1) != 1) {
@@ -117,6 +134,17 @@ void install_signal_handlers() {
             exit(128 + sig);
         }).detach();
     });
+}
+
+void refuse_arguments(int argc, char** argv, const std::string& program) {
+    if (argc <= 1) return;
+    std::string given;
+    for (int k = 1; k < argc; ++k) given += std::string(k > 1 ? " " : "") + argv[k];
+    const std::string line = program + " takes no options or arguments (it was given: " + given +
+                             ") - run it as ./" + program + " in the episode folder\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    ::_exit(2);
 }
 
 void _reset() {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,17 @@ void at_exit(std::string what, std::function<void()> action);
 void add_group(pid_t group);
 void remove_group(pid_t group);
 
+// A program's first act in its episode folder, before it starts anything: what a run that died there left
+// running (an engine, a transcriber) is ended, said in one line, and its record removed; this run's own
+// record is kept there from now on.
+void take_over(const std::filesystem::path& ep_dir);
+
+// True once the clean-up has begun (a signal, or the program's end): what the program was doing meanwhile
+// failed because of it, and is not reported.
+bool stopping();
+// For a thread that finds the clean-up under way: it waits for the clean-up to end the process.
+[[noreturn]] void wait_for_end();
+
 // Runs the actions and ends the groups, once; later calls do nothing.
 void run();
 // run(), flush the console, then end the process with `code` at once.
@@ -40,8 +52,12 @@ void run();
 // A program's body run to its end: its status, a stop's lines, 130 after Ctrl+C, or any other error as a
 // stop with `why` and `next`; always through exit().
 [[noreturn]] void run_program(const std::function<int()>& body, const std::string& why, const std::string& next);
-// SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129.
-void install_signal_handlers();
+// A program that takes no options given any argument: one line saying so on stderr, then status 2, before
+// anything else happens.
+void refuse_arguments(int argc, char** argv, const std::string& program);
+// SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129; with `interrupt_too`, Ctrl+C
+// does the same with 130 (for a program that has no waiting points to end at).
+void install_signal_handlers(bool interrupt_too = false);
 
 // Tests only: forgets what was registered and that the clean-up ran.
 void _reset();

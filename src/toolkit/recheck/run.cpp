@@ -8,10 +8,13 @@
 
 #include "common/fs.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/log.h"
+#include "toolkit/common/takes.h"
 #include "toolkit/common/transcriber.h"
 #include "toolkit/recheck/comparisons.h"
 #include "toolkit/submend/diagnosis.h"
@@ -58,12 +61,10 @@ std::optional<fs::file_time_type> written(const fs::path& p) {
 }
 
 std::string read_script(const fs::path& p) {
-    kv::fs::ReadTextOptions o;
-    o.strip_bom = true;
     std::string why;
-    const auto text = kv::fs::read_text(p, o, &why);
-    if (!text) throw std::runtime_error("the script could not be read: " + why);
-    return *text;
+    const auto bytes = kv::fs::read_bytes(p, &why);
+    if (!bytes) throw std::runtime_error("the script could not be read: " + why);
+    return toolkit::takes::script_text(p, *bytes);
 }
 
 }  // namespace
@@ -73,36 +74,49 @@ fs::path srt_of(const Settings& s, const fs::path& wav) { return s.SRT_DIR / (wa
 Hearing whisper_batch(const Settings& s, const fs::path& whisper_exe, const std::vector<fs::path>& wavs) {
     fs::create_directories(s.SRT_DIR);
     const MarkerGuard marker{s.SRT_DIR / MARKER_NAME};
-    Hearing out;
-    for (std::size_t first = 0; first < wavs.size(); first += s.BATCH) {
-        const std::vector<fs::path> group(
-            wavs.begin() + static_cast<std::ptrdiff_t>(first),
-            wavs.begin() + static_cast<std::ptrdiff_t>(std::min(wavs.size(), first + s.BATCH)));
+    const auto heard = [&](const fs::path& w) { return toolkit::fresh_since(srt_of(s, w), marker.path); };
+    // One transcriber run over `takes`; its status.
+    const auto hear = [&](const std::vector<fs::path>& takes) {
         std::vector<std::string> argv{whisper_exe.string()};
-        for (const auto& w : group) argv.push_back(w.string());
+        for (const auto& w : takes) argv.push_back(w.string());
         argv.insert(argv.end(), {"--model", s.WHISPER_MODEL});
         argv.insert(argv.end(), s.WHISPER_ARGS.begin(), s.WHISPER_ARGS.end());
         argv.insert(argv.end(), {"--output_dir", s.SRT_DIR.string()});
         kv::proc::Options o;
         o.output = kv::proc::Output::Null;
-        o.new_process_group = true;
-        toolkit::touch_marker(marker.path);
-        kv::proc::Child child;
+        std::pair<kv::proc::Child, int> started;
         try {
-            child = kv::proc::Child::start(argv, o);
+            started = toolkit::start_transcriber(argv, o);
         } catch (const kv::proc::StartError& e) {
             throw toolkit::cleanup::Stop("the transcriber could not be started: " + std::string(e.what()),
                                          "recheck found " + whisper_exe.string() + " but could not run it.",
                                          "check that the file is the transcriber and may be run (chmod +x), or set "
                                          "EPISODE_WHISPER to the right program, then run this again.");
         }
+        kv::proc::Child& child = started.first;
         toolkit::cleanup::add_group(child.pid());
         const int code = child.wait();
         toolkit::cleanup::remove_group(child.pid());
+        kv::owned::forget(started.second);
+        return code;
+    };
+    Hearing out;
+    for (std::size_t first = 0; first < wavs.size(); first += s.BATCH) {
+        const std::vector<fs::path> group(
+            wavs.begin() + static_cast<std::ptrdiff_t>(first),
+            wavs.begin() + static_cast<std::ptrdiff_t>(std::min(wavs.size(), first + s.BATCH)));
+        toolkit::touch_marker(marker.path);
+        int code = hear(group);
+        if (code > 0 && group.size() > 1) {
+            // A transcriber that gives up on one file gives up on the rest of its list: each take it did not
+            // reach is heard alone, so one take it cannot read leaves only that take unheard.
+            for (const auto& w : group)
+                if (!heard(w)) code = std::max(code, hear({w}));
+        }
         std::size_t unheard = 0;
         for (const auto& w : group) {
             const fs::path srt = srt_of(s, w);
-            if (toolkit::fresh_since(srt, marker.path)) {
+            if (heard(w)) {
                 out.text[w.string()] = parse_srt(srt);
             } else {
                 out.text[w.string()] = "";
@@ -166,8 +180,8 @@ int run(const Settings& s) {
         say("  why : it is not at " +
             (s.WHISPER_XXL_PATH.empty() ? std::string("(no path stamped or configured)") : s.WHISPER_XXL_PATH) +
             " and not on PATH.");
-        say("  next: run INSTALL.sh (it installs the transcriber under the install folder's tools/ and");
-        say("        writes the path into config.json), or set EPISODE_WHISPER to your faster-whisper-xxl.");
+        say("  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  episode build N");
+        say("        so the path is stamped in, or set EPISODE_WHISPER to it.");
         return 1;
     }
     toolkit::log("Whisper: " + whisper->string());
@@ -247,7 +261,10 @@ int run(const Settings& s) {
     say(RULE);
     if (!review.empty()) {
         toolkit::log(std::to_string(review.size()) + " chunk(s) need a redo: " + numbers(review));
-        toolkit::log("To fix ONLY those: run voicetake (it starts the speech engine itself)");
+        const int number = toolkit::hold::episode_number(s.OUTPUT_DIR.parent_path());
+        toolkit::log("To fix ONLY those: " +
+                     (number > 0 ? "episode verify " + std::to_string(number) : std::string("episode verify N")) +
+                     " (or ./voicetake in this episode folder; either starts the speech engine itself)");
         toolkit::log("(resume-safe: it re-checks all, regenerates only the weak ones).");
     } else {
         toolkit::log("All " + std::to_string(targets.size()) + " rechecked chunks PASS. The regenerated audio is good.");
@@ -255,7 +272,8 @@ int run(const Settings& s) {
     toolkit::log("Report -> " + report.string());
     toolkit::log("Proof  -> " + s.SRT_DIR.string() + "  (one .srt per chunk - open in any subtitle editor)");
     say(RULE);
-    return 0;
+    // A script can tell a recheck that found work to redo from one that found none, and from an error.
+    return review.empty() ? 0 : NEEDS_REDO;
 }
 
 }  // namespace recheck

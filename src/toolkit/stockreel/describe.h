@@ -9,12 +9,11 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/vocab_judge.h"
 
 namespace stockreel {
 
-inline constexpr int JUDGE_FAILS = 3;    // failed requests in a run after which the judge is left alone
-inline constexpr int JUDGE_BATCH = 16;   // the most pictures in one request
-inline constexpr int THUMB_WORKERS = 6;  // thumbnails of a batch fetched at once
+// JUDGE_FAILS, JUDGE_BATCH and THUMB_WORKERS: vocab_judge.h.
 inline constexpr std::size_t THUMB_MAX_BYTES = 3145728;
 inline constexpr double THUMB_TIMEOUT = 20.0;
 

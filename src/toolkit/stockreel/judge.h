@@ -11,10 +11,11 @@
 #include <string>
 
 #include "toolkit/common/card.h"
+#include "toolkit/stockreel/vocab_judge.h"
 
 namespace stockreel {
 
-inline constexpr int JUDGE_BACK_TRIES = 2;  // starts one return to the card may attempt
+// JUDGE_BACK_TRIES: vocab_judge.h.
 inline constexpr double JUDGE_WAIT_MINUTES = 5.0;
 
 // The judge's state and the run's judge counts.

@@ -4,18 +4,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/registry.h"
 
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
+// Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
+using SentenceMap = std::map<std::string, TextList, std::less<>>;
 
 struct State {
     TextList BAN_WORDS;       // the reject list in force, entry texts in plan order
@@ -31,8 +36,13 @@ struct State {
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList HABITAT;        // the habitat rung's phrases
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
+    // The plan's card rows, one per narration chunk.
+    std::vector<kv::json::Json> CREATURES;
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
+    // The sentence map, read once on first use.
+    std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;
+
     std::filesystem::path REGISTRY;       // CLIPS_DIR/_used_sources.json
     std::filesystem::path RULES_APPLIED;  // CLIPS_DIR/_rules_applied.json
     std::filesystem::path RULES_FILE;     // the episode's plan/footage_rules.json beside clips/
