@@ -48,12 +48,20 @@ class StandinJudge {
         faults["request_log"] = (dir_.path / "requests.jsonl").string();
         write_file(dir_.path / "faults.json", faults.dump());
     }
-    // The requests logged so far on `route`.
-    std::vector<kv::json::Json> requests(const std::string& route) const {
+    // The requests logged on `route`. The judge logs a request once its answer went out, so this waits (a few
+    // seconds at most) until `expected` are there, then a moment for any further one.
+    std::vector<kv::json::Json> requests(const std::string& route, std::size_t expected) const {
         std::vector<kv::json::Json> out;
-        std::istringstream lines(kv::fs::read_text(dir_.path / "requests.jsonl").value_or(""));
-        for (std::string line; std::getline(lines, line);)
-            if (auto j = kv::json::try_parse(line); j.ok() && j.value["route"] == route) out.push_back(j.value);
+        const auto read = [&] {
+            out.clear();
+            std::istringstream lines(kv::fs::read_text(dir_.path / "requests.jsonl").value_or(""));
+            for (std::string line; std::getline(lines, line);)
+                if (auto j = kv::json::try_parse(line); j.ok() && j.value["route"] == route) out.push_back(j.value);
+            return out.size() >= expected;
+        };
+        eventually(read, 5.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        read();
         return out;
     }
     std::string url() const { return server_->url(); }

@@ -85,7 +85,7 @@ TEST(Describe, AFailingJudgeIsLeftAloneAfterThreeFailedRequests) {
         << out;
     EXPECT_EQ(said([&] { EXPECT_FALSE(_ask_judge(thumbnails(1))); }), "");
     EXPECT_EQ(state().JUDGE.failed, 3);
-    EXPECT_EQ(judge.requests("/describe").size(), 4u);
+    EXPECT_EQ(judge.requests("/describe", 4).size(), 4u);
 }
 
 TEST(Describe, AnswersThatGiveNothing) {
@@ -119,7 +119,7 @@ TEST(Describe, OneRequestCarriesABatchInline) {
     Pool p;
     Env server("EPISODE_VISION_SERVER", judge.url());
     said([] { _describe(thumbnails(16)); });
-    const auto sent = judge.requests("/describe");
+    const auto sent = judge.requests("/describe", 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["ids"].size(), 16u);
     EXPECT_EQ(sent[0]["pictures"], Json(std::vector<std::string>(16, "image")));

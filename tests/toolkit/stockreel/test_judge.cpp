@@ -87,7 +87,7 @@ TEST(JudgeHealth, AskedOnceARunWithOneLine) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         for (const StandinJudge* j : {&cpu, &llama, &loading}) {
             if (j->url() == c.url) {
-                EXPECT_EQ(j->requests("/health").size(), 1u) << c.url;
+                EXPECT_EQ(j->requests("/health", 1).size(), 1u) << c.url;
             }
         }
         if (!c.line.empty()) {
