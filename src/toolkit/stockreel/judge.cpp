@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/judge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -154,7 +155,8 @@ bool judge_away() {
 
 double _judge_wait_minutes() {
     const std::string text = kv::text::strip(env_text("EPISODE_VISION_WAIT"));
-    if (text.empty()) return JUDGE_WAIT_MINUTES;
+    // A decimal number only: a hexadecimal float is no number here.
+    if (text.empty() || text.find_first_of("xX") != std::string::npos) return JUDGE_WAIT_MINUTES;
     try {
         std::size_t used = 0;
         const double minutes = std::stod(text, &used);

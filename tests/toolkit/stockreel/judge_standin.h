@@ -10,6 +10,7 @@
 #include "common/fs.h"
 #include "common/json.h"
 #include "standins/standin_helpers.h"
+#include "support/env_var.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/state.h"
 
@@ -17,24 +18,7 @@ namespace judge_test {
 
 using namespace standin_test;
 
-// An environment variable set (or removed) for one scope.
-struct Env {
-    std::string name;
-    std::optional<std::string> old;
-    Env(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~Env() {
-        if (old)
-            ::setenv(name.c_str(), old->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
+using Env = kv_test::EnvVar;
 
 class StandinJudge {
   public:

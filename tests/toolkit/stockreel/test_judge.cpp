@@ -152,7 +152,7 @@ TEST(JudgeCard, StartingTheJudgeAgain) {
         EXPECT_TRUE(judge_back());
     }
     for (const auto& [text, minutes] : std::vector<std::pair<std::optional<std::string>, double>>{
-             {std::nullopt, 5.0}, {"", 5.0}, {"abc", 5.0}, {"0.5", 0.5}, {" 2 ", 2.0}}) {
+             {std::nullopt, 5.0}, {"", 5.0}, {"abc", 5.0}, {"0x10", 5.0}, {"0.5", 0.5}, {" 2 ", 2.0}}) {
         Env wait("EPISODE_VISION_WAIT", text);
         EXPECT_EQ(_judge_wait_minutes(), minutes) << text.value_or("unset");
     }
