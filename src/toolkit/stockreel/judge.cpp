@@ -104,7 +104,8 @@ bool _judge_on() {
     bool on = false;
     if (!url.empty()) {
         const auto r = kv::http::get(url + "/health", quick(judge_waits().health_timeout));
-        if (r.completed()) {
+        // An error status is a failed request, like no answer at all; another status reads as an empty answer.
+        if (r.completed() && r.status < 400) {
             Json health = Json::object();
             if (r.status == 200) {
                 auto parsed = kv::json::try_parse(r.body);

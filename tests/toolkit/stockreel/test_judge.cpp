@@ -55,6 +55,7 @@ TEST(JudgeHealth, AskedOnceARunWithOneLine) {
     StandinJudge cpu;
     StandinJudge llama(Json{{"llama", true}});
     StandinJudge loading(Json{{"load_seconds", 600}});
+    StandinJudge unloaded(Json{{"health", {{"status", 200}, {"loaded", false}, {"device", nullptr}}}});
     const std::string dead = "http://127.0.0.1:" + std::to_string(free_port());
     struct Case {
         std::string url;
@@ -68,8 +69,10 @@ TEST(JudgeHealth, AskedOnceARunWithOneLine) {
              ") - one frame of every candidate is described before it is downloaded, and the reject rules judge "
              "the words\n"},
         {llama.url(), true, true, ""},
-        {loading.url(), false, false,
+        {loading.url(), false, std::nullopt,
          "  picture judge: nothing answers at " + loading.url() + " - footage is judged by its page words only\n"},
+        {unloaded.url(), false, false,
+         "  picture judge: nothing answers at " + unloaded.url() + " - footage is judged by its page words only\n"},
         {dead, false, std::nullopt, ""},
     };
     for (const auto& c : cases) {
@@ -85,7 +88,7 @@ TEST(JudgeHealth, AskedOnceARunWithOneLine) {
         EXPECT_EQ(state().JUDGE.llama, c.llama) << c.url;
         EXPECT_EQ(state().JUDGE.url, c.url);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-        for (const StandinJudge* j : {&cpu, &llama, &loading}) {
+        for (const StandinJudge* j : {&cpu, &llama, &loading, &unloaded}) {
             if (j->url() == c.url) {
                 EXPECT_EQ(j->requests("/health", 1).size(), 1u) << c.url;
             }
