@@ -2,6 +2,7 @@
 // ledger, a failing or older judge left alone; and thumbnails fetched from the stand-in stock library.
 #include <gtest/gtest.h>
 
+#include "common/http_server.h"
 #include "judge_standin.h"
 #include "pool_fixture.h"
 #include "toolkit/stockreel/describe.h"
@@ -148,6 +149,39 @@ TEST(Describe, AnOlderJudgesAnswersAreNotKept) {
         EXPECT_TRUE(state().CAPTIONS.empty());
         EXPECT_FALSE(state().CAPTIONS_DIRTY);
         EXPECT_EQ(state().JUDGE.failed, 0);
+    }
+}
+
+// Answers of exactly the given shape, from a loopback judge of the test's own.
+TEST(Describe, TheAnswersQuestionAndCaptions) {
+    struct Case {
+        const char* answer;
+        int filed;
+    };
+    const Case cases[] = {
+        {R"({"question": 8})", 0},
+        {R"({"question": 8, "captions": {}})", 0},
+        {R"({"question": 8.0, "captions": {"k": {"desc": "An owl."}}})", 1},
+    };
+    for (const auto& c : cases) {
+        kv::http::LoopbackServer judge;
+        judge.server().Get("/health", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"loaded": true})", "application/json");
+        });
+        judge.server().Post("/describe", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(c.answer, "application/json");
+        });
+        judge.start();
+        Pool p;
+        Env server("EPISODE_VISION_SERVER", judge.url());
+        int filed = -1;
+        said([&] { filed = _describe(thumbnails(1)); });
+        EXPECT_EQ(filed, c.filed) << c.answer;
+        EXPECT_EQ(state().CAPTIONS_DIRTY, c.filed > 0) << c.answer;
+        EXPECT_EQ(state().JUDGE.failed, 0) << c.answer;
+        if (c.filed) {
+            EXPECT_EQ(state().CAPTIONS["k"], (Json{{"desc", "An owl."}, {"things", ""}}));
+        }
     }
 }
 
