@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ struct Pool {
         s.RULES_APPLIED = clips / "_rules_applied.json";
         s.RULES_FILE = ep / "plan" / "footage_rules.json";
         s.CAPTIONS_FILE = clips / "_captions.json";
+        s.MAIN_THREAD = std::this_thread::get_id();
     }
     ~Pool() { stockreel::reset_state(); }
 
