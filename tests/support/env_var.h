@@ -1,5 +1,6 @@
 #pragma once
-// An environment variable set (or removed) for one scope, and put back as it was after it.
+// An environment variable set (or, with nullopt, removed) for one scope, and put back as it was after it.
+
 #include <cstdlib>
 #include <optional>
 #include <string>
