@@ -12,7 +12,6 @@
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/episode_folder.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/targets.h"
@@ -90,10 +89,9 @@ void BM_FolderTargets(benchmark::State& st) {
         const int f = i % 61;  // the later folders have no clips yet
         row[12] = search_of(f, 0);
         if (i % 7 == 0) row[13] = search_of(f, 1);
-        stockreel_test::file_row(registry,
-                                 "c" + std::to_string(f + 10) + "_subject_" + std::to_string(f) + "/" +
-                                     std::to_string(i / 61) + ".mp4",
-                                 std::move(row));
+        registry.set("c" + std::to_string(f + 10) + "_subject_" + std::to_string(f) + "/" +
+                         std::to_string(i / 61) + ".mp4",
+                     std::move(row));
     }
     for (auto _ : st) benchmark::DoNotOptimize(stockreel::_folder_targets());
     stockreel::services() = {};

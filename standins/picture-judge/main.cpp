@@ -10,6 +10,16 @@
 //   "refuse": [routes]     those routes ("describe", "read", "look"; true for all) answer 503 with an "error"
 //   "hang": [routes]       those routes never answer (until shutdown)
 //   "question": n          /describe answers this question version (null: none at all) instead of 8
+//   "health": {"status": n, "loaded": b, "device": text or null}   /health answers this instead
+//   "shutdown_status": n   /shutdown answers n and the judge stays
+//   "shutdown_linger": s   /shutdown answers 200, the judge goes on answering for s seconds, then exits
+//   "describe_fail": n     the first n /describe requests answer 503
+//   "describe_answer": {word: {"desc": ..., "things": ...}}   an item whose id or seen words hold the word
+//                          gets that answer (the first word that matches, in the map's order)
+//   "describe_empty": [ids]   those items get an empty "desc"
+//   "describe_reply": shape   /describe answers "list" (a JSON list) or "not_json" (text that is no JSON)
+//   "request_log": path    one JSON line per request: route and status, and for /describe the ids, each
+//                          item's picture field, the inline image's length and the questions
 //   "look_404": true       /look answers 404, as a judge without it does
 //   "read_empty": n        the first n /read requests get an empty "answers"
 //   "read_drop": [ids]     /read leaves those ids out of its answers
@@ -33,6 +43,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "common/http_server.h"
 #include "common/json.h"
@@ -63,6 +74,7 @@ struct Judge {
     bool processor = false;
     standin::serve::Stop stop;
     std::atomic<long> reads{0};
+    std::atomic<long> describes{0};
     std::mutex log_lock;
 
     // Appends one line to a request log.
@@ -126,7 +138,7 @@ std::string joined(const std::vector<std::string>& words, const char* sep) {
     return out;
 }
 
-Json describe_one(const Json& item, const Json& questions) {
+Json describe_one(const Json& item, const Json& questions, const Json& plan) {
     std::vector<std::string> words;
     std::optional<int> tile;
     if (item.contains("path") && item["path"].is_string()) {
@@ -145,6 +157,19 @@ Json describe_one(const Json& item, const Json& questions) {
         tile_text = "part of the frame showing " + words[static_cast<std::size_t>(*tile) % words.size()];
     else
         tile_text = "part of the frame showing " + joined(words, " ");
+    const std::string id = item["id"].is_string() ? item["id"].get<std::string>() : item["id"].dump();
+    if (plan.contains("describe_answer") && plan["describe_answer"].is_object()) {
+        const Json& fixed = plan["describe_answer"];
+        for (auto it = fixed.begin(); it != fixed.end(); ++it) {
+            bool named = id.find(it.key()) != std::string::npos;
+            for (const auto& w : words) named = named || w == it.key();
+            if (!named || !it.value().is_object()) continue;
+            desc = it.value().value("desc", desc);
+            things = it.value().value("things", things);
+            break;
+        }
+    }
+    if (listed(plan, "describe_empty", id)) desc = "";
     Json out = Json::object();
     if (!questions.is_array() || questions.empty()) {
         out["desc"] = desc;
@@ -243,6 +268,14 @@ int main(int argc, char** argv) {
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;
+        if (p.contains("health") && p["health"].is_object()) {
+            const Json& h = p["health"];
+            Json body = Json::object();
+            if (h.contains("loaded")) body["loaded"] = h["loaded"];
+            body["device"] = h.contains("device") ? h["device"] : Json(device);
+            answer(res, h.value("status", 200), body);
+            return;
+        }
         if (p.contains("load_error") && p["load_error"].is_string() &&
             !p["load_error"].get<std::string>().empty())
             answer(res, 500, {{"loaded", false}, {"device", device}, {"error", p["load_error"]}});
@@ -257,6 +290,20 @@ int main(int argc, char** argv) {
     http.Post("/describe", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
         if (faulted(judge, p, "describe", res)) return;
+        const long nth = ++judge.describes;
+        if (p.contains("describe_fail") && p["describe_fail"].is_number() && nth <= p["describe_fail"].get<long>()) {
+            answer(res, 503, {{"error", "the picture judge failed this request"}});
+            return;
+        }
+        const std::string reply = p.value("describe_reply", "");
+        if (reply == "list") {
+            answer(res, 200, Json::array({"a", "b"}));
+            return;
+        }
+        if (reply == "not_json") {
+            res.set_content("the judge is warming up", "text/plain");
+            return;
+        }
         Json ask = parsed_object(req);
         if (!ask.is_object() || !ask["items"].is_array()) {
             answer(res, 400, {{"error", "the request needs a JSON object with items"}});
@@ -266,7 +313,7 @@ int main(int argc, char** argv) {
         for (const auto& item : ask["items"]) {
             if (!item.is_object() || !item.contains("id")) continue;
             std::string id = item["id"].is_string() ? item["id"].get<std::string>() : item["id"].dump();
-            captions[id] = describe_one(item, ask.contains("questions") ? ask["questions"] : Json());
+            captions[id] = describe_one(item, ask.contains("questions") ? ask["questions"] : Json(), p);
         }
         Json body = Json::object();
         if (!p.contains("question"))
@@ -390,7 +437,47 @@ int main(int argc, char** argv) {
                 answers[item["id"].get<std::string>()] = look_one(item);
         answer(res, 200, {{"answers", answers}});
     });
-    standin::serve::add_shutdown(http, judge.stop);
+    http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
+        Json p = judge.plan();
+        if (p.contains("shutdown_status") && p["shutdown_status"].is_number()) {
+            answer(res, p["shutdown_status"].get<int>(), {{"error", "the picture judge will not close"}});
+            return;
+        }
+        answer(res, 200, {{"ok", true}});
+        const double linger = p.contains("shutdown_linger") && p["shutdown_linger"].is_number()
+                                  ? p["shutdown_linger"].get<double>()
+                                  : 0.0;
+        if (linger <= 0) {
+            judge.stop.trip();
+            return;
+        }
+        std::thread([&judge, linger] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(linger));
+            judge.stop.trip();
+        }).detach();
+    });
+    http.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
+        Json p = judge.plan();
+        if (!p.contains("request_log") || !p["request_log"].is_string()) return;
+        Json line = {{"route", req.path}, {"status", res.status}};
+        if (req.path == "/describe") {
+            Json ask = parsed_object(req);
+            line["ids"] = Json::array();
+            line["pictures"] = Json::array();
+            line["image_lengths"] = Json::array();
+            if (ask.is_object() && ask["items"].is_array())
+                for (const auto& item : ask["items"]) {
+                    if (!item.is_object()) continue;
+                    line["ids"].push_back(item.contains("id") ? item["id"] : Json());
+                    line["pictures"].push_back(item.contains("image") ? "image" : item.contains("path") ? "path" : "");
+                    line["image_lengths"].push_back(item.contains("image") && item["image"].is_string()
+                                                        ? item["image"].get<std::string>().size()
+                                                        : 0);
+                }
+            line["questions"] = ask.is_object() && ask.contains("questions") ? ask["questions"] : Json();
+        }
+        judge.log_line(p["request_log"].get<std::string>(), line.dump());
+    });
     standin::serve::serve_until_stopped(server, judge.stop);
     return 0;
 }

@@ -267,3 +267,56 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
 }
 
 }  // namespace
+
+TEST_F(PictureJudge, AnswersTheDownloadersClientAsPlanned) {
+    const fs::path log = dir_.path / "requests.jsonl";
+    auto s = start({{"health", {{"status", 200}, {"loaded", false}, {"device", nullptr}}},
+                    {"describe_fail", 1},
+                    {"describe_answer", {{"owl", {{"desc", "An owl on a branch."}, {"things", "owl, branch"}}}}},
+                    {"describe_empty", {"e1"}},
+                    {"request_log", log.string()}});
+    EXPECT_EQ(body_of(kv::http::get(s->url("/health"), quick())), (Json{{"loaded", false}, {"device", nullptr}}));
+    const Json items = Json::array({
+        {{"id", "pexels:1"}, {"image", base64(marked_jpeg("words: barn owl"))}},
+        {{"id", "x-owl-2"}, {"path", "/nowhere/frame.jpg"}},
+        {{"id", "e1"}, {"image", base64(marked_jpeg("words: heron"))}},
+        {{"id", "plain"}, {"image", base64(marked_jpeg("words: heron"))}},
+    });
+    EXPECT_EQ(post(*s, "/describe", {{"items", items}}).status, 503);
+    auto r = post(*s, "/describe", {{"items", items}, {"questions", {"desc"}}});
+    ASSERT_EQ(r.status, 200);
+    const Json got = body_of(r)["captions"];
+    EXPECT_EQ(got["pexels:1"]["desc"], "An owl on a branch.");
+    EXPECT_EQ(got["x-owl-2"]["desc"], "An owl on a branch.");
+    EXPECT_EQ(got["e1"]["desc"], "");
+    EXPECT_EQ(got["plain"]["desc"], "A shot of heron.");
+
+    std::vector<Json> lines;
+    std::istringstream in(kv::fs::read_text(log).value_or(""));
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (Json{{"route", "/health"}, {"status", 200}}));
+    EXPECT_EQ(lines[1]["status"], 503);
+    EXPECT_EQ(lines[2]["ids"], Json::array({"pexels:1", "x-owl-2", "e1", "plain"}));
+    EXPECT_EQ(lines[2]["pictures"], Json::array({"image", "path", "image", "image"}));
+    EXPECT_EQ(lines[2]["image_lengths"][1], 0);
+    EXPECT_EQ(lines[2]["image_lengths"][0], items[0]["image"].get<std::string>().size());
+    EXPECT_EQ(lines[2]["questions"], Json::array({"desc"}));
+}
+
+TEST_F(PictureJudge, RepliesAndShutdownsAsPlanned) {
+    const Json items = Json::array({{{"id", "a"}, {"image", base64(marked_jpeg("words: owl"))}}});
+    {
+        auto s = start({{"describe_reply", "list"}});
+        EXPECT_EQ(body_of(post(*s, "/describe", {{"items", items}})), Json::array({"a", "b"}));
+        write_file(plan_, R"({"describe_reply": "not_json"})");
+        EXPECT_FALSE(kv::json::try_parse(post(*s, "/describe", {{"items", items}}).body).ok());
+        write_file(plan_, R"({"shutdown_status": 500})");
+        EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 500);
+        EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
+        write_file(plan_, R"({"shutdown_linger": 0.6})");
+        EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
+        EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
+        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }, 10));
+    }
+}

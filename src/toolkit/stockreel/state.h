@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/plan_maps.h"
+#include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/settings.h"
 
 namespace stockreel {
@@ -101,8 +103,6 @@ struct State {
     std::optional<DirChunks> DIR_CHUNKS;
     std::optional<SpanSentences> SPAN_SENTENCES;
     std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;  // the plan's sentence map, read once on first use
-    // The no-duplicate registry in memory: each clip's path under clips/ with its row, in the order filed.
-    std::vector<std::pair<std::string, Json>> FILEINFO;
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
 
@@ -110,6 +110,27 @@ struct State {
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
     Lock DOWNLOADS_LOCK;          // the download tally
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
+
+    // The no-duplicate registry in memory (registry.h).
+    FileInfo FILEINFO;
+    TextSet USED_URLS;  // spent source links
+    TextSet USED_IDS;   // spent stock ids ("pexels:123", ...)
+    HashIndex USED_HASH;
+    SizeIndex SIZES;
+    // The registry text as last written or as found at the first save; none before either, empty when the
+    // file could not be read.
+    std::optional<std::string> REGISTRY_TEXT;
+
+    // The captions ledger in memory (captions.h): every answer of the picture judge about a picture, by
+    // captions key, each entry {desc, things, sha, tiles, frame}.
+    kv::json::Json CAPTIONS = kv::json::Json::object();
+    std::int64_t CAPTIONS_JUDGE = 0;  // the question version the sentences answer
+    std::int64_t CAPTIONS_TILES = 0;  // the tile-reading version the tiles were read under
+    bool CAPTIONS_DIRTY = false;      // an entry changed since the last save
+
+    // The picture judge (judge.h).
+    Judge JUDGE;
+    JudgeLeave JUDGE_LEAVE;
 };
 
 // The one state of the run.

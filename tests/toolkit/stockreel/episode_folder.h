@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "common/json.h"
 #include "support/temp_dir.h"
@@ -46,16 +45,6 @@ inline Json row(int chunk, int idx, const std::string& dir, const std::string& f
     Json r = {{"chunk", chunk}, {"idx", idx}, {"name", "card " + std::to_string(idx)}, {"dir", dir}};
     if (!footage.empty()) r["footage"] = footage;
     return r;
-}
-
-// Files a row in the registry in memory (`state().FILEINFO`) under a clip's path, after the rows filed
-// before.
-template <class Registry>
-void file_row(Registry& registry, const std::string& rel, Json row) {
-    if constexpr (requires { registry.set(rel, row); })
-        registry.set(rel, std::move(row));
-    else
-        registry.emplace_back(rel, std::move(row));
 }
 
 }  // namespace stockreel_test

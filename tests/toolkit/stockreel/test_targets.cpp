@@ -18,7 +18,6 @@
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;
-using stockreel_test::file_row;
 using stockreel_test::Json;
 
 namespace {
@@ -137,7 +136,7 @@ TEST_F(Targets, OneClipASentenceWhereThePlanMapsSentences) {
     EXPECT_EQ(zone_target("nowhere", MIN_PER_FOLDER), 0);
 
     // The heron's own clip gives its sentence its shot: its stretch wants one clip fewer.
-    file_row(state().FILEINFO, "c01_heron/01.mp4", reg_row(15, "heron fishing"));
+    state().FILEINFO.set("c01_heron/01.mp4", reg_row(15, "heron fishing"));
     EXPECT_EQ(zone_target("reeds"), 1);
 }
 
@@ -301,7 +300,7 @@ TEST_F(Targets, ZoneGapsWalkTheScriptToEachSentencesStretch) {
         start(Json::array(), c.themes, sentence_spans());
         if (c.zones) ep->write("zones.json", *c.zones);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
-            file_row(state().FILEINFO, "c0" + std::to_string(i) + "/01.mp4", c.rows[i]);
+            state().FILEINFO.set("c0" + std::to_string(i) + "/01.mp4", c.rows[i]);
         const Script script = c.script;
         if (c.script_undecodable)
             services().script_sentences_in_order = []() -> Script { throw std::runtime_error("not UTF-8"); };
@@ -312,7 +311,7 @@ TEST_F(Targets, ZoneGapsWalkTheScriptToEachSentencesStretch) {
 
     // Without a sentence map the gaps are not known.
     start(Json::array(), {"A", "B"});
-    file_row(state().FILEINFO, "c01/01.mp4", reg_row(15, "s1 search"));
+    state().FILEINFO.set("c01/01.mp4", reg_row(15, "s1 search"));
     services().script_sentences_in_order = [example] { return example; };
     EXPECT_EQ(_zone_gaps(), std::nullopt);
 }
@@ -356,7 +355,7 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
         start(Json::array(), {"A"},
               c.sentence_map ? std::optional<Json>(sentence_spans(false)) : std::nullopt);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
-            file_row(state().FILEINFO, "c0" + std::to_string(i) + "/01.mp4", c.rows[i]);
+            state().FILEINFO.set("c0" + std::to_string(i) + "/01.mp4", c.rows[i]);
         const auto script = c.script;
         services().script_sentences_in_order = [script] {
             if (!script) throw std::runtime_error("not UTF-8");
