@@ -3,13 +3,26 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "toolkit/stockreel/api.h"
+#include "toolkit/stockreel/month.h"
+#include "toolkit/stockreel/pacing.h"
+
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
+
+// A lock that belongs to the place it stands in: copying its holder makes a fresh, unlocked lock.
+struct Lock : std::mutex {
+    Lock() = default;
+    Lock(const Lock&) : std::mutex() {}
+    Lock& operator=(const Lock&) { return *this; }
+};
 
 struct State {
     TextList BAN_WORDS;       // the reject list in force, entry texts in plan order
@@ -27,6 +40,19 @@ struct State {
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
+    // The buyer's stock keys, "" for none; found once at start, never shown.
+    std::string PEXELS_KEY;
+    std::string PIXABAY_KEY;
+    Lock PACE_LOCK;  // the pacing windows and learned limits, and the pace file within the run
+    Pacing PACING;
+    Lock MONTH_LOCK;  // the spent months and their file
+    MonthOut MONTH_OUT;
+    // The refusals' tables, each read or changed in one step under API_LOCK; the sources off have their own.
+    SourcesOff SRC_OFF;
+    Lock API_LOCK;
+    std::map<std::string, double> SRC_REST;
+    std::map<std::string, int> STRIKES;
+    double WAITED = 0.0;
 };
 
 // The one state of the run.
