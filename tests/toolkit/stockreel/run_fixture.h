@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,7 @@ class Run : public ::testing::Test {
   public:
     void SetUp() override {
         for (const char* name : {"HOME", "EPISODE_CONFIG", "EPISODE_CREDENTIALS", "LOCALAPPDATA", "APPDATA",
-                                 "PEXELS_API_KEY", "PIXABAY_API_KEY"}) {
+                                 "PEXELS_API_KEY", "PIXABAY_API_KEY", "TZ"}) {
             const char* v = std::getenv(name);
             saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
             ::unsetenv(name);
@@ -36,6 +37,8 @@ class Run : public ::testing::Test {
         episode = home / "work" / "Episode1";
         fs::create_directories(episode);
         ::setenv("HOME", home.c_str(), 1);
+        ::setenv("TZ", "UTC", 1);  // local clock times read the same on every machine
+        ::tzset();
         stockreel::reset_state();
         stockreel::state().EP_DIR = episode;
         stockreel::state().CLIPS_DIR = episode / "clips";
@@ -55,6 +58,7 @@ class Run : public ::testing::Test {
                 ::setenv(name.c_str(), v->c_str(), 1);
             else
                 ::unsetenv(name.c_str());
+        ::tzset();
         stockreel::reset_state();
     }
     void at(double t) {
