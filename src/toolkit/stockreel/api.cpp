@@ -204,7 +204,7 @@ std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& hea
                     }
                 if (_rate_wait(src, hdr)) continue;
             } else {
-                say(fmt::sprintf("   %s error: HTTP %s  %s", src, e.code(), body_line(e.body())));
+                say(fmt::sprintf("   %s error: HTTP %d  %s", src, e.code(), body_line(e.body())));
             }
             _api_set_failed(true);
             return std::nullopt;

@@ -40,6 +40,7 @@ class Run : public ::testing::Test {
         ::setenv("TZ", "UTC", 1);  // local clock times read the same on every machine
         ::tzset();
         stockreel::reset_state();
+        sleeps.clear();
         stockreel::state().EP_DIR = episode;
         stockreel::state().CLIPS_DIR = episode / "clips";
         at(T0);
@@ -86,7 +87,12 @@ class Run : public ::testing::Test {
     template <class F>
     static std::string printed(F&& f) {
         testing::internal::CaptureStdout();
-        f();
+        try {
+            f();
+        } catch (...) {
+            testing::internal::GetCapturedStdout();
+            throw;
+        }
         return testing::internal::GetCapturedStdout();
     }
 
