@@ -22,9 +22,9 @@ namespace stockreel {
 namespace {
 
 constexpr int ATTEMPTS = 5;
-constexpr int STALL_AGAIN = 3;         // a stalled answer is asked again at once on the first three attempts
-constexpr int OTHER_AGAIN = 2;         // another failure after a pause on the first two
-constexpr double UNIX_TIME = 1e9;      // a reset above this is a Unix time, below it seconds
+constexpr int STALL_AGAIN = 3;          // a stalled answer is asked again at once on the first three attempts
+constexpr int OTHER_AGAIN = 2;          // another failure after a pause on the first two
+constexpr double UNIX_TIME = 1e9;       // a reset above this is a Unix time, below it seconds
 constexpr double RESET_BELOW = 3900.0;  // a usable reset hint lies strictly within this
 constexpr double STRIKE_WAIT = 30.0;
 constexpr double STRIKE_WAIT_MAX = 300.0;
@@ -68,7 +68,8 @@ std::vector<std::string> carriers(const std::string& fam, bool resting_counts) {
 
 // One error answer's body as one line: at most 200 bytes, bad bytes dropped, 150 characters, no breaks.
 std::string body_line(const std::string& body) {
-    std::string text = kv::text::slice(kv::text::drop_invalid_utf8(body.substr(0, BODY_BYTES)), 0, BODY_CHARS);
+    std::string text =
+        kv::text::slice(kv::text::drop_invalid_utf8(body.substr(0, BODY_BYTES)), 0, BODY_CHARS);
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return text;
@@ -85,10 +86,11 @@ bool wait_out(const std::string& src, double secs) {
             return false;
         }
     }
-    std::fputs(fmt::sprintf("   %s: HTTP 429 rate limit. WAITING %.0f s, then continuing (nothing is lost).\n", src,
-                            secs)
-                   .c_str(),
-               stdout);
+    std::fputs(
+        fmt::sprintf("   %s: HTTP 429 rate limit. WAITING %.0f s, then continuing (nothing is lost).\n", src,
+                     secs)
+            .c_str(),
+        stdout);
 #ifdef STOCKREEL_HAS_REGISTRY
     _save_registry();
 #endif
@@ -163,9 +165,10 @@ bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_
         }
         const auto whole = static_cast<long long>(rest);
         const long long minutes = whole / 60 + (std::fmod(rest, 60.0) != 0 ? 1 : 0);
-        say(fmt::sprintf("   %s: refused (HTTP 429) - it rests %d min while %s carries on, then it is asked again "
-                         "(nothing is lost)",
-                         src, minutes, carry.front()));
+        say(fmt::sprintf(
+            "   %s: refused (HTTP 429) - it rests %d min while %s carries on, then it is asked again "
+            "(nothing is lost)",
+            src, minutes, carry.front()));
         return false;
     }
     if (reset != 0) return wait_out(src, reset);
@@ -177,15 +180,17 @@ bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_
     const auto carry = carriers(fam, false);
     if (strikes > SRC_STRIKES && !carry.empty()) {
         s.SRC_OFF.set(src);
-        say(fmt::sprintf("   %s: rate limited %d times with no reset time - source stood down for this run; the "
-                         "others carry on.",
-                         src, strikes));
+        say(fmt::sprintf(
+            "   %s: rate limited %d times with no reset time - source stood down for this run; the "
+            "others carry on.",
+            src, strikes));
         return false;
     }
     return wait_out(src, std::min(STRIKE_WAIT_MAX, STRIKE_WAIT * strikes * (carry.empty() ? 2 : 1)));
 }
 
-std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers, const std::string& src) {
+std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers,
+                                   const std::string& src) {
     _api_set_failed(false);
     if (_resting(src) || !_pace(src)) {
         _api_set_failed(true);

@@ -1,9 +1,9 @@
 #pragma once
 // One API call to a stock library: a resting family is left out, the pacing holds the call back or turns it
 // away, and every failure is dealt with here. A stall is asked again at once, another failure after a pause,
-// an error status ends the call, and a refusal goes to the rate wait: a spent month, a rest while another keyed
-// library carries on, a wait for a reset the library names, or a short backoff and, after a few, a stand-down.
-// Every wait of the run shares one budget.
+// an error status ends the call, and a refusal goes to the rate wait: a spent month, a rest while another
+// keyed library carries on, a wait for a reset the library names, or a short backoff and, after a few, a
+// stand-down. Every wait of the run shares one budget.
 #include <mutex>
 #include <optional>
 #include <set>

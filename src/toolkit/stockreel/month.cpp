@@ -92,18 +92,20 @@ void _month_out(const std::string& name, double until, bool save) {
     s.SRC_OFF.set(fam);
     s.SRC_OFF.set(fam + "-photo");
     if (fresh) {
-        std::fputs(fmt::sprintf("   %s: this month's searches are used up - the library says until %s; it is not "
-                                "asked again until then (this run and the next), the other library carries on\n",
-                                fam, _month_day(until))
-                       .c_str(),
-                   stdout);
+        std::fputs(
+            fmt::sprintf("   %s: this month's searches are used up - the library says until %s; it is not "
+                         "asked again until then (this run and the next), the other library carries on\n",
+                         fam, _month_day(until))
+                .c_str(),
+            stdout);
         std::fflush(stdout);
     }
     if (!save) return;
     try {
         Json months = read_months();
         months[fam] = Json{{"until", until}, {"key", _key_mark(fam)}};
-        // Replaced whole: a torn write would read as empty and every run on the machine would forget the month.
+        // Replaced whole: a torn write would read as empty and every run on the machine would forget the
+        // month.
         kv::fs::AtomicWriteOptions o;
         o.make_parents = true;
         kv::fs::atomic_write(_month_file(), kv::json::dumps(months), o);
@@ -120,8 +122,8 @@ std::string _month_day(double until) {
     const int year = tm.tm_year + 1900;
     if (year < 1 || year > 9999 || tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 || tm.tm_mon > 11)
         return LATER;
-    return fmt::sprintf("%s %02d %s %02d:%02d", WEEKDAYS[tm.tm_wday], tm.tm_mday, MONTHS[tm.tm_mon], tm.tm_hour,
-                        tm.tm_min);
+    return fmt::sprintf("%s %02d %s %02d:%02d", WEEKDAYS[tm.tm_wday], tm.tm_mday, MONTHS[tm.tm_mon],
+                        tm.tm_hour, tm.tm_min);
 }
 
 MonthOut month_out_now() {

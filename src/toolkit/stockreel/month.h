@@ -1,7 +1,7 @@
 #pragma once
 // A key whose month is spent is not asked again, in this run or a later one on the machine, until the library
-// says it renews. library_month.json (beside pace.json) keeps the renewal time with a short mark of the key, so
-// a new key is asked at once; the key itself is never stored.
+// says it renews. library_month.json (beside pace.json) keeps the renewal time with a short mark of the key,
+// so a new key is asked at once; the key itself is never stored.
 #include <filesystem>
 #include <string>
 #include <utility>

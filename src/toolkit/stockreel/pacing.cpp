@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using kv::json::Json;
 
-constexpr double RECOVER_AFTER = 3600.0;  // a cut limit comes back one step an hour
+constexpr double RECOVER_AFTER = 3600.0;   // a cut limit comes back one step an hour
 constexpr double SAY_SHORT_EVERY = 300.0;  // short-wait and skip lines of one family
 constexpr double WINDOW_PAD = 0.2;         // past the moment the oldest call leaves the window
 constexpr double SLICE_LEAST = 0.05;
@@ -62,12 +62,13 @@ std::optional<double> number(const Json& v) {
     return std::nullopt;
 }
 
+// False for null, false, zero and an empty text, list or object.
 bool truthy(const Json& v) {
     if (v.is_null()) return false;
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty() && !(v.is_string() && v.get<std::string>().empty());
-    return true;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    return !v.empty();
 }
 
 // The file's content; none when it is missing or not JSON.
@@ -90,7 +91,8 @@ Json learned_json(const Learned& l) {
 fs::path _pace_file() {
     std::vector<fs::path> candidates;
     const char* env = std::getenv("EPISODE_CONFIG");
-    if (const std::string given = kv::text::strip(env ? env : ""); !given.empty()) candidates.emplace_back(given);
+    if (const std::string given = kv::text::strip(env ? env : ""); !given.empty())
+        candidates.emplace_back(given);
     fs::path dir = state().EP_DIR;
     for (int i = 0; i < toolkit::settings::CONFIG_CLIMB && !dir.empty(); ++i) {
         candidates.push_back(dir / "config.json");
@@ -194,7 +196,8 @@ bool _pace(const std::string& src) {
             limit = _pace_limit(fam, limit);
             const double now = kv::clock::now_seconds();
             std::vector<double>& times = p.PACE[fam];
-            auto keep = std::find_if(times.begin(), times.end(), [&](double t) { return now - t < pub->window; });
+            auto keep =
+                std::find_if(times.begin(), times.end(), [&](double t) { return now - t < pub->window; });
             times.erase(times.begin(), keep);
             const std::string name = fmt::sprintf(std::string(pub->name), limit);
             if (static_cast<int>(times.size()) < limit) {
@@ -210,18 +213,20 @@ bool _pace(const std::string& src) {
                 }
             } else {
                 wait = pub->window - (now - times.front()) + WINDOW_PAD;
-                if (fam == "pexels" && wait > PACE_SKIP_OVER && !s.PIXABAY_KEY.empty() && !s.SRC_OFF.has("pixabay")) {
+                if (fam == "pexels" && wait > PACE_SKIP_OVER && !s.PIXABAY_KEY.empty() &&
+                    !s.SRC_OFF.has("pixabay")) {
                     if (now - p.PACE_SAID["pexels-skip"] > SAY_SHORT_EVERY) {
                         p.PACE_SAID["pexels-skip"] = now;
-                        say(fmt::sprintf("   pacing: %s is spent - searching Pixabay alone for %d min, then Pexels "
-                                         "again (nothing is lost)",
-                                         name, static_cast<long long>(wait) / 60 + 1));
+                        say(fmt::sprintf(
+                            "   pacing: %s is spent - searching Pixabay alone for %d min, then Pexels "
+                            "again (nothing is lost)",
+                            name, static_cast<long long>(wait) / 60 + 1));
                     }
                     return false;
                 }
                 const bool is_long = wait >= PACE_SAY_LONG;
-                const double stamp = is_long ? (p.PACE_LONG_SAID.count(fam) ? p.PACE_LONG_SAID[fam] : 0.0)
-                                             : p.PACE_SAID[fam];
+                const double stamp =
+                    is_long ? (p.PACE_LONG_SAID.count(fam) ? p.PACE_LONG_SAID[fam] : 0.0) : p.PACE_SAID[fam];
                 if (now - stamp > (is_long ? PACE_SAY_EVERY : SAY_SHORT_EVERY)) {
                     p.PACE_SAID[fam] = now;
                     if (is_long) p.PACE_LONG_SAID[fam] = now;
@@ -234,13 +239,15 @@ bool _pace(const std::string& src) {
                         } catch (...) {
                             until.clear();
                         }
-                        say(fmt::sprintf("   pacing: %s is spent - %d min %02d s to wait%s for the oldest to fall "
-                                         "out of the window (the library's rule, nothing is lost)",
-                                         name, whole / 60, whole % 60, until));
+                        say(fmt::sprintf(
+                            "   pacing: %s is spent - %d min %02d s to wait%s for the oldest to fall "
+                            "out of the window (the library's rule, nothing is lost)",
+                            name, whole / 60, whole % 60, until));
                     } else {
-                        say(fmt::sprintf("   pacing: %s is spent - waiting %d s for the oldest to fall out of "
-                                         "the window (the library's rule, nothing is lost)",
-                                         name, whole));
+                        say(fmt::sprintf(
+                            "   pacing: %s is spent - waiting %d s for the oldest to fall out of "
+                            "the window (the library's rule, nothing is lost)",
+                            name, whole));
                     }
                 }
             }
@@ -260,23 +267,26 @@ void _pace_learn(const std::string& src) {
         Pacing& p = s.PACING;
         const double now = kv::clock::now_seconds();
         const auto& times = p.PACE[fam];
-        const int calls =
-            static_cast<int>(std::count_if(times.begin(), times.end(), [&](double t) { return now - t < pub->window; }));
+        const int calls = static_cast<int>(
+            std::count_if(times.begin(), times.end(), [&](double t) { return now - t < pub->window; }));
         const auto learned = p.PACE_LEARNED.find(fam);
-        const int cur = learned != p.PACE_LEARNED.end() && learned->second.limit ? learned->second.limit : pub->limit;
+        const int cur =
+            learned != p.PACE_LEARNED.end() && learned->second.limit ? learned->second.limit : pub->limit;
         const double last_cut = learned != p.PACE_LEARNED.end() ? learned->second.at : 0.0;
         if (calls >= static_cast<int>(PACE_FULL_SHARE * cur) && now - last_cut > PACE_CUT_SPELL) {
             const int cut = std::max(PACE_FLOOR, std::min(cur, calls - 1));
             p.PACE_LEARNED[fam] = Learned{cut, now, PACE_LEARN_VERSION};
             _pace_save(fam, pub->window);
-            line = fmt::sprintf("%s: the library's hour is smaller than its page says (%d calls on file of %d) - "
-                                "pacing %d searches an hour from here (kept for the next run)",
-                                src, calls, cur, cut);
+            line = fmt::sprintf(
+                "%s: the library's hour is smaller than its page says (%d calls on file of %d) - "
+                "pacing %d searches an hour from here (kept for the next run)",
+                src, calls, cur, cut);
         } else {
             p.PACE_GAP[fam] = Gap{PACE_BURST_GAP, now + PACE_BURST_SPELL};
-            line = fmt::sprintf("%s: refused with %d of %d calls in the hour - a burst, not the hour: %.1f s between "
-                                "searches for the next %d min, the hour untouched",
-                                src, calls, cur, PACE_BURST_GAP, static_cast<int>(PACE_BURST_SPELL / 60));
+            line = fmt::sprintf(
+                "%s: refused with %d of %d calls in the hour - a burst, not the hour: %.1f s between "
+                "searches for the next %d min, the hour untouched",
+                src, calls, cur, PACE_BURST_GAP, static_cast<int>(PACE_BURST_SPELL / 60));
         }
     }
     say("   " + line);

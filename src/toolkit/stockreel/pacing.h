@@ -1,9 +1,9 @@
 #pragma once
 // Every Pexels or Pixabay search passes the pacing first: each library family keeps the times of its calls in
 // the trailing window, shared by every search thread and, through pace.json, by the runs that follow. A call
-// that would overfill the window waits for the oldest to fall out (a long Pexels wait is skipped while Pixabay
-// can carry the searches). A refusal all the same either cuts the family's limit (a full window: kept in the
-// file, brought back step by step) or starts a spell of spaced calls (a burst).
+// that would overfill the window waits for the oldest to fall out (a long Pexels wait is skipped while
+// Pixabay can carry the searches). A refusal all the same either cuts the family's limit (a full window: kept
+// in the file, brought back step by step) or starts a spell of spaced calls (a burst).
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -74,7 +74,8 @@ class Api : public run_test::Run {
 };
 
 const std::string BURST_1 =
-    "   pexels: refused with 1 of 200 calls in the hour - a burst, not the hour: 1.5 s between searches for the "
+    "   pexels: refused with 1 of 200 calls in the hour - a burst, not the hour: 1.5 s between searches for "
+    "the "
     "next 30 min, the hour untouched\n";
 
 TEST_F(Api, AnAnswerIsReturnedWithTheMarkClear) {
@@ -89,9 +90,11 @@ TEST_F(Api, AnAnswerIsReturnedWithTheMarkClear) {
 TEST_F(Api, ARefusalThirtyMinutesAheadRestsPexelsWhilePixabayCarriesOn) {
     state().PIXABAY_KEY = PIX;
     library().plan(refuse("pexels", reset_at(T0 + 1800)));
-    EXPECT_EQ(printed([&] { EXPECT_FALSE(pexels()); }),
-              BURST_1 + "   pexels: refused (HTTP 429) - it rests 30 min while pixabay carries on, then it is asked "
-                        "again (nothing is lost)\n");
+    EXPECT_EQ(
+        printed([&] { EXPECT_FALSE(pexels()); }),
+        BURST_1 +
+            "   pexels: refused (HTTP 429) - it rests 30 min while pixabay carries on, then it is asked "
+            "again (nothing is lost)\n");
     EXPECT_TRUE(_api_failed());
     advance(1799);
     EXPECT_FALSE(pexels());
@@ -119,9 +122,10 @@ TEST_F(Api, AResetTheLibraryNamesIsWaitedOutAndAskedAgain) {
 TEST_F(Api, AResetTwoHoursAheadIsASpentMonth) {
     state().PIXABAY_KEY = PIX;
     library().plan(refuse("pexels", reset_at(T0 + 7200)));
-    EXPECT_EQ(printed([&] { EXPECT_FALSE(pexels()); }),
-              "   pexels: this month's searches are used up - the library says until Fri 15 Jan 10:00; it is not "
-              "asked again until then (this run and the next), the other library carries on\n");
+    EXPECT_EQ(
+        printed([&] { EXPECT_FALSE(pexels()); }),
+        "   pexels: this month's searches are used up - the library says until Fri 15 Jan 10:00; it is not "
+        "asked again until then (this run and the next), the other library carries on\n");
     EXPECT_TRUE(state().SRC_OFF.has("pexels-photo"));
     EXPECT_FALSE(_resting("pexels"));
     EXPECT_TRUE(state().STRIKES.empty());
@@ -154,7 +158,11 @@ TEST_F(Api, RefusalsWithoutAResetBackOffThenStandTheSourceDown) {
         bool off;
     } cases[] = {
         {"alone: never stood down", "", false, {60, 120, 180, 240, 300}, false},
-        {"a Retry-After of 4000 is no reset", R"("Retry-After": "4000")", false, {60, 120, 180, 240, 300}, false},
+        {"a Retry-After of 4000 is no reset",
+         R"("Retry-After": "4000")",
+         false,
+         {60, 120, 180, 240, 300},
+         false},
         {"another library keyed, though resting", "", true, {30, 60, 90}, true},
     };
     for (const Case& c : cases) {
@@ -170,7 +178,8 @@ TEST_F(Api, RefusalsWithoutAResetBackOffThenStandTheSourceDown) {
         EXPECT_EQ(sleeps, c.waits);
         EXPECT_EQ(state().SRC_OFF.has("pexels"), c.off);
         const std::string down =
-            "   pexels: rate limited 4 times with no reset time - source stood down for this run; the others carry "
+            "   pexels: rate limited 4 times with no reset time - source stood down for this run; the others "
+            "carry "
             "on.\n";
         EXPECT_EQ(out.size() >= down.size() && out.substr(out.size() - down.size()) == down, c.off);
         EXPECT_TRUE(_api_failed());
@@ -186,9 +195,10 @@ TEST_F(Api, RefusalsWithoutAResetBackOffThenStandTheSourceDown) {
 
 TEST_F(Api, CommonsRestsTenMinutesWhilePexelsCarriesOn) {
     library().plan(refuse("commons", ""));
-    EXPECT_EQ(printed([&] { EXPECT_FALSE(commons()); }),
-              "   commons: refused (HTTP 429) - it rests 10 min while pexels carries on, then it is asked again "
-              "(nothing is lost)\n");
+    EXPECT_EQ(
+        printed([&] { EXPECT_FALSE(commons()); }),
+        "   commons: refused (HTTP 429) - it rests 10 min while pexels carries on, then it is asked again "
+        "(nothing is lost)\n");
     EXPECT_TRUE(_resting("commons"));
     EXPECT_FALSE(kv::fs::exists(home / ".korvane" / "pace.json"));
     EXPECT_TRUE(pexels());
@@ -212,13 +222,15 @@ TEST_F(Api, AnErrorStatusIsOneLineAndNoFurtherAttempt) {
     } cases[] = {
         {403, "forbidden\r\nfor\tthis key", "   pexels error: HTTP 403  forbidden  for this key\n"},
         {500, std::string(300, 'x'), "   pexels error: HTTP 500  " + std::string(150, 'x') + "\n"},
-        {500, std::string(199, 'y') + "\xc3\xa9z", "   pexels error: HTTP 500  " + std::string(150, 'y') + "\n"},
+        {500, std::string(199, 'y') + "\xc3\xa9z",
+         "   pexels error: HTTP 500  " + std::string(150, 'y') + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         library().forget_requests();
-        library().plan(fmt::format(R"({{"rules": [{{"route": "pexels", "fault": "status", "status": {}, "body": {}}}]}})",
-                                   c.status, kv::json::dumps(c.body)));
+        library().plan(fmt::format(
+            R"({{"rules": [{{"route": "pexels", "fault": "status", "status": {}, "body": {}}}]}})", c.status,
+            kv::json::dumps(c.body)));
         EXPECT_EQ(printed([&] { EXPECT_FALSE(pexels()); }), c.line);
         EXPECT_TRUE(_api_failed());
         EXPECT_EQ(asked("pexels", 1), 1u);
@@ -231,7 +243,8 @@ TEST_F(Api, StallsAreAskedAgainAtOnceThenEndTheCall) {
     library().plan(R"({"rules": [{"route": "pexels", "fault": "slow", "seconds": 1.5}]})");
     const std::string out = printed([&] { EXPECT_FALSE(pexels()); });
     EXPECT_EQ(out,
-              "   network: pexels search stalled (the read timed out (no byte for 0.3 s)) - asked again (1 so far this "
+              "   network: pexels search stalled (the read timed out (no byte for 0.3 s)) - asked again (1 "
+              "so far this "
               "run; a dropped packet, tried again at once)\n"
               "   pexels error: the read timed out (no byte for 0.3 s)\n");
     EXPECT_EQ(STALL_SAID.load(), 3);
@@ -254,9 +267,19 @@ TEST_F(Api, TheResetHint) {
         std::optional<std::string> hdr;
         double secs;
     } cases[] = {
-        {none, 0.0},   {"", 0.0},       {"soon", 0.0},   {"-5", 0.0},         {"0", 0.0},
-        {"12.5", 12.5}, {" 12 ", 12.0}, {"3899.5", 3899.5}, {"3900", 0.0},    {"inf", 0.0},
-        {"nan", 0.0},  {fmt::format("{:.0f}", T0 + 60), 60.0}, {fmt::format("{:.0f}", T0 - 60), 0.0},
+        {none, 0.0},
+        {"", 0.0},
+        {"soon", 0.0},
+        {"-5", 0.0},
+        {"0", 0.0},
+        {"12.5", 12.5},
+        {" 12 ", 12.0},
+        {"3899.5", 3899.5},
+        {"3900", 0.0},
+        {"inf", 0.0},
+        {"nan", 0.0},
+        {fmt::format("{:.0f}", T0 + 60), 60.0},
+        {fmt::format("{:.0f}", T0 - 60), 0.0},
     };
     for (const Case& c : cases) EXPECT_EQ(_reset_secs(c.hdr), c.secs) << c.hdr.value_or("<none>");
     // Read as written, an endless reset would spend the month for good.
@@ -275,9 +298,10 @@ TEST_F(Api, TheLibrarysOwnLimitCutsTheLearnedOne) {
     state().PIXABAY_KEY = PIX;
     std::string out;
     for (int i = 0; i < 150; ++i) out += printed([&] { pexels(own); });
-    EXPECT_NE(out.find("   pexels: the library's hour is smaller than its page says (150 calls on file of 200) - "
-                       "pacing 149 searches an hour from here (kept for the next run)\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("   pexels: the library's hour is smaller than its page says (150 calls on file of 200) - "
+                 "pacing 149 searches an hour from here (kept for the next run)\n"),
+        std::string::npos);
     EXPECT_NE(out.find("   pexels: refused (HTTP 429) - it rests "), std::string::npos);
     EXPECT_EQ(state().PACING.PACE_LEARNED["pexels"].limit, 149);
     EXPECT_TRUE(_api_failed());

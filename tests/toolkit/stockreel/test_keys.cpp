@@ -27,7 +27,9 @@ TEST_F(Keys, EachPlaceInTurnAndNothingPrinted) {
     } cases[] = {
         {"nowhere", [](Keys&) {}, "", ""},
         {"the per-user file",
-         [](Keys& t) { t.put(t.per_user(), creds(R"({"pexels": ")" + PEX + R"(", "pixabay": ")" + PIX + "\"}")); },
+         [](Keys& t) {
+             t.put(t.per_user(), creds(R"({"pexels": ")" + PEX + R"(", "pixabay": ")" + PIX + "\"}"));
+         },
          PEX, PIX},
         {"a named file that is not JSON hides the per-user one",
          [](Keys& t) {
@@ -45,24 +47,27 @@ TEST_F(Keys, EachPlaceInTurnAndNothingPrinted) {
         {"LOCALAPPDATA before the home folder",
          [](Keys& t) {
              t.put(t.per_user(), creds(R"({"pexels": ")" + PEX + "\"}"));
-             t.put(t.home / "local" / "Korvane" / "credentials.json", creds(R"({"pexels": ")" + OTHER + "\"}"));
+             t.put(t.home / "local" / "Korvane" / "credentials.json",
+                   creds(R"({"pexels": ")" + OTHER + "\"}"));
              env("LOCALAPPDATA", (t.home / "local").string());
          },
          OTHER, ""},
         {"the settings file names it",
          [](Keys& t) {
              t.put(t.home / "mine.json", creds(R"({"pixabay": ")" + PIX + "\"}"));
-             t.put(t.episode / "config.json", R"({"credentials_file": ")" + (t.home / "mine.json").string() + "\"}");
+             t.put(t.episode / "config.json",
+                   R"({"credentials_file": ")" + (t.home / "mine.json").string() + "\"}");
          },
          "", PIX},
         {"spaces trimmed; a number, blanks and a capital name are no keys",
          [](Keys& t) {
-             t.put(t.per_user(), creds(R"({"pexels": "  )" + PEX + R"(  ", "pixabay": 12345, "Pixabay": ")" + PIX +
-                                       R"(", "x": "   "})"));
+             t.put(t.per_user(), creds(R"({"pexels": "  )" + PEX + R"(  ", "pixabay": 12345, "Pixabay": ")" +
+                                       PIX + R"(", "x": "   "})"));
          },
          PEX, ""},
         {"a byte-order mark makes the file unreadable",
-         [](Keys& t) { t.put(t.per_user(), "\xEF\xBB\xBF" + creds(R"({"pexels": ")" + PEX + "\"}")); }, "", ""},
+         [](Keys& t) { t.put(t.per_user(), "\xEF\xBB\xBF" + creds(R"({"pexels": ")" + PEX + "\"}")); }, "",
+         ""},
         {"the environment first; blanks count as unset",
          [](Keys& t) {
              t.put(t.per_user(), creds(R"({"pexels": ")" + PEX + R"(", "pixabay": ")" + PIX + "\"}"));
@@ -112,7 +117,8 @@ TEST_F(Keys, EachPlaceInTurnAndNothingPrinted) {
 }
 
 TEST_F(Keys, TheCredentialsMapKeepsEveryUsableName) {
-    put(per_user(), creds(R"({"pexels": " )" + PEX + R"( ", "Pexels": ")" + OTHER + R"(", "n": null, "o": {}})"));
+    put(per_user(),
+        creds(R"({"pexels": " )" + PEX + R"( ", "Pexels": ")" + OTHER + R"(", "n": null, "o": {}})"));
     EXPECT_EQ(_credentials_keys(), (std::map<std::string, std::string>{{"Pexels", OTHER}, {"pexels", PEX}}));
     put(per_user(), R"({"keys": ["pexels"]})");
     EXPECT_TRUE(_credentials_keys().empty());

@@ -44,15 +44,15 @@ TEST_F(Month, StoredMonthsThatStillRunForTheKeyInUseSetTheFamilyOff) {
         bool pexels_off, pixabay_off;
         std::string printed;
     } cases[] = {
-        {"running, the same key", R"({"pexels": {"until": )" + day + R"(, "key": ")" + MARK + "\"}}", true, false,
-         NOTICE},
-        {"running, another key", R"({"pexels": {"until": )" + day + R"(, "key": "0123456789ab"}})", false, false,
-         ""},
+        {"running, the same key", R"({"pexels": {"until": )" + day + R"(, "key": ")" + MARK + "\"}}", true,
+         false, NOTICE},
+        {"running, another key", R"({"pexels": {"until": )" + day + R"(, "key": "0123456789ab"}})", false,
+         false, ""},
         {"renewed", R"({"pexels": {"until": 1799999999.0, "key": ")" + MARK + "\"}}", false, false, ""},
         {"a bare time for a family without a key", R"({"pixabay": )" + day + ", \"pexels\": \"soon\"}", false,
          true, "   pixabay: this month's searches are used up"},
-        {"a time given as text", R"({"pexels": {"until": "1800086400", "key": ")" + MARK + "\"}}", true, false,
-         NOTICE},
+        {"a time given as text", R"({"pexels": {"until": "1800086400", "key": ")" + MARK + "\"}}", true,
+         false, NOTICE},
         {"a list", "[1, 2]", false, false, ""},
         {"a text", "\"pexels\"", false, false, ""},
         {"not JSON", "{\"pexels\": ", false, false, ""},

@@ -82,9 +82,10 @@ TEST_F(Pace, AFullHourIsWaitedOutInSlicesWithTheLongWaitLine) {
     const std::string out = printed([] { EXPECT_TRUE(_pace("pexels")); });
     EXPECT_NEAR(slept(), 725.3, 1e-6);
     EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 60.0);
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
-              "   pacing: Pexels' hour of 200 searches is spent - 12 min 05 s to wait, until 14:07, for the oldest "
-              "to fall out of the window (the library's rule, nothing is lost)\n");
+    EXPECT_EQ(
+        out.substr(0, out.find('\n') + 1),
+        "   pacing: Pexels' hour of 200 searches is spent - 12 min 05 s to wait, until 14:07, for the oldest "
+        "to fall out of the window (the library's rule, nothing is lost)\n");
     // About once a minute while it lasts; the short rest of the wait is said by no line of its own.
     EXPECT_NE(out.find("11 min 05 s to wait, until 14:07,"), std::string::npos);
     EXPECT_NE(out.find(" 1 min 05 s to wait"), std::string::npos);
@@ -96,7 +97,8 @@ TEST_F(Pace, ALongPexelsWaitIsSkippedWhilePixabayCanCarryTheSearches) {
     state().PIXABAY_KEY = "pixabay-key";
     full("pexels", 200, 200);
     const std::string skip =
-        "   pacing: Pexels' hour of 200 searches is spent - searching Pixabay alone for 57 min, then Pexels again "
+        "   pacing: Pexels' hour of 200 searches is spent - searching Pixabay alone for 57 min, then Pexels "
+        "again "
         "(nothing is lost)\n";
     EXPECT_EQ(printed([] { EXPECT_FALSE(_pace("pexels")); }), skip);
     EXPECT_EQ(printed([] { EXPECT_FALSE(_pace("pexels-photo")); }), "");
@@ -130,7 +132,8 @@ TEST_F(Pace, PixabaysMinuteIsAlwaysWaitedWithAShortLineEveryFiveMinutes) {
     state().PIXABAY_KEY = "pixabay-key";
     full("pixabay", 100, 29.8);
     const std::string line =
-        "   pacing: Pixabay's minute of 100 searches is spent - waiting 30 s for the oldest to fall out of the "
+        "   pacing: Pixabay's minute of 100 searches is spent - waiting 30 s for the oldest to fall out of "
+        "the "
         "window (the library's rule, nothing is lost)\n";
     EXPECT_EQ(printed([] { EXPECT_TRUE(_pace("pixabay-photo")); }), line);
     EXPECT_NEAR(slept(), 30.4, 1e-6);
@@ -142,23 +145,34 @@ TEST_F(Pace, PixabaysMinuteIsAlwaysWaitedWithAShortLineEveryFiveMinutes) {
 }
 
 TEST_F(Pace, ARefusalCutsTheLimitOfAFullWindowOrStartsABurstSpell) {
-    const std::string burst = " - a burst, not the hour: 1.5 s between searches for the next 30 min, the hour untouched";
+    const std::string burst =
+        " - a burst, not the hour: 1.5 s between searches for the next 30 min, the hour untouched";
     struct Case {
         int calls;
         std::optional<Learned> learned;
         std::string line;
         int limit;  // the learned limit after it, 0 for none
     } cases[] = {
-        {150, {}, "pexels: the library's hour is smaller than its page says (150 calls on file of 200) - pacing 149 "
-                  "searches an hour from here (kept for the next run)", 149},
-        {140, {}, "pexels: the library's hour is smaller than its page says (140 calls on file of 200) - pacing 139 "
-                  "searches an hour from here (kept for the next run)", 139},
+        {150,
+         {},
+         "pexels: the library's hour is smaller than its page says (150 calls on file of 200) - pacing 149 "
+         "searches an hour from here (kept for the next run)",
+         149},
+        {140,
+         {},
+         "pexels: the library's hour is smaller than its page says (140 calls on file of 200) - pacing 139 "
+         "searches an hour from here (kept for the next run)",
+         139},
         {139, {}, "pexels: refused with 139 of 200 calls in the hour" + burst, 0},
         {149, Learned{149, T0 - 899, 4}, "pexels: refused with 149 of 149 calls in the hour" + burst, 149},
-        {45, Learned{50, T0 - 901, 4}, "pexels: the library's hour is smaller than its page says (45 calls on file of "
-                                       "50) - pacing 44 searches an hour from here (kept for the next run)", 44},
-        {30, Learned{41, T0 - 901, 4}, "pexels: the library's hour is smaller than its page says (30 calls on file of "
-                                       "41) - pacing 40 searches an hour from here (kept for the next run)", 40},
+        {45, Learned{50, T0 - 901, 4},
+         "pexels: the library's hour is smaller than its page says (45 calls on file of "
+         "50) - pacing 44 searches an hour from here (kept for the next run)",
+         44},
+        {30, Learned{41, T0 - 901, 4},
+         "pexels: the library's hour is smaller than its page says (30 calls on file of "
+         "41) - pacing 40 searches an hour from here (kept for the next run)",
+         40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -173,8 +187,8 @@ TEST_F(Pace, ARefusalCutsTheLimitOfAFullWindowOrStartsABurstSpell) {
         const bool cut = c.line.find("smaller") != std::string::npos;
         EXPECT_EQ(state().PACING.PACE_GAP.count("pexels"), cut ? 0u : 1u);
         if (cut)
-            EXPECT_NE(file().find(fmt::format(R"("limits": {{"pexels": {{"limit": {}, "at": 1800000000.0, "v": 4}}}})",
-                                              c.limit)),
+            EXPECT_NE(file().find(fmt::format(
+                          R"("limits": {{"pexels": {{"limit": {}, "at": 1800000000.0, "v": 4}}}})", c.limit)),
                       std::string::npos);
         else
             EXPECT_EQ(file(), "<none>");
@@ -208,7 +222,6 @@ TEST_F(Pace, ABurstSpellSpacesTheCallsForHalfAnHour) {
 }
 
 TEST_F(Pace, TheFileCarriesWindowsAndLimitsToTheNextRun) {
-
     const std::string t = "1800000000.0";
     struct Case {
         std::string name, stored;
@@ -224,9 +237,11 @@ TEST_F(Pace, TheFileCarriesWindowsAndLimitsToTheNextRun) {
         {"a limit of an older version is left",
          R"({"limits": {"pexels": {"limit": 149, "at": 1799999000.0, "v": 3}}})", 0, 0,
          R"({"limits": {"pexels": {"limit": 149, "at": 1799999000.0, "v": 3}}, "pexels": [)" + t + "]}"},
-        {"a time that is no number: nothing of the family", R"({"pexels": [1799999990.0, "soon"], "limits": {"pexels": {"limit": 100, "at": 1.0, "v": 4}}})",
-         0, 0, R"({"pexels": [)" + t + R"(], "limits": {"pexels": {"limit": 100, "at": 1.0, "v": 4}}})"},
-        {"not JSON: the first save starts over", "{\"pixabay\": [1799999990.0]", 0, 0, R"({"pexels": [)" + t + "]}"},
+        {"a time that is no number: nothing of the family",
+         R"({"pexels": [1799999990.0, "soon"], "limits": {"pexels": {"limit": 100, "at": 1.0, "v": 4}}})", 0,
+         0, R"({"pexels": [)" + t + R"(], "limits": {"pexels": {"limit": 100, "at": 1.0, "v": 4}}})"},
+        {"not JSON: the first save starts over", "{\"pixabay\": [1799999990.0]", 0, 0,
+         R"({"pexels": [)" + t + "]}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +258,6 @@ TEST_F(Pace, TheFileCarriesWindowsAndLimitsToTheNextRun) {
         EXPECT_TRUE(_pace("pexels"));
         EXPECT_EQ(kv::fs::read_text(home / ".korvane" / "pace.json").value_or(""), c.saved);
     }
-
 }
 
 TEST_F(Pace, SixThreadsTogetherNeverOverfillTheWindow) {
