@@ -32,10 +32,10 @@ std::string as_text(const kv::json::Json& v) {
 }
 
 // The credentials file: the first candidate that names an existing regular file, "" for none.
-fs::path credentials_file() {
+fs::path credentials_file(const fs::path& ep_dir) {
     std::vector<std::string> candidates;
     candidates.push_back(kv::text::strip(env_text("EPISODE_CREDENTIALS")));
-    const kv::json::Json config = toolkit::settings::_kv_config(state().EP_DIR);
+    const kv::json::Json config = toolkit::settings::_kv_config(ep_dir);
     std::string configured;
     if (config.is_object())
         if (auto it = config.find("credentials_file"); it != config.end()) configured = as_text(*it);
@@ -64,11 +64,9 @@ std::string key_in_file(const fs::path& path) {
     return "";
 }
 
-}  // namespace
-
-std::map<std::string, std::string> _credentials_keys() {
+std::map<std::string, std::string> credentials_keys(const fs::path& ep_dir) {
     std::map<std::string, std::string> keys;
-    const fs::path file = credentials_file();
+    const fs::path file = credentials_file(ep_dir);
     if (file.empty()) return keys;
     const auto bytes = kv::fs::read_bytes(file);
     if (!bytes) return keys;
@@ -84,11 +82,12 @@ std::map<std::string, std::string> _credentials_keys() {
     return keys;
 }
 
-std::string _load_key(const std::string& env_name, const std::string& vendor, const std::string& fname) {
+std::string load_key(const fs::path& ep_dir, const std::string& env_name, const std::string& vendor,
+                     const std::string& fname) {
     if (std::string key = kv::text::strip(env_text(env_name.c_str())); !key.empty()) return key;
-    const auto keys = _credentials_keys();
+    const auto keys = credentials_keys(ep_dir);
     if (auto it = keys.find(vendor); it != keys.end()) return it->second;
-    fs::path dir = state().EP_DIR;
+    fs::path dir = ep_dir;
     for (int i = 0; i < KEY_FILE_FOLDERS && !dir.empty(); ++i) {
         const fs::path candidate = dir / fname;
         if (kv::fs::is_file(candidate))
@@ -99,9 +98,19 @@ std::string _load_key(const std::string& env_name, const std::string& vendor, co
     return "";
 }
 
-void load_keys() {
-    state().PEXELS_KEY = _load_key("PEXELS_API_KEY", "pexels", "pexels_key.txt");
-    state().PIXABAY_KEY = _load_key("PIXABAY_API_KEY", "pixabay", "pixabay_key.txt");
+}  // namespace
+
+std::map<std::string, std::string> _credentials_keys() {
+    return credentials_keys(state().EP_DIR);
+}
+
+std::string _load_key(const std::string& env_name, const std::string& vendor, const std::string& fname) {
+    return load_key(state().EP_DIR, env_name, vendor, fname);
+}
+
+void load_keys(State& s) {
+    s.PEXELS_KEY = load_key(s.EP_DIR, "PEXELS_API_KEY", "pexels", "pexels_key.txt");
+    s.PIXABAY_KEY = load_key(s.EP_DIR, "PIXABAY_API_KEY", "pixabay", "pixabay_key.txt");
 }
 
 }  // namespace stockreel

@@ -7,14 +7,16 @@
 
 namespace stockreel {
 
-// The credentials file's keys: name to trimmed key, non-blank strings only; empty on any problem.
+// The credentials file's keys (the settings file looked for from the run's episode folder): name to trimmed
+// key, non-blank strings only; empty on any problem.
 std::map<std::string, std::string> _credentials_keys();
 
 // One key: `env_name` trimmed, else the credentials file's `vendor`, else the first key token of a file
 // `fname` on the walk up from the episode folder; "" when no place holds one.
 std::string _load_key(const std::string& env_name, const std::string& vendor, const std::string& fname);
 
-// The start-up's keys: PEXELS_KEY, then PIXABAY_KEY, into the run state.
-void load_keys();
+struct State;
+// The start-up's keys for the state it builds (its EP_DIR): PEXELS_KEY, then PIXABAY_KEY.
+void load_keys(State& s);
 
 }  // namespace stockreel

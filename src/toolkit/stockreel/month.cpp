@@ -32,14 +32,6 @@ std::string family_of(const std::string& name) {
     return name.substr(0, name.find('-'));
 }
 
-std::optional<double> number(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string())
-        if (auto p = kv::text::parse_float(v.get<std::string>())) return *p;
-    return std::nullopt;
-}
-
 // The file's content as an object: empty when missing, unreadable, empty, false or not an object.
 Json read_months() {
     auto parsed = kv::json::try_load(_month_file(), {kv::json::Bom::refuse});
@@ -68,10 +60,10 @@ void _month_load() {
         std::optional<double> until;
         std::string mark;
         if (v.is_object()) {
-            if (auto u = v.find("until"); u != v.end()) until = number(*u);
+            if (auto u = v.find("until"); u != v.end()) until = _stored_number(*u);
             if (auto k = v.find("key"); k != v.end() && k->is_string()) mark = k->get<std::string>();
         } else {
-            until = number(v);
+            until = _stored_number(v);
         }
         if (!until) continue;
         if (*until > now && mark == _key_mark(it.key())) _month_out(it.key(), *until, false);

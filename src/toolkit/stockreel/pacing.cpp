@@ -53,15 +53,6 @@ void wait_slice(double seconds, const char* /*stage*/) {
     net_sleep(seconds);
 }
 
-// A stored value read as a number, the way the file's other readers take it; none when it is not one.
-std::optional<double> number(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string())
-        if (auto p = kv::text::parse_float(v.get<std::string>())) return *p;
-    return std::nullopt;
-}
-
 // False for null, false, zero and an empty text, list or object.
 bool truthy(const Json& v) {
     if (v.is_null()) return false;
@@ -87,6 +78,14 @@ Json learned_json(const Learned& l) {
 }
 
 }  // namespace
+
+std::optional<double> _stored_number(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string())
+        if (auto p = kv::text::parse_float(v.get<std::string>())) return *p;
+    return std::nullopt;
+}
 
 fs::path _pace_file() {
     std::vector<fs::path> candidates;
@@ -120,7 +119,7 @@ void _pace_load(const std::string& fam, double window) {
         if (!it->is_array()) return;
         std::vector<double> loaded;
         for (const Json& e : *it) {
-            const auto t = number(e);
+            const auto t = _stored_number(e);
             if (!t) return;
             if (now - *t < window) loaded.push_back(*t);
         }
@@ -136,9 +135,9 @@ void _pace_load(const std::string& fam, double window) {
     if (entry == limits->end() || !entry->is_object()) return;
     const auto limit = entry->find("limit");
     if (limit == entry->end() || !truthy(*limit)) return;
-    const auto v = entry->contains("v") ? number((*entry)["v"]) : std::optional<double>(0.0);
-    const auto n = number(*limit);
-    const auto at = entry->contains("at") ? number((*entry)["at"]) : std::optional<double>(0.0);
+    const auto v = entry->contains("v") ? _stored_number((*entry)["v"]) : std::optional<double>(0.0);
+    const auto n = _stored_number(*limit);
+    const auto at = entry->contains("at") ? _stored_number((*entry)["at"]) : std::optional<double>(0.0);
     if (!v || !n || !at || !std::isfinite(*v) || !std::isfinite(*n)) return;
     if (static_cast<long long>(*v) < PACE_LEARN_VERSION) return;
     p.PACE_LEARNED[fam] = Learned{static_cast<int>(*n), *at, static_cast<int>(*v)};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/json.h"
+
 namespace stockreel {
 
 // A family's learned limit; `v` only when it came from a cut or from the file.
@@ -34,6 +36,10 @@ struct Pacing {
     std::map<std::string, double> PACE_SAID{{"pexels", 0.0}, {"pixabay", 0.0}};  // and "pexels-skip"
     std::map<std::string, double> PACE_LONG_SAID;
 };
+
+// A stored value read as a number, as the small state files' readers take it (numbers, true and false,
+// numeric text); none for anything else.
+std::optional<double> _stored_number(const kv::json::Json& v);
 
 // The pace file: .korvane/pace.json beside the settings file found, else in the home folder; found afresh.
 std::filesystem::path _pace_file();

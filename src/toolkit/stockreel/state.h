@@ -107,7 +107,7 @@ struct State {
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
 
-    Lock PACE_LOCK;               // the pacing windows and learned limits, and the pace file within the run
+    Lock PACE_LOCK;  // the pacing windows and learned limits, and the pace file within the run
     Pacing PACING;
     Lock MONTH_LOCK;  // the spent months and their file
     MonthOut MONTH_OUT;

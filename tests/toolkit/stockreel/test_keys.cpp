@@ -108,12 +108,25 @@ TEST_F(Keys, EachPlaceInTurnAndNothingPrinted) {
         SetUp();
         c.make(*this);
         testing::internal::CaptureStderr();
-        const std::string out = printed([] { load_keys(); });
+        const std::string out = printed([] { load_keys(state()); });
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(state().PEXELS_KEY, c.pexels);
         EXPECT_EQ(state().PIXABAY_KEY, c.pixabay);
         EXPECT_EQ(out + err, "");
     }
+}
+
+TEST_F(Keys, TheStartUpReadsBothKeysOfItsEpisodeFolder) {
+    put(episode / "visual_map.json",
+        R"({"version": 1, "episode": 1, "CREATURES": [{"chunk": 1, "idx": 1, "name": "a fox", "dir": "fox"}]})");
+    put(episode.parent_path() / "pexels_key.txt", PEX + "\n");
+    put(per_user(), creds(R"({"pixabay": ")" + PIX + "\"}"));
+    reset_state();
+    testing::internal::CaptureStderr();
+    const std::string out = printed([&] { start_up(episode); });
+    EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(state().PEXELS_KEY, PEX);
+    EXPECT_EQ(state().PIXABAY_KEY, PIX);
 }
 
 TEST_F(Keys, TheCredentialsMapKeepsEveryUsableName) {
