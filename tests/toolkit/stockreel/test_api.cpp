@@ -136,12 +136,6 @@ TEST_F(Api, AResetTwoHoursAheadIsASpentMonth) {
 
 TEST_F(Api, RetryAfterAloneIsWaitedWithItsLines) {
     library().plan(refuse("pexels", R"("Retry-After": "120")"));
-    std::string before_sleep;
-    set_sleep_hook([&](double s) {
-        sleeps.push_back(s);
-        fflush(stdout);
-        before_sleep = "slept";
-    });
     const std::string out = printed([&] { EXPECT_TRUE(pexels()); });
     EXPECT_EQ(out, BURST_1 +
                        "   pexels: HTTP 429 rate limit. WAITING 120 s, then continuing (nothing is lost).\n"
