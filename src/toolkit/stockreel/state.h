@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/api.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
+#include "toolkit/stockreel/month.h"
+#include "toolkit/stockreel/pacing.h"
 #include "toolkit/stockreel/plan_maps.h"
 #include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/settings.h"
@@ -106,7 +109,16 @@ struct State {
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
 
-    Lock PACE_LOCK;               // the pacing windows and learned limits
+    Lock PACE_LOCK;  // the pacing windows and learned limits, and the pace file within the run
+    Pacing PACING;
+    Lock MONTH_LOCK;  // the spent months and their file
+    MonthOut MONTH_OUT;
+    // The refusals' tables, each read or changed in one step under API_LOCK; the sources off have their own.
+    SourcesOff SRC_OFF;
+    Lock API_LOCK;
+    std::map<std::string, double> SRC_REST;
+    std::map<std::string, int> STRIKES;
+    double WAITED = 0.0;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
     Lock DOWNLOADS_LOCK;          // the download tally
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
