@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include <fmt/printf.h>
 
@@ -64,6 +67,20 @@ std::string first_part(const std::string& path) {
     return path.substr(0, path.find('/'));
 }
 
+// An object's members by key: the ordered object's own lookup walks every member.
+std::unordered_map<std::string_view, const Json*> index_of(const Json& object) {
+    std::unordered_map<std::string_view, const Json*> out;
+    if (!object.is_object()) return out;
+    out.reserve(object.size());
+    for (const auto& [key, value] : object.items()) out.emplace(key, &value);
+    return out;
+}
+
+const Json* lookup(const std::unordered_map<std::string_view, const Json*>& index, std::string_view key) {
+    const auto it = index.find(key);
+    return it == index.end() ? nullptr : it->second;
+}
+
 void remove_quietly(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -90,15 +107,17 @@ TagParts _tag_parts(const std::optional<std::string>& tag_in) {
 
 Json _judge_sentences() {
     const Json ledger = matchgrade::read_captions(mod().CLIPS + "/_captions.json");
-    const Json& registry = _registry();
+    const auto registry = index_of(_registry());
     Json out = Json::object();
+    // The ledger's keys are unique already, so the sentences are appended without a search.
+    auto& members = out.get_ref<Json::object_t&>();
     for (const auto& [key, entry] : ledger.items()) {
         if (!entry.is_object()) continue;
-        const Json* row = member(&registry, key);
+        const Json* row = lookup(registry, key);
         const std::string sha = text_member(entry, "sha");
         if (!sha.empty() && row && row->is_array() && row->size() > 2 && sha != detail::as_text((*row)[2])) continue;
         const Json* desc = member(&entry, "desc");
-        if (truthy(desc)) out[key] = detail::as_text(*desc);
+        if (truthy(desc)) members.emplace_back(key, detail::as_text(*desc));
     }
     return out;
 }
@@ -117,7 +136,9 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
     }
     const Json no_captions = Json::object();
     const Json& caps = truthy(captions) && captions.is_object() ? captions : no_captions;
-    const Json registry = matchgrade::read_registry(fs::path(clips_dir) / "_used_sources.json");
+    const Json registry_rows = matchgrade::read_registry(fs::path(clips_dir) / "_used_sources.json");
+    const auto registry = index_of(registry_rows);
+    const auto judged = index_of(caps);
     const Json empty_row = Json::object();
 
     Json rows = Json::array();
@@ -166,30 +187,33 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         }
 
         const Json stand_in = tp.stand_in ? Json(*tp.stand_in) : Json();
-        const Json* reg = member(&registry, clip);
-        const Json* judge = member(&caps, clip);
+        const Json* reg = lookup(registry, clip);
+        const Json* judge = lookup(judged, clip);
+        // The row's 21 members in their order; appended, as no key repeats.
         Json row = Json::object();
-        row["shot"] = static_cast<long long>(i);
-        row["start"] = round2(t);
-        row["length"] = round2(g.length);
-        row["clip"] = clip;
-        row["offset"] = round2(g.offset);
-        row["subject"] = subject;
-        row["chunk"] = chunk;
-        row["zone"] = !tp.card.has_value();
-        row["said"] = text::join(" ", said);
-        row["card"] = card;
-        row["cls"] = cls;
-        row["fit"] = tier;
-        row["fit_why"] = why;
-        row["fit_class"] = matchgrade::fit_class(tier, why, stand_in);
-        row["stand_in"] = stand_in;
-        row["filler"] = g.tag.ends_with(":filler");
-        row["folder"] = first_part(clip);
-        row["said_names_card"] = names_card;
-        row["judge"] = judge && judge->is_string() ? judge->get<std::string>() : "";
-        row["belongs"] = g.fields > 7 && !g.word.empty() ? g.word : matchgrade::row_belongs(reg ? *reg : Json());
-        row["passage"] = g.fields > 8 && g.pas ? Json(*g.pas) : Json();
+        auto& m = row.get_ref<Json::object_t&>();
+        m.reserve(21);
+        m.emplace_back("shot", static_cast<long long>(i));
+        m.emplace_back("start", round2(t));
+        m.emplace_back("length", round2(g.length));
+        m.emplace_back("clip", clip);
+        m.emplace_back("offset", round2(g.offset));
+        m.emplace_back("subject", subject);
+        m.emplace_back("chunk", chunk);
+        m.emplace_back("zone", !tp.card.has_value());
+        m.emplace_back("said", text::join(" ", said));
+        m.emplace_back("card", card);
+        m.emplace_back("cls", cls);
+        m.emplace_back("fit", tier);
+        m.emplace_back("fit_why", why);
+        m.emplace_back("fit_class", matchgrade::fit_class(tier, why, stand_in));
+        m.emplace_back("stand_in", stand_in);
+        m.emplace_back("filler", g.tag.ends_with(":filler"));
+        m.emplace_back("folder", first_part(clip));
+        m.emplace_back("said_names_card", names_card);
+        m.emplace_back("judge", judge && judge->is_string() ? judge->get<std::string>() : "");
+        m.emplace_back("belongs", g.fields > 7 && !g.word.empty() ? g.word : matchgrade::row_belongs(reg ? *reg : Json()));
+        m.emplace_back("passage", g.fields > 8 && g.pas ? Json(*g.pas) : Json());
         rows.push_back(std::move(row));
         t += g.length;
     }
@@ -206,9 +230,11 @@ Json _ladder_cards(const Json& rows) {
         if (tier && *tier == 2) ++strong[first_part(rel)];
     }
     Json out = Json::object();
+    auto& words = out.get_ref<Json::object_t&>();
+    std::set<std::string> seen;
     for (const Json& r : rows) {
         const std::string card = text_member(r, "card");
-        if (card.empty() || out.contains(card)) continue;
+        if (card.empty() || !seen.insert(card).second) continue;
         const Json* rec = folders && folders->is_object() ? member(folders, card) : nullptr;
         const Json* walked = member(rungs, card);
         std::vector<std::string> tags;
@@ -219,11 +245,11 @@ Json _ladder_cards(const Json& rows) {
         const Json* ended = member(rec, "ended");
         const Json* target = member(rec, "target");
         const auto s = strong.find(card);
-        out[card] = Json{{"strong", s != strong.end() ? s->second : 0},
+        words.emplace_back(card, Json{{"strong", s != strong.end() ? s->second : 0},
                          {"floor", floor ? *floor : Json()},
                          {"ended", ended && ended->is_boolean() && ended->get<bool>()},
                          {"rungs", text::join(" ", tags)},
-                         {"target", target ? *target : Json()}};
+                         {"target", target ? *target : Json()}});
     }
     return out;
 }
@@ -247,8 +273,16 @@ std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue
     Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir);
     Json header = shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);
     try {
-        const Json doc = {{"version", 2}, {"matchgrade", header}, {"shots", rows}};
-        kv::fs::atomic_write(path, matchgrade::shot_list_text(doc));
+        // The list is written whole: a temporary file beside it, then one rename.
+        Json doc = Json::object();
+        auto& members = doc.get_ref<Json::object_t&>();
+        members.emplace_back("version", 2);
+        members.emplace_back("matchgrade", std::move(header));
+        members.emplace_back("shots", std::move(rows));
+        const std::string bytes = matchgrade::shot_list_text(doc);
+        header = std::move(members.begin()[1].second);
+        rows = std::move(members.begin()[2].second);
+        kv::fs::atomic_write(path, bytes);
         detail::say(fmt::sprintf("  shot list : %s  (%d shots - which clip plays when, under which sentence, graded)",
                                  path, segs.size()));
     } catch (const std::exception& e) {
