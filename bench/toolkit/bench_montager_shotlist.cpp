@@ -51,16 +51,22 @@ struct Film {
         fs::create_directories(root / "output");
         Json cards = Json::array();
         for (int i = 0; i < CARDS; ++i) {
-            cards.push_back({{"idx", i + 1}, {"name", "card " + std::to_string(i + 1)}, {"chunk", i + 1},
+            cards.push_back({{"idx", i + 1},
+                             {"name", "card " + std::to_string(i + 1)},
+                             {"chunk", i + 1},
                              {"dir", folder(i)}});
         }
-        std::ofstream(root / "visual_map.json") << kv::json::dumps(Json{{"episode", 1}, {"CREATURES", cards}});
+        std::ofstream(root / "visual_map.json")
+            << kv::json::dumps(Json{{"episode", 1}, {"CREATURES", cards}});
 
-        Json files = Json::object(), captions = Json::object(), rungs = Json::object(), folders = Json::object();
+        Json files = Json::object(), captions = Json::object(), rungs = Json::object(),
+             folders = Json::object();
         for (int i = 0; i < CLIPS; ++i) {
             const int tier = i % 3;
             files[clip_rel(i)] = Json::array({1000, 1700000000.0, sha(i), "pexels", "", "", "", "", "a", tier,
-                                              tier == 2 ? "ss" : tier == 1 ? "ps" : "rf:banned",
+                                              tier == 2   ? "ss"
+                                              : tier == 1 ? "ps"
+                                                          : "rf:banned",
                                               i % 2 ? "yes" : "no", "search words", "for"});
             captions[clip_rel(i)] = {{"desc", "A picture of clip " + std::to_string(i) + "."},
                                      {"sha", i % 7 ? sha(i) : sha(i + 1)}};
@@ -69,7 +75,8 @@ struct Film {
             rungs[folder(f)] = {{"s", 3}, {"a", 2}, {"p", 1}, {"c", 0}};
             folders[folder(f)] = {{"floor", 2}, {"ended", f % 2 == 0}, {"target", 4}};
         }
-        std::ofstream(root / "clips" / "_used_sources.json") << kv::json::dumps(Json{{"version", 2}, {"files", files}});
+        std::ofstream(root / "clips" / "_used_sources.json")
+            << kv::json::dumps(Json{{"version", 2}, {"files", files}});
         std::ofstream(root / "clips" / "_captions.json")
             << kv::json::dumps(Json{{"version", 2}, {"judge", 8}, {"tiles", 1}, {"captions", captions}});
         std::ofstream(root / "clips" / "_ladder_report.json")
@@ -83,12 +90,13 @@ struct Film {
             const std::string tag = c < CARDS ? "creature:" + std::to_string(c + 1)
                                     : i % 2   ? "zone:" + folder(c)
                                               : "zone:" + folder(c) + ":for:" + std::to_string(i % CARDS + 1);
-            segs.push_back({(root / "clips" / clip_rel(i)).string(), 1.5, len, tag, i % 3, i % 3 ? "ps" : "ss",
-                            "creature", i % 5 ? "" : "pick", "passage", 9});
+            segs.push_back({(root / "clips" / clip_rel(i)).string(), 1.5, len, tag, i % 3,
+                            i % 3 ? "ps" : "ss", "creature", i % 5 ? "" : "pick", "passage", 9});
         }
         const double step = FILM / CUES;
         for (int i = 0; i < CUES; ++i) {
-            cues.push_back({step * i, step * i + step * 1.2, "The narrator says sentence number " + std::to_string(i)});
+            cues.push_back(
+                {step * i, step * i + step * 1.2, "The narrator says sentence number " + std::to_string(i)});
             named.push_back(i % 4 ? montager::MaybeCard() : montager::MaybeCard(i % CARDS + 1));
         }
     }

@@ -43,7 +43,8 @@ long long chunk_of(const Json& row) {
     const Json* c = member(&row, "chunk");
     if (!truthy(c)) return 0;
     if (c->is_number_integer()) return c->get<long long>();
-    if (c->is_number_float() && std::isfinite(c->get<double>())) return static_cast<long long>(c->get<double>());
+    if (c->is_number_float() && std::isfinite(c->get<double>()))
+        return static_cast<long long>(c->get<double>());
     if (c->is_boolean()) return 1;
     throw std::invalid_argument("card row: \"chunk\" is not a number");
 }
@@ -115,7 +116,8 @@ Json _judge_sentences() {
         if (!entry.is_object()) continue;
         const Json* row = lookup(registry, key);
         const std::string sha = text_member(entry, "sha");
-        if (!sha.empty() && row && row->is_array() && row->size() > 2 && sha != detail::as_text((*row)[2])) continue;
+        if (!sha.empty() && row && row->is_array() && row->size() > 2 && sha != detail::as_text((*row)[2]))
+            continue;
         const Json* desc = member(&entry, "desc");
         if (truthy(desc)) members.emplace_back(key, detail::as_text(*desc));
     }
@@ -212,7 +214,9 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         m.emplace_back("folder", first_part(clip));
         m.emplace_back("said_names_card", names_card);
         m.emplace_back("judge", judge && judge->is_string() ? judge->get<std::string>() : "");
-        m.emplace_back("belongs", g.fields > 7 && !g.word.empty() ? g.word : matchgrade::row_belongs(reg ? *reg : Json()));
+        m.emplace_back("belongs", g.fields > 7 && !g.word.empty()
+                                      ? g.word
+                                      : matchgrade::row_belongs(reg ? *reg : Json()));
         m.emplace_back("passage", g.fields > 8 && g.pas ? Json(*g.pas) : Json());
         rows.push_back(std::move(row));
         t += g.length;
@@ -246,10 +250,10 @@ Json _ladder_cards(const Json& rows) {
         const Json* target = member(rec, "target");
         const auto s = strong.find(card);
         words.emplace_back(card, Json{{"strong", s != strong.end() ? s->second : 0},
-                         {"floor", floor ? *floor : Json()},
-                         {"ended", ended && ended->is_boolean() && ended->get<bool>()},
-                         {"rungs", text::join(" ", tags)},
-                         {"target", target ? *target : Json()}});
+                                      {"floor", floor ? *floor : Json()},
+                                      {"ended", ended && ended->is_boolean() && ended->get<bool>()},
+                                      {"rungs", text::join(" ", tags)},
+                                      {"target", target ? *target : Json()}});
     }
     return out;
 }
@@ -271,7 +275,8 @@ std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue
     const Module& m = mod();
     const std::string path = m.OUTPUT + "/episode_shots.json";
     Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir);
-    Json header = shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);
+    Json header =
+        shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);
     try {
         // The list is written whole: a temporary file beside it, then one rename.
         Json doc = Json::object();
@@ -283,8 +288,9 @@ std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue
         header = std::move(members.begin()[1].second);
         rows = std::move(members.begin()[2].second);
         kv::fs::atomic_write(path, bytes);
-        detail::say(fmt::sprintf("  shot list : %s  (%d shots - which clip plays when, under which sentence, graded)",
-                                 path, segs.size()));
+        detail::say(
+            fmt::sprintf("  shot list : %s  (%d shots - which clip plays when, under which sentence, graded)",
+                         path, segs.size()));
     } catch (const std::exception& e) {
         detail::say(std::string("  shot list not written: ") + e.what());
         // An earlier film's list would be graded as this one's.

@@ -21,9 +21,10 @@ using Named = std::optional<std::vector<MaybeCard>>;
 
 const fs::path FIXTURE = fs::path(KV_TEST_DIR) / "fixtures" / "shot_list";
 
-Segment seg(const std::string& clip, double off, double len, const std::string& tag, std::optional<long long> tier,
-            const std::string& why = "", const std::string& cls = "", const std::string& word = "",
-            const std::optional<std::string>& pas = std::nullopt, int fields = 9) {
+Segment seg(const std::string& clip, double off, double len, const std::string& tag,
+            std::optional<long long> tier, const std::string& why = "", const std::string& cls = "",
+            const std::string& word = "", const std::optional<std::string>& pas = std::nullopt,
+            int fields = 9) {
     return Segment{clip, off, len, tag, tier, why, cls, word, pas, fields};
 }
 
@@ -52,9 +53,10 @@ class ShotList : public Episode {
     std::string clip(const std::string& rel) const { return (ep / "clips" / rel).string(); }
 
     CutList cut() const {
-        return {seg(clip("c01_heron/01.mp4"), 0.0, 10.0, "creature:1", 2, "ss", "creature", "pick", "passage"),
-                seg(clip("c01_heron/02.mp4"), 2.5, 5.0, "creature:1", 1, "ps", "creature", "", ""),
-                seg(clip("c02_marsh/01.mp4"), 0.0, 5.0, "creature:2:weak", 0, "rf:banned", "scene", "")};
+        return {
+            seg(clip("c01_heron/01.mp4"), 0.0, 10.0, "creature:1", 2, "ss", "creature", "pick", "passage"),
+            seg(clip("c01_heron/02.mp4"), 2.5, 5.0, "creature:1", 1, "ps", "creature", "", ""),
+            seg(clip("c02_marsh/01.mp4"), 0.0, 5.0, "creature:2:weak", 0, "rf:banned", "scene", "")};
     }
     const std::vector<montager::Cue> cues{{0.0, 4.0, "A grey heron stands at the edge of a creek."},
                                           {9.0, 12.0, "It has stood like this for many minutes."},
@@ -78,8 +80,9 @@ TEST_F(ShotList, TheWorkedFilmIsWrittenAsWorkedOutByHand) {
     }
 
     // The verdict over that header: the marsh card needs review.
-    const std::string block = "    footage fit: 68% expected by readers (+-8)   subject shown 50%, the place 25%, weak "
-                              "25%, not measured 0% of 20 s";
+    const std::string block =
+        "    footage fit: 68% expected by readers (+-8)   subject shown 50%, the place 25%, weak "
+        "25%, not measured 0% of 20 s";
     {
         Env strict{"EPISODE_STRICT_FIT", std::nullopt};
         const auto [code, lines] = montager::footage_verdict(header, rows);
@@ -87,7 +90,8 @@ TEST_F(ShotList, TheWorkedFilmIsWrittenAsWorkedOutByHand) {
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[0], block);
         EXPECT_EQ(lines[2].substr(lines[2].size() - 9), "Lowest: -");
-        EXPECT_EQ(lines[3], "    NOTE - 1 card(s) show the place, not their subject (nothing of it on any shelf):");
+        EXPECT_EQ(lines[3],
+                  "    NOTE - 1 card(s) show the place, not their subject (nothing of it on any shelf):");
         EXPECT_EQ(lines[4], "    -     c02_marsh            1 shot(s) on a clip the rules refuse");
         EXPECT_TRUE(fs::is_regular_file(ep / "output" / "footage_report.txt"));
     }
@@ -98,7 +102,8 @@ TEST_F(ShotList, TheWorkedFilmIsWrittenAsWorkedOutByHand) {
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], "    *** STOPPED - 1 card(s) need review before the video is encoded:");
         EXPECT_EQ(lines[1], "    ***   c02_marsh            1 shot(s) on a clip the rules refuse");
-        EXPECT_EQ(lines[2], "    *** No video is built until they pass. Details -> output/footage_report.txt");
+        EXPECT_EQ(lines[2],
+                  "    *** No video is built until they pass. Details -> output/footage_report.txt");
     }
 }
 
@@ -233,8 +238,8 @@ TEST_F(ShotList, RowsOfTheCutList) {
          {{0.0, 1.0, "First."}, {1.0, 5.9, "Last."}},
          std::nullopt,
          talk,
-         {R"({"said": "First. Last.", "said_names_card": null})", R"({"said": "Last.", "said_names_card": null})",
-          R"({"said": "Last.", "said_names_card": null})"}},
+         {R"({"said": "First. Last.", "said_names_card": null})",
+          R"({"said": "Last.", "said_names_card": null})", R"({"said": "Last.", "said_names_card": null})"}},
         {"a cue naming the card counts only where it is said, never under a zone shot",
          {seg(clip("c01_heron/01.mp4"), 0.0, 2.0, "creature:1", 2),
           seg(clip("c01_heron/01.mp4"), 0.0, 2.0, "creature:1", 2),
@@ -269,15 +274,16 @@ TEST_F(ShotList, RowsOfTheCutList) {
     // The planners never write these; the run stops on them.
     const CutList short_seg = {seg(clip("c01_heron/01.mp4"), 0.0, 1.0, "creature:1", 2, "", "", "", "", 3)};
     EXPECT_THROW(montager::shot_list_rows(short_seg, {}, creatures, clips), std::invalid_argument);
-    EXPECT_THROW(montager::shot_list_rows(cut(), {}, Json::parse(R"([{"name": "x"}])"), clips), std::invalid_argument);
+    EXPECT_THROW(montager::shot_list_rows(cut(), {}, Json::parse(R"([{"name": "x"}])"), clips),
+                 std::invalid_argument);
     EXPECT_THROW(montager::shot_list_rows(cut(), {}, Json::parse(R"([{"idx": 1, "chunk": "one"}])"), clips),
                  std::invalid_argument);
 }
 
 TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {
     film();
-    // The heron's second clip was described when another file had its name; the marsh's has no SHA-1 recorded;
-    // a candidate's key has no registry row.
+    // The heron's second clip was described when another file had its name; the marsh's has no SHA-1
+    // recorded; a candidate's key has no registry row.
     kv_test::spit(ep / "clips" / "_captions.json", R"j({"captions": {
         "c01_heron/01.mp4": {"desc": " A grey heron. ", "sha": "449e5798b871d62c46a86ca77f79b76e5cedf7b0"},
         "c01_heron/02.mp4": {"desc": "A heron on a post.", "sha": "b97162fdb66fdd6cc279fdd6daa80825a43df976"},
@@ -291,9 +297,11 @@ TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {
 TEST_F(ShotList, HeaderAndFileEdgeCases) {
     film();
     const std::string clips = (ep / "clips").string();
-    // Folders first seen B then A; rungs s, a, c and a rung of 0 clips; an empty card; a sentence out of ASCII.
-    kv_test::spit(ep / "clips" / "_ladder_report.json",
-                  R"({"rungs": {"c02_marsh": {"s": 1, "c": 0, "a": 2}}, "folders": {"c02_marsh": {"ended": 1}}})");
+    // Folders first seen B then A; rungs s, a, c and a rung of 0 clips; an empty card; a sentence out of
+    // ASCII.
+    kv_test::spit(
+        ep / "clips" / "_ladder_report.json",
+        R"({"rungs": {"c02_marsh": {"s": 1, "c": 0, "a": 2}}, "folders": {"c02_marsh": {"ended": 1}}})");
     kv_test::spit(ep / "visual_map.json", R"({"episode": 12, "CREATURES": [
         {"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"},
         {"idx": 2, "name": "Salt marsh", "chunk": 2, "dir": "c02_marsh"},
@@ -306,9 +314,10 @@ TEST_F(ShotList, HeaderAndFileEdgeCases) {
     testing::internal::CaptureStdout();
     const auto [header, rows] = montager::write_shot_list(segs, {{0.0, 9.0, "Une h\u00e9ronni\u00e8re."}});
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(kv::json::dumps(header["ladder"]),
-              R"({"c02_marsh": {"strong": 0, "floor": null, "ended": false, "rungs": "a c", "target": null}, )"
-              R"("c01_heron": {"strong": 1, "floor": null, "ended": false, "rungs": "", "target": null}})");
+    EXPECT_EQ(
+        kv::json::dumps(header["ladder"]),
+        R"({"c02_marsh": {"strong": 0, "floor": null, "ended": false, "rungs": "a c", "target": null}, )"
+        R"("c01_heron": {"strong": 1, "floor": null, "ended": false, "rungs": "", "target": null}})");
     EXPECT_EQ(header["cards"][0]["card"], "c02_marsh");
     EXPECT_EQ(header["cards"][2]["card"], "");
     EXPECT_EQ(header["cards"][2]["seconds"], 5.0);
@@ -384,7 +393,8 @@ TEST_F(ShotList, AListThatCannotBeWrittenLeavesNoEarlierOne) {
     const auto [code, lines] = montager::footage_verdict(header, rows);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(lines, (matchgrade::Lines{"    footage fit: the shot list was not written, so nothing was graded"}));
+    EXPECT_EQ(lines,
+              (matchgrade::Lines{"    footage fit: the shot list was not written, so nothing was graded"}));
     EXPECT_FALSE(fs::exists(report));
 }
 
@@ -394,12 +404,13 @@ TEST_F(ShotList, TheVerdictOfAHeader) {
     film();
     auto header = [](const char* cards, const Json& review, const Json& low, const Json& f, long long n,
                      bool armed = false) {
-        return Json{{"needs_review", n}, {"matchgrade", f},  {"armed", armed},  {"gate", 90},
-                    {"subject", 0.5},    {"place", 0.25},    {"weak", 0.25},    {"unmeasured", 0.0},
-                    {"seconds", 20.0},   {"review", review}, {"low", low},      {"cards", Json::parse(cards)},
+        return Json{{"needs_review", n}, {"matchgrade", f},  {"armed", armed}, {"gate", 90},
+                    {"subject", 0.5},    {"place", 0.25},    {"weak", 0.25},   {"unmeasured", 0.0},
+                    {"seconds", 20.0},   {"review", review}, {"low", low},     {"cards", Json::parse(cards)},
                     {"shots", 0},        {"band", 8}};
     };
-    const char* three = R"([{"card": "a", "fit": 0.1, "review": "r"}, {"card": "b", "fit": 0.2, "review": "r"},
+    const char* three =
+        R"([{"card": "a", "fit": 0.1, "review": "r"}, {"card": "b", "fit": 0.2, "review": "r"},
                              {"card": "c", "fit": null, "review": ""}])";
     const char* seven = R"([{"card": "g", "fit": 0.7}, {"card": "f", "fit": 0.6}, {"card": "e", "fit": 0.5},
         {"card": "d", "fit": 0.4}, {"card": "c", "fit": null}, {"card": "b", "fit": 0.2}, {"card": "a", "fit": 0.1}])";
@@ -417,13 +428,15 @@ TEST_F(ShotList, TheVerdictOfAHeader) {
         {"strict on, three cards", "1", header(three, {"a", "b", "c"}, {}, 0.8, 3), 2, 6,
          "    ***   c                    footage fit 0% is under the 90% floor", 3},
         {"strict on at 0.80, nothing to review", "1", header("[]", {}, {}, 0.8, 0), 0, 3,
-         "    footage fit 80% is under the 90% every film needs - REVIEW MODE: this build prints the number and "
+         "    footage fit 80% is under the 90% every film needs - REVIEW MODE: this build prints the number "
+         "and "
          "names the cards; the refusal arms in a later build. Lowest: -",
          2},
         {"\"1.0\" is not on", "1.0", header(three, {"a", "b", "c"}, {}, 0.8, 3), 0, 8, "", 0},
         {"\"on\" is not on", "on", header(three, {"a", "b", "c"}, {}, 0.8, 3), 0, 8, "", 0},
         {"nothing measured", std::nullopt, header("[]", {}, {}, nullptr, 0), 0, 1,
-         "    footage fit: not measured - this pool has no page words and no judge's sentences (footage placed by "
+         "    footage fit: not measured - this pool has no page words and no judge's sentences (footage "
+         "placed by "
          "hand); the gate passes it with that note",
          0},
         {"nothing measured spares no card with reasons", "1", header(three, {"a", "b"}, {}, nullptr, 2), 2, 5,
@@ -432,8 +445,10 @@ TEST_F(ShotList, TheVerdictOfAHeader) {
         {"0.905 prints as 91%", std::nullopt, header("[]", {}, {}, 0.905, 0), 0, 2, "", 0},
         {"seven low cards name the six lowest", std::nullopt,
          header(seven, {}, {"g", "f", "e", "d", "c", "b", "a"}, 0.5, 0), 0, 3,
-         "    footage fit 50% is under the 90% every film needs - REVIEW MODE: this build prints the number and "
-         "names the cards; the refusal arms in a later build. Lowest: c 0%, a 10%, b 20%, d 40%, e 50%, f 60%",
+         "    footage fit 50% is under the 90% every film needs - REVIEW MODE: this build prints the number "
+         "and "
+         "names the cards; the refusal arms in a later build. Lowest: c 0%, a 10%, b 20%, d 40%, e 50%, f "
+         "60%",
          2},
         {"armed and under the gate stops", "1", header("[]", {}, {}, 0.8, 0, true), 2, 3, "", 0},
     };
@@ -446,17 +461,19 @@ TEST_F(ShotList, TheVerdictOfAHeader) {
             EXPECT_EQ(lines[c.at], c.line) << c.label;
         }
     }
-    EXPECT_EQ(montager::footage_verdict(header("[]", {}, {}, 0.895, 0), Json::array()).second[0].substr(0, 22),
-              "    footage fit: 90% e");
-    EXPECT_EQ(montager::footage_verdict(header("[]", {}, {}, 0.905, 0), Json::array()).second[0].substr(0, 22),
-              "    footage fit: 91% e");
+    EXPECT_EQ(
+        montager::footage_verdict(header("[]", {}, {}, 0.895, 0), Json::array()).second[0].substr(0, 22),
+        "    footage fit: 90% e");
+    EXPECT_EQ(
+        montager::footage_verdict(header("[]", {}, {}, 0.905, 0), Json::array()).second[0].substr(0, 22),
+        "    footage fit: 91% e");
 
     // A report that cannot be written: its line, and the verdict all the same.
     const fs::path blocked = ep / "blocked";
     kv_test::spit(blocked, "a file where the report's folder would be");
     testing::internal::CaptureStdout();
-    const auto [code, lines] =
-        montager::footage_verdict(header("[]", {}, {}, 0.95, 0), Json::array(), (blocked / "r" / "x.txt").string());
+    const auto [code, lines] = montager::footage_verdict(header("[]", {}, {}, 0.95, 0), Json::array(),
+                                                         (blocked / "r" / "x.txt").string());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("  footage report not written: ", 0), 0u) << printed;
     EXPECT_EQ(code, 0);
