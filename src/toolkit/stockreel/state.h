@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,11 @@ namespace stockreel {
 using TextList = std::vector<std::string>;
 // Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
 using SentenceMap = std::map<std::string, TextList, std::less<>>;
+
+// The picture judge as the run knows it; the judge client fills it when it reads the judge's health.
+struct Judge {
+    std::optional<bool> llama;  // the larger llama.cpp judge answers; none before its health was read
+};
 
 struct State {
     TextList BAN_WORDS;       // the reject list in force, entry texts in plan order
@@ -37,6 +43,9 @@ struct State {
     std::filesystem::path CLIPS_DIR;
     // The sentence map, read once on first use.
     std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;
+    Judge JUDGE;
+    // The film's place from plan/reading.json, read once on first use.
+    std::optional<std::string> FILM_PLACE;
 };
 
 // The one state of the run.

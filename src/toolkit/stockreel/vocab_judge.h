@@ -36,6 +36,7 @@ const kv::re::Pattern& MOON_PHASE();    // the Earth's Moon named by a phase
 struct Compound {
     kv::re::Pattern pattern;
     std::string word;
+    std::string needle;  // a text every match holds: a sentence without it skips the pattern
 };
 const std::vector<Compound>& JUDGE_COMPOUNDS();
 // The text with every compound, pair by pair in order, replaced by its one word.
