@@ -73,19 +73,6 @@ constexpr std::string_view SIGN_NOUNS[] = {"sign",    "signs",  "signpost",  "si
 constexpr std::size_t SIGN_WORDS_READ = 8;
 constexpr std::size_t TILE_WORDS_MAX = 3;
 
-// The a-to-z runs of a text, in order ("[a-z]+" read by hand: every reader takes them, many times a run).
-std::vector<std::string> letter_runs(std::string_view text) {
-    std::vector<std::string> runs;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] < 'a' || text[i] > 'z')) ++i;
-        const std::size_t from = i;
-        while (i < text.size() && text[i] >= 'a' && text[i] <= 'z') ++i;
-        if (i > from) runs.emplace_back(text.substr(from, i - from));
-    }
-    return runs;
-}
-
 // Python's strip(), quick for a clause that begins and ends in a plain ASCII character.
 std::string stripped(std::string_view s) {
     auto plain = [](char c) {
@@ -102,7 +89,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep =
 
 // The text as a-to-z words joined by single blanks.
 std::string letters_only(std::string_view text) {
-    return joined(letter_runs(text));
+    return joined(az_runs(text));
 }
 
 std::string member_text(const Json& cap, std::string_view key) {
@@ -162,7 +149,7 @@ std::string _caption_clauses(const Json& cap) {
         if ((after_hint || after_made) && GUESS_OPENS().match(c)) {
             if (after_hint) continue;
             // A made thing guessed to be part of a captive place stays, for the reject list to read.
-            const auto words = letter_runs(c);
+            const auto words = az_runs(c);
             const bool captive = std::any_of(words.begin(), words.end(), [](const std::string& w) {
                 return CAPTIVE_GUESS_WORDS.contains(w);
             });
@@ -181,7 +168,7 @@ bool _sign_is_frame(std::string_view desc) {
     const std::string& first = parts.front();
     std::size_t from = 0;
     if (const auto verb = FRAME_VERB().search(first)) from = static_cast<std::size_t>(verb->end());
-    const std::vector<std::string> words = letter_runs(std::string_view(first).substr(from));
+    const std::vector<std::string> words = az_runs(std::string_view(first).substr(from));
     const std::size_t n = std::min(words.size(), SIGN_WORDS_READ);
     for (std::size_t i = 0; i < n; ++i)
         if (std::find(std::begin(SIGN_NOUNS), std::end(SIGN_NOUNS), words[i]) != std::end(SIGN_NOUNS))
@@ -223,7 +210,7 @@ std::string _caption_guesses(const Json& cap) {
         if (!signs.empty())
             for (const auto& alternative : ALTERNATIVE().split(guess)) {
                 bool sign = false, captive = false;
-                for (const auto& w : letter_runs(alternative)) {
+                for (const auto& w : az_runs(alternative)) {
                     sign = sign || signs.contains(w);
                     captive = captive || CAPTIVE_GUESS_WORDS.contains(w);
                 }
@@ -242,7 +229,7 @@ std::string _caption_things(const Json& cap) {
     const std::string things = kv::text::lower(member_text(cap, "things"));
     if (stripped(things).empty()) return "";
     std::vector<std::string> kept;
-    for (auto& w : letter_runs(read_compounds(things)))
+    for (auto& w : az_runs(read_compounds(things)))
         if (LISTED_MACHINES.contains(w) && std::find(kept.begin(), kept.end(), w) == kept.end())
             kept.push_back(std::move(w));
     return joined(kept);
