@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/fs.h"
 #include "common/json.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "toolkit/stockreel/judge_words.h"
+#include "toolkit/stockreel/vocab_judge.h"
 
 namespace stockreel {
 namespace {
@@ -29,7 +34,99 @@ SentenceMap read_map(const std::filesystem::path& spans) {
     return map;
 }
 
+// The script's chunks of a text: each header's number keys the text up to the next header.
+ScriptChunks read_chunks(std::string_view text) {
+    static const kv::re::Pattern HEADER{R"((?m)^\s*CHUNK\s+(\d+).*$)"};
+    ScriptChunks chunks;
+    const std::vector<kv::re::Match> headers = HEADER.finditer(text);
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const auto number = kv::text::parse_int(headers[i].group(1));
+        if (!number) continue;
+        const auto from = static_cast<std::size_t>(headers[i].end());
+        const std::size_t to =
+            i + 1 < headers.size() ? static_cast<std::size_t>(headers[i + 1].start()) : text.size();
+        chunks[*number] = kv::text::join(" ", kv::text::split(text.substr(from, to - from)));
+    }
+    return chunks;
+}
+
+// A chunk that is the film's title: some words and no sentence break.
+bool title_line(const std::string& chunk) {
+    static const kv::re::Pattern BREAK{R"([.!?]\s+\S)"};
+    constexpr std::size_t TITLE_WORDS = 10;
+    return !chunk.empty() && kv::text::split(chunk).size() <= TITLE_WORDS && !BREAK.search(chunk);
+}
+
+std::string reading_title(const std::filesystem::path& reading) {
+    const kv::json::ParseResult read = kv::json::try_load(reading);
+    if (!read || !read.value.is_object()) return "";
+    return json_text(kv::json::member(&read.value, "title"));
+}
+
+void add_words(Words& words, std::string_view text) {
+    for (auto& w : token_run(text)) words.insert(std::move(w));
+}
+
+// The one-slot holders of the script readers are filled under one lock: the batch judging and the seeing
+// route reach them from worker threads.
+std::mutex& script_mutex() {
+    static std::mutex mu;
+    return mu;
+}
+
 }  // namespace
+
+const ScriptChunks& _script_chunks() {
+    std::lock_guard lock(script_mutex());
+    State& st = state();
+    if (!st.SCRIPT_CHUNKS) {
+        const auto text = kv::fs::read_text(st.EP_DIR / "script.txt", {.strip_bom = true});
+        st.SCRIPT_CHUNKS = std::make_shared<const ScriptChunks>(text ? read_chunks(*text) : ScriptChunks{});
+    }
+    return *st.SCRIPT_CHUNKS;
+}
+
+std::string _film_title() {
+    const ScriptChunks& chunks = _script_chunks();
+    std::lock_guard lock(script_mutex());
+    State& st = state();
+    if (!st.TITLE) {
+        const auto one = chunks.find(1);
+        std::string title = one != chunks.end() && title_line(one->second)
+                                ? one->second
+                                : reading_title(st.EP_DIR / "plan" / "reading.json");
+        st.TITLE = kv::text::strip(kv::text::rstrip(kv::text::strip(title), ".!?"));
+    }
+    return *st.TITLE;
+}
+
+FilmKeyed _fits_film_many(const FilmKeyed&) {
+    // FILM_ASKED is false: the judge is never asked, and silence refuses nothing.
+    return {};
+}
+
+Words _place_words() {
+    const State& st = state();
+    Words words;
+    for (const TextList* list : {&st.SCENERY_MUST, &st.HABITAT_VOCAB, &st.LIBRARY})
+        for (const auto& entry : *list) add_words(words, entry);
+    return words;
+}
+
+const Words& _script_words() {
+    std::lock_guard lock(script_mutex());
+    State& st = state();
+    if (!st.SCRIPT_VOCAB) {
+        Words words;
+        for (const char* name : {"script.txt", "NARRATION SCRIPT.txt"})
+            if (const auto text = kv::fs::read_text(st.EP_DIR / name)) {
+                add_words(words, *text);
+                break;
+            }
+        st.SCRIPT_VOCAB = std::make_shared<const Words>(std::move(words));
+    }
+    return *st.SCRIPT_VOCAB;
+}
 
 const SentenceMap& _search_sentences() {
     static std::mutex mu;

@@ -1,7 +1,13 @@
-// The searches the plan ties to the script's sentences.
+// The searches the plan ties to the script's sentences, and the script and film they come from: the script's
+// chunks, the film's title and the word kinds a search, a sentence or a page is read into. A word is a
+// maximal run of the letters a to z in the lower-cased text.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/words.h"
 
 namespace stockreel {
 
@@ -9,5 +15,28 @@ namespace stockreel {
 // the run state for the run; an empty map when the file is missing, unreadable, not UTF-8, not JSON or no
 // list. Safe to call from several threads.
 const SentenceMap& _search_sentences();
+
+// The script beside the downloader (script.txt in the episode folder) by chunk number: the text after each
+// "CHUNK <n>" header line up to the next, white space folded; a later chunk of one number replaces the
+// earlier. Read on the first call and kept for the run; empty when there is no script.
+const ScriptChunks& _script_chunks();
+
+// The film's title: chunk 1 when it is a title line (at most ten words, no sentence break), else the
+// reading's "title" (plan/reading.json), trimmed of white space and trailing ".", "!" and "?". Read once a
+// run.
+std::string _film_title();
+
+// Frame sentences by key, and the film-fit answers by key.
+using FilmKeyed = std::map<std::string, std::string, std::less<>>;
+// The film-fit check, switched off in this build (FILM_ASKED): no frame is asked about and every answer is
+// missing, so nothing is ever refused as not fitting the film.
+FilmKeyed _fits_film_many(const FilmKeyed& keyed);
+
+// The words of the plan's place values (SCENERY_MUST, HABITAT_VOCAB and LIBRARY), made afresh each call.
+Words _place_words();
+
+// Every word of the episode's script ("script.txt", else "NARRATION SCRIPT.txt", in the episode folder), read
+// once a run; empty when neither can be read.
+const Words& _script_words();
 
 }  // namespace stockreel

@@ -2,6 +2,7 @@
 // folders it works in. The start-up fills it on the main thread; the rules only read it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/words.h"
 
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
 // Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
 using SentenceMap = std::map<std::string, TextList, std::less<>>;
+// The script's chunks by number, each with its white space folded.
+using ScriptChunks = std::map<std::int64_t, std::string>;
 
 // The picture judge as the run knows it; the judge client fills it when it reads the judge's health.
 struct Judge {
@@ -46,6 +50,10 @@ struct State {
     Judge JUDGE;
     // The film's place from plan/reading.json, read once on first use.
     std::optional<std::string> FILM_PLACE;
+    // The script beside the downloader and the film's title, each read once on first use.
+    std::shared_ptr<const ScriptChunks> SCRIPT_CHUNKS;
+    std::optional<std::string> TITLE;
+    std::shared_ptr<const Words> SCRIPT_VOCAB;
 };
 
 // The one state of the run.
