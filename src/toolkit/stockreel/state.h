@@ -54,6 +54,9 @@ struct State {
     std::shared_ptr<const ScriptChunks> SCRIPT_CHUNKS;
     std::optional<std::string> TITLE;
     std::shared_ptr<const Words> SCRIPT_VOCAB;
+    // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
+    std::map<std::string, std::string> AGAIN;
+    bool AGAIN_LOADED = false;
 };
 
 // The one state of the run.
