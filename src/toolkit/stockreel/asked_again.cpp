@@ -76,11 +76,8 @@ void _again_save() {
 }
 
 std::string _again_head(std::string_view q) {
-    const Words place = _place_words();
-    for (const auto& w : token_run(q))
-        if (w.size() >= 3 && !place.contains(w) && !AGAIN_STOP.contains(w) && !AGAIN_HOURS.contains(w))
-            return w;
-    return "";
+    const TextList things = _search_things(q);
+    return things.empty() ? "" : things.front();
 }
 
 std::string _again_parse(std::string_view answer, std::string_view original, std::string_view said) {

@@ -7,8 +7,10 @@
 #include "common/json.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/searches/sentences.h"
 #include "toolkit/stockreel/judge_words.h"
 #include "toolkit/stockreel/vocab_judge.h"
+#include "toolkit/stockreel/vocab_rules.h"
 
 namespace stockreel {
 namespace {
@@ -65,6 +67,10 @@ std::string reading_title(const std::filesystem::path& reading) {
 
 void add_words(Words& words, std::string_view text) {
     for (auto& w : token_run(text)) words.insert(std::move(w));
+}
+
+std::string first_chars(std::string_view text) {
+    return kv::text::slice(text, 0, PASSAGE_CHARS);
 }
 
 // The one-slot holders of the script readers are filled under one lock: the batch judging and the seeing
@@ -136,6 +142,73 @@ const SentenceMap& _search_sentences() {
         st.SEARCH_SENTENCES =
             std::make_shared<const SentenceMap>(read_map(st.EP_DIR / "plan" / "spans.json"));
     return *st.SEARCH_SENTENCES;
+}
+
+TextList _search_things(std::string_view q) {
+    const Words place = _place_words();
+    TextList things;
+    for (auto& w : token_run(q))
+        if (w.size() >= 3 && !place.contains(w) && !AGAIN_STOP.contains(w) && !AGAIN_HOURS.contains(w))
+            things.push_back(std::move(w));
+    return things;
+}
+
+Words _word_forms_of(std::string_view w) {
+    const std::string word(w);
+    Words forms = {word, word + "s", word + "es"};
+    auto ends = [&](std::string_view tail) { return w.size() >= tail.size() && w.ends_with(tail); };
+    if (ends("ies")) forms.insert(word.substr(0, word.size() - 3) + "y");
+    if (ends("es")) forms.insert(word.substr(0, word.size() - 2));
+    if (ends("s")) forms.insert(word.substr(0, word.size() - 1));
+    return forms;
+}
+
+std::string _sentence_naming(std::string_view q) {
+    std::shared_ptr<const std::vector<ScriptSentence>> sentences;
+    {
+        const ScriptChunks& chunks = _script_chunks();
+        std::lock_guard lock(script_mutex());
+        State& st = state();
+        if (!st.SCRIPT_SENTENCES) {
+            // Each sentence's words are read once with it: the question is asked for many searches a run.
+            auto made = std::make_shared<std::vector<ScriptSentence>>();
+            for (const auto& [number, text] : chunks)
+                for (auto& sentence : kvbase::searches::split_sentences(text)) {
+                    Words said;
+                    for (auto& w : token_run(sentence)) said.insert(std::move(w));
+                    made->push_back({std::move(sentence), std::move(said)});
+                }
+            st.SCRIPT_SENTENCES = std::move(made);
+        }
+        sentences = st.SCRIPT_SENTENCES;
+    }
+    const TextList things = _search_things(q);
+    if (things.empty()) return "";
+    std::vector<Words> forms;
+    for (const auto& t : things) forms.push_back(_word_forms_of(t));
+    const std::string* first = nullptr;
+    int naming = 0;
+    for (const auto& sentence : *sentences) {
+        const bool names =
+            std::all_of(forms.begin(), forms.end(), [&](const Words& f) { return meets(f, sentence.said); });
+        if (!names) continue;
+        if (++naming > 2) return "";
+        if (first == nullptr) first = &sentence.text;
+    }
+    return first != nullptr ? *first : "";
+}
+
+std::string _passage_for(const Candidate& res, std::string_view passage) {
+    const kv::json::Json* record = res ? res.get() : nullptr;
+    const std::string q = json_text(kv::json::member(record, "q"));
+    const SentenceMap& map = _search_sentences();
+    auto tied = map.find(q);
+    if (tied == map.end() || tied->second.empty())
+        tied = map.find(json_text(kv::json::member(record, "for")));
+    if (tied != map.end() && !tied->second.empty()) return first_chars(kv::text::join(" ", tied->second));
+    const std::string named = _sentence_naming(q);
+    if (!named.empty()) return first_chars(named);
+    return std::string(passage);
 }
 
 }  // namespace stockreel

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "toolkit/stockreel/candidate.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/words.h"
 
@@ -38,5 +39,22 @@ Words _place_words();
 // Every word of the episode's script ("script.txt", else "NARRATION SCRIPT.txt", in the episode folder), read
 // once a run; empty when neither can be read.
 const Words& _script_words();
+
+// The things of a search: its words of three letters or more that are no place, small or hour words, in
+// order, repeats kept.
+TextList _search_things(std::string_view q);
+
+// The forms a sentence may say a word in: the word with "s" and "es" added, and less a final "ies" (for "y"),
+// "es" or "s". No "-ies" is made from a "-y": a search's "berry" never finds "berries".
+Words _word_forms_of(std::string_view w);
+
+// The first script sentence that names every thing of the search in one of its forms, when one or two
+// sentences do; "" when the search has no things, or none or three or more sentences name them.
+std::string _sentence_naming(std::string_view q);
+
+// The text put beside a candidate's frame: the sentences its search was written for (or, for a plainer
+// search, those of the search it stands for), else the script sentence naming its things, each cut to
+// PASSAGE_CHARS characters; else the card's `passage`, as it is.
+std::string _passage_for(const Candidate& res, std::string_view passage);
 
 }  // namespace stockreel

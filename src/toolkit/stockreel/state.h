@@ -21,6 +21,11 @@ using TextList = std::vector<std::string>;
 using SentenceMap = std::map<std::string, TextList, std::less<>>;
 // The script's chunks by number, each with its white space folded.
 using ScriptChunks = std::map<std::int64_t, std::string>;
+// A sentence of the script, as written, with the letter runs of its lower-cased text.
+struct ScriptSentence {
+    std::string text;
+    Words said;
+};
 
 // The picture judge as the run knows it; the judge client fills it when it reads the judge's health.
 struct Judge {
@@ -54,6 +59,7 @@ struct State {
     std::shared_ptr<const ScriptChunks> SCRIPT_CHUNKS;
     std::optional<std::string> TITLE;
     std::shared_ptr<const Words> SCRIPT_VOCAB;
+    std::shared_ptr<const std::vector<ScriptSentence>> SCRIPT_SENTENCES;
     // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
     std::map<std::string, std::string> AGAIN;
     bool AGAIN_LOADED = false;

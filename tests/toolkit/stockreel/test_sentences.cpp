@@ -157,3 +157,77 @@ TEST_F(SentencesTest, PlaceWordsOfThePlansPlaceValues) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* HERON_SCRIPT =
+    "CHUNK 1\nThe marsh wakes. Two herons wait in the shallows.\n"
+    "CHUNK 2\nA city sleeps. Its storks nest on the chimney. Berries ripen.\n"
+    "CHUNK 3\nStorks circle the cities. Storks land on the chimney.\n";
+
+class PassageTest : public SentencesTest {
+  protected:
+    void SetUp() override {
+        SentencesTest::SetUp();
+        write("script.txt", HERON_SCRIPT);
+        write("plan/spans.json",
+              "\xEF\xBB\xBF"
+              R"([{"sentences": {"heron reeds": ["Herons stand in reeds.", "A heron fishes."]}},
+                 {"sentences": {"heron reeds": ["A heron fishes.", "Reeds sway."], "empty": ["", false]}},
+                 {"sentences": {"long": [")" +
+                  std::string(590, 'a') + R"(", "bbbbbbbbbbbbbbbbbbbb"]}}])");
+        state().HABITAT_VOCAB = {"reeds", "marsh"};
+    }
+};
+
+Candidate found(kv::json::Json record) {
+    return std::make_shared<kv::json::Json>(std::move(record));
+}
+
+TEST_F(PassageTest, TextBesideAFrame) {
+    struct Case {
+        const char* name;
+        Candidate res;
+        const char* passage;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"tied to two sentences", found({{"q", "heron reeds"}}), "card",
+         "Herons stand in reeds. A heron fishes. Reeds sway."},
+        {"a plainer search stands in for a tied one", found({{"q", "grey bird"}, {"for", "heron reeds"}}),
+         "card", "Herons stand in reeds. A heron fishes. Reeds sway."},
+        {"cut to 600 characters inside a word", found({{"q", "long"}}), "card",
+         std::string(590, 'a') + " " + std::string(9, 'b')},
+        {"a script sentence names the thing", found({{"q", "heron reeds at dawn"}}), "card",
+         "Two herons wait in the shallows."},
+        {"entries left out make no key", found({{"q", "empty"}}), "card", "card"},
+        {"named in two sentences: the first", found({{"q", "storks chimney"}}), "card",
+         "Its storks nest on the chimney."},
+        {"named in three sentences: the card's passage", found({{"q", "storks"}}), "card", "card"},
+        {"every thing must be named", found({{"q", "storks berries"}}), "card", "card"},
+        {"only place, hour and small words", found({{"q", "the marsh at dawn"}}), "card", "card"},
+        {"nothing found and no passage", found({{"q", "zebra"}}), "", ""},
+        {"no record", nullptr, "card", "card"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_passage_for(c.res, c.passage), c.text) << c.name;
+}
+
+TEST_F(PassageTest, ThingsAndTheirForms) {
+    struct Case {
+        const char* q;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"storks city", ""},           {"storks cities", "Storks circle the cities."}, {"berry", ""},
+        {"berries", "Berries ripen."}, {"herons", "Two herons wait in the shallows."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_sentence_naming(c.q), c.named) << c.q;
+    const auto sorted_forms = [](const char* w) { return sorted(_word_forms_of(w)); };
+    EXPECT_EQ(sorted_forms("berries"),
+              (std::set<std::string>{"berries", "berriess", "berrieses", "berry", "berri", "berrie"}));
+    EXPECT_EQ(sorted_forms("boxes"), (std::set<std::string>{"boxes", "boxess", "boxeses", "box", "boxe"}));
+    EXPECT_EQ(sorted_forms("berry"), (std::set<std::string>{"berry", "berrys", "berryes"}));
+    EXPECT_EQ(_search_things("Heron reeds at DAWN, an ox 2 herons"), (TextList{"heron", "herons"}));
+}
+
+}  // namespace
