@@ -69,6 +69,24 @@ void add_words(Words& words, std::string_view text) {
     for (auto& w : token_run(text)) words.insert(std::move(w));
 }
 
+// The lantern's four spellings read as one word, so a jack-o'-lantern is one holiday word.
+std::string lanterns_joined(std::string text) {
+    for (const char* spelling : {"jack-o-lantern", "jack-o'-lantern", "jack o lantern", "jack o' lantern"})
+        text = kv::text::replace(text, spelling, "jackolantern");
+    return text;
+}
+
+bool is_sentence_search(std::string_view q) {
+    const SentenceMap& map = _search_sentences();
+    const auto it = map.find(q);
+    return it != map.end() && !it->second.empty();
+}
+
+std::mutex& plainer_mutex() {
+    static std::mutex mu;
+    return mu;
+}
+
 std::string first_chars(std::string_view text) {
     return kv::text::slice(text, 0, PASSAGE_CHARS);
 }
@@ -209,6 +227,80 @@ std::string _passage_for(const Candidate& res, std::string_view passage) {
     const std::string named = _sentence_naming(q);
     if (!named.empty()) return first_chars(named);
     return std::string(passage);
+}
+
+void _note_plainer(std::string_view plainer, std::string_view sentence_search) {
+    std::lock_guard lock(plainer_mutex());
+    state().PLAINER_FOR.insert_or_assign(std::string(plainer), std::string(sentence_search));
+}
+
+TextList _sentence_subject(std::string_view q) {
+    std::string stands_for(q);
+    {
+        std::lock_guard lock(plainer_mutex());
+        const auto& map = state().PLAINER_FOR;
+        if (const auto it = map.find(q); it != map.end()) stands_for = it->second;
+    }
+    if (!is_sentence_search(stands_for) && !is_sentence_search(q)) return {};
+    return _search_things(q);
+}
+
+bool _thing_proves(std::string_view text, const TextList& thing) {
+    if (thing.empty()) return false;
+    const Words words = _slug_words(text);
+    for (const auto& w : thing)
+        if (w.size() >= 3 && meets(_word_forms_of(w), words)) return true;
+    return false;
+}
+
+bool _holiday_unsaid(std::string_view text) {
+    const std::string joined = lanterns_joined(kv::text::lower(text));
+    Words words = _slug_words(joined);
+    for (auto& w : az_runs(joined)) words.insert(std::move(w));
+    TextList hits;
+    for (const auto& w : words)
+        if (HOLIDAY_WORDS.contains(w)) hits.push_back(w);
+    if (hits.empty()) return false;
+
+    std::shared_ptr<const Words> said;
+    {
+        const ScriptChunks& chunks = _script_chunks();
+        std::lock_guard lock(script_mutex());
+        State& st = state();
+        if (!st.SCRIPT_WORDS) {
+            std::vector<std::string> texts;
+            for (const auto& [number, chunk] : chunks) texts.push_back(chunk);
+            Words script;
+            for (auto& w : az_runs(lanterns_joined(kv::text::lower(kv::text::join(" ", texts)))))
+                script.insert(std::move(w));
+            st.SCRIPT_WORDS = std::make_shared<const Words>(std::move(script));
+        }
+        said = st.SCRIPT_WORDS;
+    }
+    return std::any_of(hits.begin(), hits.end(), [&](const std::string& h) {
+        return !said->contains(h) && !said->contains(kv::text::rstrip(h, "s"));
+    });
+}
+
+TextList _sentence_clip_thing(std::string_view q, std::string_view q_for) {
+    TextList thing = _sentence_subject(q);
+    if (!thing.empty()) return thing;
+    if (q_for.empty() || !is_sentence_search(q_for)) return {};
+    return _search_things(q);
+}
+
+bool _plain_of(std::string_view a, std::string_view b) {
+    auto words_of = [](std::string_view s) {
+        Words out;
+        for (auto& w : token_run(s))
+            if (!AGAIN_STOP.contains(w)) out.insert(std::move(w));
+        return out;
+    };
+    if (a.empty() || b.empty() || a == b) return false;
+    const Words mine = words_of(a), theirs = words_of(b);
+    if (mine.empty()) return false;
+    return std::all_of(mine.begin(), mine.end(),
+                       [&](const std::string& w) { return theirs.contains(w) && !AGAIN_HOURS.contains(w); });
 }
 
 }  // namespace stockreel

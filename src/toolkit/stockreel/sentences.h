@@ -57,4 +57,27 @@ std::string _sentence_naming(std::string_view q);
 // PASSAGE_CHARS characters; else the card's `passage`, as it is.
 std::string _passage_for(const Candidate& res, std::string_view passage);
 
+// The folder walk records that a plainer search stands in for a sentence search; a later record replaces
+// the earlier one. Safe from any thread.
+void _note_plainer(std::string_view plainer, std::string_view sentence_search);
+
+// The thing of a sentence search, or of a plainer search standing in for one: the search's own things; empty
+// for any other search.
+TextList _sentence_subject(std::string_view q);
+
+// True when one word of the thing, of three letters or more, is among the text's page words in one of its
+// forms.
+bool _thing_proves(std::string_view text, const TextList& thing);
+
+// True when the text names a holiday or its trappings that the script never says (a run without a script
+// says none).
+bool _holiday_unsaid(std::string_view text);
+
+// The thing of a sentence's own clip: that of its search, or, when the clip's record ties it to a sentence
+// search `q_for`, the search's own things.
+TextList _sentence_clip_thing(std::string_view q, std::string_view q_for = "");
+
+// True when search `a` is a plain form of `b`: only b's words, none of them an hour, and not the same text.
+bool _plain_of(std::string_view a, std::string_view b);
+
 }  // namespace stockreel

@@ -60,6 +60,11 @@ struct State {
     std::optional<std::string> TITLE;
     std::shared_ptr<const Words> SCRIPT_VOCAB;
     std::shared_ptr<const std::vector<ScriptSentence>> SCRIPT_SENTENCES;
+    // The script's words as the holiday test reads them, read the first time a text names a holiday.
+    std::shared_ptr<const Words> SCRIPT_WORDS;
+    // A plainer search to the sentence search it stands in for (sentences.h: read and written under its
+    // lock).
+    std::map<std::string, std::string, std::less<>> PLAINER_FOR;
     // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
     std::map<std::string, std::string> AGAIN;
     bool AGAIN_LOADED = false;

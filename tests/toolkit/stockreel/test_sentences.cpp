@@ -231,3 +231,118 @@ TEST_F(PassageTest, ThingsAndTheirForms) {
 }
 
 }  // namespace
+
+namespace {
+
+class ThingTest : public SentencesTest {
+  protected:
+    void SetUp() override {
+        SentencesTest::SetUp();
+        write("plan/spans.json", R"([{"sentences": {
+            "storks old town rooftops at dusk": ["Storks nest on the rooftops."],
+            "an old harbour at dusk": ["The harbour sleeps."],
+            "heron heron reeds": ["Herons wait."],
+            "no sentence": []}}])");
+        state().HABITAT_VOCAB = {"harbour", "old"};
+    }
+};
+
+TEST_F(ThingTest, ASentencesOwnThing) {
+    _note_plainer("storks", "an old harbour at dusk");
+    _note_plainer("storks", "storks old town rooftops at dusk");  // the later record stands
+    _note_plainer("herons grey", "not a sentence search");
+    struct Case {
+        const char* q;
+        TextList thing;
+    };
+    const Case cases[] = {
+        {"storks old town rooftops at dusk", {"storks", "town", "rooftops"}},
+        {"storks", {"storks"}},
+        {"Storks old town rooftops at dusk", {}},
+        {"storks old town rooftops at  dusk", {}},
+        {"no sentence", {}},
+        {"an old harbour at dusk", {}},
+        {"heron heron reeds", {"heron", "heron", "reeds"}},
+        {"herons grey", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_sentence_subject(c.q), c.thing) << c.q;
+}
+
+TEST_F(ThingTest, ThingProvesAText) {
+    struct Case {
+        const char* text;
+        TextList thing;
+        bool proves;
+    };
+    const Case cases[] = {
+        {" a pair of herons", {"heron"}, true},
+        {" one berry", {"berries"}, true},
+        {" three berries", {"berry"}, false},
+        {" an ox", {"ox"}, false},
+        {"https://www.pexels.com/video/an-owl-on-a-post-4431/ bird night", {"owl"}, true},
+        {" national park at dawn", {"park"}, false},
+        {" a gull and a kiln", {"storks", "kiln"}, true},
+        {" a gull", {}, false},
+        {"", {"owl"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_thing_proves(c.text, c.thing), c.proves) << c.text;
+}
+
+TEST_F(ThingTest, HolidaysTheScriptNeverSays) {
+    struct Case {
+        std::optional<std::string> script;
+        const char* text;
+        bool unsaid;
+    };
+    const Case cases[] = {
+        {"CHUNK 1\nA quiet park.", " halloween party in a park", true},
+        {"CHUNK 1\nOn Halloween the park is quiet.", " halloween party in a park", false},
+        {"CHUNK 1\nA pumpkin.", " two carved pumpkins", false},
+        {"CHUNK 1\nThe pumpkins.", " a carved pumpkin", true},
+        {"CHUNK 1\nXmas lights.", " christmas market", true},
+        {"CHUNK 1\nA jack-o'-lantern glows.", " jack-o'-lanterns on a porch", false},
+        {"CHUNK 1\nA porch.", " jack-o-lantern", true},
+        {"CHUNK 1\nA porch.", " jack o\xE2\x80\x99 lantern", false},
+        {"CHUNK 1\nA porch.", "https://pixabay.com/videos/santa-parade-123/ snow", true},
+        {"CHUNK 1\nA porch.", " eider ducks and pumpkinseed fish", false},
+        {std::nullopt, " easter eggs", true},
+        {std::nullopt, " a quiet park", false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::filesystem::remove(dir.path / "script.txt");
+        if (c.script) write("script.txt", *c.script);
+        EXPECT_EQ(_holiday_unsaid(c.text), c.unsaid) << c.text << " | " << c.script.value_or("no script");
+    }
+}
+
+TEST_F(ThingTest, ASentenceClipsThingAndPlainForms) {
+    EXPECT_EQ(_sentence_clip_thing("storks", "storks old town rooftops at dusk"), TextList{"storks"});
+    EXPECT_EQ(_sentence_clip_thing("storks"), TextList{});
+    EXPECT_EQ(_sentence_clip_thing("storks", "no sentence"), TextList{});
+    EXPECT_EQ(_sentence_clip_thing("heron heron reeds"), (TextList{"heron", "heron", "reeds"}));
+    _note_plainer("storks", "storks old town rooftops at dusk");
+    EXPECT_EQ(_sentence_clip_thing("storks"), TextList{"storks"});
+
+    struct Case {
+        const char* a;
+        const char* b;
+        bool plain;
+    };
+    const std::string b = "storks old town rooftops at dusk";
+    const Case cases[] = {
+        {"storks", b.c_str(), true},
+        {"storks at dusk", b.c_str(), false},
+        {"storks nest", b.c_str(), false},
+        {"the", b.c_str(), false},
+        {b.c_str(), b.c_str(), false},
+        {"Storks", "storks", true},
+        {"old storks", "storks old town", true},
+        {"", "storks", false},
+        {"storks", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_plain_of(c.a, c.b), c.plain) << c.a << " | " << c.b;
+}
+
+}  // namespace
