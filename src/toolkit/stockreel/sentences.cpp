@@ -303,4 +303,28 @@ bool _plain_of(std::string_view a, std::string_view b) {
                        [&](const std::string& w) { return theirs.contains(w) && !AGAIN_HOURS.contains(w); });
 }
 
+std::string _sentence_key_of(std::string_view text) {
+    return kvbase::searches::sentence_key(text);
+}
+
+const ModelSearches& _model_sentence_searches() {
+    constexpr std::size_t MODEL_WORDS = 4;
+    std::lock_guard lock(script_mutex());
+    State& st = state();
+    if (!st.MODEL_SEARCHES) {
+        ModelSearches searches;
+        const kv::json::ParseResult read = kv::json::try_load(st.EP_DIR / "plan" / "reading.json");
+        const kv::json::Json* member =
+            read && read.value.is_object() ? kv::json::member(&read.value, "sentence_searches") : nullptr;
+        if (member != nullptr && member->is_object())
+            for (const auto& [key, value] : member->items()) {
+                const std::vector<std::string> words = token_run(json_text(&value));
+                if (words.empty() || words.size() > MODEL_WORDS) continue;
+                searches.emplace_back(key, kv::text::join(" ", words));
+            }
+        st.MODEL_SEARCHES = std::make_shared<const ModelSearches>(std::move(searches));
+    }
+    return *st.MODEL_SEARCHES;
+}
+
 }  // namespace stockreel

@@ -80,4 +80,13 @@ TextList _sentence_clip_thing(std::string_view q, std::string_view q_for = "");
 // True when search `a` is a plain form of `b`: only b's words, none of them an hour, and not the same text.
 bool _plain_of(std::string_view a, std::string_view b);
 
+// The system's sentence key of a text: its lower-cased runs of a to z and 0 to 9, single-spaced, cut to 80
+// characters (untrimmed).
+std::string _sentence_key_of(std::string_view text);
+
+// The picture model's own library search for each sentence, by sentence key as the reading stores it, in the
+// reading's order: its a-to-z words, one to four of them. Read once a run; empty without a reading.
+using ModelSearches = std::vector<std::pair<std::string, std::string>>;
+const ModelSearches& _model_sentence_searches();
+
 }  // namespace stockreel

@@ -65,6 +65,8 @@ struct State {
     // A plainer search to the sentence search it stands in for (sentences.h: read and written under its
     // lock).
     std::map<std::string, std::string, std::less<>> PLAINER_FOR;
+    // The picture model's library search of each sentence (plan/reading.json), by sentence key, read once.
+    std::shared_ptr<const std::vector<std::pair<std::string, std::string>>> MODEL_SEARCHES;
     // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
     std::map<std::string, std::string> AGAIN;
     bool AGAIN_LOADED = false;

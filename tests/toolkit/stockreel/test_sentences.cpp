@@ -346,3 +346,54 @@ TEST_F(ThingTest, ASentenceClipsThingAndPlainForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SentencesTest, SentenceKeys) {
+    const std::string long_text = "Herons " + std::string(80, 'x');
+    struct Case {
+        std::string text;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"Two herons wait in the shallows.", "two herons wait in the shallows"},
+        {"?! ... --", ""},
+        {long_text, "herons " + std::string(73, 'x')},
+        {std::string(79, 'a') + " b", std::string(79, 'a') + " "},
+        {"It's 3 o'clock, Café", "it s 3 o clock caf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_sentence_key_of(c.text), c.key) << c.text;
+}
+
+TEST_F(SentencesTest, ModelSentenceSearches) {
+    struct Case {
+        const char* name;
+        const char* reading;  // nullptr: no reading
+        ModelSearches searches;
+    };
+    const Case cases[] = {
+        {"plain words of one to four",
+         R"({"sentence_searches": {"two herons": "Herons, shallows!", "three": "3 herons", "digits": "1984",
+             "five": "grey heron standing in shallow water", "four": "grey heron shallow water",
+             "a list": ["herons"], "none": null, "true": true}})",
+         {{"two herons", "herons shallows"},
+          {"three", "herons"},
+          {"four", "grey heron shallow water"},
+          {"true", "true"}}},
+        {"a list member", R"({"sentence_searches": ["herons"]})", {}},
+        {"a list reading", R"([{"sentence_searches": {"a": "b"}}])", {}},
+        {"no member", R"({"place": "x"})", {}},
+        {"not JSON", "{", {}},
+        {"no reading", nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::filesystem::remove(dir.path / "plan" / "reading.json");
+        if (c.reading != nullptr) write("plan/reading.json", c.reading);
+        EXPECT_EQ(_model_sentence_searches(), c.searches) << c.name;
+        write("plan/reading.json", R"({"sentence_searches": {"later": "herons"}})");
+        EXPECT_EQ(_model_sentence_searches(), c.searches) << c.name;
+    }
+}
+
+}  // namespace
