@@ -6,37 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "common/json.h"
 #include "toolkit/stockreel/fit.h"
 #include "toolkit/stockreel/state.h"
-#include "toolkit/stockreel/vocab_rules.h"
+#include "stockreel_plan.h"
 
 namespace {
 
 constexpr std::size_t CLIPS = 1000;
-
-std::vector<std::string> texts_of(const kv::json::Json& rules, const char* key) {
-    std::vector<std::string> out;
-    if (rules.contains(key))
-        for (const auto& v : rules[key]) out.push_back(v.get<std::string>());
-    return out;
-}
 
 struct Clip {
     std::string page, sentence, guesses;
 };
 
 void BM_FitTier(benchmark::State& st) {
-    const auto file =
-        kv::json::load(KV_SOURCE_DIR "/tests/kvbase/autoplan/fixtures/footage_rules_desert.json");
-    const auto& rules = file["footage_rules"];
-    stockreel::reset_state();
-    auto& s = stockreel::state();
-    s.BAN_WORDS = texts_of(rules, "ban_words");
-    s.CREATURE_WORDS = texts_of(rules, "creature_words");
-    s.PEOPLE_WORDS = texts_of(rules, "people_words");
-    s.SCENERY_MUST = texts_of(rules, "scenery_must");
-    s.HABITAT_VOCAB = s.SCENERY_MUST;
+    stockreel_bench::use_footage_rules("footage_rules_desert.json");
     const std::vector<std::string> scene = {"camel",  "camels",  "dunes",   "sand",   "desert",
                                             "sahara", "walking", "resting", "sunset", "caravan",
                                             "oasis",  "palm",    "wind",    "shadow"};

@@ -13,6 +13,7 @@
 #include "toolkit/stockreel/banned.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/vocab_rules.h"
+#include "stockreel_plan.h"
 
 namespace {
 
@@ -65,13 +66,6 @@ void BM_PageWords(benchmark::State& st) {
 }
 BENCHMARK(BM_PageWords)->Unit(benchmark::kMillisecond);
 
-std::vector<std::string> texts_of(const kv::json::Json& rules, const char* key) {
-    std::vector<std::string> out;
-    if (rules.contains(key))
-        for (const auto& v : rules[key]) out.push_back(v.get<std::string>());
-    return out;
-}
-
 // Pages of place words, kinds and the card's own subject, with a word of the zoo, the shelves, the bones or
 // the machine age on some of them, so the decision runs its whole length on most pages and stops early on a
 // few.
@@ -101,17 +95,7 @@ std::vector<std::string> decision_pages(std::string_view subject) {
 }
 
 void BM_Banned(benchmark::State& st, const char* fixture, const char* subject) {
-    const auto rules_file =
-        kv::json::load(std::string(KV_SOURCE_DIR "/tests/kvbase/autoplan/fixtures/") + fixture);
-    const auto& rules = rules_file["footage_rules"];
-    stockreel::reset_state();
-    auto& s = stockreel::state();
-    s.BAN_WORDS = texts_of(rules, "ban_words");
-    s.CREATURE_WORDS = texts_of(rules, "creature_words");
-    s.PEOPLE_WORDS = texts_of(rules, "people_words");
-    s.BUILT_WORDS = texts_of(rules, "built_words");
-    s.SCENERY_MUST = texts_of(rules, "scenery_must");
-    s.HABITAT_VOCAB = s.SCENERY_MUST;
+    stockreel_bench::use_footage_rules(fixture);
     const std::vector<std::string> pages = decision_pages(subject);  // reads the list once
     const std::vector<std::string> guesses = {"a zoo enclosure", "fence", "plastic toy", "a made structure",
                                               "a laptop"};

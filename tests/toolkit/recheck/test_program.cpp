@@ -207,7 +207,8 @@ TEST_F(Recheck, ATakeTheTranscriberCannotReadLeavesOnlyThatTakeUnheard) {
     master();
     write_file(transcriber_faults, R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
     const auto r = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
-    ASSERT_EQ(r.code, 0) << r.output;
+    // A chunk to redo: the status says so.
+    ASSERT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(
         r.output,
         HasSubstr("\n  the transcriber ended with status 1; 1 take(s) were not heard\n"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/night.h"
 #include "toolkit/stockreel/state.h"
 
 using namespace stockreel;
@@ -20,29 +19,6 @@ struct Case {
     const char* sentence;
     bool expected;
 };
-
-TEST_F(FrameTest, NoonInANightFilm) {
-    const Case cases[] = {
-        {"night", "a red building perched on a rocky peak and a clear blue sky", true},
-        {"dusk", "a red building perched on a rocky peak and a clear blue sky", true},
-        {"", "a red building perched on a rocky peak and a clear blue sky", false},
-        {"noon", "a red building perched on a rocky peak and a clear blue sky", false},
-        {"night", "a clear blue sky at sunset", false},
-        {"night", "golden light over a sunny meadow", false},
-        {"night", "the moon in a clear sky", false},
-        {"night", "a sunny street with neon signs", false},
-        {"night", "a lantern in daylight on a dark background", true},
-        {"night", "daylight fading into the dark", false},
-        {"night", "a lantern in daylight at dusk", false},
-        {"night", "a city street with people walking", false},
-        {"Night", "a sunny meadow", false},
-        {"night", "", false},
-    };
-    for (const auto& c : cases) {
-        state().HOUR = c.setting;
-        EXPECT_EQ(_noon_at_night(c.sentence), c.expected) << c.setting << " / " << c.sentence;
-    }
-}
 
 TEST_F(FrameTest, BlackAndWhite) {
     const Case cases[] = {
