@@ -327,4 +327,23 @@ const ModelSearches& _model_sentence_searches() {
     return *st.MODEL_SEARCHES;
 }
 
+std::string _passage_of(std::string_view folder) {
+    const ScriptChunks& chunks = _script_chunks();
+    std::lock_guard lock(script_mutex());
+    State& st = state();
+    if (const auto it = st.PASSAGES.find(folder); it != st.PASSAGES.end()) return it->second;
+    std::vector<std::int64_t> numbers;
+    for (const auto& card : st.CREATURES)
+        if (creature_dir(card) == folder) numbers.push_back(card.chunk.value_or(0));
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < numbers.size() && i < 2; ++i) {
+        const auto it = chunks.find(numbers[i]);
+        texts.push_back(it != chunks.end() ? it->second : "");
+    }
+    std::string passage = first_chars(kv::text::strip(kv::text::join(" ", texts)));
+    st.PASSAGES.emplace(std::string(folder), passage);
+    return passage;
+}
+
 }  // namespace stockreel

@@ -89,4 +89,8 @@ std::string _sentence_key_of(std::string_view text);
 using ModelSearches = std::vector<std::pair<std::string, std::string>>;
 const ModelSearches& _model_sentence_searches();
 
+// The passage of a card's folder: the narration of the first two chunks of the cards filed there, cut to
+// PASSAGE_CHARS characters; "" for a zone's folder and for a folder no card names. Made once per folder.
+std::string _passage_of(std::string_view folder);
+
 }  // namespace stockreel

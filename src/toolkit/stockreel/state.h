@@ -134,6 +134,8 @@ struct State {
     // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
     std::map<std::string, std::string> AGAIN;
     bool AGAIN_LOADED = false;
+    // Each folder's passage (sentences.h), made on its first ask.
+    std::map<std::string, std::string, std::less<>> PASSAGES;
 
     Lock PACE_LOCK;               // the pacing windows and learned limits
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file

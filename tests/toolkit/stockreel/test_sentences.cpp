@@ -397,3 +397,41 @@ TEST_F(SentencesTest, ModelSentenceSearches) {
 }
 
 }  // namespace
+
+namespace {
+
+Card card_in(const std::string& dir, std::optional<std::int64_t> chunk) {
+    Card card;
+    card.dir = dir;
+    card.chunk = chunk;
+    return card;
+}
+
+TEST_F(SentencesTest, ACardsPassage) {
+    std::string script;
+    for (int n = 10; n <= 14; ++n)
+        script += "CHUNK " + std::to_string(n) + "\nChunk " + std::to_string(n) + " says.\n";
+    script += "CHUNK 20\n" + std::string(700, 'w') + "\n";
+    write("script.txt", script);
+    state().CREATURES = {
+        card_in("c01_gulls", 14), card_in("c01_gulls", 12),          card_in("c01_gulls", 13),
+        card_in("c02_seals", 99), card_in("c03_owls", std::nullopt), card_in("c03_owls", 10),
+        card_in("c04_long", 20)};
+    struct Case {
+        const char* folder;
+        std::string passage;
+    };
+    const Case cases[] = {
+        {"c01_gulls", "Chunk 12 says. Chunk 13 says."},
+        {"c02_seals", ""},               // chunks the script lacks
+        {"c03_owls", "Chunk 10 says."},  // no chunk reads as 0, which the script lacks
+        {"c04_long", std::string(600, 'w')},
+        {"zone_sea", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_passage_of(c.folder), c.passage) << c.folder;
+    // Made once per folder: a later card list is not read for it.
+    state().CREATURES.clear();
+    EXPECT_EQ(_passage_of("c01_gulls"), "Chunk 12 says. Chunk 13 says.");
+}
+
+}  // namespace
