@@ -118,8 +118,9 @@ std::string json_text(const Json* value) {
 std::string _caption_clauses(const Json& cap) {
     if (!cap.is_object()) return "";
     std::string text = _made_as_made(member_text(cap, "desc"));
-    text = BACKDROP().sub(" ", text);
-    text = GRASSY_FIELD().sub("grassland", text);
+    // Each rewrite is tried only on a sentence holding the word every match of it holds.
+    if (text.find("backdrop") != std::string::npos) text = BACKDROP().sub(" ", text);
+    if (text.find("grass") != std::string::npos) text = GRASSY_FIELD().sub("grassland", text);
     text = read_compounds(text);
 
     std::vector<std::string> kept;
@@ -179,7 +180,7 @@ bool _sign_is_frame(std::string_view desc) {
 std::string _caption_text(const Json& cap) {
     std::string text = _caption_clauses(cap);
     text = GUESS_CUT().sub(" ", text);
-    text = SECOND_NAME_CUT().sub(" ", text);
+    if (text.find("also known as") != std::string::npos) text = SECOND_NAME_CUT().sub(" ", text);
     text = _ridden_car(text);
     // The sign check reads the sentence whole, before any clause was cut.
     const std::string desc = cap.is_object() ? member_text(cap, "desc") : json_text(&cap);
