@@ -137,9 +137,11 @@ std::string _ridden_car(std::string_view text) {
     return pattern->sub(R"(\1\2carriage\3)", text);
 }
 
-Words _slug_words(std::string_view page_url) {
-    Words words;
-    if (page_url.empty()) return words;
+namespace {
+
+template <class Each>
+void slug_runs(std::string_view page_url, Each&& each) {
+    if (page_url.empty()) return;
     const std::string text =
         kv::text::lower(state().RIDDEN.empty() ? std::string(page_url) : _ridden_car(page_url));
     const std::size_t space = text.find(' ');
@@ -150,9 +152,19 @@ Words _slug_words(std::string_view page_url) {
     if (const std::size_t slash = link.rfind('/'); slash != std::string_view::npos)
         link.remove_prefix(slash + 1);
     const std::string slug = without_id(std::string(link));
-    auto add = [&](std::string_view w) { words.emplace(w); };
-    letter_runs(slug, add);
-    letter_runs(rest, add);
+    letter_runs(slug, each);
+    letter_runs(rest, each);
+}
+
+}  // namespace
+
+void each_slug_word(std::string_view page_url, const std::function<void(std::string_view)>& each) {
+    slug_runs(page_url, each);
+}
+
+Words _slug_words(std::string_view page_url) {
+    Words words;
+    slug_runs(page_url, [&](std::string_view w) { words.emplace(w); });
     if (words.contains(std::string_view("national"))) {
         words.erase(std::string("park"));
         words.erase(std::string("parks"));

@@ -52,6 +52,10 @@ std::string _ridden_car(std::string_view text);
 
 // The page words of a page text (or of any text read the same way: its first space-free run is the link).
 Words _slug_words(std::string_view page_url);
+// Calls each(word) for every page word of the text as it is read, repeats included, before the one rule
+// _slug_words applies to the whole set ("national" takes "park" and "parks" away); a rule that only looks for
+// words of its own tables reads a page this way without building the set.
+void each_slug_word(std::string_view page_url, const std::function<void(std::string_view)>& each);
 
 // Whether the raw text says "3d" / "2d" with no letter or digit directly before or after it; page words
 // keep no digits, so these read the text itself.

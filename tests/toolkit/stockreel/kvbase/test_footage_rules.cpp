@@ -15,7 +15,9 @@
 #include "toolkit/stockreel/ban_rules.h"
 #include "toolkit/stockreel/banned.h"
 #include "toolkit/stockreel/picture.h"
+#include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/world_rules.h"
 
 namespace {
 
@@ -134,6 +136,27 @@ TEST(FootageRules, ThePlannersListsReadIntoOneKindEachAndJudgeEveryPage) {
                 EXPECT_NO_THROW(stockreel::_banned(page.text, subj, true)) << page.text;
                 EXPECT_NO_THROW(stockreel::_banned_by_picture(page.guesses, subj)) << page.text;
             }
+    }
+}
+
+// The built-in general scene under the planner's own lists: the desert's list bans water outright, so its
+// calm water is never asked; the Kyoto list bans none of the scene's words.
+TEST(FootageRules, TheGeneralSceneLosesThePhrasesAPlannersListBans) {
+    struct List {
+        const char* file;
+        std::vector<std::string> banned;
+    };
+    const List lists[] = {
+        {"footage_rules_desert.json", {"calm water at dusk"}},
+        {"footage_rules_kyoto.json", {}},
+    };
+    for (const auto& list : lists) {
+        const TextList ban = texts(fixture_rules(list.file), "ban_words");
+        ASSERT_FALSE(ban.empty()) << list.file;
+        std::vector<std::string> banned;
+        for (const auto& phrase : stockreel::general_sentence())
+            if (stockreel::_phrase_banned(phrase, ban)) banned.push_back(phrase);
+        EXPECT_EQ(banned, list.banned) << list.file;
     }
 }
 
