@@ -84,11 +84,28 @@ const std::vector<Compound>& JUDGE_COMPOUNDS() {
         std::vector<Compound> out;
         for (const auto& [pattern, word, needle] : COMPOUND_PAIRS)
             out.push_back({kv::re::Pattern(R"(\b)" + std::string(pattern) + R"(\b)"), std::string(word),
-                           std::string(needle)});
+                           std::string(needle), pattern.starts_with(needle)});
         return out;
     }();
     return compounds;
 }
+
+namespace {
+
+bool ascii_word_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == '_' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// Whether the text may hold a match of the pair: its needle somewhere, and, for a needle the pattern opens
+// with, somewhere a word may begin (a byte outside ASCII before it may be no word character, so it counts).
+bool may_match(std::string_view text, const Compound& c) {
+    for (std::size_t at = text.find(c.needle); at != std::string_view::npos; at = text.find(c.needle, at + 1))
+        if (!c.opens || at == 0 || !ascii_word_byte(text[at - 1])) return true;
+    return false;
+}
+
+}  // namespace
 
 std::string read_compounds(std::string_view text) {
     std::string out(text);
@@ -97,7 +114,7 @@ std::string read_compounds(std::string_view text) {
     const std::string* missing = nullptr;
     for (const auto& c : JUDGE_COMPOUNDS()) {
         if (missing != nullptr && *missing == c.needle) continue;
-        if (::memmem(out.data(), out.size(), c.needle.data(), c.needle.size()) == nullptr) {
+        if (!may_match(out, c)) {
             missing = &c.needle;
             continue;
         }
