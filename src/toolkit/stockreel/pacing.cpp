@@ -13,6 +13,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
+#include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/transport.h"
@@ -47,10 +48,10 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// One slice of a pacing wait. The picture judge's pause-aware wait takes this place once the judge's client
-// is in; without a card to hand over it is the network layer's sleep.
-void wait_slice(double seconds, const char* /*stage*/) {
-    net_sleep(seconds);
+// One slice of a pacing wait: the picture judge's pause-aware wait, so the card can go to another program
+// meanwhile; without a card to hand over it is the network layer's sleep.
+void wait_slice(double seconds, const char* stage) {
+    judge_wait(seconds, stage);
 }
 
 // False for null, false, zero and an empty text, list or object.

@@ -41,11 +41,6 @@ struct ScriptSentence {
     Words said;
 };
 
-// The picture judge as the run knows it; the judge client fills it when it reads the judge's health.
-struct Judge {
-    std::optional<bool> llama;  // the larger llama.cpp judge answers; none before its health was read
-};
-
 // A lock that belongs to the place it stands in: copying its holder makes a fresh, unlocked lock.
 struct Lock : std::mutex {
     Lock() = default;
@@ -121,7 +116,6 @@ struct State {
     std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;  // the plan's sentence map, read once on first use
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
-    Judge JUDGE;
     // The film's place from plan/reading.json, read once on first use.
     std::optional<std::string> FILM_PLACE;
     // The script beside the downloader and the film's title, each read once on first use.
