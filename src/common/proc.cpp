@@ -632,6 +632,45 @@ void Child::release() noexcept {
     if (state_) state_->released = true;
 }
 
+bool Child::read_bytes(std::string& out, std::string& err, Deadline deadline) {
+    auto& s = *state_;
+    const bool watch = s.interrupts_here();
+    auto take = [](int& fd, std::string& into) {
+        char buf[READ_CHUNK];
+        ssize_t n;
+        do {
+            n = ::read(fd, buf, sizeof buf);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EAGAIN) return;
+        if (n > 0)
+            into.append(buf, static_cast<std::size_t>(n));
+        else
+            close_fd(fd);
+    };
+    for (;;) {
+        if (watch) kv::check_interrupt();
+        if (s.out_fd < 0 && s.err_fd < 0) return true;
+        pollfd fds[3];
+        nfds_t n = 0;
+        int out_at = -1, err_at = -1;
+        if (s.out_fd >= 0) out_at = static_cast<int>(n), fds[n++] = {s.out_fd, POLLIN, 0};
+        if (s.err_fd >= 0) err_at = static_cast<int>(n), fds[n++] = {s.err_fd, POLLIN, 0};
+        if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
+        int ms = timeout_ms(deadline);
+        int ready = ::poll(fds, n, ms);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot wait for the child's output");
+        }
+        if (ready == 0) {
+            if (passed(deadline) || ms == 0) return false;
+            continue;
+        }
+        if (out_at >= 0 && fds[out_at].revents) take(s.out_fd, out);
+        if (err_at >= 0 && fds[err_at].revents) take(s.err_fd, err);
+    }
+}
+
 Completed run(const std::vector<std::string>& argv, const Options& options, Deadline deadline) {
     Child child = Child::start(argv, options);
     Completed done;
@@ -655,6 +694,25 @@ Completed run(const std::vector<std::string>& argv, const Options& options, Dead
         }
         done.timed_out = true;
     }
+    done.code = child.kill(group);
+    return done;
+}
+
+Captured capture(const std::vector<std::string>& argv, const Options& options, Deadline deadline,
+                 const std::function<void(pid_t)>& started) {
+    Options separate = options;
+    separate.output = Output::Separate;
+    Child child = Child::start(argv, separate);
+    if (started) started(child.pid());
+    Captured done;
+    const bool group = options.detached || options.new_process_group;
+    if (child.read_bytes(done.out, done.err, deadline)) {
+        if (auto code = child.wait_for(deadline)) {
+            done.code = *code;
+            return done;
+        }
+    }
+    done.timed_out = true;
     done.code = child.kill(group);
     return done;
 }

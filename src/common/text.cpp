@@ -321,6 +321,20 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string decode_utf8_ignore(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        const char32_t cp = next_cp(bytes, i);
+        if (cp == REPLACEMENT && bytes.substr(at, i - at) != "\xEF\xBF\xBD") continue;
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

@@ -21,6 +21,8 @@ std::string from_code_points(std::u32string_view cps);
 std::string from_code_point(char32_t cp);
 // Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
 std::string decode_utf8(std::string_view bytes);
+// Python's bytes.decode("utf-8", errors="ignore"): the invalid subparts are dropped.
+std::string decode_utf8_ignore(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 // The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
 void append_utf8(std::string& out, char32_t cp);

@@ -448,4 +448,18 @@ TEST(Text, DecodeUtf8WithReplacement) {
     EXPECT_EQ(kv::text::strip(" \xff "), "\xff");
 }
 
+TEST(Text, DecodeUtf8DroppingBadBytes) {
+    const std::pair<std::string_view, const char*> rows[] = {
+        {std::string_view("\x61\x80\x62", 3), "ab"},
+        {std::string_view("\xe2\x82\x78", 3), "x"},
+        {std::string_view("\xed\xa0\x80{}", 5), "{}"},
+        {std::string_view("\xf0\x9f\x98", 3), ""},
+        // A replacement character that was in the bytes is a character like any other.
+        {std::string_view("\xef\xbf\xbd\xff", 4), "\xef\xbf\xbd"},
+        {std::string_view("caf\xc3\xa9", 5), "café"},
+    };
+    for (const auto& [bytes, expected] : rows)
+        EXPECT_EQ(kv::text::decode_utf8_ignore(bytes), expected) << kv::text::repr(expected);
+}
+
 }  // namespace
