@@ -50,7 +50,19 @@ void at_exit(std::string what, std::function<void()> action) {
 
 void add_group(pid_t group) {
     std::lock_guard guard(state().lock);
-    state().groups.insert(group);
+    if (state().ran)
+        ::kill(-group, SIGKILL);
+    else
+        state().groups.insert(group);
+}
+
+bool ending() noexcept {
+    std::lock_guard guard(state().lock);
+    return state().ran;
+}
+
+void wait_for_end() {
+    for (;;) ::pause();
 }
 
 void remove_group(pid_t group) {
