@@ -24,8 +24,8 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder and the recheck are real; the downloader, the montager and the rest of the toolkit
-# are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
+# tool, the shard recorder, the recheck and the mastering tool are real; the downloader, the montager and the
+# rest of the toolkit are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 repair_program="$build/src/toolkit/submend/main/submend"
@@ -41,6 +41,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
+    loudtune) cp "$build/src/toolkit/loudtune/main/loudtune" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -146,6 +147,26 @@ set +e
 "$episode" run 1 --config "$cfg"
 code=$?
 set -e
+echo
+# The render masters the narration first; where the run stopped before the render, the mastering tool is run
+# by hand in the episode folder, as a person may.
+episode1="$demo/workspace/Episode1"
+master1="$episode1/output/episode_final_master.wav"
+if [ -f "$episode1/output/episode_final.wav" ]; then
+  if [ ! -f "$master1" ]; then
+    echo "demo: loudtune in episode 1's folder - the run stopped before the render, so its narration is mastered by hand"
+    (cd "$episode1" && ./loudtune)
+  fi
+  if [ -f "$master1" ]; then
+    rate=$(ffprobe -v error -show_entries stream=sample_rate -of default=nw=1:nk=1 "$master1")
+    channels=$(ffprobe -v error -show_entries stream=channels -of default=nw=1:nk=1 "$master1")
+    seconds=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$master1")
+    loudness=$(ffmpeg -hide_banner -nostats -i "$master1" -af ebur128 -f null - 2>&1 |
+      awk '$1 == "I:" { i = $2 } END { print i }')
+    printf 'demo: the master of episode 1: %s Hz, %s channels, %.1f s, integrated loudness %s LUFS (ffmpeg'"'"'s ebur128)\n' \
+      "$rate" "$channels" "$seconds" "$loudness"
+  fi
+fi
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg"
