@@ -177,8 +177,8 @@ struct Captured {
     std::string err;
     bool timed_out = false;
 };
-Captured capture(const std::vector<std::string>& argv, const Options& options = {}, Deadline deadline = FOREVER,
-                 const std::function<void(pid_t)>& started = {});
+Captured capture(const std::vector<std::string>& argv, const Options& options = {},
+                 Deadline deadline = FOREVER, const std::function<void(pid_t)>& started = {});
 
 // The program's full path: a name with a "/" is checked as it stands, other names are looked up on `path_var`
 // (the PATH value; the current PATH when absent). Nothing when not found or not executable.

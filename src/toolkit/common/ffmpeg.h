@@ -1,7 +1,7 @@
 #pragma once
 // The one way the finishing tools and the montager run ffmpeg and ffprobe: an argument list (never a shell),
-// standard output and standard error kept whole as raw bytes, an optional deadline. While it runs, the child's
-// process group is one the toolkit clean-up ends, so a stopped program leaves no ffmpeg behind.
+// standard output and standard error kept whole as raw bytes, an optional deadline. While it runs, the
+// child's process group is one the toolkit clean-up ends, so a stopped program leaves no ffmpeg behind.
 
 #include <string>
 #include <vector>

@@ -33,8 +33,9 @@ struct StatusName {
     const char* name;
 };
 constexpr StatusName STATUS_NAMES[] = {
-    {0xC0000005, "access violation"},   {0xC0000374, "heap corruption"},  {0xC0000409, "stack buffer overrun"},
-    {0xC000001D, "illegal instruction"}, {0xC00000FD, "stack overflow"},
+    {0xC0000005, "access violation"},     {0xC0000374, "heap corruption"},
+    {0xC0000409, "stack buffer overrun"}, {0xC000001D, "illegal instruction"},
+    {0xC00000FD, "stack overflow"},
 };
 
 bool is_progress(std::string_view piece) {
@@ -84,8 +85,9 @@ std::optional<std::string> ln2(const Json& meas) {
         else
             return std::nullopt;
     }
-    return fmt::format("{}:measured_I={}:measured_TP={}:measured_LRA={}:measured_thresh={}:offset={}:linear=true",
-                       ln(), measured[0], measured[1], measured[2], measured[3], measured[4]);
+    return fmt::format(
+        "{}:measured_I={}:measured_TP={}:measured_LRA={}:measured_thresh={}:offset={}:linear=true", ln(),
+        measured[0], measured[1], measured[2], measured[3], measured[4]);
 }
 
 std::optional<std::string_view> measure_span(std::string_view err) {
@@ -156,11 +158,13 @@ std::optional<Finished> run_ffmpeg(const std::vector<std::string>& args, std::st
         Finished f{run.code, std::move(run.out), std::move(run.err)};
         if (usable(f)) {
             if (f.code != 0)
-                say(fmt::format("  ffmpeg died on its way out of {} ({}); what it made is complete - carrying on.",
-                                label, status_text(f.code)));
+                say(fmt::format(
+                    "  ffmpeg died on its way out of {} ({}); what it made is complete - carrying on.", label,
+                    status_text(f.code)));
             return f;
         }
-        const std::string why = f.code != 0 ? status_text(f.code) : "finished, but what it made is not usable";
+        const std::string why =
+            f.code != 0 ? status_text(f.code) : "finished, but what it made is not usable";
         const std::string again =
             attempt < TRIES ? fmt::sprintf(" - trying again (%d of %d)", attempt + 1, TRIES) : "";
         say(fmt::format("  ffmpeg {}: {}{}", label, why, again));
@@ -170,7 +174,8 @@ std::optional<Finished> run_ffmpeg(const std::vector<std::string>& args, std::st
 }
 
 std::vector<std::string> denoise_args(const std::string& ffmpeg, const Paths& p) {
-    return {ffmpeg, "-y", "-hide_banner", "-i", p.SRC.string(), "-af", CLEAN(), "-c:a", "pcm_f32le", p.TMP.string()};
+    return {ffmpeg, "-y",    "-hide_banner", "-i",        p.SRC.string(),
+            "-af",  CLEAN(), "-c:a",         "pcm_f32le", p.TMP.string()};
 }
 
 std::vector<std::string> measure_args(const std::string& ffmpeg, const Paths& p) {
@@ -179,9 +184,9 @@ std::vector<std::string> measure_args(const std::string& ffmpeg, const Paths& p)
 }
 
 std::vector<std::string> render_args(const std::string& ffmpeg, const Paths& p, const std::string& af) {
-    return {ffmpeg, "-y",  "-hide_banner", "-i",          p.TMP.string(), "-af",
-            af,     "-ar", std::to_string(OUT_RATE), "-ac", std::to_string(OUT_CH),
-            "-c:a", "pcm_s16le", p.OUT.string()};
+    return {ffmpeg,      "-y",          "-hide_banner",           "-i",  p.TMP.string(),         "-af",
+            af,          "-ar",         std::to_string(OUT_RATE), "-ac", std::to_string(OUT_CH), "-c:a",
+            "pcm_s16le", p.OUT.string()};
 }
 
 int main_run(const Paths& p, const std::string& ffmpeg) {
@@ -219,10 +224,12 @@ int main_run(const Paths& p, const std::string& ffmpeg) {
     };
 
     say("Denoising (stage 1 of 3) ...");
-    if (!run(denoise_args(ffmpeg, p), "denoising", [&](const Finished&) { return wav_is_whole(p.TMP, expect); })) {
+    if (!run(denoise_args(ffmpeg, p), "denoising",
+             [&](const Finished&) { return wav_is_whole(p.TMP, expect); })) {
         _drop(p.TMP);
-        say(fmt::sprintf("ffmpeg could not denoise the narration in %d tries - the lines above say how it stopped.",
-                         TRIES));
+        say(fmt::sprintf(
+            "ffmpeg could not denoise the narration in %d tries - the lines above say how it stopped.",
+            TRIES));
         return 1;
     }
     const std::optional<double> tmp_secs = _wav_seconds(p.TMP).seconds;
@@ -243,7 +250,8 @@ int main_run(const Paths& p, const std::string& ffmpeg) {
     if (!rendered) {
         _drop(p.OUT);
         say(fmt::sprintf(
-            "ffmpeg could not render a whole master in %d tries - the lines above say how it stopped.", TRIES));
+            "ffmpeg could not render a whole master in %d tries - the lines above say how it stopped.",
+            TRIES));
         return 1;
     }
     say("");

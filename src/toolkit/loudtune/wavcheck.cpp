@@ -76,7 +76,8 @@ WavLength _wav_seconds(const std::filesystem::path& path) {
         if (id == "fmt " || id == "ds64") {
             // Only the first 16 bytes are used; the rest of the body and its pad byte are passed over.
             unsigned char b[16];
-            const long long n = read_up_to(file.fd, b, static_cast<std::size_t>(std::min<long long>(body, 16)));
+            const long long n =
+                read_up_to(file.fd, b, static_cast<std::size_t>(std::min<long long>(body, 16)));
             if (n < 0) return unreadable;
             if (id == "fmt ") {
                 if (n < 16) return unreadable;
@@ -108,7 +109,8 @@ bool wav_is_whole(const std::filesystem::path& path, std::optional<double> expec
     const WavLength w = _wav_seconds(path);
     if (!w.whole || !w.seconds) return false;
     if (!expect_seconds) return true;
-    return std::fabs(*w.seconds - *expect_seconds) <= std::max(LENGTH_TOLERANCE, LENGTH_SHARE * *expect_seconds);
+    return std::fabs(*w.seconds - *expect_seconds) <=
+           std::max(LENGTH_TOLERANCE, LENGTH_SHARE * *expect_seconds);
 }
 
 void _drop(const std::filesystem::path& path) noexcept {

@@ -40,7 +40,8 @@ TEST(Tail, KeepsTheLastLinesThatAreNotProgress) {
     for (int i = 9; i <= 20; ++i) want += (i > 9 ? "\n    line " : "    line ") + std::to_string(i);
     EXPECT_EQ(_tail(err), want);
     // Bad bytes are dropped, leading blanks kept, a short tail is all of it.
-    EXPECT_EQ(_tail("\xff  Error opening output\nsize=1kB\n\tlast"), "      Error opening output\n    \tlast");
+    EXPECT_EQ(_tail("\xff  Error opening output\nsize=1kB\n\tlast"),
+              "      Error opening output\n    \tlast");
     EXPECT_EQ(_tail("one\ntwo\nthree", 2), "    two\n    three");
 }
 
@@ -85,22 +86,25 @@ TEST(Filters, ChainsAndTheMeasuredPass) {
     const auto full = kv::json::parse(
         R"({"input_i": "-24.47", "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": -34.5,
             "target_offset": 0, "output_i": "-18.19"})");
-    EXPECT_EQ(ln2(full), "loudnorm=I=-18.0:TP=-2.0:LRA=11.0:measured_I=-24.47:measured_TP=-6.88:"
-                         "measured_LRA=0.90:measured_thresh=-34.5:offset=0:linear=true");
-    for (const char* bad :
-         {R"({"input_i": "-24.47", "input_tp": "-6.88", "input_lra": "0.90", "target_offset": "0.19"})",
-          R"({"input_i": null, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
-          R"({"input_i": ["-1"], "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
-          R"({"input_i": true, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})"})
+    EXPECT_EQ(ln2(full),
+              "loudnorm=I=-18.0:TP=-2.0:LRA=11.0:measured_I=-24.47:measured_TP=-6.88:"
+              "measured_LRA=0.90:measured_thresh=-34.5:offset=0:linear=true");
+    for (
+        const char* bad :
+        {R"({"input_i": "-24.47", "input_tp": "-6.88", "input_lra": "0.90", "target_offset": "0.19"})",
+         R"({"input_i": null, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
+         R"({"input_i": ["-1"], "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
+         R"({"input_i": true, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})"})
         EXPECT_FALSE(ln2(kv::json::parse(bad))) << bad;
 }
 
 TEST(Arguments, TheThreeRuns) {
     const Paths p = paths("/ep");
     EXPECT_EQ(p.SRC, "/ep/output/episode_final.wav");
-    EXPECT_EQ(denoise_args("ff", p),
-              (std::vector<std::string>{"ff", "-y", "-hide_banner", "-i", "/ep/output/episode_final.wav", "-af",
-                                        CLEAN(), "-c:a", "pcm_f32le", "/ep/output/_master_denoised.wav"}));
+    EXPECT_EQ(
+        denoise_args("ff", p),
+        (std::vector<std::string>{"ff", "-y", "-hide_banner", "-i", "/ep/output/episode_final.wav", "-af",
+                                  CLEAN(), "-c:a", "pcm_f32le", "/ep/output/_master_denoised.wav"}));
     EXPECT_EQ(measure_args("ff", p),
               (std::vector<std::string>{"ff", "-hide_banner", "-i", "/ep/output/_master_denoised.wav", "-af",
                                         SHAPE() + "," + ln() + ":print_format=json", "-f", "null", "-"}));

@@ -104,8 +104,8 @@ class Loudtune : public ::testing::Test {
         return p;
     }
     static std::string ffprobe(const fs::path& p) {
-        return kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                              "-of", "default=nw=1", p.string()})
+        return kv::proc::run({"ffprobe", "-v", "error", "-show_entries",
+                              "stream=codec_name,sample_rate,channels", "-of", "default=nw=1", p.string()})
             .output;
     }
     const std::vector<std::string> FULL{"denoise 1", "measure 1", "render 1"};
@@ -128,8 +128,8 @@ TEST_F(Loudtune, MastersASpokenNarrationToItsTargetOnceThenSkips) {
 
     EXPECT_EQ(ffprobe(master), "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\n");
     EXPECT_NEAR(*loudtune::_wav_seconds(master).seconds, *loudtune::_wav_seconds(src).seconds, 0.05);
-    const std::string analysis = kv::proc::run({"ffmpeg", "-hide_banner", "-nostats", "-i", master.string(), "-af",
-                                                "ebur128=peak=true", "-f", "null", "-"})
+    const std::string analysis = kv::proc::run({"ffmpeg", "-hide_banner", "-nostats", "-i", master.string(),
+                                                "-af", "ebur128=peak=true", "-f", "null", "-"})
                                      .output;
     EXPECT_NEAR(summary_value(analysis, "I:"), -18.0, 0.5) << analysis;
     EXPECT_LE(summary_value(analysis, "Peak:"), -1.5) << analysis;
@@ -194,8 +194,10 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
         return "{\"stage\": \"" + stage + "\", \"attempt\": " + std::to_string(attempt) +
                ", \"then\": \"nothing\", \"code\": " + std::to_string(code) + "}";
     };
-    auto failed = [](const std::string& label, const std::string& stage, int attempt, const std::string& why) {
-        const std::string again = attempt < 3 ? " - trying again (" + std::to_string(attempt + 1) + " of 3)" : "";
+    auto failed = [](const std::string& label, const std::string& stage, int attempt,
+                     const std::string& why) {
+        const std::string again =
+            attempt < 3 ? " - trying again (" + std::to_string(attempt + 1) + " of 3)" : "";
         return "  ffmpeg " + label + ": " + why + again + "\n    fake ffmpeg: " + stage + " attempt " +
                std::to_string(attempt) + " made nothing\n";
     };
@@ -212,7 +214,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
          {R"({"stage": "denoise", "attempt": 1, "then": "exit", "code": 3})"},
          0,
          denoise +
-             "  ffmpeg died on its way out of denoising (exit code 3); what it made is complete - carrying on.\n" +
+             "  ffmpeg died on its way out of denoising (exit code 3); what it made is complete - carrying "
+             "on.\n" +
              measure + render + finish,
          FULL,
          true},
@@ -220,7 +223,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
          {R"({"stage": "denoise", "attempt": 1, "then": "segv"})"},
          0,
          denoise +
-             "  ffmpeg died on its way out of denoising (killed by signal 11 (Segmentation fault)); what it made "
+             "  ffmpeg died on its way out of denoising (killed by signal 11 (Segmentation fault)); what it "
+             "made "
              "is complete - carrying on.\n" +
              measure + render + finish,
          FULL,
@@ -228,7 +232,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
         {"denoise fails three times",
          {nothing("denoise", 1, 0), nothing("denoise", 2, 1), nothing("denoise", 3, 4)},
          1,
-         denoise + failed("denoising", "denoise", 1, unusable) + failed("denoising", "denoise", 2, "exit code 1") +
+         denoise + failed("denoising", "denoise", 1, unusable) +
+             failed("denoising", "denoise", 2, "exit code 1") +
              failed("denoising", "denoise", 3, "exit code 4") +
              "ffmpeg could not denoise the narration in 3 tries - the lines above say how it stopped.\n",
          {"denoise 1", "denoise 2", "denoise 3"},
@@ -249,7 +254,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
          0,
          denoise + measure + "  ffmpeg measuring the loudness: " + unusable +
              " - trying again (2 of 3)\n    fake ffmpeg: no report here\n"
-             "  ffmpeg measuring the loudness: exit code 1 - trying again (3 of 3)\n    fake ffmpeg: no report "
+             "  ffmpeg measuring the loudness: exit code 1 - trying again (3 of 3)\n    fake ffmpeg: no "
+             "report "
              "here\n"
              "  ffmpeg measuring the loudness: " +
              unusable + "\n    fake ffmpeg: no report here\n" + render + single + finish,
@@ -271,7 +277,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
          {R"({"stage": "measure", "attempt": 1, "then": "exit", "code": 5})"},
          0,
          denoise + measure +
-             "  ffmpeg died on its way out of measuring the loudness (exit code 5); what it made is complete - "
+             "  ffmpeg died on its way out of measuring the loudness (exit code 5); what it made is complete "
+             "- "
              "carrying on.\n" +
              render + finish,
          FULL,
@@ -303,7 +310,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
     age(master, 100);
     const auto r = run();
     EXPECT_EQ(r.code, 0);
-    EXPECT_THAT(r.out, StartsWith(denoise + "  ffmpeg denoising: " + unusable + " - trying again (2 of 3)\n"));
+    EXPECT_THAT(r.out,
+                StartsWith(denoise + "  ffmpeg denoising: " + unusable + " - trying again (2 of 3)\n"));
     EXPECT_THAT(r.out, EndsWith(finish));
     EXPECT_EQ(calls(), (std::vector<std::string>{"denoise 1", "denoise 2", "measure 1", "render 1"}));
 }

@@ -34,10 +34,11 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
     }
     const fs::path master = f.out / "episode_final_master.wav";
     EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
-    EXPECT_EQ(kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                             "-of", "default=nw=1", master.string()})
-                  .output,
-              "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\n");
+    EXPECT_EQ(
+        kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                       "-of", "default=nw=1", master.string()})
+            .output,
+        "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\n");
     EXPECT_FALSE(fs::exists(f.out / "_master_denoised.wav"));
     EXPECT_EQ(f.ran(), "visual_map \nmontager \njudge=none\nchaptermark \nreleasecheck \n");
 

@@ -46,8 +46,8 @@ std::string fmt_with(unsigned format, unsigned channels, unsigned rate, unsigned
 
 struct Case {
     const char* name;
-    std::string bytes;          // the head of the file
-    std::uint64_t size;         // the file's size: zeros after the head (0: the head alone)
+    std::string bytes;   // the head of the file
+    std::uint64_t size;  // the file's size: zeros after the head (0: the head alone)
     std::optional<double> seconds;
     bool whole;
 };
@@ -66,15 +66,16 @@ TEST(WavSeconds, HeadersAndSizes) {
         {"placeholder", riff_head() + FMT + data_ff, 44 + 9600000, 50.0, false},
         {"rf64", riff_head("RF64") + ds64(19200000) + FMT + data_ff, 80 + 19200000, 100.0, true},
         {"rf64 size 0", riff_head("RF64") + ds64(0) + FMT + data_ff, 80 + 65537, 0.0, false},
-        {"rf64 6 GiB", riff_head("RF64") + ds64(six_gib) + FMT + data_ff, 80 + six_gib, six_gib / 192000.0, true},
+        {"rf64 6 GiB", riff_head("RF64") + ds64(six_gib) + FMT + data_ff, 80 + six_gib, six_gib / 192000.0,
+         true},
         {"trailing 65536", riff(FMT + head("data", 96000)), 44 + 96000 + 65536, 0.5, true},
         {"trailing 65537", riff(FMT + head("data", 96000)), 44 + 96000 + 65537, 0.5, false},
         {"LIST before fmt", riff(list25 + FMT + head("data", 96000)), 78 + 96000, 0.5, true},
         {"LIST before data", riff(FMT + list25 + head("data", 96000)), 78 + 96000, 0.5, true},
         {"fmt after data", riff(head("data", 4)) + "abcd" + FMT, 0, std::nullopt, false},
         {"no data", riff(FMT + list25), 0, std::nullopt, false},
-        {"short fmt after a good one", riff(FMT + chunk("fmt ", std::string(14, '\0')) + head("data", 4)) + "abcd",
-         0, std::nullopt, false},
+        {"short fmt after a good one",
+         riff(FMT + chunk("fmt ", std::string(14, '\0')) + head("data", 4)) + "abcd", 0, std::nullopt, false},
         {"4 bits", riff(fmt_with(1, 2, 48000, 4) + head("data", 4)) + "abcd", 0, std::nullopt, false},
         {"0 channels", riff(fmt_with(1, 0, 48000, 16) + head("data", 4)) + "abcd", 0, std::nullopt, false},
         {"rate 0", riff(fmt_with(1, 2, 0, 16) + head("data", 4)) + "abcd", 0, std::nullopt, false},
@@ -118,10 +119,11 @@ TEST(WavIsWhole, LengthsWithinTheTolerance) {
         std::optional<double> expect;
         bool whole;
     } rows[] = {
-        {100.9, 100.0, true}, {101.2, 100.0, false}, {99.1, 100.0, true}, {20.4, 20.0, true},
+        {100.9, 100.0, true}, {101.2, 100.0, false}, {99.1, 100.0, true},       {20.4, 20.0, true},
         {20.6, 20.0, false},  {19.4, 20.0, false},   {3.0, std::nullopt, true},
     };
-    for (const auto& r : rows) EXPECT_EQ(loudtune::wav_is_whole(written(r.length), r.expect), r.whole) << r.length;
+    for (const auto& r : rows)
+        EXPECT_EQ(loudtune::wav_is_whole(written(r.length), r.expect), r.whole) << r.length;
 
     // Not a whole file, or not a file at all.
     const fs::path cut = written(2.0);
