@@ -34,8 +34,8 @@ Archive open(const std::filesystem::path& archive, std::string* why) {
 }
 
 // One member's bytes, the cap holding even when the archive understates the size.
-std::optional<std::string> read_index(zip_t* z, zip_uint64_t at, const std::string& name, std::uint64_t max_bytes,
-                                      std::string* why) {
+std::optional<std::string> read_index(zip_t* z, zip_uint64_t at, const std::string& name,
+                                      std::uint64_t max_bytes, std::string* why) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, at, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > max_bytes) {

@@ -94,8 +94,10 @@ TEST_F(ZipTest, ReadsEveryMemberInDirectoryOrder) {
     const auto all = kv::zip::read_all(archive, document.size(), &why);
     ASSERT_TRUE(all) << why;
     ASSERT_EQ(all->size(), 4u);
-    const std::pair<const char*, std::string> want[] = {
-        {"[Content_Types].xml", "<Types/>"}, {"word/", ""}, {"word/document.xml", document}, {"empty.txt", ""}};
+    const std::pair<const char*, std::string> want[] = {{"[Content_Types].xml", "<Types/>"},
+                                                        {"word/", ""},
+                                                        {"word/document.xml", document},
+                                                        {"empty.txt", ""}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ((*all)[i].name, want[i].first);
         EXPECT_EQ((*all)[i].data, want[i].second);
