@@ -30,6 +30,8 @@ namespace {
 constexpr std::string_view KIT_SUFFIX = "_youtube_kit.docx";
 constexpr std::string_view DOCUMENT = "word/document.xml";
 constexpr std::string_view REBUILT_VAR = "EPISODE_KIT_REBUILT";
+// zlib's own default level; libzip's "default" (0) would be its best compression, three times slower.
+constexpr zip_uint32_t DEFLATE_LEVEL = 6;
 
 void say(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -43,7 +45,7 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
-// Every member under its name with its bytes, DEFLATE at the default level, dated now; nothing else.
+// Every member under its name with its bytes, DEFLATE at zlib's default level, dated now; nothing else.
 void write_archive(const fs::path& target, const std::vector<kv::zip::Entry>& members) {
     int error = 0;
     zip_t* z = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -58,7 +60,8 @@ void write_archive(const fs::path& target, const std::vector<kv::zip::Entry>& me
     for (const auto& m : members) {
         zip_source_t* src = zip_source_buffer(z, m.data.data(), m.data.size(), 0);
         const zip_int64_t i = src ? zip_file_add(z, m.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (i < 0 || zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0) != 0 ||
+        if (i < 0 ||
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, DEFLATE_LEVEL) != 0 ||
             zip_file_set_mtime(z, static_cast<zip_uint64_t>(i), now, 0) != 0) {
             if (src && i < 0) zip_source_free(src);
             const std::string why = zip_strerror(z);
