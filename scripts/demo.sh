@@ -24,8 +24,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck and the mastering tool are real; the downloader, the montager and the
-# rest of the toolkit are not built yet, so each is a placeholder that stops with the toolkit's three-line error.
+# tool, the shard recorder, the recheck, the mastering tool and the chapter timestamps are real; the
+# downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops
+# with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 repair_program="$build/src/toolkit/submend/main/submend"
@@ -42,6 +43,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     loudtune) cp "$build/src/toolkit/loudtune/main/loudtune" "$demo/toolkit/$name" ;;
+    chaptermark) cp "$build/src/toolkit/chaptermark/main/chaptermark" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -166,6 +168,18 @@ if [ -f "$episode1/output/episode_final.wav" ]; then
     printf 'demo: the master of episode 1: %s Hz, %s channels, %.1f s, integrated loudness %s LUFS (ffmpeg'"'"'s ebur128)\n' \
       "$rate" "$channels" "$seconds" "$loudness"
   fi
+  echo
+  echo "demo: chaptermark in episode 1's folder - the chapter times from its recorded chunks, filled into its upload kit"
+  (cd "$episode1" && ./chaptermark)
+  times1="$episode1/chapters_timestamps.txt"
+  count=$(grep -c . "$times1" || true)
+  first=$(head -n 1 "$times1" | cut -d' ' -f1)
+  tokens=$(python3 -c '
+import glob, sys, zipfile
+print(sum(zipfile.ZipFile(k).read("word/document.xml").decode().count("@@TS")
+          for k in glob.glob(sys.argv[1] + "/*_YouTube_Kit.docx")))' "$episode1")
+  if [ "$tokens" -eq 0 ]; then tokens_text="holds no @@TS token"; else tokens_text="still holds $tokens @@TS token(s)"; fi
+  echo "demo: episode 1's chapters_timestamps.txt holds $count chapter(s), the first at $first; its kit document $tokens_text"
 fi
 echo
 echo "demo: episode status"

@@ -84,6 +84,9 @@ std::optional<std::string> ln2(const Json& meas) {
             measured[i] = kv::json::dumps(*v);
         else
             return std::nullopt;
+        // A silent narration measures "-inf", which the measured pass refuses; the single pass copes.
+        const auto number = kv::text::parse_float(measured[i]);
+        if (!number || !std::isfinite(*number)) return std::nullopt;
     }
     return fmt::format(
         "{}:measured_I={}:measured_TP={}:measured_LRA={}:measured_thresh={}:offset={}:linear=true", ln(),

@@ -42,8 +42,8 @@ std::string _tempo();
 std::string CLEAN();
 std::string SHAPE();
 std::string ln();
-// The measured, linear second pass; nothing when the report lacks a key or holds a value that is neither a
-// text nor a number (then the single pass is the honest choice).
+// The measured, linear second pass; nothing when the report lacks a key or holds a value that is not a
+// finite number, as text or as a number (then the single pass is the honest choice).
 std::optional<std::string> ln2(const kv::json::Json& meas);
 
 // The first report span of ffmpeg's standard error: a "{" whose next brace is a "}", with the bytes input_i

@@ -89,13 +89,20 @@ TEST(Filters, ChainsAndTheMeasuredPass) {
     EXPECT_EQ(ln2(full),
               "loudnorm=I=-18.0:TP=-2.0:LRA=11.0:measured_I=-24.47:measured_TP=-6.88:"
               "measured_LRA=0.90:measured_thresh=-34.5:offset=0:linear=true");
-    for (
-        const char* bad :
-        {R"({"input_i": "-24.47", "input_tp": "-6.88", "input_lra": "0.90", "target_offset": "0.19"})",
-         R"({"input_i": null, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
-         R"({"input_i": ["-1"], "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})",
-         R"({"input_i": true, "input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})"})
-        EXPECT_FALSE(ln2(kv::json::parse(bad))) << bad;
+    const char* rest =
+        R"("input_tp": "-6.88", "input_lra": "0.90", "input_thresh": "-1", "target_offset": "0"})";
+    const std::string bad_i[] = {
+        "null",
+        R"(["-1"])",
+        "true",
+        // What loudnorm reports for silence, which the measured pass refuses.
+        R"("-inf")",
+        R"("nan")",
+        R"("loud")",
+    };
+    for (const auto& i : bad_i) EXPECT_FALSE(ln2(kv::json::parse(R"({"input_i": )" + i + ", " + rest))) << i;
+    EXPECT_FALSE(ln2(kv::json::parse(
+        R"({"input_i": "-24.47", "input_tp": "-6.88", "input_lra": "0.90", "target_offset": "0.19"})")));
 }
 
 TEST(Arguments, TheThreeRuns) {

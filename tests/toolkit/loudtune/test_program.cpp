@@ -314,6 +314,19 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
                 StartsWith(denoise + "  ffmpeg denoising: " + unusable + " - trying again (2 of 3)\n"));
     EXPECT_THAT(r.out, EndsWith(finish));
     EXPECT_EQ(calls(), (std::vector<std::string>{"denoise 1", "denoise 2", "measure 1", "render 1"}));
+
+    // A silent narration measures as minus infinity, which the measured pass refuses: the single pass.
+    plan({});
+    kv::wav::Audio quiet;
+    quiet.rate = 22050;
+    quiet.channels = 1;
+    quiet.samples.assign(3 * 22050, 0);
+    ASSERT_TRUE(kv::wav::write(src, quiet));
+    age(master, 100);
+    const auto silent = run();
+    EXPECT_EQ(silent.code, 0);
+    EXPECT_EQ(silent.out, denoise + measure + render + single + finish);
+    EXPECT_TRUE(loudtune::wav_is_whole(master, 3.0));
 }
 
 TEST_F(Loudtune, StopsBeforeAnythingWithoutFfmpegOrNarration) {
