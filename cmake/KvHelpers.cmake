@@ -9,12 +9,16 @@ function(kv_add_children dir)
   endforeach()
 endfunction()
 
-# A static library from every .cpp in the calling folder, less the files named by EXCLUDE (sources that are a
-# library of their own).
-#   kv_library(NAME [LINK libs...] [EXCLUDE files...])
+# A static library from every .cpp in the calling folder and in the FOLDERS below it, less the files named by
+# EXCLUDE (sources that are a library of their own), each relative to the calling folder.
+#   kv_library(NAME [LINK libs...] [EXCLUDE files...] [FOLDERS dirs...])
 function(kv_library name)
-  cmake_parse_arguments(KV "" "" "LINK;EXCLUDE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(KV "" "" "LINK;EXCLUDE;FOLDERS" ${ARGN})
+  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(d IN LISTS KV_FOLDERS)
+    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp")
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   foreach(x IN LISTS KV_EXCLUDE)
     list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${x}")
   endforeach()
@@ -35,32 +39,45 @@ function(kv_program name)
   target_link_libraries(${name} PRIVATE ${KV_LINK})
 endfunction()
 
-# One test program per test_*.cpp in the calling folder, each registered with ctest under PREFIX.NAME.
-#   kv_tests(PREFIX [LINK libs...])
+# One test program per test_*.cpp in the calling folder (or in its sub-folder DIR, a module's folder), each
+# registered with ctest under PREFIX.NAME. In DIR, test_X.cpp is named test_DIR_X (test_DIR.cpp stays test_DIR),
+# so a test keeps its name when its module gets a folder.
+#   kv_tests(PREFIX [DIR folder] [LINK libs...])
 # Tests run with their working folder in the build tree; KV_SOURCE_DIR and KV_BINARY_DIR are defined so tests
-# can find fixtures (beside the test file) and built programs.
+# can find fixtures (beside the test file, KV_TEST_DIR) and built programs.
 function(kv_tests prefix)
-  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  cmake_parse_arguments(KV "" "DIR" "LINK" ${ARGN})
+  set(here "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(KV_DIR)
+    set(here "${here}/${KV_DIR}")
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS "${here}/test_*.cpp")
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
+    if(KV_DIR AND NOT stem STREQUAL "test_${KV_DIR}")
+      string(REGEX REPLACE "^test_" "test_${KV_DIR}_" stem "${stem}")
+    endif()
     set(target "${prefix}_${stem}")
     add_executable(${target} "${t}")
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${target} PRIVATE
       KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      KV_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+      KV_TEST_DIR="${here}")
     target_link_libraries(${target} PRIVATE ${KV_LINK} GTest::gtest_main GTest::gmock Threads::Threads)
     add_test(NAME "${prefix}.${stem}" COMMAND ${target})
     set_tests_properties("${prefix}.${stem}" PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
 
-# One benchmark program per bench_*.cpp in the calling folder.
-#   kv_benches(PREFIX [LINK libs...])
+# One benchmark program per bench_*.cpp in the calling folder and in the FOLDERS below it.
+#   kv_benches(PREFIX [LINK libs...] [FOLDERS dirs...])
 function(kv_benches prefix)
-  cmake_parse_arguments(KV "" "" "LINK" ${ARGN})
-  file(GLOB benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
+  cmake_parse_arguments(KV "" "" "LINK;FOLDERS" ${ARGN})
+  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
+  foreach(d IN LISTS KV_FOLDERS)
+    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${d}/bench_*.cpp")
+  endforeach()
+  file(GLOB benches CONFIGURE_DEPENDS ${globs})
   foreach(b IN LISTS benches)
     get_filename_component(stem "${b}" NAME_WE)
     add_executable("${prefix}_${stem}" "${b}")

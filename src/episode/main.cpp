@@ -29,6 +29,7 @@
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
+#include "doctor_command.h"
 #include "new_episode.h"
 #include "paste_package.h"
 #include "voice_test_command.h"
@@ -332,6 +333,11 @@ static int episode_main(int argc, char** argv) {
         sub->callback([&o] { o.command = "status"; });
     }
     {
+        CLI::App* sub = app.add_subcommand("doctor", "say what this machine has for making films, and what to fix first");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "doctor"; });
+    }
+    {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "voice-test"; });
@@ -370,6 +376,8 @@ static int episode_main(int argc, char** argv) {
     }
 
     try {
+        // The checks only look: they come before anything that could reach the card.
+        if (o.command == "doctor") return episode_doctor::run(o.config_path);
         // The card gate is read once for the whole process tree, before anything starts: every child learns
         // it from the environment.
         kvbase::gpu_gate::switch_on(config::find_config_path(o.config_path), kvbase::gpu_gate::name());

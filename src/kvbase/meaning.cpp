@@ -14,7 +14,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/visual_words.h"
-#include "kvbase/steps_json.h"
+#include "kvbase/steps/json.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 #include "kvbase/write_prompts.h"

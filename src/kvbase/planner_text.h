@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/text.h"
-#include "kvbase/searches_sentences.h"
+#include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
-#include "kvbase/visual_words_text.h"
+#include "kvbase/visual_words/text.h"
 
 namespace kvbase::planner_text {
 
@@ -66,7 +66,7 @@ inline std::string lowered(std::string_view s) {
     return visual_words::detail::lowered(s);
 }
 
-// The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches_sentences.h).
+// The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches/sentences.h).
 inline std::string scan_lowered(std::string_view s) {
     return searches::scan_lower(s);
 }

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kvbase/searches_sentences.h"
+#include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
 
 namespace kvbase::searches {

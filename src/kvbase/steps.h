@@ -365,7 +365,7 @@ class ClipsStep : public Step {
     static std::vector<std::string> keys_present(const Context& ctx);
     static std::string credentials_path(const Context& ctx);
 
-    // The picture judge for one run (see steps_clips.cpp): started when set up and idle, closed only when
+    // The picture judge for one run (see steps/clips.cpp): started when set up and idle, closed only when
     // this object started it.
     std::string judge_up(Context& ctx, const std::function<void(const std::string&)>& say = nullptr) const;
     bool judge_down(Context& ctx, bool quiet = false, double wait = 0.0) const;

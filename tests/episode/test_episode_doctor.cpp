@@ -1,0 +1,74 @@
+// `episode doctor` itself: the findings in order, the closing line and the exit status.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/http_server.h"
+#include "common/json.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
+    kv_test::TempDir tmp;
+    // The transcriber is only looked for, so an empty program on the PATH stands for it.
+    const fs::path bin = tmp.path / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "faster-whisper-xxl") << "";
+    fs::permissions(bin / "faster-whisper-xxl", fs::perms::owner_all);
+    kv::http::LoopbackServer engine;
+    engine.server().Get(
+        "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    engine.start();
+
+    auto doctor = [&](const std::string& server_url) {
+        const fs::path settings = tmp.path / "config.json";
+        kv::json::Json cfg = {{"workspace", (tmp.path / "ws").string()},
+                              {"voice", {{"server_url", server_url}}}};
+        std::ofstream(settings) << cfg.dump();
+        kv::proc::Options options;
+        options.env_changes["PATH"] = bin.string() + ":/usr/bin:/bin";
+        return kv_test::run_program({KV_EPISODE, "doctor", "--config", settings.string()}, options, 120);
+    };
+
+    const kv_test::Ran ready = doctor(engine.url("/"));
+    EXPECT_EQ(ready.code, 0) << ready.out << ready.err;
+    std::vector<std::string> titles;
+    for (const char* title :
+         {"C++", "gradio_client", "ffmpeg", "transcriber", "voice server", "narrator voice reference"})
+        titles.push_back(title);
+    std::size_t at = 0;
+    for (const std::string& t : titles) {
+        const std::size_t found = ready.out.find("  PASS     " + t + "\n", at);
+        ASSERT_NE(found, std::string::npos) << t << "\n" << ready.out;
+        at = found;
+    }
+    EXPECT_NE(ready.out.find("           answering at " + engine.url("/") + " (HTTP 200)\n"),
+              std::string::npos);
+    EXPECT_EQ(ready.out.substr(ready.out.size() - 28), "\nREADY - every check passed\n");
+
+    engine.stop();
+    const kv_test::Ran missing = doctor(engine.url("/"));
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find(
+                  "           fix: Double-click INSTALL.sh once: it installs the engine and writes the\n"
+                  "                launcher, then proves the voice.\n"),
+              std::string::npos);
+    EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run INSTALL.sh once\n"),
+              std::string::npos);
+
+    // A settings file named and not there is the usual refusal.
+    const kv_test::Ran none =
+        kv_test::run_program({KV_EPISODE, "doctor", "--config", (tmp.path / "nothing.json").string()}, {});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no config file at"), std::string::npos) << none.err;
+}
+
+}  // namespace
