@@ -6,13 +6,11 @@
 
 #include "common/fs.h"
 #include "common/wav.h"
-#include "kvbase/errors.h"
-#include "kvbase/film_fixture.h"
+#include "toolkit/support/render_run.h"
 
 namespace {
 
 using namespace kvtest;
-using kvbase::steps::RenderStep;
 using ::testing::HasSubstr;
 
 TEST(RenderStepTimestamps, RunsTheRealChaptermarkThenSkipsIt) {
@@ -36,23 +34,13 @@ TEST(RenderStepTimestamps, RunsTheRealChaptermarkThenSkipsIt) {
     write_file(f.ep / "chapters.json", R"([{"title": "Opening"}, {"title": "Reeds", "chunk": 3}])");
     set_mtime(f.ep / "chapters.json", -10);
 
-    RenderStep step;
-    auto c = f.rctx();
-    try {
-        step.execute(c);
-    } catch (const kvbase::errors::KVError& e) {
-        FAIL() << e.what() << ": " << e.why();
-    }
+    toolkit_test::render(f);
     EXPECT_EQ(kv::fs::read_text(f.ep / "chapters_timestamps.txt").value_or(""),
               "0:00  Opening\n0:10  Reeds\n");
     EXPECT_EQ(f.ran(), "loudtune \nvisual_map \nmontager \njudge=none\nreleasecheck \n");
 
-    testing::internal::CaptureStdout();
-    auto again = f.rctx();
-    again.quiet = false;
-    step.execute(again);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(printed, HasSubstr("    fill in the chapter timestamps   up to date, skipped\n"));
+    EXPECT_THAT(toolkit_test::render(f, false),
+                HasSubstr("    fill in the chapter timestamps   up to date, skipped\n"));
     EXPECT_EQ(f.ran(), "");
 }
 

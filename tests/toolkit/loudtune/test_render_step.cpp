@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "common/proc.h"
-#include "kvbase/errors.h"
-#include "kvbase/film_fixture.h"
 #include "toolkit/loudtune/narration.h"
 #include "toolkit/loudtune/wavcheck.h"
+#include "toolkit/support/render_run.h"
 
 namespace {
 
 using namespace kvtest;
-using kvbase::steps::RenderStep;
 using ::testing::HasSubstr;
 
 TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
@@ -25,13 +23,7 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
     loudtune_test::make_narration(narration, 3);
     set_mtime(narration, -10);
 
-    RenderStep step;
-    auto c = f.rctx();
-    try {
-        step.execute(c);
-    } catch (const kvbase::errors::KVError& e) {
-        FAIL() << e.what() << ": " << e.why();
-    }
+    toolkit_test::render(f);
     const fs::path master = f.out / "episode_final_master.wav";
     EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
     EXPECT_EQ(
@@ -42,12 +34,8 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
     EXPECT_FALSE(fs::exists(f.out / "_master_denoised.wav"));
     EXPECT_EQ(f.ran(), "visual_map \nmontager \njudge=none\nchaptermark \nreleasecheck \n");
 
-    testing::internal::CaptureStdout();
-    auto again = f.rctx();
-    again.quiet = false;
-    step.execute(again);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(printed, HasSubstr("    master the audio                 up to date, skipped\n"));
+    EXPECT_THAT(toolkit_test::render(f, false),
+                HasSubstr("    master the audio                 up to date, skipped\n"));
     EXPECT_EQ(f.ran(), "");
 }
 
