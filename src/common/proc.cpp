@@ -15,6 +15,7 @@
 #include <ctime>
 #include <deque>
 #include <system_error>
+#include <tuple>
 
 #include "common/fs.h"
 #include "common/interrupt.h"
@@ -668,6 +669,16 @@ bool Child::read_bytes(std::string& out, std::string& err, Deadline deadline) {
     }
 }
 
+namespace {
+// After the output was read (or the deadline came first): the exit code and whether the deadline passed, the
+// child killed (with its group) when it did.
+std::pair<int, bool> ending(Child& child, bool read_all, Deadline deadline, bool group) {
+    if (read_all)
+        if (auto code = child.wait_for(deadline)) return {*code, false};
+    return {child.kill(group), true};
+}
+}  // namespace
+
 Completed run(const std::vector<std::string>& argv, const Options& options, Deadline deadline) {
     Child child = Child::start(argv, options);
     Completed done;
@@ -684,14 +695,7 @@ Completed run(const std::vector<std::string>& argv, const Options& options, Dead
             done.output += '\n';
         }
     }
-    if (!done.timed_out) {
-        if (auto code = child.wait_for(deadline)) {
-            done.code = *code;
-            return done;
-        }
-        done.timed_out = true;
-    }
-    done.code = child.kill(group);
+    std::tie(done.code, done.timed_out) = ending(child, !done.timed_out, deadline, group);
     return done;
 }
 
@@ -703,14 +707,8 @@ Captured capture(const std::vector<std::string>& argv, const Options& options, D
     if (started) started(child.pid());
     Captured done;
     const bool group = options.detached || options.new_process_group;
-    if (child.read_bytes(done.out, done.err, deadline)) {
-        if (auto code = child.wait_for(deadline)) {
-            done.code = *code;
-            return done;
-        }
-    }
-    done.timed_out = true;
-    done.code = child.kill(group);
+    const bool read_all = child.read_bytes(done.out, done.err, deadline);
+    std::tie(done.code, done.timed_out) = ending(child, read_all, deadline, group);
     return done;
 }
 
