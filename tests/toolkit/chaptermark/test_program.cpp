@@ -229,6 +229,14 @@ TEST_F(Chaptermark, FillsTheKitThenHasItMadeAgainOnce) {
               listing({}) + DONE0 +
                   "   no tokens left in the kit - regenerating it so the new times can be filled\n"
                   "  kit document: Episode7_YouTube_Kit.docx\nDONE (after rebuild). Updated 0 kit .docx.\n");
+
+    // A builder that cannot be started: the stop, after the text file and the first pass.
+    fs::permissions(ep / "build_kit", fs::perms::owner_read | fs::perms::owner_write);
+    r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.out, HasSubstr("   no tokens left in the kit"));
+    EXPECT_THAT(r.err,
+                HasSubstr("ERROR: the kit builder " + (ep / "build_kit").string() + " could not be started"));
 }
 
 }  // namespace
