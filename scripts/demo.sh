@@ -24,13 +24,14 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the mastering tool and the chapter timestamps are real; the
-# downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder that stops
-# with the toolkit's three-line error.
+# tool, the shard recorder, the recheck, the footage grader, the mastering tool and the chapter timestamps are
+# real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder
+# that stops with the toolkit's three-line error.
 factory_program="$build/src/factory/kvfactory"
 recorder_program="$build/src/toolkit/voicetake/main/voicetake"
 repair_program="$build/src/toolkit/submend/main/submend"
 recheck_program="$build/src/toolkit/recheck/main/recheck"
+grader_program="$build/src/toolkit/matchgrade/main/matchgrade"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
@@ -42,6 +43,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
+    matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     loudtune) cp "$build/src/toolkit/loudtune/main/loudtune" "$demo/toolkit/$name" ;;
     chaptermark) cp "$build/src/toolkit/chaptermark/main/chaptermark" "$demo/toolkit/$name" ;;
     *)
@@ -195,6 +197,9 @@ echo "demo: episode clips 1 again - the passages read before are kept"
 clips
 echo "demo: the picture judge was asked $(reads) time(s) in words"
 echo
+echo "demo: matchgrade in the episode folder - the footage grader's first line (no film is cut yet)"
+(cd "$demo/workspace/Episode1" && ./matchgrade)
+echo
 episode_dir="$demo/workspace/Episode1"
 if [ -x "$episode_dir/submend" ]; then
   echo "demo: submend in the episode folder - the repair tool's report on the recorded chunks (its summary)"
@@ -248,6 +253,13 @@ echo "demo: episode build $number - the build factory installs it"
 rules_fresh "$number" "$ep_dir"
 echo "demo: episode $number's plan holds the footage rules the planner made from its pasted script, and its"
 echo "demo: build printed no footage-rules line either"
+echo
+echo "demo: episode doctor - what this machine has for making films, in the order to fix it"
+set +e
+PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" doctor --config "$cfg"
+doctor=$?
+set -e
+echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
 echo
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"

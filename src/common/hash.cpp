@@ -2,8 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 namespace kv::hash {
 namespace {
@@ -28,7 +31,8 @@ std::string digest_hex(const EVP_MD* md, std::string_view data) {
     return to_hex(digest, size);
 }
 
-std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path, std::string* why) {
+std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path, std::string* why,
+                            std::size_t block = READ_CHUNK) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (why) *why = "cannot open " + path.string();
@@ -39,7 +43,7 @@ std::string file_digest_hex(const EVP_MD* md, const std::filesystem::path& path,
         if (why) *why = "digest unavailable";
         return {};
     }
-    std::string buffer(READ_CHUNK, '\0');
+    std::string buffer(block > 0 ? block : READ_CHUNK, '\0');
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = in.gcount();
@@ -69,8 +73,15 @@ std::string sha1_hex(std::string_view data) {
 std::string sha256_hex(std::string_view data) {
     return digest_hex(EVP_sha256(), data);
 }
-std::string sha1_file_hex(const std::filesystem::path& path, std::string* why) {
-    return file_digest_hex(EVP_sha1(), path, why);
+std::string sha1_file_hex(const std::filesystem::path& path, std::string* why, std::size_t block) {
+    return file_digest_hex(EVP_sha1(), path, why, block);
+}
+std::string sha1_file_hex_blocks(const std::filesystem::path& path, std::size_t block) {
+    errno = 0;
+    std::string why;
+    std::string hex = sha1_file_hex(path, &why, block);
+    if (hex.empty()) throw std::system_error(errno ? errno : EIO, std::generic_category(), why);
+    return hex;
 }
 std::string sha256_file_hex(const std::filesystem::path& path, std::string* why) {
     return file_digest_hex(EVP_sha256(), path, why);

@@ -48,6 +48,9 @@ std::filesystem::path& ca_default() {
 
 // Where the body of a transfer goes.
 struct Sink {
+    // Pieces handed to a caller as they arrive (only for a success status); false from it ends the transfer.
+    const std::function<bool(std::string_view)>* piece = nullptr;
+    bool piece_stopped = false;
     // Memory
     std::string* memory = nullptr;
     std::size_t max_memory = 0;
@@ -118,6 +121,14 @@ size_t write_callback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     Sink& s = t->sink;
     const std::size_t n = size * count;
+    if (s.piece) {
+        if (t->status < 200 || t->status >= 300) return n;
+        if (!(*s.piece)(std::string_view(data, n))) {
+            s.piece_stopped = true;
+            return 0;
+        }
+        return n;
+    }
     if (s.memory) {
         if (s.memory->size() + n > s.max_memory) {
             s.too_large = true;
@@ -350,7 +361,9 @@ Response perform(const std::string& url, const Options& options, const Request& 
     if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         r.effective_url = effective;
 
-    if (t.interrupted) {
+    if (t.sink.piece_stopped) {
+        // The caller had what it wanted: a completed request.
+    } else if (t.interrupted) {
         curl.reset();
         kv::check_interrupt();  // throws kv::Interrupted
         r.error = Error::Cancelled;
@@ -460,6 +473,13 @@ std::filesystem::path default_ca_file() {
 
 Response get(const std::string& url, const Options& options) {
     return request_to_memory(url, options, Request{Method::Get, {}, {}, {}});
+}
+
+Response get_stream(const std::string& url, const Options& options,
+                    const std::function<bool(std::string_view)>& on_piece) {
+    Transfer t;
+    t.sink.piece = &on_piece;
+    return perform(url, options, Request{Method::Get, {}, {}, {}}, t);
 }
 
 Response head(const std::string& url, const Options& options) {

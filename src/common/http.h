@@ -89,6 +89,11 @@ std::filesystem::path default_ca_file();
 // Every request below is a waiting point: on the main thread a Ctrl+C (common/interrupt.h) ends it within
 // about a second and throws kv::Interrupted once the transfer is torn down; nothing else throws.
 Response get(const std::string& url, const Options& options = {});
+// A GET whose body reaches `on_piece` in pieces as they arrive, once the final status is known and only for
+// a 2xx status (an error status hands nothing over). `on_piece` returns false to stop reading; the request
+// then counts as completed. Options::stall_timeout is the time-out per read.
+Response get_stream(const std::string& url, const Options& options,
+                    const std::function<bool(std::string_view)>& on_piece);
 Response head(const std::string& url, const Options& options = {});
 // POST a raw body with the given content type.
 Response post(const std::string& url, std::string_view body, std::string_view content_type,

@@ -321,16 +321,37 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string decode_utf8_ignore(std::string_view bytes) {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
+std::string decode_utf8_ignore(std::string_view b) {
+    if (is_valid_utf8(b)) return std::string(b);
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(b.size());
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t at = i;
-        const char32_t cp = next_cp(bytes, i);
-        if (cp == REPLACEMENT && bytes.substr(at, i - at) != "\xEF\xBF\xBD") continue;
-        append_utf8(out, cp);
+    while (i < b.size()) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c < 0x80) n = 1;
+        else if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        bool ok = n > 0 && i + n <= b.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            ok = k == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
+        }
+        if (ok) {
+            out.append(b.substr(i, n));
+            i += n;
+        } else {
+            ++i;
+        }
     }
     return out;
 }
@@ -393,6 +414,9 @@ std::string slice(std::string_view s, std::optional<std::int64_t> start, std::op
 // --- case ---
 
 std::string lower(std::string_view s) {
+    // All-ASCII text lowers byte by byte; the full mapping only differs outside ASCII.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return lower_ascii(std::string(s));
     return from_ustr(to_ustr(s).toLower(icu::Locale::getRoot()));
 }
 std::string upper(std::string_view s) {
@@ -616,6 +640,30 @@ std::string join(std::string_view sep, const std::vector<std::string>& parts) {
     return out;
 }
 
+std::vector<std::string> splitlines(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t start = 0, i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t end_len = 0;
+        if (c == '\r') end_len = i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+        else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) end_len = 1;
+        else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) end_len = 2;
+        else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+            end_len = 3;
+        if (end_len == 0) {
+            ++i;
+            continue;
+        }
+        out.emplace_back(s.substr(start, i - start));
+        i += end_len;
+        start = i;
+    }
+    if (start < s.size()) out.emplace_back(s.substr(start));
+    return out;
+}
+
 bool startswith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
@@ -811,10 +859,11 @@ std::string float_str(double x) {
 
 Parsed<std::int64_t> parse_int(std::string_view s) {
     Parsed<std::int64_t> r;
-    const std::string bad = "invalid literal for int() with base 10: " + repr(s);
+    // The message is made only for a text that does not read: most texts do.
+    const auto bad = [&] { return "invalid literal for int() with base 10: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -824,7 +873,7 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
     }
     if (t.empty() || !is_ascii_digit(t[0]) || !drop_underscores(t) ||
         !std::all_of(t.begin(), t.end(), is_ascii_digit)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     if (negative) t.insert(0, "-");
@@ -840,10 +889,10 @@ Parsed<std::int64_t> parse_int(std::string_view s) {
 
 Parsed<double> parse_float(std::string_view s) {
     Parsed<double> r;
-    const std::string bad = "could not convert string to float: " + repr(s);
+    const auto bad = [&] { return "could not convert string to float: " + repr(s); };
     std::string t;
     if (!number_ascii(s, t)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     bool negative = false;
@@ -863,7 +912,7 @@ Parsed<double> parse_float(std::string_view s) {
         return r;
     }
     if (!drop_underscores(body)) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     // [digits][.digits] with at least one digit, then an optional exponent with digits.
@@ -882,7 +931,7 @@ Parsed<double> parse_float(std::string_view s) {
         ok = ed > 0;
     }
     if (!ok || i != body.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     std::string num = (negative ? "-" : "") + body;
@@ -891,7 +940,7 @@ Parsed<double> parse_float(std::string_view s) {
     if (res.ec == std::errc::result_out_of_range) {
         v = std::strtod(num.c_str(), nullptr);  // overflow gives inf, underflow 0 or a subnormal, as Python
     } else if (res.ec != std::errc() || res.ptr != num.data() + num.size()) {
-        r.error = bad;
+        r.error = bad();
         return r;
     }
     r.value = v;

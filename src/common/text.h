@@ -21,9 +21,9 @@ std::string from_code_points(std::u32string_view cps);
 std::string from_code_point(char32_t cp);
 // Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
 std::string decode_utf8(std::string_view bytes);
-// Python's bytes.decode("utf-8", errors="ignore"): the invalid subparts are dropped.
-std::string decode_utf8_ignore(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// Python's bytes.decode("utf-8", errors="ignore"): every byte outside a well-formed sequence left out.
+std::string decode_utf8_ignore(std::string_view bytes);
 // The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
 void append_utf8(std::string& out, char32_t cp);
 
@@ -71,6 +71,9 @@ std::vector<std::string> split(std::string_view s, std::string_view sep, int max
 std::vector<std::string> rsplit(std::string_view s, int maxsplit = -1);
 std::vector<std::string> rsplit(std::string_view s, std::string_view sep, int maxsplit = -1);
 std::string join(std::string_view sep, const std::vector<std::string>& parts);
+// Python's str.splitlines(): lines without their ends, which are LF, CR LF, CR, VT, FF, U+001C-U+001E,
+// U+0085, U+2028 and U+2029; a final line end opens no empty line.
+std::vector<std::string> splitlines(std::string_view s);
 bool startswith(std::string_view s, std::string_view prefix);
 bool endswith(std::string_view s, std::string_view suffix);
 // s.replace(old, new, count); count < 0: all. An empty old inserts between code points, as Python.

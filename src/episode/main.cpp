@@ -31,6 +31,7 @@
 #include "kvbase/write_paste.h"
 #include "doctor_command.h"
 #include "new_episode.h"
+#include "update_notice.h"
 #include "paste_package.h"
 #include "voice_test_command.h"
 
@@ -283,6 +284,9 @@ std::string help_footer() {
 
 }  // namespace
 
+// The one place this copy's version is written: the update reads it from this program's own file.
+[[gnu::used]] static const char VERSION_LINE[] = "\nVERSION = \"" KV_VERSION "\"\n";
+
 static int episode_main(int argc, char** argv) {
     kv::install_stop_handlers();
     episode_paste::use_factory_package_module();
@@ -376,6 +380,8 @@ static int episode_main(int argc, char** argv) {
     }
 
     try {
+        // Once a day: is a newer version announced and signed? Its notice comes first.
+        for (const std::string& line : episode_update_notice::start_check(o.config_path)) out(line + "\n");
         // The checks only look: they come before anything that could reach the card.
         if (o.command == "doctor") return episode_doctor::run(o.config_path);
         // The card gate is read once for the whole process tree, before anything starts: every child learns

@@ -29,6 +29,8 @@ inline constexpr std::pair<int, int> MIN_PYTHON{12, 0};
 inline constexpr double FFMPEG_RUN_SECONDS = 30.0;     // each of ffmpeg's two listings
 inline constexpr double ENGINE_CONNECT_SECONDS = 3.0;  // the speech engine's port, per address
 inline constexpr double ENGINE_GET_SECONDS = 5.0;      // its HTTP answer
+// The probe file check 12 writes into the workspace and deletes again.
+inline constexpr const char* WRITE_PROBE = "_kv_write_test.tmp";
 // The narrator clip below this many bytes gets a warning.
 inline constexpr long long SHORT_CLIP_BYTES = 100000;
 
@@ -73,6 +75,12 @@ void check_ffmpeg(const config::Config& cfg, std::vector<Finding>& out);
 void check_transcriber(const config::Config& cfg, std::vector<Finding>& out);
 void check_voice_server(const config::Config& cfg, std::vector<Finding>& out);
 void check_voice_reference(const config::Config& cfg, std::vector<Finding>& out);
+void check_toolkit(const config::Config& cfg, std::vector<Finding>& out);
+void check_genre(const config::Config& cfg, std::vector<Finding>& out);
+void check_writer(const config::Config& cfg, std::vector<Finding>& out);
+void check_stock_key(const config::Config& cfg, std::vector<Finding>& out);
+void check_disk(const config::Config& cfg, std::vector<Finding>& out);
+void check_write(const config::Config& cfg, std::vector<Finding>& out);
 
 // --- their parts ---
 
@@ -83,6 +91,14 @@ struct Running {
 };
 Running _running();
 void _check_python(const config::Config& cfg, std::vector<Finding>& out, const Running& running);
+
+// The genre profile in force: the settings' genre, else "sleep_documentary"; never "default".
+std::string _genre_in_force(const config::Config& cfg);
+
+// The free bytes this account may fill on the volume holding `path`; throws std::system_error. Replaced by
+// tests for the exact cases.
+using FreeSpaceFn = unsigned long long (*)(const std::string& path);
+FreeSpaceFn& _free_space();
 
 // (host in lower case, port) of an engine address; ("", 0) when it cannot be probed.
 std::pair<std::string, int> _split_url(std::string_view url);

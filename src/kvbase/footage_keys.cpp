@@ -1,9 +1,16 @@
 #include "kvbase/footage_keys.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
 
 #include "common/fs.h"
+#include "common/json.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/runner.h"
@@ -75,6 +82,30 @@ std::pair<std::string, std::string> find_key(const std::string& vendor, const st
         }
     }
     return {"", ""};
+}
+
+std::string credentials_problem(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return fmt::format(
+            "there is no credentials file at {} yet - save a key on the Setup screen, or run: kv_install "
+            "--set-key pexels",
+            path);
+    if (std::filesystem::is_directory(path, ec))
+        return fmt::format("could not open the file {} ({})", path, std::strerror(EISDIR));
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fmt::format("could not open the file {} ({})", path, std::strerror(errno ? errno : EACCES));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    // Strictly without a byte-order mark, as every reader of this file takes it.
+    const auto parsed = kv::json::try_parse(bytes.str(), {kv::json::Bom::refuse});
+    if (!parsed.ok() || !parsed.value.is_object())
+        return fmt::format("the credentials file {} is not valid JSON", path);
+    for (const auto& [name, key] : runner::read_keys(path))
+        if (name == "pexels" && !key.empty()) return "";
+    return fmt::format("the credentials file {} holds no Pexels key", path);
 }
 
 }  // namespace kvbase::footage_keys

@@ -7,6 +7,9 @@
 
 namespace kvbase::footage_keys {
 
+// Where a Pexels key is asked for; shown in the fix lines that send the buyer for one.
+inline constexpr const char* PEXELS_KEY_URL = "https://www.pexels.com/api/";
+
 // The credentials file: `configured` (trimmed, "~" and variables expanded) when given, else the process's
 // own choice (EPISODE_CREDENTIALS, else the per-user default). Not checked for existence.
 std::string credentials_path(const std::string& configured = "");
@@ -15,5 +18,9 @@ std::string credentials_path(const std::string& configured = "");
 // where the key-file walk begins (the folder and at most four above it). Never throws.
 std::pair<std::string, std::string> find_key(const std::string& vendor, const std::string& start_dir,
                                              const std::string& credentials_file = "");
+
+// One sentence saying why the credentials file at `path` gives no key, "" when it gives one (a Pexels key).
+// Never throws; never shows a key.
+std::string credentials_problem(const std::string& path);
 
 }  // namespace kvbase::footage_keys

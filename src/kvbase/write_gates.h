@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "kvbase/names.h"
 
 namespace kvbase::genre_profile {
 class GenreProfile;
@@ -200,11 +201,9 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
 // where they are made.
 GateResult gate_montage_data(const Json& spans, const Json& zones, const Json& chapters, const Shape& shape);
 
-// Why `name` cannot be a folder name under clips/ ("" when it can): one plain relative name of at most
-// FOLDER_NAME_MAX_BYTES, no "/", "\", "..", leading ".", NUL or control characters. The writer and the
-// build factory judge zone names by this one rule.
-inline constexpr std::size_t FOLDER_NAME_MAX_BYTES = 200;
-std::string folder_name_problem(std::string_view name);
+// The writer and the build factory judge zone names by the one folder-name rule.
+using kvbase::names::FOLDER_NAME_MAX_BYTES;
+using kvbase::names::folder_name_problem;
 
 // ---- kit and footage rules
 // ----------------------------------------------------------------------------------

@@ -174,6 +174,17 @@ TEST(Text, SplitAndJoin) {
         EXPECT_EQ(kv::text::join(r.sep, kv::text::split(r.s, r.sep)), r.s);
     }
     EXPECT_THROW(kv::text::split("a", ""), std::invalid_argument);
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string_view, Lines> line_rows[] = {
+        {"", {}},
+        {"a\n", {"a"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\nb\rc\vd\fe", {"a", "b", "c", "d", "e"}},
+        {"a\x1c" "b\x1d" "c\x1e" "d\x1f" "e", {"a", "b", "c", "d\x1f" "e"}},
+        {"a\u0085b\u2028c\u2029d\u2027e", {"a", "b", "c", "d\u2027e"}},
+        {"\r\n\r", {"", ""}},
+    };
+    for (const auto& [s, lines] : line_rows) EXPECT_EQ(kv::text::splitlines(s), lines) << kv::text::repr(s);
     EXPECT_EQ(kv::text::join(", ", {}), "");
 }
 
@@ -443,23 +454,19 @@ TEST(Text, DecodeUtf8WithReplacement) {
         EXPECT_EQ(kv::text::decode_utf8(bytes), expected) << kv::text::repr(expected);
         EXPECT_EQ(kv::text::is_valid_utf8(bytes), kv::text::decode_utf8(bytes) == bytes);
     }
+    // Left out instead: every bad byte goes, a well-formed U+FFFD stays.
+    const std::pair<std::string_view, const char*> ignored[] = {
+        {std::string_view("\x61\x80\x62", 3), "ab"},
+        {std::string_view("\xe2\x82\x78", 3), "x"},
+        {std::string_view("\xed\xa0\x80\x63\x61\x66\xc3\xa9", 8), "café"},
+        {std::string_view("\xf4\x90\x80\x80\xef\xbf\xbd", 7), "�"},
+        {std::string_view("\xf0\x9f\x98\x80\xf0\x9f\x98", 7), "😀"},
+    };
+    for (const auto& [bytes, expected] : ignored)
+        EXPECT_EQ(kv::text::decode_utf8_ignore(bytes), expected) << kv::text::repr(expected);
     // Bad bytes count as one code point each and are kept as they are by strip.
     EXPECT_EQ(kv::text::len("a\xff"), 2u);
     EXPECT_EQ(kv::text::strip(" \xff "), "\xff");
-}
-
-TEST(Text, DecodeUtf8DroppingBadBytes) {
-    const std::pair<std::string_view, const char*> rows[] = {
-        {std::string_view("\x61\x80\x62", 3), "ab"},
-        {std::string_view("\xe2\x82\x78", 3), "x"},
-        {std::string_view("\xed\xa0\x80{}", 5), "{}"},
-        {std::string_view("\xf0\x9f\x98", 3), ""},
-        // A replacement character that was in the bytes is a character like any other.
-        {std::string_view("\xef\xbf\xbd\xff", 4), "\xef\xbf\xbd"},
-        {std::string_view("caf\xc3\xa9", 5), "café"},
-    };
-    for (const auto& [bytes, expected] : rows)
-        EXPECT_EQ(kv::text::decode_utf8_ignore(bytes), expected) << kv::text::repr(expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/http_server.h"
 #include "common/json.h"
+#include "kvbase/config.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -27,13 +28,27 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
         "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     engine.start();
 
+    // Folders, a genre, a key and a workspace as the demo has them.
+    const fs::path kit = tmp.path / "toolkit", factory = tmp.path / "factory", ws = tmp.path / "ws";
+    for (const fs::path& p : {kit, factory, ws}) fs::create_directories(p);
+    for (const auto& name : kvbase::config::fresh().get("tools.required_template_files"))
+        std::ofstream(kit / name.get<std::string>()) << "";
+    for (const char* name : {"make_wrappers", "build_kit"}) std::ofstream(factory / name) << "";
+    const std::string key = "doctor-test-key-0123456789abcdefghijklmn";
+
     auto doctor = [&](const std::string& server_url) {
         const fs::path settings = tmp.path / "config.json";
-        kv::json::Json cfg = {{"workspace", (tmp.path / "ws").string()},
+        kv::json::Json cfg = {{"workspace", ws.string()},
+                              {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
+                              {"credentials_file", (tmp.path / "credentials.json").string()},
+                              {"disk", {{"bytes_per_episode", 1}}},
+                              {"tools", {{"template_dir", kit.string()}, {"factory_dir", factory.string()}}},
                               {"voice", {{"server_url", server_url}}}};
         std::ofstream(settings) << cfg.dump();
         kv::proc::Options options;
         options.env_changes["PATH"] = bin.string() + ":/usr/bin:/bin";
+        options.env_changes["PEXELS_API_KEY"] = key;
+        options.env_changes["PIXABAY_API_KEY"] = std::nullopt;
         return kv_test::run_program({KV_EPISODE, "doctor", "--config", settings.string()}, options, 120);
     };
 
@@ -41,7 +56,8 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_EQ(ready.code, 0) << ready.out << ready.err;
     std::vector<std::string> titles;
     for (const char* title :
-         {"C++", "gradio_client", "ffmpeg", "transcriber", "voice server", "narrator voice reference"})
+         {"C++", "gradio_client", "ffmpeg", "transcriber", "voice server", "narrator voice reference",
+          "toolkit", "genre profile", "writer", "stock footage key", "free disk space", "write permission"})
         titles.push_back(title);
     std::size_t at = 0;
     for (const std::string& t : titles) {
@@ -52,6 +68,8 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(ready.out.find("           answering at " + engine.url("/") + " (HTTP 200)\n"),
               std::string::npos);
     EXPECT_EQ(ready.out.substr(ready.out.size() - 28), "\nREADY - every check passed\n");
+    EXPECT_NE(ready.out.find("           pexels: environment PEXELS_API_KEY\n"), std::string::npos);
+    EXPECT_EQ(ready.out.find(key), std::string::npos);
 
     engine.stop();
     const kv_test::Ran missing = doctor(engine.url("/"));

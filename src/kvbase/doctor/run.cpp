@@ -8,6 +8,7 @@
 #include "common/interrupt.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
+#include "kvbase/doctor/common.h"
 
 namespace kvbase::doctor {
 
@@ -28,6 +29,12 @@ const std::vector<Check>& CHECKS() {
         {"check_transcriber", check_transcriber},
         {"check_voice_server", check_voice_server},
         {"check_voice_reference", check_voice_reference},
+        {"check_toolkit", check_toolkit},
+        {"check_genre", check_genre},
+        {"check_writer", check_writer},
+        {"check_stock_key", check_stock_key},
+        {"check_disk", check_disk},
+        {"check_write", check_write},
     };
     return checks;
 }
@@ -63,16 +70,19 @@ std::pair<std::vector<Finding>, bool> run(const config::Config& cfg, const std::
     return {std::move(out), ready};
 }
 
-std::string human(double nbytes) {
-    const long long whole = static_cast<long long>(nbytes);
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    std::string grouped;
+std::string detail::grouped(long long n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
     }
-    return fmt::sprintf("%.2f GB (%s%s bytes)", nbytes / static_cast<double>(GB), whole < 0 ? "-" : "",
-                        grouped);
+    return out;
+}
+
+std::string human(double nbytes) {
+    return fmt::sprintf("%.2f GB (%s bytes)", nbytes / static_cast<double>(GB),
+                        detail::grouped(static_cast<long long>(nbytes)));
 }
 
 }  // namespace kvbase::doctor

@@ -168,27 +168,6 @@ bool find_literal_word(std::string_view hay, std::string_view word, bool boundar
     return false;
 }
 
-// Python's str.splitlines().
-std::vector<std::string> splitlines(std::string_view s) {
-    std::vector<std::string> out;
-    const auto cps = text::to_code_points(s);
-    std::u32string line;
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        const bool brk = c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) ||
-                         c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (!brk) {
-            line += c;
-            continue;
-        }
-        if (c == U'\r' && i + 1 < cps.size() && cps[i + 1] == U'\n') ++i;
-        out.push_back(text::from_code_points(line));
-        line.clear();
-    }
-    if (!line.empty()) out.push_back(text::from_code_points(line));
-    return out;
-}
-
 // Python's "%-Ns": padded with spaces on the right to N code points.
 std::string pad_right(const std::string& s, std::size_t width) {
     const std::size_t n = text::len(s);
@@ -302,7 +281,7 @@ GateResult gate_charset(std::string_view whole, const std::vector<std::string>& 
     for (std::size_t i = 0; i < bodies.size(); ++i)
         if (has_non_ascii(bodies[i])) offending.push_back(static_cast<long long>(i + 1));
     std::vector<std::string> examples;
-    for (const auto& line : splitlines(whole)) {
+    for (const auto& line : text::splitlines(whole)) {
         if (examples.size() >= 3) break;
         if (has_non_ascii(line)) examples.push_back(text::slice(text::strip(line), 0, EXAMPLE_LINE_CHARS));
     }
@@ -679,21 +658,6 @@ GateResult gate_montage_preflight(const std::vector<std::string>& bodies, const 
         r.detail = fmt::format("{} span(s) run longer than {} chunks: {}", wide.size(),
                                *shape.max_span_chunks, join(wide, ", ", 5));
     return r;
-}
-
-std::string folder_name_problem(std::string_view name) {
-    if (name.empty()) return "it is empty";
-    if (name.size() > FOLDER_NAME_MAX_BYTES)
-        return fmt::format("it is {} bytes long; a folder name holds at most {}", name.size(),
-                           FOLDER_NAME_MAX_BYTES);
-    if (name == "." || name == "..") return fmt::format("it is \"{}\"", name);
-    if (name.find('/') != std::string_view::npos) return "it holds a \"/\"";
-    if (name.find('\\') != std::string_view::npos) return "it holds a \"\\\"";
-    if (name.front() == '.') return "it begins with \".\"";
-    for (char32_t cp : kv::text::to_code_points(name))
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return "it holds a control character";
-    if (name.find("..") != std::string_view::npos) return "it holds \"..\"";
-    return "";
 }
 
 GateResult gate_montage_data(const Json& spans_in, const Json& zones_in, const Json& chapters_in,

@@ -1,13 +1,14 @@
 #pragma once
-// The toolkit's one header-only WAV length: frames over rate of an integer-PCM WAV (plain or extensible), as
-// its data chunk declares them, so a file cut short still reports its declared length. No sample is read.
+// The length of a narration recording, as the toolkit programs that cut or place things on the narration
+// measure it (the montage, the subtitle silencer, the chapter marks).
 
 #include <filesystem>
 
 namespace toolkit {
 
-// Throws std::runtime_error naming the file and the reason: missing or unreadable, not RIFF/WAVE, not
-// integer PCM, no format or data chunk, or a sample rate of 0.
-double wav_dur(const std::filesystem::path& p);
+// Frames over rate of an integer-PCM WAV (plain or extensible). Throws std::runtime_error naming the file
+// and the reason for a missing or unopenable file, one that is not RIFF/WAVE or not PCM, one without its
+// "fmt " or "data" chunk, and a rate of 0.
+double wav_dur(const std::filesystem::path& path);
 
 }  // namespace toolkit

@@ -16,41 +16,6 @@ namespace {
 
 namespace text = kv::text;
 
-// UTF-8 with every byte that does not start a well-formed sequence left out.
-std::string drop_invalid_utf8(std::string_view b) {
-    std::string out;
-    out.reserve(b.size());
-    std::size_t i = 0;
-    while (i < b.size()) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        std::size_t n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) n = 1;
-        else if (c >= 0xC2 && c <= 0xDF) n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        bool ok = n > 0 && i + n <= b.size();
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto d = static_cast<unsigned char>(b[i + k]);
-            ok = k == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
-        }
-        if (ok) {
-            out.append(b.substr(i, n));
-            i += n;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
 const kv::re::Pattern& block_split() {
     static const kv::re::Pattern p{R"(\n\s*\n)"};
     return p;
@@ -116,7 +81,7 @@ const kv::re::Pattern& _TS() {
 std::optional<std::string> _read_srt_text(const std::filesystem::path& path, std::string* why) {
     auto bytes = kv::fs::read_bytes(path, why);
     if (!bytes) return std::nullopt;
-    return text::strip(kv::fs::universal_newlines(drop_invalid_utf8(*bytes)));
+    return text::strip(kv::fs::universal_newlines(text::decode_utf8_ignore(*bytes)));
 }
 
 ReadCues read_cues(const std::filesystem::path& path) {

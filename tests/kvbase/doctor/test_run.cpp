@@ -100,9 +100,10 @@ TEST(DoctorRun, CtrlCEndsTheRunWithNothing) {
 TEST(DoctorRun, TheTableHoldsTheChecksByName) {
     std::vector<std::string> names;
     for (const Check& c : CHECKS()) names.emplace_back(c.name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"check_python", "check_voice_client", "check_ffmpeg",
-                                        "check_transcriber", "check_voice_server", "check_voice_reference"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "check_python", "check_voice_client", "check_ffmpeg", "check_transcriber",
+                         "check_voice_server", "check_voice_reference", "check_toolkit", "check_genre",
+                         "check_writer", "check_stock_key", "check_disk", "check_write"}));
     ASSERT_NE(find_check("check_ffmpeg"), nullptr);
     EXPECT_EQ(find_check("check_ffmpeg")->fn, &check_ffmpeg);
     EXPECT_EQ(find_check("check_nothing"), nullptr);

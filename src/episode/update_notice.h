@@ -1,0 +1,13 @@
+#pragma once
+// The daily version check at the start of an `episode` command.
+#include <string>
+#include <vector>
+
+namespace episode_update_notice {
+
+// Loads the settings (`config_path`, "" for the ones in force; none needed), and when the check is switched
+// on asks the feed (at most once within its interval) and answers the notice lines to print first. A settings
+// file that cannot be read skips the check: the command itself reports it.
+std::vector<std::string> start_check(const std::string& config_path);
+
+}  // namespace episode_update_notice

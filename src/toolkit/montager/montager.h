@@ -1,0 +1,307 @@
+#pragma once
+// The montage assembler: it cuts the film to the mastered narration inside one episode folder. This header
+// holds what the start-up fixes (constants, paths, the card and zone lists, the word tables, the run-wide
+// caches and locks), the narration cues, the word rules and the plan's word sets.
+//
+// The module state is one object made by `start_up` and reached through `mod()`. Its caches start unread
+// (not read is not empty), are filled on first use and never refreshed; only DIMS and SHOTS are touched by
+// the encoder threads, under their own locks. Everything else runs on the main thread.
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "toolkit/matchgrade/matchgrade.h"
+
+namespace montager {
+
+using Json = kv::json::Json;
+
+// ---- constants ---------------------------------------------------------------------------------------
+
+// Frame of every shot and of the film.
+inline constexpr int WIDTH = 3840, HEIGHT = 2160, FPS = 30;
+
+// Shot timing of the cut planners (seconds), shortest first.
+inline constexpr double MIN_SHOT_SWITCH = 2.0;
+inline constexpr double MIN_SHOT = 4.0;
+inline constexpr double TARGET_SHOT = 7.0;
+inline constexpr double MAX_SHOT = 12.0;
+inline constexpr int REPEAT_CAP = 2;
+inline constexpr int PICK_REACH = 6;
+inline constexpr int CREATURE_REUSE = 2;
+inline constexpr int GAP = 6;
+
+// Subject-track timing (seconds) and the commonness limit of a single naming word.
+inline constexpr double SUBJECT_HOLD = 40.0;
+inline constexpr double MAX_PULL = 900.0;
+inline constexpr double SUBJECT_STICK = 12.0;
+inline constexpr double SCENE_STICK = 14.0;
+inline constexpr double LONG_CUE = 8.0;
+inline constexpr double EARLY_IN_CUE = 0.25;
+inline constexpr double SRT_LEAD = 0.35;  // a cut at a cue's start comes this much before the words
+inline constexpr double GENERIC_DF = 0.006;
+
+// The card gate rests this long (seconds) after a failure.
+inline constexpr int GATE_REST_S = 600;
+
+// The chunks around a card's own chunk, in the order they are tried.
+inline constexpr std::array<int, 5> SEARCH_CHUNKS = {0, -1, 1, -2, 2};
+
+// Cues faster than this many words a second are the transcriber's inventions over silence.
+inline constexpr double SPEECH_WPS = 7.0;
+
+// The built-in zones, one text in the program. The release check finds this very text in the program file
+// and reads the list from it, so both read one list: keep it one line, "THEMES = " and a line feed.
+extern const char BUILTIN_THEMES[];
+
+// ---- word tables -------------------------------------------------------------------------------------
+
+using WordSet = std::unordered_set<std::string_view>;
+
+extern const WordSet STOP;         // words that never name a subject
+extern const WordSet WEAK_SINGLE;  // words that do not name a creature on their own
+extern const WordSet ING_THINGS;   // "-ing" words that name things, not actions
+extern const std::vector<std::string_view> TAIL;  // last words of two-word creature names, in order
+extern const WordSet SCENE;                       // scene vocabulary
+extern const std::unordered_map<std::string_view, std::string_view> SCENE_ADJ;  // adjective -> noun
+extern const WordSet FURNITURE;  // people, their homes, streets and household things
+extern const WordSet SHORT_STOP;  // three-letter words not read
+extern const WordSet ENDINGS;     // endings that make a form of a word, not a compound
+extern const std::vector<WordSet> SAY_KIN;  // word families, in order
+// Hours the film's title can set, in order, each with its sign words.
+extern const std::vector<std::pair<std::string_view, WordSet>> TITLE_HOURS;
+extern const WordSet UNDERWATER;  // words that put a film under water
+
+// ---- records -----------------------------------------------------------------------------------------
+
+struct Zone {
+    std::string name;  // also the name of its clips folder under clips/
+    long long start = 1;  // its first chunk
+    bool operator==(const Zone&) const = default;
+};
+
+// One subtitle cue: seconds, and its text lines trimmed and joined by single spaces.
+struct Cue {
+    double start = 0.0;
+    double end = 0.0;
+    std::string text;
+    bool operator==(const Cue&) const = default;
+};
+
+// The plan's word sets: lower-case single words with their singulars.
+using Words = std::set<std::string>;
+struct PlanRules {
+    Words creature_words;
+    Words scenery_must;
+    Words ridden;
+};
+
+// One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
+// fields: every reader of "field N when present" asks `fields`.
+struct PoolEntry {
+    std::string clip;     // the folder as the caller spelled it, "/", the file name
+    double duration = 0.0;
+    std::optional<long long> tier;  // none: unmeasured
+    std::string why;
+    std::string belongs;  // the picture judge's word on its passage: "yes", "no" or ""
+    std::vector<long long> chunks;        // the passages its search serves
+    std::vector<std::string> sentences;   // the sentence keys its search serves
+    int fields = 7;
+    bool operator==(const PoolEntry&) const = default;
+};
+using Pool = std::vector<PoolEntry>;
+
+// The encoder threads' record.
+struct Shots {
+    int running = 0;
+    std::mutex count;
+    std::mutex turn;
+};
+
+// ---- the module state --------------------------------------------------------------------------------
+
+struct Module {
+    // The card list and its folder rule.
+    Json CREATURES = Json::array();
+
+    // Paths, with "/" between parts.
+    std::string EP_DIR, OUTPUT, CLIPS, AUDIO, TMP, FINAL, REGISTRY, REPORT, SRT_DIR;
+
+    std::vector<Zone> THEMES;
+
+    // Tools: FFPROBE found at start-up ("" when nowhere); the rest set by the encoder set-up.
+    std::string FFPROBE;
+    std::optional<std::string> FFMPEG, ENC;
+    std::optional<bool> GPU_SCALE;
+
+    // Card gate values, read once.
+    std::string GPU_GATE, GPU_NAME;
+    bool FILM_JUDGE = false;
+    // Whether the stamped values were bound (stampvars not left out).
+    bool stampvars = true;
+
+    // Run-wide caches.
+    std::map<std::string, std::pair<int, int>> DIMS;  // clip path -> width, height (under DIMS_LOCK)
+    std::mutex DIMS_LOCK;
+    std::map<int, std::vector<Cue>> CUE_CACHE;  // chunk -> its cues on its own timeline
+    std::optional<std::vector<std::string>> TEXTS;  // the script's chunk texts
+    std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
+    std::optional<PlanRules> RULES;                 // the plan's word sets
+    std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
+    std::optional<Json> SENTENCES;                  // slug -> search -> sentence keys
+    std::map<std::string, Pool> POOL_CACHE;         // folder as spelled -> its pool (entries never move)
+    std::optional<std::string> HOUR;                // the title's hour
+    std::optional<Json> LADDER;                     // the downloader's ladder report
+    std::optional<Json> CAPTIONS_MAP;               // the picture judge's captions
+    std::optional<Json> PICKS;                      // the picture judge's picks
+    std::map<std::pair<std::string, bool>, Words> SEARCH_SUBJECT;  // (clip, scene_too) -> subject words
+
+    Shots SHOTS;
+};
+
+// Starts the montager in `ep_dir` (made absolute): the card list, the grader, the stamped values, paths,
+// zones, ffprobe and the card-gate values, in that order. Throws toolkit::cleanup::Stop (status 1) for a card
+// list or stamped zones it cannot use, or a left-out grader. Starts no program.
+void start_up(const std::filesystem::path& ep_dir);
+// The state start_up made (std::logic_error before it).
+Module& mod();
+// Tests only: drops the state.
+void _reset();
+
+// A card row's clips folder under clips/: its "dir", "" when absent.
+std::string creature_dir(const Json& row);
+// The zone chunk `ch` falls in: the last zone of the walk whose start is at or below it.
+std::string zone_for_chunk(long long ch);
+// The built-in zones read from BUILTIN_THEMES.
+std::vector<Zone> builtin_themes();
+
+// ---- narration cues ----------------------------------------------------------------------------------
+
+// Length of a WAV file in seconds; throws std::runtime_error naming the file and the reason.
+double wav_dur(const std::filesystem::path& p);
+// One half of a timing line as seconds, or nothing when it is not a timestamp.
+std::optional<double> _srt_time(std::string_view tok);
+// The cues of an SRT file in file order; nothing for a missing or unreadable file.
+std::vector<Cue> _parse_srt(const std::filesystem::path& path);
+// One chunk's cues on the chunk's own timeline, read once (an absent transcript too).
+const std::vector<Cue>& _srt_cues(int chunk);
+// The script's chunk texts, read once. Throws std::runtime_error for a script that is not UTF-8.
+const std::vector<std::string>& _chunk_texts();
+// Runs of word characters and apostrophes.
+int _cue_words(std::string_view text);
+// The whole episode's cues on the mastered timeline: the whole-episode transcript mended by the repair
+// branch, else the per-chunk transcripts laid at `starts` (chunk -> second on the joined narration) and
+// scaled by `scale`. Empty when no transcript yields a cue.
+std::vector<Cue> all_cues(const std::map<int, double>& starts, double scale);
+
+// ---- word rules --------------------------------------------------------------------------------------
+
+// The runs of [a-z][a-z']+ in the lower-cased text, in order, repeats kept.
+std::vector<std::string> _norm_words(std::string_view txt);
+// The crude singular.
+std::string _sing(std::string_view w);
+// A word worth reading: four characters or more, or three not in SHORT_STOP.
+bool _word_ok(std::string_view w);
+// A final -our(s) of a word of six characters or more as -or(s).
+std::string _us(std::string_view w);
+// `b` read inside `a` as the first part of a compound.
+bool _inside(std::string_view a, std::string_view b);
+// The words with their families.
+Words _kin_words(const Words& words);
+// The frame's words name one of the heard words.
+bool _names_any(const Words& frame_words, const Words& heard);
+// Creature words said right before a different creature word, as singulars.
+Words _name_heads(const std::optional<std::string>& text);
+// How many of the text's two-word creature names the frame's words hold whole.
+int _names_heads(const std::optional<std::string>& text, const Words& frame_words);
+
+// ---- plan rules and title hour -----------------------------------------------------------------------
+
+// The plan's footage-rule word sets, read once.
+const PlanRules& _plan_rules();
+// Its creature words (the cached set itself).
+const Words& _creature_words();
+// "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
+const std::string& _title_hour();
+
+// ---- registry and plan readers ----------------------------------------------------------------------
+
+// The pool registry's rows (its "files" object), read once.
+const Json& _registry();
+// A clip's registry key: its path relative to the clips folder with "/" (a relative path is taken against
+// the clips folder; one outside it gets "..").
+std::string _rel_of(const std::string& path);
+matchgrade::Grade _fit_of(const std::string& path);
+std::string _belongs_of(const std::string& path);
+std::string _rung_of(const std::string& path);    // field 8
+std::string _search_of(const std::string& path);  // field 12
+std::string _for_of(const std::string& path);     // field 13
+// The plan's passages: slug -> search -> chunk numbers, read once.
+const Json& _passages();
+std::vector<long long> _chunks_of(const std::string& path);
+// The key under which the plan holds a folder's searches: "c<digits>_" cut off a card folder's name.
+std::string _folder_slug(std::string_view folder);
+
+// The one sentence split and key of the planner, the downloader and the montager.
+std::vector<std::string> _split_sentences(std::string_view text);
+std::string _sentence_key(std::string_view text);
+// The plan's sentences: slug -> search -> sentence keys, read once.
+const Json& _sentences();
+std::vector<std::string> _sentences_of(const std::string& path);
+
+// ---- sentence timing ---------------------------------------------------------------------------------
+
+// Which script sentence is spoken when: the timed words sorted by time, the sentences in script order and
+// the first text of every key.
+class SentenceTiming {
+  public:
+    SentenceTiming(std::vector<double> times, std::vector<std::string> keys, std::vector<std::string> order,
+                   std::map<std::string, std::string> text_of);
+    // The key of the last timed word at or before `tt`, else of the first.
+    const std::string& at(double tt) const;
+    std::vector<std::string> order;
+    std::map<std::string, std::string> text_of;
+
+  private:
+    std::vector<double> times_;
+    std::vector<std::string> keys_;
+};
+// The timing of the cues against script.txt; nothing without a script, words on both sides or a match.
+std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues);
+
+// ---- pool probe and borrowing ------------------------------------------------------------------------
+
+// The folder's clips longer than 2.0 s, graded and tied to their passages and sentences; probed once per
+// path text, the cached pool itself handed out.
+const Pool& probe_pool(const std::string& folder);
+// The entries a card may borrow: those of the scene folders, and those taken on rung "c" or none.
+Pool borrowable(const Pool& allclips, const std::set<std::string>& scene_dirs);
+
+// ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
+
+bool _ff_ok(const std::string& c);
+bool _enc_ok(const std::string& c, const std::string& encoder, const std::vector<std::string>& extra);
+// The ffmpeg to use and its encoder: the first NVENC one answering, else the first working one with libx264.
+std::pair<std::string, std::string> find_ffmpeg();
+bool _gpu_path_ok(const std::string& c);
+// Sets FFMPEG, ENC and GPU_SCALE once per module.
+void _init_encoder();
+std::vector<std::string> venc(const std::string& enc);
+bool is_wide(long long w, long long h, double tol = 0.02);
+// A clip's width and height through ffprobe, asked once per path; (0, 0) without an answer. Thread-safe.
+std::pair<int, int> clip_dims(const std::string& path);
+// A clip's length from ffmpeg's own "Duration:" line; 0.0 when there is none.
+double vdur(const std::string& p);
+
+}  // namespace montager

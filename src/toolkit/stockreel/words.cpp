@@ -1,0 +1,271 @@
+#include "toolkit/stockreel/words.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "common/hash.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "toolkit/stockreel/ban_rules.h"
+#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/vocab_rules.h"
+
+namespace stockreel {
+namespace {
+
+constexpr std::size_t SHA1_BLOCK = 1 << 20;
+
+bool is_ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool is_az(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// Calls each(run) for every maximal run of a to z in an already lowered text.
+template <class Each>
+void letter_runs(std::string_view s, Each&& each) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && !is_az(static_cast<unsigned char>(s[i]))) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && is_az(static_cast<unsigned char>(s[i]))) ++i;
+        if (i > start) each(s.substr(start, i - start));
+    }
+}
+
+bool ends(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// The endings after which English writes "-es": s, x, z, ch, sh, o.
+bool takes_es(std::string_view w) {
+    return ends(w, "s") || ends(w, "x") || ends(w, "z") || ends(w, "ch") || ends(w, "sh") || ends(w, "o");
+}
+
+// "-\d+$" with its full meaning: any Unicode digit, and "$" also before a final line end.
+std::string without_id(std::string slug) {
+    if (is_ascii(slug) && slug.find('\n') == std::string::npos) {
+        std::size_t i = slug.size();
+        while (i > 0 && slug[i - 1] >= '0' && slug[i - 1] <= '9') --i;
+        if (i < slug.size() && i > 0 && slug[i - 1] == '-') slug.resize(i - 1);
+        return slug;
+    }
+    static const kv::re::Pattern TRAILING_ID{R"(-\d+$)"};
+    return TRAILING_ID.sub("", slug);
+}
+
+// "(?<![a-z0-9])Nd(?![a-z0-9])" over the lowered text; the class is ASCII, so a byte scan gives its answers.
+bool says_flat(std::string_view text, char digit) {
+    const std::string s = kv::text::lower(text);
+    auto plain = [](unsigned char c) { return is_az(c) || (c >= '0' && c <= '9'); };
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != digit || s[i + 1] != 'd') continue;
+        if (i > 0 && plain(static_cast<unsigned char>(s[i - 1]))) continue;
+        if (i + 2 < s.size() && plain(static_cast<unsigned char>(s[i + 2]))) continue;
+        return true;
+    }
+    return false;
+}
+
+// The ridden-car pattern of one value of RIDDEN, compiled once for it.
+struct RiddenPattern {
+    TextList ridden;
+    std::shared_ptr<const kv::re::Pattern> pattern;
+};
+
+std::shared_ptr<const kv::re::Pattern> ridden_pattern(const TextList& ridden) {
+    static std::mutex mu;
+    static RiddenPattern last;
+    std::lock_guard lock(mu);
+    if (last.pattern && last.ridden == ridden) return last.pattern;
+    std::string alternation;
+    for (const auto& item : ridden) {
+        if (item.empty()) continue;
+        if (!alternation.empty()) alternation += '|';
+        alternation += kv::re::escape(kv::text::lower(item));
+    }
+    last.ridden = ridden;
+    last.pattern = alternation.empty() ? nullptr
+                                       : std::make_shared<const kv::re::Pattern>(
+                                             R"(\b()" + alternation + R"()([\s\-]+)car(s?)\b)", kv::re::I);
+    return last.pattern;
+}
+
+// Every entry e whose forms without adjectives could hold `f`: undoing each spelling rule of _forms once.
+template <class Each>
+void entries_forming(std::string_view f, std::string& buf, Each&& each) {
+    auto with = [&](std::string_view stem, std::string_view tail) {
+        buf.assign(stem);
+        buf.append(tail);
+        return each(std::string_view(buf));
+    };
+    if (each(f)) return;
+    if (with(f, "s") || with(f, "es")) return;
+    if (ends(f, "s") && with(f.substr(0, f.size() - 1), "")) return;
+    if (ends(f, "es") && with(f.substr(0, f.size() - 2), "")) return;
+    if (ends(f, "y") && with(f.substr(0, f.size() - 1), "ies")) return;
+    if (ends(f, "ies") && with(f.substr(0, f.size() - 3), "y")) return;
+}
+
+// True when every part of `w` (split at blanks and hyphens) has a form among `words`; false for no part.
+bool every_part_in(const Words& words, std::string_view w, bool adjectives) {
+    const std::vector<std::string> parts = kv::text::split(kv::text::replace(kv::text::lower(w), "-", " "));
+    if (parts.empty()) return false;
+    for (const auto& part : parts) {
+        const Words forms = _forms(part, adjectives);
+        if (std::none_of(forms.begin(), forms.end(), [&](const std::string& f) { return words.contains(f); }))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string _sha1(const std::filesystem::path& path) {
+    return kv::hash::sha1_file_hex_blocks(path, SHA1_BLOCK);
+}
+
+std::string _ridden_car(std::string_view text) {
+    if (text.empty() || state().RIDDEN.empty()) return std::string(text);
+    const auto pattern = ridden_pattern(state().RIDDEN);
+    if (!pattern) return std::string(text);
+    return pattern->sub(R"(\1\2carriage\3)", text);
+}
+
+Words _slug_words(std::string_view page_url) {
+    Words words;
+    if (page_url.empty()) return words;
+    const std::string text =
+        kv::text::lower(state().RIDDEN.empty() ? std::string(page_url) : _ridden_car(page_url));
+    const std::size_t space = text.find(' ');
+    std::string_view link = std::string_view(text).substr(0, space);
+    const std::string_view rest =
+        space == std::string::npos ? std::string_view() : std::string_view(text).substr(space + 1);
+    while (!link.empty() && link.back() == '/') link.remove_suffix(1);
+    if (const std::size_t slash = link.rfind('/'); slash != std::string_view::npos)
+        link.remove_prefix(slash + 1);
+    const std::string slug = without_id(std::string(link));
+    auto add = [&](std::string_view w) { words.emplace(w); };
+    letter_runs(slug, add);
+    letter_runs(rest, add);
+    if (words.contains(std::string_view("national"))) {
+        words.erase(std::string("park"));
+        words.erase(std::string("parks"));
+    }
+    return words;
+}
+
+bool _says_3d(std::string_view text) {
+    return says_flat(text, '3');
+}
+bool _says_2d(std::string_view text) {
+    return says_flat(text, '2');
+}
+
+Words _forms(std::string_view word, bool adjectives) {
+    const std::string w = kv::text::lower(word);
+    const std::string_view v = w;
+    Words out{w, w + "s"};
+    if (takes_es(v)) out.insert(w + "es");
+    if (ends(v, "ies")) out.insert(w.substr(0, w.size() - 3) + "y");
+    if (ends(v, "es") && takes_es(v.substr(0, v.size() - 2))) out.insert(w.substr(0, w.size() - 2));
+    if (ends(v, "s")) out.insert(w.substr(0, w.size() - 1));
+    if (ends(v, "y")) out.insert(w.substr(0, w.size() - 1) + "ies");
+    if (adjectives) {
+        const std::vector<std::string> snapshot(out.begin(), out.end());
+        for (const auto& f : snapshot) {
+            if (kv::text::len(f) < 3 || ends(f, "y")) continue;
+            out.insert(f + "y");
+            out.insert(f + f.back() + "y");
+            if (ends(f, "e")) out.insert(f.substr(0, f.size() - 1) + "y");
+        }
+    }
+    return out;
+}
+
+bool _hit(const Words& words, std::string_view w) {
+    return every_part_in(words, w, true);
+}
+
+const Words& PlainFormsMemo::get(std::string_view entry, const Words& governed) const {
+    {
+        std::lock_guard lock(mu_);
+        if (auto it = memo_.find(entry); it != memo_.end()) return it->second;
+    }
+    // Made outside the lock: two threads that make the same entry make the same set, and the first kept wins.
+    Words forms{std::string(entry)};
+    if (!REJECT_LIST_WORDS.contains(entry))
+        for (auto& f : _forms(entry, false))
+            if (!governed.contains(f)) forms.insert(std::move(f));
+    std::lock_guard lock(mu_);
+    return memo_.try_emplace(std::string(entry), std::move(forms)).first->second;
+}
+
+std::size_t PlainFormsMemo::size() const {
+    std::lock_guard lock(mu_);
+    return memo_.size();
+}
+
+const Words& _plain_forms(const Rules& rules, std::string_view w) {
+    return rules.plain_forms.get(w, rules.governed);
+}
+
+Words _plain_forms(std::string_view w) {
+    const auto rules = published_rules();
+    return _plain_forms(*rules, w);
+}
+
+bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
+    if (plain.empty() || words.empty()) return false;
+    if (&plain == &rules.plain) {
+        for (const auto& word : words)
+            if (rules.plain_index.contains(word)) return true;
+        return false;
+    }
+    std::string buf;
+    for (const auto& word : words) {
+        bool hit = false;
+        entries_forming(word, buf, [&](std::string_view entry) {
+            hit = plain.contains(entry) && _plain_forms(rules, entry).contains(word);
+            return hit;
+        });
+        if (hit) return true;
+    }
+    return false;
+}
+
+bool junk_entry_hit(const Words& words, std::string_view entry) {
+    return every_part_in(words, entry, false);
+}
+
+std::string flat_text(std::string_view text) {
+    std::string flat = " ";
+    letter_runs(kv::text::lower(text), [&](std::string_view w) {
+        flat.append(w);
+        flat += ' ';
+    });
+    return flat.size() == 1 ? std::string("  ") : flat;
+}
+
+bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
+    const std::string p = kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
+    if (p.empty()) return false;
+    for (std::string_view tail : {"", "s", "es"}) {
+        const std::string needle = " " + p + std::string(tail) + " ";
+        if (flat.find(needle) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> token_run(std::string_view text) {
+    std::vector<std::string> run;
+    letter_runs(kv::text::lower(text), [&](std::string_view w) { run.emplace_back(w); });
+    return run;
+}
+
+}  // namespace stockreel

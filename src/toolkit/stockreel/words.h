@@ -1,0 +1,105 @@
+// Page words and whole-word matching: the word layer every reject rule, relevance test and grade of the
+// downloader stands on. A stock result is judged by the whole words its page and the picture judge use, never
+// by substrings: "star" never finds a starfish, "sand" never finds "thousand".
+//
+// A page text is a result's page link, then (when it has tags) one space and the tags. Its page words are the
+// runs of the letters a to z after lowering: of the link only the last path part counts, less a trailing id;
+// digits, hyphens, apostrophes and every other character only separate words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace stockreel {
+
+// A quick hash for short words: eight bytes at a time, mixed by multiplication.
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            h = (h ^ x) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        std::uint64_t x = 0;
+        std::memcpy(&x, s.data() + i, s.size() - i);
+        h = (h ^ x) * 0xc4ceb9fe1a85ec53ULL;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+// A set of lower-case words, looked up by a word's view without copying it.
+using Words = std::unordered_set<std::string, WordHash, std::equal_to<>>;
+
+struct Rules;
+
+// The SHA-1 of a file's bytes, 40 lower-case hex digits, read 1 MiB at a time. Throws std::system_error
+// naming the file when it cannot be opened or read.
+std::string _sha1(const std::filesystem::path& path);
+
+// The text with every ridden vehicle's "car"/"cars" read as "carriage"/"carriages" (RIDDEN of the run state,
+// read at every call), so a train's carriage is never refused as a car. Case and separators stay as written.
+std::string _ridden_car(std::string_view text);
+
+// The page words of a page text (or of any text read the same way: its first space-free run is the link).
+Words _slug_words(std::string_view page_url);
+
+// Whether the raw text says "3d" / "2d" with no letter or digit directly before or after it; page words
+// keep no digits, so these read the text itself.
+bool _says_3d(std::string_view text);
+bool _says_2d(std::string_view text);
+
+// The forms of a word by fixed spelling rules: the word, its plurals and singulars and, when asked, its
+// adjectives in "-y" ("rock" gives "rocky"). A new set each call.
+Words _forms(std::string_view w, bool adjectives = true);
+
+// True when every word of `w` (words split at blanks or hyphens) is among `words` in one of its forms.
+bool _hit(const Words& words, std::string_view w);
+
+// The plain forms of a plain reject-list entry under the given rules: the entry alone when it is one of the
+// reject list's own words, else the entry and its forms less those a conditional entry governs. Kept in the
+// rules' memo.
+const Words& _plain_forms(const Rules& rules, std::string_view w);
+// The same against the rules read last (before any reading, against no governed forms).
+Words _plain_forms(std::string_view w);
+
+// True when `words` holds a plain form of any entry of `plain`. The entries are lower case, as the reader
+// keeps them; the lookup goes word by word, so its cost does not grow with the reject list.
+bool _plain_hit(const Rules& rules, const Words& words, const Words& plain);
+
+// True when some entry (a word or hyphenated words, "clip-art") has each of its words among `words` in a form
+// without adjectives.
+bool junk_entry_hit(const Words& words, std::string_view entry);
+template <class Range>
+bool _junk_hit(const Words& words, const Range& table) {
+    for (const auto& entry : table)
+        if (junk_entry_hit(words, entry)) return true;
+    return false;
+}
+
+// The flat text: the text's lower-case letter runs joined by single blanks, with one blank at each end.
+std::string flat_text(std::string_view text);
+// True when the flat text says the phrase in order, its last word as written or with "s" or "es" added.
+bool phrase_in_flat(std::string_view flat, std::string_view phrase);
+template <class Range>
+bool _junk_phrase(std::string_view text, const Range& phrases) {
+    if (text.empty() || std::begin(phrases) == std::end(phrases)) return false;
+    const std::string flat = flat_text(text);
+    for (const auto& phrase : phrases)
+        if (phrase_in_flat(flat, phrase)) return true;
+    return false;
+}
+
+// The token run of a text: its lower-case letter runs, in order.
+std::vector<std::string> token_run(std::string_view text);
+
+}  // namespace stockreel

@@ -1,0 +1,69 @@
+// The daily version check at the start of the real front end, against the stand-in feed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "../../src/episode/update_notice.h"
+#include "kvbase/config.h"
+#include "kvbase/update.h"
+#include "kvbase/update/update_key.h"
+#include "kvbase/update_sign.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EpisodeUpdateCheck, AsksOnceAndOffersNothingThisBuildCannotVerify) {
+    kv_test::TempDir tmp;
+    const update_test::Feed feed(tmp.path / "feed");
+    feed.release("9.0");
+    fs::create_directories(tmp.path / "ws");
+    const fs::path settings = tmp.path / "config.json";
+    std::ofstream(settings) << kv::json::Json{{"workspace", (tmp.path / "ws").string()}}.dump();
+    const fs::path record = tmp.path / "state" / "update_check.json";
+    auto status = [&](std::map<std::string, std::optional<std::string>> env) {
+        kv::proc::Options o;
+        o.env_changes = std::move(env);
+        o.env_changes["EPISODE_UPDATE_URL"] = feed.url();
+        o.env_changes["EPISODE_UPDATE_STAMP"] = record.string();
+        return kv_test::run_program({KV_EPISODE, "status", "--config", settings.string()}, o);
+    };
+    const kv_test::Ran first = status({{"EPISODE_NO_UPDATE_CHECK", std::nullopt}});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(feed.requests(), 1);
+    EXPECT_EQ(first.out.find("A newer version"), std::string::npos);
+    const kv::json::Json kept = kv::json::Json::parse(kv::fs::read_bytes(record).value_or("{}"));
+    EXPECT_EQ(kept["error"],
+              "Korvane 9.0 is not signed by Ostrivel, so it is not offered - nothing was changed");
+    status({{"EPISODE_NO_UPDATE_CHECK", std::nullopt}});
+    EXPECT_EQ(feed.requests(), 1);
+    fs::remove(record);
+    status({{"EPISODE_NO_UPDATE_CHECK", "1"}});
+    EXPECT_EQ(feed.requests(), 1);
+    EXPECT_FALSE(fs::exists(record));
+}
+
+TEST(EpisodeUpdateCheck, TheNoticeComesFirstWithTheMakersKey) {
+    kv_test::TempDir tmp;
+    const update_test::Feed feed(tmp.path / "feed");
+    feed.release("9.0", "", "quieter footage");
+    ::setenv("EPISODE_UPDATE_URL", feed.url().c_str(), 1);
+    ::setenv("EPISODE_UPDATE_STAMP", (tmp.path / "update_check.json").string().c_str(), 1);
+    ::unsetenv("EPISODE_NO_UPDATE_CHECK");
+    kvbase::config::set_program_dir_for_tests(std::string(KV_BINARY_DIR) + "/src/episode");
+    kvbase::update_sign::set_public_key_for_tests(update_test::key().n, 65537);
+    const std::vector<std::string> lines = episode_update_notice::start_check("");
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "  A newer version is available: 9.0 (you have " + std::string(KV_PROJECT_VERSION) +
+                            ") - quieter footage");
+    kvbase::update_sign::set_public_key_for_tests("", 65537);
+    kvbase::config::set_program_dir_for_tests("");
+    ::unsetenv("EPISODE_UPDATE_URL");
+    ::unsetenv("EPISODE_UPDATE_STAMP");
+}
+
+}  // namespace
