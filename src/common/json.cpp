@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
-// Deeper values are refused rather than risking the stack of a smaller thread; Python itself
-// gives up near a depth of 1000.
-constexpr int MAX_DEPTH = 5000;
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the reason reads
 // better without it.
@@ -283,6 +280,29 @@ struct Writer {
     }
 };
 
+// Where the text's nesting of arrays and objects first goes deeper than MAX_DEPTH, or npos. Brackets
+// inside strings are text; a text that is no JSON anyway is left to the parser.
+std::size_t too_deep_at(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_DEPTH) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 // ---- reading ----------------------------------------------------------------------------
@@ -291,6 +311,9 @@ ParseResult try_parse(std::string_view text, const ParseOptions& options) {
     if (options.bom == Bom::allow && text.starts_with(BOM)) text.remove_prefix(BOM.size());
     // The parser would skip a mark by itself; only the one allowed above may be passed over.
     if (text.starts_with(BOM)) return {Json(), "unexpected UTF-8 byte-order mark"};
+    if (const std::size_t at = too_deep_at(text); at != std::string_view::npos)
+        return {Json(), "nested more than " + std::to_string(MAX_DEPTH) + " levels deep at byte " +
+                            std::to_string(at + 1)};
     try {
         return {Json::parse(text.begin(), text.end()), {}};
     } catch (const Json::exception& e) {

@@ -15,6 +15,11 @@ namespace kv::json {
 
 using Json = nlohmann::ordered_json;
 
+// The deepest nesting of arrays and objects read or written (Python itself gives up near 1000). A deeper
+// text is no JSON here, so no value read ever overflows the stack of a copy, which recurses, or is refused
+// by the writer.
+inline constexpr int MAX_DEPTH = 5000;
+
 // ---- reading ----------------------------------------------------------------------------
 
 enum class Bom {
@@ -41,7 +46,8 @@ class ParseError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses UTF-8 text. Invalid UTF-8, trailing garbage and an empty text are errors.
+// Parses UTF-8 text. Invalid UTF-8, trailing garbage, an empty text and nesting deeper than MAX_DEPTH are
+// errors.
 ParseResult try_parse(std::string_view text, const ParseOptions& options = {});
 Json parse(std::string_view text, const ParseOptions& options = {});
 
@@ -76,7 +82,7 @@ struct DumpOptions {
 // separators=..., sort_keys=...) would: floats as Python's repr (171.0, 1e-05, 1e+16),
 // NaN/Infinity/-Infinity for non-finite floats. No final newline.
 // Throws std::invalid_argument for a string that is not valid UTF-8, a binary value, or a value
-// nested more than 5000 levels deep.
+// nested more than MAX_DEPTH levels deep.
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
 // Appends the same text to `out` (saves a copy when building a larger text).

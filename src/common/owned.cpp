@@ -391,4 +391,9 @@ std::vector<std::string> end_orphans(const stdfs::path& dir, double grace) {
     return said;
 }
 
+std::vector<std::string> take_over(const stdfs::path& dir, double grace) {
+    set_folder(dir);
+    return end_orphans(dir, grace);
+}
+
 }  // namespace kv::owned

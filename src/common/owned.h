@@ -88,4 +88,9 @@ int close_all(double grace = TERM_GRACE);
 // See the top of this file.
 std::vector<std::string> end_orphans(const std::filesystem::path& folder, double grace = TERM_GRACE);
 
+// The first act of every program that starts servers or working programs where it works: its own record is
+// to be kept in `folder`, and what dead runs recorded there is ended (end_orphans), before it starts
+// anything.
+std::vector<std::string> take_over(const std::filesystem::path& folder, double grace = TERM_GRACE);
+
 }  // namespace kv::owned

@@ -321,37 +321,27 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string decode_utf8_ignore(std::string_view b) {
-    if (is_valid_utf8(b)) return std::string(b);
-    std::string out;
-    out.reserve(b.size());
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return bytes.size();
     std::size_t i = 0;
-    while (i < b.size()) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        std::size_t n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) n = 1;
-        else if (c >= 0xC2 && c <= 0xDF) n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        bool ok = n > 0 && i + n <= b.size();
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto d = static_cast<unsigned char>(b[i + k]);
-            ok = k == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
-        }
-        if (ok) {
-            out.append(b.substr(i, n));
-            i += n;
-        } else {
-            ++i;
-        }
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        if (next_cp(bytes, i) == REPLACEMENT && bytes.substr(at, i - at) != "\xEF\xBF\xBD") return at;
+    }
+    return bytes.size();
+}
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        const char32_t cp = next_cp(bytes, i);
+        const std::string_view one = bytes.substr(at, i - at);
+        // U+FFFD itself is valid (EF BF BD); anything else that decoded to it was not.
+        if (cp != REPLACEMENT || one == "\xEF\xBF\xBD") out.append(one);
     }
     return out;
 }

@@ -22,8 +22,12 @@ std::string from_code_point(char32_t cp);
 // Python's bytes.decode("utf-8", errors="replace"): each maximal invalid subpart becomes U+FFFD.
 std::string decode_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
-// Python's bytes.decode("utf-8", errors="ignore"): every byte outside a well-formed sequence left out.
-std::string decode_utf8_ignore(std::string_view bytes);
+// The length of the longest start of `bytes` that is valid UTF-8: where the first bad byte is (the size when
+// there is none).
+std::size_t valid_utf8_prefix(std::string_view bytes);
+// Python's bytes.decode("utf-8", errors="ignore"): each maximal invalid subpart left out, valid text (a
+// U+FFFD in it too) kept as it is.
+std::string drop_invalid_utf8(std::string_view bytes);
 // The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -21,6 +21,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
+#include "finished_film.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -164,6 +165,7 @@ int cmd_step(const Options& o, Where& where) {
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     const std::string summary = run_step(ctx, step);
     out(fmt::format("  done: {}\n", summary));
+    if (o.command == "render") out(episode_finished::after_steps(ctx));
     return 0;
 }
 
@@ -205,6 +207,8 @@ int cmd_run(const Options& o, Where& where) {
         out(fmt::format("episode {}: {} - {}\n", ctx.number, step->name, step->title));
         out(fmt::format("  done: {}\n", run_step(ctx, *step)));
     }
+    // Also when every step was already done: the finished folder follows what the episode holds now.
+    out(episode_finished::after_steps(ctx));
     return 0;
 }
 

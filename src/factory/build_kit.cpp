@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "common/fs.h"
+#include "common/re.h"
 #include "factory/visual_map.h"
+#include "kvbase/kit_text.h"
 
 namespace factory::build_kit {
 namespace stdfs = std::filesystem;
@@ -78,6 +80,12 @@ std::vector<std::string> lines_of(const Json& v) {
     return out;
 }
 
+// A chapter's line with the token the chapter times tool replaces by its time.
+std::string chapter_token_line(const Json& chapter, std::size_t i) {
+    const std::string title = chapter.is_object() ? text_of(chapter.value("title", Json(""))) : "";
+    return fmt::format("@@TS{}@@  {}", i, title);
+}
+
 // "Episode N - title": the kit's label when it has that form, else one made from it.
 std::string heading_label(const Json& kit, int number) {
     std::string label = kit.is_object() ? text_of(kit.value("epLabel", Json(""))) : "";
@@ -94,9 +102,38 @@ std::string kit_file_name(int number) {
     return fmt::format("Episode{}_YouTube_Kit.docx", number);
 }
 
-std::string document_xml(const Json& kit, const Json& chapters, int number) {
+UploadPage upload_page(const stdfs::path& ep_dir, const Json& kit, const Json& chapters) {
+    std::string topic;
+    if (kit.is_object()) {
+        static const kv::re::Pattern episode_label{R"(^Episode \d+ - )"};
+        const std::string label = text_of(kit.value("epLabel", Json("")));
+        if (auto m = episode_label.match(label)) topic = label.substr(static_cast<std::size_t>(m->end()));
+    }
+    std::vector<std::string> lines;
+    if (chapters.is_array())
+        for (std::size_t i = 0; i < chapters.size(); ++i) lines.push_back(chapter_token_line(chapters[i], i));
+    const stdfs::path plan = ep_dir / "plan";
+    const kvbase::kit_text::UploadFields fields = kvbase::kit_text::fields_from_kit(kit);
+    return {kvbase::kit_text::full_description(ep_dir, plan, topic, fields, lines),
+            kvbase::kit_text::thumbnail_prompt(plan, topic, fields)};
+}
+
+std::string document_xml(const Json& kit, const Json& chapters, int number, const UploadPage& page) {
     std::string body;
     body += paragraph(heading_label(kit, number) + " | YouTube Upload Kit", true);
+    if (!page.description.empty()) {
+        body += paragraph("Upload page", true);
+        std::string_view rest = page.description;
+        if (rest.ends_with('\n')) rest.remove_suffix(1);
+        for (std::size_t start = 0;;) {
+            const std::size_t end = rest.find('\n', start);
+            body += paragraph(std::string(rest.substr(start, end - start)));
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        body += paragraph("Thumbnail prompt", true);
+        body += paragraph(page.prompt);
+    }
     auto field = [&](const char* title, const char* key) {
         if (!kit.is_object() || !kit.contains(key)) return;
         auto lines = lines_of(kit[key]);
@@ -113,11 +150,8 @@ std::string document_xml(const Json& kit, const Json& chapters, int number) {
     field("The descent", "descentLine");
     if (chapters.is_array() && !chapters.empty()) {
         body += paragraph("Chapters", true);
-        for (std::size_t i = 0; i < chapters.size(); ++i) {
-            const Json& c = chapters[i];
-            std::string title = c.is_object() ? text_of(c.value("title", Json(""))) : "";
-            body += paragraph(fmt::format("@@TS{}@@  {}", i, title));
-        }
+        for (std::size_t i = 0; i < chapters.size(); ++i)
+            body += paragraph(chapter_token_line(chapters[i], i));
     }
     field("Hashtags", "hashtags");
     field("Tags", "tags");
@@ -181,7 +215,7 @@ stdfs::path build(const stdfs::path& ep_dir, int number) {
     Json kit = read("kit.json", Json::object());
     Json chapters = read("chapters.json", Json::array());
     stdfs::path target = ep_dir / kit_file_name(number);
-    write_docx(target, document_xml(kit, chapters, number));
+    write_docx(target, document_xml(kit, chapters, number, upload_page(ep_dir, kit, chapters)));
     return target;
 }
 

@@ -15,8 +15,18 @@ using Json = kv::json::Json;
 
 std::string kit_file_name(int number);
 
-// The text of "word/document.xml".
-std::string document_xml(const Json& kit, const Json& chapters, int number);
+// The upload page's text as the kit document carries it: the description (its chapter lines the tokens
+// "@@TS%d@@  <title>") and the thumbnail prompt, in the words every other reader of the kit gets.
+struct UploadPage {
+    std::string description;
+    std::string prompt;
+};
+// The episode's topic is what follows "Episode N - " in the kit's label (else none).
+UploadPage upload_page(const std::filesystem::path& ep_dir, const Json& kit, const Json& chapters);
+
+// The text of "word/document.xml"; the sections "Upload page" and "Thumbnail prompt" follow the opening line
+// when `page` has a description.
+std::string document_xml(const Json& kit, const Json& chapters, int number, const UploadPage& page = {});
 
 // Writes a .docx holding `document_xml` as its main part, through a temporary file and a rename.
 // Throws std::runtime_error when the archive cannot be written.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -150,6 +151,17 @@ std::string number_word(long long n);
 // "about one hour fifty-six minutes": the narration's length at `wpm` words a minute (0: 171), at least a
 // minute.
 std::string runtime_words(long long words, double wpm = DEFAULT_WPM);
+// "one hour forty-eight minutes": a measured length in the same words, whole minutes (at least one), no
+// "about ".
+std::string runtime_in_words(double seconds);
+// Seconds of the episode's narration: the master, else the joined narration (the first that exists
+// decides), else the sum of the chunk takes; 0 when it is under a minute or anything it needs is unreadable.
+// Never throws.
+double measured_seconds(const std::string& ep_dir);
+// Rewrites the episode's kit (plan/kit.json, else kit.json) so that its runtime, and the texts that repeat
+// it, say the measured length; its times are kept. Answers (old phrase, new phrase) when it wrote, nothing
+// when there is nothing to say. Throws std::system_error when the kit file cannot be examined or written.
+std::optional<std::pair<std::string, std::string>> restamp_kit(const std::string& ep_dir);
 // The tags taken as text, each once (ignoring case), joined by ", "; the last ones dropped while the text is
 // longer than `limit` characters.
 std::string _tags(const Json& words, std::size_t limit = TAGS_LIMIT);

@@ -36,8 +36,7 @@ EpisodeRun::EpisodeRun(const std::string& ep_dir, int number, const std::string&
                         "this one again",
                         number));
     }
-    kv::owned::set_folder(korvane / OWNED_DIRNAME);
-    const std::vector<std::string> ended = kv::owned::end_orphans(korvane / OWNED_DIRNAME);
+    const std::vector<std::string> ended = kv::owned::take_over(korvane / OWNED_DIRNAME);
     if (!ended.empty() && !quiet) {
         std::cout << fmt::format("  ended what an earlier run of episode {} left running: {}\n", number,
                                  kv::text::join(", ", ended))

@@ -205,7 +205,7 @@ Strings title_proper_words(std::string_view title);
 Strings library_of(std::string_view answer, std::string_view place, std::size_t limit = LIBRARY_KEPT);
 // Up to `limit` things of one or two words, generic ones left out.
 Strings things_of(std::string_view answer, std::size_t limit = THINGS_KEPT);
-// The single words of the things, the planner's proof of the place.
+// The single words of the things, lowercased, the planner's proof of the place.
 Strings thing_words(const Strings& things);
 // The filmable phrases of one passage answer, at most `limit`.
 Strings passage_phrases(std::string_view answer, std::size_t limit = meaning::PHRASES_PER_CARD);

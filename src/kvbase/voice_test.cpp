@@ -18,11 +18,14 @@
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "common/wav.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/ownership.h"
+#include "kvbase/state.h"
 #include "kvbase/steps_servers.h"
 #include "kvbase/voice_presets.h"
 
@@ -181,6 +184,27 @@ void ask_for_card(const Say& say) {
 void give_card_back() {
     gpu_gate::release();
 }
+
+// A run's record of what it starts, kept beside its takes: what a test killed outright left running is ended
+// first, and the record goes on every way out (after the engine's own close).
+class RunRecord {
+  public:
+    RunRecord(const std::string& folder, const Say& say) {
+        const std::vector<std::string> ended =
+            kv::owned::take_over(fs::path(state::state_dir(folder)) / ownership::OWNED_DIRNAME);
+        if (!ended.empty())
+            say("  ended what an earlier voice test left running: " + kv::text::join(", ", ended));
+    }
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
+    ~RunRecord() {
+        try {
+            kv::owned::close_all();
+        } catch (...) {
+        }
+        kv::owned::set_folder({});
+    }
+};
 
 // The engine a run started, closed on every way out of the run, and the card given back.
 class StartedEngine {
@@ -366,6 +390,7 @@ int run(const config::Config& cfg, const Say& given_say) {
     const auto [host, port] = _where(cfg);
     const Engine engine(host, port);
 
+    const RunRecord record(folder, say);
     // Whether this run owns the engine is decided once, here.
     std::optional<StartedEngine> started;
     if (!steps::listening(host, port)) {

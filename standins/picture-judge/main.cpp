@@ -18,6 +18,8 @@
 //   "read_status": code    /read answers with that status
 //   "read_answer": {kind: text}   a fixed answer for every /read question of that kind (reading.h,
 //                          reading_script.h)
+//   "read_nested": {"depth": n, "kinds": [kinds], "ids": [ids]}   the answers to those questions (by kind
+//                          or id) are arrays nested n deep, as a model that runs away writes them
 //   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar
 //   came
 #include <unistd.h>
@@ -349,6 +351,23 @@ int main(int argc, char** argv) {
         } else if (shape == "bad_utf8") {
             res.status = 200;
             res.set_content("{\"answers\": {\"x\": \"\xff\xfe\"}}", "application/json");
+        } else if (p.contains("read_nested") && p["read_nested"].is_object()) {
+            // Written as text: such an answer is deeper than any JSON value this program could hold.
+            const Json& nested = p["read_nested"];
+            const std::size_t depth = nested.value("depth", 0);
+            const std::string MARK = "\u0001nested\u0001";
+            for (const auto& q : questions)
+                if (answers.contains(q.id) &&
+                    (listed(nested, "kinds", q.kind) || listed(nested, "ids", q.id)))
+                    answers[q.id] = MARK;
+            std::string body = kv::json::dumps(Json{{"answers", answers}});
+            const std::string quoted = kv::json::dumps(Json(MARK));
+            const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+            for (auto at = body.find(quoted); at != std::string::npos;
+                 at = body.find(quoted, at + deep.size()))
+                body.replace(at, quoted.size(), deep);
+            res.status = 200;
+            res.set_content(body, "application/json");
         } else {
             answer(res, 200, {{"answers", answers}});
         }

@@ -23,6 +23,8 @@
 //     {"fault": "stray", "word", "at"}           a word that was not said (default "um") heard after word
 //     "at"
 //     {"fault": "slow", "seconds"}               that WAV takes "seconds" (default 1) to hear
+//     {"fault": "refuse"}                        it cannot read that WAV: exit with status 1 when it comes to
+//                                                it, leaving it and the WAVs after it unheard
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -173,6 +175,10 @@ int main(int argc, char** argv) {
     for (const auto& wav : wavs) {
         if (crash_after >= 0 && written >= crash_after) return 3;
         ++written;
+        if (text_in(rule_for(plan, wav), "fault", "") == "refuse") {
+            std::fprintf(stderr, "transcriber: cannot read %s\n", wav.c_str());
+            return 1;
+        }
         fs::path dir = out_dir.empty() ? wav.parent_path() : out_dir;
         std::string why;
         auto audio = kv::wav::read(wav, &why);

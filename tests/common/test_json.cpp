@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/json.h"
+#include "common/text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -92,13 +93,31 @@ TEST(JsonDumps, RefusesInvalidUtf8) {
     }
 }
 
-// A value nested far deeper than anything written on purpose is refused, not a crash.
+// A value nested far deeper than anything written on purpose is refused, not a crash: one limit for
+// reading and writing, so whatever was read can be copied and written again.
 TEST(JsonDumps, RefusesValuesNestedTooDeeply) {
-    auto nested = [](int depth) {
-        return kv::json::parse(std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'));
+    auto text = [](int depth) {
+        return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
     };
+    auto nested = [&](int depth) { return kv::json::parse(text(depth)); };
     EXPECT_EQ(kv::json::dumps(nested(2000)).size(), 4000u);
-    EXPECT_THROW(kv::json::dumps(nested(200000)), std::invalid_argument);
+    EXPECT_EQ(kv::json::dumps(Json(nested(kv::json::MAX_DEPTH))), text(kv::json::MAX_DEPTH));
+    for (const int depth : {kv::json::MAX_DEPTH + 1, 6000, 300000}) {
+        const auto r = kv::json::try_parse(R"({"answers": {"a": "fine", "b": )" + text(depth) + "}}");
+        EXPECT_FALSE(r.ok()) << depth;
+        EXPECT_EQ(r.error.rfind("nested more than 5000 levels deep at byte ", 0), 0u) << r.error;
+        EXPECT_THROW(kv::json::parse(text(depth)), kv::json::ParseError);
+    }
+    // Brackets in a string are text, and a closed array is no deeper than what it is in.
+    EXPECT_TRUE(kv::json::try_parse("[\"" + std::string(9000, '[') + "\\\"\"]").ok());
+    EXPECT_TRUE(
+        kv::json::try_parse("[" + kv::text::join(",", std::vector<std::string>(3, text(4000))) + "]").ok());
+    // A value made deeper than the limit in memory is refused by the writer.
+    Json built = Json::array();
+    Json* last = &built;
+    for (int i = 0; i < kv::json::MAX_DEPTH; ++i) last = &last->emplace_back(Json::array());
+    last->push_back(1);
+    EXPECT_THROW(kv::json::dumps(built), std::invalid_argument);
 }
 
 TEST(JsonDumps, AppendsToExistingText) {

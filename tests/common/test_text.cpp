@@ -463,10 +463,24 @@ TEST(Text, DecodeUtf8WithReplacement) {
         {std::string_view("\xf0\x9f\x98\x80\xf0\x9f\x98", 7), "😀"},
     };
     for (const auto& [bytes, expected] : ignored)
-        EXPECT_EQ(kv::text::decode_utf8_ignore(bytes), expected) << kv::text::repr(expected);
+        EXPECT_EQ(kv::text::drop_invalid_utf8(bytes), expected) << kv::text::repr(expected);
     // Bad bytes count as one code point each and are kept as they are by strip.
     EXPECT_EQ(kv::text::len("a\xff"), 2u);
     EXPECT_EQ(kv::text::strip(" \xff "), "\xff");
+}
+
+TEST(Text, DropInvalidUtf8LeavesOutOnlyWhatIsNotUtf8) {
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"a\x80z\xff", "az"},
+        {"\xe2\x82x", "x"},                                                      // a cut sequence goes whole
+        {"\xed\xa0\x80!", "!"},                                                  // a surrogate's bytes
+        {"\xc0\xaf\xe0\x80\x80", ""},                                            // overlong forms
+        {"\xef\xbf\xbd and \xff\xef\xbf\xbd", "\xef\xbf\xbd and \xef\xbf\xbd"},  // a real U+FFFD stays
+        {"\xf0\x9f\x98\x80\xf0\x9f\x98", "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& [bytes, expected] : rows)
+        EXPECT_EQ(kv::text::drop_invalid_utf8(bytes), expected) << kv::text::repr(std::string(bytes));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -164,6 +165,74 @@ TEST(Build, DemoPlanInstallsIntoItsEpisodeFolder) {
     EXPECT_EQ(kv::json::load(w.ep / "zones.json"), kv::json::load(w.plan / "zones.json"));
     EXPECT_TRUE(kv::fs::is_file(w.ep / "Episode1_YouTube_Kit.docx"));
     EXPECT_EQ(read(w.ep / "montager"), "#!/bin/sh\necho montager\n");
+}
+
+// The paragraphs of a kit document's main part, as text.
+std::vector<std::string> paragraphs(const std::string& xml) {
+    std::vector<std::string> out;
+    for (std::size_t p = xml.find("<w:p>"); p != std::string::npos; p = xml.find("<w:p>", p + 1)) {
+        const std::size_t end = xml.find("</w:p>", p);
+        std::string text;
+        bool in_tag = false;
+        for (char c : xml.substr(p, end - p)) {
+            if (c == '<') in_tag = true;
+            if (!in_tag) text.push_back(c);
+            if (c == '>') in_tag = false;
+        }
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                       {"&gt;", ">"},
+                                       {"&quot;", "\""},
+                                       {"&amp;", "&"}})
+            for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from, i + to.size()))
+                text.replace(i, from.size(), to);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(Build, TheKitDocumentCarriesTheUploadPageAndTheThumbnailPrompt) {
+    Workspace w;
+    write(w.plan / "meaning.json",
+          R"({"version": 1, "cards": {"c01_heron": {"phrases": ["a grey heron"]}}})");
+    auto r = w.build();
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto xml = kv::zip::read_member(w.ep / "Episode1_YouTube_Kit.docx", "word/document.xml", 1 << 20);
+    ASSERT_TRUE(xml);
+    const std::vector<std::string> p = paragraphs(*xml);
+    ASSERT_GE(p.size(), 3u);
+    EXPECT_EQ(p[0], "Episode 1 - The Salt Marsh at Dusk | YouTube Upload Kit");
+    EXPECT_EQ(p[1], "Upload page");
+    EXPECT_EQ(p[2], "The Salt Marsh at Dusk | Ten Minutes of Calm Narration");
+    auto at = [&](const std::string& text) { return std::find(p.begin(), p.end(), text) - p.begin(); };
+    const auto what =
+        at("The Salt Marsh at Dusk is a narrated sleep documentary: one calm voice over real "
+           "footage, no music and no sudden sounds. The narration slows as the night goes on, so "
+           "you can drift off at any point and let it play.");
+    const auto see = at("WHAT YOU WILL SEE"), chapters = at("CHAPTERS"), how = at("HOW TO USE THIS VIDEO");
+    const auto prompt = at("Thumbnail prompt");
+    ASSERT_LT(prompt + 1, static_cast<long>(p.size()));
+    EXPECT_LT(what, see);
+    EXPECT_EQ(p[static_cast<std::size_t>(see + 1)], "a grey heron.");
+    EXPECT_LT(see, chapters);
+    EXPECT_EQ(p[static_cast<std::size_t>(chapters + 1)], "@@TS0@@  The Salt Marsh");
+    EXPECT_EQ(p[static_cast<std::size_t>(chapters + 3)], "@@TS2@@  Samphire and Stars");
+    EXPECT_LT(chapters, how);
+    EXPECT_EQ(p[static_cast<std::size_t>(how + 1)],
+              "Play it at a low volume with the screen dimmed or off. If you "
+              "wake in the night, start it again from any chapter. No "
+              "headphones are needed.");
+    EXPECT_EQ(p[static_cast<std::size_t>(prompt - 1)],
+              "If this helped you rest, a like and a subscribe help the channel make the next night. Tell us "
+              "in the "
+              "comments where you would like to go next.");
+    const std::string& thumb = p[static_cast<std::size_t>(prompt + 1)];
+    EXPECT_TRUE(thumb.starts_with("Cinematic 16:9 YouTube thumbnail")) << thumb;
+    EXPECT_NE(thumb.find("Around it, faintly: a grey heron. Night:"), std::string::npos) << thumb;
+    EXPECT_NE(thumb.find("\"SALT MARSH NIGHT\""), std::string::npos) << thumb;
+    // Every section the document had stays.
+    for (const char* section :
+         {"Title", "Other titles", "Hook", "Description", "Chapters", "Tags", "Thumbnail title"})
+        EXPECT_LT(at(section), static_cast<long>(p.size())) << section;
 }
 
 TEST(Build, RebuildAfterATemplateChangedInstallsIt) {

@@ -584,6 +584,28 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
     }
 }
 
+TEST(MeaningPass, AnAnswerNestedTooDeepIsNoAnswerAndTheOthersAreKept) {
+    // The last card is asked in a slice of its own; its answer runs away into nested lists.
+    for (const int depth : {6000, 300000}) {
+        Judge judge(Json{{"read_nested", {{"ids", {"c09_card"}}, {"depth", depth}}}});
+        Episode e;
+        e.narration(nine_passages());
+        e.plan(nine_cards());
+        Strings said;
+        const auto summary = refine_spec(e.ep, "Beech forest", judge.url(),
+                                         [&](const std::string& line) { said.push_back(line); });
+        ASSERT_TRUE(summary.has_value()) << depth;
+        EXPECT_EQ((*summary)["asked"], 8) << depth;
+        EXPECT_THAT(said,
+                    ::testing::Contains("  the picture judge did not answer for 1 passage - their plan's own "
+                                        "searches stand"));
+        const Json cards = Json::parse(read(e.record))["cards"];
+        EXPECT_TRUE(cards.contains("c01_card")) << depth;
+        EXPECT_TRUE(cards.contains("c08_card")) << depth;
+        EXPECT_FALSE(cards.contains("c09_card")) << depth;
+    }
+}
+
 TEST(MeaningPass, NothingToRefine) {
     Episode e;
     Scripted s;

@@ -90,6 +90,17 @@ TEST_F(Transcriber, RefusesWhatItCannotDoAndGoesOnPastABadFile) {
     EXPECT_EQ(done.code, 1);
     EXPECT_FALSE(fs::exists(dir_.path / "srt" / "broken.srt"));
     EXPECT_TRUE(fs::exists(dir_.path / "srt" / "ok.srt"));
+
+    // A file its plan says it cannot read ends the run there: what came before it is heard, nothing after.
+    ASSERT_TRUE(kv::wav::write(dir_.path / "bad.wav", {22050, 1, std::vector<std::int16_t>(2205, 0)}));
+    ASSERT_TRUE(kv::wav::write(dir_.path / "late.wav", {22050, 1, std::vector<std::int16_t>(2205, 0)}));
+    write_file(faults_, R"({"wavs": [{"file": "bad.wav", "fault": "refuse"}]})");
+    const fs::path out = dir_.path / "refused";
+    done = run(standard({dir_.path / "ok.wav", dir_.path / "bad.wav", dir_.path / "late.wav"}, out));
+    EXPECT_EQ(done.code, 1);
+    EXPECT_TRUE(fs::exists(out / "ok.srt"));
+    EXPECT_FALSE(fs::exists(out / "bad.srt"));
+    EXPECT_FALSE(fs::exists(out / "late.srt"));
 }
 
 TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {

@@ -100,7 +100,7 @@ void Planner::read_values() {
     Words things;
     const Json& raw_things = field(reading, "things");
     if (raw_things.is_array())
-        for (const Json& t : raw_things) things.push_back(text_of(t));
+        for (const Json& t : raw_things) things.push_back(lowered(text_of(t)));
     const WordSet said_all = searches::said_set(script_sentences());
     for (auto& w : reading::thing_words(things))
         if (said_all.contains(w) || said_all.contains(vw::stem(w))) read_things.push_back(std::move(w));

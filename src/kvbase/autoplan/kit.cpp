@@ -111,6 +111,10 @@ std::string runtime_words(long long words, double wpm) {
     return "about " + length_phrase(std::max<long long>(1, minutes));
 }
 
+std::string runtime_in_words(double seconds) {
+    return length_phrase(static_cast<long long>(std::floor(seconds / 60.0)));
+}
+
 std::string _tags(const Json& words, std::size_t limit) {
     Words kept, low;
     if (words.is_array())

@@ -64,7 +64,8 @@ void Planner::rules_record() {
     Words shelves;
     const Json& shelf = field(reading, "shelves");
     if (shelf.is_array())
-        for (const Json& s : shelf) shelves.push_back(write_prompts::text_of(s));
+        // Lowercased as every word the plan is checked by: a shelf the judge wrote "Travel" is travel.
+        for (const Json& s : shelf) shelves.push_back(planner_text::lowered(write_prompts::text_of(s)));
     const Words extra = space ? Words{"science", "backgrounds"} : Words{};
     const Words categories = vw::pixabay_categories(cat_words, creatures_all, vw::PIXABAY_CATEGORY_LIMIT,
                                                     vw::PIXABAY_CATEGORY_MIN_WORDS, extra,

@@ -350,7 +350,7 @@ Strings things_of(std::string_view answer, std::size_t limit) {
 Strings thing_words(const Strings& things) {
     Strings out;
     for (const auto& thing : things)
-        for (const auto& w : kv::text::split(thing))
+        for (const auto& w : kv::text::split(kv::text::lower(thing)))
             if (!GENERIC_THINGS().count(w) && kv::text::len(w) >= 3 && !contains(out, w)) out.push_back(w);
     return out;
 }

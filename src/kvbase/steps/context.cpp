@@ -146,9 +146,8 @@ std::string Context::_topic_from_kit() const {
                 static const kv::re::Pattern space{R"(\s+)"};
                 static const kv::re::Pattern title{
                     R"(Episode\s+\d+\s*[-\x{2013}:]\s*["\x{201c}]?([^"\x{201d}]{3,80}?)["\x{201d}]?\s*(?:YouTube|Publishing|Upload|\||$))"};
-                std::string text = kv::fs::decode_utf8(*xml);
                 // Undecodable bytes are dropped, not kept as replacement marks.
-                text = kv::text::replace(text, "\xEF\xBF\xBD", "");
+                std::string text = kv::text::drop_invalid_utf8(*xml);
                 text = space.sub(" ", tag.sub(" ", text));
                 if (auto m = title.search(text)) {
                     label = fmt::format("Episode {} - {}", number, kv::text::strip(m->group(1)));

@@ -66,7 +66,7 @@ void say(const Context& ctx, const std::string& line) {
 std::optional<std::string> text_dropping_bad_bytes(const std::string& path) {
     auto bytes = kv::fs::read_bytes(path);
     if (!bytes) return std::nullopt;
-    return kv::text::replace(kv::fs::decode_utf8(*bytes), "\xEF\xBF\xBD", "");
+    return kv::text::drop_invalid_utf8(*bytes);
 }
 
 struct FirstLine {

@@ -25,7 +25,6 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
-#include "kvbase/quiet.h"
 #include "kvbase/state.h"
 #include "kvbase/steps.h"
 
@@ -237,7 +236,7 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
     opts.interruptible = false;
     if (!cwd.empty()) opts.cwd = cwd;
     // A server with nobody to answer it: the launcher must not wait for a key.
-    if (!quiet::has_console()) opts.env_changes["EPISODE_NO_PAUSE"] = "1";
+    opts.env_changes["EPISODE_NO_PAUSE"] = "1";
     opts.output = kv::proc::Output::Null;
     if (!cwd.empty() && !argv.empty()) {
         const std::string logs = state::log_dir(cwd);
@@ -479,7 +478,7 @@ bool judge_ready(const std::string& host, int port, double timeout) {
         if (r.completed()) {
             if (r.status == 200) return true;
             if (r.status >= 400) {
-                Json body = r.body.empty() ? Json::object() : Json::parse(r.body, nullptr, false);
+                Json body = r.body.empty() ? Json::object() : kv::json::try_parse(r.body).value;
                 if (body.is_object() && body.contains("error")) {
                     const Json& e = body["error"];
                     const bool set = !(e.is_null() || (e.is_boolean() && !e.get<bool>()) ||

@@ -47,7 +47,7 @@ std::optional<int> VerifyStep::review_count(const Context& ctx) {
     auto bytes = kv::fs::read_bytes(report_path(ctx));
     if (!bytes) return std::nullopt;
     // Undecodable bytes are dropped.
-    const std::string text = kv::text::replace(kv::fs::decode_utf8(*bytes), "\xEF\xBF\xBD", "");
+    const std::string text = kv::text::drop_invalid_utf8(*bytes);
     static const kv::re::Pattern count(R"(Needs review:\s*(\d+))");
     auto m = count.search(text);
     if (!m) return std::nullopt;

@@ -13,6 +13,8 @@
 
 #include "common/interrupt.h"
 #include "common/owned.h"
+#include "common/text.h"
+#include "toolkit/common/log.h"
 
 namespace toolkit::cleanup {
 namespace {
@@ -70,6 +72,15 @@ void remove_group(pid_t group) {
     state().groups.erase(group);
 }
 
+bool stopping() {
+    std::lock_guard guard(state().lock);
+    return state().ran;
+}
+
+void wait_for_end() {
+    for (;;) ::pause();
+}
+
 void run() {
     // Whoever comes second waits for the first to finish, so the clean-up is never cut short.
     std::lock_guard once(running());
@@ -94,9 +105,14 @@ void run() {
         ::usleep(200000);
         for (pid_t g : groups) ::kill(-g, SIGKILL);
     }
-    // Whatever the run recorded and still runs (an engine that did not answer its close) is ended, and the
-    // run's record goes.
-    if (!kv::owned::entries().empty()) kv::owned::close_all();
+    // Whatever the run recorded or marked and still runs (an engine that did not answer its close) is ended,
+    // and the run's record goes.
+    kv::owned::close_all();
+}
+
+void take_over(const std::filesystem::path& ep_dir) {
+    const std::vector<std::string> ended = kv::owned::take_over(ep_dir / ".korvane" / "owned");
+    if (!ended.empty()) log("ended what an earlier run left running: " + kv::text::join(", ", ended));
 }
 
 void exit(int code) {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,17 @@ void at_exit(std::string what, std::function<void()> action);
 // the clean-up has begun is ended at once.
 void add_group(pid_t group);
 void remove_group(pid_t group);
+
+// A program's first act in its episode folder, before it starts anything: what a run that died there left
+// running (an engine, a transcriber) is ended, said in one line, and its record removed; this run's own
+// record is kept there from now on.
+void take_over(const std::filesystem::path& ep_dir);
+
+// True once the clean-up has begun (a signal, or the program's end): what the program was doing meanwhile
+// failed because of it, and is not reported.
+bool stopping();
+// For a thread that finds the clean-up under way: it waits for the clean-up to end the process.
+[[noreturn]] void wait_for_end();
 
 // Runs the actions and ends the groups, once; later calls do nothing.
 void run();

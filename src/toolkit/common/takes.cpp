@@ -7,10 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/log.h"
@@ -55,6 +57,17 @@ std::string soften_for_tts(std::string_view t) {
 }
 
 fs::path sidecar(const fs::path& wav) { return fs::path(wav.string() + ".txt"); }
+
+std::string script_text(const fs::path& script, std::string_view bytes) {
+    const std::size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view text = bytes.substr(bom);
+    if (const std::size_t good = kv::text::valid_utf8_prefix(text); good < text.size())
+        throw cleanup::Stop(
+            script.string() + " is not UTF-8 text",
+            "the script is read as UTF-8, and the byte at offset " + std::to_string(bom + good) + " is not",
+            "save the script as UTF-8 (or rebuild the episode), then run this again");
+    return kv::fs::universal_newlines(text);
+}
 
 std::optional<std::string> read_sidecar(const fs::path& wav) {
     std::ifstream in(sidecar(wav), std::ios::binary);
@@ -179,6 +192,8 @@ bool make_clip_retry(const TTS25Client& client, const std::string& text, const f
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception& e) {
+            // An engine closed by the clean-up fails the take in hand: that is no failed attempt.
+            if (cleanup::stopping()) cleanup::wait_for_end();
             log(setup.prefix + std::to_string(t) + "/" + std::to_string(tries) + " failed: " + e.what());
             if (t < tries) kv::interruptible_sleep(setup.retry_pause_s);
         }

@@ -27,6 +27,11 @@ inline constexpr std::string_view GENERATION_PREFIX = "    generation attempt ";
 
 std::string soften_for_tts(std::string_view t);
 
+// The script's text from the bytes of its file: a leading byte-order mark left out, line ends read as "\n".
+// A script that is not UTF-8 is refused (cleanup::Stop naming the file and the offset of its first bad byte),
+// so no program ever records, or checks takes against, a text the script does not hold.
+std::string script_text(const std::filesystem::path& script, std::string_view bytes);
+
 std::filesystem::path sidecar(const std::filesystem::path& wav);
 // The sidecar's text with CR LF and lone CR read as LF; nothing when it is missing, unreadable or not UTF-8.
 std::optional<std::string> read_sidecar(const std::filesystem::path& wav);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/owned.h"
 #include "common/proc.h"
 
 namespace toolkit {
@@ -30,6 +31,16 @@ bool fresh_since(const fs::path& file, const fs::path& marker) {
     if (::stat(file.c_str(), &f) != 0 || ::stat(marker.c_str(), &m) != 0) return false;
     if (f.st_mtim.tv_sec != m.st_mtim.tv_sec) return f.st_mtim.tv_sec > m.st_mtim.tv_sec;
     return f.st_mtim.tv_nsec >= m.st_mtim.tv_nsec;
+}
+
+std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv,
+                                                  kv::proc::Options options) {
+    options.new_process_group = true;
+    kv::owned::prepare();
+    kv::owned::mark(options);
+    auto child = kv::proc::Child::start(argv, options);
+    const int id = kv::owned::add(child.pid(), "transcriber", 0, "the transcriber", child.pid());
+    return {std::move(child), id};
 }
 
 }  // namespace toolkit

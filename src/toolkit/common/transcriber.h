@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "common/proc.h"
 
 namespace toolkit {
 
@@ -19,5 +23,11 @@ void touch_marker(const std::filesystem::path& marker);
 // The file exists and was written no earlier than the marker was touched. File times are compared with file
 // times (a clock reading is finer than the file system's).
 bool fresh_since(const std::filesystem::path& file, const std::filesystem::path& marker);
+
+// Starts one transcriber run in a process group of its own, entered in the run's record and carrying its
+// mark, so that a run killed outright still has it ended by the next one (cleanup::take_over). Answers the
+// child and its record entry: forget it (kv::owned::forget) once the child has ended.
+std::pair<kv::proc::Child, int> start_transcriber(const std::vector<std::string>& argv,
+                                                  kv::proc::Options options);
 
 }  // namespace toolkit

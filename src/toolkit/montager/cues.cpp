@@ -26,7 +26,7 @@ namespace {
 std::optional<std::vector<std::string>> srt_lines(const fs::path& path) {
     const auto bytes = kv::fs::read_bytes(path);
     if (!bytes) return std::nullopt;
-    return text::splitlines(text::decode_utf8_ignore(*bytes));
+    return text::splitlines(text::drop_invalid_utf8(*bytes));
 }
 
 std::vector<Cue> cues_of(const std::vector<std::string>& lines) {

@@ -8,10 +8,12 @@
 
 #include "common/fs.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/log.h"
+#include "toolkit/common/takes.h"
 #include "toolkit/common/transcriber.h"
 #include "toolkit/recheck/comparisons.h"
 #include "toolkit/submend/diagnosis.h"
@@ -58,12 +60,10 @@ std::optional<fs::file_time_type> written(const fs::path& p) {
 }
 
 std::string read_script(const fs::path& p) {
-    kv::fs::ReadTextOptions o;
-    o.strip_bom = true;
     std::string why;
-    const auto text = kv::fs::read_text(p, o, &why);
-    if (!text) throw std::runtime_error("the script could not be read: " + why);
-    return *text;
+    const auto bytes = kv::fs::read_bytes(p, &why);
+    if (!bytes) throw std::runtime_error("the script could not be read: " + why);
+    return toolkit::takes::script_text(p, *bytes);
 }
 
 }  // namespace
@@ -73,36 +73,49 @@ fs::path srt_of(const Settings& s, const fs::path& wav) { return s.SRT_DIR / (wa
 Hearing whisper_batch(const Settings& s, const fs::path& whisper_exe, const std::vector<fs::path>& wavs) {
     fs::create_directories(s.SRT_DIR);
     const MarkerGuard marker{s.SRT_DIR / MARKER_NAME};
-    Hearing out;
-    for (std::size_t first = 0; first < wavs.size(); first += s.BATCH) {
-        const std::vector<fs::path> group(
-            wavs.begin() + static_cast<std::ptrdiff_t>(first),
-            wavs.begin() + static_cast<std::ptrdiff_t>(std::min(wavs.size(), first + s.BATCH)));
+    const auto heard = [&](const fs::path& w) { return toolkit::fresh_since(srt_of(s, w), marker.path); };
+    // One transcriber run over `takes`; its status.
+    const auto hear = [&](const std::vector<fs::path>& takes) {
         std::vector<std::string> argv{whisper_exe.string()};
-        for (const auto& w : group) argv.push_back(w.string());
+        for (const auto& w : takes) argv.push_back(w.string());
         argv.insert(argv.end(), {"--model", s.WHISPER_MODEL});
         argv.insert(argv.end(), s.WHISPER_ARGS.begin(), s.WHISPER_ARGS.end());
         argv.insert(argv.end(), {"--output_dir", s.SRT_DIR.string()});
         kv::proc::Options o;
         o.output = kv::proc::Output::Null;
-        o.new_process_group = true;
-        toolkit::touch_marker(marker.path);
-        kv::proc::Child child;
+        std::pair<kv::proc::Child, int> started;
         try {
-            child = kv::proc::Child::start(argv, o);
+            started = toolkit::start_transcriber(argv, o);
         } catch (const kv::proc::StartError& e) {
             throw toolkit::cleanup::Stop("the transcriber could not be started: " + std::string(e.what()),
                                          "recheck found " + whisper_exe.string() + " but could not run it.",
                                          "check that the file is the transcriber and may be run (chmod +x), or set "
                                          "EPISODE_WHISPER to the right program, then run this again.");
         }
+        kv::proc::Child& child = started.first;
         toolkit::cleanup::add_group(child.pid());
         const int code = child.wait();
         toolkit::cleanup::remove_group(child.pid());
+        kv::owned::forget(started.second);
+        return code;
+    };
+    Hearing out;
+    for (std::size_t first = 0; first < wavs.size(); first += s.BATCH) {
+        const std::vector<fs::path> group(
+            wavs.begin() + static_cast<std::ptrdiff_t>(first),
+            wavs.begin() + static_cast<std::ptrdiff_t>(std::min(wavs.size(), first + s.BATCH)));
+        toolkit::touch_marker(marker.path);
+        int code = hear(group);
+        if (code > 0 && group.size() > 1) {
+            // A transcriber that gives up on one file gives up on the rest of its list: each take it did not
+            // reach is heard alone, so one take it cannot read leaves only that take unheard.
+            for (const auto& w : group)
+                if (!heard(w)) code = std::max(code, hear({w}));
+        }
         std::size_t unheard = 0;
         for (const auto& w : group) {
             const fs::path srt = srt_of(s, w);
-            if (toolkit::fresh_since(srt, marker.path)) {
+            if (heard(w)) {
                 out.text[w.string()] = parse_srt(srt);
             } else {
                 out.text[w.string()] = "";

@@ -46,12 +46,7 @@ std::vector<std::string> read_chunks(const fs::path& script) {
     auto bytes = kv::fs::read_bytes(script, &why);
     if (!bytes) throw Stop("cannot read " + script.string() + ": " + why, "the shard records the chunks of this script",
                            "check that the episode folder can be read, then re-run - finished chunks are skipped");
-    std::string_view text = *bytes;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (!kv::text::is_valid_utf8(text))
-        throw Stop(script.string() + " is not UTF-8 text", "the script is read as UTF-8 and holds bytes that are not",
-                   "save the script as UTF-8 (or rebuild the episode), then re-run");
-    return submend::split_chunks(kv::fs::universal_newlines(text));
+    return submend::split_chunks(takes::script_text(script, *bytes));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ const kv::re::Pattern& _TS() {
 std::optional<std::string> _read_srt_text(const std::filesystem::path& path, std::string* why) {
     auto bytes = kv::fs::read_bytes(path, why);
     if (!bytes) return std::nullopt;
-    return text::strip(kv::fs::universal_newlines(text::decode_utf8_ignore(*bytes)));
+    return text::strip(kv::fs::universal_newlines(text::drop_invalid_utf8(*bytes)));
 }
 
 ReadCues read_cues(const std::filesystem::path& path) {

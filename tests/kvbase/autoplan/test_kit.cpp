@@ -13,10 +13,14 @@ using L = std::vector<std::string>;
 TEST(AutoplanKit, NumbersAndRuntimes) {
     const std::vector<std::pair<long long, std::string>> numbers = {{0, "zero"},
                                                                     {19, "nineteen"},
+                                                                    {20, "twenty"},
+                                                                    {21, "twenty-one"},
+                                                                    {40, "forty"},
                                                                     {42, "forty-two"},
                                                                     {90, "ninety"},
                                                                     {100, "one hundred"},
                                                                     {105, "one hundred and five"},
+                                                                    {110, "one hundred and ten"},
                                                                     {342, "three hundred and forty-two"},
                                                                     {999, "nine hundred and ninety-nine"},
                                                                     {1000, "1000"},
@@ -28,9 +32,19 @@ TEST(AutoplanKit, NumbersAndRuntimes) {
         {20000, "about one hour fifty-six minutes"},
         {23000, "about two hours fourteen minutes"},
         {100, "about one minute"},
-        {0, "about one minute"}};
+        {0, "about one minute"},
+        {10259, "about fifty-nine minutes"},
+        {61 * 171, "about one hour one minute"}};
     for (const auto& [w, want] : runtimes) EXPECT_EQ(ap::runtime_words(w, 171.0), want) << w;
     EXPECT_EQ(ap::runtime_words(5000, 0.0), "about twenty-nine minutes");
+    const std::vector<std::pair<double, std::string>> measured = {{0, "one minute"},
+                                                                  {3599, "fifty-nine minutes"},
+                                                                  {3600, "one hour"},
+                                                                  {3660, "one hour one minute"},
+                                                                  {6480, "one hour forty-eight minutes"},
+                                                                  {6539.9, "one hour forty-eight minutes"},
+                                                                  {7200, "two hours"}};
+    for (const auto& [seconds, want] : measured) EXPECT_EQ(ap::runtime_in_words(seconds), want) << seconds;
 }
 
 TEST(AutoplanKit, CapsSpreadsAndTags) {
@@ -74,12 +88,25 @@ TEST(AutoplanKit, TheModelsKitIsWrittenOverTheTemplate) {
                            {"hook", "h"},
                            {"body", {"p1", "p2", "Made to help you rest: quiet."}},
                            {"thumbPalette", "deep blue and warm amber"}};
+    const Json reading = {
+        {"phrases", {{"1", {"turtle"}}, {"2", {"sea fan"}}, {"3", {"reef shark"}}, {"4", {"lagoon"}}}}};
     EXPECT_EQ(ap::apply_ai_kit(proposed, Json::object(), "reef"), proposed);
+    EXPECT_EQ(ap::apply_ai_kit(proposed, Json::object(), "reef", &reading), proposed);
     Json ai = {{"titles", {"Model title"}},
                {"journey", "j"},
+               {"hook", "Drift down the reef tonight."},
+               {"descent", "The last light goes."},
                {"tags", {"turtle", "sea fans", "calm sleep story", "reef edge", "lagoon"}},
                {"thumb_colours", "  Deep blue and gold "}};
-    Json out = ap::apply_ai_kit(proposed, ai, "reef");
+    Json out = ap::apply_ai_kit(proposed, ai, "reef", &reading);
+    EXPECT_EQ(out["tags"],
+              "sleep documentary, narrated sleep video, reef, turtle, sea fans, calm sleep story, "
+              "reef edge, lagoon, fall asleep fast, bedtime documentary, calm narration for sleep, "
+              "relaxing documentary, documentary to fall asleep to, insomnia relief, sleep aid, "
+              "slow tv, no music");
+    EXPECT_EQ(out["hook"], "Drift down the reef tonight.");
+    EXPECT_EQ(out["descentLine"], "The last light goes.");
+    EXPECT_EQ(out["creatures"], "real footage of turtle, sea fan, reef shark");
     EXPECT_EQ(out["titleRecommended"], "Model title");
     EXPECT_EQ(out["titleAlts"], Json({"a1", "a2", "a3", "a4"}));
     EXPECT_EQ(out["body"], Json({"j", "Made to help you rest: quiet."}));

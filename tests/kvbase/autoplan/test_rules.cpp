@@ -6,9 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvbase/autoplan.h"
 #include "kvbase/autoplan/planner.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/visual_words.h"
+#include "kvbase/write_gates.h"
 
 namespace ap = kvbase::autoplan;
 using ap::detail::Planner;
@@ -295,6 +297,26 @@ TEST(AutoplanRules, AFilmAtAnHourSearchesItsZonesAndCardsAtThatHour) {
     EXPECT_EQ(plain.p.hour, "");
     EXPECT_EQ(plain.p.zones, zones_before);
     EXPECT_EQ(plain.p.spans, spans_before);
+}
+
+TEST(AutoplanRules, AReadingWithCapitalsPlansAsTheSameReadingInLowerCase) {
+    const L kyoto = {
+        "Kyoto glows after dark. Lanterns light the temples of Kyoto. The river runs past the shrine.",
+        "The old streets of Kyoto are quiet. A temple bell rings over Kyoto. Lanterns sway.",
+        "Kyoto sleeps under the moon. The shrine gates stand red. The river shines."};
+    // As a judge may write it, and as the reading step writes it.
+    const Json written = Json::parse(R"({"place": "Kyoto", "things": ["Kyoto", "Temple Bell", "Shrine Gates"],
+        "world": "built", "shelves": ["Travel", "Religion", "Places"]})");
+    const Json lower = Json::parse(R"({"place": "kyoto", "things": ["kyoto", "temple bell", "shrine gates"],
+        "world": "built", "shelves": ["travel", "religion", "places"]})");
+    const kvbase::write_gates::Shape shape;
+    const Json as_written = ap::build_tables(kyoto, shape, "Kyoto", 1, 171.0, &written);
+    const Json as_lower = ap::build_tables(kyoto, shape, "Kyoto", 1, 171.0, &lower);
+    ASSERT_TRUE(as_lower.contains("footage_rules"));
+    EXPECT_EQ(as_written, as_lower);
+    EXPECT_EQ(as_written.dump().find("Kyoto kyoto"), std::string::npos);
+    const auto gate = kvbase::write_gates::gate_footage_rules(as_written["footage_rules"], shape);
+    EXPECT_TRUE(gate.ok) << gate.message;
 }
 
 TEST(AutoplanRules, TheTwinPassRekeysASentenceMapAndLeavesApartAndPicturedCards) {

@@ -312,6 +312,20 @@ TEST(ReadingKept, AnErrorWhileAskingKeepsWhatWasAskedBeforeIt) {
     EXPECT_TRUE(r.judge_gone());
 }
 
+TEST(ReadingKept, AnAnswerNestedTooDeepIsNoAnswerAndTheReadingIsKept) {
+    for (const int depth : {6000, 300000}) {
+        Reader r;
+        r.faulted(Json{{"read_nested", {{"kinds", {"passage"}}, {"depth", depth}}}});
+        const auto reading = r.read();
+        ASSERT_TRUE(reading.has_value()) << depth;
+        EXPECT_EQ(r.kept(), *reading) << depth;
+        EXPECT_EQ((*reading)["place"], "sand beach");
+        EXPECT_EQ((*reading)["shelves"], Json::parse(R"(["nature", "animals", "travel"])"));
+        EXPECT_EQ((*reading)["sentences"]["puffins nest on the cliffs"], "puffins nest");
+        EXPECT_TRUE(r.judge_gone());
+    }
+}
+
 TEST(ReadingKept, CtrlCClosesTheJudgeAndSavesNothing) {
     kv::install_sigint_handler();
     Reader r;

@@ -276,7 +276,7 @@ TEST(Servers, DetachedStartAndCardLines) {
     fs::create_directories(ep);
     _spawn_detached({KV_FAKE_ENGINE, std::to_string(port)}, ep.string());
     ASSERT_TRUE(eventually([&] { return listening("127.0.0.1", port, 0.2); }));
-    EXPECT_EQ(*kv::fs::read_text(log), "start " + std::to_string(port) + " no_pause=\n");
+    EXPECT_EQ(*kv::fs::read_text(log), "start " + std::to_string(port) + " no_pause=1\n");
     EXPECT_TRUE(shutdown_engine("127.0.0.1", port));
     EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", port, 0.2); }));
     EXPECT_THROW(_spawn_detached({(ws.path / "missing").string()}, ep.string()), kv::proc::StartError);

@@ -200,6 +200,23 @@ TEST_F(Recheck, ACrashingTranscriberLeavesEveryTakeUnheard) {
                                       "  REVIEW  chunk 003  sim=0.0 len=0.0  NOT HEARD"));
 }
 
+TEST_F(Recheck, ATakeTheTranscriberCannotReadLeavesOnlyThatTakeUnheard) {
+    server_ = engine();
+    record();
+    master();
+    write_file(transcriber_faults, R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
+    const auto r = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(
+        r.output,
+        HasSubstr("\n  the transcriber ended with status 1; 1 take(s) were not heard\n"
+                  "  PASS  chunk 001  sim=1.0 len=1.0\n"
+                  "  REVIEW  chunk 002  sim=0.0 len=0.0  NOT HEARD: the transcriber wrote no subtitle "
+                  "file for this take\n  PASS  chunk 003  sim=1.0 len=1.0\n"));
+    // The group, then each take it did not reach alone.
+    EXPECT_EQ(groups(), (std::vector<int>{3, 1, 1}));
+}
+
 TEST_F(Recheck, SixtyOneTakesTwoTranscriberRuns) {
     script(std::vector<std::string>(61, "Herons wait at the edge."));
     tones(61);

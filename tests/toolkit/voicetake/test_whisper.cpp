@@ -101,14 +101,15 @@ TEST_F(Batches, GroupsOfSixtyWithProgressAndTheCallBetween) {
 
 TEST_F(Batches, TranscriberFailuresAreNeverSilent) {
     const auto wavs = takes(4);
-    // Killed before it heard the last two: the three-line stop naming them.
-    plan({{"crash_after", 2}});
+    // Failing on every take, each heard alone as well: the three-line stop naming them.
+    plan({{"crash", true}});
     try {
         printed([&] { whisper_batch(exe_, wavs); });
         ADD_FAILURE() << "no stop";
     } catch (const toolkit::cleanup::Stop& s) {
         EXPECT_EQ(s.exit_code, 1);
-        EXPECT_TRUE(s.lines.starts_with("ERROR: the transcriber exited with status 3 before it heard 03.wav, 04.wav\n"))
+        EXPECT_TRUE(s.lines.starts_with(
+            "ERROR: the transcriber exited with status 3 before it heard 01.wav, 02.wav, 03.wav, 04.wav\n"))
             << s.lines;
         EXPECT_NE(s.lines.find("\n  why : "), std::string::npos);
         EXPECT_NE(s.lines.find("\n  next: "), std::string::npos);
@@ -132,6 +133,51 @@ TEST_F(Batches, TranscriberFailuresAreNeverSilent) {
     printed([&] { heard = whisper_batch(exe_, with_gone, {}, true); });
     EXPECT_EQ(heard.at((out_ / "09.wav").string()), "");
     EXPECT_EQ(heard.size(), 5u);
+}
+
+TEST_F(Batches, ATakeTheTranscriberCannotReadCostsOnlyThatTake) {
+    const auto wavs = takes(4);
+    struct Case {
+        Json plan;
+        std::vector<std::size_t> heard;  // the takes with fresh subtitles, counting from 0
+        std::string lines;
+    };
+    const Case cases[] = {
+        // It gives up at 02.wav, so 03 and 04 are heard alone; 02 alone is refused again.
+        {{{"wavs", {{{"file", "02.wav"}, {"fault", "refuse"}}}}},
+         {0, 2, 3},
+         "  the transcriber exited with status 1 on 02.wav alone - it is judged on an empty transcript\n"},
+        // A run that ends early but hears each take alone: nothing is lost, nothing is said.
+        {{{"crash_after", 2}}, {0, 1, 2, 3}, ""},
+    };
+    for (const Case& c : cases) {
+        plan(c.plan);
+        std::map<std::string, std::string> heard;
+        EXPECT_EQ(printed([&] { heard = whisper_batch(exe_, wavs, {}, true); }), c.lines) << c.plan;
+        EXPECT_EQ(heard.size(), 4u);
+        for (std::size_t k = 0; k < wavs.size(); ++k)
+            EXPECT_EQ(fs::exists(srt_ / fmt::format("{:02d}.srt", k + 1)),
+                      std::find(c.heard.begin(), c.heard.end(), k) != c.heard.end())
+                << c.plan << " take " << k + 1;
+    }
+    // The progress counts each take once, the ones heard alone included.
+    plan({{"wavs", {{{"file", "02.wav"}, {"fault", "refuse"}}}}});
+    const auto lines = lines_of(printed([&] { whisper_batch(exe_, wavs); }));
+    ASSERT_FALSE(lines.empty());
+    for (const auto& l : lines) {
+        if (l.starts_with("  checked ")) {
+            EXPECT_TRUE(l.ends_with(" of 4 chunk(s)")) << l;
+        }
+    }
+    EXPECT_EQ(lines.back(),
+              "  the transcriber exited with status 1 on 02.wav alone - it is judged on an empty "
+              "transcript");
+    EXPECT_EQ(lines[lines.size() - 2], "  checked 3 of 4 chunk(s)");
+    // A group of one take that the transcriber cannot read is that take refused, not a stop.
+    plan({{"crash", true}});
+    EXPECT_EQ(
+        printed([&] { whisper_batch(exe_, {wavs[0]}, {}, true); }),
+        "  the transcriber exited with status 3 on 01.wav alone - it is judged on an empty transcript\n");
 }
 
 TEST_F(Batches, AStaleSubtitleFileIsNeverRead) {
@@ -168,8 +214,14 @@ TEST_F(Batches, ParseSrtDropsImpossibleCues) {
                "3\n00:00:02,000 --> 00:00:02,000\nwords at no length at all here now more\n\n"
                "4\nno timing line here\n\n"
                "5\n00:00:03,000 --> 00:00:04,000\n1984\n\n"
-               "6\n00:00:04,000 --> 00:00:05,5\n  caf\xe9  \n");
-    EXPECT_EQ(parse_srt(p), "the whale sings a song in deep words at no length at all here now more no timing line here caf");
+               "6\n00:00:04,000 --> 00:00:05,5\n  caf\xe9  \n\n"
+               "7\n00:00:05,000 --> 00:00:06,000\n\xef\xbf\xbd marks a word nobody could read\n\n"
+               "8\n00:00:06,000 --> 00:00:07,99999999999999999999999999999999\nat no time anyone can read\n");
+    // Bad bytes are left out; a replacement character the file holds is text and stays.
+    EXPECT_EQ(
+        parse_srt(p),
+        "the whale sings a song in deep words at no length at all here now more no timing line here caf "
+        "\xef\xbf\xbd marks a word nobody could read");
     EXPECT_EQ(parse_srt(dir_.path / "none.srt"), "");
     Settings s = settings();
     s.MAX_CUE_WPS = 14.0;

@@ -14,6 +14,7 @@ int main() {
     toolkit::cleanup::run_program(
         [] {
             const recheck::Settings s = recheck::load_settings(toolkit::settings::program_dir());
+            toolkit::cleanup::take_over(s.EP_DIR);
             recheck::set_rules({s.submend});
             return recheck::run(s);
         },

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         cleanup::exit(parsed.code);
     }
     try {
+        cleanup::take_over(settings.EP_DIR);
         cleanup::exit(splitvoice::run(*parsed.args, settings));
     } catch (const cleanup::Stop& s) {
         cleanup::stop(s);

@@ -16,6 +16,7 @@ int main() {
     toolkit::cleanup::install_signal_handlers();
     try {
         const Settings& s = load_settings(toolkit::settings::program_dir());
+        toolkit::cleanup::take_over(s.EP_DIR);
         RepairLoad repair = load_repair_branch();
         if (repair.branch)
             for (const auto& line : threshold_warnings(s.SIM_THRESHOLD, s.MINLEN_RATIO, s.MAX_PAUSE, s.PAD_SECONDS))

@@ -143,12 +143,10 @@ void Pass::start() {
     whisper_exe = *found;
     log("Whisper: " + whisper_exe.string());
 
-    kv::fs::ReadTextOptions o;
-    o.strip_bom = true;
     std::string why;
-    const auto script = kv::fs::read_text(S.SCRIPT_TXT, o, &why);
+    const auto script = kv::fs::read_bytes(S.SCRIPT_TXT, &why);
     if (!script) throw std::runtime_error("the script could not be read: " + why);
-    chunks = submend::split_chunks(*script);
+    chunks = submend::split_chunks(toolkit::takes::script_text(S.SCRIPT_TXT, *script));
     n = static_cast<int>(chunks.size());
     log(std::to_string(n) + " chunks.");
     paths.clear();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/fs.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -172,6 +173,21 @@ TEST_F(Program, AFaultOnEveryTakeIsAcceptedAndRoundsAreCapped) {
     EXPECT_THAT(nine.output, HasSubstr("ACCEPTED on its best take after 5 regenerations"));
 }
 
+TEST_F(Program, ATakeTheTranscriberCannotReadIsRecordedAgainAndTheOthersPass) {
+    write_file(dir_.path / "heard.json", R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
+    const auto r = run({{"EPISODE_MAX_ROUNDS", "2"}});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("  the transcriber exited with status 1 on 02.wav alone - it is judged on an "
+                          "empty transcript\n"));
+    EXPECT_THAT(r.output, HasSubstr("    regenerating chunk 002"));
+    EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 001")));
+    EXPECT_THAT(r.output, Not(HasSubstr("regenerating chunk 003")));
+    EXPECT_THAT(report(), HasSubstr("PASS    chunk 001"));
+    EXPECT_THAT(report(), HasSubstr("PASS    chunk 003"));
+    EXPECT_THAT(report(), HasSubstr("ACCEPT  chunk 002  sim=0.0 len=0.0   [regenerated 1x]\n"));
+}
+
 TEST_F(Program, StepsAsideForEveryHearing) {
     write_file(ep_ / "script.txt", "CHUNK 1\nThe whale sings in the deep blue sea.\n");
     faults(Json::array({{{"file", "01.wav"}, {"times", 1}, {"fault", "double"}}}));
@@ -220,15 +236,123 @@ TEST_F(Program, SignalsRunTheCleanUp) {
         kv::proc::Options o;
         o.cwd = ep_;
         o.env_changes = env_;
+        o.output = kv::proc::Output::Merged;
         auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
         // Once the engine it started answers, the first take hangs there.
         ASSERT_TRUE(eventually([&] { return kv::fs::exists(requests_) && !kv_test::slurp(requests_).empty(); }, 30));
         child.send_signal(sig);
+        std::string said;
+        for (auto line = child.read_line(kv::proc::after(30)); line.status == kv::proc::ReadStatus::Line;
+             line = child.read_line(kv::proc::after(30)))
+            said += line.text + "\n";
         const auto rc = child.wait_for(kv::proc::after(30));
         ASSERT_TRUE(rc.has_value());
         EXPECT_EQ(*rc, code);
+        // The take the closed engine could not finish is no failed attempt.
+        EXPECT_THAT(said, Not(HasSubstr("attempt"))) << sig;
         EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10)) << "the engine it started is closed";
         fs::remove(requests_);
+    }
+}
+
+TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
+    // A Latin-1 e after the byte-order mark, "CHUNK 1\n" and "Caf": the file's byte 14.
+    write_file(ep_ / "script.txt",
+               "\xEF\xBB\xBF"
+               "CHUNK 1\nCaf\xe9 au lait.\n");
+    fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
+    fs::copy_file(KV_RECHECK, ep_ / "recheck");
+    const std::vector<std::vector<std::string>> programs = {
+        {(ep_ / "voicetake").string()},
+        {(ep_ / "splitvoice").string(), "--port", std::to_string(port_), "--start", "1", "--end", "1"},
+        {(ep_ / "recheck").string()},
+    };
+    for (const auto& argv : programs) {
+        kv::proc::Options o;
+        o.cwd = ep_;
+        o.env_changes = env_;
+        o.env_changes["EPISODE_RECHECK_MODE"] = "range";
+        o.env_changes["EPISODE_RECHECK_RANGE"] = "1-1";
+        const auto r = kv::proc::run(argv, o, kv::proc::after(60));
+        EXPECT_EQ(r.code, 1) << argv[0] << "\n" << r.output;
+        EXPECT_THAT(r.output,
+                    HasSubstr("ERROR: " + (ep_ / "script.txt").string() +
+                              " is not UTF-8 text\n  why : the script is read as UTF-8, and the byte at "
+                              "offset 14 is not\n  next: "))
+            << argv[0];
+        EXPECT_FALSE(fs::exists(out_ / "01.wav")) << argv[0];
+        EXPECT_FALSE(fs::exists(requests_)) << argv[0];
+        EXPECT_FALSE(fs::exists(out_ / "recheck_report.txt")) << argv[0];
+    }
+}
+
+TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
+    fs::copy_file(KV_SPLITVOICE, ep_ / "splitvoice");
+    fs::copy_file(KV_RECHECK, ep_ / "recheck");
+    fs::create_directories(out_);
+    write_file(out_ / "01.wav", "RIFF");
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct Case {
+        std::string killed;  // killed outright once its record names this kind
+        Env env;
+        std::vector<std::string> next;  // run by hand next; it stops at once, after the sweep
+        Env next_env;
+    };
+    const Case cases[] = {
+        // The engine it starts takes a while to load: the recorder is killed while it waits for it.
+        {"engine",
+         {{"KV_SPEECH_FAULTS", (dir_.path / "slow.json").string()}},
+         {"splitvoice", "--port", std::to_string(port_), "--start", "9", "--end", "9"},
+         {}},
+        // recheck killed while its transcriber hangs.
+        {"transcriber",
+         {{"KV_TRANSCRIBER_FAULTS", (dir_.path / "hang.json").string()},
+          {"EPISODE_RECHECK_MODE", "range"},
+          {"EPISODE_RECHECK_RANGE", "1-1"}},
+         {"voicetake"},
+         {{"EPISODE_VOICE_REF", (ep_ / "gone.wav").string()}}},
+    };
+    write_file(dir_.path / "slow.json", R"({"load_seconds": 30})");
+    write_file(dir_.path / "hang.json", R"({"hang": true})");
+    const fs::path owned = ep_ / ".korvane" / "owned";
+    for (const Case& c : cases) {
+        kv::proc::Options o;
+        o.cwd = ep_;
+        o.env_changes = env_;
+        for (const auto& [k, v] : c.env) o.env_changes[k] = v;
+        o.output = kv::proc::Output::Null;
+        const std::string program = c.killed == "engine" ? "voicetake" : "recheck";
+        auto child = kv::proc::Child::start({(ep_ / program).string()}, o);
+        fs::path record;
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::error_code ec;
+                for (fs::directory_iterator it(owned, ec), end; !ec && it != end; it.increment(ec))
+                    if (kv_test::slurp(it->path()).find("\"" + c.killed + "\"") != std::string::npos)
+                        record = it->path();
+                return !record.empty() && !kv::owned::marked(record.stem().string()).empty() &&
+                       (c.killed != "engine" || listening(port_));
+            },
+            30))
+            << c.killed;
+        child.send_signal(SIGKILL);
+        ASSERT_TRUE(child.wait_for(kv::proc::after(10)).has_value());
+        // What it started runs on, carrying the dead program's mark.
+        const std::string mark = record.stem().string();
+        ASSERT_FALSE(kv::owned::marked(mark).empty()) << c.killed;
+
+        kv::proc::Options by_hand;
+        by_hand.cwd = ep_;
+        by_hand.env_changes = env_;
+        for (const auto& [k, v] : c.next_env) by_hand.env_changes[k] = v;
+        std::vector<std::string> argv = c.next;
+        argv[0] = (ep_ / argv[0]).string();
+        const auto r = kv::proc::run(argv, by_hand, kv::proc::after(60));
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("  ended what an earlier run left running: ")) << c.killed;
+        EXPECT_TRUE(kv::owned::marked(mark).empty()) << c.killed;
+        EXPECT_FALSE(fs::exists(record)) << c.killed;
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
     }
 }
 
