@@ -58,15 +58,6 @@ void add_group(pid_t group) {
         state().groups.insert(group);
 }
 
-bool ending() noexcept {
-    std::lock_guard guard(state().lock);
-    return state().ran;
-}
-
-void wait_for_end() {
-    for (;;) ::pause();
-}
-
 void remove_group(pid_t group) {
     std::lock_guard guard(state().lock);
     state().groups.erase(group);

@@ -48,11 +48,6 @@ bool stopping();
 
 // Runs the actions and ends the groups, once; later calls do nothing.
 void run();
-// True once the clean-up has begun (a signal may start it on its own thread while the others run on).
-bool ending() noexcept;
-// For a thread that must not go on once the clean-up has begun (start no new child, print nothing more):
-// waits for the end of the process.
-[[noreturn]] void wait_for_end();
 // run(), flush the console, then end the process with `code` at once.
 [[noreturn]] void exit(int code);
 // A program's body run to its end: its status, a stop's lines, 130 after Ctrl+C, or any other error as a

@@ -16,12 +16,12 @@ kv::proc::Captured run(const std::vector<std::string>& argv, kv::proc::Deadline 
     } unlist{group};
 
     // A run the clean-up ended (SIGTERM, SIGHUP) is nobody's business any more: the process is ending.
-    if (cleanup::ending()) cleanup::wait_for_end();
+    if (cleanup::stopping()) cleanup::wait_for_end();
     auto done = kv::proc::capture(argv, o, deadline, [&](pid_t pid) {
         group = pid;
         cleanup::add_group(pid);
     });
-    if (cleanup::ending()) cleanup::wait_for_end();
+    if (cleanup::stopping()) cleanup::wait_for_end();
     return done;
 }
 

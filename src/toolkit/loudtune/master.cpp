@@ -112,7 +112,7 @@ std::optional<std::string_view> measure_span(std::string_view err) {
 std::optional<Json> measurement(std::string_view err) {
     const auto span = measure_span(err);
     if (!span) return std::nullopt;
-    auto parsed = kv::json::try_parse(kv::text::decode_utf8_ignore(*span));
+    auto parsed = kv::json::try_parse(kv::text::drop_invalid_utf8(*span));
     if (!parsed.ok() || !parsed.value.is_object()) return std::nullopt;
     return std::move(parsed.value);
 }
@@ -134,7 +134,7 @@ std::string status_text(int code) {
 }
 
 std::string _tail(std::string_view stderr_bytes, std::size_t lines) {
-    const std::string text = kv::text::decode_utf8_ignore(stderr_bytes);
+    const std::string text = kv::text::drop_invalid_utf8(stderr_bytes);
     std::vector<std::string_view> kept;
     std::size_t i = 0;
     while (i < text.size()) {
