@@ -26,26 +26,26 @@ espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for th
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
 # tool, the shard recorder, the recheck, the footage grader, the mastering tool and the chapter timestamps are
 # real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder
-# that stops with the toolkit's three-line error.
-factory_program="$build/src/factory/kvfactory"
-recorder_program="$build/src/toolkit/voicetake/main/voicetake"
-repair_program="$build/src/toolkit/submend/main/submend"
-recheck_program="$build/src/toolkit/recheck/main/recheck"
-grader_program="$build/src/toolkit/matchgrade/main/matchgrade"
+# that stops with the toolkit's three-line error. The toolkit programs come from the build's toolkit folder,
+# which holds them without their debug information, so each episode's copies stay small.
+factory_program="$build/factory/make_wrappers"
+recorder_program="$build/toolkit/voicetake"
+repair_program="$build/toolkit/submend"
+recheck_program="$build/toolkit/recheck"
+grader_program="$build/toolkit/matchgrade"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
             run_full.sh run_full_2x.sh run_full_3x.sh run_full_4x.sh; do
   case "$name" in
     build_kit|preflight_montage) ln -f "$factory_program" "$demo/toolkit/$name" ;;
-    vram) cp "$build/src/toolkit/vram/vram" "$demo/toolkit/vram" ;;
-    splitvoice) cp "$build/src/toolkit/splitvoice/splitvoice" "$demo/toolkit/$name" ;;
+    vram) cp "$build/toolkit/vram" "$demo/toolkit/vram" ;;
+    splitvoice) cp "$build/toolkit/splitvoice" "$demo/toolkit/$name" ;;
     voicetake) ln -f "$recorder_program" "$demo/toolkit/$name" ;;
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
-    loudtune) cp "$build/src/toolkit/loudtune/main/loudtune" "$demo/toolkit/$name" ;;
-    chaptermark) cp "$build/src/toolkit/chaptermark/main/chaptermark" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -85,10 +85,12 @@ judge_reads="$demo/standins/judge-reads.jsonl"
 export KV_JUDGE_LOG="$demo/standins/picture-judge.log"
 export KV_JUDGE_FAULTS="$demo/standins/judge-faults.json"
 printf '{"read_log": "%s"}\n' "$(json "$judge_reads")" >"$KV_JUDGE_FAULTS"
-# The footage runs below get a stand-in stock key of their own; nothing else in the demo has one.
+# The footage runs below get stand-in stock keys of their own (any key that is not empty opens the stand-in
+# library); nothing else in the demo has one.
 clips() {
   set +e
-  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" clips 1 --config "$cfg"
+  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" PIXABAY_API_KEY="demo-standin-pixabay-0123456789abcdef" \
+    "$episode" clips 1 --config "$cfg"
   set -e
 }
 reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
@@ -144,6 +146,39 @@ echo
 export EPISODE_ENGINES=2
 echo "demo: episode voice 1 --dry-run - what the voice step would start and run (EPISODE_ENGINES=2)"
 "$episode" voice 1 --dry-run --config "$cfg"
+echo
+# The stand-in stock library, detached on a free port, until the demo ends whichever way it ends. Its clips stay
+# in its cache for the next demo run.
+stock_url_file="$demo/standins/stock.url"
+stock_pid=""
+stock_stop() {
+  if [ -s "$stock_url_file" ]; then
+    curl -fs --cacert "$EPISODE_CA_FILE" -X POST -d "" "$(cat "$stock_url_file")/shutdown" >/dev/null 2>&1 || true
+  fi
+  if [ -n "$stock_pid" ]; then
+    for _ in $(seq 1 50); do kill -0 "$stock_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$stock_pid" 2>/dev/null || true
+  fi
+  rm -f "$stock_url_file"
+}
+export EPISODE_CA_FILE="${KV_STOCK_CACHE:-$HOME/.cache/korvane-standins/stock}/tls/ca.pem"
+trap stock_stop EXIT
+setsid "$build/standins/stock-library/stock-library" --port 0 --ready "$stock_url_file" \
+  </dev/null >"$demo/standins/stock-library.log" 2>&1 &
+stock_pid=$!
+for _ in $(seq 1 200); do
+  [ -s "$stock_url_file" ] && break
+  sleep 0.05
+done
+if [ ! -s "$stock_url_file" ]; then
+  echo "demo: FAILED: the stand-in stock library did not start (see $demo/standins/stock-library.log)" >&2
+  exit 1
+fi
+stock_url="$(cat "$stock_url_file")"
+export KV_STOCK_PEXELS_URL="$stock_url" KV_STOCK_PIXABAY_URL="$stock_url" KV_STOCK_COMMONS_URL="$stock_url"
+stock_entries="$(curl -fs --cacert "$EPISODE_CA_FILE" "$stock_url/health" | sed -n 's/.*"entries": *\([0-9]*\).*/\1/p')"
+echo "demo: the stand-in stock library answers at $stock_url ($stock_entries catalogue entries); the downloader"\
+" reaches it through KV_STOCK_PEXELS_URL, KV_STOCK_PIXABAY_URL and KV_STOCK_COMMONS_URL"
 echo
 echo "demo: episode run 1 - every step in order, skipping what is done and fresh; two stand-in engines record"
 echo "demo: the two halves of the narration before the recorder checks them"
@@ -233,7 +268,22 @@ if [ -f "$ep_dir/output/episode_final.wav" ] && [ -x "$build/src/toolkit/splitvo
     sleep 0.2
   done
   [ "$shard" -eq 0 ] || { echo "demo: the shard recorder failed (status $shard)"; exit 1; }
+  # recheck ends with 2 when a chunk still needs a redo.
+  set +e
   "$ep_dir/recheck"
+  rechecked=$?
+  set -e
+  [ "$rechecked" -le 2 ] || { echo "demo: recheck failed (status $rechecked)"; exit 1; }
+  echo
+  echo "demo: episode verify 1 - chunk 7 is newer than the master, so the recorder joins the master again"
+  "$episode" verify 1 --config "$cfg"
+  echo
+  echo "demo: episode status 1"
+  "$episode" status 1 --config "$cfg" | tee "$demo/status-1.txt"
+  if ! grep -q '^  verify done ' "$demo/status-1.txt"; then
+    echo "demo: FAILED: verify is not done again after episode verify 1" >&2
+    exit 1
+  fi
 elif [ -f "$ep_dir/output/episode_final.wav" ]; then
   echo
   echo "demo: recheck after the master is shown once the shard recorder is built (it records chunk 7 again)"
@@ -261,6 +311,13 @@ doctor=$?
 set -e
 echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
 echo
+echo
+echo "demo: episode status"
+"$episode" status --config "$cfg" | tee "$demo/status-end.txt"
+if grep -q 'stale' "$demo/status-end.txt"; then
+  echo "demo: FAILED: the closing status holds a stale step" >&2
+  exit 1
+fi
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
   echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"

@@ -3,17 +3,22 @@
 #include "common/interrupt.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 namespace kv::http {
 namespace {
 
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
+constexpr const char* HTTPS_ONLY = "https";
 constexpr const char* LOOPBACK_HOSTS = "127.0.0.1,localhost,::1";
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -44,6 +49,37 @@ std::mutex& ca_mutex() {
 std::filesystem::path& ca_default() {
     static std::filesystem::path p;
     return p;
+}
+
+// One store of trusted roots per bundle, read once and shared by every connection: reading a bundle on every
+// handle costs more than many a transfer. Kept for the life of the process.
+std::atomic<int> store_loads{0};
+
+X509_STORE* shared_store(const std::string& bundle, const std::string& system_dir) {
+    static std::mutex lock;
+    static std::map<std::string, X509_STORE*> stores;
+    const std::string key = bundle.empty() ? "dir:" + system_dir : "file:" + bundle;
+    std::lock_guard hold(lock);
+    if (auto it = stores.find(key); it != stores.end()) return it->second;
+    X509_STORE* store = X509_STORE_new();
+    if (!store) return nullptr;
+    const bool loaded = bundle.empty()
+                            ? (system_dir.empty() ? X509_STORE_set_default_paths(store) == 1
+                                                  : X509_STORE_load_path(store, system_dir.c_str()) == 1)
+                            : X509_STORE_load_file(store, bundle.c_str()) == 1;
+    if (!loaded) {
+        // Left to curl, which then says what is wrong with the bundle.
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    ++store_loads;
+    stores.emplace(key, store);
+    return store;
+}
+
+CURLcode use_shared_store(CURL*, void* ssl_ctx, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 // Where the body of a transfer goes.
@@ -273,8 +309,9 @@ Response perform(const std::string& url, const Options& options, const Request& 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    const char* protocols = options.https_only ? HTTPS_ONLY : ALLOWED_PROTOCOLS;
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     // Local services on the loopback address are never reached through a proxy the environment names;
     // setting this list replaces the environment's own, so that one is carried over.
     std::string no_proxy = LOOPBACK_HOSTS;
@@ -290,7 +327,22 @@ Response perform(const std::string& url, const Options& options, const Request& 
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     std::filesystem::path ca = options.ca_file.empty() ? default_ca_file() : options.ca_file;
-    if (!ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+    std::string bundle = ca.string(), system_dir;
+    if (bundle.empty()) {
+        // curl's own choice of the system's roots.
+        char* found = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_CAINFO, &found) == CURLE_OK && found) bundle = found;
+        if (bundle.empty() && curl_easy_getinfo(c, CURLINFO_CAPATH, &found) == CURLE_OK && found)
+            system_dir = found;
+    }
+    if (X509_STORE* store = shared_store(bundle, system_dir)) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, use_shared_store);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, store);
+    } else if (!ca.empty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+    }
 
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
     t.last_activity = std::chrono::steady_clock::now();
@@ -360,6 +412,17 @@ Response perform(const std::string& url, const Options& options, const Request& 
     char* effective = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         r.effective_url = effective;
+    curl_off_t tcp_done = 0, tls_done = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &tcp_done);
+    curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &tls_done);
+    char* scheme = nullptr;
+    const bool tls =
+        curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "https");
+    r.connected = t.status > 0 || (tls ? tls_done > 0 : tcp_done > 0);
+    r.cert_failure = code == CURLE_PEER_FAILED_VERIFICATION;
+    curl_off_t received = 0;
+    if (curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK && received > 0)
+        r.received = static_cast<std::uint64_t>(received);
 
     if (t.sink.piece_stopped) {
         // The caller had what it wanted: a completed request.
@@ -391,6 +454,10 @@ Response perform(const std::string& url, const Options& options, const Request& 
         }
         r.reason = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
         while (!r.reason.empty() && (r.reason.back() == '\n' || r.reason.back() == '\r')) r.reason.pop_back();
+        // Over TLS a peer that closes without its closing message, once the head came, cut the body short.
+        if (code == CURLE_PARTIAL_FILE || (code == CURLE_RECV_ERROR && t.status > 0 &&
+                                           r.reason.find("unexpected eof") != std::string::npos))
+            r.error = Error::Incomplete;
     }
     return r;
 }
@@ -459,6 +526,10 @@ std::string Response::describe() const {
     std::string line = "HTTP " + std::to_string(status);
     if (!status_text.empty()) line += " " + status_text;
     return line;
+}
+
+int trust_store_loads() {
+    return store_loads.load();
 }
 
 void set_default_ca_file(const std::filesystem::path& ca_file) {
@@ -533,7 +604,7 @@ DownloadResult download(const std::string& url, const std::filesystem::path& tar
         };
         Response r = perform(url, options, request, t);
 
-        if (r.completed() && r.status == 416 && have > 0) {
+        if (r.completed() && r.status == 416 && have > 0 && !download_options.keep_416) {
             long long first = -1, total = -1;
             parse_content_range(r.headers.get("Content-Range").value_or(""), first, total);
             if (total == static_cast<long long>(have)) {

@@ -33,16 +33,17 @@ class Headers {
 // Why a request did not complete. A completed request with any HTTP status is `None`.
 enum class Error {
     None,
-    BadUrl,     // malformed address or a scheme other than http/https
-    Resolve,    // the host name did not resolve
-    Connect,    // refused, unreachable, or the connect timeout passed
-    Timeout,    // the body stalled or the overall timeout passed
-    Tls,        // the peer's certificate or host name did not verify, or the handshake failed
-    TooLarge,   // the body went over the size cap
-    Redirects,  // more redirects than allowed
-    File,       // the target file could not be opened or written
-    Cancelled,  // the cancel hook asked to stop
-    Protocol,   // anything else the transfer reported
+    BadUrl,      // malformed address or a scheme other than http/https
+    Resolve,     // the host name did not resolve
+    Connect,     // refused, unreachable, or the connect timeout passed
+    Timeout,     // the body stalled or the overall timeout passed
+    Incomplete,  // the body ended before the length its answer announced
+    Tls,         // the peer's certificate or host name did not verify, or the handshake failed
+    TooLarge,    // the body went over the size cap
+    Redirects,   // more redirects than allowed
+    File,        // the target file could not be opened or written
+    Cancelled,   // the cancel hook asked to stop
+    Protocol,    // anything else the transfer reported
 };
 
 struct Options {
@@ -61,6 +62,8 @@ struct Options {
     std::size_t max_body = DEFAULT_MAX_BODY;
     // Extra request headers, sent as given ("Name", "value").
     std::vector<std::pair<std::string, std::string>> headers;
+    // Only https addresses are fetched, redirects included; any other is BadUrl, no connection made.
+    bool https_only = false;
     // Polled while the transfer runs (about once a second when idle); true stops it with Error::Cancelled.
     std::function<bool()> cancel;
 };
@@ -73,6 +76,12 @@ struct Response {
     Headers headers;          // of the final response only
     std::string body;         // empty for HEAD and for downloads to a file
     std::string effective_url;
+    // Body bytes received (of the final response), kept or not.
+    std::uint64_t received = 0;
+    // The connection was made: the TCP connect, any proxy tunnel and, for https, the TLS handshake.
+    bool connected = false;
+    // The peer's certificate or its name did not verify.
+    bool cert_failure = false;
 
     // The request completed (whatever the status).
     bool completed() const { return error == Error::None; }
@@ -81,6 +90,10 @@ struct Response {
     // One line saying what went wrong ("HTTP 404 Not Found", "connect: ..."), empty when ok().
     std::string describe() const;
 };
+
+// The trusted roots of a bundle (or of the system's store) are read once into one store that every
+// connection shares; this counts those readings, for tests.
+int trust_store_loads();
 
 // The trusted authority bundle every request uses unless its Options name one. Thread-safe.
 void set_default_ca_file(const std::filesystem::path& ca_file);
@@ -106,6 +119,9 @@ struct DownloadOptions {
     bool resume = true;
     // Cap for the whole file on disk; zero means no cap.
     std::uint64_t max_bytes = 0;
+    // A 416 is answered as it came, for the caller to judge, instead of counting as complete or starting
+    // over.
+    bool keep_416 = false;
 };
 
 struct DownloadResult {
@@ -118,7 +134,7 @@ struct DownloadResult {
 
 // GET into a file, continuing a partial one when asked. A 206 appends; a 200 (range ignored) rewrites the
 // file from the start; a 416 whose total equals the local size counts as complete, any other 416 starts over
-// once. A failed transfer keeps what arrived, so a later call can continue it.
+// once (unless keep_416). A failed transfer keeps what arrived, so a later call can continue it.
 DownloadResult download(const std::string& url, const std::filesystem::path& target,
                         const Options& options = {}, const DownloadOptions& download_options = {});
 

@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "common/fs.h"
+#include "common/owned.h"
 #include "common/text.h"
 
 namespace kv::lock {
@@ -66,42 +70,134 @@ Holder holder_of(const std::filesystem::path& file) {
     return h;
 }
 
+namespace {
+
+// The name and the kernel's lock change together under a second, brief lock on the same file (an open file
+// description lock, apart from flock's): a taker writes its name under it, and a refused one tries the lock
+// and reads the name under it, so the name it reads is that of the holder it met, never the one before.
+struct NameGuard {
+    int fd;
+    NameGuard(int f, short type) : fd(f) { set(type); }
+    ~NameGuard() { set(F_UNLCK); }
+    void set(short type) const noexcept {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        int rc;
+        do {
+            rc = ::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl);
+        } while (rc != 0 && errno == EINTR);
+    }
+};
+
+std::string read_fd(int fd) {
+    std::string text;
+    char buf[512];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        at += n;
+        if (text.size() > 4096) break;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder) {
     if (file.has_parent_path()) kv::fs::ensure_dir(file.parent_path());
     for (int attempt = 0;; ++attempt) {
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link: the lock file is the episode's own.
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
             throw std::system_error(errno, std::generic_category(), "cannot open the lock " + file.string());
+        std::optional<NameGuard> guard(std::in_place, fd, F_WRLCK);
         int rc;
         do {
             rc = ::flock(fd, LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) {
             const int err = errno;
+            if (err == EWOULDBLOCK && holder) *holder = parse(read_fd(fd));
+            guard.reset();
             ::close(fd);
             if (err != EWOULDBLOCK)
                 throw std::system_error(err, std::generic_category(), "cannot lock " + file.string());
-            if (holder) *holder = holder_of(file);
+            // A holder of an older build writes its name after its lock: it is waited for, briefly.
+            if (holder && holder->pid <= 0) *holder = holder_of(file);
             return std::nullopt;
         }
         // The file may have been removed by its last holder between our open and our lock: then this lock
         // guards nothing, and the file at the path is tried again.
         struct stat mine {
         }, there{};
-        if (::fstat(fd, &mine) == 0 && ::stat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        if (::fstat(fd, &mine) == 0 && ::lstat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
             mine.st_ino == there.st_ino) {
             const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n" + command + "\n";
             if (::ftruncate(fd, 0) == 0) {
                 ssize_t ignored = ::pwrite(fd, text.data(), text.size(), 0);
                 (void)ignored;
             }
+            guard.reset();
             return Lock(fd, file);
         }
+        guard.reset();
         ::close(fd);
         if (attempt > 100)
             throw std::system_error(EAGAIN, std::generic_category(), "cannot lock " + file.string());
     }
+}
+
+bool held_by(const std::filesystem::path& file, long pid) {
+    if (pid <= 0) return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool held = false;
+    {
+        // Only reading: the guard's shared side. flock on a read-only descriptor tries the lock all the same.
+        const NameGuard guard(fd, F_RDLCK);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+        } else if (errno == EWOULDBLOCK) {
+            held = parse(read_fd(fd)).pid == pid;
+        }
+    }
+    ::close(fd);
+    return held;
+}
+
+Busy busy(int number, const Holder& holder) {
+    const std::string n = number > 0 ? " " + std::to_string(number) : std::string();
+    Busy b;
+    b.what = number > 0 ? "episode" + n + " is busy" : "this episode is busy";
+    b.why = holder.pid > 0 ? (holder.command.empty() ? std::string("another command") : holder.command) +
+                                 " (pid " + std::to_string(holder.pid) + ") is working on it now"
+                           : "another command is working on it now";
+    b.next = "wait for that command to finish (episode status" + n +
+             " shows where it is), then run this one again";
+    return b;
+}
+
+void hand_to_children() { ::setenv(HOLD_ENV, kv::owned::token().c_str(), 1); }
+
+void take_back() {
+    const char* v = std::getenv(HOLD_ENV);
+    if (v && kv::owned::token() == v) ::unsetenv(HOLD_ENV);
+}
+
+bool inherited(const std::filesystem::path& file) {
+    const char* v = std::getenv(HOLD_ENV);
+    if (!v) return false;
+    const std::string token(v);
+    const auto dot = token.find('.');
+    if (dot == std::string::npos) return false;
+    const auto pid = kv::text::parse_int(token.substr(0, dot));
+    const auto start = kv::text::parse_int(token.substr(dot + 1));
+    if (!pid || !start || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) return false;
+    return kv::owned::alive(static_cast<pid_t>(*pid), static_cast<long long>(*start)) &&
+           held_by(file, static_cast<long>(*pid));
 }
 
 }  // namespace kv::lock

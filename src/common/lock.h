@@ -42,11 +42,32 @@ class Lock {
 };
 
 // The lock when it was free (its file made when missing, the folder too), else nothing with `holder` filled
-// from the file. Throws std::system_error when the file cannot be opened at all.
+// from the file (the holder met, not an earlier one). The file is never opened through a symbolic link.
+// Throws std::system_error when the file cannot be opened at all.
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder = nullptr);
 
 // Who the file says holds it (only looks; does not lock).
 Holder holder_of(const std::filesystem::path& file);
+
+// True when the lock is held now and its file names `pid` as the holder (only looks).
+bool held_by(const std::filesystem::path& file, long pid);
+
+// The refusal of a second command, in one wording for every program that takes an episode's lock: what,
+// why (naming the holder the file names) and next. `number` 0: the episode's number is not known.
+struct Busy {
+    std::string what, why, next;
+};
+Busy busy(int number, const Holder& holder);
+
+// A holder hands the programs it starts its token ("<pid>.<start time>", kv::owned::token()) in the
+// environment: a program that finds the token of the live holder of the lock it wants works under that hold
+// and takes no lock of its own.
+inline constexpr const char* HOLD_ENV = "KV_EPISODE_HOLD";
+// Puts this process's token in its environment (its children inherit it) / takes it out again.
+void hand_to_children();
+void take_back();
+// True when the environment carries the token of the process that holds `file` now.
+bool inherited(const std::filesystem::path& file);
 
 }  // namespace kv::lock

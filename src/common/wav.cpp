@@ -291,4 +291,14 @@ bool write(const std::filesystem::path& path, const Audio& audio, std::string* w
     return true;
 }
 
+bool joins(const std::filesystem::path& whole, const std::vector<std::filesystem::path>& parts,
+           double seam_grace) {
+    const auto joined = probe(whole);
+    if (!joined || joined->frames == 0) return false;
+    double total = 0;
+    for (const auto& p : parts)
+        if (const auto part = probe(p)) total += part->duration();
+    return joined->duration() + seam_grace * static_cast<double>(parts.size()) >= total;
+}
+
 }  // namespace kv::wav

@@ -52,6 +52,13 @@ struct Raw {
 // Nothing for a file that is not such a WAV, or one without channels or sample width (`why` says why).
 std::optional<Raw> read_raw(const std::filesystem::path& path, std::string* why = nullptr);
 
+// True when `whole` reads as 16-bit PCM audio and is as long as the `parts` it was joined from together
+// (`seam_grace` seconds short per part allowed); parts that do not read count for nothing. A whole cut short
+// or of zero length does not join them.
+inline constexpr double SEAM_GRACE = 0.02;
+bool joins(const std::filesystem::path& whole, const std::vector<std::filesystem::path>& parts,
+           double seam_grace = SEAM_GRACE);
+
 // Length in seconds, or -1.0 when the file is not readable 16-bit PCM.
 double duration_seconds(const std::filesystem::path& path);
 

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace kv::zip {
@@ -83,6 +85,14 @@ std::optional<std::vector<Member>> list(const std::filesystem::path& archive, st
         Member m;
         if (st.valid & ZIP_STAT_NAME) m.name = st.name;
         if (st.valid & ZIP_STAT_SIZE) m.size = st.size;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(z.get(), static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) ==
+                0 &&
+            opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
+            m.mode = attributes >> 16;
+        m.is_dir = (!m.name.empty() && m.name.back() == '/') || (m.mode && S_ISDIR(*m.mode));
+        m.is_symlink = m.mode && S_ISLNK(*m.mode);
         members.push_back(std::move(m));
     }
     return members;
@@ -117,6 +127,31 @@ std::optional<std::vector<Entry>> read_all(const std::filesystem::path& archive,
         entries.push_back({name, std::move(*data)});
     }
     return entries;
+}
+
+bool stream_member(const std::filesystem::path& archive, std::size_t index,
+                   const std::function<bool(std::string_view)>& write, std::string* why) {
+    Archive z = open(archive, why);
+    if (!z) return false;
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(z.get(), index, 0));
+    if (!file) {
+        say(why, zip_strerror(z.get()));
+        return false;
+    }
+    std::string buffer(READ_CHUNK, '\0');
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            say(why, zip_file_strerror(file.get()));
+            return false;
+        }
+        if (got == 0) break;
+        if (!write(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            say(why, "the member could not be written");
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kv::zip

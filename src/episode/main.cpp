@@ -55,6 +55,7 @@ struct Options {
     bool dry_run = false;
     bool force = false;
     bool quiet = false;
+    bool yes = false;  // update: install without asking
     std::string from_step;
     std::string to_step;
     std::string topic;  // episode new
@@ -202,6 +203,10 @@ int cmd_run(const Options& o, Where& where) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
             out(fmt::format("episode {}: {} - already done: {}\n", ctx.number, step->name, summary));
+            // A run killed inside this step left it "running"; this run holds the episode, and the disk
+            // says the step is done, so its record says so too.
+            if (ctx.state().step(step->name).value("status", "") == state::RUNNING)
+                mark_quietly(ctx, step->name, state::DONE, summary, 0);
             continue;
         }
         out(fmt::format("episode {}: {} - {}\n", ctx.number, step->name, step->title));
@@ -346,6 +351,12 @@ static int episode_main(int argc, char** argv) {
         sub->callback([&o] { o.command = "doctor"; });
     }
     {
+        CLI::App* sub = app.add_subcommand("update", "install a newer signed version of Korvane, with one press");
+        sub->add_flag("--yes", o.yes, "install it without asking");
+        sub->add_option("--config", o.config_path, "the settings file to use");
+        sub->callback([&o] { o.command = "update"; });
+    }
+    {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "voice-test"; });
@@ -384,6 +395,7 @@ static int episode_main(int argc, char** argv) {
     }
 
     try {
+        if (o.command == "update") return episode_update_notice::update(o.config_path, o.yes);
         // Once a day: is a newer version announced and signed? Its notice comes first.
         for (const std::string& line : episode_update_notice::start_check(o.config_path)) out(line + "\n");
         // The checks only look: they come before anything that could reach the card.

@@ -10,4 +10,8 @@ namespace episode_update_notice {
 // file that cannot be read skips the check: the command itself reports it.
 std::vector<std::string> start_check(const std::string& config_path);
 
+// `episode update`: the one-press update with the settings file `config_path`; `yes` installs without asking.
+// A refusal is printed in the three lines on standard error, status 1.
+int update(const std::string& config_path, bool yes);
+
 }  // namespace episode_update_notice

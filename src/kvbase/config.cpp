@@ -219,6 +219,8 @@ Json make_defaults() {
     Json updates = Json::object();
     updates["check"] = true;
     updates["url"] = "";
+    // Named in the refusal of a package that is not signed; empty, the buyer is sent to the receipt.
+    updates["support_email"] = "";
     d["updates"] = updates;
     return d;
 }
@@ -358,7 +360,8 @@ std::string Config::workspace() const {
     if (ws.empty())
         throw KVError("no workspace is configured",
                       "episode does not know where to keep your episode folders",
-                      "episode setup --workspace <folder>");
+                      "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
+                          " to the folder for your episode folders");
     std::string full = abspath(ws);
     if (kv::fs::exists(full) && !kv::fs::is_dir(full))
         throw KVError("the workspace is not a folder",
@@ -402,8 +405,7 @@ std::string Config::tool(const std::string& name) const {
     if (dir.empty())
         throw KVError("no toolkit folder is configured",
                       "tools.template_dir is empty, so episode cannot find " + name,
-                      std::string("set tools.template_dir in config.json to the program's toolkit folder (") +
-                          INSTALLER_SCRIPT + " writes it)");
+                      "set tools.template_dir in config.json to the program's toolkit folder");
     return (fs::path(abspath(dir)) / name).string();
 }
 
@@ -520,7 +522,7 @@ Config load(const std::string& explicit_path, bool required) {
     if (!kv::fs::exists(path)) {
         if (required)
             throw KVError("episode is not set up on this machine", "no config file at " + path,
-                          "episode setup");
+                          "write " + path + " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
         return Config(DEFAULTS(), path, false);
     }
     Json raw;
@@ -528,11 +530,11 @@ Config load(const std::string& explicit_path, bool required) {
         raw = read_settings_file(path);
     } catch (const kv::json::ParseError& e) {
         throw KVError("the config file is not valid JSON", path + ": " + e.what(),
-                      "open that file and fix the JSON, or delete it and run: episode setup");
+                      "open that file and fix the JSON");
     }
     if (!raw.is_object())
         throw KVError("the config file is not a JSON object", path + " holds " + with_article(json_kind(raw)),
-                      "delete that file and run: episode setup");
+                      "make that file a JSON object holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     bool installer = _looks_like_installer_config(raw);
     if (installer) raw = _from_installer(raw);
     auto version = raw.find("config_version");
@@ -541,8 +543,8 @@ Config load(const std::string& explicit_path, bool required) {
         throw KVError("the config file was written by a newer version of episode",
                       "config_version " + kv::json::dumps(*version) + ", this build understands " +
                           std::to_string(CONFIG_VERSION),
-                      std::string("update episode, or run ") + INSTALLER_SCRIPT +
-                          " again, which writes a fresh config.json");
+                      "update episode, or set config_version in that file to " +
+                          std::to_string(CONFIG_VERSION));
     Json merged = _deep_merge(DEFAULTS(), &raw);
     if (installer) {
         std::string overlay = overlay_path_for(path);
@@ -674,7 +676,7 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
             content = read_settings_file(target);
         } catch (const kv::json::ParseError& e) {
             throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
-                          "open that file and fix the JSON, or delete it and run: episode setup");
+                          "open that file and fix the JSON");
         } catch (const KVError& e) {
             throw KVError("the settings were not saved", e.why(),
                           "check that this file can be read: " + target);
@@ -685,7 +687,7 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
         if (!content.is_object())
             throw KVError("the settings were not saved",
                           target + " holds " + with_article(json_kind(content)),
-                          "delete that file and run: episode setup");
+                          "make that file a JSON object holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     }
     bool installer = cfg.from_installer || _looks_like_installer_config(content);
     for (const auto& [key, value] : pairs) {

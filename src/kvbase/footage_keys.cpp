@@ -88,8 +88,7 @@ std::string credentials_problem(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return fmt::format(
-            "there is no credentials file at {} yet - save a key on the Setup screen, or run: kv_install "
-            "--set-key pexels",
+            "there is no credentials file at {} yet - set PEXELS_API_KEY to your key instead",
             path);
     if (std::filesystem::is_directory(path, ec))
         return fmt::format("could not open the file {} ({})", path, std::strerror(EISDIR));

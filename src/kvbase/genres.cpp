@@ -291,7 +291,7 @@ Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_di
             throw errors::KVError(
                 fmt::format("there is no genre profile called {}", kv::text::repr(name)),
                 "looked for " + path.string(),
-                fmt::format("run:  episode setup --genre <name>   (available: {})", names()));
+                fmt::format("set \"genre\" in config.json to one of these   (available: {})", names()));
     }
     const std::string source = path.string();
 
@@ -300,12 +300,12 @@ Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_di
     if (!bytes)
         throw errors::KVError(
             "the genre profile cannot be read", fmt::format("{}: {}", source, why),
-            "make it a file you can read, or switch genre with:  episode setup --genre default");
+            "make it a file you can read, or switch genre: set \"genre\" in config.json to \"default\"");
     auto parsed = kv::json::try_parse(*bytes, {.bom = kv::json::Bom::allow});
     if (!parsed)
         throw errors::KVError(
             "the genre profile is not valid JSON", fmt::format("{}: {}", source, parsed.error),
-            "fix the JSON in that file, or switch genre with:  episode setup --genre default");
+            "fix the JSON in that file, or switch genre: set \"genre\" in config.json to \"default\"");
     Json value = std::move(parsed.value);
     if (!value.is_object()) {
         std::vector<std::string> keys(REQUIRED.begin(), REQUIRED.end());

@@ -22,20 +22,17 @@ EpisodeRun::EpisodeRun(const std::string& ep_dir, int number, const std::string&
     if (!kv::fs::is_dir(ep_dir)) return;
     const fs::path korvane = state::state_dir(ep_dir);
     made_state_dir_ = !kv::fs::exists(korvane);
+    // The lock is never taken through a link that leads out of the episode.
+    if (const auto out = kv::fs::link_outside(korvane / LOCK_FILENAME, ep_dir))
+        throw kv::fs::LinkOutside(korvane / LOCK_FILENAME, *out);
     kv::lock::Holder holder;
     lock_ = kv::lock::try_acquire(korvane / LOCK_FILENAME, command, &holder);
     if (!lock_) {
-        const std::string who =
-            holder.pid > 0
-                ? fmt::format("{} (pid {}) is working on it now",
-                              holder.command.empty() ? "another command" : holder.command, holder.pid)
-                : "another command is working on it now";
-        throw errors::KVError(
-            fmt::format("episode {} is busy", number), who,
-            fmt::format("wait for that command to finish (episode status {} shows where it is), then run "
-                        "this one again",
-                        number));
+        const kv::lock::Busy busy = kv::lock::busy(number, holder);
+        throw errors::KVError(busy.what, busy.why, busy.next);
     }
+    // The programs this run starts work under its hold.
+    kv::lock::hand_to_children();
     const std::vector<std::string> ended = kv::owned::take_over(korvane / OWNED_DIRNAME);
     if (!ended.empty() && !quiet) {
         std::cout << fmt::format("  ended what an earlier run of episode {} left running: {}\n", number,
@@ -62,6 +59,7 @@ EpisodeRun::~EpisodeRun() {
     kv::owned::set_folder({});
     kv::fs::set_write_guard({});
     if (!lock_) return;
+    kv::lock::take_back();
     // A command refused before it wrote anything leaves the episode as it found it.
     if (made_state_dir_) {
         std::error_code ec;

@@ -297,6 +297,10 @@ class VoiceStep : public Step {
                                                    bool quiet = false) const;
     // Asks the engines this run started to close; answers the ports that answered. Empties started_ports.
     std::vector<int> engines_down(const Context& ctx, bool quiet = false) const;
+    // The file the build stamps the episode's values into.
+    static constexpr const char* STAMP_FILE = "episode_vars.json";
+    // Throws KVError when the build stamped another engine address than the settings name now.
+    static void _refuse_stamped_elsewhere(const Context& ctx);
     std::vector<std::string> _shard_argv(const Context& ctx, int port, int first, int last) const;
     void _record_in_parallel(Context& ctx, const vram::ShardPlan& plan) const;
     void _record_and_check(Context& ctx, const std::string& script) const;

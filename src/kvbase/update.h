@@ -91,4 +91,42 @@ Json check(const config::Config* cfg = nullptr, bool force = false, const Opener
            std::optional<double> now = std::nullopt);
 std::vector<std::string> notice_lines(const Json& state);
 
+// --- the one-press update ---
+
+// Takes one line of text, without its line end.
+using Say = std::function<void(const std::string& line)>;
+// Asks the question; true for yes.
+using Ask = std::function<bool(const std::string& question)>;
+using Apply = std::function<void(const std::string& top, const std::string& root, const Say& say)>;
+using Finish = std::function<int(const std::string& root, const Say& say)>;
+
+inline constexpr std::size_t DOWNLOAD_BLOCK = 262144;
+inline constexpr long long PROGRESS_STEP = 524288;
+inline constexpr double DOWNLOAD_TIMEOUT = 60;
+
+// One "@@KV " progress line through `say`, only while KV_PROGRESS_JSON is not empty.
+void _event(const Say& say, const Json& data);
+
+// The package fetched into `dest` (through "<dest>.part"), refused unless its size and SHA-256 are the
+// announced ones (0 and "" announce none). Answers `dest`.
+std::string download(const std::string& url, const std::string& dest, long long size = 0,
+                     const std::string& sha256 = "", const Opener& opener = {}, const Say& say = {});
+std::string _sha256(const std::string& path);
+
+// Unpacks the package into "<root>/tools/_update/<version>/" and checks it is the product at that version and
+// applies to this copy; answers the staged top folder.
+std::string stage(const std::string& zip_path, const std::string& version, const std::string& root);
+Json read_update_info(const std::string& top);
+bool _safe_rel(const Json& rel);
+std::string _version_at(const std::string& root);
+
+// Puts every staged file over `root` (all written beside their places first, then renamed), then removes the
+// manifest's deleted files; answers (copied, removed).
+std::pair<int, int> apply_staged(const std::string& top, const std::string& root, const Say& say = {});
+// The installer's checks, once, their lines through `say`; answers their exit status.
+int run_installer(const std::string& root, const Say& say = {});
+// The whole update; 0 for each of its normal endings, an UpdateError for every refusal.
+int run_update(const config::Config* cfg, const Say& say, bool yes = false, const Ask& ask = {},
+               const Opener& opener = {}, const Apply& apply = {}, const Finish& finish = {});
+
 }  // namespace kvbase::update

@@ -46,7 +46,8 @@ constexpr const char* GATE_STAGE = "voice test";
 
 constexpr const char* NOT_MADE = "the test takes could not be made";
 constexpr const char* SETUP_FIX = "put that right on the Setup page, then press Run again";
-constexpr const char* INSTALL_FIX = "run INSTALL.sh once, then try again";
+constexpr const char* INSTALL_FIX =
+    "set voice.engine_launcher in config.json to the speech engine's launch_tts.sh, then try again";
 constexpr const char* WINDOW_REASON_FIX = "look at the engine's own window for the reason, then try again";
 
 std::string setting(const config::Config& cfg, const char* key) {
@@ -90,8 +91,8 @@ bool on_this_machine(const std::string& host) {
 
 std::string no_engine(int port) {
     return fmt::format(
-        "no speech engine is answering on port {} and nothing here can start one - run INSTALL.sh once, then "
-        "try again",
+        "no speech engine is answering on port {} and nothing here can start one - set voice.engine_launcher "
+        "in config.json to the speech engine's launch_tts.sh, then try again",
         port);
 }
 

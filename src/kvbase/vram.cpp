@@ -109,9 +109,15 @@ std::optional<double> Probe::gib() const {
     const Card* b = biggest();
     return b ? std::optional<double>(b->gib()) : std::nullopt;
 }
-std::optional<int> Probe::nominal_gb() const {
+long long Card::nominal_gb() const {
+    const double gb = gib() + 0.5;
+    if (!(gb >= 0)) return 0;
+    return gb >= MAX_NOMINAL_GB ? static_cast<long long>(MAX_NOMINAL_GB) : static_cast<long long>(gb);
+}
+
+std::optional<long long> Probe::nominal_gb() const {
     const Card* b = biggest();
-    return b ? std::optional<int>(b->nominal_gb()) : std::nullopt;
+    return b ? std::optional<long long>(b->nominal_gb()) : std::nullopt;
 }
 std::string Probe::name() const {
     const Card* b = biggest();
@@ -126,7 +132,7 @@ kv::json::Json Probe::as_dict() const {
     d["name"] = name();
     const std::optional<double> g = gib();
     d["gib"] = g ? rounded(*g) : Json(nullptr);
-    const std::optional<int> n = nominal_gb();
+    const std::optional<long long> n = nominal_gb();
     d["nominal_gb"] = n ? Json(*n) : Json(nullptr);
     d["card_count"] = cards.size();
     Json list = Json::array();
@@ -353,6 +359,11 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
 
+    // A port outside what a machine has would be waited for in vain.
+    if (base_port < 1 || base_port > MAX_PORT) {
+        err << "vram: --base-port " << base_port << " is not a port (1 to " << MAX_PORT << ")\n";
+        return 2;
+    }
     const auto [p, engines, source] = resolve(forced);
     const std::string plain = line(p, engines, source);
     if (mode == "engines") {
@@ -366,6 +377,11 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     // The plan's ports are offsets from 0 here, so that any base port the command line takes adds up
     // without overflow.
     const ShardPlan shards = plan(chunks && *chunks != 0 ? *chunks : chunk_count(), engines, 0);
+    if (!shards.empty() && base_port + shards.back().port > MAX_PORT) {
+        err << "vram: --base-port " << base_port << " puts engine " << shards.size() << " on port "
+            << base_port + shards.back().port << ", past " << MAX_PORT << " - give a lower base port\n";
+        return 2;
+    }
     if (mode == "plan") {
         for (const Shard& s : shards) out << base_port + s.port << " " << s.first << " " << s.last << "\n";
         return 0;

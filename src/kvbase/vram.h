@@ -24,6 +24,8 @@ inline constexpr double GIB_FOR_3_ENGINES = 46.0;
 inline constexpr int MAX_ENGINES = 3;
 inline constexpr int ENGINES_WHEN_UNKNOWN = 1;
 inline constexpr int BASE_PORT = 7860;
+inline constexpr long long MAX_PORT = 65535;
+inline constexpr double MAX_NOMINAL_GB = 1e15;
 inline constexpr double ENGINE_PEAK_GIB = 12.0;
 inline constexpr double TRANSCRIBER_GIB = 2.0;
 inline constexpr double JUDGE_GIB = 7.0;
@@ -33,7 +35,9 @@ struct Card {
     std::string name;
     double mib = 0.0;
     double gib() const { return mib / MIB_PER_GIB; }
-    int nominal_gb() const { return static_cast<int>(gib() + 0.5); }
+    // Whole gigabytes as a card is sold; a size no card has (a driver's nonsense) stops at the largest whole
+    // number rather than wrapping round.
+    long long nominal_gb() const;
 };
 // "Card('name', 24564)", for logs.
 std::string to_string(const Card& card);
@@ -47,7 +51,7 @@ struct Probe {
     // The card with the most memory (the first of equals); nothing without cards.
     const Card* biggest() const;
     std::optional<double> gib() const;
-    std::optional<int> nominal_gb() const;
+    std::optional<long long> nominal_gb() const;
     std::string name() const;
     // The probe record, ready to be written as JSON: ok, reason, name, gib (2 places), nominal_gb,
     // card_count and one object per card.

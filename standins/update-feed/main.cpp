@@ -2,6 +2,11 @@
 // update-feed keygen --out KEY.pem
 // update-feed release --key KEY.pem --tree DIR --version V --out DIR [--base URL] [--file NAME]
 //                     [--python LIST] [--notes T] [--date D] [--applies-from V] [--deleted a,b]
+//                     (or --zip FILE in place of --tree: a package made elsewhere, signed as it is)
+// update-feed hostile --kind K --out FILE [--version V]: the packages an update must refuse (dotdot,
+// absolute,
+//                     backslash, symlink, no_product, other_top, wrong_version, no_version_line, damaged,
+//                     applies_from, not_zip)
 //
 // The feed answers GET and HEAD for the files under its root. A fault plan (a JSON file named by
 // KV_UPDATE_FAULTS, read at every request) bends the answers: {"rules": [{"path": "/version.json", "fault":
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,19 +103,9 @@ int keygen(const std::map<std::string, std::string>& o) {
 
 // ---- releases ----
 
-int release(const std::map<std::string, std::string>& o) {
-    for (const char* need : {"key", "tree", "version", "out"})
-        if (!o.count(need)) return fail(std::string("release needs --") + need);
-    std::FILE* f = std::fopen(o.at("key").c_str(), "rb");
-    if (!f) return fail("cannot read " + o.at("key"));
-    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
-    std::fclose(f);
-    if (!key) return fail("no key in " + o.at("key"));
-    const std::string version = o.at("version");
-    const std::string file = o.count("file") ? o.at("file") : "Korvane_" + version + ".zip";
-    const fs::path out = o.at("out"), zip_path = out / file;
-    fs::create_directories(out);
-    fs::remove(zip_path);
+// The tree zipped under the top folder, with UPDATE.json when a manifest option is given.
+int zip_tree(const std::map<std::string, std::string>& o, const std::string& version,
+             const fs::path& zip_path) {
     int err = 0;
     zip_t* z = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return fail("cannot make " + zip_path.string());
@@ -140,6 +136,28 @@ int release(const std::map<std::string, std::string>& o) {
         zip_file_add(z, "Korvane/UPDATE.json", src, ZIP_FL_OVERWRITE);
     }
     if (zip_close(z) != 0) return fail("cannot write " + zip_path.string());
+    return 0;
+}
+
+int release(const std::map<std::string, std::string>& o) {
+    for (const char* need : {"key", "version", "out"})
+        if (!o.count(need)) return fail(std::string("release needs --") + need);
+    if (!o.count("tree") && !o.count("zip")) return fail("release needs --tree DIR or --zip FILE");
+    std::FILE* f = std::fopen(o.at("key").c_str(), "rb");
+    if (!f) return fail("cannot read " + o.at("key"));
+    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    if (!key) return fail("no key in " + o.at("key"));
+    const std::string version = o.at("version");
+    const std::string file = o.count("file") ? o.at("file") : "Korvane_" + version + ".zip";
+    const fs::path out = o.at("out"), zip_path = out / file;
+    fs::create_directories(out);
+    fs::remove(zip_path);
+    if (o.count("zip")) {
+        fs::copy_file(o.at("zip"), zip_path, fs::copy_options::overwrite_existing);
+    } else if (const int made = zip_tree(o, version, zip_path); made != 0) {
+        return made;
+    }
     const std::string sha = kv::hash::sha256_file_hex(zip_path);
     const long long size = static_cast<long long>(fs::file_size(zip_path));
     const std::string message = kvbase::update_sign::update_message(version, sha, size, file);
@@ -161,6 +179,78 @@ int release(const std::map<std::string, std::string>& o) {
     feed["signature"] = signature;
     kv::fs::atomic_write(out / "version.json", kv::json::dumps(feed, indented()) + "\n");
     std::cout << zip_path.string() << "\n";
+    return 0;
+}
+
+// ---- hostile packages ----
+
+// One member added to `z` from `bytes`; a Unix mode when given.
+bool add(zip_t* z, const std::string& name, const std::string& bytes, unsigned mode = 0, bool store = false) {
+    // libzip frees the copy once the archive is written.
+    void* copy = std::malloc(bytes.size() + 1);
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
+    const zip_int64_t at = zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW);
+    if (at < 0) {
+        zip_source_free(src);
+        return false;
+    }
+    if (mode)
+        zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(at), 0, ZIP_OPSYS_UNIX, mode << 16);
+    if (store) zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);
+    return true;
+}
+
+int hostile(const std::map<std::string, std::string>& o) {
+    if (!o.count("kind") || !o.count("out")) return fail("hostile needs --kind K --out FILE");
+    const std::string kind = o.at("kind"), out = o.at("out");
+    const std::string version = o.count("version") ? o.at("version") : "9.9.9";
+    const std::string product = "#!/bin/sh\nVERSION = \"" + version + "\"\necho product\n";
+    fs::remove(out);
+    if (kind == "not_zip") {
+        kv::fs::atomic_write(out, "this is not a zip archive\n");
+        return 0;
+    }
+    int err = 0;
+    zip_t* z = zip_open(out.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return fail("cannot make " + out);
+    const std::string damaged_marker = "DAMAGED-MEMBER-0123456789-0123456789";
+    bool ok = true;
+    if (kind == "dotdot")
+        ok = add(z, "Korvane/../../x", "x");
+    else if (kind == "absolute")
+        ok = add(z, "/kv-update-escape", "x");
+    else if (kind == "backslash")
+        ok = add(z, "..\\x", "x");
+    else if (kind == "symlink")
+        ok = add(z, "Korvane/program/link", "/etc/passwd", 0120777);
+    else if (kind == "no_product")
+        ok = add(z, "Korvane/readme.txt", "no program here\n");
+    else if (kind == "other_top")
+        ok = add(z, "Other/program/episode", product, 0100755);
+    else if (kind == "wrong_version")
+        ok = add(z, "Korvane/program/episode", "\nVERSION = \"0.0.1\"\n", 0100755);
+    else if (kind == "no_version_line")
+        ok = add(z, "Korvane/program/episode", "#!/bin/sh\necho\n", 0100755);
+    else if (kind == "damaged")
+        ok = add(z, "Korvane/program/data.bin", damaged_marker, 0100644, true);
+    else if (kind == "applies_from")
+        ok = add(z, "Korvane/UPDATE.json", R"({"version": "x", "applies_from": "99.0"})");
+    else {
+        zip_discard(z);
+        return fail("no hostile kind \"" + kind + "\"");
+    }
+    if (kind != "no_product" && kind != "other_top" && kind != "wrong_version" && kind != "no_version_line")
+        ok = ok && add(z, "Korvane/program/episode", product, 0100755);
+    if (!ok || zip_close(z) != 0) return fail("cannot write " + out);
+    if (kind == "damaged") {
+        // One byte of the stored member changed after its checksum was written.
+        std::string bytes = kv::fs::read_bytes(out).value_or("");
+        const std::size_t at = bytes.find(damaged_marker);
+        if (at == std::string::npos) return fail("the member to damage was not found");
+        bytes[at + 3] ^= 0x20;
+        std::ofstream(out, std::ios::binary | std::ios::trunc) << bytes;
+    }
     return 0;
 }
 
@@ -301,6 +391,7 @@ int main(int argc, char** argv) {
         if (command == "serve") return serve(o);
         if (command == "keygen") return keygen(o);
         if (command == "release") return release(o);
+        if (command == "hostile") return hostile(o);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "common/http.h"
 #include "common/http_server.h"
@@ -289,6 +290,8 @@ TEST(Http, RefusedConnectionAndForeignSchemesAreErrors) {
 
     const auto r = http::get("http://127.0.0.1:" + std::to_string(port) + "/");
     EXPECT_EQ(r.error, http::Error::Connect);
+    EXPECT_FALSE(r.connected);
+    EXPECT_FALSE(r.cert_failure);
     EXPECT_FALSE(r.reason.empty());
     EXPECT_EQ(r.describe(), r.reason);
 
@@ -366,7 +369,7 @@ TEST_F(HttpTest, DownloadCutShortKeepsWhatArrivedAndResumesFromIt) {
     const fs::path target = tmp.path / "file.bin";
     auto cut = http::download(server.url("/file-cut"), target);
     EXPECT_FALSE(cut.ok());
-    EXPECT_EQ(cut.response.error, http::Error::Protocol) << cut.response.describe();
+    EXPECT_EQ(cut.response.error, http::Error::Incomplete) << cut.response.describe();
     EXPECT_EQ(slurp(target), FILE_CONTENT.substr(0, 2000));
 
     auto rest = http::download(server.url("/file"), target);
@@ -413,6 +416,35 @@ TEST_F(HttpTest, DownloadRangeNotSatisfiable) {
     ASSERT_TRUE(longer.ok()) << longer.response.describe();
     EXPECT_FALSE(longer.already_complete);
     EXPECT_EQ(slurp(target), FILE_CONTENT);
+}
+
+TEST_F(HttpTest, DownloadCanLeaveA416ToItsCaller) {
+    const fs::path target = tmp.path / "file.bin";
+    for (const std::string& held : {FILE_CONTENT, FILE_CONTENT + "extra"}) {
+        spit(target, held);
+        http::DownloadOptions o;
+        o.keep_416 = true;
+        auto got = http::download(server.url("/file"), target, {}, o);
+        EXPECT_FALSE(got.ok());
+        EXPECT_FALSE(got.already_complete);
+        EXPECT_EQ(got.response.status, 416);
+        EXPECT_EQ(slurp(target), held);
+    }
+}
+
+TEST_F(HttpTest, HttpsOnlyRefusesAnyOtherAddressUnconnected) {
+    http::Options o;
+    o.https_only = true;
+    for (const std::string& url : {server.url("/hello"), std::string("file:///etc/hostname")}) {
+        const auto r = http::get(url, o);
+        EXPECT_EQ(r.error, http::Error::BadUrl) << url;
+        EXPECT_FALSE(r.connected) << url;
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(last_token, "");  // the server never heard of it
+    }
+    EXPECT_TRUE(http::get(server.url("/hello")).connected);
 }
 
 TEST_F(HttpTest, DownloadErrorsKeepThePartialFile) {
@@ -466,12 +498,28 @@ TEST(HttpTls, PeerIsVerifiedAgainstTheTrustedAuthority) {
     const auto unknown = http::get(url);
     EXPECT_EQ(unknown.error, http::Error::Tls) << unknown.describe();
     EXPECT_EQ(unknown.body, "");
+    EXPECT_TRUE(unknown.cert_failure);
+    EXPECT_FALSE(unknown.connected);
 
     http::Options trusted;
     trusted.ca_file = tmp.path / "ca.pem";
     const auto ok = http::get(url, trusted);
     ASSERT_TRUE(ok.ok()) << ok.describe();
     EXPECT_EQ(ok.body, "secret");
+    EXPECT_TRUE(ok.connected);
+    EXPECT_FALSE(ok.cert_failure);
+
+    // The bundle is read once, whatever the number of requests and threads.
+    fs::copy_file(tmp.path / "ca.pem", tmp.path / "ca-again.pem");
+    http::Options again;
+    again.ca_file = tmp.path / "ca-again.pem";
+    const int loads = http::trust_store_loads();
+    std::vector<std::thread> askers;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 20; ++i) askers.emplace_back([&] { answered += http::get(url, again).ok() ? 1 : 0; });
+    for (auto& a : askers) a.join();
+    EXPECT_EQ(answered.load(), 20);
+    EXPECT_EQ(http::trust_store_loads(), loads + 1);
 
     // The same authority process-wide.
     http::set_default_ca_file(tmp.path / "ca.pem");
@@ -482,6 +530,7 @@ TEST(HttpTls, PeerIsVerifiedAgainstTheTrustedAuthority) {
     // The certificate names 127.0.0.1 only: another host name for the same address is refused.
     const auto other_name = http::get("https://localhost:" + std::to_string(server.port()) + "/", trusted);
     EXPECT_EQ(other_name.error, http::Error::Tls) << other_name.describe();
+    EXPECT_TRUE(other_name.cert_failure);
 }
 
 TEST(HttpTls, ServerWithoutUsableCertificateIsNotBound) {

@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
@@ -71,6 +76,78 @@ TEST(Lock, ARemovedLockFileIsTakenAnew) {
     auto second = kv::lock::try_acquire(file, "two");
     ASSERT_TRUE(second);
     EXPECT_FALSE(kv::lock::try_acquire(file, "three"));
+}
+
+TEST(Lock, AProgramStartedByTheHolderWorksUnderItsHoldAndNoOtherToken) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "lock";
+    const fs::path other = tmp.path / "other" / "lock";
+    auto held = kv::lock::try_acquire(file, "episode voice 3");
+    auto elsewhere = kv::lock::try_acquire(other, "episode voice 4");
+    ASSERT_TRUE(held && elsewhere);
+    kv::lock::hand_to_children();
+    EXPECT_TRUE(kv::lock::inherited(file));
+    // The token names the holder of this lock only, and a live one.
+    const std::string mine = std::getenv(kv::lock::HOLD_ENV);
+    const std::string pid = mine.substr(0, mine.find('.'));
+    for (const std::string& token : {std::string("garbage"), pid + ".1", "1." + mine.substr(mine.find('.') + 1), pid}) {
+        ::setenv(kv::lock::HOLD_ENV, token.c_str(), 1);
+        EXPECT_FALSE(kv::lock::inherited(file)) << token;
+    }
+    ::setenv(kv::lock::HOLD_ENV, mine.c_str(), 1);
+    EXPECT_TRUE(kv::lock::inherited(other));  // the same holder holds both
+    elsewhere->release();
+    EXPECT_FALSE(kv::lock::inherited(other));
+    held->release();
+    EXPECT_FALSE(kv::lock::inherited(file));
+    kv::lock::take_back();
+    EXPECT_EQ(std::getenv(kv::lock::HOLD_ENV), nullptr);
+}
+
+TEST(Lock, ALockFileThatIsALinkIsNeverWrittenThrough) {
+    TempDir tmp;
+    const fs::path theirs = tmp.path / "theirs.txt";
+    { std::ofstream(theirs) << "their words\n"; }
+    const fs::path file = tmp.path / ".korvane" / "lock";
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(theirs, file);
+    EXPECT_THROW(kv::lock::try_acquire(file, "episode build 3"), std::system_error);
+    std::ifstream in(theirs);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "their words\n");
+}
+
+TEST(Lock, ARefusedTakerIsAlwaysToldAWholeNameOfAHolder) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "lock";
+    // Two holders take turns as fast as they can, each under its own name; whoever is refused meanwhile must
+    // read a whole name that belongs to its pid.
+    std::vector<pid_t> holders;
+    for (const char* name : {"first holder", "second holder"}) {
+        const pid_t p = ::fork();
+        if (p == 0) {
+            for (;;) {
+                auto held = kv::lock::try_acquire(file, name);
+                if (held) ::usleep(200);
+            }
+        }
+        holders.push_back(p);
+    }
+    int refused = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        kv::lock::Holder who;
+        if (kv::lock::try_acquire(file, "third", &who)) continue;
+        ++refused;
+        const bool first = who.pid == holders[0] && who.command == "first holder";
+        const bool second = who.pid == holders[1] && who.command == "second holder";
+        ASSERT_TRUE(first || second) << who.pid << " " << who.command;
+    }
+    for (pid_t p : holders) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(Episode, NoSettingsFileMeansNotSetUp) {
     Ran r = episode({"status"});
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, HasSubstr("FAILED  episode is not set up on this machine"));
-    EXPECT_THAT(r.err, HasSubstr("  next : episode setup"));
+    EXPECT_THAT(r.err, HasSubstr("  next : write "));
+    EXPECT_THAT(r.err, HasSubstr(" holding at least {\"workspace\": \"<the folder for your episodes>\"}"));
 }
 
 TEST_F(Episode, StatusOfAnEmptyWorkspaceAndOfEpisodes) {
@@ -286,6 +287,12 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          1,
          "the setting format.chunks cannot be used",
          "format.chunks is -5; it must be a whole number"},
+        {"chunk count not whole",
+         [&] { settings_with(", \"chunks\": 1.5"); },
+         {"status", "1"},
+         1,
+         "the setting format.chunks cannot be used",
+         "format.chunks is 1.5; it must be a whole number"},
         {"unknown command",
          [] {},
          {"frobnicate"},

@@ -67,3 +67,41 @@ TEST(EpisodeUpdateCheck, TheNoticeComesFirstWithTheMakersKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EpisodeUpdate, ThisBuildsKeyAcceptsNothingSoNothingIsInstalled) {
+    kv_test::TempDir tmp;
+    const fs::path root = tmp.path / "root";
+    for (const char* d : {"program", "install"}) fs::create_directories(root / d);
+    fs::copy_file(KV_EPISODE, root / "program" / "episode");
+    std::ofstream(root / "INSTALL.sh") << "#!/bin/sh\n";
+    std::ofstream(root / "install" / "install") << "#!/bin/sh\ntouch \"$2/installer-ran\"\n";
+    fs::permissions(root / "install" / "install", fs::perms(0755));
+    std::ofstream(root / "config.json") << kv::json::Json{{"install_root", root.string()}}.dump();
+    const update_test::Feed feed(tmp.path / "feed");
+    const fs::path record = tmp.path / "update_check.json";
+    for (const char* version : {"9.9.9", "0.0.1"}) {
+        feed.release(version);
+        kv::proc::Options o;
+        o.env_changes["EPISODE_UPDATE_URL"] = feed.url();
+        o.env_changes["EPISODE_UPDATE_STAMP"] = record.string();
+        const kv_test::Ran ran = kv_test::run_program({(root / "program" / "episode").string(), "update",
+                                                       "--yes", "--config", (root / "config.json").string()},
+                                                      o);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(ran.out, "  You have the newest version (" + std::string(KV_PROJECT_VERSION) +
+                               "). Nothing to do.\n");
+        const kv::json::Json kept = kv::json::Json::parse(kv::fs::read_bytes(record).value_or("{}"));
+        EXPECT_EQ(kept["error"],
+                  std::string(version) == "9.9.9"
+                      ? "Korvane 9.9.9 is not signed by Ostrivel, so it is not offered - nothing was "
+                        "changed"
+                      : "");
+    }
+    EXPECT_FALSE(fs::exists(root / "installer-ran"));
+    EXPECT_FALSE(fs::exists(root / "downloads"));
+    EXPECT_EQ(kv_test::slurp(root / "program" / "episode"), kv_test::slurp(KV_EPISODE));
+}
+
+}  // namespace

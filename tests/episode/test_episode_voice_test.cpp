@@ -92,7 +92,8 @@ TEST(EpisodeVoiceTest, SixTakesOnTheStandInEngineThenALoadErrorLosesNothing) {
     EXPECT_EQ(failed.code, 1) << failed.output;
     EXPECT_NE(failed.output.find("FAILED  the speech engine could not load its model\n"
                                  "  why  : CUDA error: out of memory\n"
-                                 "  next : run INSTALL.sh once, then try again"),
+                                 "  next : set voice.engine_launcher in config.json to the speech engine's launch_tts.sh, then try "
+                                 "again"),
               std::string::npos)
         << failed.output;
     EXPECT_NE(failed.output.find("  the speech engine on port " + std::to_string(port) + " closed\n"),

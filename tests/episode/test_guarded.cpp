@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "kvbase/demo_fixture.h"
 
 namespace {
@@ -76,6 +77,25 @@ TEST(Guarded, AFileLinkedOutOfTheEpisodeIsRefusedNamingIt) {
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(fs::is_symlink(narration));
     EXPECT_THAT(*kv::fs::read_bytes(inside), HasSubstr("CHUNK 1"));
+}
+
+TEST(Guarded, AWholeScriptPastedWithoutChunkLinesIsNamedAndKept) {
+    GuardDemo d;
+    PastedEpisode p(d);
+    const fs::path narration = p.ep / "NARRATION SCRIPT.txt";
+    std::string words;
+    for (const std::string& line :
+         kv::text::split(*kv::fs::read_text(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt"), "\n"))
+        if (line.rfind("CHUNK", 0) != 0) words += line + "\n";
+    write_file(narration, *kv::fs::read_bytes(narration) + words);
+    const auto r = d.episode({"write", "2"});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, ::testing::ContainsRegex(
+                              "NARRATION SCRIPT\\.txt holds [0-9,]+ words below its header but no CHUNK line, so "
+                              "they are not read as a whole script: a whole script is its chunks in order, each "
+                              "starting on a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 \\.\\.\\. - "
+                              "the words are kept"));
+    EXPECT_THAT(*kv::fs::read_bytes(narration), HasSubstr(words));
 }
 
 TEST(Guarded, AStateFileThatCannotBeReadIsAnErrorAndIsKept) {

@@ -4,6 +4,7 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/voice_fixture.h"
+#include "support/wav_bytes.h"
 
 namespace kvtest {
 
@@ -28,7 +29,7 @@ struct Film : VoiceEpisode {
         registry(1);
         write_file(out / "verify_report.txt",
                    "Chunks: 6   Passed: 6   Needs review: 0   Accepted on their best take: 0\n");
-        write_file(out / "episode_final.wav", "joined");
+        write_file(out / "episode_final.wav", kv_test::wav_bytes::short_pcm());
         for (int i = 1; i <= CHUNKS; ++i) {
             write_file(out / (std::string("0") + std::to_string(i) + ".wav"), std::string(20000, 'x'));
             set_mtime(out / (std::string("0") + std::to_string(i) + ".wav"), -20);

@@ -63,7 +63,7 @@ TEST_F(ConfigTest, DefaultsAreCompleteAndOrdered) {
                                              "render", "disk", "updates"}));
     size_t settings = 0;
     for (auto it = d.begin(); it != d.end(); ++it) settings += it->is_object() ? it->size() : 1;
-    EXPECT_EQ(settings, 59u);
+    EXPECT_EQ(settings, 60u);
     EXPECT_EQ(d["tools"]["required_template_files"].size(), 28u);
     EXPECT_EQ(d["tools"]["kit_key_map"].size(), 13u);
     EXPECT_EQ(d["tools"]["required_template_files"][17], "montager.sh");
@@ -106,7 +106,8 @@ TEST_F(ConfigTest, LoadMissing) {
     } catch (const KVError& e) {
         EXPECT_STREQ(e.what(), "episode is not set up on this machine");
         EXPECT_EQ(e.why(), "no config file at " + (program / "episode.config.json").string());
-        EXPECT_EQ(e.fix(), "episode setup");
+        EXPECT_EQ(e.fix(), "write " + (program / "episode.config.json").string() +
+                               " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     }
     Config c = load("", false);
     EXPECT_EQ(c.path, (program / "episode.config.json").string());

@@ -99,7 +99,7 @@ TEST(GenresLoad, Refusals) {
     EXPECT_EQ(r.what, "there is no genre profile called 'crime'");
     EXPECT_EQ(r.why, "looked for " + (t.path() / "crime.json").string());
     EXPECT_EQ(r.fix,
-              "run:  episode setup --genre <name>   (available: a, bad, default, list, nameless, thin)");
+              "set \"genre\" in config.json to one of these   (available: a, bad, default, list, nameless, thin)");
 
     r = refusal([&] { genres::load("list", t.path()); });
     EXPECT_EQ(r.what, "the genre profile is not a JSON object");
@@ -110,7 +110,7 @@ TEST(GenresLoad, Refusals) {
 
     r = refusal([&] { genres::load("bad", t.path()); });
     EXPECT_EQ(r.what, "the genre profile is not valid JSON");
-    EXPECT_EQ(r.fix, "fix the JSON in that file, or switch genre with:  episode setup --genre default");
+    EXPECT_EQ(r.fix, "fix the JSON in that file, or switch genre: set \"genre\" in config.json to \"default\"");
 
     r = refusal([&] { genres::load("thin", t.path()); });
     EXPECT_EQ(r.what, "the genre profile 'crime' is incomplete");

@@ -174,7 +174,8 @@ TEST(VoiceTestFiles, ReadinessAnswersInCheckOrder) {
     const std::string launcher = (m.tmp.path / "launch_tts.sh").string();
     const std::string not_where = "the narrator clip is not where the config says: ";
     const std::string no_engine = "no speech engine is answering on port " + std::to_string(silent) +
-                                  " and nothing here can start one - run INSTALL.sh once, then try again";
+                                  " and nothing here can start one - set voice.engine_launcher in config.json to "
+                                  "the speech engine's launch_tts.sh, then try again";
     const struct {
         Json settings;
         std::string reason;

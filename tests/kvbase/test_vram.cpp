@@ -53,6 +53,10 @@ TEST(Vram, ProbeReadsTheLargestCard) {
     EXPECT_DOUBLE_EQ(*p.gib(), 23.98828125);
     EXPECT_EQ(*p.nominal_gb(), 24);
     EXPECT_EQ(Card({"x", 24064}).nominal_gb(), 24);  // exactly 23.5 GiB rounds up
+    // A driver's nonsense size never wraps round into a negative one.
+    EXPECT_EQ(Card({"x", 4.0e12}).nominal_gb(), 3906250000LL);
+    EXPECT_EQ(Card({"x", 1.0e300}).nominal_gb(), 1000000000000000LL);
+    EXPECT_EQ(line(Probe{true, {Card{"Huge", 4.0e12}}, ""}, 3, "card").substr(0, 16), "3906250000 GB ca");
 
     EXPECT_EQ(probe(answering(9, "", "  driver gone\nmore\n")).reason,
               "the graphics driver returned an error: driver gone");
@@ -327,9 +331,17 @@ TEST_F(VramMain, ArgumentsModesAndStatuses) {
         {{"--plan", "--base-port", "2147483647", "--chunks", " +2", "--force", "2"},
          false,
          {},
-         0,
-         "2147483647 1 1\n2147483648 2 2\n",
-         ""},
+         2,
+         "",
+         "vram: --base-port 2147483647 is not a port (1 to 65535)\n"},
+        {{"--plan", "--base-port", "0", "--force", "2"}, false, {}, 2, "", "vram: --base-port 0 is not a port (1 to 65535)\n"},
+        {{"--plan", "--base-port", "65535", "--chunks", "2", "--force", "2"},
+         false,
+         {},
+         2,
+         "",
+         "vram: --base-port 65535 puts engine 2 on port 65536, past 65535 - give a lower base port\n"},
+        {{"--plan", "--base-port", "65534", "--chunks", "2", "--force", "2"}, false, {}, 0, "65534 1 1\n65535 2 2\n", ""},
         {{"--plan", "--chunks", "0", "--force", "2"}, false, {}, 0, "7860 1 110\n7861 111 220\n", ""},
         {{"--plan", "--chunks", "-5"}, false, {}, 0, "", ""},
         {{"--plan", "--chunks", "x"}, false, {}, 2, "", "--chunks needs a number\n"},

@@ -104,8 +104,12 @@ class Server {
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // The server speaks HTTPS, trusting the authority in `ca_file` (which it may make as it starts).
+    void use_tls(fs::path ca_file) { ca_file_ = std::move(ca_file); }
+    const fs::path& ca_file() const { return ca_file_; }
     std::string url(const std::string& path = "") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return (ca_file_.empty() ? "http" : "https") + std::string("://127.0.0.1:") + std::to_string(port_) +
+               path;
     }
     int port() const { return port_; }
     // Waits until the server answers at all (any status), up to `seconds`.
@@ -121,12 +125,15 @@ class Server {
     kv::proc::Child& child() { return child_; }
     void stop() {
         if (!child_.valid() || child_.returncode()) return;
-        kv::http::post_json(url("/shutdown"), "{}", quick(2));
+        auto options = quick(2);
+        options.ca_file = ca_file_;
+        kv::http::post_json(url("/shutdown"), "{}", options);
         if (!child_.wait_for(kv::proc::after(3))) child_.terminate(1.0, true);
     }
 
   private:
     int port_;
+    fs::path ca_file_;
     kv::proc::Child child_;
 };
 

@@ -40,4 +40,7 @@ inline std::string pcm_file(unsigned channels, unsigned rate, unsigned bits, con
     return riff(chunk("fmt ", fmt_body(1, channels, rate, bits)) + chunk("data", data));
 }
 
+// A tenth of a second of 16-bit mono silence: a joined narration as short as takes that hold no audio.
+inline std::string short_pcm() { return pcm_file(1, 24000, 16, std::string(4800, '\0')); }
+
 }  // namespace kv_test::wav_bytes

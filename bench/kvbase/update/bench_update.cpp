@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "common/fs.h"
+#include "common/http.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/config.h"
@@ -70,5 +73,57 @@ static void BM_CheckFromRecord(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_CheckFromRecord)->Unit(benchmark::kMillisecond);
+
+// A 32 MiB package of 300 files fetched from the stand-in feed over loopback, checked and staged.
+static void BM_DownloadAndStage(benchmark::State& state) {
+    char tmpl[] = "/tmp/kv-bench-stage-XXXXXX";
+    const fs::path root = ::mkdtemp(tmpl);
+    const fs::path tree = root / "tree", feed = root / "feed", install = root / "install";
+    fs::create_directories(tree / "program");
+    std::ofstream(tree / "program" / "episode") << "\nVERSION = \"9.9.9\"\n";
+    // Bytes that do not compress, so the package is as large as its files.
+    unsigned long long x = 88172645463325252ULL;
+    const std::size_t per_file = (32u << 20) / 299;
+    for (int i = 0; i < 299; ++i) {
+        std::string bytes(per_file, '\0');
+        for (char& c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            c = static_cast<char>(x);
+        }
+        fs::create_directories(tree / "lib" / std::to_string(i % 10));
+        std::ofstream(tree / "lib" / std::to_string(i % 10) / ("f" + std::to_string(i) + ".bin"),
+                      std::ios::binary)
+            << bytes;
+    }
+    const std::string pem = (root / "key.pem").string();
+    kv::proc::run({KV_UPDATE_FEED, "keygen", "--out", pem}, {});
+    kv::proc::run({KV_UPDATE_FEED, "release", "--key", pem, "--tree", tree.string(), "--version", "9.9.9",
+                   "--out", feed.string()},
+                  {});
+    const kvbase::update::Json announced =
+        kvbase::update::Json::parse(kv::fs::read_bytes(feed / "version.json").value_or("{}"));
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    kv::proc::Child server = kv::proc::Child::start(
+        {KV_UPDATE_FEED, "serve", "--root", feed.string(), "--port", "0", "--ready", (root / "url").string()},
+        o);
+    for (int i = 0; i < 500 && !fs::exists(root / "url"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string url = kv::fs::read_bytes(root / "url").value_or("") + "/Korvane_9.9.9.zip";
+    for (auto _ : state) {
+        const std::string zip = kvbase::update::download(url, (install / "downloads" / "p.zip").string(),
+                                                         announced["size"].get<long long>(),
+                                                         announced["sha256"].get<std::string>());
+        benchmark::DoNotOptimize(kvbase::update::stage(zip, "9.9.9", install.string()));
+    }
+    kv::http::Options quick;
+    quick.total_timeout = std::chrono::milliseconds(2000);
+    kv::http::post_json(kv::fs::read_bytes(root / "url").value_or("") + "/shutdown", "{}", quick);
+    server.wait_for(kv::proc::after(3));
+    fs::remove_all(root);
+}
+BENCHMARK(BM_DownloadAndStage)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -112,7 +112,7 @@ void check_stock_key(const config::Config& cfg, std::vector<Finding>& out) {
                          footage_keys::PEXELS_KEY_URL),
             "or a Pixabay key at https://pixabay.com/api/docs/ - a free account, the key is at the top of "
             "the page.",
-            "From a console instead:  kv_install --set-key pexels  (or --set-key pixabay)",
+            "From a console instead:  set PEXELS_API_KEY (or PIXABAY_API_KEY) to the key",
             fmt::sprintf("(either way it is kept in %s, outside the product folder)", cred_path)},
         "paste a free Pexels or Pixabay key in the box below");
 }
@@ -159,7 +159,7 @@ void check_disk(const config::Config& cfg, std::vector<Finding>& out) {
         11, title, MISSING, std::move(details),
         std::vector<std::string>{
             fmt::sprintf("Free at least %s on this drive before starting a render,", human(need_d)),
-            "or move the workspace to a bigger drive with:  episode setup --workspace <folder>",
+            "or move the workspace to a bigger drive: set \"workspace\" in config.json to a folder there.",
             "A render that fills the disk leaves a truncated video and the whole",
             "video step has to be repeated."},
         fmt::sprintf("free %.0f GB of disk", need_d / static_cast<double>(GB)));
@@ -170,7 +170,8 @@ void check_write(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string ws = workspace_of(cfg);
     if (ws.empty()) {
         out.emplace_back(12, title, MISSING, std::vector<std::string>{"no workspace configured"},
-                         std::vector<std::string>{"episode setup --workspace <folder>"}, "set a workspace");
+                         std::vector<std::string>{"set \"workspace\" in config.json to the folder for your episodes"},
+                         "set a workspace");
         return;
     }
     if (!is_folder(ws)) {
@@ -178,7 +179,7 @@ void check_write(const config::Config& cfg, std::vector<Finding>& out) {
             12, title, MISSING,
             std::vector<std::string>{fmt::sprintf("the workspace folder does not exist: %s", ws)},
             std::vector<std::string>{
-                "Create it, or point episode elsewhere:  episode setup --workspace <folder>"},
+                "Create it, or point episode elsewhere: set \"workspace\" in config.json to another folder"},
             fmt::sprintf("create %s", ws));
         return;
     }

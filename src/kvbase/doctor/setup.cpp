@@ -159,7 +159,7 @@ void check_genre(const config::Config& cfg, std::vector<Finding>& out) {
         out.emplace_back(
             8, title, MISSING, std::move(details),
             std::vector<std::string>{"Copy genres/sleep_documentary.json to genres/<your name>.json,",
-                                     "rewrite it for your series, then:  episode setup --genre <your name>"},
+                                     "rewrite it for your series, then set \"genre\" in config.json to <your name>"},
             "write a genre profile for your series");
         return;
     }

@@ -543,8 +543,8 @@ std::vector<Check> ClipsStep::preconditions(Context& ctx) const {
               fmt::format("episode build {}", ctx.number)),
         Check(has_key, "a stock-footage key is available",
               fmt::format(
-                  "get a free key at https://www.pexels.com/api/, then run:  kv_install --set-key pexels   "
-                  "(it stores the key in {}, outside the product folder)",
+                  "get a free key at https://www.pexels.com/api/, then set PEXELS_API_KEY to it   (or keep "
+                  "it in {}, outside the product folder)",
                   creds)),
     };
 }
@@ -595,8 +595,7 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             say_line(
                 ctx,
                 "  picture judge: not set up on this machine (no launch_vision.sh) - the footage is judged "
-                "by its page words; " +
-                    std::string(config::INSTALLER_SCRIPT) + " adds the judge");
+                "by its page words; set vision.launcher in config.json to add the judge");
             return "";
         }
         if (device != "cpu")
@@ -801,7 +800,7 @@ std::string ClipsStep::execute(Context& ctx) const {
             fmt::format("the footage download for episode {} did not finish", ctx.number),
             fmt::format("{} exited with code {}", label, res.code),
             fmt::format("the lines above say what is missing; the usual answer is a key, stored "
-                        "with: kv_install --set-key pexels   - then: episode clips {}",
+                        "in PEXELS_API_KEY   - then: episode clips {}",
                         ctx.number),
             words);
     std::string limited;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -49,7 +50,12 @@ const kv::re::Pattern& chunk_header() {
 // The whole number of a setting that should hold one; nothing for any other value.
 std::optional<long long> whole(const Json& v) {
     if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_float()) return static_cast<long long>(v.get<double>());
+    if (v.is_number_float()) {
+        // 1.5 chunks is no count: only a float that is a whole number reads as one.
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18 || d != std::floor(d)) return std::nullopt;
+        return static_cast<long long>(d);
+    }
     if (v.is_string()) {
         auto parsed = kv::text::parse_int(v.get<std::string>());
         if (parsed) return *parsed;

@@ -8,6 +8,7 @@
 #include "common/interrupt.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "common/wav.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
@@ -61,10 +62,15 @@ Evidence VerifyStep::evidence(Context& ctx) const {
     if (!review) return {false, "not checked yet"};
     if (*review > 0) return {false, fmt::format("{} chunk(s) still need review", *review)};
     const std::string joined = join(ctx.out_dir(), "episode_final.wav");
-    if (!kv::fs::exists(joined))
-        return {false, "every chunk passed, but the episode audio has not been joined"};
     std::vector<std::string> takes;
-    for (int i : ctx.recorded_chunks().first) takes.push_back(ctx.chunk_wav(i));
+    std::vector<fs::path> parts;
+    for (int i : ctx.recorded_chunks().first) {
+        takes.push_back(ctx.chunk_wav(i));
+        parts.emplace_back(takes.back());
+    }
+    // A master that does not read, or is shorter than its takes (cut short, zero length), joins nothing.
+    if (!kv::fs::exists(joined) || !kv::wav::joins(joined, parts))
+        return {false, "every chunk passed, but the episode audio has not been joined"};
     if (!fresh_enough(joined, newest(takes)))
         return {false, "stale - a chunk is newer than the joined audio"};
     return {true, "every chunk passed; episode audio joined"};
@@ -81,8 +87,7 @@ std::vector<Check> VerifyStep::preconditions(Context& ctx) const {
               fmt::format("episode build {}", ctx.number)),
         Check(!whisper.empty() && kv::fs::exists(whisper),
               "the transcriber exists - this is what makes the check real",
-              fmt::format("run {} again, or set providers.stt.executable in config.json",
-                          config::INSTALLER_SCRIPT)),
+              "set transcribe.exe in config.json to the transcriber (faster-whisper-xxl)"),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
+#include "common/json.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -123,6 +124,24 @@ std::vector<Check> VoiceStep::preconditions(Context& ctx) const {
         Check(!ctx.cfg.find_binary("ffmpeg", "tools.ffmpeg").empty(), "ffmpeg is available",
               "install ffmpeg and put it on PATH"),
     };
+}
+
+void VoiceStep::_refuse_stamped_elsewhere(const Context& ctx) {
+    // The episode's programs take the address the build stamped into them over the settings': recording
+    // there while the engines start at the settings' address would wait for an engine that never comes.
+    const auto vars = kv::json::try_load(fs::path(ctx.ep_dir) / STAMP_FILE);
+    if (!vars.ok()) return;
+    const Json* stamps = kv::json::member(&vars.value, "STAMP");
+    const Json* stamped = kv::json::member(stamps, "EPISODE_TTS_SERVER");
+    if (!stamped || !stamped->is_string()) return;
+    const std::string was = kv::text::strip(stamped->get<std::string>());
+    const std::string now = kv::text::strip(ctx.cfg.get_text("voice.server_url"));
+    if (was.empty() || now.empty() || was == now) return;
+    throw errors::KVError(
+        fmt::format("episode {} was built for the speech engine at another address", ctx.number),
+        fmt::format("the build stamped {} into the episode's programs, and voice.server_url is {} now", was, now),
+        fmt::format("episode build {}   - it stamps the address the settings name, then: episode voice {}",
+                    ctx.number, ctx.number));
 }
 
 std::vector<std::string> VoiceStep::_shard_argv(const Context& ctx, int port, int first, int last) const {
@@ -307,6 +326,7 @@ std::string VoiceStep::execute(Context& ctx) const {
                               fmt::format("{} is missing", script),
                               fmt::format("episode build {}", ctx.number));
     }
+    _refuse_stamped_elsewhere(ctx);
     const Plan wanted = plan(ctx);
     vram::ShardPlan run_plan;
     {

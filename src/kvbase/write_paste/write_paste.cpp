@@ -51,6 +51,9 @@ const char* const NARRATION_HEADER =
 
 namespace {
 
+// How a narration of words without any CHUNK line is described.
+constexpr const char* NO_CHUNK_LINE = "but no CHUNK line";
+
 // Where a pasted narration without any CHUNK line is kept before the file is rewritten.
 constexpr const char* NARRATION_BACKUP_SUFFIX = ".bak";
 
@@ -1002,6 +1005,14 @@ std::string PasteWriter::run() {
                       "fix the CHUNK numbering, or split the narration into more chunks (at least " +
                           str(G::MIN_CHUNKS) + "), and run: episode write " + str(ep.number) +
                           "   - or clear everything below its header to write the script step by step");
+    // Words pasted below the header with no CHUNK line are not read as a script: say so, and what a whole
+    // script looks like (the words themselves are kept).
+    if (auto text = read_script(narration_path(), ep.number);
+        text && G::parse_chunks(*text).numbers.empty() && !kv::text::split(*text).empty())
+        say(INDENT + NARRATION_FILE + " holds " + thousands(static_cast<long long>(kv::text::split(*text).size())) +
+            " words below its header " + NO_CHUNK_LINE +
+            ", so they are not read as a whole script: a whole script is its chunks in order, each starting on "
+            "a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... - the words are kept");
     bool adopted = false;
     if (adopt_pasted_script(pkg)) {
         adopted = true;

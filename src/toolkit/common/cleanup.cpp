@@ -119,9 +119,9 @@ void stop(const Stop& s) {
     exit(s.exit_code);
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(bool interrupt_too) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [interrupt_too] {
         if (::pipe2(signal_pipe, O_CLOEXEC) != 0) return;
         struct sigaction sa {};
         sa.sa_handler = on_signal;
@@ -129,6 +129,7 @@ void install_signal_handlers() {
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &sa, nullptr);
         ::sigaction(SIGHUP, &sa, nullptr);
+        if (interrupt_too) ::sigaction(SIGINT, &sa, nullptr);
         std::thread([] {
             unsigned char sig = 0;
             while (::read(signal_pipe[0], &sig, 1) != 1) {
@@ -136,6 +137,17 @@ void install_signal_handlers() {
             exit(128 + sig);
         }).detach();
     });
+}
+
+void refuse_arguments(int argc, char** argv, const std::string& program) {
+    if (argc <= 1) return;
+    std::string given;
+    for (int k = 1; k < argc; ++k) given += std::string(k > 1 ? " " : "") + argv[k];
+    const std::string line = program + " takes no options or arguments (it was given: " + given +
+                             ") - run it as ./" + program + " in the episode folder\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    ::_exit(2);
 }
 
 void _reset() {

@@ -53,8 +53,12 @@ void run();
 // A program's body run to its end: its status, a stop's lines, 130 after Ctrl+C, or any other error as a
 // stop with `why` and `next`; always through exit().
 [[noreturn]] void run_program(const std::function<int()>& body, const std::string& why, const std::string& next);
-// SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129.
-void install_signal_handlers();
+// A program that takes no options given any argument: one line saying so on stderr, then status 2, before
+// anything else happens.
+void refuse_arguments(int argc, char** argv, const std::string& program);
+// SIGTERM and SIGHUP run the clean-up and end the program with 143 and 129; with `interrupt_too`, Ctrl+C
+// does the same with 130 (for a program that has no waiting points to end at).
+void install_signal_handlers(bool interrupt_too = false);
 
 // Tests only: forgets what was registered and that the clean-up ran.
 void _reset();

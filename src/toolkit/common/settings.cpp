@@ -83,8 +83,8 @@ std::string missing_text(const fs::path& ep_dir, std::string_view name, std::str
            fmt::format("  why : this copy was not stamped by the factory, {} is not in the environment, and no "
                        "config.json above {} names it.\n",
                        name, ep_dir.string()) +
-           fmt::format("  next: run INSTALL.sh once (it writes config.json), or build the episode with  episode "
-                       "build N  so the path is stamped in, or set {} before running this.\n",
+           fmt::format("  next: build the episode with  episode build N  so the path is stamped in, or set {} "
+                       "before running this.\n",
                        name);
 }
 

@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "common/wav.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
@@ -24,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned> attempts_made{0};
+
+// How the system and the programs it runs word a full disk.
+constexpr std::string_view NO_SPACE = "No space left on device";
 
 std::string last_line(const std::string& output) {
     auto lines = kv::text::split(kv::text::strip(output), "\n");
@@ -91,15 +99,29 @@ std::optional<std::string> read_sidecar(const fs::path& wav) {
 }
 
 void write_sidecar(const fs::path& wav, std::string_view text) {
+    errno = 0;
     std::ofstream out(sidecar(wav), std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
+        if (errno == ENOSPC) throw std::system_error(ENOSPC, std::generic_category(), "cannot write " + sidecar(wav).string());
         throw std::runtime_error("cannot write " + sidecar(wav).string());
+    }
 }
 
 bool wav_ok(const fs::path& wav) {
     std::error_code ec;
     const auto size = fs::file_size(wav, ec);
     return !ec && size >= MIN_WAV_BYTES;
+}
+
+std::optional<std::string> unreadable_take(const fs::path& wav) {
+    std::string why;
+    const auto info = kv::wav::probe(wav, &why);
+    if (info && info->frames > 0) return std::nullopt;
+    if (info) why = "it holds no audio";
+    const std::string name = wav.filename().string();
+    // The reader names the file first; the line names it once.
+    if (kv::text::startswith(why, wav.string() + ": ")) why = why.substr(wav.string().size() + 2);
+    return name + " cannot be read as 16-bit PCM audio (" + why + ")";
 }
 
 bool chunk_is_current(const fs::path& wav, std::string_view text) {
@@ -170,7 +192,9 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     const auto size = fs::file_size(tmp, ec);
     if (status != 0 || ec || size == 0) {
         fs::remove(tmp, ec);
-        throw std::runtime_error("ffmpeg failed (status " + std::to_string(status) + "): " + last_line(output));
+        // ffmpeg says a full disk once, often above its last line.
+        const std::string said = output.find(NO_SPACE) != std::string::npos ? std::string(NO_SPACE) : last_line(output);
+        throw std::runtime_error("ffmpeg failed (status " + std::to_string(status) + "): " + said);
     }
     std::lock_guard guard(attempt.take_lock);
     if (attempt.abandoned) {
@@ -179,6 +203,40 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     }
     fs::rename(tmp, dest);
     write_sidecar(dest, text);
+}
+
+std::optional<toolkit::cleanup::Stop> control_character_stop(const fs::path& script, std::string_view text) {
+    long long line = 1;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') ++line;
+        if (c >= 0x20 && c != 0x7f) continue;
+        if (c == '\n' || c == '\r' || c == '\t') continue;
+        return toolkit::cleanup::Stop(
+            fmt::format("{} holds a control character ({}) on line {}", script.string(),
+                        c == 0 ? std::string("NUL") : fmt::format("0x{:02x}", c), line),
+            "the script is the text the speech engine speaks, and a control character is no text it can speak",
+            "remove it from the script (or rebuild the episode from its narration), then run this again - the "
+            "takes already made are kept");
+    }
+    return std::nullopt;
+}
+
+bool is_disk_full(const std::exception& e) {
+    if (const auto* sys = dynamic_cast<const std::system_error*>(&e); sys && sys->code().value() == ENOSPC)
+        return true;
+    return std::string_view(e.what()).find(NO_SPACE) != std::string_view::npos;
+}
+
+toolkit::cleanup::Stop disk_full(const fs::path& folder, const std::string& detail) {
+    std::error_code ec;
+    const auto room = fs::space(folder, ec);
+    const std::string free = ec ? std::string("an unknown amount of space")
+                                : fmt::format("{:.1f} MB", static_cast<double>(room.available) / 1e6);
+    return toolkit::cleanup::Stop("the disk is full: a take could not be written in " + folder.string(),
+                                  folder.string() + " has " + free + " free (" + detail + ")",
+                                  "free some space on that disk (or move the episode to a disk with room), then "
+                                  "run this again - the takes already made are kept");
 }
 
 bool make_clip_retry(const TTS25Client& client, const std::string& text, const fs::path& dest, int tries,
@@ -192,6 +250,7 @@ bool make_clip_retry(const TTS25Client& client, const std::string& text, const f
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception& e) {
+            if (is_disk_full(e)) throw disk_full(dest.parent_path(), e.what());
             // An engine closed by the clean-up fails the take in hand: that is no failed attempt.
             if (cleanup::stopping()) cleanup::wait_for_end();
             log(setup.prefix + std::to_string(t) + "/" + std::to_string(tries) + " failed: " + e.what());

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/common/cleanup.h"
 #include "toolkit/common/client.h"
 
 namespace toolkit::takes {
@@ -38,6 +39,9 @@ std::optional<std::string> read_sidecar(const std::filesystem::path& wav);
 // Throws std::runtime_error when it cannot be written.
 void write_sidecar(const std::filesystem::path& wav, std::string_view text);
 bool wav_ok(const std::filesystem::path& wav);
+// Why a take large enough to count cannot stand as a take: the WAV reader cannot read it as 16-bit PCM with
+// a rate and a channel (its header lies, or the bytes behind it are no audio). Nothing when it reads.
+std::optional<std::string> unreadable_take(const std::filesystem::path& wav);
 bool chunk_is_current(const std::filesystem::path& wav, std::string_view text);
 
 // Where a take is made and how long its attempts may take; defaults as the recorder runs.
@@ -61,7 +65,19 @@ void remove_stale_attempts(const std::filesystem::path& scratch);
 // the move and before the sidecar.
 void make_clip(const TTS25Client& client, const std::string& text, const std::filesystem::path& dest,
                const TakeRequest& take, const TakeSetup& setup, Attempt& attempt);
-// Up to `tries` attempts under the watchdog, `retry_pause_s` apart; true at the first that finished.
+// The stop of a recorder given a script that holds a NUL or another control character (tab and line ends
+// aside): no engine can speak it. Nothing for a script that holds none.
+std::optional<toolkit::cleanup::Stop> control_character_stop(const std::filesystem::path& script,
+                                                             std::string_view text);
+
+// The stop of a run whose take could not be written for want of space: naming the folder and its free
+// space. Another attempt would only fail the same way, so none is made.
+toolkit::cleanup::Stop disk_full(const std::filesystem::path& folder, const std::string& detail);
+// True when an error says the disk is full (ENOSPC, or a program's "No space left on device").
+bool is_disk_full(const std::exception& e);
+
+// Up to `tries` attempts under the watchdog, `retry_pause_s` apart; true at the first that finished. A disk
+// that is full ends them at once with disk_full().
 bool make_clip_retry(const TTS25Client& client, const std::string& text, const std::filesystem::path& dest,
                      int tries = TRIES, const TakeRequest& take = {}, const TakeSetup& setup = {});
 

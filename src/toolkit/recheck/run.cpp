@@ -12,6 +12,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/log.h"
 #include "toolkit/common/takes.h"
 #include "toolkit/common/transcriber.h"
@@ -179,8 +180,8 @@ int run(const Settings& s) {
         say("  why : it is not at " +
             (s.WHISPER_XXL_PATH.empty() ? std::string("(no path stamped or configured)") : s.WHISPER_XXL_PATH) +
             " and not on PATH.");
-        say("  next: run INSTALL.sh (it installs the transcriber under the install folder's tools/ and");
-        say("        writes the path into config.json), or set EPISODE_WHISPER to your faster-whisper-xxl.");
+        say("  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  episode build N");
+        say("        so the path is stamped in, or set EPISODE_WHISPER to it.");
         return 1;
     }
     toolkit::log("Whisper: " + whisper->string());
@@ -260,7 +261,10 @@ int run(const Settings& s) {
     say(RULE);
     if (!review.empty()) {
         toolkit::log(std::to_string(review.size()) + " chunk(s) need a redo: " + numbers(review));
-        toolkit::log("To fix ONLY those: run voicetake (it starts the speech engine itself)");
+        const int number = toolkit::hold::episode_number(s.OUTPUT_DIR.parent_path());
+        toolkit::log("To fix ONLY those: " +
+                     (number > 0 ? "episode verify " + std::to_string(number) : std::string("episode verify N")) +
+                     " (or ./voicetake in this episode folder; either starts the speech engine itself)");
         toolkit::log("(resume-safe: it re-checks all, regenerates only the weak ones).");
     } else {
         toolkit::log("All " + std::to_string(targets.size()) + " rechecked chunks PASS. The regenerated audio is good.");
@@ -268,7 +272,8 @@ int run(const Settings& s) {
     toolkit::log("Report -> " + report.string());
     toolkit::log("Proof  -> " + s.SRT_DIR.string() + "  (one .srt per chunk - open in any subtitle editor)");
     say(RULE);
-    return 0;
+    // A script can tell a recheck that found work to redo from one that found none, and from an error.
+    return review.empty() ? 0 : NEEDS_REDO;
 }
 
 }  // namespace recheck

@@ -52,6 +52,10 @@ std::string three(double x);
 // "PASS  chunk 004  sim=0.987 len=1.0" and the remarks.
 std::string row_line(const Row& r);
 
+// The exit status of a run that judged every chunk it heard and found some still needing a redo (0: none
+// does; 1: an error).
+inline constexpr int NEEDS_REDO = 2;
+
 // The whole run; the exit status.
 int run(const Settings& s);
 

@@ -97,6 +97,10 @@ Parsed parse_args(const std::vector<std::string>& argv, std::string_view prog) {
         if (!seen[o]) missing.emplace_back(OPTIONS[o].name);
     if (!missing.empty()) return error("the following arguments are required: " + kv::text::join(", ", missing));
     if (!unknown.empty()) return error("unrecognized arguments: " + kv::text::join(" ", unknown));
+    // No engine listens outside the ports a machine has: waiting for one there would never end.
+    if (args.port < 1 || args.port > MAX_PORT)
+        return error("argument --port: " + std::to_string(args.port) + " is not a port (1 to " +
+                     std::to_string(MAX_PORT) + ")");
     return Parsed{args, 0, "", ""};
 }
 

@@ -46,7 +46,9 @@ std::vector<std::string> read_chunks(const fs::path& script) {
     auto bytes = kv::fs::read_bytes(script, &why);
     if (!bytes) throw Stop("cannot read " + script.string() + ": " + why, "the shard records the chunks of this script",
                            "check that the episode folder can be read, then re-run - finished chunks are skipped");
-    return submend::split_chunks(takes::script_text(script, *bytes));
+    const std::string text = takes::script_text(script, *bytes);
+    if (auto stop = takes::control_character_stop(script, text)) throw *stop;
+    return submend::split_chunks(text);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 namespace splitvoice {
 
 inline constexpr int TRIES = 3;
+inline constexpr long long MAX_PORT = 65535;
 // The attempt line of a take that failed.
 inline constexpr std::string_view ATTEMPT_PREFIX = "    attempt ";
 

@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/ban_rules.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -21,21 +22,6 @@ struct Published {
 Published& published() {
     static Published p;
     return p;
-}
-
-bool meets(const Words& a, const Words& b) {
-    const Words& small = a.size() <= b.size() ? a : b;
-    const Words& large = a.size() <= b.size() ? b : a;
-    for (const auto& w : small)
-        if (large.contains(w)) return true;
-    return false;
-}
-
-Words creature_words() {
-    Words out;
-    for (const auto& c : state().CREATURE_WORDS)
-        if (!c.empty()) out.insert(kv::text::lower(c));
-    return out;
 }
 
 bool is_place_word(std::string_view w) {
@@ -81,7 +67,11 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
         Record record{tokens[0], _sign_forms(tail_signs(tokens, unless, creature_signs)),
                       _forms(tokens[0], false)};
         rules->governed.insert(record.forms.begin(), record.forms.end());
-        (unless ? rules->unless : rules->except).push_back(std::move(record));
+        auto& records = unless ? rules->unless : rules->except;
+        auto& at = unless ? rules->unless_at : rules->except_at;
+        for (const auto& f : record.forms) at[f].push_back(records.size());
+        if (unless) rules->unless_heads.insert(record.head);
+        records.push_back(std::move(record));
     }
     for (const auto& entry : rules->plain) {
         rules->plain_index.insert(entry);
@@ -93,6 +83,13 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
 }
 
 }  // namespace
+
+Words creature_words() {
+    Words out;
+    for (const auto& c : state().CREATURE_WORDS)
+        if (!c.empty()) out.insert(kv::text::lower(c));
+    return out;
+}
 
 std::shared_ptr<const Rules> _ban_rules() {
     return _ban_rules(state().BAN_WORDS, state().CREATURE_WORDS);
@@ -194,9 +191,25 @@ bool _held(const Record& record, const Judged& call) {
     return !_rescued(call.text, call.seen, record.signs, record.forms);
 }
 
+namespace {
+
+// The indices of the records whose head forms the words meet, in list order.
+std::vector<std::size_t> records_met(
+    const std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>>& at,
+    const Words& words) {
+    std::vector<std::size_t> met;
+    for (const auto& w : words)
+        if (auto it = at.find(w); it != at.end()) met.insert(met.end(), it->second.begin(), it->second.end());
+    std::sort(met.begin(), met.end());
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    return met;
+}
+
+}  // namespace
+
 bool except_refuses(const Rules& rules, const Judged& call) {
-    for (const auto& record : rules.except)
-        if (meets(record.forms, call.seen) && _held(record, call)) return true;
+    for (std::size_t i : records_met(rules.except_at, call.seen))
+        if (_held(rules.except[i], call)) return true;
     return false;
 }
 
@@ -208,9 +221,8 @@ Words own_words(const TextList& subj, bool human, const Rules& rules) {
         if (kv::text::len(w) > 4) own.insert(kv::text::rstrip(w, "s"));
         own.insert(std::move(w));
     }
-    Words heads;
-    for (const auto& record : rules.unless) heads.insert(record.head);
-    for (const auto& h : heads) own.erase(h);
+    const Words& heads = rules.unless_heads;
+    std::erase_if(own, [&](const std::string& w) { return heads.contains(w); });
     Words must;
     for (const auto& m : state().SCENERY_MUST)
         if (!m.empty()) must.insert(kv::text::lower(m));
@@ -246,8 +258,8 @@ bool _unless_held(const Record& record, const Words& own, const Judged& call) {
 }
 
 bool unless_refuses(const Rules& rules, const Words& own, const Judged& call) {
-    for (const auto& record : rules.unless)
-        if (meets(record.forms, call.seen) && _unless_held(record, own, call)) return true;
+    for (std::size_t i : records_met(rules.unless_at, call.seen))
+        if (_unless_held(rules.unless[i], own, call)) return true;
     return false;
 }
 

@@ -52,6 +52,11 @@ struct Rules {
     std::vector<Record> except;  // in list order
     Words governed;              // every head form of every conditional record
     Words plain_index;           // every plain form of every plain entry, for a page judged by them all
+    Words unless_heads;          // the head of every "unless" record
+    // The records whose head has a form, by that form (record indices in list order), so a page's words find
+    // the records they meet without a walk over the whole list.
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> unless_at;
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> except_at;
     PlainFormsMemo plain_forms;  // filled on demand by _plain_forms
 };
 
@@ -62,6 +67,9 @@ std::shared_ptr<const Rules> _ban_rules();
 std::shared_ptr<const Rules> _ban_rules(const TextList& ban_words, const TextList& creature_words);
 // The rules read last; empty rules before the first reading.
 std::shared_ptr<const Rules> published_rules();
+
+// Every non-empty entry of the episode's creature words (CREATURE_WORDS of the run state), lower-cased.
+Words creature_words();
 
 // The signs of one tail, widened: a sign with a form among the place words counts in all those forms; a
 // person's or an era's word, and an "@" token, stays exactly as written.

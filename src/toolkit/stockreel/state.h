@@ -3,13 +3,19 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
+
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
+// Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
+using SentenceMap = std::map<std::string, TextList, std::less<>>;
 
 struct State {
     TextList BAN_WORDS;       // the reject list in force, entry texts in plan order
@@ -25,8 +31,12 @@ struct State {
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList HABITAT;        // the habitat rung's phrases
     TextList HABITAT_VOCAB;  // the place vocabulary made from them at start
+    // The plan's card rows, one per narration chunk.
+    std::vector<kv::json::Json> CREATURES;
     std::filesystem::path EP_DIR;
     std::filesystem::path CLIPS_DIR;
+    // The sentence map, read once on first use.
+    std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;
 };
 
 // The one state of the run.

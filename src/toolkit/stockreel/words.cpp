@@ -220,18 +220,16 @@ Words _plain_forms(std::string_view w) {
     return _plain_forms(*rules, w);
 }
 
-bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
-    if (plain.empty() || words.empty()) return false;
-    if (&plain == &rules.plain) {
-        for (const auto& word : words)
-            if (rules.plain_index.contains(word)) return true;
-        return false;
-    }
+namespace {
+
+// Whether a word of `words` is a plain form of an entry that `keep` keeps.
+template <class Keep>
+bool plain_hit_where(const Rules& rules, const Words& words, Keep&& keep) {
     std::string buf;
     for (const auto& word : words) {
         bool hit = false;
         entries_forming(word, buf, [&](std::string_view entry) {
-            hit = plain.contains(entry) && _plain_forms(rules, entry).contains(word);
+            hit = keep(entry) && _plain_forms(rules, entry).contains(word);
             return hit;
         });
         if (hit) return true;
@@ -239,8 +237,59 @@ bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
     return false;
 }
 
+}  // namespace
+
+bool _plain_hit(const Rules& rules, const Words& words, const Words& plain) {
+    if (plain.empty() || words.empty()) return false;
+    if (&plain == &rules.plain) return _plain_hit_less(rules, words, {});
+    return plain_hit_where(rules, words, [&](std::string_view entry) { return plain.contains(entry); });
+}
+
+bool _plain_hit_less(const Rules& rules, const Words& words, const Words& lifted) {
+    if (rules.plain.empty() || words.empty()) return false;
+    if (lifted.empty()) {
+        for (const auto& word : words)
+            if (rules.plain_index.contains(word)) return true;
+        return false;
+    }
+    // Only a word in the index can be a plain form of any entry; the lifted entries are then ruled out.
+    Words indexed;
+    for (const auto& word : words)
+        if (rules.plain_index.contains(word)) indexed.insert(word);
+    return plain_hit_where(rules, indexed, [&](std::string_view entry) {
+        return rules.plain.contains(entry) && !lifted.contains(entry);
+    });
+}
+
+bool meets(const Words& a, const Words& b) {
+    const Words& small = a.size() <= b.size() ? a : b;
+    const Words& large = a.size() <= b.size() ? b : a;
+    for (const auto& w : small)
+        if (large.contains(w)) return true;
+    return false;
+}
+
 bool junk_entry_hit(const Words& words, std::string_view entry) {
     return every_part_in(words, entry, false);
+}
+
+void HitTable::add(std::string_view entry) {
+    std::vector<Words> parts;
+    for (const auto& part : kv::text::split(kv::text::replace(kv::text::lower(entry), "-", " ")))
+        parts.push_back(_forms(part, false));
+    if (!parts.empty()) entries_.push_back(std::move(parts));
+}
+
+bool HitTable::hit(const Words& words) const {
+    for (const auto& parts : entries_) {
+        bool all = true;
+        for (const auto& forms : parts) {
+            all = meets(forms, words);
+            if (!all) break;
+        }
+        if (all) return true;
+    }
+    return false;
 }
 
 std::string flat_text(std::string_view text) {
@@ -252,14 +301,23 @@ std::string flat_text(std::string_view text) {
     return flat.size() == 1 ? std::string("  ") : flat;
 }
 
-bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
-    const std::string p = kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
-    if (p.empty()) return false;
-    for (std::string_view tail : {"", "s", "es"}) {
-        const std::string needle = " " + p + std::string(tail) + " ";
-        if (flat.find(needle) != std::string_view::npos) return true;
+std::string flat_phrase(std::string_view phrase) {
+    return kv::text::join(" ", kv::text::split(kv::text::lower(phrase)));
+}
+
+bool flat_says(std::string_view flat, std::string_view phrase) {
+    if (phrase.empty()) return false;
+    // One scan for " <phrase>", then the ending: a blank, "s " or "es ".
+    for (std::size_t at = flat.find(phrase); at != std::string_view::npos; at = flat.find(phrase, at + 1)) {
+        if (at == 0 || flat[at - 1] != ' ') continue;
+        const std::string_view rest = flat.substr(at + phrase.size());
+        if (rest.starts_with(' ') || rest.starts_with("s ") || rest.starts_with("es ")) return true;
     }
     return false;
+}
+
+bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
+    return flat_says(flat, flat_phrase(phrase));
 }
 
 std::vector<std::string> token_run(std::string_view text) {

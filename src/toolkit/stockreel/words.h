@@ -72,13 +72,46 @@ const Words& _plain_forms(const Rules& rules, std::string_view w);
 // The same against the rules read last (before any reading, against no governed forms).
 Words _plain_forms(std::string_view w);
 
+// True when the two sets share a word (looked up from the smaller one).
+bool meets(const Words& a, const Words& b);
+// True when `words` holds a word of `table` (looked up from the smaller side).
+template <class Table>
+bool meets_table(const Words& words, const Table& table) {
+    if (words.size() > table.size()) {
+        for (const auto& w : table)
+            if (words.contains(w)) return true;
+        return false;
+    }
+    for (const auto& w : words)
+        if (table.contains(w)) return true;
+    return false;
+}
+
 // True when `words` holds a plain form of any entry of `plain`. The entries are lower case, as the reader
 // keeps them; the lookup goes word by word, so its cost does not grow with the reject list.
 bool _plain_hit(const Rules& rules, const Words& words, const Words& plain);
+// The same for the reader's own plain entries less `lifted` (a decision's working copy).
+bool _plain_hit_less(const Rules& rules, const Words& words, const Words& lifted);
 
 // True when some entry (a word or hyphenated words, "clip-art") has each of its words among `words` in a form
 // without adjectives.
 bool junk_entry_hit(const Words& words, std::string_view entry);
+// A table of entries made ready for whole-word hits: each entry's parts with their forms without adjectives,
+// made once, so a page is judged by lookups alone.
+class HitTable {
+  public:
+    template <class Range>
+    explicit HitTable(const Range& entries) {
+        for (const auto& e : entries) add(e);
+    }
+    // True when some entry has each of its parts among `words` in one of its forms (junk_entry_hit).
+    bool hit(const Words& words) const;
+
+  private:
+    void add(std::string_view entry);
+    std::vector<std::vector<Words>> entries_;
+};
+
 template <class Range>
 bool _junk_hit(const Words& words, const Range& table) {
     for (const auto& entry : table)
@@ -88,6 +121,11 @@ bool _junk_hit(const Words& words, const Range& table) {
 
 // The flat text: the text's lower-case letter runs joined by single blanks, with one blank at each end.
 std::string flat_text(std::string_view text);
+// The phrase as the flat text would hold it: lower-cased, its words joined by single blanks.
+std::string flat_phrase(std::string_view phrase);
+// True when the flat text says a phrase already made flat (flat_phrase), its last word as written or with
+// "s" or "es" added.
+bool flat_says(std::string_view flat, std::string_view phrase);
 // True when the flat text says the phrase in order, its last word as written or with "s" or "es" added.
 bool phrase_in_flat(std::string_view flat, std::string_view phrase);
 template <class Range>

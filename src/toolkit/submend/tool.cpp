@@ -12,6 +12,7 @@
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/submend/apply.h"
 #include "toolkit/submend/settings.h"
 #include "toolkit/submend/verdict.h"
@@ -27,6 +28,9 @@ const std::string RULE(78, '=');
 const std::string THIN_RULE(78, '-');
 constexpr double QUANTISATION_S = 0.25;  // what the 20 ms frames at the cut edges may account for
 constexpr int MAX_DIGITS = 9;            // more is beyond any episode's chunk count
+
+// What the cut's temporary copies carry in their names.
+constexpr const char* CUT_TEMP_TAG = ".submend.tmp";
 
 const char* const MASTER_FILES[] = {"episode_final.wav", "episode_final_master.wav", "episode_final.srt"};
 
@@ -69,6 +73,17 @@ std::string read_whole(const fs::path& p, bool strip_bom) {
     auto t = kv::fs::read_text(p, o, &why);
     if (!t) throw std::runtime_error(why.empty() ? "cannot read " + p.string() : why);
     return *t;
+}
+
+// The temporary copies a cut writes beside the takes, the uncut takes and the subtitles.
+void remove_cut_temporaries(const Settings& S) {
+    for (const std::string& dir : {S.OUTPUT, S.BACKUP, S.SRT_DIR}) {
+        for (const std::string& name : kv::fs::list_dir(dir)) {
+            if (name.find(CUT_TEMP_TAG) == std::string::npos) continue;
+            std::error_code ec;
+            fs::remove(fs::path(dir) / name, ec);
+        }
+    }
 }
 
 }  // namespace
@@ -127,6 +142,14 @@ int tool_main(const std::vector<std::string>& args) {
 
     Settings& S = settings();
     if (max_pause) S.MAX_PAUSE = *max_pause;
+    toolkit::hold::refuse_links(S.EP_DIR, "submend");
+    if (apply_) {
+        toolkit::hold::take(S.EP_DIR, "submend", "submend --apply");
+        // A cut stopped half-way leaves its temporary copy; the clean-up of every way out removes it, and
+        // so does the next run (which holds the episode now).
+        remove_cut_temporaries(S);
+        toolkit::cleanup::at_exit("the cut's temporary files", [&S] { remove_cut_temporaries(S); });
+    }
 
     int n = 0;
     for (const auto& name : kv::fs::list_dir(S.OUTPUT)) {
@@ -326,7 +349,8 @@ int tool_main(const std::vector<std::string>& args) {
         }
         out("");
         out("  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:");
-        out("  ***     run_full_2x.sh");
+        const int number = toolkit::hold::episode_number(S.EP_DIR);
+        out("  ***     episode verify " + (number > 0 ? std::to_string(number) : std::string("N")));
         out("  *** (voicetake does this automatically when it cuts inside its");
         out("  ***  own loop - it re-transcribes and re-checks every cut chunk in the same");
         out("  ***  round. Running this tool by hand is only for inspection.)");

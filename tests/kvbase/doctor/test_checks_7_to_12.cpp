@@ -171,7 +171,7 @@ TEST(DoctorCheckGenre, TheGenreInForceLoadsWithItsHouseStyle) {
             "the voice and cadence are not filled in, so the writer has",
             "no house style and every episode would sound different"},
            {"Copy genres/sleep_documentary.json to genres/<your name>.json,",
-            "rewrite it for your series, then:  episode setup --genre <your name>"},
+            "rewrite it for your series, then set \"genre\" in config.json to <your name>"},
            "write a genre profile for your series");
     EXPECT_EQ(one(check_genre, with({{"format.genre", "lower"}, {"genre_dir", mine.string()}})).status, PASS);
 
@@ -182,7 +182,7 @@ TEST(DoctorCheckGenre, TheGenreInForceLoadsWithItsHouseStyle) {
     ASSERT_EQ(f.details.size(), 1U);
     EXPECT_EQ(f.details[0].rfind("looked for ", 0), 0U) << f.details[0];
     ASSERT_EQ(f.fix.size(), 1U);
-    EXPECT_EQ(f.fix[0].rfind("run:  episode setup --genre <name>   (available: ", 0), 0U) << f.fix[0];
+    EXPECT_EQ(f.fix[0].rfind("set \"genre\" in config.json to one of these   (available: ", 0), 0U) << f.fix[0];
     EXPECT_EQ(f.short_, "fix the genre profile");
     const Finding w = one(check_writer, nowhere);
     EXPECT_EQ(w.status, PASS);
@@ -264,7 +264,7 @@ TEST_F(DoctorCheckStockKey, FoundSomewhereOrNowhereAndNeverShown) {
     EXPECT_EQ(file.details[0], "pexels: " + (ws / "pexels_key.txt").string());
     fs::remove(ws / "pexels_key.txt");
 
-    const Lines fix_tail{"From a console instead:  kv_install --set-key pexels  (or --set-key pixabay)"};
+    const Lines fix_tail{"From a console instead:  set PEXELS_API_KEY (or PIXABAY_API_KEY) to the key"};
     for (const char* workspace : {"", "ws"}) {
         const std::string w = *workspace ? ws.string() : "";
         const Finding none =
@@ -309,7 +309,7 @@ TEST_F(DoctorCheckStockKey, CredentialsProblemSentences) {
     using kvbase::footage_keys::credentials_problem;
     EXPECT_EQ(credentials_problem(none.string()),
               "there is no credentials file at " + none.string() +
-                  " yet - save a key on the Setup screen, or run: kv_install --set-key pexels");
+                  " yet - set PEXELS_API_KEY to your key instead");
     EXPECT_EQ(credentials_problem(folder.string()),
               "could not open the file " + folder.string() + " (Is a directory)");
     for (const fs::path& p : {bad, list, bom})
@@ -362,7 +362,7 @@ TEST_F(DoctorCheckDisk, RoomForOneMoreEpisode) {
             "that is 54.98 GB (59,029,594,597 bytes) short of one episode",
             "one finished episode needs about 54.98 GB (59,029,595,597 bytes)", tail[0], tail[1]},
            {"Free at least 54.98 GB (59,029,595,597 bytes) on this drive before starting a render,",
-            "or move the workspace to a bigger drive with:  episode setup --workspace <folder>",
+            "or move the workspace to a bigger drive: set \"workspace\" in config.json to a folder there.",
             "A render that fills the disk leaves a truncated video and the whole",
             "video step has to be repeated."},
            "free 55 GB of disk");
@@ -413,11 +413,11 @@ TEST(DoctorCheckWrite, AProbeWrittenAndDeleted) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(probe)));
 
     expect(one(check_write, with({})), 12, "write permission", MISSING, {"no workspace configured"},
-           {"episode setup --workspace <folder>"}, "set a workspace");
+           {"set \"workspace\" in config.json to the folder for your episodes"}, "set a workspace");
     for (const std::string& missing : {ws + "/nope", (outside.path / "precious.txt").string()})
         expect(one(check_write, with({{"workspace", missing}})), 12, "write permission", MISSING,
                {"the workspace folder does not exist: " + missing},
-               {"Create it, or point episode elsewhere:  episode setup --workspace <folder>"},
+               {"Create it, or point episode elsewhere: set \"workspace\" in config.json to another folder"},
                "create " + missing);
     // Root may write anywhere but where no file can be made at all.
     const Finding ro = one(check_write, with({{"workspace", "/proc/self"}}));

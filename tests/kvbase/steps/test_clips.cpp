@@ -376,8 +376,8 @@ TEST(ClipsKeys, WhereAKeyIsFound) {
     EXPECT_EQ(ClipsStep().preconditions(elsewhere)[1].fix, "episode build 7");
     EXPECT_FALSE(checks[2].ok);
     EXPECT_THAT(checks[2].fix,
-                HasSubstr("(it stores the key in " + (p.ws.path / "no-credentials.json").string() +
-                          ", outside the product folder)"));
+                HasSubstr("then set PEXELS_API_KEY to it   (or keep it in " +
+                          (p.ws.path / "no-credentials.json").string() + ", outside the product folder)"));
     {
         EnvVar pixabay("PIXABAY_API_KEY", "  " + KEY + "  ");
         EXPECT_EQ(ClipsStep::keys_present(c), std::vector<std::string>{"pixabay"});

@@ -11,6 +11,7 @@
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 #include "kvbase/voice_fixture.h"
+#include "support/wav_bytes.h"
 
 namespace {
 
@@ -22,15 +23,17 @@ using kvbase::errors::KVInterrupted;
 // The recorded episode, with a transcriber and a recorder that writes the report it is told to.
 struct Checked : VoiceEpisode {
     fs::path whisper = ws.path / "faster-whisper-xxl";
+    fs::path joined = ws.path / "joined.wav";
     Checked() {
         write_script(whisper, "exit 0\n");
+        write_file(joined, kv_test::wav_bytes::short_pcm());
         for (int i = 1; i <= CHUNKS; ++i)
             write_file(out / (std::string(i < 10 ? "0" : "") + std::to_string(i) + ".wav"),
                        std::string(20000, 'x'));
         write_script(ep / "voicetake",
                      "echo verify >> \"$KV_REC_LOG\"\n"
                      "[ -n \"$KV_REPORT\" ] && printf '%s\\n' \"$KV_REPORT\" > output/verify_report.txt\n"
-                     "[ -n \"$KV_JOIN\" ] && : > output/episode_final.wav\n"
+                     "[ -n \"$KV_JOIN\" ] && cp \"$KV_JOIN\" output/episode_final.wav\n"
                      "i=1; while [ $i -le ${KV_REC_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
                      "[ -n \"$KV_REC_SLEEP\" ] && exec sleep \"$KV_REC_SLEEP\"\n"
                      "exit ${KV_REC_CODE:-0}\n");
@@ -53,7 +56,7 @@ TEST(VerifyEvidence, FromTheReportAndTheJoinedNarration) {
     EXPECT_EQ(
         step.evidence(ctx),
         std::make_pair(false, std::string("every chunk passed, but the episode audio has not been joined")));
-    write_file(e.out / "episode_final.wav", "joined");
+    write_file(e.out / "episode_final.wav", kv_test::wav_bytes::short_pcm());
     for (int i = 1; i <= CHUNKS; ++i) set_mtime(ctx.chunk_wav(i), -10);
     set_mtime(ctx.chunk_wav(2), 1.5);
     set_mtime(e.out / "episode_final.wav", 0);
@@ -90,7 +93,7 @@ TEST(VerifyRun, PassesWhenTheDiskSaysSo) {
     Checked e;
     auto ctx = e.vctx();
     EnvVar report("KV_REPORT", "Chunks: 6   Passed: 6   Needs review: 0   Accepted on their best take: 0");
-    EnvVar join("KV_JOIN", "1");
+    EnvVar join("KV_JOIN", e.joined.string());
     EXPECT_EQ(VerifyStep().execute(ctx), "every chunk passed; episode audio joined");
     EXPECT_EQ(e.recorded(), "verify\n");
 }
@@ -102,7 +105,7 @@ TEST(VerifyRun, FailuresAreWordedFromTheReport) {
         // Exit 0, chunks still failing: the evidence is the why.
         EnvVar report("KV_REPORT",
                       "Chunks: 6   Passed: 2   Needs review: 4   Accepted on their best take: 0");
-        EnvVar join("KV_JOIN", "1");
+        EnvVar join("KV_JOIN", e.joined.string());
         try {
             VerifyStep().execute(ctx);
             FAIL();

@@ -109,6 +109,25 @@ class Feed {
         ASSERT_EQ(kv::proc::run(argv, {}).code, 0);
     }
 
+    // A signed release of a package made elsewhere (a hostile one: only the package is wrong).
+    void release_zip(const fs::path& zip, const std::string& version) const {
+        ASSERT_EQ(kv::proc::run({FEED, "release", "--key", key().pem, "--zip", zip.string(), "--version", version,
+                                 "--out", root_.string(), "--base", url_},
+                                {})
+                      .code,
+                  0);
+    }
+    // A signed release of the files of `tree` (a whole install tree: program/episode carries the version).
+    void release_tree(const fs::path& tree, const std::string& version,
+                      const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> argv{FEED,     "release",      "--key",     key().pem,
+                                      "--tree", tree.string(),  "--version", version,
+                                      "--out",  root_.string(), "--base",    url_};
+        argv.insert(argv.end(), more.begin(), more.end());
+        ASSERT_EQ(kv::proc::run(argv, {}).code, 0);
+    }
+    const fs::path& root() const { return root_; }
+
   private:
     fs::path root_;
     std::string url_;

@@ -137,8 +137,8 @@ TEST_F(Lookup, ARequiredSettingFoundNowhereStopsWithThreeLines) {
     EXPECT_EQ(err.substr(0, err.find('\n')),
               "ERROR: EPISODE_WHISPER is not set, so this script does not know where faster-whisper-xxl is.");
     EXPECT_NE(err.find("no config.json above " + ep_.string() + " names it."), std::string::npos);
-    EXPECT_NE(err.find("  next: run INSTALL.sh once (it writes config.json), or build the episode with  episode "
-                       "build N  so the path is stamped in, or set EPISODE_WHISPER before running this.\n"),
+    EXPECT_NE(err.find("  next: build the episode with  episode build N  so the path is stamped in, or set "
+                       "EPISODE_WHISPER before running this.\n"),
               std::string::npos);
     // Not required: "" and no stop.
     const auto quiet = kv::proc::run({KV_SETTING_PROBE, ep_.string(), "EPISODE_FFMPEG", "ffmpeg", "", "1", "0"}, o,

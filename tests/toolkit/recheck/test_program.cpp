@@ -145,12 +145,13 @@ TEST_F(Recheck, ADoubledSentenceIsReviewedWithTheDiagnosis) {
     master();
 
     const auto r = recheck();
-    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(r.output, HasSubstr("\n  PASS  chunk 001  sim=1.0 len=1.0\n"));
     EXPECT_THAT(r.output, ContainsRegex("\n  REVIEW  chunk 002  sim=0\\.875 len=1\\.286  DUPLICATE:'nobody travels "
                                         "until march'  EXTRA -> a CUT would fix this: 2\\.[0-9]{2}s of EXTRA speech\n"));
     EXPECT_THAT(r.output, HasSubstr("\n" + RULE + "\n  1 chunk(s) need a redo: 002\n"
-                                    "  To fix ONLY those: run voicetake (it starts the speech engine itself)\n"
+                                    "  To fix ONLY those: episode verify N (or ./voicetake in this episode folder; "
+                                    "either starts the speech engine itself)\n"
                                     "  (resume-safe: it re-checks all, regenerates only the weak ones).\n"
                                     "  Report -> "));
     const std::string text = kv_test::slurp(report);
@@ -164,7 +165,7 @@ TEST_F(Recheck, ADoubledSentenceIsReviewedWithTheDiagnosis) {
 
     // Without the diagnosis the older word rule judges alone.
     const auto older = recheck({{"KV_TOOLKIT_WITHOUT", "submend"}});
-    ASSERT_EQ(older.code, 0) << older.output;
+    ASSERT_EQ(older.code, 2) << older.output;
     EXPECT_THAT(older.output, HasSubstr("\n  REVIEW  chunk 002  sim=0.875 len=1.286  DUPLICATE:'nobody travels until "
                                         "march'\n"));
     EXPECT_THAT(older.output, Not(HasSubstr("CUT would fix")));
@@ -179,7 +180,7 @@ TEST_F(Recheck, ACrashingTranscriberLeavesEveryTakeUnheard) {
 
     write_file(transcriber_faults, R"({"crash": true})");
     const auto r = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
-    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(r.output, HasSubstr("\n     001, 002, 003\n  the transcriber ended with status 3; 3 take(s) were not heard\n"
                                     "  REVIEW  chunk 001  sim=0.0 len=0.0  NOT HEARD: the transcriber wrote no subtitle "
                                     "file for this take\n"));
@@ -194,7 +195,7 @@ TEST_F(Recheck, ACrashingTranscriberLeavesEveryTakeUnheard) {
     write_file(transcriber_faults, R"({"wavs": [{"file": "03.wav", "fault": "missing"}]})");
     fs::remove(srt_dir / "03.srt");
     const auto one = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
-    ASSERT_EQ(one.code, 0) << one.output;
+    ASSERT_EQ(one.code, 2) << one.output;
     EXPECT_THAT(one.output, HasSubstr("\n  the transcriber ended with status 0; 1 take(s) were not heard\n"
                                       "  PASS  chunk 001  sim=1.0 len=1.0\n  PASS  chunk 002  sim=1.0 len=1.0\n"
                                       "  REVIEW  chunk 003  sim=0.0 len=0.0  NOT HEARD"));
@@ -206,7 +207,8 @@ TEST_F(Recheck, ATakeTheTranscriberCannotReadLeavesOnlyThatTakeUnheard) {
     master();
     write_file(transcriber_faults, R"({"wavs": [{"file": "02.wav", "fault": "refuse"}]})");
     const auto r = recheck({{"KV_TRANSCRIBER_FAULTS", transcriber_faults.string()}});
-    ASSERT_EQ(r.code, 0) << r.output;
+    // A chunk to redo: the status says so.
+    ASSERT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(
         r.output,
         HasSubstr("\n  the transcriber ended with status 1; 1 take(s) were not heard\n"
@@ -221,7 +223,7 @@ TEST_F(Recheck, SixtyOneTakesTwoTranscriberRuns) {
     script(std::vector<std::string>(61, "Herons wait at the edge."));
     tones(61);
     const auto r = recheck({{"EPISODE_RECHECK_MODE", "range"}, {"EPISODE_RECHECK_RANGE", "1-61"}});
-    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(r.output, HasSubstr("\n  Rechecking 61 chunk(s)  [manual range 1..61]:\n     001, 002, 003, "));
     EXPECT_THAT(r.output, HasSubstr(", 060, 061\n"));
     EXPECT_THAT(r.output, HasSubstr("\n  REVIEW  chunk 061  sim=0.0 len=0.0"));
@@ -249,9 +251,8 @@ TEST_F(Recheck, StopsBeforeAnythingIsHeard) {
          false,
          "ERROR: could not find faster-whisper-xxl, so nothing can be checked.\n  why : it is not at " +
              (dir_.path / "nowhere").string() +
-             " and not on PATH.\n  next: run INSTALL.sh (it installs the transcriber under the install folder's "
-             "tools/ and\n        writes the path into config.json), or set EPISODE_WHISPER to your "
-             "faster-whisper-xxl.\n"},
+             " and not on PATH.\n  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  "
+             "episode build N\n        so the path is stamped in, or set EPISODE_WHISPER to it.\n"},
     };
     const std::string script_text = kv_test::slurp(ep / "script.txt");
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/lock.h"
 #include "common/proc.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/takes.h"
@@ -116,6 +117,10 @@ TEST_F(Shard, TwoShardsSideBySideThenResumes) {
     engine(base_);
     engine(base_ + 1);
     kv_test::spit(out_ / "SHARD_1-2.fail", "an earlier failure");
+    // Started as the voice step starts them: under its hold, which both share.
+    auto hold = kv::lock::try_acquire(ep_ / ".korvane" / "lock", "episode voice 4");
+    ASSERT_TRUE(hold);
+    kv::lock::hand_to_children();
     kv::proc::Options o = options();
     o.output = kv::proc::Output::Merged;
     auto first = kv::proc::Child::start(argv(base_, 1, 2), o);

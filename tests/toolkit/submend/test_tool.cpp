@@ -145,7 +145,7 @@ TEST_F(RepairTool, ReportThenApplyThenHeardAgain) {
                           "\n  deleted episode_final.wav (will be rebuilt from the repaired chunks)\n"
                           "  deleted episode_final.srt (will be rebuilt from the repaired chunks)\n\n"
                           "  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:\n"
-                          "  ***     run_full_2x.sh\n"
+                          "  ***     episode verify N\n"
                           "  *** (voicetake does this automatically when it cuts inside its\n"
                           "  ***  own loop - it re-transcribes and re-checks every cut chunk in the same\n"
                           "  ***  round. Running this tool by hand is only for inspection.)\n" +

@@ -4,15 +4,18 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/recheck/comparisons.h"
 #include "toolkit/recheck/run.h"
 
-int main() {
+int main(int argc, char** argv) {
+    toolkit::cleanup::refuse_arguments(argc, argv, "recheck");
     kv::install_sigint_handler();
     toolkit::cleanup::install_signal_handlers();
     toolkit::cleanup::run_program(
         [] {
+            toolkit::hold::take(toolkit::settings::program_dir(), "recheck", "recheck");
             const recheck::Settings s = recheck::load_settings(toolkit::settings::program_dir());
             toolkit::cleanup::take_over(s.EP_DIR);
             recheck::set_rules({s.submend});

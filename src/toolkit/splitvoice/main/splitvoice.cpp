@@ -6,6 +6,7 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/splitvoice/shard.h"
 
@@ -22,8 +23,12 @@ int main(int argc, char** argv) {
         cleanup::exit(parsed.code);
     }
     try {
+        const splitvoice::Args& a = *parsed.args;
+        toolkit::hold::take(settings.EP_DIR, prog,
+                            prog + " --port " + std::to_string(a.port) + " --start " + std::to_string(a.start) +
+                                " --end " + std::to_string(a.end));
         cleanup::take_over(settings.EP_DIR);
-        cleanup::exit(splitvoice::run(*parsed.args, settings));
+        cleanup::exit(splitvoice::run(a, settings));
     } catch (const cleanup::Stop& s) {
         cleanup::stop(s);
     } catch (const kv::Interrupted&) {

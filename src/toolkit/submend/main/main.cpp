@@ -9,12 +9,15 @@
 #include "toolkit/submend/tool.h"
 
 int main(int argc, char** argv) {
+    // The repair tool has no waiting point: every stopping signal ends it through the clean-up at once.
+    toolkit::cleanup::install_signal_handlers(true);
     toolkit::set_language(toolkit::language_at_start());
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         toolkit::cleanup::exit(submend::tool_main(args));
     } catch (const toolkit::cleanup::Stop& stop) {
         toolkit::cleanup::stop(stop);
+
     } catch (const std::exception& e) {
         toolkit::cleanup::stop(toolkit::cleanup::Stop(
             e.what(),

@@ -5,16 +5,19 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/voicetake/main/pass.h"
 #include "toolkit/voicetake/main/repair_branch.h"
 #include "toolkit/voicetake/settings.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace voicetake;
+    toolkit::cleanup::refuse_arguments(argc, argv, "voicetake");
     kv::install_sigint_handler();
     toolkit::cleanup::install_signal_handlers();
     try {
+        toolkit::hold::take(toolkit::settings::program_dir(), "voicetake", "voicetake");
         const Settings& s = load_settings(toolkit::settings::program_dir());
         toolkit::cleanup::take_over(s.EP_DIR);
         RepairLoad repair = load_repair_branch();

@@ -10,9 +10,12 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "common/wav.h"
 #include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
+#include "toolkit/common/hold.h"
+#include "toolkit/common/settings.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/log.h"
 #include "toolkit/common/takes.h"
@@ -58,6 +61,12 @@ typename M::mapped_type get_or(const M& m, int i, typename M::mapped_type fallba
     return it == m.end() ? fallback : it->second;
 }
 
+// The episode's number for advice, "N" where the folder does not tell.
+std::string episode_number_text() {
+    const int number = toolkit::hold::episode_number(toolkit::settings::program_dir());
+    return number > 0 ? std::to_string(number) : std::string("N");
+}
+
 [[noreturn]] void three_line(const std::string& what, const std::string& why, const std::string& next) {
     throw toolkit::cleanup::Stop(what, why, next);
 }
@@ -90,7 +99,8 @@ toolkit::TTS25Client& Pass::ensure_client() {
     if (!wait_for_server(S.SERVER, times.engine_wait_minutes))
         throw Stop({"ERROR: the speech engine is not responding at " + S.SERVER,
                     "  Start it (launch_tts.sh " + std::to_string(engine_port(S.SERVER)) +
-                        " in the install folder; run_full_auto.sh starts it for you), then run this again."});
+                        " in the install folder; episode verify " + episode_number_text() +
+                        " starts it for you), then run this again."});
     log("Connecting to the speech engine...");
     toolkit::Voice voice{S.VOICE_REF, S.VOICE_PARAMS, S.CHUNK_PARAMS};
     toolkit::TTS25Client client(S.SERVER, voice);
@@ -138,15 +148,17 @@ void Pass::start() {
                         (S.WHISPER_XXL_PATH.empty() ? std::string("(no path stamped or configured)")
                                                     : S.WHISPER_XXL_PATH) +
                         " and not on PATH.",
-                    "  next: run INSTALL.sh (it installs the transcriber under the install folder's tools/ and",
-                    "        writes the path into config.json), or set EPISODE_WHISPER to your faster-whisper-xxl."});
+                    "  next: set transcribe.exe in config.json to your faster-whisper-xxl and run  episode build N",
+                    "        so the path is stamped in, or set EPISODE_WHISPER to it."});
     whisper_exe = *found;
     log("Whisper: " + whisper_exe.string());
 
     std::string why;
     const auto script = kv::fs::read_bytes(S.SCRIPT_TXT, &why);
     if (!script) throw std::runtime_error("the script could not be read: " + why);
-    chunks = submend::split_chunks(toolkit::takes::script_text(S.SCRIPT_TXT, *script));
+    const std::string text = toolkit::takes::script_text(S.SCRIPT_TXT, *script);
+    if (auto stop = toolkit::takes::control_character_stop(S.SCRIPT_TXT, text)) throw *stop;
+    chunks = submend::split_chunks(text);
     n = static_cast<int>(chunks.size());
     log(std::to_string(n) + " chunks.");
     paths.clear();
@@ -171,7 +183,10 @@ void Pass::start() {
 void Pass::record_pass() {
     for (int i = 0; i < n; ++i) {
         const std::string want = toolkit::takes::soften_for_tts(chunks[i]);
-        if (toolkit::takes::wav_ok(paths[i])) {
+        const auto unreadable =
+            toolkit::takes::wav_ok(paths[i]) ? toolkit::takes::unreadable_take(paths[i]) : std::nullopt;
+        if (unreadable) log(fmt::format("[{}/{}] {} - recording it again", num3(i), n, *unreadable));
+        if (toolkit::takes::wav_ok(paths[i]) && !unreadable) {
             const auto side = toolkit::takes::read_sidecar(paths[i]);
             if (!side) {
                 toolkit::takes::write_sidecar(paths[i], want);
@@ -571,10 +586,19 @@ void Pass::final_subtitles(const fs::path& master) {
     }
 }
 
+bool Pass::master_current(const fs::path& master) const {
+    // A master the reader cannot read, or shorter than the takes it joins (cut short, or of zero length), is no
+    // master; a take newer than it (recorded again, or touched) is a change it does not hold yet.
+    const double made = kv::fs::mtime(master);
+    for (const auto& p : paths)
+        if (kv::fs::mtime(p) > made + MASTER_MTIME_GRACE) return false;
+    return kv::wav::joins(master, paths);
+}
+
 void Pass::join_and_finish() {
     const fs::path master = S.OUTPUT_DIR / "episode_final.wav";
     const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
-    if (changed || !kv::fs::exists(master)) {
+    if (changed || !master_current(master)) {
         join_master(master);
         // The report of an earlier run describes the master just replaced: it must not stand for this one
         // should the run stop before its own report.

@@ -23,6 +23,10 @@
 
 namespace voicetake {
 
+// Seconds a take may be newer than the master before the master no longer holds it (file times of copies
+// and of coarse file systems differ that much).
+inline constexpr double MASTER_MTIME_GRACE = 1.5;
+
 // A stop of the run: its lines, printed as they are, and the exit status.
 class Stop : public std::runtime_error {
   public:
@@ -110,6 +114,8 @@ class Pass {
     void record_again(const std::vector<int>& still_bad, int rnd);
     std::map<std::string, std::string> hear(const std::vector<fs::path>& wavs, const fs::path& out_dir, bool quiet);
     void join_master(const fs::path& master);
+    // True when the master on disk reads, is as long as the takes it joins, and is not older than any of them.
+    bool master_current(const fs::path& master) const;
     void final_subtitles(const fs::path& master);
     std::int64_t seed();
 

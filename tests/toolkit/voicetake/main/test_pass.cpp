@@ -276,7 +276,7 @@ TEST_F(PassTest, NoEngineAnswersStopsInTwoLines) {
         EXPECT_EQ(stop.lines, (std::vector<std::string>{
                                   "ERROR: the speech engine is not responding at " + s.SERVER,
                                   "  Start it (launch_tts.sh " + s.SERVER.substr(s.SERVER.rfind(':') + 1) +
-                                      " in the install folder; run_full_auto.sh starts it for you), then run this "
+                                      " in the install folder; episode verify N starts it for you), then run this "
                                       "again."}));
     }
 }

@@ -369,7 +369,7 @@ TEST_F(Program, Stops) {
     EXPECT_EQ(no_whisper.code, 1);
     EXPECT_THAT(no_whisper.output,
                 HasSubstr("ERROR: could not find faster-whisper-xxl, so nothing can be checked.\n  why : it is not at " +
-                          (dir_.path / "nowhere").string() + " and not on PATH.\n  next: run INSTALL.sh"));
+                          (dir_.path / "nowhere").string() + " and not on PATH.\n  next: set transcribe.exe in config.json"));
     for (const auto* r : {&no_voice, &no_script, &no_whisper}) EXPECT_THAT(r->output, Not(HasSubstr("DONE.")));
 
     // Recorded once; each stop below comes after the rounds.

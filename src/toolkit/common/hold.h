@@ -1,0 +1,28 @@
+#pragma once
+// A toolkit program's hold on the episode it works in, as `episode` holds one: the episode's lock
+// (.korvane/lock) for the rest of the run, so a second changing program on the same episode - by hand or
+// from `episode` - is refused at once, naming the holder. A program that `episode` (or another holder)
+// started finds its holder's token in the environment and works under that hold instead. Before the lock,
+// the folders and takes it writes are checked: none may be a symbolic link that leads out of the episode.
+//
+// Programs that only look (submend without --apply, vram) take no hold.
+#include <filesystem>
+#include <string>
+
+namespace toolkit::hold {
+
+inline constexpr const char* STATE_DIRNAME = ".korvane";
+inline constexpr const char* LOCK_FILENAME = "lock";
+
+// The hold of `program` (run as `command`, the name a refused program is told) on `ep_dir`. Throws
+// cleanup::Stop when a link leads out of the episode or another command holds it. What an earlier run left
+// half-written goes once the lock is this program's.
+void take(const std::filesystem::path& ep_dir, const std::string& program, const std::string& command);
+
+// The refusal of take() for links alone, for a program that writes without changing the episode (a report).
+void refuse_links(const std::filesystem::path& ep_dir, const std::string& program);
+
+// The episode's number as its state file says, else the digits its folder's name ends in; 0 when neither.
+int episode_number(const std::filesystem::path& ep_dir);
+
+}  // namespace toolkit::hold
