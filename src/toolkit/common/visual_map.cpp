@@ -48,22 +48,26 @@ std::string row_problem(const Json& row, std::size_t n) {
         const Json* v = kv::json::member(&row, key);
         return v && !v->is_null() ? v : nullptr;
     };
-    if (const Json* v = present("chunk"); v && !whole_number(*v)) return at + ": \"chunk\" is not a whole number";
+    if (const Json* v = present("chunk"); v && !whole_number(*v))
+        return at + ": \"chunk\" is not a whole number";
     if (const Json* v = present("footage"); v && !v->is_string()) return at + ": \"footage\" is not a text";
-    if (const Json* v = present("queries"); v && !texts(*v)) return at + ": \"queries\" is not a list of texts";
+    if (const Json* v = present("queries"); v && !texts(*v))
+        return at + ": \"queries\" is not a list of texts";
     if (const Json* v = present("dir")) {
         if (!v->is_string()) return at + ": \"dir\" is not a text";
         const std::string dir = v->get<std::string>();
         if (!dir.empty())
             if (std::string why = kvbase::names::folder_name_problem(dir); !why.empty())
-                return fmt::format("{}: \"dir\" {} cannot be a folder name: {}", at, kv::json::dumps(*v), why);
+                return fmt::format("{}: \"dir\" {} cannot be a folder name: {}", at, kv::json::dumps(*v),
+                                   why);
     }
     return "";
 }
 
 }  // namespace
 
-Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode) {
+Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode,
+                std::optional<long long>* n_chunks) {
     if (!kv::fs::exists(path)) throw CardListError("is missing");
     std::string why;
     const auto bytes = kv::fs::read_bytes(path, &why);
@@ -77,6 +81,11 @@ Json read_cards(const std::filesystem::path& path, std::optional<long long>* epi
     if (!rows || !rows->is_array()) throw CardListError("has no \"CREATURES\" list");
     for (std::size_t i = 0; i < rows->size(); ++i)
         if (std::string p = row_problem((*rows)[i], i + 1); !p.empty()) throw CardListError(p);
+    if (n_chunks)
+        if (const Json* n = kv::json::member(&doc.value, "N_CHUNKS"); n && !n->is_null()) {
+            *n_chunks = whole_number(*n);
+            if (!*n_chunks) throw CardListError("has an \"N_CHUNKS\" that is not a whole number");
+        }
     return *rows;
 }
 

@@ -23,8 +23,10 @@ struct CardListError : std::runtime_error {
 // The "CREATURES" rows of the map file at `path`, checked: every row an object with a whole "idx" and a text
 // "name"; "chunk" a whole number, "footage" a text and "queries" a list of texts when present (null counts as
 // absent); a non-empty "dir" one plain folder name. `episode`, when given, receives the map's "episode"
-// (a whole number) whenever the file parsed, also when a row is refused. Throws CardListError.
-kv::json::Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode = nullptr);
+// (a whole number) whenever the file parsed, also when a row is refused. `n_chunks`, when given, receives
+// the map's "N_CHUNKS", which may be missing (or null) but is otherwise a whole number. Throws CardListError.
+kv::json::Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode = nullptr,
+                          std::optional<long long>* n_chunks = nullptr);
 
 // A row's clips folder under clips/: its "dir", "" when absent or not a text.
 std::string creature_dir(const kv::json::Json& row);

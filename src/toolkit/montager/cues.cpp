@@ -144,6 +144,24 @@ const std::vector<std::string>& _chunk_texts() {
     return *m.TEXTS;
 }
 
+const std::map<long long, std::string>& _chunk_texts_by_number() {
+    static const kv::re::Pattern HEADER{R"(^\s*CHUNK\s+(\d+).*$)", kv::re::I | kv::re::M};
+    Module& m = mod();
+    if (!m.TEXTS_BY_NUMBER) {
+        const std::string script = read_script(m.EP_DIR + "/script.txt").value_or("");
+        std::map<long long, std::string> out;
+        const auto headers = HEADER.finditer(script);
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const auto from = static_cast<std::size_t>(headers[i].end());
+            const std::size_t to = i + 1 < headers.size() ? static_cast<std::size_t>(headers[i + 1].start()) : script.size();
+            if (const auto n = text::parse_int(headers[i].group(1)))
+                out.emplace(*n, text::strip(std::string_view(script).substr(from, to - from)));
+        }
+        m.TEXTS_BY_NUMBER = std::move(out);
+    }
+    return *m.TEXTS_BY_NUMBER;
+}
+
 int _cue_words(std::string_view t) {
     static const kv::re::Pattern WORD{R"([\w']+)"};
     // Most cues are ASCII, where a word character is a letter, a digit or "_"; the rest go to the pattern.

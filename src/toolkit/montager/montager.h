@@ -20,7 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+#include <tuple>
+
 #include "common/json.h"
+#include "common/re.h"
 #include "toolkit/matchgrade/matchgrade.h"
 
 namespace montager {
@@ -82,6 +86,9 @@ extern const std::vector<WordSet> SAY_KIN;  // word families, in order
 // Hours the film's title can set, in order, each with its sign words.
 extern const std::vector<std::pair<std::string_view, WordSet>> TITLE_HOURS;
 extern const WordSet UNDERWATER;  // words that put a film under water
+extern const WordSet FRAME_STOP;  // how the picture judge describes a picture rather than its content
+// For each hour a title can set, the words by which a picture shows it (for importers; the run reads none).
+extern const std::vector<std::pair<std::string_view, WordSet>> HOUR_FRAME;
 
 // ---- records -----------------------------------------------------------------------------------------
 
@@ -122,6 +129,9 @@ struct PoolEntry {
 };
 using Pool = std::vector<PoolEntry>;
 
+// The picture judge's picks: sentence key -> picked clips (full paths), best first.
+using Picks = std::map<std::string, std::vector<std::string>>;
+
 // The encoder threads' record.
 struct Shots {
     int running = 0;
@@ -156,6 +166,7 @@ struct Module {
     std::mutex DIMS_LOCK;
     std::map<int, std::vector<Cue>> CUE_CACHE;  // chunk -> its cues on its own timeline
     std::optional<std::vector<std::string>> TEXTS;  // the script's chunk texts
+    std::optional<std::map<long long, std::string>> TEXTS_BY_NUMBER;  // the same under their header numbers
     std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
     std::optional<PlanRules> RULES;                 // the plan's word sets
     std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
@@ -164,8 +175,8 @@ struct Module {
     std::optional<std::string> HOUR;                // the title's hour
     std::optional<Json> LADDER;                     // the downloader's ladder report
     std::optional<Json> CAPTIONS_MAP;               // the picture judge's captions
-    std::optional<Json> PICKS;                      // the picture judge's picks
-    std::map<std::pair<std::string, bool>, Words> SEARCH_SUBJECT;  // (clip, scene_too) -> subject words
+    std::optional<Picks> PICKS;                     // the picture judge's picks
+    std::map<std::pair<std::string, bool>, std::vector<std::string>> SEARCH_SUBJECT;  // (clip, scene_too) -> words
 
     Shots SHOTS;
 };
@@ -198,6 +209,8 @@ std::vector<Cue> _parse_srt(const std::filesystem::path& path);
 const std::vector<Cue>& _srt_cues(int chunk);
 // The script's chunk texts, read once. Throws std::runtime_error for a script that is not UTF-8.
 const std::vector<std::string>& _chunk_texts();
+// The script's chunk texts under their "CHUNK n" numbers (text above the first header belongs to none).
+const std::map<long long, std::string>& _chunk_texts_by_number();
 // Runs of word characters and apostrophes.
 int _cue_words(std::string_view text);
 // The whole episode's cues on the mastered timeline: the whole-episode transcript mended by the repair
@@ -287,6 +300,199 @@ std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues);
 const Pool& probe_pool(const std::string& folder);
 // The entries a card may borrow: those of the scene folders, and those taken on rung "c" or none.
 Pool borrowable(const Pool& allclips, const std::set<std::string>& scene_dirs);
+
+// ---- the picture judge's sentences and picks, pool ranks ---------------------------------------------
+
+// The picture judge's sentence of a clip (full or relative path), trimmed; "" when it has none. The
+// captions are read once.
+std::string _caption_of(const std::string& path);
+// One spelling of a path: doubled "/" collapsed, "." dropped, "name/.." folded. Case is kept: names that
+// differ by case are different files here.
+std::string _norm_path(std::string_view p);
+// The picks, read once; the empty map when the file cannot be used whole.
+const Picks& _picks();
+// 0 clean, 1 unmeasured, 2 refused.
+int _rank(const PoolEntry& cl);
+struct PoolSplit {
+    Pool clean, unmeasured, refused;
+};
+PoolSplit _split(const Pool& pool);
+
+// ---- card class and search subjects ------------------------------------------------------------------
+
+// The downloader's ladder report, read once; an empty object when there is none.
+const Json& _ladder_report();
+// The downloader's class of a card folder; "" when it gave none.
+std::string _fetched_class(const std::string& folder);
+// The card's search words beyond the place, scenery, stop and furniture words, as singulars, in order.
+std::vector<std::string> _own_words(const Json& c);
+// "creature", "built" or "scene".
+std::string card_class_of(const Json& c);
+// The subject words of the search that found a clip, with their other forms; asked once per clip and flag.
+const std::vector<std::string>& _search_subject(const std::string& path, bool scene_too = true);
+// The subject words (scenery left out) of the searches that put a clean clip into the card's own folder;
+// empty until the card's folder has been probed.
+std::vector<std::string> _search_terms(const Json& c);
+
+// ---- frame and hour words ----------------------------------------------------------------------------
+
+// The content words of the judge's sentence of a clip, as singulars.
+Words _frame_words(const std::string& path);
+// Every run of a-z in the judge's sentence of a clip.
+Words _hour_words(const std::string& path);
+
+// ---- card naming terms -------------------------------------------------------------------------------
+
+// Singular word -> how many cues hold it.
+using DocFreq = std::unordered_map<std::string, long long>;
+DocFreq _doc_freq(const std::vector<Cue>& cues);
+// A card whose name holds no word that identifies a creature (or flagged ambient).
+bool _scene_card(const Json& c);
+// The scene words of the card's name, else of its footage line, else of its searches: phrases first.
+std::vector<std::string> _scene_terms(const Json& c);
+// The words and phrases that name the card; `ncues` is the cue count the commonness test divides by.
+std::vector<std::string> _terms_for(const Json& c, const DocFreq& df, long long ncues);
+// How common a term is: the count of its rarest word.
+long long _term_df(std::string_view t, const DocFreq& df);
+// A pattern fragment for the word and its ordinary plural.
+std::string _plural(std::string_view w);
+// One case-insensitive matcher of the terms, longest first; none for no terms.
+std::optional<kv::re::Pattern> _matcher(const std::vector<std::string>& terms);
+// The script's title line (a short first chunk), "" when it opens without one.
+std::string _title_line();
+
+// ---- subject track -----------------------------------------------------------------------------------
+
+using CardIndex = long long;
+using MaybeCard = std::optional<CardIndex>;
+
+// From `time` on, `card` is on screen; the picture changes `lead` seconds before it.
+struct TrackPoint {
+    double time = 0.0;
+    MaybeCard card;
+    double lead = 0.0;
+    bool operator==(const TrackPoint&) const = default;
+};
+
+struct SubjectTrack {
+    std::vector<TrackPoint> track;             // in time order
+    std::vector<MaybeCard> subj;               // the card on screen at each cue's start
+    std::vector<MaybeCard> named;              // the card each cue names outright
+    std::map<CardIndex, std::vector<std::string>> terms_of;  // every card's naming terms
+};
+
+// The card the plan shows at a time when no name holds; a function of the time alone.
+using Baseline = std::function<MaybeCard(double)>;
+
+// Whose footage belongs on screen through the whole narration. `slot` holds each card's planned time;
+// `ncues` (the cue count when not given) is the commonness test's divisor.
+SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
+                           const std::map<CardIndex, double>& slot, std::optional<long long> ncues = std::nullopt);
+
+// ---- the shot plan -----------------------------------------------------------------------------------
+
+// One shot of the cut list; the film is its shots played back to back. Older lists carry 4 fields (up to
+// the tag) and the chunk planner's 7 (up to cls): readers of marks ask `fields`.
+struct Segment {
+    std::string clip;
+    double offset = 0.0, length = 0.0;
+    std::string tag;
+    std::optional<long long> tier;  // none: unmeasured
+    std::string why;
+    std::string cls;
+    std::string word;                // "pick", "near" or ""
+    std::optional<std::string> pas;  // "passage", "" or none when appended without marks
+    int fields = 9;
+    bool operator==(const Segment&) const = default;
+};
+using CutList = std::vector<Segment>;
+
+// Zone name -> its pool, in zone-list order.
+using ZonePools = std::vector<std::pair<std::string, Pool>>;
+
+struct PlanOptions {
+    const Pool* anyclips = nullptr;                      // none: every clip
+    std::function<std::string(CardIndex)> cls_of = nullptr;  // none: card spans carry no class
+    std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
+    const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
+    const Picks* picks = nullptr;                        // none: the judge's picks on disk
+};
+
+// A clip, where the shot starts inside it and how long it plays.
+struct Take {
+    std::string clip;
+    double offset = 0.0, length = 0.0;
+    bool operator==(const Take&) const = default;
+};
+
+// The working state of one shot plan. Nothing outlives it; two plans may run at once.
+class Plan {
+  public:
+    Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+         std::function<std::string(double)> zone_at, PlanOptions options = {});
+
+    // The pool that serves a span of card `s` (none: a zone span) starting in `zone`, and its shot tag.
+    std::pair<Pool, std::string> span_pool(MaybeCard s, const std::string& zone) const;
+    Segment row(const std::string& clip, double off, double length, const std::string& tag, MaybeCard s,
+                const std::string& word = "", const std::optional<std::string>& pas = std::nullopt) const;
+    // Which clip of `pool` plays for `want` seconds under sentence `sent`; sets the marks.
+    std::optional<Take> take(const Pool& pool, double want, long long here, const std::optional<std::string>& sent,
+                             const std::optional<std::string>& prev);
+    // How a clip relates to the sentence under the span: 0 picked for it ... 5 picked for nothing.
+    double group(const PoolEntry& cl, const std::optional<std::string>& sent, const std::optional<std::string>& prev,
+                 long long here);
+    // The clips picked for the nearest sentences with picks (2 to PICK_REACH away).
+    const Pool& reach_of(const std::optional<std::string>& sent);
+    // The cut list of a film of `total` seconds along `track`.
+    CutList run(const std::vector<TrackPoint>& track, double total);
+
+    // The state the plan keeps up to date between takes.
+    std::map<std::string, int> used;
+    std::optional<std::string> last;
+    bool carry_ok = false;
+    std::string chosen_word;
+    std::optional<std::string> chosen_pas, chosen_own;
+
+  private:
+    bool fits(const std::string& clip, double end) const;
+    const Pool& indexed(const std::optional<std::string>& key) const;
+    bool has_picks(const std::string& key) const;
+
+    const std::map<CardIndex, Pool>& cpool_;
+    const ZonePools& tpool_;
+    const Pool& allclips_;
+    std::function<std::string(double)> zone_at_;
+    PlanOptions opt_;
+    const Pool& anyclips_;
+    std::map<std::string, double> dur_of_;
+    std::map<std::string, matchgrade::Grade> fit_of_;
+    std::vector<PoolEntry> all_;                   // one entry per clip, first met first
+    std::map<std::string, std::size_t> all_at_;    // its one spelling -> its place in all_
+    std::map<std::string, Pool> by_sentence_;
+    std::map<std::string, std::map<std::string, int>> pick_rank_;
+    std::vector<std::string> order_;
+    std::map<std::string, std::string> prev_of_, next_of_;
+    std::map<std::string, std::size_t> at_;
+    std::set<std::string> picked_any_;
+    std::map<std::string, Pool> reach_;
+};
+
+CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
+                       const ZonePools& tpool, const Pool& allclips, std::function<std::string(double)> zone_at,
+                       PlanOptions options = {});
+
+// ---- the chunk planner, for a narration without subtitles --------------------------------------------
+
+// The words by which a card is found in a transcript: its name's and its searches' last words.
+std::vector<std::string> _keys(const Json& c);
+// When the card is first said on the joined narration, and where: "srt", "txt" (with the chunk offset,
+// "srt-1"), "no-keyword" or "not-found".
+std::pair<std::optional<double>, std::string> spoken_at(const Json& c, const std::map<int, double>& starts,
+                                                        const std::function<double(int)>& chunk_dur);
+// The film card by card from each card's anchor: a lead-in, the cards' own clips then their zone, a tail.
+CutList plan_segments(const std::function<double(const Json&)>& atime, double total,
+                      const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+                      const std::function<std::string(CardIndex)>& cls_of = nullptr);
 
 // ---- ffmpeg, encoder and clip probes -----------------------------------------------------------------
 

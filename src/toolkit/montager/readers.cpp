@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
@@ -18,6 +19,20 @@ std::string as_text(const Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
     if (v.is_number_float()) return kv::text::float_str(v.get<double>());
     return kv::json::dumps(v);
+}
+
+std::vector<std::string> walked(const Json& v) {
+    std::vector<std::string> out;
+    if (v.is_array()) {
+        for (const Json& e : v) out.push_back(as_text(e));
+    } else if (v.is_object()) {
+        for (const auto& [key, _] : v.items()) out.push_back(key);
+    } else if (v.is_string()) {
+        for (char32_t c : kv::text::to_code_points(v.get<std::string>())) out.push_back(kv::text::from_code_point(c));
+    } else {
+        throw std::invalid_argument("not a collection");
+    }
+    return out;
 }
 
 Json spans_list() {

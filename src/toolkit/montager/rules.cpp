@@ -11,23 +11,8 @@ namespace montager {
 namespace {
 
 using detail::as_text;
+using detail::walked;
 using kv::json::truthy;
-
-// The members of a value walked one by one: a list's elements, an object's keys, a text's characters.
-// Nothing else can be walked (a number, true): the walk fails.
-std::vector<std::string> walked(const Json& v) {
-    std::vector<std::string> out;
-    if (v.is_array()) {
-        for (const Json& e : v) out.push_back(as_text(e));
-    } else if (v.is_object()) {
-        for (const auto& [key, _] : v.items()) out.push_back(key);
-    } else if (v.is_string()) {
-        for (char32_t c : kv::text::to_code_points(v.get<std::string>())) out.push_back(kv::text::from_code_point(c));
-    } else {
-        throw std::invalid_argument("not a collection");
-    }
-    return out;
-}
 
 std::set<std::string> letter_runs(const std::string& s) {
     static const kv::re::Pattern RUN{"[a-z]+"};

@@ -134,4 +134,25 @@ const std::vector<std::pair<std::string_view, WordSet>> TITLE_HOURS = {
 
 const WordSet UNDERWATER = {"coral", "corals", "kelp", "reef", "reefs", "seabed", "seafloor", "underwater"};
 
+// How the picture judge describes a picture rather than what it shows.
+const WordSet FRAME_STOP = {
+    "about", "above", "across", "after", "again", "against", "along", "also", "another", "appear", "appearing",
+    "appears", "around", "background", "been", "before", "behind", "being", "below", "beside", "between",
+    "captures", "capturing", "depicting", "depicts", "does", "doing", "down", "each", "even", "ever", "every",
+    "featuring", "foreground", "from", "have", "having", "here", "image", "images", "into", "itself", "just",
+    "large", "likely", "many", "more", "most", "much", "near", "once", "only", "onto", "other", "others", "over",
+    "possibly", "scene", "setting", "several", "showing", "shown", "shows", "small", "some", "still", "surrounded",
+    "than", "that", "their", "them", "themselves", "then", "there", "these", "they", "this", "those", "toward",
+    "towards", "under", "upon", "various", "very", "view", "visible", "what", "when", "where", "which", "while",
+    "whose", "with", "within", "without", "your", "yours"
+};
+
+const std::vector<std::pair<std::string_view, WordSet>> HOUR_FRAME = {
+    {"night", {"dark", "darkness", "illuminated", "lit", "midnight", "moonlight", "moonlit", "night", "nighttime",
+               "starry", "stars"}},
+    {"dusk", {"dark", "darkness", "dusk", "evening", "glow", "glowing", "golden", "illuminated", "lit", "moonlight",
+              "moonlit", "night", "nighttime", "sunset", "twilight"}},
+    {"dawn", {"dawn", "golden", "mist", "misty", "morning", "sunrise"}},
+};
+
 }  // namespace montager

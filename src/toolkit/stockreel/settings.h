@@ -15,6 +15,34 @@
 
 namespace stockreel {
 
+// The clip targets.
+inline constexpr int CLIPS_PER_CREATURE = 12;  // the most a subject folder's screen-time target asks
+inline constexpr int CLIPS_PER_THEME = 6;      // a zone's target when the plan maps no sentences
+inline constexpr int MIN_CLIPS_PER_CREATURE =
+    4;                                       // the least a subject folder's target asks; the fewest photos
+inline constexpr double SHOT_SECONDS = 7.0;  // seconds of screen one clip covers
+inline constexpr double SECONDS_PER_CHUNK_DEFAULT = 20.0;  // a chunk's seconds when the script gives no words
+inline constexpr int MIN_PER_FOLDER = 4;     // the coverage pass's floor: a folder under it is short
+inline constexpr int MIN_CLIP_WIDTH = 1280;  // the narrowest video file a candidate may offer
+inline constexpr int MAX_CLIP_WIDTH = 1920;  // the widest taken, and the width of converted clips
+
+// Result pages asked per search on the card's own rungs, the broadened rung and the habitat rung.
+inline constexpr int PAGES_SPECIFIC = 2;
+inline constexpr int PAGES_BROAD = 4;
+inline constexpr int PAGES_HABITAT = 12;
+
+// The versions stored beside what they describe, so that a newer build redoes what an older one stored.
+inline constexpr int JUDGE_VERSION =
+    8;  // the rules a clip is judged by; another number makes the purge judge again
+inline constexpr int QUESTION_VERSION = 8;  // the question the picture judge is asked
+inline constexpr int FIT_VERSION = 3;       // the footage-fit grade
+// Why the judge version last moved, said when the pool is judged again.
+inline constexpr std::string_view JUDGE_WHY =
+    "the judge now takes a page on the THING of its search, never on its adjective alone, and the deep earth "
+    "refuses people and made things; it reads four tiles of a real frame of every clip whose world bans what "
+    "a tile can show - a fence, a tourist, a car; every pool is read once, then the purge, then a refill of "
+    "what it refuses";
+
 // The connection.
 inline constexpr double CONNECT_TIMEOUT = 3.0;  // one attempt at connect and handshake together
 inline constexpr int CONNECT_TRIES = 3;

@@ -45,8 +45,8 @@ bool _creature_rules_in_force() {
 Words _asked_words() {
     Words out;
     for (const auto& card : state().CREATURES) {
-        if (!card.is_object()) continue;
-        const kv::json::Json* queries = kv::json::member(&card, "queries");
+        if (!card.row.is_object()) continue;
+        const kv::json::Json* queries = kv::json::member(&card.row, "queries");
         if (queries == nullptr || !queries->is_array()) continue;
         for (const auto& q : *queries) {
             const std::string text = q.is_string() ? q.get<std::string>()

@@ -280,6 +280,7 @@ TEST(Tables, HoldTheirCountsEachEntryLowerCaseAndOnce) {
     check("SHORT_STOP", montager::SHORT_STOP, 57);
     check("ENDINGS", montager::ENDINGS, 10);
     check("UNDERWATER", montager::UNDERWATER, 8);
+    check("FRAME_STOP", montager::FRAME_STOP, 97);
     std::vector<std::string_view> adjectives;
     for (const auto& [adj, noun] : montager::SCENE_ADJ) adjectives.push_back(adj);
     check("SCENE_ADJ", adjectives, 19);

@@ -12,6 +12,13 @@ using namespace stockreel;
 
 namespace {
 
+// A card of the run state made from its row alone, as the rules read it.
+Card card_of(kv::json::Json row) {
+    Card c;
+    c.row = std::move(row);
+    return c;
+}
+
 constexpr Pictured NO = Pictured::no, YES = Pictured::yes;
 
 struct Row {
@@ -82,9 +89,9 @@ TEST_F(PictureTest, ACreatureHomonymTold) {
         {"a crane wading in a pond", {"heron"}, false, YES},
         {"a crane over a building site", {}, false},
     });
-    state().CREATURES = {kv::json::Json::parse(R"({"queries": ["cranes at dawn"]})")};
+    state().CREATURES = {card_of(kv::json::Json::parse(R"({"queries": ["cranes at dawn"]})"))};
     check({{"a crane wading in a pond", {}, false}});
-    state().CREATURES = {kv::json::Json::parse(R"({"queries": ["crane wading"]})")};
+    state().CREATURES = {card_of(kv::json::Json::parse(R"({"queries": ["crane wading"]})"))};
     check({{"a crane wading in a pond", {}, false}});
     plan({"car"}, {"heron"});
     check({{"a crane wading in a pond", {}, false}});

@@ -12,6 +12,13 @@ using namespace stockreel;
 
 namespace {
 
+// A card of the run state made from its row alone, as the rules read it.
+Card card_of(kv::json::Json row) {
+    Card c;
+    c.row = std::move(row);
+    return c;
+}
+
 std::set<std::string> sorted(const Words& w) {
     return {w.begin(), w.end()};
 }
@@ -65,10 +72,10 @@ TEST_F(WorldRulesTest, CreatureRulesInForce) {
 
 TEST_F(WorldRulesTest, AskedWords) {
     using kv::json::Json;
-    state().CREATURES = {Json::parse(R"({"queries": ["red fox", "fox den"]})"), Json("a bare text"),
-                         Json::parse(R"({"people": true})")};
+    state().CREATURES = {card_of(Json::parse(R"({"queries": ["red fox", "fox den"]})")),
+                         card_of(Json("a bare text")), card_of(Json::parse(R"({"people": true})"))};
     EXPECT_EQ(sorted(_asked_words()), (std::set<std::string>{"red", "fox", "den"}));
-    state().CREATURES = {Json::parse(R"({"queries": ["RED Fox", "fox, den", null]})")};
+    state().CREATURES = {card_of(Json::parse(R"({"queries": ["RED Fox", "fox, den", null]})"))};
     EXPECT_EQ(sorted(_asked_words()), (std::set<std::string>{"red", "fox", "fox,", "den"}));
     state().CREATURES = {};
     EXPECT_TRUE(_asked_words().empty());

@@ -1,0 +1,523 @@
+// The cut list: the picture changes where the talk changes subject. The cascade names the pool that serves
+// each span without ever handing over a folder's refused clips while a clean one exists; inside it the clip
+// the judge picked for the sentence under the shot plays first.
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "toolkit/montager/internal.h"
+#include "toolkit/montager/montager.h"
+
+namespace montager {
+
+namespace detail {
+
+matchgrade::Grade grade_of(const PoolEntry& e) {
+    return e.fields > 3 ? matchgrade::Grade{e.tier, e.why} : matchgrade::Grade{};
+}
+
+Segment graded_shot(const std::map<std::string, matchgrade::Grade>& fit_of, const std::string& clip,
+                    double off, double length, const std::string& tag, const std::string& cls) {
+    Segment seg;
+    seg.clip = clip;
+    seg.offset = off;
+    seg.length = length;
+    seg.tag = tag;
+    if (const auto it = fit_of.find(clip); it != fit_of.end()) {
+        seg.tier = it->second.tier;
+        seg.why = it->second.why;
+    }
+    seg.cls = cls;
+    return seg;
+}
+
+}  // namespace detail
+
+namespace {
+
+// A span, a rest or a take this short counts as nothing.
+constexpr double NOTHING = 0.05;
+// Tolerance of every fit test and of the sentence-cut scan.
+constexpr double FIT_TOL = 1e-6;
+// The sentence at a shot's start is read this long after it.
+constexpr double START_READ = 0.1;
+constexpr double CUT_SCAN_STEP = 0.5;
+constexpr double CUT_WALK_BACK = 0.25;
+// The sentence of a shot is read within its first this many seconds, and probed at these shares of them.
+constexpr double SENTENCE_WINDOW = 8.0;
+constexpr double PROBE_EARLY = 0.2, PROBE_LATE = 0.8;
+// The walk's modulus never falls below this.
+constexpr double WALK_FLOOR = 0.001;
+
+bool set(const std::optional<std::string>& k) {
+    return k && !k->empty();
+}
+
+bool none_tag(const std::string& tag) {
+    return tag.starts_with("none:");
+}
+
+bool holds(const std::vector<std::string>& list, const std::string& w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+bool has_path(const Pool& pool, const std::string& path) {
+    return std::any_of(pool.begin(), pool.end(), [&](const PoolEntry& e) { return e.clip == path; });
+}
+
+Pool concat(Pool a, const Pool& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Pool NO_POOL;
+
+}  // namespace
+
+Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+           std::function<std::string(double)> zone_at, PlanOptions options)
+    : cpool_(cpool),
+      tpool_(tpool),
+      allclips_(allclips),
+      zone_at_(std::move(zone_at)),
+      opt_(std::move(options)),
+      anyclips_(opt_.anyclips ? *opt_.anyclips : allclips) {
+    auto each = [&](auto&& f) {
+        for (const auto& [_, pool] : cpool_)
+            for (const PoolEntry& e : pool) f(e);
+        for (const auto& [_, pool] : tpool_)
+            for (const PoolEntry& e : pool) f(e);
+        for (const PoolEntry& e : allclips_) f(e);
+    };
+    auto grade = [&](const PoolEntry& e) {
+        dur_of_[e.clip] = e.duration;
+        fit_of_[e.clip] = detail::grade_of(e);
+    };
+    each(grade);
+    for (const PoolEntry& e : anyclips_) grade(e);
+    each([&](const PoolEntry& e) {
+        if (e.clip.empty()) return;
+        if (all_at_.emplace(_norm_path(e.clip), all_.size()).second) all_.push_back(e);
+    });
+    // A clip fetched for a sentence may serve that sentence whichever card is on screen.
+    for (const PoolEntry& e : all_) {
+        if (e.fields <= 6) continue;
+        for (const std::string& key : e.sentences) {
+            Pool& list = by_sentence_[key];
+            if (!has_path(list, e.clip)) list.push_back(e);
+        }
+    }
+    const Picks& picks = opt_.picks ? *opt_.picks : _picks();
+    for (const auto& [key, paths] : picks) {
+        Pool list;
+        for (const std::string& p : paths)
+            if (const auto it = all_at_.find(_norm_path(p)); it != all_at_.end())
+                list.push_back(all_[it->second]);
+        if (list.empty()) continue;
+        auto& rank = pick_rank_[key];
+        for (std::size_t i = 0; i < list.size(); ++i) rank.emplace(list[i].clip, static_cast<int>(i));
+        by_sentence_[key] = std::move(list);
+    }
+    if (opt_.sentence_at) order_ = opt_.sentence_at->order;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i > 0) prev_of_[order_[i]] = order_[i - 1];
+        if (i + 1 < order_.size()) next_of_[order_[i]] = order_[i + 1];
+        at_[order_[i]] = i;
+    }
+    for (const auto& [_, rank] : pick_rank_)
+        for (const auto& [path, place] : rank) picked_any_.insert(path);
+}
+
+bool Plan::fits(const std::string& clip, double end) const {
+    const auto it = dur_of_.find(clip);
+    return end <= (it == dur_of_.end() ? 0.0 : it->second) + FIT_TOL;
+}
+
+const Pool& Plan::indexed(const std::optional<std::string>& key) const {
+    if (!key) return NO_POOL;
+    const auto it = by_sentence_.find(*key);
+    return it == by_sentence_.end() ? NO_POOL : it->second;
+}
+
+bool Plan::has_picks(const std::string& key) const {
+    const auto it = pick_rank_.find(key);
+    return it != pick_rank_.end() && !it->second.empty();
+}
+
+std::pair<Pool, std::string> Plan::span_pool(MaybeCard s, const std::string& zone) const {
+    Pool zone_pool;
+    for (const auto& [name, pool] : tpool_)
+        if (name == zone) {
+            zone_pool = pool;
+            break;
+        }
+    const PoolSplit z = _split(zone_pool);
+    if (s) {
+        const std::string n = std::to_string(*s);
+        const auto own = cpool_.find(*s);
+        const PoolSplit o = _split(own == cpool_.end() ? Pool{} : own->second);
+        if (!o.clean.empty()) return {o.clean, "creature:" + n};
+        if (!o.unmeasured.empty()) return {o.unmeasured, "creature:" + n};
+        if (!z.clean.empty()) return {z.clean, "zone:" + zone + ":for:" + n};
+        if (!o.refused.empty()) return {o.refused, "creature:" + n + ":weak"};
+        if (Pool rest = concat(z.unmeasured, z.refused); !rest.empty())
+            return {rest, "zone:" + zone + ":for:" + n};
+        if (!anyclips_.empty()) return {anyclips_, "any:for:" + n};
+        return {{}, "none:for:" + n};
+    }
+    if (!z.clean.empty()) return {z.clean, "zone:" + zone};
+    if (!z.unmeasured.empty()) return {z.unmeasured, "zone:" + zone};
+    if (!anyclips_.empty()) return {anyclips_, "any:for:zone:" + zone};
+    if (!z.refused.empty()) return {z.refused, "zone:" + zone + ":weak"};
+    return {{}, "none:for:zone:" + zone};
+}
+
+Segment Plan::row(const std::string& clip, double off, double length, const std::string& tag, MaybeCard s,
+                  const std::string& word, const std::optional<std::string>& pas) const {
+    Segment seg = detail::graded_shot(fit_of_, clip, off, length, tag,
+                                      !s            ? "scene"
+                                      : opt_.cls_of ? opt_.cls_of(*s)
+                                                    : "");
+    seg.word = word;
+    seg.pas = pas;
+    return seg;
+}
+
+const Pool& Plan::reach_of(const std::optional<std::string>& sent) {
+    if (!set(sent) || !at_.count(*sent) || has_picks(*sent)) return NO_POOL;
+    if (const auto it = reach_.find(*sent); it != reach_.end()) return it->second;
+    const long long i = static_cast<long long>(at_.at(*sent)), n = static_cast<long long>(order_.size());
+    Pool got;
+    // Distance 1 is the neighbours' own group.
+    for (int d = 2; d <= PICK_REACH && got.empty(); ++d)
+        for (const long long j : {i - d, i + d}) {
+            if (j < 0 || j >= n || !has_picks(order_[j])) continue;
+            for (const PoolEntry& e : indexed(order_[j]))
+                if (!has_path(got, e.clip)) got.push_back(e);
+        }
+    return reach_.emplace(*sent, std::move(got)).first->second;
+}
+
+double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent,
+                   const std::optional<std::string>& prev, long long here) {
+    auto picked_for = [&](const std::optional<std::string>& key) {
+        if (!set(key)) return false;
+        const auto it = pick_rank_.find(*key);
+        return it != pick_rank_.end() && it->second.count(cl.clip);
+    };
+    if (picked_for(sent)) return 0;
+    std::optional<std::string> next;
+    if (set(sent))
+        if (const auto it = next_of_.find(*sent); it != next_of_.end()) next = it->second;
+    if (picked_for(prev) || picked_for(next)) return 1;
+    if (set(sent) && has_path(reach_of(sent), cl.clip)) return 1.5;
+    if (!picked_any_.empty() && !picked_any_.count(cl.clip)) return 5;
+    if (set(sent) && cl.fields > 6 && holds(cl.sentences, *sent)) return 2;
+    if (set(prev) && cl.fields > 6 && holds(cl.sentences, *prev)) return 2.5;
+    if (cl.fields > 5 && std::find(cl.chunks.begin(), cl.chunks.end(), here) != cl.chunks.end()) return 3;
+    return 4;
+}
+
+std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
+                               const std::optional<std::string>& sent,
+                               const std::optional<std::string>& prev) {
+    struct Cand {
+        const PoolEntry* e;
+        double g;
+        int rank, plays;
+        std::size_t index;
+    };
+    std::vector<Cand> all;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        const PoolEntry& e = pool[i];
+        const double g = group(e, sent, prev, here);
+        const auto u = used.find(e.clip);
+        all.push_back({&e, g, g <= 1.5 ? 0 : _rank(e), u == used.end() ? 0 : u->second, i});
+    }
+    std::vector<Cand> cands;
+    if (!all.empty()) {
+        const int top = std::min_element(all.begin(), all.end(), [](const Cand& a, const Cand& b) {
+                            return a.rank < b.rank;
+                        })->rank;
+        for (const Cand& c : all)
+            if (c.rank == top) cands.push_back(c);
+    }
+    if (cands.size() >= 2 && last) std::erase_if(cands, [&](const Cand& c) { return c.e->clip == *last; });
+    auto place = [&](const Cand& c) {
+        if (c.g != 0) return 0;
+        return pick_rank_.at(*sent).at(c.e->clip);
+    };
+    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) {
+        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, place(a), a.plays, a.index) <
+               std::make_tuple(b.plays >= REPEAT_CAP, b.g, place(b), b.plays, b.index);
+    });
+
+    chosen_word.clear();
+    chosen_pas.reset();
+    chosen_own.reset();
+    std::optional<Take> best;
+    for (const Cand& c : cands) {
+        const std::string& p = c.e->clip;
+        const double dur = c.e->duration;
+        chosen_word = c.g == 0 ? "pick" : c.g <= 1.5 ? "near" : "";
+        chosen_pas = c.g <= 3 ? "passage" : "";
+        chosen_own = set(sent) && (c.g == 0 || c.g == 2) ? sent : std::nullopt;
+        // A clip played again starts further inside itself.
+        const double offset = dur > want ? std::fmod(c.plays * want, std::max(dur - want, WALK_FLOOR)) : 0.0;
+        const double avail = dur - offset;
+        if (avail >= want) return Take{p, offset, want};
+        // A clip tied to this sentence plays to its end; the plan fills the rest.
+        if (c.g <= 3 && avail >= MIN_SHOT_SWITCH) return Take{p, offset, avail};
+        if (!best || avail > best->length) best = Take{p, offset, avail};
+    }
+    if (!best) return std::nullopt;
+    // With no span to carry into, leave the rest one whole shortest shot.
+    const double short_by = want - best->length;
+    if (!carry_ok && want >= 2 * MIN_SHOT && short_by > NOTHING && short_by < MIN_SHOT)
+        best->length = want - MIN_SHOT;
+    return best;
+}
+
+CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
+    // 1. Cut points.
+    std::vector<std::pair<double, MaybeCard>> bounds = {
+        {0.0, track.empty() ? std::nullopt : track.front().card}};
+    for (const TrackPoint& p : track) {
+        const auto [st, cs] = bounds.back();
+        const bool change = p.card != cs;
+        const double floor = change ? MIN_SHOT_SWITCH : MIN_SHOT;
+        double want = std::max(p.time - p.lead, 0.0);
+        if (want - st < floor) {
+            if (!change) continue;
+            want = st + floor;
+        }
+        if (change || want - st >= TARGET_SHOT) bounds.emplace_back(std::min(want, total), p.card);
+    }
+
+    // 2. Subject spans of at most MAX_SHOT.
+    struct Span {
+        double start, length;
+        MaybeCard subject;
+    };
+    std::vector<Span> spans;
+    for (std::size_t k = 0; k < bounds.size(); ++k) {
+        const auto [st, s] = bounds[k];
+        const double end = k + 1 < bounds.size() ? bounds[k + 1].first : total;
+        if (end - st <= NOTHING) continue;
+        const int n = std::max(1, static_cast<int>(std::ceil((end - st) / MAX_SHOT)));
+        const double step = (end - st) / n;
+        for (int j = 0; j < n; ++j) spans.push_back({st + j * step, step, s});
+    }
+
+    // 4. Filling the spans.
+    const SentenceTiming* timing = opt_.sentence_at;
+    auto at = [&](double t) -> std::optional<std::string> { return timing->at(t); };
+    CutList segs;
+    std::map<std::size_t, std::string> own_of;
+    double carry = 0.0;
+    for (std::size_t si = 0; si < spans.size(); ++si) {
+        const auto [st, step, s] = spans[si];
+        const double want = step + carry;
+        carry = 0.0;
+        carry_ok = si + 1 < spans.size();
+        const auto [pool, tag] = span_pool(s, zone_at_(st));
+        double rem = want;
+        int took = 0;
+        const long long here = opt_.chunk_at ? opt_.chunk_at(st + want / 2.0) : 0;
+        while (rem > NOTHING) {
+            // A rest too short for a shot of its own goes to the next span.
+            if (carry_ok && took != 0 && rem < MIN_SHOT) {
+                carry = rem;
+                rem = 0.0;
+                break;
+            }
+            double take_len = rem;
+            const double t0 = st + (want - rem);
+            if (timing && !by_sentence_.empty() && rem >= 2 * MIN_SHOT) {
+                const auto s0 = at(t0 + START_READ);
+                for (int k = 0;; ++k) {
+                    const double t = t0 + MIN_SHOT + CUT_SCAN_STEP * k;
+                    if (t > t0 + rem - MIN_SHOT + FIT_TOL) break;
+                    const auto h = at(t);
+                    if (!set(h) || h == s0 || indexed(h).empty()) continue;
+                    // Walk back to the start of the new sentence.
+                    double b = t;
+                    while (b - CUT_WALK_BACK >= t0 + MIN_SHOT - FIT_TOL && at(b - CUT_WALK_BACK) == h)
+                        b -= CUT_WALK_BACK;
+                    take_len = b - t0;
+                    break;
+                }
+            }
+            std::optional<std::string> sent;
+            if (timing) sent = at(t0 + std::min(take_len, SENTENCE_WINDOW) / 2.0);
+            if (set(sent) && indexed(sent).empty()) {
+                const double w = std::min(take_len, SENTENCE_WINDOW);
+                for (const double t : {t0 + PROBE_EARLY * w, t0 + PROBE_LATE * w}) {
+                    const auto h = at(t);
+                    if (set(h) && h != sent && !indexed(h).empty()) {
+                        sent = h;
+                        break;
+                    }
+                }
+            }
+            // The clips of the sentence, its neighbours and the nearest picks may play under any subject.
+            Pool extra;
+            auto add = [&](const Pool& from) {
+                for (const PoolEntry& e : from)
+                    if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
+            };
+            std::optional<std::string> prev;
+            if (set(sent)) {
+                add(indexed(sent));
+                if (const auto it = prev_of_.find(*sent); it != prev_of_.end()) {
+                    prev = it->second;
+                    add(indexed(it->second));
+                }
+                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second));
+            }
+            add(reach_of(sent));
+            const Pool cands = concat(pool, extra);
+            if (cands.empty()) break;
+            const auto got = take(cands, take_len, here, sent, prev);
+            if (!got || got->length <= NOTHING) break;
+            ++used[got->clip];
+            if (got->length >= MIN_SHOT_SWITCH || !last) last = got->clip;
+            if (chosen_own) own_of[segs.size()] = *chosen_own;
+            segs.push_back(row(got->clip, got->offset, got->length, tag, s, chosen_word, chosen_pas));
+            rem -= got->length;
+            ++took;
+        }
+
+        // 5. What nothing served.
+        if (rem > NOTHING && !segs.empty()) {
+            const Segment l = segs.back();
+            if (!pool.empty()) {
+                if (fits(l.clip, l.offset + l.length + rem)) {
+                    segs.back().length = l.length + rem;
+                    rem = 0.0;
+                }
+            } else if (fits(l.clip, l.offset + l.length + rem)) {
+                segs.push_back(row(l.clip, l.offset + l.length, rem, tag, s));
+                rem = 0.0;
+            } else if (const double d = std::min(rem, dur_of_[l.clip]); d > NOTHING) {
+                segs.push_back(row(l.clip, 0.0, d, tag, s));
+                rem -= d;
+            }
+        }
+        // The film is its shots back to back: time left uncovered would pull every later shot ahead of its
+        // words and cut the narration's end. The last clip plays again from its start; with none yet, the
+        // best-ranked clip there is.
+        if (rem > NOTHING) {
+            std::string clip;
+            if (!segs.empty())
+                clip = segs.back().clip;
+            else if (!allclips_.empty())
+                clip = std::min_element(
+                           allclips_.begin(), allclips_.end(),
+                           [](const PoolEntry& a, const PoolEntry& b) { return _rank(a) < _rank(b); })
+                           ->clip;
+            const double len = clip.empty() ? 0.0 : dur_of_[clip];
+            if (len > NOTHING)
+                while (rem > NOTHING) {
+                    const double d = std::min(rem, len);
+                    segs.push_back(row(clip, 0.0, d, tag, s));
+                    rem -= d;
+                }
+        }
+    }
+
+    auto owner = [](const std::map<std::size_t, std::string>& m, std::size_t k) -> const std::string* {
+        const auto it = m.find(k);
+        return it == m.end() ? nullptr : &it->second;
+    };
+    // 6. The shots of one sentence joined.
+    if (!own_of.empty()) {
+        CutList merged;
+        std::map<std::size_t, std::string> own2;
+        for (std::size_t k = 0; k < segs.size(); ++k) {
+            const Segment& seg = segs[k];
+            const std::string* mine = owner(own_of, k);
+            if (!merged.empty() && mine) {
+                Segment& m = merged.back();
+                const std::string* theirs = owner(own2, merged.size() - 1);
+                if (theirs && *theirs == *mine && (seg.length < MIN_SHOT || m.length < MIN_SHOT) &&
+                    seg.length + m.length <= MAX_SHOT && fits(m.clip, m.offset + m.length + seg.length)) {
+                    m.length += seg.length;
+                    continue;
+                }
+            }
+            merged.push_back(seg);
+            if (mine) own2[merged.size() - 1] = *mine;
+        }
+        segs = std::move(merged);
+        own_of = std::move(own2);
+    }
+
+    // 7. A sentence's short shot brought up to the shortest shot by a neighbour without a sentence.
+    if (!own_of.empty()) {
+        for (std::size_t k = 0; k < segs.size(); ++k) {
+            Segment& seg = segs[k];
+            if (!owner(own_of, k) || seg.length >= MIN_SHOT || none_tag(seg.tag)) continue;
+            const double need = MIN_SHOT - seg.length;
+            if (!fits(seg.clip, seg.offset + seg.length + need)) continue;
+            auto can_give = [&](std::size_t j) {
+                return !owner(own_of, j) && segs[j].length - need >= MIN_SHOT && !none_tag(segs[j].tag);
+            };
+            if (k + 1 < segs.size() && can_give(k + 1)) {
+                segs[k + 1].offset += need;
+                segs[k + 1].length -= need;
+                seg.length += need;
+            } else if (k > 0 && can_give(k - 1)) {
+                segs[k - 1].length -= need;
+                seg.length += need;
+            }
+        }
+    }
+
+    // 8. Short shots absorbed by their neighbours.
+    CutList out;
+    std::optional<Segment> pending;
+    for (Segment seg : segs) {
+        if (pending) {
+            const double need = pending->length;
+            if (seg.offset >= need) {
+                seg.offset -= need;
+                seg.length += need;
+            } else if (fits(seg.clip, seg.offset + seg.length + need)) {
+                seg.length += need;
+            } else if (out.size() >= 2 &&
+                       fits(out[out.size() - 2].clip,
+                            out[out.size() - 2].offset + out[out.size() - 2].length + need) &&
+                       !none_tag(out[out.size() - 2].tag)) {
+                out[out.size() - 2].length += need;
+            } else {
+                out.push_back(*pending);
+            }
+            pending.reset();
+        }
+        if (!out.empty() && seg.length < MIN_SHOT && !none_tag(seg.tag)) {
+            Segment& prev = out.back();
+            if (fits(prev.clip, prev.offset + prev.length + seg.length)) {
+                prev.length += seg.length;
+                continue;
+            }
+            if (seg.length < MIN_SHOT_SWITCH) {
+                pending = seg;
+                continue;
+            }
+        }
+        out.push_back(seg);
+    }
+    if (pending) out.push_back(*pending);
+    return out;
+}
+
+CutList plan_from_cues(const std::vector<TrackPoint>& track, double total,
+                       const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
+                       std::function<std::string(double)> zone_at, PlanOptions options) {
+    Plan plan(cpool, tpool, allclips, std::move(zone_at), std::move(options));
+    return plan.run(track, total);
+}
+
+}  // namespace montager

@@ -1,0 +1,183 @@
+// What a card shows (creature, built or scene), what the search behind a clip was after, and the words of
+// the judge's sentence of a clip.
+
+#include "toolkit/montager/episode.h"
+
+namespace montager_test {
+namespace {
+
+using montager::mod;
+using montager::PoolEntry;
+using montager::Words;
+using Strings = std::vector<std::string>;
+
+// A registry row of 13 fields with the search in field 12.
+Json searched(const std::string& search) {
+    Json r = Json::array();
+    for (int i = 0; i < 13; ++i) r.push_back("");
+    r[12] = search;
+    return r;
+}
+
+Json with(Json row, const Json& extra) {
+    for (const auto& [k, v] : extra.items()) row[k] = v;
+    return row;
+}
+
+TEST_F(Episode, TheClassOfACard) {
+    const char* SEAL_PLAN = R"({"creature_words": ["seal"], "scenery_must": ["svalbard", "norway"]})";
+    const char* LADDER = R"({"folders": {"c01_card": {"cls": "creature"}, "c02_card": "creature",
+                                         "c03_card": {"cls": "scene"}, "c04_card": {"cls": "animal"}}})";
+    struct Row {
+        const char* what;
+        Json card;
+        std::optional<std::string> ladder, rules;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"the row's own word first", with(card(1, "Vorn", 1), {{"cls", "built"}}), LADDER, SEAL_PLAN,
+         "built"},
+        {"a row's other word falls through", with(card(1, "Vorn", 1), {{"cls", "animal"}}), LADDER, SEAL_PLAN,
+         "creature"},
+        {"a ladder's other word falls through", with(card(4, "Ship", 1), {{"queries", {"ship"}}}), LADDER,
+         SEAL_PLAN, "built"},
+        {"the ladder's word", with(card(3, "Seals", 1), {{"queries", {"seals"}}}), LADDER, SEAL_PLAN,
+         "scene"},
+        {"a ladder entry not an object", with(card(2, "Seals", 1), {{"queries", {"seals"}}}), LADDER,
+         SEAL_PLAN, "creature"},
+        {"a ladder that is a list", with(card(1, "Ship", 1), {{"queries", {"ship"}}}),
+         "[{\"cls\": \"scene\"}]", SEAL_PLAN, "built"},
+        {"ambient", with(card(5, "Seals", 1), {{"ambient", true}, {"queries", {"seals"}}}), std::nullopt,
+         SEAL_PLAN, "scene"},
+        {"a scenery name", with(card(5, "Quiet river", 1), {{"queries", {"seals"}}}), std::nullopt, SEAL_PLAN,
+         "scene"},
+        {"place words only", with(card(5, "Vorn", 1), {{"queries", {"svalbard", "Norway coast"}}}),
+         std::nullopt, SEAL_PLAN, "scene"},
+        {"furniture only", with(card(5, "Vorn", 1), {{"queries", {"street, lamp, woman"}}}), std::nullopt,
+         SEAL_PLAN, "scene"},
+        {"no searches", card(5, "Vorn", 1), std::nullopt, SEAL_PLAN, "scene"},
+        {"a made thing", with(card(5, "Ship", 1), {{"queries", {"ship"}}}), std::nullopt, SEAL_PLAN, "built"},
+        {"a creature of the plan", with(card(5, "Seals", 1), {{"queries", {"seals"}}}), std::nullopt,
+         SEAL_PLAN, "creature"},
+        {"no plan: a ship", with(card(5, "Ship", 1), {{"queries", {"ship"}}}), std::nullopt, std::nullopt,
+         "built"},
+        {"no plan: seals", with(card(5, "Seals", 1), {{"queries", {"seals"}}}), std::nullopt, std::nullopt,
+         "built"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        montager::_reset();
+        for (const char* f : {"clips/_ladder_report.json", "plan/footage_rules.json"}) fs::remove(ep / f);
+        if (r.ladder) write("clips/_ladder_report.json", *r.ladder);
+        if (r.rules) write("plan/footage_rules.json", *r.rules);
+        start();
+        EXPECT_EQ(montager::card_class_of(r.card), r.want);
+    }
+}
+
+TEST_F(Episode, TheLadderReportIsReadOnce) {
+    start();
+    EXPECT_EQ(montager::_fetched_class("c01_card"), "");
+    write("clips/_ladder_report.json", R"({"folders": {"c01_card": {"cls": "scene"}}})");
+    EXPECT_EQ(montager::_fetched_class("c01_card"), "");
+    EXPECT_EQ(montager::_ladder_report(), Json::object());
+
+    montager::_reset();
+    start();
+    EXPECT_EQ(montager::_fetched_class("c01_card"), "scene");
+    fs::remove(ep / "clips/_ladder_report.json");
+    EXPECT_EQ(montager::_fetched_class("c01_card"), "scene");
+    EXPECT_EQ(montager::_fetched_class("c02_card"), "");
+}
+
+class Subjects : public Episode {
+  protected:
+    Subjects() {
+        const Json files = {
+            {"c01_card/01.mp4", searched("grey seals snow")},
+            {"c01_card/02.mp4", searched("walrus")},
+            {"c01_card/03.mp4", searched("seals")},
+            {"c01_card/04.mp4", searched("seals on grass")},
+            {"c01_card/05.mp4", searched("moss")},
+            {"c01_card/06.mp4", searched("")},
+            {"c01_card/07.mp4", searched("")},
+        };
+        write("clips/_used_sources.json", kv::json::dumps(Json{{"files", files}}));
+        write("clips/_captions.json", R"({"captions": {"c01_card/03.mp4": {"desc": "A sea lion on a rock."},
+                                                       "c01_card/06.mp4": {"desc": "Two seals doze."}}})");
+        write("plan/footage_rules.json", R"({"creature_words": ["seal", "lion"], "scenery_must": ["snow"]})");
+        start();
+    }
+    std::string clip(const std::string& rel) { return mod().CLIPS + "/" + rel; }
+    PoolEntry entry(const std::string& rel, std::optional<long long> tier) {
+        PoolEntry e;
+        e.clip = clip(rel);
+        e.duration = 6.0;
+        e.tier = tier;
+        return e;
+    }
+};
+
+TEST_F(Subjects, TheSubjectOfTheSearchBehindAClip) {
+    const std::tuple<const char*, bool, Strings> rows[] = {
+        // A weak word and a place word go; the form the search said follows its singular.
+        {"c01_card/01.mp4", true, {"seal", "seals"}},
+        {"c01_card/02.mp4", true, {"walru", "walrus"}},
+        // The judge saw a sea lion where the search hoped for seals.
+        {"c01_card/03.mp4", true, {"lion"}},
+        {"c01_card/04.mp4", true, {"seal", "grass", "seals", "gras"}},
+        {"c01_card/04.mp4", false, {"seal", "seals"}},
+        {"c01_card/05.mp4", true, {"moss"}},
+        // No search on record: only what the judge names.
+        {"c01_card/06.mp4", true, {"seal"}},
+        {"c01_card/07.mp4", true, {}},
+        {"c09_card/01.mp4", true, {}},
+    };
+    for (const auto& [rel, scene_too, want] : rows)
+        EXPECT_EQ(montager::_search_subject(clip(rel), scene_too), want) << rel << " " << scene_too;
+}
+
+TEST_F(Subjects, ACardsSearchTermsComeFromItsCleanClips) {
+    const Json row = card(1, "Seal", 1, "c01_card");
+    // Before any probe there is nothing to read.
+    EXPECT_EQ(montager::_search_terms(row), Strings{});
+    mod().POOL_CACHE[clip("c02_card")] = {entry("c02_card/01.mp4", 2)};
+    EXPECT_EQ(montager::_search_terms(row), Strings{});
+    // Refused and unmeasured clips say nothing of the card.
+    mod().POOL_CACHE[clip("c01_card")] = {entry("c01_card/01.mp4", 0),
+                                          entry("c01_card/02.mp4", std::nullopt)};
+    EXPECT_EQ(montager::_search_terms(row), Strings{});
+    mod().POOL_CACHE[clip("c01_card")] = {entry("c01_card/04.mp4", 1), entry("c01_card/02.mp4", 2),
+                                          entry("c01_card/01.mp4", 2), entry("c01_card/05.mp4", 0)};
+    EXPECT_EQ(montager::_search_terms(row), (Strings{"seal", "seals", "walru", "walrus"}));
+}
+
+TEST_F(Episode, TheWordsOfTheJudgesSentence) {
+    write("clips/_captions.json", R"({"captions": {
+        "c01_card/01.mp4": {"desc": "A passenger train car crosses a bridge at night"},
+        "c01_card/02.mp4": {"desc": "The image shows a heron's nest"},
+        "c01_card/03.mp4": {"desc": "A cable car climbs the ridge"},
+        "c01_card/04.mp4": {"desc": "Two TRAIN  cars wait"}}})");
+    write("plan/footage_rules.json", R"({"ridden": ["train"]})");
+    start();
+    const std::tuple<const char*, Words, Words> rows[] = {
+        {"c01_card/01.mp4",
+         {"passenger", "train", "carriage", "cross", "bridge"},
+         {"a", "passenger", "train", "car", "crosses", "bridge", "at", "night"}},
+        {"c01_card/02.mp4", {"heron", "nest"}, {"the", "image", "shows", "a", "heron", "s", "nest"}},
+        // No ridden word for a cable car: its car stays.
+        {"c01_card/03.mp4",
+         {"cable", "car", "climb", "ridge"},
+         {"a", "cable", "car", "climbs", "the", "ridge"}},
+        {"c01_card/04.mp4", {"train", "carriage", "wait"}, {"two", "train", "cars", "wait"}},
+        {"c01_card/09.mp4", {}, {}},
+    };
+    for (const auto& [rel, frame, hour] : rows) {
+        const std::string p = mod().CLIPS + "/" + rel;
+        EXPECT_EQ(montager::_frame_words(p), frame) << rel;
+        EXPECT_EQ(montager::_hour_words(p), hour) << rel;
+    }
+}
+
+}  // namespace
+}  // namespace montager_test
