@@ -24,15 +24,18 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the footage grader, the mastering tool and the chapter timestamps are
-# real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a placeholder
-# that stops with the toolkit's three-line error. The toolkit programs come from the build's toolkit folder,
-# which holds them without their debug information, so each episode's copies stay small.
+# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool and the chapter
+# timestamps are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# placeholder that stops with the toolkit's three-line error. (The run stops at the footage, so the render step
+# and its QA gate are not reached; the narration is mastered and its chapter times filled in by hand below.)
+# The toolkit programs come from the build's toolkit folder, which holds them without their debug
+# information, so each episode's copies stay small.
 factory_program="$build/factory/make_wrappers"
 recorder_program="$build/toolkit/voicetake"
 repair_program="$build/toolkit/submend"
 recheck_program="$build/toolkit/recheck"
 grader_program="$build/toolkit/matchgrade"
+gate_program="$build/toolkit/releasecheck"
 for name in stockreel montager build_kit voicetake submend splitvoice loudtune chaptermark recheck \
             releasecheck gapcloser test_cadence hushsubs preflight_montage matchgrade vram test_vram \
             montager.sh stockreel.sh chaptermark.sh make_video.sh loudtune.sh recheck.sh run_full_auto.sh \
@@ -45,6 +48,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     recheck) ln -f "$recheck_program" "$demo/toolkit/$name" ;;
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
+    releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
     loudtune|chaptermark) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'

@@ -1,5 +1,6 @@
 #pragma once
 // A workspace in a temporary folder, an episode context over it, and small file helpers for the step tests.
+#include "support/env_var.h"
 #include "support/ports.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,23 +65,7 @@ inline kvbase::steps::Context context(const fs::path& ws, const Json& dotted = J
 }
 
 // An environment variable set for one scope.
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> old;
-    EnvVar(std::string n, const std::optional<std::string>& value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~EnvVar() {
-        if (old)
-            ::setenv(name.c_str(), old->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
+using EnvVar = kv_test::EnvVar;
 
 // Waits up to `seconds` for a condition.
 template <class F>

@@ -1,0 +1,35 @@
+#pragma once
+// Checks 1 to 4 of the QA gate: the verify report's count, dead air inside the chunk takes (with the silence
+// map), the master and the film present and fresh, and the film's video stream.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "toolkit/releasecheck/gate.h"
+
+namespace releasecheck {
+
+// A chunk whose longest pause is at least this long fails the film.
+inline constexpr double DEAD_AIR_LIMIT = 0.9;
+// A product more than this many seconds older than its source is stale.
+inline constexpr double FRESH_SLACK = 2.0;
+// The longest wait for the silence map, in seconds.
+inline constexpr double HUSHSUBS_LIMIT = 900.0;
+
+// The modification time in seconds since the epoch; -1 for a missing path. Throws std::system_error for a
+// path that exists but whose time cannot be read.
+double mt(const fs::path& path);
+
+// The chunk takes of the output folder: "<digits>.wav", in ascending text order of their paths.
+std::vector<fs::path> chunk_wavs(const fs::path& output);
+
+// The command that runs the dead-air repair in the episode folder, ready to paste into a shell.
+std::string repair_command(const fs::path& ep_dir);
+
+void check_review(Gate& g);    // 1
+void check_dead_air(Gate& g);  // 2
+void check_files(Gate& g);     // 3
+void check_video(Gate& g);     // 4
+
+}  // namespace releasecheck

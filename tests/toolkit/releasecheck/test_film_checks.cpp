@@ -1,0 +1,264 @@
+// Checks 1 to 4 of the QA gate on episode folders made by hand: takes of exact sample counts, real films
+// probed by the real ffprobe, and small programs standing in the silence map's place.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "toolkit/releasecheck/episode_fixture.h"
+#include "toolkit/releasecheck/film_checks.h"
+
+namespace {
+
+using namespace releasecheck_test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+using Strings = std::vector<std::string>;
+
+TEST(CheckReview, TheCountOfTheVerifyReport) {
+    const std::string missing = "verify_report.txt missing/unreadable - did step 1 run?";
+    const struct {
+        std::optional<std::string> report;
+        Strings fails, warns;
+    } cases[] = {
+        {"Chunks: 4   Passed: 4   Needs review: 0   Accepted on their best take: 0\n", {}, {}},
+        {"Chunks: 4   Passed: 1   Needs review: 3   Accepted on their best take: 0\nREVIEW  chunk 002\n",
+         {"verify_report says 3 chunk(s) NEED REVIEW (see verify_report.txt)"},
+         {}},
+        {"Chunks: 4\n\xff\xfe nothing counted\n", {}, {missing}},
+        {std::nullopt, {}, {missing}},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        if (c.report) spit(e.out / "verify_report.txt", *c.report);
+        releasecheck::Gate g = e.gate();
+        releasecheck::check_review(g);
+        EXPECT_EQ(g.fails, c.fails) << c.report.value_or("no report");
+        EXPECT_EQ(g.warns, c.warns) << c.report.value_or("no report");
+    }
+}
+
+// The FAIL line of one worst take, in the episode folder of `g`.
+std::string dead_air(const releasecheck::Gate& g, int chunks, const std::string& worst,
+                     const std::string& secs) {
+    return "DEAD AIR in " + std::to_string(chunks) + " chunk(s) - worst " + worst + " " + secs +
+           "s. Repair: " + (g.EP_DIR / "gapcloser").string();
+}
+
+TEST(CheckDeadAir, PausesInsideTheTakes) {
+    const std::size_t S = 5000;  // a stretch of sound
+    kv::wav::Audio stereo_first_silent = audio({{LOUD, 2 * S}}), stereo_second_silent = stereo_first_silent;
+    for (auto* a : {&stereo_first_silent, &stereo_second_silent}) {
+        a->channels = 2;
+        a->samples.assign(2 * (S + RATE + S), LOUD);
+    }
+    for (std::size_t f = S; f < S + RATE; ++f) {
+        stereo_first_silent.samples[2 * f] = 0;
+        stereo_second_silent.samples[2 * f + 1] = 0;
+    }
+    auto alternating = [](std::int16_t v, std::size_t n) {
+        kv::wav::Audio a = audio({{LOUD, 5000}});
+        for (std::size_t k = 0; k < n; ++k) a.samples.push_back(k % 2 ? v : static_cast<std::int16_t>(-v));
+        a.samples.insert(a.samples.end(), 5000, LOUD);
+        return a;
+    };
+    const struct {
+        std::string name;
+        std::map<std::string, kv::wav::Audio> takes;
+        std::optional<std::pair<int, std::string>> worst;  // chunks, "name secs"
+    } cases[] = {
+        {"exactly 0.9 s fails", {{"01.wav", audio({{LOUD, S}, {0, 19845}, {LOUD, S}})}}, {{1, "01.wav 0.9"}}},
+        {"one sample short passes", {{"01.wav", audio({{LOUD, S}, {0, 19844}, {LOUD, S}})}}, {}},
+        {"102 and -102 are silent", {{"01.wav", alternating(102, RATE)}}, {{1, "01.wav 1.0"}}},
+        {"103 and -103 are sound", {{"01.wav", alternating(103, RATE)}}, {}},
+        {"silence at the very start counts",
+         {{"01.wav", audio({{0, RATE}, {LOUD, S}})}},
+         {{1, "01.wav 1.0"}}},
+        {"the end pad does not", {{"01.wav", audio({{LOUD, S}, {0, 2 * RATE}})}}, {}},
+        // 1102 samples end the pause 0.05 s before the end; 1103 a little earlier.
+        {"ending 0.05 s before the end", {{"01.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, 1102}})}}, {}},
+        {"ending just earlier",
+         {{"01.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, 1103}})}},
+         {{1, "01.wav 1.0"}}},
+        {"stereo: the first channel measured", {{"01.wav", stereo_first_silent}}, {{1, "01.wav 1.0"}}},
+        {"stereo: the second channel is not", {{"01.wav", stereo_second_silent}}, {}},
+        {"a take without frames", {{"01.wav", audio({})}}, {}},
+        {"the longest first, ties by path",
+         {{"9.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})},
+          {"10.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})},
+          {"11.wav", audio({{LOUD, S}, {0, 20000}, {LOUD, S}})},
+          {"02.wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})}},
+         {{4, "02.wav 2.0"}}},
+        {"ties keep the order of the paths",
+         {{"9.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})},
+          {"10.wav", audio({{LOUD, S}, {0, RATE}, {LOUD, S}})}},
+         {{2, "10.wav 1.0"}}},
+        {"only takes named by digits",
+         {{"episode_final.wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})},
+          {"03_tmp.wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})},
+          {".wav", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})},
+          {"04.WAV", audio({{LOUD, S}, {0, 2 * RATE}, {LOUD, S}})}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        for (const auto& [name, a] : c.takes) write_wav(e.out / name, a);
+        releasecheck::Gate g = e.gate();
+        releasecheck::check_dead_air(g);
+        const size_t sp = c.worst ? c.worst->second.find(' ') : 0;
+        EXPECT_EQ(g.fails, c.worst ? Strings{dead_air(g, c.worst->first, c.worst->second.substr(0, sp),
+                                                      c.worst->second.substr(sp + 1))}
+                                   : Strings{})
+            << c.name;
+        EXPECT_THAT(g.warns, IsEmpty()) << c.name;
+    }
+}
+
+TEST(CheckDeadAir, AnUnreadableTakeIsNotedAndTheOthersStillFail) {
+    Episode e;
+    spit(e.out / "01.wav", "not a wave file at all");
+    write_wav(e.out / "02.wav", audio({{LOUD, 5000}, {0, RATE}, {LOUD, 5000}}));
+    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=22050:cl=mono", "-t",
+                             "2", "-c:a", "pcm_s24le", (e.out / "03.wav").string()})
+                  .code,
+              0);
+    releasecheck::Gate g = e.gate();
+    releasecheck::check_dead_air(g);
+    EXPECT_THAT(g.fails, ElementsAre(dead_air(g, 1, "02.wav", "1.0")));
+    EXPECT_THAT(
+        g.warns,
+        ElementsAre("dead-air check could not run: " + (e.out / "01.wav").string() + " is not a WAV file",
+                    "dead-air check could not run: 03.wav is 24-bit; takes are read as 16-bit "
+                    "PCM only"));
+}
+
+TEST(CheckDeadAir, TheSilenceMap) {
+    const std::string see = "   -> see every gap: output/episode_silences.srt (+ .txt, worst first)";
+    const struct {
+        std::string name;
+        std::optional<std::string> hushsubs;  // its script; none: not in the folder
+        bool runnable;
+        Strings more_fails;
+        std::string warn_start;
+    } cases[] = {
+        {"not in the folder", std::nullopt, true, {}, ""},
+        {"ends well", "pwd > ran.txt; echo $# >> ran.txt\n", true, {see}, ""},
+        {"ends with an error", "pwd > ran.txt; echo $# >> ran.txt; exit 3\n", true, {see}, ""},
+        {"cannot be started", "exit 0\n", false, {}, "could not build the silence map: "},
+        {"runs too long",
+         "pwd > ran.txt; echo $# >> ran.txt; sleep 30\n",
+         true,
+         {},
+         "could not build the silence map: hushsubs ran longer than 900 s and was stopped"},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        write_wav(e.take(1), audio({{LOUD, 5000}, {0, RATE}, {LOUD, 5000}}));
+        if (c.hushsubs) {
+            write_script(e.ep / "hushsubs", *c.hushsubs);
+            if (!c.runnable) fs::permissions(e.ep / "hushsubs", fs::perms::owner_read);
+        }
+        releasecheck::Gate g = e.gate();
+        g.hushsubs_limit = 0.5;
+        releasecheck::check_dead_air(g);
+        Strings fails{dead_air(g, 1, "01.wav", "1.0")};
+        fails.insert(fails.end(), c.more_fails.begin(), c.more_fails.end());
+        EXPECT_EQ(g.fails, fails) << c.name;
+        if (c.warn_start.empty())
+            EXPECT_THAT(g.warns, IsEmpty()) << c.name;
+        else
+            EXPECT_THAT(g.warns, ElementsAre(StartsWith(c.warn_start))) << c.name;
+        // Started with no arguments in the episode folder.
+        if (c.hushsubs && c.runnable) {
+            EXPECT_EQ(slurp(e.ep / "ran.txt"), e.ep.string() + "\n0\n") << c.name;
+        }
+    }
+}
+
+TEST(CheckDeadAir, TheRepairCommandPastesIntoAShell) {
+    EXPECT_EQ(releasecheck::repair_command("/w/Episode_1/a.b-c"), "/w/Episode_1/a.b-c/gapcloser");
+    EXPECT_EQ(releasecheck::repair_command("/w/Episode 1"), "'/w/Episode 1/gapcloser'");
+    EXPECT_EQ(releasecheck::repair_command("/w/Bob's"), "'/w/Bob'\\''s/gapcloser'");
+}
+
+TEST(CheckFiles, PresentAndFresh) {
+    const std::string NO_MASTER = "episode_final_master.wav MISSING",
+                      STALE_MASTER = "master is OLDER than the raw audio -> STALE MASTER (re-run)",
+                      NO_VIDEO = "episode_video.mkv MISSING",
+                      STALE_VIDEO = "video is OLDER than the master -> STALE VIDEO (re-run)";
+    // Ages in seconds before now; none: the file is missing.
+    const struct {
+        std::string name;
+        std::optional<double> raw, master, video;
+        Strings fails;
+    } cases[] = {
+        {"all fresh", 10, 10, 10, {}},
+        {"master 1.5 s older than the raw", 10, 11.5, 5, {}},
+        {"master 2.5 s older than the raw", 10, 12.5, 5, {STALE_MASTER}},
+        {"no raw: the master is never stale", std::nullopt, 1000, 5, {}},
+        {"video 2.5 s older than the master", 10, 5, 7.5, {STALE_VIDEO}},
+        {"no master: the film is never stale against it", 10, std::nullopt, 1000, {NO_MASTER}},
+        {"both missing", 10, std::nullopt, std::nullopt, {NO_MASTER, NO_VIDEO}},
+        {"both stale", 10, 20, 30, {STALE_MASTER, STALE_VIDEO}},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        releasecheck::Gate g = e.gate();
+        for (const auto& [path, age] : {std::pair{g.RAW, c.raw}, {g.MASTER, c.master}, {g.VIDEO, c.video}}) {
+            if (!age) continue;
+            spit(path, "x");
+            set_age(path, -*age);
+        }
+        releasecheck::check_files(g);
+        EXPECT_EQ(g.fails, c.fails) << c.name;
+        EXPECT_THAT(g.warns, IsEmpty()) << c.name;
+    }
+    EXPECT_EQ(releasecheck::mt("/no/such/file"), -1.0);
+}
+
+TEST(CheckVideo, TheVideoStream) {
+    const std::string CODEC = "video codec is 'h264' (expected av1 - check the encoder line)";
+    const struct {
+        std::string name;
+        std::optional<fs::path> film;
+        std::string ffprobe;
+        Strings warns;
+        std::string vinfo;
+    } cases[] = {
+        {"H.264 at 3840x2160", film("h264", 3840, 2160), "ffprobe", {CODEC}, "h264 3840x2160"},
+        {"AV1 at 1920x1080",
+         film("av1", 1920, 1080),
+         "ffprobe",
+         {"video is 1920x1080 (expected 3840x2160)"},
+         "av1 1920x1080"},
+        {"AV1 at 3840x1600", film("av1", 3840, 1600), "ffprobe", {}, "av1 3840x1600"},
+        {"no film", std::nullopt, "ffprobe", {}, "?"},
+        {"an ffprobe that prints nothing",
+         film("av1", 3840, 1600),
+         "quiet",
+         {"video codec is '?' (expected av1 - check the encoder line)", "video is 0x0 (expected 3840x2160)"},
+         "? 0x0"},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        if (c.film) fs::copy_file(*c.film, e.out / "episode_video.mkv");
+        releasecheck::Gate g = e.gate();
+        if (c.ffprobe == "quiet") {
+            write_script(e.dir.path / "ffprobe", "exit 0\n");
+            g.FFPROBE = (e.dir.path / "ffprobe").string();
+        }
+        releasecheck::check_video(g);
+        EXPECT_EQ(g.warns, c.warns) << c.name;
+        EXPECT_EQ(g.vinfo, c.vinfo) << c.name;
+        EXPECT_THAT(g.fails, IsEmpty()) << c.name;
+    }
+    Episode e;
+    fs::copy_file(film("h264", 64, 64), e.out / "episode_video.mkv");
+    releasecheck::Gate g = e.gate();
+    g.FFPROBE = (e.dir.path / "no-ffprobe").string();
+    releasecheck::check_video(g);
+    EXPECT_THAT(g.warns, ElementsAre(StartsWith("ffprobe failed: ")));
+    EXPECT_EQ(g.vinfo, "?");
+}
+
+}  // namespace
