@@ -24,9 +24,10 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the footage grader and the QA gate are real; the downloader, the
-# montager and the rest of the toolkit are not built yet, so each is a placeholder that stops with the
-# toolkit's three-line error. (The run stops at the footage, so the render step and its QA gate are not reached.)
+# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool and the chapter
+# timestamps are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# placeholder that stops with the toolkit's three-line error. (The run stops at the footage, so the render step
+# and its QA gate are not reached; the narration is mastered and its chapter times filled in by hand below.)
 # The toolkit programs come from the build's toolkit folder, which holds them without their debug
 # information, so each episode's copies stay small.
 factory_program="$build/factory/make_wrappers"
@@ -48,6 +49,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -188,6 +190,38 @@ set +e
 "$episode" run 1 --config "$cfg"
 code=$?
 set -e
+echo
+# The render masters the narration first; where the run stopped before the render, the mastering tool is run
+# by hand in the episode folder, as a person may.
+episode1="$demo/workspace/Episode1"
+master1="$episode1/output/episode_final_master.wav"
+if [ -f "$episode1/output/episode_final.wav" ]; then
+  if [ ! -f "$master1" ]; then
+    echo "demo: loudtune in episode 1's folder - the run stopped before the render, so its narration is mastered by hand"
+    (cd "$episode1" && ./loudtune)
+  fi
+  if [ -f "$master1" ]; then
+    rate=$(ffprobe -v error -show_entries stream=sample_rate -of default=nw=1:nk=1 "$master1")
+    channels=$(ffprobe -v error -show_entries stream=channels -of default=nw=1:nk=1 "$master1")
+    seconds=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$master1")
+    loudness=$(ffmpeg -hide_banner -nostats -i "$master1" -af ebur128 -f null - 2>&1 |
+      awk '$1 == "I:" { i = $2 } END { print i }')
+    printf 'demo: the master of episode 1: %s Hz, %s channels, %.1f s, integrated loudness %s LUFS (ffmpeg'"'"'s ebur128)\n' \
+      "$rate" "$channels" "$seconds" "$loudness"
+  fi
+  echo
+  echo "demo: chaptermark in episode 1's folder - the chapter times from its recorded chunks, filled into its upload kit"
+  (cd "$episode1" && ./chaptermark)
+  times1="$episode1/chapters_timestamps.txt"
+  count=$(grep -c . "$times1" || true)
+  first=$(head -n 1 "$times1" | cut -d' ' -f1)
+  tokens=$(python3 -c '
+import glob, sys, zipfile
+print(sum(zipfile.ZipFile(k).read("word/document.xml").decode().count("@@TS")
+          for k in glob.glob(sys.argv[1] + "/*_YouTube_Kit.docx")))' "$episode1")
+  if [ "$tokens" -eq 0 ]; then tokens_text="holds no @@TS token"; else tokens_text="still holds $tokens @@TS token(s)"; fi
+  echo "demo: episode 1's chapters_timestamps.txt holds $count chapter(s), the first at $first; its kit document $tokens_text"
+fi
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg"

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <deque>
 #include <system_error>
+#include <tuple>
 
 #include "common/fs.h"
 #include "common/interrupt.h"
@@ -292,21 +293,57 @@ struct Child::State {
         return own_group && pid > 0 && ::kill(-pid, 0) == 0 && group_has_live_member(pid);
     }
 
-    void read_some(int& fd, LineSplitter& splitter, Stream stream) {
+    // One read from the pipe, added to `into`; at its end (or on an error) the pipe is closed. Nothing
+    // happens when no byte was ready.
+    void read_raw(int& fd, std::string& into) {
         char buf[READ_CHUNK];
         ssize_t n;
         do {
             n = ::read(fd, buf, sizeof buf);
         } while (n < 0 && errno == EINTR);
         if (n < 0 && errno == EAGAIN) return;
-        std::vector<std::string> lines;
-        if (n > 0) {
-            splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), lines);
-        } else {
-            if (auto last = splitter.finish()) lines.push_back(std::move(*last));
+        if (n > 0)
+            into.append(buf, static_cast<std::size_t>(n));
+        else
             close_fd(fd);
+    }
+
+    void read_some(int& fd, LineSplitter& splitter, Stream stream) {
+        std::string bytes;
+        read_raw(fd, bytes);
+        std::vector<std::string> lines;
+        if (!bytes.empty()) {
+            splitter.feed(bytes, lines);
+        } else if (fd < 0) {
+            if (auto last = splitter.finish()) lines.push_back(std::move(*last));
         }
         for (auto& line : lines) pending.emplace_back(stream, std::move(line));
+    }
+
+    // Waits until an output pipe is readable (or a Ctrl+C is, when watched); false when the deadline passes
+    // first.
+    bool poll_pipes(Deadline deadline, bool watch, bool& out_ready, bool& err_ready) {
+        for (;;) {
+            pollfd fds[3];
+            nfds_t n = 0;
+            int out_at = -1, err_at = -1;
+            if (out_fd >= 0) out_at = static_cast<int>(n), fds[n++] = {out_fd, POLLIN, 0};
+            if (err_fd >= 0) err_at = static_cast<int>(n), fds[n++] = {err_fd, POLLIN, 0};
+            if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
+            int ms = timeout_ms(deadline);
+            int ready = ::poll(fds, n, ms);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category(), "cannot wait for the child's output");
+            }
+            if (ready == 0) {
+                if (passed(deadline) || ms == 0) return false;
+                continue;
+            }
+            out_ready = out_at >= 0 && fds[out_at].revents;
+            err_ready = err_at >= 0 && fds[err_at].revents;
+            return true;
+        }
     }
 };
 
@@ -499,24 +536,11 @@ ReadResult Child::read_line(Deadline deadline) {
             return r;
         }
         if (s.out_fd < 0 && s.err_fd < 0) return {ReadStatus::Eof, Stream::Out, {}};
-        pollfd fds[3];
-        nfds_t n = 0;
-        int out_at = -1, err_at = -1;
-        if (s.out_fd >= 0) out_at = static_cast<int>(n), fds[n++] = {s.out_fd, POLLIN, 0};
-        if (s.err_fd >= 0) err_at = static_cast<int>(n), fds[n++] = {s.err_fd, POLLIN, 0};
-        if (watch) fds[n++] = {kv::interrupt_fd(), POLLIN, 0};
-        int ms = timeout_ms(deadline);
-        int ready = ::poll(fds, n, ms);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "cannot wait for the child's output");
-        }
-        if (ready == 0) {
-            if (passed(deadline) || ms == 0) return {ReadStatus::Timeout, Stream::Out, {}};
-            continue;
-        }
-        if (out_at >= 0 && fds[out_at].revents) s.read_some(s.out_fd, s.split_out, Stream::Out);
-        if (err_at >= 0 && fds[err_at].revents) s.read_some(s.err_fd, s.split_err, Stream::Err);
+        bool out_ready = false, err_ready = false;
+        if (!s.poll_pipes(deadline, watch, out_ready, err_ready))
+            return {ReadStatus::Timeout, Stream::Out, {}};
+        if (out_ready) s.read_some(s.out_fd, s.split_out, Stream::Out);
+        if (err_ready) s.read_some(s.err_fd, s.split_err, Stream::Err);
     }
 }
 
@@ -632,6 +656,29 @@ void Child::release() noexcept {
     if (state_) state_->released = true;
 }
 
+bool Child::read_bytes(std::string& out, std::string& err, Deadline deadline) {
+    auto& s = *state_;
+    const bool watch = s.interrupts_here();
+    for (;;) {
+        if (watch) kv::check_interrupt();
+        if (s.out_fd < 0 && s.err_fd < 0) return true;
+        bool out_ready = false, err_ready = false;
+        if (!s.poll_pipes(deadline, watch, out_ready, err_ready)) return false;
+        if (out_ready) s.read_raw(s.out_fd, out);
+        if (err_ready) s.read_raw(s.err_fd, err);
+    }
+}
+
+namespace {
+// After the output was read (or the deadline came first): the exit code and whether the deadline passed, the
+// child killed (with its group) when it did.
+std::pair<int, bool> ending(Child& child, bool read_all, Deadline deadline, bool group) {
+    if (read_all)
+        if (auto code = child.wait_for(deadline)) return {*code, false};
+    return {child.kill(group), true};
+}
+}  // namespace
+
 Completed run(const std::vector<std::string>& argv, const Options& options, Deadline deadline) {
     Child child = Child::start(argv, options);
     Completed done;
@@ -648,14 +695,20 @@ Completed run(const std::vector<std::string>& argv, const Options& options, Dead
             done.output += '\n';
         }
     }
-    if (!done.timed_out) {
-        if (auto code = child.wait_for(deadline)) {
-            done.code = *code;
-            return done;
-        }
-        done.timed_out = true;
-    }
-    done.code = child.kill(group);
+    std::tie(done.code, done.timed_out) = ending(child, !done.timed_out, deadline, group);
+    return done;
+}
+
+Captured capture(const std::vector<std::string>& argv, const Options& options, Deadline deadline,
+                 const std::function<void(pid_t)>& started) {
+    Options separate = options;
+    separate.output = Output::Separate;
+    Child child = Child::start(argv, separate);
+    if (started) started(child.pid());
+    Captured done;
+    const bool group = options.detached || options.new_process_group;
+    const bool read_all = child.read_bytes(done.out, done.err, deadline);
+    std::tie(done.code, done.timed_out) = ending(child, read_all, deadline, group);
     return done;
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -147,6 +148,11 @@ class Child {
     // Lets the child run on: the Child no longer ends it when it goes away.
     void release() noexcept;
 
+    // The raw bytes of both output pipes, appended to `out` and `err` as they come, read together so that
+    // neither fills, up to the end of both (true) or the deadline (false). For a Child that no line has been
+    // read from.
+    bool read_bytes(std::string& out, std::string& err, Deadline deadline = FOREVER);
+
   private:
     struct State;
     std::unique_ptr<State> state_;
@@ -160,6 +166,19 @@ struct Completed {
     bool timed_out = false;
 };
 Completed run(const std::vector<std::string>& argv, const Options& options = {}, Deadline deadline = FOREVER);
+
+// Starts with separate pipes (whatever options.output says), keeps standard output and standard error whole
+// as raw bytes and waits. `started` (when given) learns the child's pid before anything is read. When the
+// deadline passes first, the child is killed (with its group when it has one) and timed_out is set. Throws
+// StartError as Child::start does.
+struct Captured {
+    int code = 0;
+    std::string out;
+    std::string err;
+    bool timed_out = false;
+};
+Captured capture(const std::vector<std::string>& argv, const Options& options = {},
+                 Deadline deadline = FOREVER, const std::function<void(pid_t)>& started = {});
 
 // The program's full path: a name with a "/" is checked as it stands, other names are looked up on `path_var`
 // (the PATH value; the current PATH when absent). Nothing when not found or not executable.

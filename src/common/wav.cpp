@@ -188,6 +188,7 @@ std::optional<Info> probe_header(const std::filesystem::path& path, std::string*
     const std::uint64_t frame =
         static_cast<std::uint64_t>(c->channels) * static_cast<std::uint64_t>((c->bits + 7) / 8);
     info.frames = c->data_present / frame;
+    info.declared_frames = c->data_declared / frame;
     return info;
 }
 

@@ -23,6 +23,8 @@ struct Info {
     int rate = 0;
     int channels = 0;
     std::uint64_t frames = 0;
+    // The frames the data chunk's size declares (probe_header only; more than `frames` in a file cut short).
+    std::uint64_t declared_frames = 0;
     double duration() const { return rate > 0 ? static_cast<double>(frames) / rate : 0.0; }
 };
 

@@ -35,6 +35,41 @@ Archive open(const std::filesystem::path& archive, std::string* why) {
     return Archive(z);
 }
 
+// One member's bytes, the cap holding even when the archive understates the size.
+std::optional<std::string> read_index(zip_t* z, zip_uint64_t at, const std::string& name,
+                                      std::uint64_t max_bytes, std::string* why) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, at, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > max_bytes) {
+        say(why, "member " + name + " holds " + std::to_string(st.size) + " bytes, more than the allowed " +
+                     std::to_string(max_bytes));
+        return std::nullopt;
+    }
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(z, at, 0));
+    if (!file) {
+        say(why, "cannot read member " + name + ": " + zip_strerror(z));
+        return std::nullopt;
+    }
+    std::string data;
+    std::string buffer(READ_CHUNK, '\0');
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            say(why, "cannot read member " + name + ": " + zip_file_strerror(file.get()));
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        // The stated size may lie; the cap holds on what actually comes out.
+        if (data.size() + static_cast<std::uint64_t>(got) > max_bytes) {
+            say(why,
+                "member " + name + " holds more than the allowed " + std::to_string(max_bytes) + " bytes");
+            return std::nullopt;
+        }
+        data.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return data;
+}
+
 }  // namespace
 
 std::optional<std::vector<Member>> list(const std::filesystem::path& archive, std::string* why) {
@@ -72,37 +107,26 @@ std::optional<std::string> read_member(const std::filesystem::path& archive, con
         say(why, "no member " + name + " in " + archive.string());
         return std::nullopt;
     }
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z.get(), at, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > max_bytes) {
-        say(why, "member " + name + " holds " + std::to_string(st.size) + " bytes, more than the allowed " +
-                     std::to_string(max_bytes));
-        return std::nullopt;
-    }
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(z.get(), at, 0));
-    if (!file) {
-        say(why, "cannot read member " + name + ": " + zip_strerror(z.get()));
-        return std::nullopt;
-    }
-    std::string data;
-    std::string buffer(READ_CHUNK, '\0');
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            say(why, "cannot read member " + name + ": " + zip_file_strerror(file.get()));
+    return read_index(z.get(), static_cast<zip_uint64_t>(index), name, max_bytes, why);
+}
+
+std::optional<std::vector<Entry>> read_all(const std::filesystem::path& archive, std::uint64_t max_bytes,
+                                           std::string* why) {
+    Archive z = open(archive, why);
+    if (!z) return std::nullopt;
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    std::vector<Entry> entries;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name) {
+            say(why, "cannot read member " + std::to_string(i) + ": " + zip_strerror(z.get()));
             return std::nullopt;
         }
-        if (got == 0) break;
-        // The stated size may lie; the cap holds on what actually comes out.
-        if (data.size() + static_cast<std::uint64_t>(got) > max_bytes) {
-            say(why,
-                "member " + name + " holds more than the allowed " + std::to_string(max_bytes) + " bytes");
-            return std::nullopt;
-        }
-        data.append(buffer.data(), static_cast<std::size_t>(got));
+        auto data = read_index(z.get(), static_cast<zip_uint64_t>(i), name, max_bytes, why);
+        if (!data) return std::nullopt;
+        entries.push_back({name, std::move(*data)});
     }
-    return data;
+    return entries;
 }
 
 bool stream_member(const std::filesystem::path& archive, std::size_t index,

@@ -30,4 +30,13 @@ std::optional<std::string> read_member(const std::filesystem::path& archive, con
 bool stream_member(const std::filesystem::path& archive, std::size_t index,
                    const std::function<bool(std::string_view)>& write, std::string* why = nullptr);
 
+// Every member's name and bytes, in the order of the central directory. Nothing when the archive cannot be
+// opened or any member cannot be read whole or holds more than `max_bytes` (`why` says which).
+struct Entry {
+    std::string name;
+    std::string data;
+};
+std::optional<std::vector<Entry>> read_all(const std::filesystem::path& archive, std::uint64_t max_bytes,
+                                           std::string* why = nullptr);
+
 }  // namespace kv::zip

@@ -209,6 +209,33 @@ TEST_F(ProcTest, DeadlinesEndReadsAndWaits) {
     EXPECT_EQ(done.code, -9);
 }
 
+TEST_F(ProcTest, CaptureKeepsBothStreamsWholeAsBytes) {
+    // 300 KB on each stream, interleaved, fills either pipe many times over unless both are read together.
+    const std::string script =
+        "i=0; while [ $i -lt 3000 ]; do printf 'o%099d' $i; printf 'e%099d' $i >&2; i=$((i+1)); done; "
+        "printf '\\377\\r\\r\\nend' >&2; exit 3";
+    pid_t seen = -1;
+    auto done = kv::proc::capture(sh(script), {}, kv::proc::after(60), [&](pid_t pid) { seen = pid; });
+    EXPECT_GT(seen, 0);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.code, 3);
+    ASSERT_EQ(done.out.size(), 300000u);
+    EXPECT_EQ(done.out.substr(0, 4), "o000");
+    ASSERT_EQ(done.err.size(), 300000u + 7);
+    EXPECT_EQ(done.err.substr(300000), "\xff\r\r\nend");
+
+    // Ended by a signal: the negative signal number. Past the deadline: the group killed.
+    EXPECT_EQ(kv::proc::capture(sh("printf x; kill -SEGV $$")).code, -SIGSEGV);
+    Options o;
+    o.new_process_group = true;
+    const auto start = steady::now();
+    done = kv::proc::capture(sh("printf partial >&2; sleep 30 & wait"), o, kv::proc::after(0.5));
+    EXPECT_TRUE(done.timed_out);
+    EXPECT_EQ(done.code, -SIGKILL);
+    EXPECT_LT(steady::now() - start, std::chrono::seconds(10));
+    EXPECT_THROW(kv::proc::capture({(dir / "missing").string()}), kv::proc::StartError);
+}
+
 TEST_F(ProcTest, TerminateEscalatesToKillForAChildIgnoringTerm) {
     Options o;
     o.new_process_group = true;

@@ -89,4 +89,23 @@ TEST_F(ZipTest, FailuresGiveNothingAndAReason) {
     EXPECT_FALSE(why.empty());
 }
 
+TEST_F(ZipTest, ReadsEveryMemberInDirectoryOrder) {
+    std::string why;
+    const auto all = kv::zip::read_all(archive, document.size(), &why);
+    ASSERT_TRUE(all) << why;
+    ASSERT_EQ(all->size(), 4u);
+    const std::pair<const char*, std::string> want[] = {{"[Content_Types].xml", "<Types/>"},
+                                                        {"word/", ""},
+                                                        {"word/document.xml", document},
+                                                        {"empty.txt", ""}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((*all)[i].name, want[i].first);
+        EXPECT_EQ((*all)[i].data, want[i].second);
+    }
+    // One member over the cap fails the whole archive.
+    EXPECT_FALSE(kv::zip::read_all(archive, document.size() - 1, &why));
+    EXPECT_NE(why.find("word/document.xml holds"), std::string::npos) << why;
+    EXPECT_FALSE(kv::zip::read_all(dir / "absent.zip", 1000));
+}
+
 }  // namespace

@@ -52,7 +52,10 @@ void at_exit(std::string what, std::function<void()> action) {
 
 void add_group(pid_t group) {
     std::lock_guard guard(state().lock);
-    state().groups.insert(group);
+    if (state().ran)
+        ::kill(-group, SIGKILL);
+    else
+        state().groups.insert(group);
 }
 
 void remove_group(pid_t group) {

@@ -30,7 +30,8 @@ struct Stop : std::runtime_error {
 
 // Adds an action; `what` names it (for instance "engine 7861").
 void at_exit(std::string what, std::function<void()> action);
-// A child process group the program started and ends at exit unless it was removed first.
+// A child process group the program started and ends at exit unless it was removed first. One added once
+// the clean-up has begun is ended at once.
 void add_group(pid_t group);
 void remove_group(pid_t group);
 

@@ -15,7 +15,8 @@ double wav_dur(const std::filesystem::path& path) {
         throw std::runtime_error(why.find(path.string()) == std::string::npos ? path.string() + ": " + why : why);
     }
     if (info->rate == 0) throw std::runtime_error(path.string() + ": a frame rate of 0");
-    return static_cast<double>(info->frames) / info->rate;
+    // The length the header declares: a take cut short still reads as long as it was meant to be.
+    return static_cast<double>(info->declared_frames) / info->rate;
 }
 
 }  // namespace toolkit

@@ -254,6 +254,10 @@ std::pair<int, Lines> verdict(const Json& h);
 // ---- the re-score and the command line
 // ---------------------------------------------------------------------
 
+// The shot list file's text: one blank of indent, ASCII escapes, no line end after the brace. The montager
+// and the re-score write the same bytes.
+std::string shot_list_text(const Json& doc);
+
 // A writer of one console line.
 using LineOut = std::function<void(const std::string&)>;
 // Re-grades a finished film against the current pool without a new cut: 0 or 2 as the verdict says, 3 when

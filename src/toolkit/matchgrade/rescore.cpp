@@ -53,15 +53,14 @@ std::string clip_of(const Json& s) {
     return text_of(*c);
 }
 
-// The shot list as the montager writes it: one blank of indent, ASCII escapes, no line end after the brace.
+}  // namespace
+
 std::string shot_list_text(const Json& doc) {
     kv::json::DumpOptions options;
     options.indent = 1;
     options.ensure_ascii = true;
     return kv::json::dumps(doc, options);
 }
-
-}  // namespace
 
 int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     const LineOut say = out ? out : LineOut(print_line);

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/wav_dur.h"
+#include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 #include "toolkit/submend/diagnosis.h"
 #include "toolkit/submend/srt.h"
@@ -19,6 +20,10 @@
 namespace montager {
 namespace fs = std::filesystem;
 namespace text = kv::text;
+
+void detail::say(const std::string& line) {
+    std::cout << line << '\n' << std::flush;
+}
 
 namespace {
 
@@ -67,10 +72,6 @@ std::optional<std::string> read_script(const fs::path& path) {
     return std::string(t);
 }
 
-void say(const std::string& line) {
-    std::cout << line << '\n' << std::flush;
-}
-
 // Noise out and the script's words in, in place. Any failure ends the mending where it stands.
 void mend(const std::string& path) {
     if (toolkit::left_out("submend")) return;
@@ -78,7 +79,7 @@ void mend(const std::string& path) {
     try {
         const auto dropped = submend::clean_srt_file(path);
         if (!dropped.empty())
-            say(fmt::format("  subtitles: {} cue(s) of transcriber noise removed from episode_final.srt",
+            detail::say(fmt::format("  subtitles: {} cue(s) of transcriber noise removed from episode_final.srt",
                             dropped.size()));
         const std::string script_path = m.EP_DIR + "/script.txt";
         if (!kv::fs::exists(script_path)) return;
@@ -86,7 +87,7 @@ void mend(const std::string& path) {
         if (!script) return;
         const auto changed = submend::script_srt_file(path, text::join(" ", submend::split_chunks(*script)));
         if (changed && !changed->empty())
-            say(fmt::format("  subtitles: {} cue(s) now say the script's words", changed->size()));
+            detail::say(fmt::format("  subtitles: {} cue(s) now say the script's words", changed->size()));
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception&) {

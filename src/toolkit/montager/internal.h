@@ -28,4 +28,11 @@ matchgrade::Grade grade_of(const PoolEntry& e);
 Segment graded_shot(const std::map<std::string, matchgrade::Grade>& fit_of, const std::string& clip,
                     double off, double length, const std::string& tag, const std::string& cls);
 
+// One console line, flushed.
+void say(const std::string& line);
+
+// A path's key under `clips`: made absolute against it, lexically normal, relative to it with "/"; "" when
+// there is no relative path between them.
+std::string rel_to(const std::string& path, const std::filesystem::path& clips);
+
 }  // namespace montager::detail

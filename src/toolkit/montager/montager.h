@@ -510,4 +510,42 @@ std::pair<int, int> clip_dims(const std::string& path);
 // A clip's length from ffmpeg's own "Duration:" line; 0.0 when there is none.
 double vdur(const std::string& p);
 
+// ---- the shot list and the footage verdict -----------------------------------------------------------
+
+// A shot tag read back: the card it serves (none: a zone shot), the zone's name, and how another folder's
+// clip came to stand in under the card ("zone", "any", "extend"; none for the card's own).
+struct TagParts {
+    MaybeCard card;
+    std::string zone;
+    std::optional<std::string> stand_in;
+    bool operator==(const TagParts&) const = default;
+};
+// Throws std::invalid_argument for a form that lacks a part or a card index that is no whole number.
+TagParts _tag_parts(const std::optional<std::string>& tag);
+// The picture judge's sentence of every pool clip (relative path -> sentence), less those recorded of
+// another file that once had the clip's name.
+Json _judge_sentences();
+
+// A card row's clips folder.
+using DirOf = std::function<std::string(const Json&)>;
+// One row per shot: which clip plays when and from where, under which card, graded, and the words said
+// under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name".
+// Throws std::invalid_argument for a segment or card row the planners never write.
+Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
+                    const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
+                    const Json& captions = nullptr, const DirOf& dir_of = nullptr);
+// The ladder's word of every card folder of the rows, in order of first row.
+Json _ladder_cards(const Json& rows);
+// The grader's header over the rows, then the registry's SHA-1 and time and the ladder map.
+Json shot_list_header(const Json& rows, const Json& ladder = nullptr, const Json& versions = nullptr,
+                      const std::optional<std::string>& registry_path = std::nullopt);
+// Writes output/episode_shots.json whole and prints its line: (header, rows), or (null, rows) when it could
+// not be written (then no earlier list is left to be read as this film's).
+std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue>& cues,
+                                      const std::optional<std::vector<MaybeCard>>& named = std::nullopt);
+// Writes the footage report and answers the grader's verdict: 0 (encode) or 2 (stopped), and the lines to
+// print. A null header answers one line and leaves no earlier report behind.
+std::pair<int, matchgrade::Lines> footage_verdict(const Json& header, const Json& rows,
+                                                  const std::string& report_path = "");
+
 }  // namespace montager

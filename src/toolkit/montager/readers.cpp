@@ -110,12 +110,17 @@ const Json& _registry() {
     return *m.REGISTRY_ROWS;
 }
 
-std::string _rel_of(const std::string& path) {
-    const fs::path clips = fs::path(mod().CLIPS).lexically_normal();
+std::string detail::rel_to(const std::string& path, const fs::path& clips_dir) {
+    const fs::path clips = clips_dir.lexically_normal();
     fs::path p(path);
     if (p.is_relative()) p = clips / p;
     std::string key = p.lexically_normal().lexically_relative(clips).generic_string();
     std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
+std::string _rel_of(const std::string& path) {
+    const std::string key = detail::rel_to(path, mod().CLIPS);
     return key.empty() ? "." : key;
 }
 

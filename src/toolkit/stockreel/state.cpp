@@ -14,6 +14,7 @@
 #include "toolkit/common/language.h"
 #include "toolkit/stampvars/stampvars.h"
 #include "toolkit/stockreel/broad.h"
+#include "toolkit/stockreel/keys.h"
 #include "toolkit/stockreel/transport.h"
 
 namespace stockreel {
@@ -210,6 +211,8 @@ State& start_up(const fs::path& folder) {
     // 11. The plan maps of the start; the other three are built when first asked.
     s.SPAN_CHUNKS = span_chunks_by_dir(s.CREATURES, s.N_CHUNKS);
     s.SECONDS_PER_CHUNK = seconds_per_chunk(ep_dir / "script.txt", s.N_CHUNKS);
+    // 12. The stock keys, Pexels first; never shown.
+    load_keys(s);
     // 13. Certificate checks stay on whatever the environment says; the way through a re-signing proxy is
     // its authority file.
     CAFILE();  // read once, here, for the run

@@ -18,17 +18,28 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/api.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
+#include "toolkit/stockreel/month.h"
+#include "toolkit/stockreel/pacing.h"
 #include "toolkit/stockreel/plan_maps.h"
 #include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/settings.h"
+#include "toolkit/stockreel/words.h"
 
 namespace stockreel {
 
 using TextList = std::vector<std::string>;
 // Each search the plan ties to sentences, keyed exactly as the plan writes it, with its distinct sentences.
 using SentenceMap = std::map<std::string, TextList, std::less<>>;
+// The script's chunks by number, each with its white space folded.
+using ScriptChunks = std::map<std::int64_t, std::string>;
+// A sentence of the script, as written, with the letter runs of its lower-cased text.
+struct ScriptSentence {
+    std::string text;
+    Words said;
+};
 
 // A lock that belongs to the place it stands in: copying its holder makes a fresh, unlocked lock.
 struct Lock : std::mutex {
@@ -105,8 +116,36 @@ struct State {
     std::shared_ptr<const SentenceMap> SEARCH_SENTENCES;  // the plan's sentence map, read once on first use
     std::set<std::string> REFUSED_QUERIES_SAID;  // the searches already said to be refused for the land
     Lock REFUSED_QUERIES_LOCK;
+    // The film's place from plan/reading.json, read once on first use.
+    std::optional<std::string> FILM_PLACE;
+    // The script beside the downloader and the film's title, each read once on first use.
+    std::shared_ptr<const ScriptChunks> SCRIPT_CHUNKS;
+    std::optional<std::string> TITLE;
+    std::shared_ptr<const Words> SCRIPT_VOCAB;
+    std::shared_ptr<const std::vector<ScriptSentence>> SCRIPT_SENTENCES;
+    // The script's words as the holiday test reads them, read the first time a text names a holiday.
+    std::shared_ptr<const Words> SCRIPT_WORDS;
+    // A plainer search to the sentence search it stands in for (sentences.h: read and written under its
+    // lock).
+    std::map<std::string, std::string, std::less<>> PLAINER_FOR;
+    // The picture model's library search of each sentence (plan/reading.json), by sentence key, read once.
+    std::shared_ptr<const std::vector<std::pair<std::string, std::string>>> MODEL_SEARCHES;
+    // The plainer searches the judge gave for searches that found nothing (asked_again.h), by failed search.
+    std::map<std::string, std::string> AGAIN;
+    bool AGAIN_LOADED = false;
+    // Each folder's passage (sentences.h), made on its first ask.
+    std::map<std::string, std::string, std::less<>> PASSAGES;
 
-    Lock PACE_LOCK;               // the pacing windows and learned limits
+    Lock PACE_LOCK;  // the pacing windows and learned limits, and the pace file within the run
+    Pacing PACING;
+    Lock MONTH_LOCK;  // the spent months and their file
+    MonthOut MONTH_OUT;
+    // The refusals' tables, each read or changed in one step under API_LOCK; the sources off have their own.
+    SourcesOff SRC_OFF;
+    Lock API_LOCK;
+    std::map<std::string, double> SRC_REST;
+    std::map<std::string, int> STRIKES;
+    double WAITED = 0.0;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
     Lock DOWNLOADS_LOCK;          // the download tally
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up

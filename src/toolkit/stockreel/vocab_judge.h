@@ -36,6 +36,8 @@ const kv::re::Pattern& MOON_PHASE();    // the Earth's Moon named by a phase
 struct Compound {
     kv::re::Pattern pattern;
     std::string word;
+    std::string needle;  // a text every match holds: a sentence without it skips the pattern
+    bool opens = false;  // the pattern opens with the needle, so a match's needle begins a word
 };
 const std::vector<Compound>& JUDGE_COMPOUNDS();
 // The text with every compound, pair by pair in order, replaced by its one word.

@@ -333,8 +333,12 @@ bool phrase_in_flat(std::string_view flat, std::string_view phrase) {
 }
 
 std::vector<std::string> token_run(std::string_view text) {
+    return az_runs(kv::text::lower(text));
+}
+
+std::vector<std::string> az_runs(std::string_view lowered) {
     std::vector<std::string> run;
-    letter_runs(kv::text::lower(text), [&](std::string_view w) { run.emplace_back(w); });
+    letter_runs(lowered, [&](std::string_view w) { run.emplace_back(w); });
     return run;
 }
 

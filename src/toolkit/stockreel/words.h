@@ -143,5 +143,7 @@ bool _junk_phrase(std::string_view text, const Range& phrases) {
 
 // The token run of a text: its lower-case letter runs, in order.
 std::vector<std::string> token_run(std::string_view text);
+// The same runs of a text already lowered, without lowering it again.
+std::vector<std::string> az_runs(std::string_view lowered);
 
 }  // namespace stockreel

@@ -24,6 +24,10 @@ TEST(WavDur, FramesOverRateOrAFailureNamingTheFile) {
         {pcm_file(2, 8000, 8, std::string(4000, '\x80')), 0.25},
         {riff(chunk("fmt ", extensible_fmt) + chunk("data", std::string(3 * 4000, '\0'))), 0.5},
         {riff(chunk("LIST", "info") + chunk("fmt ", fmt_body(1, 1, 1000, 16)) + chunk("data", "")), 0.0},
+        // Cut short: the data chunk declares 3000 bytes, 100 are there.
+        {riff(chunk("fmt ", fmt_body(1, 1, 1000, 16)) + "data" + std::string("\xB8\x0B\x00\x00", 4)) +
+             std::string(100, '\0'),
+         1.5},
     };
     for (const auto& [bytes, seconds] : good) {
         kv_test::spit(dir.path / "a.wav", bytes);

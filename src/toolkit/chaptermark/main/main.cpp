@@ -1,0 +1,16 @@
+// chaptermark: the chapter times of the episode it is installed in, for the upload page and the kit
+// documents; started by the render step after the film is cut, or by hand. It takes no options.
+
+#include "common/interrupt.h"
+#include "toolkit/chaptermark/chapters.h"
+#include "toolkit/common/cleanup.h"
+#include "toolkit/common/settings.h"
+
+int main() {
+    kv::install_sigint_handler();
+    toolkit::cleanup::install_signal_handlers();
+    toolkit::cleanup::run_program(
+        [] { return chaptermark::main_run(chaptermark::places(toolkit::settings::program_dir())); },
+        "chaptermark met an error it does not handle",
+        "fix what the line above names, then run the render step again");
+}

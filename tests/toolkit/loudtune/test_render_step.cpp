@@ -1,0 +1,42 @@
+// The render step with the real loudtune installed in the episode folder: "master the audio" runs it and a
+// second render finds the master current. The later sub-steps are the render tests' small programs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/proc.h"
+#include "toolkit/loudtune/narration.h"
+#include "toolkit/loudtune/wavcheck.h"
+#include "toolkit/support/render_run.h"
+
+namespace {
+
+using namespace kvtest;
+using ::testing::HasSubstr;
+
+TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
+    Film f;
+    EnvVar report("KV_REPORT", FIRST);
+    fs::remove(f.ep / "loudtune");
+    fs::copy_file(KV_LOUDTUNE, f.ep / "loudtune");
+    const fs::path narration = f.out / "episode_final.wav";
+    fs::remove(narration);
+    loudtune_test::make_narration(narration, 3);
+    set_mtime(narration, -10);
+
+    toolkit_test::render(f);
+    const fs::path master = f.out / "episode_final_master.wav";
+    EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
+    EXPECT_EQ(
+        kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                       "-of", "default=nw=1", master.string()})
+            .output,
+        "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\n");
+    EXPECT_FALSE(fs::exists(f.out / "_master_denoised.wav"));
+    EXPECT_EQ(f.ran(), "visual_map \nmontager \njudge=none\nchaptermark \nreleasecheck \n");
+
+    EXPECT_THAT(toolkit_test::render(f, false),
+                HasSubstr("    master the audio                 up to date, skipped\n"));
+    EXPECT_EQ(f.ran(), "");
+}
+
+}  // namespace
