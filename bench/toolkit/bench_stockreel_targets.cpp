@@ -35,8 +35,8 @@ std::string search_of(int folder, int k) {
 
 // The script's sentences with their chunks, and an episode folder whose plan ties each folder's two
 // searches to the sentences of its chunks.
-std::vector<stockreel::ScriptSentence> make_folder(const std::filesystem::path& ep) {
-    std::vector<stockreel::ScriptSentence> script;
+std::vector<stockreel::SentenceInChunk> make_folder(const std::filesystem::path& ep) {
+    std::vector<stockreel::SentenceInChunk> script;
     std::vector<Json> sentences(FOLDERS, Json::object());
     Json rows = Json::array();
     const auto& bodies = kvbench::planner_script();
@@ -78,7 +78,7 @@ std::vector<stockreel::ScriptSentence> make_folder(const std::filesystem::path& 
 void BM_FolderTargets(benchmark::State& st) {
     kv_test::TempDir tmp("kv-bench-targets");
     const auto ep = tmp.path / "Episode7";
-    const std::vector<stockreel::ScriptSentence> script = make_folder(ep);
+    const std::vector<stockreel::SentenceInChunk> script = make_folder(ep);
     stockreel::start_up(ep);
     stockreel::services().script_sentences_in_order = [&script] { return script; };
     // Clips of the first 61 folders' first searches, a few asked again for their second.

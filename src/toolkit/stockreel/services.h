@@ -15,7 +15,7 @@ namespace stockreel {
 
 // One sentence of the script: its sentence key, its text and the chunk whose heading stands above it (0
 // before the first heading).
-struct ScriptSentence {
+struct SentenceInChunk {
     std::string key;
     std::string text;
     std::int64_t chunk = 0;
@@ -26,7 +26,7 @@ struct Services {
     std::function<bool()> seeing;
     // The script's sentences in script order, each key once, read afresh on every call: empty when the
     // script cannot be read; a script that cannot be decoded throws. Absent: no sentences.
-    std::function<std::vector<ScriptSentence>()> script_sentences_in_order;
+    std::function<std::vector<SentenceInChunk>()> script_sentences_in_order;
     // The picks file as a map, read afresh on every call; an empty map when there is none. Absent: no picks.
     std::function<kv::json::Json()> read_picks;
 };

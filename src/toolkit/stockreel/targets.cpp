@@ -29,13 +29,13 @@ bool seeing() {
     return s.seeing && s.seeing();
 }
 
-std::vector<ScriptSentence> script_sentences() {
+std::vector<SentenceInChunk> script_sentences() {
     const Services& s = services();
-    return s.script_sentences_in_order ? s.script_sentences_in_order() : std::vector<ScriptSentence>{};
+    return s.script_sentences_in_order ? s.script_sentences_in_order() : std::vector<SentenceInChunk>{};
 }
 
 // The script's sentences, a script that cannot be decoded counting as one without any.
-std::vector<ScriptSentence> script_sentences_or_none() {
+std::vector<SentenceInChunk> script_sentences_or_none() {
     try {
         return script_sentences();
     } catch (const std::exception&) {
@@ -106,13 +106,13 @@ TargetMap targets_with(std::int64_t floor, const std::optional<ZoneGaps>& gaps) 
 // fails on what they hold.
 std::optional<std::pair<std::int64_t, std::int64_t>> picks_count() {
     try {
-        const std::vector<ScriptSentence> script = script_sentences();
+        const std::vector<SentenceInChunk> script = script_sentences();
         if (script.empty() || !services().read_picks) return std::nullopt;
         const Json picks = services().read_picks();
         const Json* picked = member(&picks, "sentences");
         if (!truthy(picked) || !picked->is_object()) return std::nullopt;
         std::set<std::string_view> keys;
-        for (const ScriptSentence& s : script) keys.insert(s.key);
+        for (const SentenceInChunk& s : script) keys.insert(s.key);
         std::int64_t shot = 0;
         for (const std::string_view key : keys) shot += truthy(member(picked, key)) ? 1 : 0;
         return std::pair<std::int64_t, std::int64_t>(shot, static_cast<std::int64_t>(keys.size()));
@@ -229,7 +229,7 @@ std::optional<ZoneGaps> _zone_gaps() {
         if (at.emplace(zone.name, gaps.size()).second) gaps.emplace_back(zone.name, 0);
 
     const auto starts = zone_starts();
-    for (const ScriptSentence& sentence : script_sentences_or_none()) {
+    for (const SentenceInChunk& sentence : script_sentences_or_none()) {
         if (shot_keys.contains(sentence.key)) continue;
         const std::int64_t chunk = sentence.chunk == 0 ? 1 : sentence.chunk;
         // The last zone starting at or before the chunk; of zones starting together, the name that sorts

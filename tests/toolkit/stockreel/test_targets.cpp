@@ -23,9 +23,9 @@ using stockreel_test::Json;
 namespace {
 
 using Texts = std::vector<std::string>;
-using Script = std::vector<ScriptSentence>;
+using Script = std::vector<SentenceInChunk>;
 
-ScriptSentence said(const std::string& text, std::int64_t chunk) {
+SentenceInChunk said(const std::string& text, std::int64_t chunk) {
     return {kvbase::searches::sentence_key(text), text, chunk};
 }
 
