@@ -30,8 +30,9 @@ namespace {
 constexpr std::string_view KIT_SUFFIX = "_youtube_kit.docx";
 constexpr std::string_view DOCUMENT = "word/document.xml";
 constexpr std::string_view REBUILT_VAR = "EPISODE_KIT_REBUILT";
-// zlib's own default level; libzip's "default" (0) would be its best compression, three times slower.
-constexpr zip_uint32_t DEFLATE_LEVEL = 6;
+// The fastest level: a kit is rewritten at every render, and should take no time; the file comes out a
+// little larger.
+constexpr zip_uint32_t DEFLATE_LEVEL = 1;
 
 void say(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

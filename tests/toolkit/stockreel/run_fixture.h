@@ -43,6 +43,7 @@ class Run : public ::testing::Test {
         sleeps.clear();
         stockreel::state().EP_DIR = episode;
         stockreel::state().CLIPS_DIR = episode / "clips";
+        stockreel::state().REGISTRY = episode / "clips" / "_used_sources.json";
         at(T0);
         stockreel::set_sleep_hook([this](double s) {
             std::lock_guard hold(sleep_lock_);

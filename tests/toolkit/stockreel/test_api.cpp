@@ -117,6 +117,8 @@ TEST_F(Api, AResetTheLibraryNamesIsWaitedOutAndAskedAgain) {
     EXPECT_EQ(sleeps, std::vector<double>{10.0});
     EXPECT_EQ(asked("pexels", 2), 2u);
     EXPECT_EQ(state().WAITED, 10.0);
+    // The pool's registry is on disk before the wait, so a run stopped in it loses nothing.
+    EXPECT_TRUE(std::filesystem::exists(state().REGISTRY));
 }
 
 TEST_F(Api, AResetTwoHoursAheadIsASpentMonth) {
