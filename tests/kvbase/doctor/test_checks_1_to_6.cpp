@@ -15,6 +15,7 @@
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
+#include "kvbase/doctor/doctor_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,28 +26,9 @@ using kvbase::config::Config;
 using Json = kv::json::Json;
 using Lines = std::vector<std::string>;
 
-Config with(std::initializer_list<std::pair<const char*, Json>> settings) {
-    Config cfg = kvbase::config::fresh();
-    for (const auto& [key, value] : settings) cfg.set(key, value);
-    return cfg;
-}
-
-Finding one(CheckFn check, const Config& cfg) {
-    std::vector<Finding> out;
-    check(cfg, out);
-    EXPECT_EQ(out.size(), 1U);
-    return out.empty() ? Finding(0, "", "") : out.front();
-}
-
-void expect(const Finding& f, int order, const std::string& title, std::string_view status,
-            const Lines& details, const Lines& fix, const std::string& short_text) {
-    EXPECT_EQ(f.order, order);
-    EXPECT_EQ(f.title, title);
-    EXPECT_EQ(f.status, status);
-    EXPECT_EQ(f.details, details);
-    EXPECT_EQ(f.fix, fix);
-    EXPECT_EQ(f.short_, short_text);
-}
+using doctor_test::expect;
+using doctor_test::one;
+using doctor_test::with;
 
 fs::path script(const fs::path& dir, const std::string& name, const std::string& body) {
     fs::create_directories(dir);

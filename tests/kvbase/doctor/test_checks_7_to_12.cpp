@@ -13,6 +13,7 @@
 #include "common/re.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
+#include "kvbase/doctor/doctor_test_util.h"
 #include "kvbase/footage_keys.h"
 #include "kvbase/genres.h"
 #include "support/temp_dir.h"
@@ -25,28 +26,9 @@ using kvbase::config::Config;
 using Json = kv::json::Json;
 using Lines = std::vector<std::string>;
 
-Config with(std::initializer_list<std::pair<const char*, Json>> settings) {
-    Config cfg = kvbase::config::fresh();
-    for (const auto& [key, value] : settings) cfg.set(key, value);
-    return cfg;
-}
-
-Finding one(CheckFn check, const Config& cfg) {
-    std::vector<Finding> out;
-    check(cfg, out);
-    EXPECT_EQ(out.size(), 1U);
-    return out.empty() ? Finding(0, "", "") : out.front();
-}
-
-void expect(const Finding& f, int order, const std::string& title, std::string_view status,
-            const Lines& details, const Lines& fix, const std::string& short_text) {
-    EXPECT_EQ(f.order, order);
-    EXPECT_EQ(f.title, title);
-    EXPECT_EQ(f.status, status);
-    EXPECT_EQ(f.details, details);
-    EXPECT_EQ(f.fix, fix);
-    EXPECT_EQ(f.short_, short_text);
-}
+using doctor_test::expect;
+using doctor_test::one;
+using doctor_test::with;
 
 void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
@@ -182,7 +164,8 @@ TEST(DoctorCheckGenre, TheGenreInForceLoadsWithItsHouseStyle) {
     ASSERT_EQ(f.details.size(), 1U);
     EXPECT_EQ(f.details[0].rfind("looked for ", 0), 0U) << f.details[0];
     ASSERT_EQ(f.fix.size(), 1U);
-    EXPECT_EQ(f.fix[0].rfind("set \"genre\" in config.json to one of these   (available: ", 0), 0U) << f.fix[0];
+    EXPECT_EQ(f.fix[0].rfind("set \"genre\" in config.json to one of these   (available: ", 0), 0U)
+        << f.fix[0];
     EXPECT_EQ(f.short_, "fix the genre profile");
     const Finding w = one(check_writer, nowhere);
     EXPECT_EQ(w.status, PASS);
@@ -307,9 +290,8 @@ TEST_F(DoctorCheckStockKey, CredentialsProblemSentences) {
     std::ofstream(bom) << "\xEF\xBB\xBF"
                        << R"({"keys": {"pexels": "k"}})";
     using kvbase::footage_keys::credentials_problem;
-    EXPECT_EQ(credentials_problem(none.string()),
-              "there is no credentials file at " + none.string() +
-                  " yet - set PEXELS_API_KEY to your key instead");
+    EXPECT_EQ(credentials_problem(none.string()), "there is no credentials file at " + none.string() +
+                                                      " yet - set PEXELS_API_KEY to your key instead");
     EXPECT_EQ(credentials_problem(folder.string()),
               "could not open the file " + folder.string() + " (Is a directory)");
     for (const fs::path& p : {bad, list, bom})
