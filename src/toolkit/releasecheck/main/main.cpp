@@ -4,6 +4,7 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/releasecheck/gate.h"
 
@@ -12,6 +13,9 @@ int main() {
     toolkit::cleanup::install_signal_handlers();
     toolkit::cleanup::run_program(
         [] {
+            // It writes the verdict and the spot-listen clips into the episode: one changing program at a
+            // time.
+            toolkit::hold::take(toolkit::settings::program_dir(), "releasecheck", "releasecheck");
             releasecheck::Gate g = releasecheck::start(toolkit::settings::program_dir());
             return releasecheck::run(g);
         },
