@@ -1,6 +1,8 @@
 // The tolerant reader of the script box, its shape fitting and its part cutting.
 #include "ui/paste_read.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,6 +341,27 @@ TEST_F(ReadPaste, ARepeatedNumberKeepsEveryNarrationAndFailsTheStructure) {
     ASSERT_FALSE(verdicts.empty());
     EXPECT_EQ(verdicts[0].name, "chunk_structure");
     EXPECT_FALSE(verdicts[0].ok);
+}
+
+}  // namespace
+
+namespace {
+
+// A decorated assistant's answer read whole: the package's parts and tables, the flag and the notes.
+TEST_F(ReadPaste, ADecoratedAnswer) {
+    const fs::path fixtures = fs::path(KV_TEST_DIR) / "fixtures";
+    const Read r = read(kv_test::slurp(fixtures / "paste_decorated.txt"));
+    Json got = Json::object();
+    got["parts_text"] = r.package.parts_text;
+    got["spans"] = r.package.spans;
+    got["zones"] = r.package.zones;
+    got["chapters"] = r.package.chapters;
+    got["kit"] = r.package.kit;
+    got["footage_rules"] = r.package.footage_rules;
+    got["tables_given"] = r.tables_given;
+    got["notes"] = r.notes;
+    if (std::getenv("KV_SHOW_DECORATED")) std::cout << got.dump(2) << "\n";
+    EXPECT_EQ(got, kv::json::load(fixtures / "paste_decorated.expected.json"));
 }
 
 }  // namespace
