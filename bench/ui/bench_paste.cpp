@@ -1,6 +1,7 @@
-// The script box read into a package: a 220-chunk, 21,500-word script pasted as an assistant's answer (a
-// sentence before and after, markdown markers, fenced tables: 80 spans, 17 zones, 16 chapters, a kit and
-// footage rules) against the sleep documentary's shape. The live check reads the box on every pause.
+// The script box read into a package, and the live check of that box: a 220-chunk, 21,500-word script pasted
+// as an assistant's answer (a sentence before and after, markdown markers, fenced tables: 80 spans, 17 zones,
+// 16 chapters, a kit and footage rules) against the sleep documentary's shape. The live check reads the box
+// on every pause.
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "ui/core.h"
+#include "ui/paste_check.h"
 #include "ui/paste_read.h"
 
 namespace {
@@ -78,6 +80,21 @@ void BM_ReadPaste(benchmark::State& st) {
     st.counters["parts"] = static_cast<double>(parts) / static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_ReadPaste)->Unit(benchmark::kMillisecond);
+
+// The live check of the same box without the build factory: the reader, every gate and the rows.
+void BM_LiveCheck(benchmark::State& st) {
+    Machine m;
+    const ui::core::World world(m.settings.string());
+    const std::string text = answer();
+    std::size_t passed = 0;
+    for (auto _ : st) {
+        const Json report = ui::paste::check(world, 1, "The Salt Marsh at Dusk", text);
+        passed += report.value("passed", 0);
+        benchmark::DoNotOptimize(report);
+    }
+    st.counters["passed"] = static_cast<double>(passed) / static_cast<double>(st.iterations());
+}
+BENCHMARK(BM_LiveCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
