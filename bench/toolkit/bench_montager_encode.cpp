@@ -96,7 +96,7 @@ void BM_EncodeStage(benchmark::State& state) {
         if (code != 0) state.SkipWithError("the stage made no film");
     }
 }
-BENCHMARK(BM_EncodeStage)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EncodeStage)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_EncodeFloor(benchmark::State& state) {
     Film& f = film();
@@ -125,7 +125,7 @@ void BM_EncodeFloor(benchmark::State& state) {
         if (mux.code != 0) state.SkipWithError("the floor made no film");
     }
 }
-BENCHMARK(BM_EncodeFloor)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EncodeFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

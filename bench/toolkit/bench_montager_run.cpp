@@ -166,8 +166,17 @@ void BM_MontagerRunAgainstFloor(benchmark::State& state) {
     state.counters["montage_s"] = montage_s;
     state.counters["floor_s"] = floor_s;
     state.counters["ratio"] = floor_s > 0 ? montage_s / floor_s : 0;
-    if (!ok) state.SkipWithError("a render failed or the two films differ in length");
-    else if (floor_s > 0 && montage_s / floor_s > 1.15) state.SkipWithError("the montage is over 1.15 times its floor");
+    static std::string why;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, " (montage %.2f s, floor %.2f s, ratio %.3f)", montage_s, floor_s,
+                  floor_s > 0 ? montage_s / floor_s : 0.0);
+    if (!ok) {
+        why = std::string("a render failed or the two films differ in length") + numbers;
+        state.SkipWithError(why.c_str());
+    } else if (floor_s > 0 && montage_s / floor_s > 1.15) {
+        why = std::string("the montage is over 1.15 times its floor") + numbers;
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_MontagerRunAgainstFloor)->Unit(benchmark::kSecond)->Iterations(3);
 

@@ -152,3 +152,54 @@ TEST_F(Finish, ARealFilmEndsWithTheShorterInput) {
 }
 
 }  // namespace
+
+#include "toolkit/common/card.h"
+#include "toolkit/common/cleanup.h"
+
+namespace {
+
+using namespace montager;
+using namespace montager_test;
+
+// With the card gate on: every shot and retry passes its pause point, and the film's release comes before
+// the join.
+TEST_F(Finish, EveryShotPassesThePausePointAndTheCardGoesBeforeTheJoin) {
+    const fs::path gate_plan = dir.path / "gate.json", gate_log = dir.path / "gate.jsonl";
+    kv_test::spit(gate_plan, R"({"config": {"look_s": 0, "poll_s": 0.05}})");
+    Env gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO), p("KV_TEST_GATE_PLAN", gate_plan.string()),
+        l("KV_TEST_GATE_LOG", gate_log.string());
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+    const auto count = [&](const std::string& call) {
+        long n = 0;
+        std::istringstream in(kv::fs::read_text(gate_log).value_or(""));
+        for (std::string line; std::getline(in, line);) n += line.find("\"" + call + "\"") != std::string::npos;
+        return n;
+    };
+    film_turn();
+    plan({{"cpu", "fake"}, {"shots", {{"seg_0001.mkv", {{"routes", {"cpu"}}, {"times", 1}}}}}, {"join_bytes", 10},
+          {"mux_bytes", 1000000}});
+    std::vector<long> releases_at_shots;
+    long releases_at_join = -1;
+    r.run = [&](const std::vector<std::string>& cmd) {
+        const bool join = std::find(cmd.begin(), cmd.end(), "concat") != cmd.end();
+        if (join) releases_at_join = count("release");
+        else if (cmd.back().find("seg_") != std::string::npos) releases_at_shots.push_back(count("release"));
+        return run_shot(cmd);
+    };
+    CutList segs(3, shot(a, 0.0, 1.0, "none:for:1"));
+    std::string out = printed([&] {
+        FinishInputs in{segs, encode_shots(r, segs), cues, named, cpool, tpool, anyclips};
+        EXPECT_EQ(finish(r, in), 0);
+    });
+    EXPECT_NE(out.find("    shot 1: recovered on the CPU route, alone\n"), std::string::npos) << out;
+    EXPECT_EQ(count("should_yield"), 1 + 3 + 1);  // the film's turn, three shots, one retry
+    ASSERT_EQ(releases_at_shots.size(), 4u);
+    for (long n : releases_at_shots) EXPECT_EQ(n, 0);
+    EXPECT_GE(releases_at_join, 1);
+    EXPECT_EQ(mod().SHOTS.running, 0);
+    toolkit::card::_reset();
+    toolkit::cleanup::_reset();
+}
+
+}  // namespace

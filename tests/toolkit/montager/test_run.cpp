@@ -7,6 +7,10 @@
 #include "common/proc.h"
 #include "toolkit/montager/episode.h"
 
+#include <signal.h>
+
+#include <thread>
+
 namespace {
 
 using namespace montager_test;
@@ -96,6 +100,97 @@ TEST_F(Run, ARealFilmFromTheChunkPlanner) {
     const auto dur = kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
                                     (ep / "output" / "episode_video.mkv").string()});
     EXPECT_NEAR(std::stod(dur.output), 4.0, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+const std::string CARD_FFMPEG = std::string(KV_BINARY_DIR) + "/standins/card-ffmpeg/bin/ffmpeg";
+
+class RunOnTheCard : public Run {
+  protected:
+    RunOnTheCard() {
+        write_map(Json::array({card(1, "Heron", 1), card(2, "Otter", 1),
+                               card(3, "A very long card name that goes past the cut", 1)}));
+        write_wav(ep / "output" / "01.wav", 4.0);
+        write_wav(ep / "output" / "episode_final.wav", 4.0);
+        make_clip(ep / "clips" / "c01_card" / "a.mp4", 3.0, 480, 270);
+        make_clip(ep / "clips" / "c02_card" / "b.mp4", 3.0, 480, 270);
+        write("script.txt", "CHUNK 1\nA heron waits in the reeds. The heron strikes.\n");
+        write("output/episode_final.srt", "1\n00:00:00,000 --> 00:00:02,000\nA heron waits in the reeds.\n\n"
+                                          "2\n00:00:02,000 --> 00:00:04,000\nThe heron strikes.\n\n");
+    }
+    kv::proc::Captured montage_with(const Json& plan, std::map<std::string, std::optional<std::string>> env = {}) {
+        kv_test::spit(dir.path / "card-plan.json", plan.dump());
+        kv::proc::Options o;
+        o.cwd = dir.path;
+        o.env_changes = {{"EPISODE_GPU_GATE", std::nullopt}, {"EPISODE_FFMPEG", CARD_FFMPEG},
+                         {"EPISODE_STRICT_FIT", std::nullopt}, {"EPISODE_CONFIG", std::nullopt},
+                         {"KV_CARD_FFMPEG_PLAN", (dir.path / "card-plan.json").string()},
+                         {"KV_CARD_FFMPEG_LOG", (dir.path / "card-calls.jsonl").string()}};
+        for (auto& [k, v] : env) o.env_changes[k] = v;
+        return kv::proc::capture({(ep / "montager").string()}, o);
+    }
+};
+
+TEST_F(RunOnTheCard, TheCardsEncodersInTheReportAndTheSubtitlePlan) {
+    const std::string rule(60, '=');
+    // The card's route with fake segments: the join of such segments fails, after the whole encode.
+    auto r = montage_with({{"cpu", "fake"}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(rule + "\n  ENCODER: av1_nvenc 10-bit  (GPU / NVENC, p010le, cq26 -> MKV)\n  ffmpeg : " +
+                         CARD_FFMPEG + "\n  clips  : 2 total | 2/3 creatures have their own footage\n  audio  : 0m4s\n" +
+                         rule + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  SUBTITLE-SYNCED montage\n    cues       : 2 narration cues drive the cut list\n"
+                         "    named      : 2 cues name a creature outright (1/3 creatures found)\n    shots      : "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    NOTE: 2 creature(s) never named in the narration - shown on the visual_map order:\n"
+                         "            c02 Otter                            terms="),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("            c03 A very long card name that goes  terms="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" - decoded and scaled on the card where the source is 16:9 ...\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  shots on the card's route: "), std::string::npos);
+    EXPECT_NE(r.out.find("ERROR: joining the shots failed: "), std::string::npos);
+    EXPECT_TRUE(fs::exists(ep / "output" / "_segments"));
+
+    r = montage_with({{"cpu", "fake"}, {"encoders", {{"av1_nvenc", false}}}});
+    EXPECT_NE(r.out.find("  ENCODER: h264_nvenc 8-bit  (GPU / NVENC)  <-- av1_nvenc not found, using H.264\n"),
+              std::string::npos)
+        << r.out;
+    // The card's scaling route goes with av1_nvenc only.
+    EXPECT_EQ(r.out.find(" - decoded and scaled"), std::string::npos);
+}
+
+TEST_F(RunOnTheCard, AStopDuringTheEncodeEndsEveryFfmpeg) {
+    kv_test::spit(dir.path / "card-plan.json", Json{{"cpu", "fake"}, {"sleep_s", 3.0}}.dump());
+    kv::proc::Options o;
+    o.cwd = dir.path;
+    o.env_changes = {{"EPISODE_GPU_GATE", std::nullopt}, {"EPISODE_FFMPEG", CARD_FFMPEG},
+                     {"KV_CARD_FFMPEG_PLAN", (dir.path / "card-plan.json").string()},
+                     {"KV_CARD_FFMPEG_LOG", (dir.path / "card-calls.jsonl").string()}};
+    auto child = kv::proc::Child::start({(ep / "montager").string()}, o);
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("  encoding ") == std::string::npos && std::chrono::steady_clock::now() < until)
+        if (auto line = child.read_line(kv::proc::after(1.0)); line.status == kv::proc::ReadStatus::Line)
+            out += line.text + "\n";
+    ASSERT_NE(out.find("  encoding "), std::string::npos) << out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.wait_for(kv::proc::after(10)).value_or(-1), 143);
+    const auto calls = kv::fs::read_text(dir.path / "card-calls.jsonl").value_or("");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // Every shot's ffmpeg was ended: none of them finishes later.
+    EXPECT_EQ(kv::fs::read_text(dir.path / "card-calls.jsonl").value_or(""), calls);
+    EXPECT_TRUE(fs::exists(ep / "output" / "_segments"));
+    EXPECT_FALSE(fs::exists(ep / "output" / "episode_video.mkv"));
 }
 
 }  // namespace

@@ -109,6 +109,18 @@ TEST_F(Clock, ClassesTalliesAndLegacyAnchors) {
     EXPECT_LE(t.atime(mod().CREATURES[1]), t.total);
 }
 
+TEST_F(Clock, AClipInACardsFolderAndAZonesIsCountedOnceInTheCardsPlace) {
+    const std::string zone = builtin_themes().front().name;
+    make_clip(ep / "clips" / zone / "shared.mp4", 2.5, 160, 90);
+    make_clip(ep / "clips" / "c02_card" / "own.mp4", 2.5, 160, 90);
+    Timeline t = measured({}, 5.0, Json::array({card(1, "Marsh", 1, zone), card(2, "Hippo", 1)}));
+    t.probe_pools();
+    ASSERT_EQ(t.allclips.size(), 2u);
+    EXPECT_NE(t.allclips[0].clip.find(zone + "/shared.mp4"), std::string::npos);  // the first card's pool first
+    EXPECT_EQ(t.n_with, 2);
+    EXPECT_EQ(t.cards, 2);
+}
+
 TEST(CueTally, NamedCuesAndTheCardsFound) {
     const CueTally t = tally_cues({0, std::nullopt, 3, 0, std::nullopt});
     EXPECT_EQ(t.n_named, 3);
