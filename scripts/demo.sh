@@ -24,8 +24,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool, the montager and
-# the chapter timestamps are real; the downloader and the rest of the toolkit are not built yet, so each is a
+# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool, the montager, the
+# chapter timestamps, the silence map and the dead-air fixer are real; the downloader and the rest of the
+# toolkit are not built yet, so each is a
 # placeholder that stops with the toolkit's three-line error. (The run stops at the footage, so the render step
 # and its QA gate are not reached; the narration is mastered and its chapter times filled in by hand below.)
 # The toolkit programs come from the build's toolkit folder, which holds them without their debug
@@ -49,7 +50,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
-    loudtune|chaptermark|montager) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark|hushsubs|gapcloser|montager) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -208,6 +209,12 @@ if [ -f "$episode1/output/episode_final.wav" ]; then
       awk '$1 == "I:" { i = $2 } END { print i }')
     printf 'demo: the master of episode 1: %s Hz, %s channels, %.1f s, integrated loudness %s LUFS (ffmpeg'"'"'s ebur128)\n' \
       "$rate" "$channels" "$seconds" "$loudness"
+    echo
+    echo "demo: hushsubs in episode 1's folder - the silence map of the mastered narration"
+    (cd "$episode1" && ./hushsubs)
+    echo
+    echo "demo: gapcloser --dry-run in episode 1's folder - dead air inside the chunk takes"
+    (cd "$episode1" && ./gapcloser --dry-run)
   fi
   echo
   echo "demo: chaptermark in episode 1's folder - the chapter times from its recorded chunks, filled into its upload kit"
@@ -340,6 +347,19 @@ PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" doctor --config "$
 doctor=$?
 set -e
 echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
+echo
+echo "demo: kv_install --check - our installer's look at this machine, against a settings copy of the demo's own"
+mkdir -p "$demo/installer"
+installer_cfg="$demo/installer/settings.json"
+{ printf '{\n  "credentials_file": "%s",\n' "$(json "$demo/installer/credentials.json")"; tail -n +2 "$cfg"; } \
+  >"$installer_cfg"
+set +e
+EPISODE_CONFIG="$installer_cfg" "$build/src/episode/kv_install" --check --non-interactive --install-root "$demo" \
+  --output-root "$demo/workspace"
+set -e
+echo "demo: kv_install --set-key pexels - the stand-in library's key read from standard input, checked, stored"
+printf '%s\n' "demo-standin-key-0123456789abcdef" |
+  EPISODE_CONFIG="$installer_cfg" "$build/src/episode/kv_install" --set-key pexels
 echo
 echo
 echo "demo: episode status"
