@@ -321,6 +321,19 @@ doctor=$?
 set -e
 echo "demo: episode doctor ended with status $doctor (0: ready, 1: something to fix)"
 echo
+echo "demo: kv_install --check - our installer's look at this machine, against a settings copy of the demo's own"
+mkdir -p "$demo/installer"
+installer_cfg="$demo/installer/settings.json"
+{ printf '{\n  "credentials_file": "%s",\n' "$(json "$demo/installer/credentials.json")"; tail -n +2 "$cfg"; } \
+  >"$installer_cfg"
+set +e
+EPISODE_CONFIG="$installer_cfg" "$build/src/episode/kv_install" --check --non-interactive --install-root "$demo" \
+  --output-root "$demo/workspace"
+set -e
+echo "demo: kv_install --set-key pexels - the stand-in library's key read from standard input, checked, stored"
+printf '%s\n' "demo-standin-key-0123456789abcdef" |
+  EPISODE_CONFIG="$installer_cfg" "$build/src/episode/kv_install" --set-key pexels
+echo
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg" | tee "$demo/status-end.txt"
