@@ -23,6 +23,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "finished_film.h"
+#include "installer/installer.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -61,6 +62,7 @@ struct Options {
     std::string to_step;
     std::string topic;  // episode new
     std::string genre;  // episode new
+    std::string workspace;  // setup
 };
 
 // What the crash handler needs to know about where the command got to.
@@ -79,6 +81,16 @@ void err(const std::string& text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+// The machine's check and set-up for this user, with this copy's install root; packages are only named.
+int setup(const std::string& workspace) {
+    installer::Options options;
+    options.output_root = workspace;
+    options.install_root = config::INSTALL_ROOT();
+    options.may_install = false;
+    return installer::kv_install(options, [](const std::string& line) { out(line + "\n"); },
+                                 [](const std::string& line) { err(line + "\n"); });
 }
 
 // Marks a step in the state file once the work has begun or ended. A failure to record the end of a run
@@ -368,6 +380,11 @@ static int episode_main(int argc, char** argv) {
         sub->callback([&o] { o.command = "update"; });
     }
     {
+        CLI::App* sub = app.add_subcommand("setup", "check this machine and set it up for making films");
+        sub->add_option("--workspace", o.workspace, "the folder for your films");
+        sub->callback([&o] { o.command = "setup"; });
+    }
+    {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "voice-test"; });
@@ -410,6 +427,7 @@ static int episode_main(int argc, char** argv) {
 
     try {
         if (o.command == "update") return episode_update_notice::update(o.config_path, o.yes);
+        if (o.command == "setup") return setup(o.workspace);
         // Once a day: is a newer version announced and signed? Its notice comes first.
         for (const std::string& line : episode_update_notice::start_check(o.config_path)) out(line + "\n");
         // The checks only look: they come before anything that could reach the card.

@@ -26,6 +26,7 @@
 #include "toolkit/stockreel/plan_maps.h"
 #include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/settings.h"
+#include "toolkit/stockreel/tracked_list.h"
 #include "toolkit/stockreel/words.h"
 
 namespace stockreel {
@@ -73,11 +74,11 @@ struct State {
     // The plan values, at their defaults until the stamped values replace them.
     std::vector<Theme> THEMES = default_themes();  // the zones: folder names and scenery searches
     TextList HABITAT_TERMS;                        // the planner's habitat phrases
-    TextList BAN_WORDS;     // the reject list in force, entry texts in plan order; the general pass swaps it
+    TrackedList BAN_WORDS;  // the reject list in force, entry texts in plan order; the general pass swaps it
     TextList SCENERY_MUST;  // the words that prove the place
     std::set<std::string> EXTRA_SCENERY;  // card folders that count as scenery beside the ambient ones
     TextList PEOPLE_WORDS;
-    TextList CREATURE_WORDS;  // the episode's own creatures, in every form a page may use
+    TrackedList CREATURE_WORDS;  // the episode's own creatures, in every form a page may use
     // Each family of a subject apart from the place with the signs its pages must show, in file order.
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList BUILT_WORDS;  // the built things of a human world's place that are on the reject list
