@@ -149,7 +149,7 @@ std::vector<Item> check_items(const Scene& s) {
         for (const char* vendor : {"pexels", "pixabay"}) {
             const auto found = kvbase::footage_keys::find_key(vendor, folder, s.cfg.get_text("credentials_file"));
             if (!found.first.empty()) {
-                k = {"stock key", true, fmt::format("ok ({} key in {})", vendor, found.second), ""};
+                k = {"stock key", true, fmt::format("ok ({}: {})", vendor, found.second), ""};
                 break;
             }
         }
