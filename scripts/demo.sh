@@ -49,7 +49,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
-    loudtune|chaptermark) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark|hushsubs|gapcloser) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -208,6 +208,12 @@ if [ -f "$episode1/output/episode_final.wav" ]; then
       awk '$1 == "I:" { i = $2 } END { print i }')
     printf 'demo: the master of episode 1: %s Hz, %s channels, %.1f s, integrated loudness %s LUFS (ffmpeg'"'"'s ebur128)\n' \
       "$rate" "$channels" "$seconds" "$loudness"
+    echo
+    echo "demo: hushsubs in episode 1's folder - the silence map of the mastered narration"
+    (cd "$episode1" && ./hushsubs)
+    echo
+    echo "demo: gapcloser --dry-run in episode 1's folder - dead air inside the chunk takes"
+    (cd "$episode1" && ./gapcloser --dry-run)
   fi
   echo
   echo "demo: chaptermark in episode 1's folder - the chapter times from its recorded chunks, filled into its upload kit"
