@@ -5,12 +5,15 @@
 //
 // Each function reads what it needs of the request's world: its launched settings (`cfg`) and, for the keys,
 // its workspace. Refusals are `ui::Refusal` with one sentence.
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/json.h"
 #include "kvbase/config.h"
+#include "kvbase/doctor.h"
 #include "kvbase/footage_keys.h"
 #include "ui/core.h"
 
@@ -90,5 +93,55 @@ inline const std::vector<std::string> AUDIO_EXTS{".wav", ".mp3", ".flac", ".m4a"
 // One folder's sub-folders and the files a pick of `kind` may answer ("audio", "text", else folders only);
 // the starting points for an empty path: {"path", "up", "entries", "roots"}.
 Json browse(const std::string& path = "", const std::string& kind = "audio");
+
+// ---- the machine inspection -------------------------------------------------------------------------------
+
+// The doctor's checks this screen runs, in order.
+extern const std::vector<std::string> ROUTE_CHECK_NAMES;
+struct Label {
+    std::string title, label, why;
+};
+// A finding's title to the label and reason the page shows.
+extern const std::vector<Label> LABELS;
+// The doctor's checks of ROUTE_CHECK_NAMES that `checks` holds, in that order (a name it lacks is left out).
+std::vector<kvbase::doctor::Check> route_checks(const std::vector<kvbase::doctor::Check>& checks = kvbase::doctor::CHECKS());
+// The card, its engine count and how it was chosen (eleven keys). Never throws.
+Json gpu_state(const kvbase::config::Config* cfg = nullptr);
+// Appends the card's finding (order 0, "GPU").
+void check_gpu(const kvbase::config::Config& cfg, std::vector<kvbase::doctor::Finding>& out);
+// The whole setup inspection (sixteen keys). `checks` is the doctor's table (tests give their own).
+Json inspect(const core::World& world, const std::vector<kvbase::doctor::Check>& checks = kvbase::doctor::CHECKS());
+
+// ---- the Updates card -------------------------------------------------------------------------------------
+
+// The version check `update_state` asks (tests give their own); empty is kvbase::update::check.
+using UpdateCheck = std::function<Json(const kvbase::config::Config* cfg, bool force)>;
+// The card's state (eleven keys), or the seven-key failure answer. Never throws (Ctrl+C passes).
+Json update_state(const kvbase::config::Config* cfg = nullptr, bool force = false, const UpdateCheck& check = {});
+// Writes updates.check: {"auto", "config"}. `on` must be a JSON boolean.
+Json set_auto_update(const core::World& world, const Json& on);
+
+// ---- the setup window and the installers' commands -------------------------------------------------------
+
+// A command line and the variables laid over the inherited environment.
+struct Command {
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
+};
+// The full setup's record says it ended READY in `root`: its last_run, or "READY"; "" otherwise.
+std::string installed_ready(const std::string& root);
+// {root, keys, workspace, installer, bootstrapped, installed}.
+Json setup_wizard_state(const core::World& world);
+Command setup_wizard_command(const core::World& world, const std::string& workspace = "");
+Command install_command(const core::World& world, bool check_only = false);
+
+// ---- the voice test card ----------------------------------------------------------------------------------
+
+// {sentence, presets, current, ready, reason, takes, made_at, folder}.
+Json voice_test_state(const core::World& world);
+// Keeps one setting: {name, config, params}.
+Json keep_voice(const core::World& world, const std::string& name);
+// The WAV of one setting's take.
+std::string take_file(const core::World& world, const std::string& name);
 
 }  // namespace ui::machine
