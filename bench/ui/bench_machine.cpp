@@ -17,13 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fresh folder for one benchmark; empty when none could be made (the benchmark is then skipped).
+fs::path scratch(benchmark::State& state, const std::string& tag) {
+    std::string tmpl = (fs::temp_directory_path() / ("kv-bench-" + tag + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) != nullptr) return tmpl;
+    state.SkipWithError("no temporary folder");
+    return {};
+}
+
 void BM_BrowseLargeFolder(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "kv-bench-browse-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const fs::path dir(tmpl);
+    const fs::path dir = scratch(state, "browse");
+    if (dir.empty()) return;
     for (int i = 0; i < 500; ++i) fs::create_directories(dir / ("Folder " + std::to_string(i)));
     for (int i = 0; i < 1500; ++i) {
         const char* ext = i < 300 ? ".wav" : (i % 2 ? ".pdf" : ".jpg");
@@ -36,12 +40,8 @@ BENCHMARK(BM_BrowseLargeFolder)->Unit(benchmark::kMillisecond);
 
 // The card with a clip, a workspace, six takes and an engine listening on its port.
 void BM_VoiceTestState(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "kv-bench-voice-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const fs::path dir(tmpl);
+    const fs::path dir = scratch(state, "voice");
+    if (dir.empty()) return;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
