@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -191,6 +192,32 @@ TEST_F(RunOnTheCard, AStopDuringTheEncodeEndsEveryFfmpeg) {
     EXPECT_EQ(kv::fs::read_text(dir.path / "card-calls.jsonl").value_or(""), calls);
     EXPECT_TRUE(fs::exists(ep / "output" / "_segments"));
     EXPECT_FALSE(fs::exists(ep / "output" / "episode_video.mkv"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, TheFilmLengthAndTheCardsNeverNamed) {
+    Json cards = Json::array({card(1, "Heron", 1)});
+    for (int i = 2; i <= 16; ++i) cards.push_back(card(i, "Card " + std::to_string(i), 1, "c02_card"));
+    write_map(cards);
+    write_wav(ep / "output" / "01.wav", 599.7);
+    write_wav(ep / "output" / "episode_final.wav", 599.7);
+    const auto r = montage_with({{"cpu", "fake"}});
+    EXPECT_NE(r.out.find("  audio  : 10m0s\n"), std::string::npos) << r.out;
+    const auto note = r.out.find("    NOTE: 15 creature(s) never named in the narration - shown on the visual_map order:\n");
+    ASSERT_NE(note, std::string::npos) << r.out;
+    std::istringstream rest(r.out.substr(note));
+    std::string line;
+    std::getline(rest, line);
+    std::vector<std::string> listed;
+    while (std::getline(rest, line) && line.rfind("            c", 0) == 0) listed.push_back(line);
+    ASSERT_EQ(listed.size(), 12u);
+    EXPECT_EQ(listed.front().rfind("            c02 Card 2                           terms=", 0), 0u) << listed.front();
+    EXPECT_EQ(listed.back().rfind("            c13 Card 13 ", 0), 0u) << listed.back();
 }
 
 }  // namespace
