@@ -221,3 +221,28 @@ TEST_F(RunOnTheCard, TheFilmLengthAndTheCardsNeverNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, AStrictVerdictStopsTheFilmBeforeAnySegment) {
+    // The otter has no clip of its own: its zone stands in, and the card needs review.
+    fs::remove_all(ep / "clips" / "c02_card");
+    write_map(Json::array({card(1, "Heron", 1), card(2, "Otter", 1)}));
+    make_clip(ep / "clips" / montager::builtin_themes().front().name / "z.mp4", 3.0, 480, 270);
+    write("script.txt", "CHUNK 1\nA heron waits in the reeds. An otter swims by.\n");
+    write("output/episode_final.srt", "1\n00:00:00,000 --> 00:00:02,000\nA heron waits in the reeds.\n\n"
+                                      "2\n00:00:02,000 --> 00:00:04,000\nAn otter swims by.\n\n");
+    auto r = montage_with({{"cpu", "fake"}}, {{"EPISODE_STRICT_FIT", " 1 "}});
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find("STOPPED"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("  encoding "), std::string::npos);
+    EXPECT_FALSE(fs::exists(ep / "output" / "_segments"));
+    EXPECT_TRUE(fs::exists(ep / "output" / "episode_shots.json"));
+    // Without the strict setting the same film is encoded.
+    r = montage_with({{"cpu", "fake"}});
+    EXPECT_NE(r.out.find("  encoding "), std::string::npos) << r.out;
+}
+
+}  // namespace
