@@ -246,3 +246,16 @@ TEST_F(RunOnTheCard, AStrictVerdictStopsTheFilmBeforeAnySegment) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, WithoutAnyFfmpegEveryPoolIsEmpty) {
+    const auto r = montage_with({}, {{"EPISODE_FFMPEG", std::nullopt}, {"EPISODE_FFPROBE", std::nullopt},
+                                     {"PATH", (dir.path / "no-tools").string()}});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "No clips found in " + (ep / "clips").string() + " - run stockreel first.\n");
+}
+
+}  // namespace
