@@ -1,4 +1,5 @@
 #include "kvbase/errors.h"
+#include "kvbase/errors_report.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -54,7 +54,5 @@ std::optional<KVError> os_failure(const std::exception& e);
 // Answers the file's path, or "" when even that fails. Never throws.
 std::string write_crash_log(const std::string& log_dir, const std::string& command,
                             std::exception_ptr exc) noexcept;
-// The report a crash log holds of a fault: its type, message, nested causes and the stack where known.
-std::string exception_report(std::exception_ptr exc);
 
 }  // namespace kvbase::errors

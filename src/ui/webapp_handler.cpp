@@ -14,6 +14,7 @@
 #include "common/fs.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
+#include "kvbase/errors_report.h"
 #include "kvbase/steps.h"
 #include "ui/webapp.h"
 
