@@ -10,22 +10,16 @@
 #include "common/proc.h"
 #include "support/env_var.h"
 #include "ui/kv_ui.h"
+#include "support/ports.h"
 #include "ui/server_fixture.h"
+#include "ui/wait_util.h"
 
 namespace {
 
 using kv_test::EnvVar;
 namespace fs = std::filesystem;
+using ui_test::eventually;
 
-template <class F>
-bool eventually(F f, double seconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return f();
-}
 
 TEST(KvUi, Options) {
     struct Case {
@@ -117,15 +111,7 @@ struct UiRun {
 };
 
 int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return kv_test::claim_ports(1);
 }
 
 TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
@@ -154,25 +140,8 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
 TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
     UiRun run;
     // All twelve ports held: the rendered error in the log, status 1.
-    std::vector<int> held;
     int base = 0;
-    for (int candidate = 52000; candidate < 62000 && held.size() < 12; candidate += 17) {
-        for (int fd : held) ::close(fd);
-        held.clear();
-        base = candidate;
-        for (int p = base; p < base + 12; ++p) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(p));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
-                ::close(fd);
-                break;
-            }
-            held.push_back(fd);
-        }
-    }
+    std::vector<int> held = ui_test::hold_ports(52000, 12, base);
     ASSERT_EQ(held.size(), 12u);
     kv::proc::Child busy =
         run.start({"--no-browser", "--port", std::to_string(base), "--config", run.settings.string()});

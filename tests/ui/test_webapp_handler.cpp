@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "kvbase/errors.h"
 #include "ui/server_fixture.h"
+#include "ui/wait_util.h"
 #include "ui/webapp.h"
 
 namespace {
@@ -257,34 +258,11 @@ TEST(Requests, PageFiles) {
     EXPECT_EQ(webapp::index_page("<body>", false), "<body>");
 }
 
-// A listener on 127.0.0.1:port, held for the test.
-int hold(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 TEST(Requests, PortRange) {
     // Twelve free high ports in a row, held by listeners of the test.
     int base = 0;
-    std::vector<int> held;
-    for (int candidate = 47000; candidate < 60000 && held.size() < 12; candidate += 13) {
-        for (int fd : held) ::close(fd);
-        held.clear();
-        base = candidate;
-        for (int p = base; p < base + 12; ++p) {
-            const int fd = hold(p);
-            if (fd < 0) break;
-            held.push_back(fd);
-        }
-    }
+    std::vector<int> held = hold_ports(47000, 12, base);
     ASSERT_EQ(held.size(), 12u);
     try {
         (void)webapp::make_server(base, "");
@@ -309,7 +287,7 @@ TEST(Requests, PortRange) {
     ::close(fd);
     server->close();
     server.reset();
-    const int again = hold(base + 11);
+    const int again = hold_port(base + 11);
     EXPECT_GE(again, 0) << "closing frees the port";
     ::close(again);
     for (int h : held) ::close(h);
