@@ -31,6 +31,7 @@
 
 #include "common/json.h"
 #include "ui/core.h"
+#include "ui/jobs.h"
 
 namespace ui::webapp {
 
@@ -181,6 +182,9 @@ class App {
     std::atomic<double> page_asked{0.0};  // when a request last carried the page's header
     std::atomic<bool> uninstall_only{false};
     std::mutex _creating;  // one episode creation at a time
+    // The one job runner (in the interface folder of the world at start) and the machine check.
+    std::shared_ptr<ui::jobs::Runner> runner;
+    std::shared_ptr<Inspector> inspector;
 
     // A fresh World of the settings at every call.
     ui::core::World world() const;
@@ -191,6 +195,9 @@ class App {
     // Make the event when missing and set it.
     void set_quit();
     void set_restart();
+
+    // The Setup screen's voice test as an exclusive job: {"job": id}; Problem when refused.
+    Json voice_test();
 
   private:
     std::mutex events_lock_;
@@ -291,5 +298,19 @@ class Server {
 
 // One App for `config`, and a Server on the first free port of port .. port + 11. KVError when none is.
 std::pair<std::unique_ptr<Server>, int> make_server(int port = DEFAULT_PORT, const std::string& config = "");
+
+// ---- the Setup screen's routes and the system opener
+// ------------------------------------------------------------------------------
+
+// Hands `target` to the system's open action (xdg-open; for an address $BROWSER's commands first), never
+// through a shell, in a session of its own, waiting at most OPEN_WAIT seconds: "" when handed over (ended
+// 0 or still running), else the fault's text.
+inline constexpr double OPEN_WAIT = 5.0;
+std::string system_open(const std::string& target, bool address);
+// The key route's saving (vendor trimmed and lowered, "pexels" when empty; then a new machine check), which
+// the setup window's button calls too. Problem when refused.
+Json save_key_route(App& app, const Json& b);
+// Enters the machine setup and voice test routes (once per process).
+void add_setup_routes();
 
 }  // namespace ui::webapp

@@ -1,6 +1,7 @@
 // The application object's shell: its settings path, the page's last call, the two closing events.
 #include <chrono>
 
+#include "ui/machine.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -23,7 +24,13 @@ bool Event::wait(double seconds) {
     return cv_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return set_; });
 }
 
-App::App(std::string config_path_) : config_path(std::move(config_path_)) {}
+App::App(std::string config_path_) : config_path(std::move(config_path_)) {
+    runner = std::make_shared<ui::jobs::Runner>(world().ui_dir());
+    // The check's thread reads its own world: it never reaches back into the App.
+    inspector = std::make_shared<Inspector>([path = config_path] { return ui::core::World(path); },
+                                            [](const ui::core::World& w) { return ui::machine::inspect(w); });
+    add_setup_routes();
+}
 
 ui::core::World App::world() const {
     return ui::core::World(config_path);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,7 +70,9 @@ struct TestServer {
     kv_test::TempDir dir{"kv-ui-server"};
     kv::proc::Child child;
     int port = 0;
-    explicit TestServer(std::vector<std::string> extra = {}, const std::string& settings_text = "") {
+    // `env` is laid over the test's environment (nullopt removes a variable).
+    explicit TestServer(std::vector<std::string> extra = {}, const std::string& settings_text = "",
+                        const std::map<std::string, std::optional<std::string>>& env = {}) {
         const std::string settings = (dir.path / "episode.config.json").string();
         kv_test::spit(settings, settings_text.empty()
                                     ? "{\"workspace\": \"" + (dir.path / "ws").string() + "\"}"
@@ -79,6 +82,7 @@ struct TestServer {
         kv::proc::Options o;
         o.output = kv::proc::Output::Merged;
         o.env_changes["HOME"] = dir.path.string();
+        for (const auto& [k, v] : env) o.env_changes[k] = v;
         child = kv::proc::Child::start(argv, o);
         const auto line = child.read_line(kv::proc::after(20));
         const std::string prefix = "serving http://127.0.0.1:";
