@@ -23,14 +23,16 @@ function missing() {
   return "";
 }
 
-// Starts ui_test_server; resolves {url, port, proc, dir} once it says where it serves.
-function startServer(extra = []) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-ui-page-"));
-  fs.mkdirSync(path.join(dir, "ws"));
+// Starts ui_test_server; resolves {url, port, proc, dir} once it says where it serves. `opts.settings(dir)`
+// gives the settings to write (default: the workspace only), `opts.env(dir)` variables over the environment.
+function startServer(extra = [], opts = {}) {
+  const dir = opts.dir || fs.mkdtempSync(path.join(os.tmpdir(), "kv-ui-page-"));
+  fs.mkdirSync(path.join(dir, "ws"), { recursive: true });
   const settings = path.join(dir, "episode.config.json");
-  fs.writeFileSync(settings, JSON.stringify({ workspace: path.join(dir, "ws") }));
+  const values = opts.settings ? opts.settings(dir) : { workspace: path.join(dir, "ws") };
+  fs.writeFileSync(settings, JSON.stringify(values));
   const proc = spawn(SERVER, ["--port", "0", "--config", settings, "--test-routes", ...extra], {
-    env: { ...process.env, HOME: dir },
+    env: { ...process.env, HOME: dir, ...(opts.env ? opts.env(dir) : {}) },
     stdio: ["ignore", "pipe", "inherit"],
   });
   return new Promise((resolve, reject) => {

@@ -1,0 +1,221 @@
+// The Setup screen (#/setup): the machine check, the stock keys, the narrator clip and the voice test; and the
+// file picker the other screens' "Choose" buttons open. Everything shown is read back from the server, and
+// every text from it goes in as text, never as markup.
+"use strict";
+(() => {
+  const el = (tag, attrs, ...kids) => {
+    const node = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs || {})) {
+      if (k === "class") node.className = v;
+      else if (k.startsWith("on")) node.addEventListener(k.slice(2), v);
+      else node.setAttribute(k, v);
+    }
+    for (const kid of kids) if (kid !== null && kid !== undefined)
+      node.append(kid instanceof Node ? kid : String(kid));
+    return node;
+  };
+  const card = (id, title) => el("div", { class: "card", id }, el("h2", {}, title));
+  const sizeText = (n) => n < 1024 ? n + " bytes" : n < 1048576 ? (n / 1024).toFixed(1) + " KB"
+                                              : (n / 1048576).toFixed(1) + " MB";
+
+  // ---- the file picker: starting points, folders first, files with sizes, up, choose ----
+  // kv.pick(kind) resolves with the chosen path ("audio", "text", or "folder" for a folder), or null.
+  kv.pick = (kind) => new Promise((resolve) => {
+    const back = el("div", { class: "picker-back", id: "picker" });
+    const box = el("div", { class: "picker" });
+    back.append(box);
+    document.body.append(back);
+    const done = (value) => { back.remove(); resolve(value); };
+    const open = async (path) => {
+      let list;
+      try {
+        list = await kv.api("GET", "browse?kind=" + encodeURIComponent(kind === "folder" ? "folder" : kind) +
+                            "&path=" + encodeURIComponent(path || ""));
+      } catch (e) { return; }
+      box.replaceChildren(el("div", { class: "picker-path" }, list.roots ? "Choose a starting point" : list.path));
+      const rows = el("ul", { class: "picker-list" });
+      if (!list.roots) rows.append(el("li", { class: "up" },
+        el("a", { href: "#", onclick: (e) => { e.preventDefault(); open(list.up); } }, "Up")));
+      for (const entry of list.entries) {
+        const link = el("a", { href: "#", "data-path": entry.path, onclick: (e) => {
+          e.preventDefault();
+          if (entry.dir) open(entry.path); else done(entry.path);
+        } }, entry.dir ? entry.name + "/" : entry.name);
+        rows.append(el("li", { class: entry.dir ? "dir" : "file" }, link,
+                       entry.dir || entry.bytes === undefined ? null : el("span", { class: "size" }, sizeText(entry.bytes))));
+      }
+      box.append(rows);
+      const buttons = el("div", { class: "picker-buttons" });
+      if (kind === "folder" && !list.roots)
+        buttons.append(el("button", { class: "choose", onclick: () => done(list.path) }, "Choose this folder"));
+      buttons.append(el("button", { class: "cancel", onclick: () => done(null) }, "Cancel"));
+      box.append(buttons);
+    };
+    open("");
+  });
+
+  // ---- the screen ----
+  const setup = {
+    root: null,
+    timer: null,
+    takes: null,
+
+    async show(root) {
+      setup.root = root;
+      if (!root.querySelector("#setup-machine")) {
+        root.replaceChildren(card("setup-machine", "This machine"), card("setup-keys", "Stock footage keys"),
+                             card("setup-clip", "The narrator's voice"), card("setup-voice", "How it sounds"));
+      }
+      await setup.loadMachine();
+      await setup.loadVoice();
+    },
+
+    async loadMachine() {
+      let answer;
+      try { answer = await kv.api("GET", "setup"); } catch (e) { return; }
+      setup.drawMachine(answer);
+      setup.drawKeys(answer.setup);
+      setup.drawClip(answer.setup);
+      clearTimeout(setup.timer);
+      // While a check runs the screen asks again every three seconds.
+      if (answer.checking && kv.current === "setup") setup.timer = setTimeout(setup.loadMachine, 3000);
+    },
+
+    drawMachine(answer) {
+      const box = setup.root.querySelector("#setup-machine");
+      const s = answer.setup;
+      const body = el("div", { class: "body" });
+      if (answer.error) body.append(el("p", { class: "error" }, answer.error));
+      if (!s) body.append(el("p", { class: "ready-line" }, "Checking this machine..."));
+      else {
+        body.append(el("p", { class: "ready-line " + (s.ready ? "ok" : "todo") },
+                       s.ready ? "This machine has everything it needs." : "This machine still needs:"));
+        if (s.todo.length) body.append(el("ol", { class: "fix-queue" },
+          ...s.todo.map((t) => el("li", {}, el("b", {}, t.label), " (" + t.short + ")"))));
+        const rows = el("table", { class: "checks" });
+        for (const c of s.checks) {
+          rows.append(el("tr", { class: "check " + c.status, "data-key": c.key },
+            el("td", { class: "label" }, c.label, el("div", { class: "why" }, c.why)),
+            el("td", { class: "status" }, c.status),
+            el("td", { class: "details" }, ...c.details.map((d) => el("div", {}, d)),
+               ...c.fix.map((f) => el("div", { class: "fix" }, f)))));
+        }
+        body.append(rows);
+        if (s.gpu) {
+          body.append(el("p", { class: "gpu-line" }, s.gpu.line));
+          body.append(el("table", { class: "ladder" },
+            ...s.gpu.ladder.map(([mem, what]) => el("tr", {}, el("td", {}, mem), el("td", {}, what)))));
+        }
+      }
+      body.append(el("p", { class: "checked" }, answer.checking ? "checking now..."
+                                                : answer.checked_at ? "checked at " + answer.checked_at : ""));
+      body.append(el("button", { id: "setup-recheck", onclick: async () => {
+        try { await kv.api("POST", "setup/recheck"); } catch (e) { return; }
+        setup.loadMachine();
+      } }, "Check again"));
+      box.replaceChildren(box.firstChild, body);
+    },
+
+    drawKeys(s) {
+      const box = setup.root.querySelector("#setup-keys");
+      if (!s) return;
+      // Typing in a box is not interrupted by the poll's redraw.
+      if (box.contains(document.activeElement) && document.activeElement.tagName === "INPUT") return;
+      const body = el("div", { class: "body" });
+      for (const k of s.keys) {
+        const input = el("input", { type: "password", class: "key-box", autocomplete: "off",
+                                    "aria-label": k.title + " key" });
+        const note = el("div", { class: "key-note" });
+        const row = el("div", { class: "key-row", "data-vendor": k.vendor },
+          el("div", { class: "title" }, k.title, k.required ? "" : " (optional)"),
+          el("div", { class: "present" }, k.present ? "a key is saved" : "no key yet"),
+          el("div", { class: "where" }, k.where),
+          el("div", { class: "masked" }, k.masked),
+          el("div", { class: "shape" }, k.shape),
+          input,
+          el("button", { class: "save", onclick: async () => {
+            try {
+              const saved = await kv.api("POST", "setup/key", { vendor: k.vendor, key: input.value });
+              input.value = "";  // the key never stays on the page
+              note.textContent = saved.note || "saved";
+            } catch (e) { return; }
+            input.blur();
+            setup.loadMachine();
+          } }, "Save"),
+          el("button", { class: "check", onclick: async () => {
+            try {
+              const c = await kv.api("POST", "setup/key/check", { vendor: k.vendor });
+              note.textContent = c.state + (c.message ? ": " + c.message : "");
+            } catch (e) { /* the banner says it */ }
+          } }, "Check"),
+          el("button", { class: "get", onclick: () => kv.api("POST", "setup/open", { url: k.url }).catch(() => {}) },
+             "Get a free key"),
+          note);
+        body.append(row);
+      }
+      box.replaceChildren(box.firstChild, body);
+    },
+
+    drawClip(s, result) {
+      const box = setup.root.querySelector("#setup-clip");
+      if (!s && !result) return;
+      const old = box.querySelector(".consent");
+      const consent = el("input", { type: "checkbox", class: "consent", id: "setup-consent" });
+      if (old && old.checked) consent.checked = true;
+      const inUse = result ? result.path : s.voice_clip;
+      const body = el("div", { class: "body" },
+        el("p", { class: "clip-path" }, inUse ? "In use: " + inUse : "No narrator clip is chosen yet."),
+        result ? el("p", { class: "clip-seconds" }, result.seconds.toFixed(1) + " s"
+                     + (result.converted ? ", converted" : "") + (result.trimmed ? ", trimmed" : "")) : null,
+        el("label", {}, consent,
+           " This is my own voice, or I have the speaker's written permission to clone it"),
+        el("button", { id: "setup-choose-clip", onclick: async () => {
+          const path = await kv.pick("audio");
+          if (!path) return;
+          try {
+            const r = await kv.api("POST", "setup/voice", { consent: consent.checked, path });
+            setup.drawClip(null, r);
+            setup.loadVoice();
+          } catch (e) { /* the banner says it */ }
+        } }, "Choose the clip"),
+        inUse ? el("button", { id: "setup-reveal-clip", onclick: () =>
+          kv.api("POST", "reveal", { path: inUse }).catch(() => {}) }, "Show in its folder") : null);
+      // A fresh result stays until the next clip is chosen.
+      if (!result && box.querySelector(".clip-seconds")) return;
+      box.replaceChildren(box.firstChild, body);
+    },
+
+    async loadVoice() {
+      let v;
+      try { v = await kv.api("GET", "voice/test"); } catch (e) { return; }
+      const box = setup.root.querySelector("#setup-voice");
+      const body = el("div", { class: "body" },
+        el("p", { class: "sentence" }, v.sentence),
+        el("ul", { class: "presets" }, ...v.presets.map((p) =>
+          el("li", { class: p.current ? "current" : "" }, p.title || p.name, p.current ? " (in use)" : ""))),
+        el("p", { class: "voice-ready" }, v.ready ? "Ready to run." : v.reason),
+        el("button", { id: "setup-voice-run", onclick: async () => {
+          try { await kv.api("POST", "voice/test"); } catch (e) { return; }
+          setup.loadVoice();
+        } }, v.running ? "Running..." : "Run"),
+        v.running ? el("p", { class: "voice-job", "data-job": v.job }, "speaking the test sentence in every voice setting")
+                  : null);
+      const takes = el("ul", { class: "takes" });
+      for (const t of v.takes) {
+        takes.append(el("li", { class: "take" + (t.current ? " current" : ""), "data-name": t.name },
+          el("span", { class: "title" }, t.title + (t.current ? " (in use)" : "")),
+          el("span", { class: "line" }, t.line),
+          el("audio", { controls: "", preload: "none", src: t.url }),
+          el("button", { class: "keep", onclick: async () => {
+            try { await kv.api("POST", "voice/keep", { name: t.name }); } catch (e) { return; }
+            setup.loadVoice();
+          } }, "Keep this one")));
+      }
+      body.append(takes);
+      box.replaceChildren(box.firstChild, body);
+      clearTimeout(setup.voiceTimer);
+      if (v.running && kv.current === "setup") setup.voiceTimer = setTimeout(setup.loadVoice, 1500);
+    },
+  };
+  kv.screens.setup = setup;
+})();
