@@ -361,6 +361,35 @@ echo "demo: kv_install --set-key pexels - the stand-in library's key read from s
 printf '%s\n' "demo-standin-key-0123456789abcdef" |
   EPISODE_CONFIG="$installer_cfg" "$build/src/episode/kv_install" --set-key pexels
 echo
+echo "demo: episode ui --no-browser - the interface's Setup screen asked what this machine lacks"
+mkdir -p "$demo/ui-log"
+LOCALAPPDATA="$demo/ui-log" "$episode" ui --no-browser --port 18733 --config "$cfg" </dev/null >/dev/null 2>&1 &
+ui_pid=$!
+ui_url=""
+for _ in $(seq 1 100); do
+  ui_url="$(sed -n 's|.*page at \(http://127.0.0.1:[0-9]*\)/.*|\1|p' "$demo/ui-log/Korvane/ui.log" 2>/dev/null | tail -n 1 || true)"
+  [ -n "$ui_url" ] && break
+  sleep 0.1
+done
+setup_line=""
+for _ in $(seq 1 120); do
+  [ -n "$ui_url" ] || break
+  setup_line="$(curl -fs "$ui_url/api/setup" | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+if a.get("checking") or not a.get("setup"):
+    sys.exit(0)
+s = a["setup"]
+todo = ", ".join("%s (%s)" % (t["label"], t["short"]) for t in s["todo"])
+print("demo: the setup screen lists %d checks, %d to fix: %s" % (len(s["checks"]), len(s["todo"]), todo))
+' || true)"
+  [ -n "$setup_line" ] && break
+  sleep 0.5
+done
+kill -INT "$ui_pid" 2>/dev/null || true
+wait "$ui_pid" 2>/dev/null || true
+echo "${setup_line:-demo: the setup screen did not answer (see $demo/ui-log/Korvane/ui.log)}"
+echo
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg" | tee "$demo/status-end.txt"

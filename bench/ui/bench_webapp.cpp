@@ -97,6 +97,44 @@ void BM_HandleRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleRequest)->Unit(benchmark::kMicrosecond);
 
+// GET /api/setup over a kept-alive loopback connection, answered from a held inspection of twelve rows: the
+// Setup screen's poll never waits on the inspection itself.
+void BM_SetupRead(benchmark::State& state) {
+    Json rows = Json::array();
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(Json{{"key", "check " + std::to_string(i)},
+                            {"label", "Check " + std::to_string(i)},
+                            {"why", "What this check is for, in one sentence the buyer can read."},
+                            {"status", i % 4 == 0 ? "MISSING" : "PASS"},
+                            {"details", Json::array({"a first line of what was found", "and a second one"})},
+                            {"fix", i % 4 == 0 ? Json::array({"what to do about it"}) : Json::array()},
+                            {"short", i % 4 == 0 ? "install it" : ""}});
+    const Json inspection{{"checks", rows}, {"ready", false}, {"todo", Json::array()}};
+    auto app = std::make_shared<ui::webapp::App>("");
+    app->inspector = std::make_shared<ui::webapp::Inspector>(
+        [] { return ui::core::World(""); }, [inspection](const ui::core::World&) { return inspection; });
+    app->inspector->read(120);
+    while (app->inspector->read(0)["checking"] == true) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ui::webapp::Server server(0, app);
+    std::thread loop([&] { server.serve_forever(); });
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const httplib::Headers headers = {{"X-KV-Page", "1"}};
+    while (!client.Get("/api/setup", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto _ : state) {
+        const auto res = client.Get("/api/setup", headers);
+        if (!res || res->status != 200 || res->body.find("\"checking\": false") == std::string::npos) {
+            state.SkipWithError("no held answer");
+            break;
+        }
+    }
+    client.stop();
+    server.shutdown();
+    loop.join();
+}
+BENCHMARK(BM_SetupRead)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
