@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +24,20 @@ struct SentenceInChunk {
     std::int64_t chunk = 0;
 };
 
+// What a pass hands the folder filler for one folder.
+struct FillRequest {
+    std::filesystem::path folder;
+    std::vector<std::string> queries;
+    std::int64_t target = 0;
+    std::optional<std::vector<std::string>> must;  // the scenery words a page must carry one of
+    bool people = false;
+    std::vector<std::string> categories;
+    bool pictured = false;
+    bool general = false;
+    std::string apart;
+    bool operator==(const FillRequest&) const = default;
+};
+
 struct Services {
     // Whether the seeing route is on for this run; absent: off.
     std::function<bool()> seeing;
@@ -38,7 +53,8 @@ struct Services {
     // The folders whose card is scenery by the plan's word; absent: none.
     std::function<std::set<std::string>()> scenery_dirs;
     // A folder's class from its own words and the scenery set; absent: "scene".
-    std::function<std::string(const std::string&, const std::vector<std::string>&, const std::set<std::string>&)>
+    std::function<std::string(const std::string&, const std::vector<std::string>&,
+                              const std::set<std::string>&)>
         card_class;
     // The clips of its own subject a folder must hold (folder, own words, target, scenery set); absent: 0.
     std::function<std::int64_t(const std::string&, const std::vector<std::string>&, std::int64_t,
@@ -48,7 +64,8 @@ struct Services {
     std::function<std::optional<std::string>(const std::string&)> ladder_ended;
     // The rung tags walked for a folder in this run, in the order first walked; absent: none.
     std::function<std::vector<std::string>(const std::string&)> walked;
-    // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent: {}.
+    // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent:
+    // {}.
     std::function<kv::json::Json()> runglog;
     // The searches of this run a library answered with a failure; absent: 0.
     std::function<std::int64_t()> search_failed;
@@ -61,6 +78,32 @@ struct Services {
     // a judge.
     std::function<void(const std::vector<std::string>&)> caption_clips;
     std::function<void(const std::vector<std::string>&)> tile_clips;
+
+    // The run's neighbours (folder filling, the general pass, the search's state, the seeing route).
+    // Fills one folder toward its target and answers the clips it holds; absent: the folder is made and its
+    // ".mp4" entries counted, nothing is fetched.
+    std::function<std::int64_t(const FillRequest&)> fill_folder;
+    // The time note of the folder's last fill, taken out; absent: "".
+    std::function<std::string(const std::string&)> folder_time_note;
+    // The general-sentence pass: the folders it filled; absent: none.
+    std::function<std::vector<std::string>()> general_pass;
+    // The previous run's ended ladders read back; absent: nothing.
+    std::function<void()> load_ladder_ends;
+    // Every source a search would ask has stood down for the run; absent: false.
+    std::function<bool()> rate_limited;
+    // The download tally {"bytes", "seconds", "files", "first", "last"}; absent: all 0.
+    std::function<kv::json::Json()> downloads;
+    // The candidates not taken {"size", "hash", "tiny", "failed", "picture"}; absent: all 0.
+    std::function<kv::json::Json()> discard;
+    // The seeing route: the links picked for no sentence in earlier runs spent; the picks (answering the
+    // clips dropped); the sentences searched again (answering the clips that came). Absent: nothing, 0, 0.
+    std::function<void()> load_seen_no;
+    std::function<std::int64_t(bool)> pick_pool;
+    std::function<std::int64_t()> search_again;
+    // The tiles read under an older tile version forgotten; absent: nothing.
+    std::function<std::int64_t()> forget_old_tiles;
+    // The search cache written to disk; absent: nothing (registered for the program's end).
+    std::function<void()> disk_search_save;
 };
 
 // The one set of services of the run.
