@@ -25,12 +25,8 @@ using namespace stockreel_bench;
 void BM_PassFullPool(benchmark::State& st) {
     kv_test::TempDir tmp("kv-bench-pass");
     const auto ep = tmp.path / "Episode7";
-    const std::vector<stockreel::SentenceInChunk> script = make_folder(ep);
-    stockreel::start_up(ep);
-    stockreel::services().script_sentences_in_order = [&script] { return script; };
-    auto& s = stockreel::state();
-    s.CLIPS_DIR = ep / "clips";
-    s.PROGRESS = s.CLIPS_DIR / "_progress.json";
+    std::vector<stockreel::SentenceInChunk> script;
+    auto& s = start_in_plan(ep, script);
     s.JUDGE.on = false;
     // Every folder filled to its target, the rest of the 2,000 clips spread over the card folders.
     int made = 0;

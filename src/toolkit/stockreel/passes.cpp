@@ -57,8 +57,7 @@ std::string time_note(const std::string& folder) {
 }
 
 bool rate_limited() {
-    const Services& s = services();
-    return s.rate_limited && s.rate_limited();
+    return state().RATE_LIMITED.load();
 }
 
 bool scenery_card(const Card& card) {

@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 
 #include "toolkit/stockreel/captions.h"
+#include "toolkit/stockreel/clients.h"
 #include "toolkit/stockreel/credits.h"
 #include "toolkit/stockreel/ladder_report.h"
 #include "toolkit/stockreel/lines.h"
@@ -106,7 +107,7 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
     }
     v.registry = static_cast<std::int64_t>(s.FILEINFO.size());
     v.waited = s.WAITED;
-    v.rate_limited = sv.rate_limited && sv.rate_limited();
+    v.rate_limited = s.RATE_LIMITED.load();
     return v;
 }
 
@@ -242,8 +243,9 @@ void main() {
     _month_load();
     if (sv.forget_old_tiles) sv.forget_old_tiles();
     _purge_rejected();
-    // Commons is off in this build, so ffmpeg is not looked for here.
-    say(sources_line(!s.PEXELS_KEY.empty(), !s.PIXABAY_KEY.empty(), COMMONS_ENABLED, false));
+    // ffmpeg is looked for only when Commons is on (it is off in this build).
+    say(sources_line(!s.PEXELS_KEY.empty(), !s.PIXABAY_KEY.empty(), s.commons_enabled,
+                     s.commons_enabled && !_ffmpeg().empty()));
     say("  ladder rung c (this episode's habitat term): " +
         (s.HABITAT.empty() ? "none derived" : joined(s.HABITAT)));
     say(fmt::sprintf("  folders with NO footage at the start of this run: %d", _empty_folders().size()));

@@ -67,10 +67,6 @@ struct Services {
     // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent:
     // {}.
     std::function<kv::json::Json()> runglog;
-    // The searches of this run a library answered with a failure; absent: 0.
-    std::function<std::int64_t()> search_failed;
-    // The plan fingerprint of spec.json; absent: "".
-    std::function<std::string()> spec_print;
 
     // The judge's passes over the pool before the purge judges it, each given every registry key in
     // ascending order: the describing pass writes a caption of its own file for every clip the judge can
@@ -89,8 +85,6 @@ struct Services {
     std::function<std::vector<std::string>()> general_pass;
     // The previous run's ended ladders read back; absent: nothing.
     std::function<void()> load_ladder_ends;
-    // Every source a search would ask has stood down for the run; absent: false.
-    std::function<bool()> rate_limited;
     // The download tally {"bytes", "seconds", "files", "first", "last"}; absent: all 0.
     std::function<kv::json::Json()> downloads;
     // The candidates not taken {"size", "hash", "tiny", "failed", "picture"}; absent: all 0.
@@ -102,8 +96,6 @@ struct Services {
     std::function<std::int64_t()> search_again;
     // The tiles read under an older tile version forgotten; absent: nothing.
     std::function<std::int64_t()> forget_old_tiles;
-    // The search cache written to disk; absent: nothing (registered for the program's end).
-    std::function<void()> disk_search_save;
 };
 
 // The one set of services of the run.

@@ -108,16 +108,15 @@ TEST_F(Passes, OneFillForEachDistinctFillKey) {
 TEST_F(Passes, ARateLimitStopsThePassAtTheNextFolder) {
     state().CREATURES = {card("c01_otter", {"otter"}), card("c02_heron", {"heron"})};
     zone("reeds");
-    bool limited = true;
-    services().rate_limited = [&] { return limited; };
+    state().RATE_LIMITED.store(true);
     auto lines = run("[1/2] COVERAGE pass", 4);
     EXPECT_EQ(lines.size(), 3u);  // the banner alone
     EXPECT_TRUE(fills.empty());
 
-    limited = false;
+    state().RATE_LIMITED.store(false);
     const FillFn limiting = [&](const FillRequest& r) {
         fills.push_back(r);
-        limited = true;  // this fill spent the last source
+        state().RATE_LIMITED.store(true);  // this fill spent the last source
         return std::int64_t{2};
     };
     lines = run("[2/2] DEPTH pass", std::nullopt, limiting);

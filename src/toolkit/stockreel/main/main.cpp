@@ -10,6 +10,7 @@
 #include "toolkit/common/settings.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/run.h"
+#include "toolkit/stockreel/search_cache.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/state.h"
 
@@ -41,9 +42,7 @@ int main(int argc, char**) {
         [] {
             stockreel::start_up(toolkit::settings::program_dir());
             // Last registered runs first: the card's exit claim, then the search cache's save.
-            toolkit::cleanup::at_exit("search cache", [] {
-                if (const auto& save = stockreel::services().disk_search_save) save();
-            });
+            toolkit::cleanup::at_exit("search cache", [] { stockreel::_disk_search_save(); });
             toolkit::cleanup::at_exit("card exit", [] { toolkit::card::_card_exit(); });
             stockreel::main();
             return 0;
