@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "toolkit/stockreel/captions.h"
+#include "toolkit/stockreel/folder_questions.h"
 #include "toolkit/stockreel/grades.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/lines.h"
@@ -52,8 +53,7 @@ std::int64_t clips_in(const std::string& folder, std::optional<std::int64_t> ove
 }
 
 std::string time_note(const std::string& folder) {
-    const Services& s = services();
-    return s.folder_time_note ? s.folder_time_note(folder) : std::string();
+    return _folder_time_note(folder);
 }
 
 bool rate_limited() {
@@ -68,8 +68,8 @@ bool scenery_card(const Card& card) {
 
 std::int64_t fill_folder(const FillRequest& request) {
     if (const Services& s = services(); s.fill_folder) return s.fill_folder(request);
-    fs::create_directories(request.folder);
-    return clips_in(request.folder.filename().string());
+    fs::create_directories(request.d);
+    return clips_in(request.d.filename().string());
 }
 
 void _pass(const std::string& label, std::optional<std::int64_t> floor_given, const FillFn& fill_given) {
@@ -94,17 +94,17 @@ void _pass(const std::string& label, std::optional<std::int64_t> floor_given, co
             "about %.0f s; zones %d each",
             range, SHOT_SECONDS, s.SECONDS_PER_CHUNK, CLIPS_PER_THEME));
     }
-    std::set<FillRequest, bool (*)(const FillRequest&, const FillRequest&)> filled([](const FillRequest& a,
-                                                                                      const FillRequest& b) {
-        return std::tie(a.folder, a.queries, a.target, a.people, a.categories, a.pictured, a.apart, a.must) <
-               std::tie(b.folder, b.queries, b.target, b.people, b.categories, b.pictured, b.apart, b.must);
-    });
+    std::set<FillRequest, bool (*)(const FillRequest&, const FillRequest&)> filled(
+        [](const FillRequest& a, const FillRequest& b) {
+            return std::tie(a.d, a.queries, a.target, a.people, a.categories, a.pictured, a.apart, a.must) <
+                   std::tie(b.d, b.queries, b.target, b.people, b.categories, b.pictured, b.apart, b.must);
+        });
     for (const Card& card : s.CREATURES) {
         if (rate_limited()) break;
         judge_pause("footage");
         const std::string& dir = creature_dir(card);
         FillRequest r;
-        r.folder = s.CLIPS_DIR / dir;
+        r.d = s.CLIPS_DIR / dir;
         r.queries = card.queries;
         if (!s.SCENERY_MUST.empty() && scenery_card(card)) r.must = s.SCENERY_MUST;
         r.target = floor ? std::min(clips_for(card), cap) : clips_for(card);
@@ -130,7 +130,7 @@ void _pass(const std::string& label, std::optional<std::int64_t> floor_given, co
         judge_pause("footage");
         if (!zones.insert({zone.name, zone.queries}).second) continue;
         FillRequest r;
-        r.folder = s.CLIPS_DIR / zone.name;
+        r.d = s.CLIPS_DIR / zone.name;
         r.queries = zone.queries;
         r.target = zone_target(zone.name, cap);
         if (!s.SCENERY_MUST.empty()) r.must = s.SCENERY_MUST;

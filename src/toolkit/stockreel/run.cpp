@@ -9,6 +9,8 @@
 #include "toolkit/stockreel/captions.h"
 #include "toolkit/stockreel/clients.h"
 #include "toolkit/stockreel/credits.h"
+#include "toolkit/stockreel/folder_questions.h"
+#include "toolkit/stockreel/general_pass.h"
 #include "toolkit/stockreel/ladder_report.h"
 #include "toolkit/stockreel/lines.h"
 #include "toolkit/stockreel/month.h"
@@ -90,7 +92,15 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
                     for (const auto& [tag, n] : tags.items())
                         if (n.is_number()) v.rung_tot[tag] += n.get<std::int64_t>();
     }
-    if (sv.downloads) v.downloads = sv.downloads();
+    {
+        std::lock_guard hold(state().DOWNLOADS_LOCK);
+        const Downloads& d = s.DOWNLOADS;
+        v.downloads = {{"bytes", d.bytes},
+                       {"seconds", d.seconds},
+                       {"files", d.files},
+                       {"first", d.first},
+                       {"last", d.last}};
+    }
     v.workers = s.DOWNLOAD_WORKERS;
     v.stood_in = stood_in;
     v.grades = _pool_grades();
@@ -99,7 +109,11 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
     v.shorts = shorts;
     v.need_credit = need_credit;
     v.src_off = s.SRC_OFF.sorted();
-    if (sv.discard) v.discard = sv.discard();
+    v.discard = {{"size", s.DISCARD.size},
+                 {"hash", s.DISCARD.hash},
+                 {"tiny", s.DISCARD.tiny},
+                 {"failed", s.DISCARD.failed},
+                 {"picture", s.DISCARD.picture}};
     v.judge = s.JUDGE;
     for (const auto& [rel, row] : s.FILEINFO) {
         const Json* cap = kv::json::member(&s.CAPTIONS, rel);
@@ -234,7 +248,7 @@ void main() {
     fs::create_directories(s.CLIPS_DIR);
     const LoadCounts loaded = _load_registry();
     _load_captions();
-    if (sv.load_ladder_ends) sv.load_ladder_ends();
+    _load_ladder_ends();
     say(fmt::sprintf(
         "  no-duplicate registry: %d clip(s) on disk, %d distinct, %d hashed now, %d link(s) spent",
         loaded.files, loaded.distinct, loaded.hashed, s.USED_URLS.size()));
@@ -260,8 +274,7 @@ void main() {
                     _shown_target());
     _pass("[2/2] DEPTH pass - every folder to its full target");
     _flush_captions();
-    const std::vector<std::string> stood_in =
-        sv.general_pass ? sv.general_pass() : std::vector<std::string>{};
+    const std::vector<std::string> stood_in = _general_pass();
     _flush_captions();
     if (seeing()) {
         const std::int64_t dropped = sv.pick_pool ? sv.pick_pool(true) : 0;

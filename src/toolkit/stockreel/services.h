@@ -24,17 +24,19 @@ struct SentenceInChunk {
     std::int64_t chunk = 0;
 };
 
-// What a pass hands the folder filler for one folder.
+// One folder fill: the folder, its searches, its target, its demanded words, the card's people flag and
+// categories, whether it is the general pass's one rung, the card's family apart from the place and its
+// picture mark.
 struct FillRequest {
-    std::filesystem::path folder;
+    std::filesystem::path d;
     std::vector<std::string> queries;
     std::int64_t target = 0;
-    std::optional<std::vector<std::string>> must;  // the scenery words a page must carry one of
+    std::optional<std::vector<std::string>> must;
     bool people = false;
     std::vector<std::string> categories;
-    bool pictured = false;
     bool general = false;
     std::string apart;
+    bool pictured = false;  // a card whose subject no camera has filmed
     bool operator==(const FillRequest&) const = default;
 };
 
@@ -79,16 +81,6 @@ struct Services {
     // Fills one folder toward its target and answers the clips it holds; absent: the folder is made and its
     // ".mp4" entries counted, nothing is fetched.
     std::function<std::int64_t(const FillRequest&)> fill_folder;
-    // The time note of the folder's last fill, taken out; absent: "".
-    std::function<std::string(const std::string&)> folder_time_note;
-    // The general-sentence pass: the folders it filled; absent: none.
-    std::function<std::vector<std::string>()> general_pass;
-    // The previous run's ended ladders read back; absent: nothing.
-    std::function<void()> load_ladder_ends;
-    // The download tally {"bytes", "seconds", "files", "first", "last"}; absent: all 0.
-    std::function<kv::json::Json()> downloads;
-    // The candidates not taken {"size", "hash", "tiny", "failed", "picture"}; absent: all 0.
-    std::function<kv::json::Json()> discard;
     // The seeing route: the links picked for no sentence in earlier runs spent; the picks (answering the
     // clips dropped); the sentences searched again (answering the clips that came). Absent: nothing, 0, 0.
     std::function<void()> load_seen_no;

@@ -55,7 +55,7 @@ TEST_F(Passes, CoveragePassCapsEveryTargetAtItsFloor) {
                             "  [c01_otter                 ] 4", "  [c02_heron                 ] 4",
                             "  [reeds                     ] 4"}));
     ASSERT_EQ(fills.size(), 3u);
-    EXPECT_EQ(fills[0].folder, clips / "c01_otter");
+    EXPECT_EQ(fills[0].d, clips / "c01_otter");
     EXPECT_EQ(fills[2].queries, Texts{"reeds scenery"});
     const Json p = progress();
     EXPECT_EQ(p["pass"], "coverage pass");
