@@ -1,5 +1,8 @@
 #include "toolkit/stockreel/state.h"
 
+#include "toolkit/stockreel/judging.h"
+#include "toolkit/stockreel/services.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +240,11 @@ State& start_up(const fs::path& folder) {
     s.DOWNLOAD_WORKERS = _download_workers();
     s.MAIN_THREAD = std::this_thread::get_id();
     state() = std::move(s);
+    // 20. The services of the judged route.
+    Services& sv = services();
+    sv.judge_batch = _judge_batch;
+    sv.without_hour = [](const std::string& q, const TextList& anchor) { return _without_hour(q, anchor); };
+    sv.asked_again = _asked_again;
     return state();
 }
 

@@ -167,6 +167,9 @@ struct State {
     std::int64_t CAPTIONS_TILES = 0;  // the tile-reading version the tiles were read under
     bool CAPTIONS_DIRTY = false;      // an entry changed since the last save
 
+    // The candidates not taken, by why ("picture": refused by the judge's frame).
+    CountMap DISCARD;
+
     // The picture judge (judge.h).
     Judge JUDGE;
     JudgeLeave JUDGE_LEAVE;
