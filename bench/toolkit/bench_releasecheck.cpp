@@ -84,6 +84,15 @@ struct Finished {
             }
         }
         spit(ep / "spec.json", spec.dump());
+        // The card list and one stamped zone with a clip of its own, so the clip checks run in full.
+        Json rows = Json::array();
+        for (int i = 1; i <= CHUNKS; ++i)
+            rows.push_back(Json{{"idx", i - 1}, {"chunk", i}, {"name", fmt::format("card {}", (i - 1) % CARDS + 1)},
+                                {"dir", fmt::format("c{:02d}", (i - 1) % CARDS + 1)}});
+        spit(ep / "visual_map.json", Json{{"CREATURES", rows}}.dump());
+        spit(ep / "episode_vars.json", R"({"ASSEMBLE_THEMES": [{"name": "marsh", "start": 1}]})");
+        spit(ep / "clips" / "marsh" / "90.mp4", std::string(20000, 'v'));
+        durations["90.mp4|20000"] = 12.0;
         spit(ep / "clips" / "_used_sources.json", Json{{"version", 2}, {"files", files}}.dump());
         spit(ep / "clips" / "_durations.json", durations.dump());
         const Json h{{"shots", 600},       {"fit_shots", 560}, {"needs_review", 0}, {"seconds", MASTER_S},

@@ -11,7 +11,7 @@
 
 #include "common/proc.h"
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/services.h"
+#include "toolkit/stockreel/state.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct BenchClip {
         root = ::mkdtemp(templ.data());
         clip = root / "clip.mp4";
         const std::string ff = kv::proc::which("ffmpeg").value_or("ffmpeg").string();
-        stockreel::services().ffmpeg = [ff] { return ff; };
+        stockreel::state().FFMPEG = ff;
         kv::proc::capture({ff, "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                            "testsrc2=size=640x360:rate=25:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                            clip.string()});

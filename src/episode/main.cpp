@@ -5,6 +5,7 @@
 // writer's pause prints its lines and exits 0; any other failure goes to a crash log in the episode's log
 // folder and is reported in the same three lines; a bad command line exits 2.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "finished_film.h"
+#include "installer/installer.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -60,6 +62,7 @@ struct Options {
     std::string to_step;
     std::string topic;  // episode new
     std::string genre;  // episode new
+    std::string workspace;  // setup
 };
 
 // What the crash handler needs to know about where the command got to.
@@ -78,6 +81,16 @@ void err(const std::string& text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+// The machine's check and set-up for this user, with this copy's install root; packages are only named.
+int setup(const std::string& workspace) {
+    installer::Options options;
+    options.output_root = workspace;
+    options.install_root = config::INSTALL_ROOT();
+    options.may_install = false;
+    return installer::kv_install(options, [](const std::string& line) { out(line + "\n"); },
+                                 [](const std::string& line) { err(line + "\n"); });
 }
 
 // Marks a step in the state file once the work has begun or ended. A failure to record the end of a run
@@ -102,12 +115,16 @@ std::string run_step(steps::Context& ctx, const steps::Step& step) {
     step.require(ctx, step.preconditions(ctx));
     ctx.state().mark(step.name, state::RUNNING);
     const double start = kv::clock::monotonic();
+    // The step lines the interface's jobs read, beside the lines a person reads.
+    out(fmt::format("[run ] {:<8} {}\n", step.name, step.title));
     try {
         std::string summary = step.execute(ctx);
         ctx.state().mark(step.name, state::DONE, summary, elapsed(start));
+        out(fmt::format("[done] {:<8} {}   ({} s)\n", step.name, summary, static_cast<long long>(elapsed(start))));
         return summary;
     } catch (const kvbase::write_paste::Paused& p) {
         mark_quietly(ctx, step.name, state::PENDING, p.note, elapsed(start));
+        out(fmt::format("[wait] {:<8} {}\n", step.name, p.note));
         throw;
     } catch (const KVInterrupted& e) {
         mark_quietly(ctx, step.name, state::INTERRUPTED, e.what(), elapsed(start));
@@ -203,6 +220,7 @@ int cmd_run(const Options& o, Where& where) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
             out(fmt::format("episode {}: {} - already done: {}\n", ctx.number, step->name, summary));
+            out(fmt::format("[skip] {:<8} already done: {}\n", step->name, summary));
             // A run killed inside this step left it "running"; this run holds the episode, and the disk
             // says the step is done, so its record says so too.
             if (ctx.state().step(step->name).value("status", "") == state::RUNNING)
@@ -297,6 +315,9 @@ std::string help_footer() {
 [[gnu::used]] static const char VERSION_LINE[] = "\nVERSION = \"" KV_VERSION "\"\n";
 
 static int episode_main(int argc, char** argv) {
+    // A reader that has gone (an interface closed while its job runs) must not end the run: the later lines
+    // are lost, the work goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     kv::install_stop_handlers();
     episode_paste::use_factory_package_module();
     // The cut record names the version that cut the film.
@@ -310,6 +331,8 @@ static int episode_main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("episode ") + KV_VERSION + "\n" + kv::runtime_line());
     app.require_subcommand(1);
     app.footer(help_footer());
+    // Also before the command word, the order the interface's jobs use: episode --config F clips 3.
+    app.add_option("--config", o.config_path, "the settings file to use");
 
     std::string number;  // the episode number as written; checked once the command is known
     for (const steps::Step* step : steps::ALL()) {
@@ -357,20 +380,28 @@ static int episode_main(int argc, char** argv) {
         sub->callback([&o] { o.command = "update"; });
     }
     {
+        CLI::App* sub = app.add_subcommand("setup", "check this machine and set it up for making films");
+        sub->add_option("--workspace", o.workspace, "the folder for your films");
+        sub->callback([&o] { o.command = "setup"; });
+    }
+    {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
         sub->callback([&o] { o.command = "voice-test"; });
     }
 
-    // A word that names no command is named back, with the commands there are.
-    if (argc > 1 && argv[1][0] != '-') {
+    // A word that names no command is named back, with the commands there are. The command word comes
+    // after the options given before it (only --config takes a value there).
+    int word = 1;
+    while (word + 1 < argc && std::string(argv[word]) == "--config") word += 2;
+    if (argc > word && argv[word][0] != '-') {
         std::vector<std::string> names;
         for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
             names.push_back(sub->get_name());
-        if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+        if (std::find(names.begin(), names.end(), argv[word]) == names.end()) {
             std::string list;
             for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[1]),
+            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[word]),
                                        "the commands are: " + list, "episode --help");
         }
     }
@@ -396,6 +427,7 @@ static int episode_main(int argc, char** argv) {
 
     try {
         if (o.command == "update") return episode_update_notice::update(o.config_path, o.yes);
+        if (o.command == "setup") return setup(o.workspace);
         // Once a day: is a newer version announced and signed? Its notice comes first.
         for (const std::string& line : episode_update_notice::start_check(o.config_path)) out(line + "\n");
         // The checks only look: they come before anything that could reach the card.

@@ -669,6 +669,15 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
     std::string target = (!cfg.path.empty() && kv::fs::is_file(cfg.path))
                              ? cfg.path
                              : (fs::path(INSTALL_ROOT()) / INSTALLER_CONFIG_NAME).string();
+    return save_values_to(target, cfg.from_installer, pairs);
+}
+
+std::string save_values_to(const std::string& target, bool from_installer,
+                           const std::vector<std::pair<std::string, Json>>& pairs) {
+    // Two writers at once would each merge into the file as it was and the later replace would drop the
+    // other's keys: one read-merge-replace at a time in this process.
+    static std::mutex writing;
+    std::lock_guard<std::mutex> hold(writing);
     Json content = Json::object();
     if (kv::fs::is_file(target)) {
         // Merging into an empty object here would replace every other setting the file holds.
@@ -689,7 +698,7 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
                           target + " holds " + with_article(json_kind(content)),
                           "make that file a JSON object holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     }
-    bool installer = cfg.from_installer || _looks_like_installer_config(content);
+    bool installer = from_installer || _looks_like_installer_config(content);
     for (const auto& [key, value] : pairs) {
         std::string dotted = key;
         if (installer) {

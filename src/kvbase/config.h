@@ -117,6 +117,10 @@ extern const std::vector<std::pair<std::string, std::string>> INSTALLER_KEY_NAME
 // it atomically through "<target>.tmp". A file that exists but cannot be read, is not JSON or is not an
 // object is refused with a KVError and left as it was. Answers the path written; `cfg` is not changed.
 std::string save_values(const Config& cfg, const std::vector<std::pair<std::string, Json>>& pairs);
+// The same merge into `target` itself; the installer's names are used when `from_installer` is set or the
+// file has the installer's shape.
+std::string save_values_to(const std::string& target, bool from_installer,
+                           const std::vector<std::pair<std::string, Json>>& pairs);
 // Gives every brief in the workspace that names no genre (or "default") the chosen genre; answers the
 // episode numbers stamped, in listing order.
 std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre);

@@ -13,6 +13,7 @@
 //   "health": {"status": n, "loaded": b, "device": text or null}   /health answers this instead
 //   "shutdown_status": n   /shutdown answers n and the judge stays
 //   "shutdown_linger": s   /shutdown answers 200, the judge goes on answering for s seconds, then exits
+//   "shutdown_delay": s    /shutdown answers 200 only after s seconds, then the judge exits
 //   "describe_fail": n     the first n /describe requests answer 503
 //   "describe_answer": {word: {"desc": ..., "things": ...}}   an item whose id or seen words hold the word
 //                          gets that answer (the first word that matches, in the map's order)
@@ -506,6 +507,9 @@ int main(int argc, char** argv) {
             answer(res, p["shutdown_status"].get<int>(), {{"error", "the picture judge will not close"}});
             return;
         }
+        // A slow close: the answer comes late, and the judge still leaves after it.
+        if (p.contains("shutdown_delay") && p["shutdown_delay"].is_number() && p["shutdown_delay"].get<double>() > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(p["shutdown_delay"].get<double>()));
         answer(res, 200, {{"ok", true}});
         const double linger = p.contains("shutdown_linger") && p["shutdown_linger"].is_number()
                                   ? p["shutdown_linger"].get<double>()

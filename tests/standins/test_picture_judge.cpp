@@ -372,4 +372,11 @@ TEST_F(PictureJudge, RepliesAndShutdownsAsPlanned) {
         EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
         EXPECT_TRUE(eventually([&] { return !listening(s->port()); }, 10));
     }
+    {
+        // A slow close: nothing within the caller's short limit, and the judge still leaves.
+        auto s = start({{"shutdown_delay", 1.0}});
+        EXPECT_FALSE(kv::http::post_json(s->url("/shutdown"), "{}", quick(0.3)).completed());
+        EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
+        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }, 10));
+    }
 }

@@ -3,9 +3,9 @@
 // language rules (linguist) are loaded. Every language-dependent rule of the toolkit reads this one record;
 // English always runs the tools' own rules.
 //
-// The sibling libraries are linked in. KV_TOOLKIT_WITHOUT (a comma-separated list of linguist, submend and
-// stampvars), read once at start, makes the toolkit treat the libraries it names as not loaded, so the
-// paths for a missing library stay reachable.
+// The sibling libraries are linked in. KV_TOOLKIT_WITHOUT (a comma-separated list of linguist, submend,
+// stampvars and matchgrade), read once at start, makes the toolkit treat the libraries it names as not
+// loaded, so the paths for a missing library stay reachable.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/wav.h"
 
@@ -15,8 +16,9 @@ Take read_take(const std::filesystem::path& path) {
     // The reader's reason names the file already, as a rule.
     if (!raw) throw std::runtime_error(why.find(name) != std::string::npos ? why : name + ": " + why);
     if (raw->sample_width != 2)
-        throw std::runtime_error(name + " is " + std::to_string(raw->sample_width * 8) +
-                                 "-bit; takes are read as 16-bit PCM only");
+        throw WidthError(name + " is " + std::to_string(raw->sample_width * 8) +
+                             "-bit; takes are read as 16-bit PCM only",
+                         raw->sample_width * 8);
     if (raw->rate == 0) throw std::runtime_error(name + " has a sample rate of 0");
     Take t;
     t.rate = static_cast<int>(raw->rate);
@@ -44,13 +46,39 @@ std::vector<std::pair<std::size_t, std::size_t>> silent_runs(const std::vector<s
     return runs;
 }
 
-double longest_pause(const Take& take) {
+std::vector<Hole> holes(const Take& take, double minlen) {
+    std::vector<Hole> found;
+    if (take.rate <= 0) return found;
     const double length = take.length();
-    double longest = 0.0;
+    const double sr = take.rate;
     for (const auto& [k, j] : silent_runs(take.samples)) {
-        if (static_cast<double>(j) / take.rate < length - END_MARGIN)
-            longest = std::max(longest, static_cast<double>(j - k) / take.rate);
+        const double len = static_cast<double>(j - k) / sr;
+        if (len >= minlen && static_cast<double>(j) / sr < length - END_MARGIN)
+            found.push_back({static_cast<double>(k) / sr, len});
     }
+    return found;
+}
+
+std::vector<std::filesystem::path> chunk_takes(const std::filesystem::path& output) {
+    std::vector<std::filesystem::path> takes;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(output, ec);
+    if (ec) return takes;
+    for (const auto& e : it) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0 &&
+            std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; }))
+            takes.push_back(e.path());
+    }
+    std::sort(takes.begin(), takes.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.native() < b.native();
+    });
+    return takes;
+}
+
+double longest_pause(const Take& take) {
+    double longest = 0.0;
+    for (const Hole& h : holes(take, 0.0)) longest = std::max(longest, h.length);
     return longest;
 }
 

@@ -67,7 +67,7 @@ std::string row_problem(const Json& row, std::size_t n) {
 }  // namespace
 
 Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode,
-                std::optional<long long>* n_chunks) {
+                std::optional<long long>* n_chunks, Json* figurative) {
     if (!kv::fs::exists(path)) throw CardListError("is missing");
     std::string why;
     const auto bytes = kv::fs::read_bytes(path, &why);
@@ -86,6 +86,10 @@ Json read_cards(const std::filesystem::path& path, std::optional<long long>* epi
             *n_chunks = whole_number(*n);
             if (!*n_chunks) throw CardListError("has an \"N_CHUNKS\" that is not a whole number");
         }
+    if (figurative) {
+        const Json* f = kv::json::member(&doc.value, "FIGURATIVE");
+        *figurative = f && f->is_array() ? *f : Json::array();
+    }
     return *rows;
 }
 

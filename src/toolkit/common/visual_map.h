@@ -24,9 +24,11 @@ struct CardListError : std::runtime_error {
 // "name"; "chunk" a whole number, "footage" a text and "queries" a list of texts when present (null counts as
 // absent); a non-empty "dir" one plain folder name. `episode`, when given, receives the map's "episode"
 // (a whole number) whenever the file parsed, also when a row is refused. `n_chunks`, when given, receives
-// the map's "N_CHUNKS", which may be missing (or null) but is otherwise a whole number. Throws CardListError.
+// the map's "N_CHUNKS", which may be missing (or null) but is otherwise a whole number. `figurative`, when
+// given, receives the map's "FIGURATIVE" list of subject terms (an empty list when it has none, or something
+// else). Throws CardListError.
 kv::json::Json read_cards(const std::filesystem::path& path, std::optional<long long>* episode = nullptr,
-                          std::optional<long long>* n_chunks = nullptr);
+                          std::optional<long long>* n_chunks = nullptr, kv::json::Json* figurative = nullptr);
 
 // A row's clips folder under clips/: its "dir", "" when absent or not a text.
 std::string creature_dir(const kv::json::Json& row);

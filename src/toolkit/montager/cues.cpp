@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace text = kv::text;
 
 void detail::say(const std::string& line) {
+    // The encoder threads print too: each line goes out whole.
+    static std::mutex console;
+    std::lock_guard hold(console);
     std::cout << line << '\n' << std::flush;
 }
 

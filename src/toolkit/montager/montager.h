@@ -549,3 +549,59 @@ std::pair<int, matchgrade::Lines> footage_verdict(const Json& header, const Json
                                                   const std::string& report_path = "");
 
 }  // namespace montager
+
+// ---- one shot's ffmpeg command, its failure reason and its second chance -----------------------------
+
+namespace montager {
+
+// The command of one shot without its output path (the caller appends it): the card's route (`gpu`) or
+// the CPU route with `vf_cpu`. Offset and length with three decimals.
+std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& clip, double off, double length,
+                                  bool gpu, const std::string& vf_cpu, const std::string& enc, int width, int height,
+                                  int fps);
+// The one line that says why an ffmpeg run failed, from its captured standard error (raw bytes, or none).
+std::string ffmpeg_reason(const std::optional<std::string>& stderr_bytes);
+
+// A run of one command: its exit status and its standard error. Throws kv::proc::StartError when the
+// program cannot be started.
+using ShotRun = std::function<std::pair<int, std::string>(const std::vector<std::string>&)>;
+// The default: the toolkit's ffmpeg runner, output captured, no time limit.
+std::pair<int, std::string> run_shot(const std::vector<std::string>& argv);
+// A shot's other clips for a retry, best first, each with its length.
+using PoolOf = std::function<Pool(const std::string& tag, const std::string& clip)>;
+struct RetryResult {
+    bool ok = false;
+    std::string how;  // the try that worked, or the last try's reason
+};
+// Shot k made again alone into `seg_path`: the card's route (when `gpu_ok` of its clip), the CPU route, then
+// the first other clip of its pool long enough for the shot, from its start. A success on another clip
+// rewrites segs[k].
+RetryResult retry_shot(std::size_t k, CutList& segs, const std::string& seg_path, const std::string& ffmpeg,
+                       const std::string& vf, const std::string& enc, const std::function<bool(const std::string&)>& gpu_ok,
+                       const PoolOf& pool_of, int width, int height, int fps, const ShotRun& run = nullptr);
+// The other entries of the pool the shot tag names, best first: pool rank, plays in `segs`, pool order.
+Pool pool_of(const std::optional<std::string>& tag, const std::string& clip, const std::map<CardIndex, Pool>& cpool,
+             const ZonePools& tpool, const Pool& anyclips, const CutList& segs);
+
+// ---- the montage's turn at the card ------------------------------------------------------------------
+
+// The waits of closing the picture judge (seconds); tests lower them.
+struct JudgeCloseTimes {
+    double probe_s = 2.0, close_s = 10.0, wait_s = 60.0, step_s = 0.5, after_s = 2.0;
+    double leaves_step_s = 0.2;  // between two looks at the running shots
+};
+JudgeCloseTimes& judge_close_times();
+
+// The pause point at the start of the run (the film's first claim of the card).
+bool film_turn();
+// Around each shot's encode: the pause point and the count of shots on the card.
+void shot_begins();
+void shot_ends();
+// The stop action of a turn: the running shots end, then the picture judge goes.
+bool _film_leaves();
+// Closes the picture judge this run started on this machine and waits until it has left.
+bool _film_judge_closes();
+// The end point: the judge closed, the card given back, no pause point asks again.
+bool film_done();
+
+}  // namespace montager

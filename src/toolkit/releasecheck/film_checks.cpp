@@ -27,10 +27,6 @@ std::ostream& console(const Gate& g) {
     return g.out ? *g.out : std::cout;
 }
 
-bool all_ascii_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // A word a POSIX shell takes as it stands, else the word in single quotes.
 std::string shell_word(const std::string& s) {
     const bool plain = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -90,20 +86,7 @@ double mt(const fs::path& path) {
 }
 
 std::vector<fs::path> chunk_wavs(const fs::path& output) {
-    std::vector<fs::path> wavs;
-    std::error_code ec;
-    fs::directory_iterator it(output, ec);
-    // A missing output folder holds no takes, as a glob finds none.
-    if (ec) return wavs;
-    for (const auto& e : it) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0 &&
-            all_ascii_digits(std::string_view(name).substr(0, name.size() - 4)))
-            wavs.push_back(e.path());
-    }
-    std::sort(wavs.begin(), wavs.end(),
-              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-    return wavs;
+    return toolkit::silence::chunk_takes(output);
 }
 
 std::string repair_command(const fs::path& ep_dir) {

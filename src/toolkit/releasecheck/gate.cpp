@@ -16,6 +16,7 @@
 #include "toolkit/common/settings.h"
 #include "toolkit/common/wav_dur.h"
 #include "toolkit/matchgrade/matchgrade.h"
+#include "toolkit/releasecheck/coverage.h"
 #include "toolkit/releasecheck/film_checks.h"
 #include "toolkit/releasecheck/footage_check.h"
 
@@ -208,6 +209,9 @@ void clip_checks(Gate& g) {
     // The clip folders, the narration's dwell and the coverage (checks 5 to 7) run here as one block: an
     // error in it is one note, and check 8 runs all the same.
     try {
+        Clips c = load_clips(g);
+        check_folders(g, c);
+        check_coverage(g, c);
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception& e) {

@@ -16,6 +16,9 @@ struct Published {
     bool read = false;
     TextList ban_words;
     TextList creature_words;
+    // The stamps of the run state's lists the reading was last confirmed for; 0 when none.
+    std::uint64_t ban_stamp = 0;
+    std::uint64_t creature_stamp = 0;
     std::shared_ptr<const Rules> rules = std::make_shared<const Rules>();
 };
 
@@ -92,7 +95,23 @@ Words creature_words() {
 }
 
 std::shared_ptr<const Rules> _ban_rules() {
-    return _ban_rules(state().BAN_WORDS, state().CREATURE_WORDS);
+    const State& s = state();
+    Published& p = published();
+    const std::uint64_t ban = s.BAN_WORDS.stamp();
+    const std::uint64_t creatures = s.CREATURE_WORDS.stamp();
+    {
+        std::lock_guard lock(p.mu);
+        if (p.read && p.ban_stamp == ban && p.creature_stamp == creatures) return p.rules;
+    }
+    std::shared_ptr<const Rules> rules = _ban_rules(s.BAN_WORDS.list(), s.CREATURE_WORDS.list());
+    std::lock_guard lock(p.mu);
+    // Only while the reading in place is still the one for these lists: another thread may have published
+    // a reading of other lists in between.
+    if (p.rules == rules) {
+        p.ban_stamp = ban;
+        p.creature_stamp = creatures;
+    }
+    return rules;
 }
 
 std::shared_ptr<const Rules> _ban_rules(const TextList& ban_words, const TextList& creature_words) {
@@ -106,6 +125,7 @@ std::shared_ptr<const Rules> _ban_rules(const TextList& ban_words, const TextLis
     std::shared_ptr<const Rules> rules = read_rules(ban_words, creature_words);
     std::lock_guard lock(p.mu);
     p.read = true;
+    p.ban_stamp = p.creature_stamp = 0;
     p.ban_words = ban_words;
     p.creature_words = creature_words;
     p.rules = rules;

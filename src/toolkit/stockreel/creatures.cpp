@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/creatures.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,19 +14,18 @@ namespace stockreel {
 namespace {
 
 // The heads of the creature entries of a reject list, in list order, and all their forms, kept while the
-// list is the same.
+// list is unchanged.
 struct EntryHeads {
     std::vector<std::string> heads;
     Words forms;
 };
 
-std::shared_ptr<const EntryHeads> entry_heads(const TextList& ban_words) {
+std::shared_ptr<const EntryHeads> entry_heads(const TrackedList& ban_words) {
     static std::mutex mu;
-    static TextList last;
-    static bool read = false;
+    static std::uint64_t stamp = 0;
     static std::shared_ptr<const EntryHeads> kept;
     std::lock_guard lock(mu);
-    if (!read || ban_words != last) {
+    if (!kept || ban_words.stamp() != stamp) {
         auto made = std::make_shared<EntryHeads>();
         for (const auto& entry : ban_words)
             if (auto head = creature_entry_head(entry)) {
@@ -33,8 +33,7 @@ std::shared_ptr<const EntryHeads> entry_heads(const TextList& ban_words) {
                 made->heads.push_back(std::move(*head));
             }
         kept = made;
-        last = ban_words;
-        read = true;
+        stamp = ban_words.stamp();
     }
     return kept;
 }

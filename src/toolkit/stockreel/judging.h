@@ -87,8 +87,6 @@ std::vector<std::pair<std::string, std::string>> _belongs_many(
 std::optional<std::filesystem::path> pool_clip_path(std::string_view rel);
 // The rel with every "/" as "__": one flat name per clip in the frames folders.
 std::string flat(std::string_view rel);
-// The ffmpeg program to run; "" when none answers.
-std::string judging_ffmpeg();
 // A registry row's field as text ("" when the row is shorter or the field is no text).
 std::string row_field(const kv::json::Json* row, std::size_t at);
 

@@ -11,6 +11,7 @@
 #include "toolkit/stockreel/apart.h"
 #include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/frame.h"
+#include "toolkit/stockreel/grade_batch.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/judge_words.h"
 #include "toolkit/stockreel/judging.h"
@@ -107,7 +108,7 @@ bool frame_refused(const Candidate& c, const Json& cap, const TextList& own, con
 
 void grade(const Candidates& batch, const TextList& own, const TextList& subj, const TextList& must, bool people,
            Pictured pictured, bool place_enough, bool night, const std::string& apart) {
-    if (services().grade_batch) services().grade_batch(batch, own, subj, must, people, pictured, place_enough, night, apart);
+    _grade_batch(batch, own, subj, must, people, pictured, place_enough, night, apart);
 }
 
 }  // namespace
@@ -225,7 +226,7 @@ Candidates _judge_batch(const Candidates& batch, const TextList& own, const Text
             auto w = words.find(key);
             std::string word = w == words.end() ? "" : w->second;
             // The check cannot refuse a frame that names the sentence's own thing.
-            if (word == "no" && sv.frame_names_thing && sv.frame_names_thing(c)) word = "yes";
+            if (word == "no" && _frame_names_thing(c)) word = "yes";
             (*c)["belongs"] = word;
             if (word != "no") {
                 stayed.push_back(c);

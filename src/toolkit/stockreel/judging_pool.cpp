@@ -8,6 +8,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/stockreel/captions.h"
+#include "toolkit/stockreel/clients.h"
 #include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/judging.h"
@@ -64,15 +65,13 @@ std::string flat(std::string_view rel) {
     return out;
 }
 
-std::string judging_ffmpeg() { return services().ffmpeg ? services().ffmpeg() : ""; }
-
 std::string row_field(const Json* row, std::size_t at) {
     if (!row || !row->is_array() || row->size() <= at || !(*row)[at].is_string()) return "";
     return (*row)[at].get<std::string>();
 }
 
 bool _frame_of(const fs::path& path, const fs::path& out) {
-    const std::string ff = judging_ffmpeg();
+    const std::string ff = _ffmpeg();
     if (ff.empty()) return false;
     for (const char* at : {"2.0", "0.2"}) {
         try {

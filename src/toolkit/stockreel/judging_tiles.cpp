@@ -12,6 +12,8 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/stockreel/captions.h"
+#include "toolkit/stockreel/clients.h"
+#include "toolkit/stockreel/progress.h"
 #include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/judge_words.h"
@@ -62,7 +64,7 @@ bool has_tiles(const Json& entry) {
 }
 
 void write_progress(std::int64_t index, std::int64_t count) {
-    if (services().write_progress) services().write_progress("judging the pool", index, count, "", _target_total());
+    _write_progress("judging the pool", index, count, "", _target_total());
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ TileSettings& tile_settings() {
 }
 
 double _clip_seconds(const fs::path& path) {
-    const std::string ff = judging_ffmpeg();
+    const std::string ff = _ffmpeg();
     if (ff.empty()) return 0.0;
     try {
         const auto r = kv::proc::capture({ff, "-hide_banner", "-i", path.string()}, {}, kv::proc::after(PROBE_SECONDS));
@@ -113,7 +115,7 @@ std::vector<std::string> _tile_argv(const std::string& ff, const fs::path& path,
 }
 
 bool _tile_frames_of(const fs::path& path, const std::vector<fs::path>& outs) {
-    const std::string ff = judging_ffmpeg();
+    const std::string ff = _ffmpeg();
     if (ff.empty()) return false;
     const double length = _clip_seconds(path);
     const double first = length > SHORT_CLIP ? length * tile_settings().frame_at : FIXED_CUT;

@@ -42,7 +42,7 @@ std::shared_ptr<const Words> placed_kept(const TextList& vocab) {
 
 template <class Table>
 bool a_form_in(std::string_view w, const Table& table, bool adjectives = false) {
-    for (const auto& f : _forms(w, adjectives))
+    for (const auto& f : _kept_forms(w, adjectives))
         if (table.contains(f)) return true;
     return false;
 }
@@ -83,7 +83,7 @@ TextList _card_subject(const TextList& subj, const Words& said) {
     const Words& placed = *placed_set;
     for (const auto& w : subj) {
         bool furniture = false;
-        for (const auto& f : _forms(w, false))
+        for (const auto& f : _kept_forms(w, false))
             furniture = furniture || (HUMAN_FURNITURE.contains(f) && !said.contains(f));
         if (furniture) continue;
         const std::string bare = kv::text::rstrip(w, "s");
@@ -124,7 +124,7 @@ bool _relevant(std::string_view page_url, const TextList& subj, bool strict, Pic
         }
     }
     auto furniture = [&](std::string_view w) {
-        for (const auto& f : _forms(w, false))
+        for (const auto& f : _kept_forms(w, false))
             if (HUMAN_FURNITURE.contains(f) && !said.contains(f)) return true;
         return false;
     };
@@ -175,14 +175,14 @@ bool _relevant(std::string_view page_url, const TextList& subj, bool strict, Pic
             if (!hit(w)) continue;
             ++entries_hit;
             bool kind = false;
-            for (const auto& f : _forms(w, false)) kind = kind || is_kind(f);
+            for (const auto& f : _kept_forms(w, false)) kind = kind || is_kind(f);
             if (!kind && (kv::text::len(w) >= 5 || creatures.contains(w))) alone_hit = true;
         }
         ok = entries_hit >= 2 || alone_hit;
         if (!ok && marked && !own_rung) {
             bool past_card = false;
             for (const auto& w : own)
-                for (const auto& f : _forms(w, false))
+                for (const auto& f : _kept_forms(w, false))
                     past_card = past_card || ARMS_HOMONYMS.contains(f) || is_sign(f);
             const bool pictures = holds_any(words, [](const std::string& w) {
                 return PICTURED_WORDS.contains(w) || PAST_PICTURES.contains(w);
@@ -204,7 +204,7 @@ bool _relevant(std::string_view page_url, const TextList& subj, bool strict, Pic
             for (const auto& r : state().RIDDEN) ridden.insert(r);
             bool vehicle = false;
             for (const auto& w : own) {
-                const Words forms = _forms(w, false);
+                const Words& forms = _kept_forms(w, false);
                 vehicle = vehicle || (meets(forms, ridden) && holds_any(forms, is_kind) && hit(w));
             }
             bool inside = false;
@@ -226,7 +226,7 @@ bool _relevant(std::string_view page_url, const TextList& subj, bool strict, Pic
         if (creatures.contains(w)) named.insert(w);
     if (named.empty()) return true;
     for (const auto& w : card)
-        if (meets(_forms(w), named)) return true;
+        if (meets(_kept_forms(w), named)) return true;
     return false;
 }
 

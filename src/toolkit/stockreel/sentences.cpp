@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "common/fs.h"
 #include "common/json.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
+#include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/judge_words.h"
 #include "toolkit/stockreel/vocab_judge.h"
 #include "toolkit/stockreel/vocab_rules.h"
@@ -325,6 +327,71 @@ const ModelSearches& _model_sentence_searches() {
         st.MODEL_SEARCHES = std::make_shared<const ModelSearches>(std::move(searches));
     }
     return *st.MODEL_SEARCHES;
+}
+
+TextList _sentence_photo_searches(std::string_view folder, const TextList& queries) {
+    constexpr std::size_t FOUND_BY = 12, ASKED_FOR = 13;
+    const SentenceMap& tied = _search_sentences();
+    TextList kept;
+    if (tied.empty()) return kept;
+    const std::string under = std::string(folder) + "/";
+    std::set<std::string, std::less<>> served;
+    for (const auto& [rel, row] : state().FILEINFO) {
+        if (!rel.starts_with(under) || !row.is_array()) continue;
+        for (const std::size_t field : {FOUND_BY, ASKED_FOR})
+            if (row.size() > field)
+                if (std::string q = json_text(&row[field]); !q.empty()) served.insert(std::move(q));
+    }
+    for (const auto& q : queries) {
+        if (q.empty() || !tied.contains(q) || served.contains(q)) continue;
+        if (std::find(kept.begin(), kept.end(), q) == kept.end()) kept.push_back(q);
+    }
+    return kept;
+}
+
+FilmSearches _sentence_film_searches(std::string_view folder, const TextList& queries) {
+    constexpr std::size_t THING_WORDS = 3;
+    const ModelSearches& model = _model_sentence_searches();
+    const SentenceMap& tied = _search_sentences();
+    FilmSearches out;
+    auto entered = [&](std::string_view key) {
+        return std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+    };
+    for (const auto& q : _sentence_photo_searches(folder, queries)) {
+        TextList thing_words;
+        for (auto& w : _sentence_subject(q))
+            if (!ROOM_PARTS.contains(w) && thing_words.size() < THING_WORDS)
+                thing_words.push_back(std::move(w));
+        if (thing_words.empty()) continue;
+        const std::string thing = kv::text::join(" ", thing_words);
+        if (!entered(thing)) out.emplace_back(thing, q);
+        const auto said = tied.find(q);
+        if (said == tied.end() || said->second.empty()) continue;
+        const std::string key = _sentence_key_of(said->second.front());
+        const auto m =
+            std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == key; });
+        if (m == model.end() || m->second.empty() || m->second == q || entered(m->second)) continue;
+        const std::vector<std::string> words = kv::text::split(m->second);
+        const bool shares = std::any_of(thing_words.begin(), thing_words.end(), [&](const std::string& w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        });
+        if (shares) out.emplace_back(m->second, q);
+    }
+    return out;
+}
+
+bool _frame_names_thing(const Candidate& res) {
+    const TextList thing = _sentence_subject(text_of(res, "q"));
+    if (thing.empty()) return false;
+    const kv::json::Json& captions = state().CAPTIONS;
+    if (!captions.is_object()) return false;
+    const auto entry = captions.find(_candidate_key(res));
+    if (entry == captions.end() || !entry->is_object()) return false;
+    Words said;
+    for (auto& w : token_run(json_text(kv::json::member(&*entry, "desc")))) said.insert(std::move(w));
+    if (said.empty()) return false;
+    return std::all_of(thing.begin(), thing.end(),
+                       [&](const std::string& w) { return meets(_word_forms_of(w), said); });
 }
 
 std::string _passage_of(std::string_view folder) {

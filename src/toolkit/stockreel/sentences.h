@@ -89,6 +89,21 @@ std::string _sentence_key_of(std::string_view text);
 using ModelSearches = std::vector<std::pair<std::string, std::string>>;
 const ModelSearches& _model_sentence_searches();
 
+// The card's sentence searches still to be served in `folder`: those of `queries`, in their order and each
+// once, that the plan ties to a sentence and that no registry row under "<folder>/" names as the search that
+// found its clip (field 12) or the sentence search that search was asked again for (field 13). Exact text.
+TextList _sentence_photo_searches(std::string_view folder, const TextList& queries);
+
+// The searches of the rung of a sentence's own film, each with the plan's sentence search it serves, in the
+// order they are asked: for every search still to be served, its thing alone (room parts left out, at most
+// three words), then the picture model's search of its first sentence when that names a thing word.
+using FilmSearches = std::vector<std::pair<std::string, std::string>>;
+FilmSearches _sentence_film_searches(std::string_view folder, const TextList& queries);
+
+// True when the judge's sentence of the candidate's frame (its caption entry's raw "desc", guesses and
+// denials included) names every word of the thing of the candidate's search, each in one of its forms.
+bool _frame_names_thing(const Candidate& res);
+
 // The passage of a card's folder: the narration of the first two chunks of the cards filed there, cut to
 // PASSAGE_CHARS characters; "" for a zone's folder and for a folder no card names. Made once per folder.
 std::string _passage_of(std::string_view folder);

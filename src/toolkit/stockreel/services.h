@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,19 +49,36 @@ struct Services {
         asked_again;
     // The seeing route's answer for a batch (batch, want, passage); absent: the judged route is taken.
     std::function<Candidates(const Candidates&, int, const std::string&)> seeing_batch;
-    // The ffmpeg program to run, "" when none answers; absent: none.
-    std::function<std::string()> ffmpeg;
-    // The progress record (label, index, count, folder, target total); absent: nothing is written.
-    std::function<void(const std::string&, std::int64_t, std::int64_t, const std::string&, std::int64_t)>
-        write_progress;
-    // Stamps the fit grade on every record of a batch (batch, own, subj, must, people, pictured, enough,
-    // night, apart); absent: nothing is stamped.
-    std::function<void(const Candidates&, const std::vector<std::string>&, const std::vector<std::string>&,
-                       const std::vector<std::string>&, bool, Pictured, bool, bool, const std::string&)>
-        grade_batch;
-    // True when the judge's sentence of the candidate's frame names every word of its sentence's own thing;
-    // absent: false.
-    std::function<bool(const Candidate&)> frame_names_thing;
+
+    // The folder filler's questions and its ladder memory of the run, read by the run's accounts.
+    // A folder's searches' queries key; absent: no folder has a present key (so no ladder counts as ended).
+    std::function<std::string(const std::vector<std::string>&)> queries_key;
+    // The folders whose card is scenery by the plan's word; absent: none.
+    std::function<std::set<std::string>()> scenery_dirs;
+    // A folder's class from its own words and the scenery set; absent: "scene".
+    std::function<std::string(const std::string&, const std::vector<std::string>&, const std::set<std::string>&)>
+        card_class;
+    // The clips of its own subject a folder must hold (folder, own words, target, scenery set); absent: 0.
+    std::function<std::int64_t(const std::string&, const std::vector<std::string>&, std::int64_t,
+                               const std::set<std::string>&)>
+        floor_strong;
+    // The queries key under which a folder's ladder was last recorded as ended; absent: none.
+    std::function<std::optional<std::string>(const std::string&)> ladder_ended;
+    // The rung tags walked for a folder in this run, in the order first walked; absent: none.
+    std::function<std::vector<std::string>(const std::string&)> walked;
+    // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent: {}.
+    std::function<kv::json::Json()> runglog;
+    // The searches of this run a library answered with a failure; absent: 0.
+    std::function<std::int64_t()> search_failed;
+    // The plan fingerprint of spec.json; absent: "".
+    std::function<std::string()> spec_print;
+
+    // The judge's passes over the pool before the purge judges it, each given every registry key in
+    // ascending order: the describing pass writes a caption of its own file for every clip the judge can
+    // describe, the tile pass the tile sentences of the clips owed them. Absent: they do nothing, as without
+    // a judge.
+    std::function<void(const std::vector<std::string>&)> caption_clips;
+    std::function<void(const std::vector<std::string>&)> tile_clips;
 };
 
 // The one set of services of the run.

@@ -18,6 +18,7 @@
 #include "toolkit/stampvars/stampvars.h"
 #include "toolkit/stockreel/broad.h"
 #include "toolkit/stockreel/keys.h"
+#include "toolkit/stockreel/search_cache.h"
 #include "toolkit/stockreel/transport.h"
 
 namespace stockreel {
@@ -234,6 +235,8 @@ State& start_up(const fs::path& folder) {
                 fmt::format("episode build {}   - the build stamps them again", cards.episode));
         }
     }
+    // 16. The search cache's unwritten answers are written on every way out of the run.
+    toolkit::cleanup::at_exit("search cache", [] { _disk_search_save(); });
     // 17-18. The zone vocabulary and the habitat phrases, from the stamped zones, terms and must words.
     derive_habitat(s);
     // 19. The download workers.
@@ -245,6 +248,8 @@ State& start_up(const fs::path& folder) {
     sv.judge_batch = _judge_batch;
     sv.without_hour = [](const std::string& q, const TextList& anchor) { return _without_hour(q, anchor); };
     sv.asked_again = _asked_again;
+    sv.caption_clips = [](const TextList& rels) { _caption_clips(rels); };
+    sv.tile_clips = [](const TextList& rels) { _tile_clips(rels); };
     return state();
 }
 

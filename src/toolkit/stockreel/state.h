@@ -25,7 +25,9 @@
 #include "toolkit/stockreel/pacing.h"
 #include "toolkit/stockreel/plan_maps.h"
 #include "toolkit/stockreel/registry.h"
+#include "toolkit/stockreel/search_state.h"
 #include "toolkit/stockreel/settings.h"
+#include "toolkit/stockreel/tracked_list.h"
 #include "toolkit/stockreel/words.h"
 
 namespace stockreel {
@@ -73,11 +75,11 @@ struct State {
     // The plan values, at their defaults until the stamped values replace them.
     std::vector<Theme> THEMES = default_themes();  // the zones: folder names and scenery searches
     TextList HABITAT_TERMS;                        // the planner's habitat phrases
-    TextList BAN_WORDS;     // the reject list in force, entry texts in plan order; the general pass swaps it
+    TrackedList BAN_WORDS;  // the reject list in force, entry texts in plan order; the general pass swaps it
     TextList SCENERY_MUST;  // the words that prove the place
     std::set<std::string> EXTRA_SCENERY;  // card folders that count as scenery beside the ambient ones
     TextList PEOPLE_WORDS;
-    TextList CREATURE_WORDS;  // the episode's own creatures, in every form a page may use
+    TrackedList CREATURE_WORDS;  // the episode's own creatures, in every form a page may use
     // Each family of a subject apart from the place with the signs its pages must show, in file order.
     std::vector<std::pair<std::string, TextList>> APART_SIGNS;
     TextList BUILT_WORDS;  // the built things of a human world's place that are on the reject list
@@ -147,6 +149,21 @@ struct State {
     std::map<std::string, int> STRIKES;
     double WAITED = 0.0;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
+    DiskSearch DISK_SEARCH;
+    // The searches (search.h, clients.h, gather.h): the run's answers, the Pixabay last pages, the ffmpeg
+    // finding (none: not looked for yet), the searches that got no answer and the all-stood-down flag.
+    SearchMemory SEARCH_CACHE;
+    Lock SEARCH_CACHE_LOCK;
+    PixabayLast PIXABAY_LAST;
+    Lock PIXABAY_LAST_LOCK;
+    std::optional<std::string> FFMPEG;
+    Lock FFMPEG_LOCK;
+    RunAtomic<long> SEARCH_FAILED;
+    RunAtomic<bool> RATE_LIMITED;
+    // The search settings as run values, read at each use (tests change them).
+    bool commons_enabled = COMMONS_ENABLED;
+    int search_workers = SEARCH_WORKERS;
+    int pixabay_at_once = PIXABAY_AT_ONCE;
     Lock DOWNLOADS_LOCK;          // the download tally
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "common/hash.h"
 #include "common/re.h"
@@ -112,15 +114,38 @@ void entries_forming(std::string_view f, std::string& buf, Each&& each) {
     if (ends(f, "ies") && with(f.substr(0, f.size() - 3), "y")) return;
 }
 
+// Words a grade asks after for every clip (the card's words, the tables' and the plan's entries) keep their
+// forms here, one memo per thread so no reader waits; page words never come in. The memo starts over when
+// it grows past a bound, so a long run with changing plans cannot swell it.
+constexpr std::size_t KEPT_FORMS_MAX = 4096;
+
+template <class Value, class Make>
+const Value& kept(std::unordered_map<std::string, Value, WordHash, std::equal_to<>>& memo, std::string_view w,
+                  Make&& make) {
+    if (auto it = memo.find(w); it != memo.end()) return it->second;
+    if (memo.size() >= KEPT_FORMS_MAX) memo.clear();
+    return memo.try_emplace(std::string(w), make()).first->second;
+}
+
+// The forms of each part of `w` (split at blanks and hyphens), kept.
+const std::vector<Words>& part_forms(std::string_view w, bool adjectives) {
+    using Memo = std::unordered_map<std::string, std::vector<Words>, WordHash, std::equal_to<>>;
+    thread_local Memo with_adjectives, without;
+    return kept(adjectives ? with_adjectives : without, w, [&] {
+        std::vector<Words> out;
+        for (const auto& part : kv::text::split(kv::text::replace(kv::text::lower(w), "-", " ")))
+            out.push_back(_forms(part, adjectives));
+        return out;
+    });
+}
+
 // True when every part of `w` (split at blanks and hyphens) has a form among `words`; false for no part.
 bool every_part_in(const Words& words, std::string_view w, bool adjectives) {
-    const std::vector<std::string> parts = kv::text::split(kv::text::replace(kv::text::lower(w), "-", " "));
+    const std::vector<Words>& parts = part_forms(w, adjectives);
     if (parts.empty()) return false;
-    for (const auto& part : parts) {
-        const Words forms = _forms(part, adjectives);
+    for (const auto& forms : parts)
         if (std::none_of(forms.begin(), forms.end(), [&](const std::string& f) { return words.contains(f); }))
             return false;
-    }
     return true;
 }
 
@@ -198,6 +223,12 @@ Words _forms(std::string_view word, bool adjectives) {
         }
     }
     return out;
+}
+
+const Words& _kept_forms(std::string_view w, bool adjectives) {
+    using Memo = std::unordered_map<std::string, Words, WordHash, std::equal_to<>>;
+    thread_local Memo with_adjectives, without;
+    return kept(adjectives ? with_adjectives : without, w, [&] { return _forms(w, adjectives); });
 }
 
 bool _hit(const Words& words, std::string_view w) {

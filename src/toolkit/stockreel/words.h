@@ -65,6 +65,9 @@ bool _says_2d(std::string_view text);
 // The forms of a word by fixed spelling rules: the word, its plurals and singulars and, when asked, its
 // adjectives in "-y" ("rock" gives "rocky"). A new set each call.
 Words _forms(std::string_view w, bool adjectives = true);
+// The same, kept for the words a grade asks after clip after clip (a card's words, table and plan entries):
+// the set stays valid until this thread's next call. Never for page words, which seldom repeat.
+const Words& _kept_forms(std::string_view w, bool adjectives = true);
 
 // True when every word of `w` (words split at blanks or hyphens) is among `words` in one of its forms.
 bool _hit(const Words& words, std::string_view w);

@@ -118,6 +118,24 @@ struct Episode {
         m.samples.assign(static_cast<std::size_t>(seconds * 48000) * 2, LOUD);
         write_wav(out / "episode_final_master.wav", m);
     }
+    // One card per chunk, each with a clip of its own in its folder and one stamped zone with one too; the
+    // clips' lengths in a warm durations cache, so no ffprobe is asked.
+    void cards(int count = 3, double clip_seconds = 5.0) {
+        std::string rows, durations;
+        for (int k = 1; k <= count; ++k) {
+            const std::string dir_name = "card_" + std::to_string(k);
+            rows += (k > 1 ? ", " : "") + std::string("{\"idx\": ") + std::to_string(k - 1) +
+                    ", \"chunk\": " + std::to_string(k) + ", \"name\": \"card " + std::to_string(k) +
+                    "\", \"dir\": \"" + dir_name + "\"}";
+            fs::create_directories(ep / "clips" / dir_name);
+            spit(ep / "clips" / dir_name / "01.mp4", std::string(10001, 'v'));
+        }
+        fs::create_directories(ep / "clips" / "scenery");
+        spit(ep / "clips" / "scenery" / "01.mp4", std::string(10001, 'v'));
+        spit(ep / "visual_map.json", "{\"CREATURES\": [" + rows + "]}");
+        spit(ep / "episode_vars.json", "{\"ASSEMBLE_THEMES\": [{\"name\": \"scenery\", \"start\": 1}]}");
+        spit(ep / "clips" / "_durations.json", "{\"01.mp4|10001\": " + std::to_string(clip_seconds) + "}");
+    }
     void report(int review, const std::string& rows = "") {
         spit(out / "verify_report.txt", "Chunks: 3   Passed: 3   Needs review: " + std::to_string(review) +
                                             "   Accepted on their best take: 0\n" + rows);

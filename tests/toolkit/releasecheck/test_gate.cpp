@@ -94,6 +94,7 @@ struct Finished : Episode {
 
     Finished() {
         finished();
+        cards();
         fs::copy_file(film("av1", 3840, 2160), out / "episode_video.mkv",
                       fs::copy_options::overwrite_existing);
         footage(0.95);
@@ -178,6 +179,29 @@ TEST(GateProgram, TwoFailuresAndANoteStillGetTheirClips) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(f.verdict(), "FAIL\nX  " + F1 + "\nX  " + F2 + "\n!  " + N1 + "\n" + VERSIONS + "\n");
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3"}));
+}
+
+TEST(GateProgram, ClipFoldersAndCoverageAreNotesAndTheCacheIsKept) {
+    Finished f;
+    // Card 2's folder emptied, the clips' lengths measured afresh by the real ffprobe (the clips here are no
+    // films, so each counts 0 s), and each chunk made 2 s long so the sections are judged.
+    fs::remove(f.ep / "clips" / "card_2" / "01.mp4");
+    fs::remove(f.ep / "clips" / "_durations.json");
+    spit(f.ep / "clips" / "scenery" / "02.mp4", std::string(20000, 'v'));
+    for (int k = 1; k <= 3; ++k) write_wav(f.take(k), audio({{LOUD, 2 * RATE}}));
+    f.master(6.0);
+    const auto r = f.gate();
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_THAT(f.verdict(),
+                ::testing::HasSubstr(
+                    "\n!  1 card/zone folder(s) the montage references have NO usable clip: card_2\n"
+                    "!     -> the scenery of the zone shows there, or the previous shot goes on."));
+    EXPECT_THAT(f.verdict(), ::testing::HasSubstr("!  3 section(s) have under a QUARTER of their length in fitting "
+                                                  "footage -> a hole, not a repeat. Worst: card_1 0 s for a 2 s "
+                                                  "section; card_2 0 s for a 2 s section; card_3 0 s for a 2 s "
+                                                  "section\n"));
+    // One line, one entry per clip of the folders (the card folders' clips share a name and a size).
+    EXPECT_EQ(slurp(f.ep / "clips" / "_durations.json"), "{\"01.mp4|10001\": 0.0, \"02.mp4|20000\": 0.0}");
 }
 
 TEST(GateProgram, NoMasterLeavesTheClipsOfAnEarlierRun) {

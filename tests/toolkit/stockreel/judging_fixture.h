@@ -79,7 +79,7 @@ inline std::string ffmpeg_path() {
     return p ? p->string() : "";
 }
 
-// The run with a judge: a pool folder, the stand-in named, ffmpeg found, the memories fresh.
+// The run with a judge: a pool folder, the stand-in named, the memories fresh.
 struct JudgedRun {
     pool_test::Pool pool;
     fs::path read_log = pool.tmp.path / "reads.jsonl";
@@ -89,7 +89,6 @@ struct JudgedRun {
         : judge(with_log(faults)), server("EPISODE_VISION_SERVER", judge.url()) {
         reset_judging();
         services() = Services{};
-        services().ffmpeg = [] { return ffmpeg_path(); };
         tile_settings() = TileSettings{};
         read_waits() = ReadWaits{};
         // The judge's one status line of the run, said here so a test reads only its own lines.

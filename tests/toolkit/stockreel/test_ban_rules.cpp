@@ -248,6 +248,36 @@ TEST_F(BanRulesTest, TheListIsReadOnceWhileItAndTheCreaturesStay) {
     EXPECT_FALSE(_plain_forms(*second, "waves").contains("wave"));
 }
 
+// The run state's lists are known unchanged by their stamps; every change, and a reading of other lists in
+// between, is seen at the next ask.
+TEST_F(BanRulesTest, EveryChangeOfTheStateListsIsSeen) {
+    state().BAN_WORDS = {"car"};
+    const auto first = _ban_rules();
+    EXPECT_TRUE(first->plain.contains("car"));
+    const auto other = _ban_rules(TextList{"bus"}, TextList{});
+    EXPECT_NE(other, first);
+    EXPECT_TRUE(_ban_rules()->plain.contains("car"));
+    EXPECT_FALSE(_ban_rules()->plain.contains("bus"));
+
+    state().BAN_WORDS.push_back("fence");
+    EXPECT_TRUE(_ban_rules()->plain.contains("fence"));
+    state().BAN_WORDS.assign(2, "zoo");
+    EXPECT_EQ(_ban_rules()->plain, Words{"zoo"});
+    const TextList kept = state().BAN_WORDS;
+    TrackedList moved = std::move(state().BAN_WORDS);
+    EXPECT_EQ(moved, kept);
+    EXPECT_TRUE(_ban_rules()->plain.empty());
+    state().BAN_WORDS = moved;
+    EXPECT_EQ(_ban_rules()->plain, Words{"zoo"});
+    state().CREATURE_WORDS = {"seal"};
+    state().BAN_WORDS = {"wave unless @creatures"};
+    EXPECT_EQ(sorted(_ban_rules()->unless[0].signs), (std::set<std::string>{"seal"}));
+    state().CREATURE_WORDS.clear();
+    EXPECT_TRUE(_ban_rules()->unless[0].signs.empty());
+    reset_state();
+    EXPECT_TRUE(_ban_rules()->unless.empty());
+}
+
 // Judging threads hold their own snapshot while the main thread keeps replacing the list in force.
 TEST_F(BanRulesTest, ThreadsJudgeByTheRulesTheyHold) {
     const std::vector<TextList> lists = {

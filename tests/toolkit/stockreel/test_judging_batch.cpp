@@ -11,20 +11,11 @@ namespace {
 using namespace judging_test;
 using pool_test::said;
 
-// Calls the gate with a card of no own words (so the card's one rule does not apply), stamping "fit" through
-// the grading service so a test sees what was graded.
+// Calls the gate with a card of no own words (so the card's one rule does not apply).
 struct Gate {
     TextList own, subj, must;
     bool general = false;
     Pictured pictured = Pictured::no;
-    int graded = 0;
-    Gate() {
-        services().grade_batch = [this](const Candidates& b, const TextList&, const TextList&, const TextList&, bool,
-                                        Pictured, bool, bool, const std::string&) {
-            for (const auto& c : b) (*c)["fit"] = Json::array({1, "graded"});
-            graded += static_cast<int>(b.size());
-        };
-    }
     Candidates operator()(const Candidates& batch, int want, const std::string& passage = "") {
         return _judge_batch(batch, own, subj, must, false, pictured, true, false, want, "", passage, general);
     }
@@ -53,7 +44,7 @@ TEST(JudgeBatch, TheRoutesThatLeaveEarly) {
         const Candidates batch = seen(thumbs, 5);
         const Candidates got = gate(batch, 2, "An owl hunts.");
         EXPECT_EQ(ids_of(got), ids_of(batch));
-        EXPECT_EQ(gate.graded, 5);
+        for (const auto& c : got) EXPECT_TRUE(c->contains("fit"));
         EXPECT_TRUE(state().USED_URLS.empty());
         EXPECT_EQ(state().JUDGE.asked, 0);
     }
@@ -69,7 +60,6 @@ TEST(JudgeBatch, TheRoutesThatLeaveEarly) {
             return Candidates{b[3], b[1]};
         };
         std::string out = said([&] { EXPECT_EQ(ids_of(gate(batch, 2, "An owl hunts.")), (std::vector<std::string>{"pexels:4", "pexels:2"})); });
-        EXPECT_EQ(gate.graded, 0);
         EXPECT_FALSE(batch[3]->contains("fit"));
     }
 }
@@ -188,10 +178,11 @@ TEST(JudgeBatch, BelongsRefusalsAndTheirLines) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
     EXPECT_NE(out.find("for 'Mountains rise.'"), std::string::npos);
 
-    // A frame naming the sentence's own thing is not refused by the check.
-    services().frame_names_thing = [](const Candidate&) { return true; };
-    said([&] { got = gate(seen(thumbs, 1, "barn owl", 30), 0, rivers); });
-    ASSERT_EQ(got.size(), 1u);
+    // A frame naming every word of its sentence's own thing is not refused by the check.
+    state().SEARCH_SENTENCES = std::make_shared<const SentenceMap>(SentenceMap{{"barn owl", {"The barn owl hunts."}}});
+    run.plan(Json{{"read_answer", {{"belongs", "no"}}}});
+    said([&] { got = gate({candidate(30, "barn owl", &thumbs, "barn owl"), candidate(31, "owl", &thumbs, "barn owl")}, 0, rivers); });
+    ASSERT_EQ(ids_of(got), (std::vector<std::string>{"pexels:30"}));
     EXPECT_EQ(got[0]->value("belongs", ""), "yes");
 }
 

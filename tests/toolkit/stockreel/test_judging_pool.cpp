@@ -30,8 +30,7 @@ struct FakeFfmpeg {
                                    "' >&2; exit 1; fi\nwhile [ $# -gt 0 ]; do if [ \"$1\" = -ss ]; then echo \"$2\" >> '" +
                                    cuts.string() + "'; fi; shift; done\nexit 1\n");
         ::chmod(program.c_str(), 0755);
-        const std::string p = program.string();
-        services().ffmpeg = [p] { return p; };
+        state().FFMPEG = program.string();
     }
     std::string points() const { return kv_test::slurp(cuts); }
 };
@@ -60,7 +59,7 @@ TEST(FrameOf, OneFrameOfARealClip) {
                        "libx264", "-pix_fmt", "yuv420p", tiny.string()});
     fs::remove(out);
     EXPECT_FALSE(_frame_of(tiny, out));
-    services().ffmpeg = {};
+    state().FFMPEG = "";
     EXPECT_FALSE(_frame_of(longer, out));
 }
 
@@ -151,14 +150,13 @@ TEST(ClipSeconds, FfmpegsOwnDurationLine) {
         FakeFfmpeg ff(c.printed);
         EXPECT_EQ(_clip_seconds("clip.mp4"), c.seconds) << c.printed;
     }
-    services().ffmpeg = [] { return ffmpeg_path(); };
+    state().FFMPEG = ffmpeg_path();
     EXPECT_EQ(_clip_seconds(pool.clips / "none.mp4"), 0.0);
     // A real clip whose comment tag holds a duration of its own.
     const fs::path clip = make_clip(pool.clips, "a/01.mp4", "owl", 3.0, "320x180", "Duration: 99:00:00.00 ");
     EXPECT_NEAR(_clip_seconds(clip), 3.0, 0.2);
-    services().ffmpeg = {};
+    state().FFMPEG = "";
     EXPECT_EQ(_clip_seconds(clip), 0.0);
-    services() = Services{};
 }
 
 TEST(TileFrames, CutPointsAndTheCommand) {
@@ -177,7 +175,7 @@ TEST(TileFrames, CutPointsAndTheCommand) {
         EXPECT_FALSE(_tile_frames_of("clip.mp4", {"t0.jpg"}));
         EXPECT_EQ(ff.points(), c.points) << c.printed;
     }
-    services() = Services{};
+    state().FFMPEG = "";
     EXPECT_FALSE(_tile_frames_of("clip.mp4", {"t0.jpg"})) << "no ffmpeg";
 
     const auto one = _tile_argv("ff", "in.mp4", 4.0, {"o.jpg"});
@@ -195,7 +193,6 @@ TEST(TileFrames, CutPointsAndTheCommand) {
 
 TEST(TileFrames, TheFourQuartersOfARealFrame) {
     pool_test::Pool pool;
-    services().ffmpeg = [] { return ffmpeg_path(); };
     const fs::path clip = pool.clips / "q.mp4";
     fs::create_directories(pool.clips);
     const auto made = kv::proc::capture(
@@ -213,7 +210,6 @@ TEST(TileFrames, TheFourQuartersOfARealFrame) {
     EXPECT_EQ(colour_of(outs[3]), "111");
     outs.push_back(pool.tmp.path / "t4.jpg");
     EXPECT_FALSE(_tile_frames_of(clip, outs)) << "a fifth output is never written";
-    services() = Services{};
 }
 
 TEST(TileBookkeeping, NeedsTilesAndForgetOldTiles) {
@@ -300,20 +296,15 @@ TEST(TileClips, FortyOneOwedWithoutACutAndItsCountLines) {
         rels.push_back("gone/" + std::to_string(i) + ".mp4");
         state().CAPTIONS[rels.back()] = Json{{"desc", "An owl."}};
     }
-    std::vector<std::int64_t> progress;
-    services().write_progress = [&](const std::string& label, std::int64_t index, std::int64_t count,
-                                    const std::string& folder, std::int64_t) {
-        EXPECT_EQ(label, "judging the pool");
-        EXPECT_EQ(count, 41);
-        EXPECT_EQ(folder, "");
-        progress.push_back(index);
-    };
+    state().PROGRESS = run.pool.clips / "_progress.json";
     const std::string out = said([&] { EXPECT_EQ(_tile_clips(rels), 0); });
     EXPECT_EQ(out, "  picture judge: reading 4 tile(s) of a real frame of 41 clip(s) - this world bans cage, car, cars, "
                    "crowd, enclosure, fence, which a thumbnail does not show\n"
                    "     20 of 41 tiled (0 s)\n"
                    "     40 of 41 tiled (0 s)\n");
-    EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 20, 40}));
+    const Json progress = kv::json::parse(kv_test::slurp(run.pool.clips / "_progress.json"));
+    EXPECT_EQ(progress["pass"], "judging the pool");
+    EXPECT_EQ(progress["folder_index"], 40);
     EXPECT_TRUE(run.judge.requests("/describe", 0).empty());
     EXPECT_FALSE(fs::exists(run.pool.clips / "_frames"));
 }

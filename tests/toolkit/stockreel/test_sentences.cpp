@@ -435,3 +435,124 @@ TEST_F(SentencesTest, ACardsPassage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A registry row of the full width with the search that found the clip and the one it was asked again for.
+Row row_with(const std::string& q, const std::string& q_for) {
+    Row row =
+        kv::json::Json::array({1, 1.0, std::string(40, 'a'), "", "", "", "", "", "", "", "", "", q, q_for});
+    return row;
+}
+
+class ServedTest : public SentencesTest {
+  protected:
+    void SetUp() override {
+        SentencesTest::SetUp();
+        write("plan/spans.json", R"([{"sentences": {
+            "heron reeds": ["Two herons wait in the shallows."],
+            "heron reeds at dawn": ["A heron at dawn."],
+            "fox den": ["A fox sleeps."],
+            "otter holt": ["An otter dives."],
+            "lamp corridor lighthouse at dusk": ["The lamp burns in the lighthouse."],
+            "castle hall corridors": ["The castle hall stands empty."],
+            "oil lamp glow": ["An oil lamp glows."],
+            "lamp lighthouse": ["The lamp turns."],
+            "kiln potter wheel clay glaze": ["The potter fires the kiln."]}}])");
+        state().HABITAT_VOCAB = {"lighthouse", "castle", "reeds"};
+    }
+};
+
+TEST_F(ServedTest, SentenceSearchesStillToServe) {
+    auto& info = state().FILEINFO;
+    info.set("herons/01.mp4", row_with("heron reeds", ""));
+    info.set("herons/02.mp4", row_with("heron", "heron reeds at dawn"));
+    info.set("fox/01.mp4", row_with("fox den", ""));       // another folder with the same first letters
+    info.set("foxes/01.mp4", row_with("otter holt", ""));  // the same, the other way round
+    info.set("herons/03.mp4",
+             Row::array({1, 1.0, std::string(40, 'b'), "", "", ""}));  // a loader's short row
+    info.set("herons/04.mp4", Row::array({1, 1.0, std::string(40, 'c'), "", "", "", "", "", "", "", "", "",
+                                          "Fox den"}));  // differs in case: serves nothing
+    struct Case {
+        const char* folder;
+        TextList queries;
+        TextList kept;
+    };
+    const Case cases[] = {
+        {"herons",
+         {"heron reeds", "heron reeds at dawn", "fox den", "no sentence", "fox den", "", "heron"},
+         {"fox den"}},
+        {"fox", {"fox den", "otter holt"}, {"otter holt"}},
+        {"foxes", {"fox den", "otter holt"}, {"fox den"}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_sentence_photo_searches(c.folder, c.queries), c.kept) << c.folder;
+
+    // A clip registered during the run takes its search off the next answer at once.
+    info.set("herons/05.mp4", row_with("fox den", ""));
+    EXPECT_EQ(_sentence_photo_searches("herons", {"fox den", "otter holt"}), TextList{"otter holt"});
+}
+
+TEST_F(ServedTest, NoPlanSentencesServeNothing) {
+    write("plan/spans.json", "[]");
+    reset_state();
+    state().EP_DIR = dir.path;
+    EXPECT_TRUE(_sentence_photo_searches("herons", {"heron reeds"}).empty());
+}
+
+TEST_F(ServedTest, FilmSearchesOfASentence) {
+    const auto key = [](const char* s) { return _sentence_key_of(s); };
+    write("plan/reading.json", kv::json::Json{{"sentence_searches",
+                                               {{key("The lamp burns in the lighthouse."), "oil lamp"},
+                                                {key("The castle hall stands empty."), "castle hall"},
+                                                {key("An oil lamp glows."), "oil lamp glow"},
+                                                {key("The lamp turns."), "lighthouse beam"},
+                                                {key("Two herons wait in the shallows."), "grey heron"}}}}
+                                   .dump());
+    state().FILEINFO.set("lamps/01.mp4", row_with("heron reeds", ""));
+    const FilmSearches got = _sentence_film_searches(
+        "lamps", {"lamp corridor lighthouse at dusk", "castle hall corridors", "oil lamp glow",
+                  "lamp lighthouse", "kiln potter wheel clay glaze", "heron reeds"});
+    const FilmSearches want = {
+        {"lamp", "lamp corridor lighthouse at dusk"},      // corridor a room part, at small, dusk an hour
+        {"oil lamp", "lamp corridor lighthouse at dusk"},  // the model's search right after its thing
+        {"oil lamp glow", "oil lamp glow"},                // its thing; the model's search equals the search
+        {"kiln potter wheel", "kiln potter wheel clay glaze"},  // four thing words and more: the first three
+    };
+    // "castle hall corridors" has no thing word, so not even its model search counts; "lamp lighthouse" has
+    // the thing "lamp" already entered and a model search sharing no thing word; "heron reeds" is served.
+    EXPECT_EQ(got, want);
+    state().FILEINFO.set("lamps/02.mp4", row_with("lamp corridor lighthouse at dusk", ""));
+    state().FILEINFO.set("lamps/03.mp4", row_with("oil lamp glow", ""));
+    state().FILEINFO.set("lamps/04.mp4", row_with("kiln potter wheel clay glaze", ""));
+    state().FILEINFO.set("lamps/05.mp4", row_with("lamp lighthouse", ""));
+    EXPECT_EQ(_sentence_film_searches("lamps", {"lamp corridor lighthouse at dusk", "lamp lighthouse"}),
+              (FilmSearches{}));
+}
+
+TEST_F(ThingTest, AFrameNamesTheWholeThing) {
+    write("plan/spans.json", R"([{"sentences": {"storks chimney": ["Storks nest on the chimney."]}}])");
+    reset_state();
+    state().EP_DIR = dir.path;
+    state().CAPTIONS = kv::json::Json{{"pexels:1", {{"desc", "Two storks standing on a chimney"}}},
+                                      {"pexels:2", {{"desc", "a stork on a roof"}}},
+                                      {"pexels:3", {{"desc", "a bird, possibly a stork, near a chimney"}}},
+                                      {"pexels:4", {{"desc", ""}}},
+                                      {"https://x.org/v.mp4", {{"desc", "storks on chimneys"}}}};
+    struct Case {
+        kv::json::Json res;
+        bool named;
+    };
+    const Case cases[] = {
+        {{{"vid", "pexels:1"}, {"q", "storks chimney"}}, true},
+        {{{"vid", "pexels:2"}, {"q", "storks chimney"}}, false},  // no chimney named
+        {{{"vid", "pexels:3"}, {"q", "storks chimney"}}, true},   // the guess counts
+        {{{"vid", "pexels:4"}, {"q", "storks chimney"}}, false},  // no words
+        {{{"vid", "pexels:9"}, {"q", "storks chimney"}}, false},  // no caption entry
+        {{{"vid", "pexels:1"}, {"q", "storks"}}, false},          // a search with no thing
+        {{{"url", "https://x.org/v.mp4"}, {"q", "storks chimney"}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_frame_names_thing(found(c.res)), c.named) << c.res.dump();
+}
+
+}  // namespace

@@ -1,7 +1,5 @@
 // The reject lists the planner writes, read and judged by the downloader's rules.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,15 +7,14 @@
 
 #include "common/json.h"
 #include "common/text.h"
-#include "kvbase/autoplan.h"
-#include "kvbase/genre_profile.h"
-#include "kvbase/write_gates.h"
 #include "toolkit/stockreel/ban_rules.h"
 #include "toolkit/stockreel/banned.h"
 #include "toolkit/stockreel/picture.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/world_rules.h"
+
+#include "demo_plan.h"
 
 namespace {
 
@@ -26,15 +23,7 @@ using stockreel::Pictured;
 using stockreel::TextList;
 
 Json demo_rules() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/samples/demo/script.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    namespace G = kvbase::write_gates;
-    const std::vector<std::string> bodies = G::parse_chunks(ss.str()).bodies;
-    auto profile = kvbase::genre_profile::load("demo_short", {std::string(KV_SOURCE_DIR) + "/genres"});
-    G::Shape s = G::resolve_shape(&profile, nullptr);
-    s.rescale(static_cast<long long>(bodies.size()));
-    const Json t = kvbase::autoplan::build_tables(bodies, s, "The Salt Marsh at Dusk", 2);
+    const Json t = demo_plan::demo_tables();
     return t.contains("footage_rules") ? t["footage_rules"] : Json::object();
 }
 
