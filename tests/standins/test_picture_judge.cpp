@@ -263,6 +263,34 @@ TEST_F(PictureJudge, TileAnswersAndLaterFailuresAsPlanned) {
     EXPECT_EQ(post(*s, "/describe", ask).status, 503);
 }
 
+TEST_F(PictureJudge, LooksAskedYesOrNoTurnsAndTheirLog) {
+    const fs::path log = dir_.path / "requests.jsonl";
+    auto s = start({{"llama", true}, {"request_log", log.string()}, {"look_turns", Json::array({{{"b", "no"}, {"c", nullptr}}, "empty"})}});
+    auto item = [](const std::string& id, const std::string& words) {
+        return Json{{"id", id}, {"prompt", "Is this the place?"}, {"images", Json::array({base64(marked_jpeg("words: " + words))})}};
+    };
+    const Json ask = {{"items", Json::array({item("a", "owl drawing"), item("b", "owl"), item("c", "owl"), item("d", "owl")})},
+                      {"max_new", 4},
+                      {"grammar", "root ::= \"yes\" | \"no\""}};
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "no"}, {"d", "yes"}}));
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json::object());
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "yes"}, {"c", "yes"}, {"d", "yes"}}));
+    write_file(plan_, Json({{"llama", true}, {"look_status", 501}, {"request_log", log.string()}}).dump());
+    EXPECT_EQ(post(*s, "/look", ask).status, 501);
+    std::vector<Json> lines;
+    for (int i = 0; i < 50 && lines.size() < 3; ++i) {
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["ids"], Json::array({"a", "b", "c", "d"}));
+    EXPECT_EQ(lines[0]["images"], Json::array({1, 1, 1, 1}));
+    EXPECT_EQ(lines[0]["max_new"], 4);
+    EXPECT_EQ(lines[0]["grammar"], "root ::= \"yes\" | \"no\"");
+}
+
 TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
     Json look = {
         {"items", Json::array({{{"id", "a"},

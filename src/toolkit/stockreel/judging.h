@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/http.h"
 #include "common/json.h"
 #include "toolkit/stockreel/banned.h"
 #include "toolkit/stockreel/candidate.h"
@@ -43,6 +44,10 @@ TileSettings& tile_settings();
 inline constexpr double FRAME_CUT_SECONDS = 120.0;
 inline constexpr double PROBE_SECONDS = 60.0;
 inline constexpr std::int64_t FRAME_MIN_BYTES = 1000;
+
+// The options of one exchange with the judge: `seconds` as its connect and stall limits, no total limit, no
+// redirect followed.
+kv::http::Options judge_wait(double seconds);
 
 // One POST /read: {"items": [{"id", "prompt"}], "max_new"[, "grammar"]}; the reply's "answers" object, or
 // nothing when the request failed or the reply holds no answers object (null counts as an empty reply).

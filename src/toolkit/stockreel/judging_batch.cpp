@@ -20,6 +20,7 @@
 #include "toolkit/stockreel/picture.h"
 #include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/relevance.h"
+#include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/sentences.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/world_rules.h"
@@ -175,8 +176,7 @@ Candidates _judge_batch(const Candidates& batch, const TextList& own, const Text
         grade(batch, own, subj, must, people, pictured, place_enough, night, apart);
         return batch;
     }
-    const Services& sv = services();
-    if (sv.seeing && sv.seeing() && sv.seeing_batch) return sv.seeing_batch(batch, want, passage);
+    if (_seeing()) return _seeing_batch(batch, want, passage);
 
     // 2. Slices, each described before it is judged, until `want` are kept.
     State& s = state();

@@ -21,6 +21,15 @@ constexpr std::string_view UNTITLED = "a calm documentary";
 
 }  // namespace
 
+kv::http::Options judge_wait(double seconds) {
+    kv::http::Options o;
+    const auto wait = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    o.connect_timeout = wait;
+    o.stall_timeout = wait;
+    o.max_redirects = 0;
+    return o;
+}
+
 ReadWaits& read_waits() {
     static ReadWaits w;
     return w;
@@ -33,12 +42,7 @@ std::optional<Json> _judge_read(const std::vector<std::pair<std::string, std::st
     for (const auto& [id, prompt] : items) body["items"].push_back(Json{{"id", id}, {"prompt", prompt}});
     body["max_new"] = max_new;
     if (!grammar.empty()) body["grammar"] = std::string(grammar);
-    kv::http::Options o;
-    const auto wait = std::chrono::milliseconds(static_cast<long>(timeout * 1000));
-    o.connect_timeout = wait;
-    o.stall_timeout = wait;
-    o.max_redirects = 0;
-    const auto r = kv::http::post_json(state().JUDGE.url + "/read", kv::json::dumps(body), o);
+    const auto r = kv::http::post_json(state().JUDGE.url + "/read", kv::json::dumps(body), judge_wait(timeout));
     if (!r.completed() || r.status < 200 || r.status > 299) return std::nullopt;
     auto parsed = kv::json::try_parse(r.body);
     if (!parsed.ok()) return std::nullopt;

@@ -47,8 +47,6 @@ struct Services {
     std::function<std::vector<std::pair<std::string, std::string>>(const std::string&, const std::vector<std::string>&,
                                                                    const std::string&)>
         asked_again;
-    // The seeing route's answer for a batch (batch, want, passage); absent: the judged route is taken.
-    std::function<Candidates(const Candidates&, int, const std::string&)> seeing_batch;
 
     // The folder filler's questions and its ladder memory of the run, read by the run's accounts.
     // A folder's searches' queries key; absent: no folder has a present key (so no ladder counts as ended).

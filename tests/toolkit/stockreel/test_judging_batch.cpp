@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "judging_fixture.h"
+#include "toolkit/stockreel/seeing.h"
 
 namespace {
 
@@ -49,18 +50,19 @@ TEST(JudgeBatch, TheRoutesThatLeaveEarly) {
         EXPECT_EQ(state().JUDGE.asked, 0);
     }
     {
-        SCOPED_TRACE("seeing on: the seeing batch's list as it is, nothing graded here");
-        JudgedRun run;
+        SCOPED_TRACE("seeing on: the side-by-side route's list as it is, nothing described or graded here");
+        JudgedRun run(Json{{"llama", true}});
+        reset_seeing();
         Gate gate;
-        const Candidates batch = seen(thumbs, 4);
-        services().seeing = [] { return true; };
-        services().seeing_batch = [](const Candidates& b, int want, const std::string& passage) {
-            EXPECT_EQ(want, 2);
-            EXPECT_EQ(passage, "An owl hunts.");
-            return Candidates{b[3], b[1]};
-        };
-        std::string out = said([&] { EXPECT_EQ(ids_of(gate(batch, 2, "An owl hunts.")), (std::vector<std::string>{"pexels:4", "pexels:2"})); });
-        EXPECT_FALSE(batch[3]->contains("fit"));
+        const Candidates batch = {candidate(1, "red fox", &thumbs), candidate(2, "barn owl", &thumbs),
+                                  candidate(3, "grey owl", &thumbs)};
+        const Candidates got = gate(batch, 1, "An owl hunts.");
+        EXPECT_EQ(ids_of(got), (std::vector<std::string>{"pexels:2"}));
+        EXPECT_EQ(batch[1]->value("fit", Json()), Json::array({2, "seen"}));
+        EXPECT_FALSE(batch[0]->contains("fit"));
+        EXPECT_TRUE(run.judge.requests("/describe", 0).empty());
+        EXPECT_EQ(run.judge.requests("/look", 1).size(), 1u);
+        reset_seeing();
     }
 }
 
