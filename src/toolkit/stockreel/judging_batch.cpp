@@ -70,7 +70,7 @@ std::string page_text(const Candidate& c) {
 void refuse(const Candidate& c) {
     State& s = state();
     ++s.JUDGE.refused;
-    s.DISCARD.add("picture");
+    ++s.DISCARD.picture;
     _note_spent(text_of(c, "url"), text_of(c, "vid"));
 }
 

@@ -189,7 +189,7 @@ Candidates _seeing_batch(const Candidates& batch, int want, const std::string& p
                 if (std::find(chosen.begin(), chosen.end(), k) != chosen.end()) continue;
                 const Candidate& c = g.shots[static_cast<std::size_t>(k - 1)];
                 ++s.JUDGE.refused;
-                s.DISCARD.add("picture");
+                ++s.DISCARD.picture;
                 if (refused.count(k))
                     _note_spent(text_of(c, "url"), text_of(c, "vid"));
                 else

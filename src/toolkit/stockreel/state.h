@@ -19,6 +19,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/api.h"
+#include "toolkit/stockreel/folder_state.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/month.h"
@@ -165,6 +166,16 @@ struct State {
     int search_workers = SEARCH_WORKERS;
     int pixabay_at_once = PIXABAY_AT_ONCE;
     Lock DOWNLOADS_LOCK;          // the download tally
+    Downloads DOWNLOADS;
+    // The folder filling (folder_state.h, folder_questions.h, prefetch.h).
+    LadderEnded LADDER_ENDED;
+    FolderSeconds FOLDER_SECONDS;
+    Walked WALKED;
+    RungLog RUNGLOG = kv::json::Json::object();
+    Discard DISCARD;
+    // The pauses after a take, fetched on the main thread or ahead (tests set them to 0).
+    double take_pause_fetched = 0.4;
+    double take_pause_prefetched = 0.1;
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
 
     // The no-duplicate registry in memory (registry.h).
@@ -183,9 +194,6 @@ struct State {
     std::int64_t CAPTIONS_JUDGE = 0;  // the question version the sentences answer
     std::int64_t CAPTIONS_TILES = 0;  // the tile-reading version the tiles were read under
     bool CAPTIONS_DIRTY = false;      // an entry changed since the last save
-
-    // The candidates not taken, by why ("picture": refused by the judge's frame).
-    CountMap DISCARD;
 
     // The picture judge (judge.h).
     Judge JUDGE;

@@ -131,7 +131,7 @@ TEST(JudgeBatch, AFrameRuleRefusesSilentlyAndSpends) {
     const std::string out = said([&] { got = gate(batch, 0); });
     EXPECT_EQ(ids_of(got), (std::vector<std::string>{"pexels:2"}));
     EXPECT_EQ(state().JUDGE.refused, 1);
-    EXPECT_EQ(state().DISCARD.get("picture"), 1);
+    EXPECT_EQ(state().DISCARD.picture, 1);
     EXPECT_TRUE(state().USED_URLS.count(text_of(batch[0], "url")));
     EXPECT_TRUE(state().USED_IDS.count("pexels:1"));
     EXPECT_EQ(out.find("said no"), std::string::npos) << out;
@@ -172,7 +172,7 @@ TEST(JudgeBatch, BelongsRefusalsAndTheirLines) {
     EXPECT_EQ(out, line + line + line) << out;
     EXPECT_EQ(state().JUDGE.not_talk, 5);
     EXPECT_EQ(state().JUDGE.refused, 5);
-    EXPECT_EQ(state().DISCARD.get("picture"), 5);
+    EXPECT_EQ(state().DISCARD.picture, 5);
     EXPECT_EQ(state().USED_IDS.size(), 5u);
     // The same sentence tells nothing more; another sentence has its own three.
     EXPECT_EQ(said([&] { gate(seen(thumbs, 2, "barn owl", 10), 0, rivers); }), "");

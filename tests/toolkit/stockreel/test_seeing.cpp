@@ -303,7 +303,7 @@ TEST(SeeingBatch, SlicesGroupsAndWhatIsRemembered) {
         }
         EXPECT_EQ(state().JUDGE.asked, 19);
         EXPECT_EQ(state().JUDGE.refused, 19 - 8);
-        EXPECT_EQ(state().DISCARD.get("picture"), 19 - 8);
+        EXPECT_EQ(state().DISCARD.picture, 19 - 8);
         EXPECT_TRUE(state().USED_IDS.empty());
         // Remembered: the picks come back at once, the others are never shown beside this sentence again.
         const Candidates again = _seeing_batch(batch, 0, "The owl hunts.");
@@ -352,7 +352,7 @@ TEST(SeeingBatch, AnswersAndTheirCounts) {
         const Candidates got = _seeing_batch(batch, 0, "The owl hunts.");
         EXPECT_EQ(ids_of(got), c.kept);
         EXPECT_EQ(state().JUDGE.refused, c.refused);
-        EXPECT_EQ(state().DISCARD.get("picture"), c.refused);
+        EXPECT_EQ(state().DISCARD.picture, c.refused);
         EXPECT_EQ(state().JUDGE.place_refused, c.place_refused);
         EXPECT_EQ(static_cast<int>(state().USED_IDS.size()), c.spent);
         EXPECT_EQ(seeing_memory().NOT_FOR.size(), c.not_for);
