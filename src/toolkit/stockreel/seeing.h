@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -63,6 +64,29 @@ std::set<std::int64_t> _place_refused(const std::string& title,
 
 // The candidates of a batch the judge picks by sight, at most `want` (0: no limit).
 Candidates _seeing_batch(const Candidates& batch, int want, const std::string& passage);
+
+// The last picks file clips/_picks.json as an object; an empty object when it is missing, unreadable (a
+// byte-order mark included), not JSON or no object. Never fails; caches nothing.
+kv::json::Json _read_picks();
+
+// A pool clip as the picks see it: its relative path, the indexes of the script sentences it was fetched for,
+// and the chunks of the passages it was fetched for.
+struct PoolClip {
+    std::string rel;
+    std::vector<std::int64_t> own;
+    std::vector<std::int64_t> chunks;
+};
+// The clip's frame file in clips/_seen: named by its registry row's SHA-1 when that is 40 hexadecimal digits,
+// else by its path with every "/" as "__".
+std::filesystem::path frame_file(const std::string& rel);
+// The clip's frame as base64 JPEG, cut once with _frame_of and kept; "" when there is none. Touches only its
+// own frame file, so it may run on worker threads.
+std::string frame(const std::string& rel);
+// How far the clip stands from sentence `i` of chunk `chunk`: the nearest own sentence, else 1.5 for one of
+// its passage chunks or 20 plus the gap to the nearest, else 99.
+double distance(const PoolClip& c, std::int64_t i, std::int64_t chunk);
+// True when the clip's registry row marks it as made from a still photograph (field 7 "photo").
+bool _still(const std::string& rel);
 
 // The script's sentences in script order, each key once, read afresh from EP_DIR/script.txt.
 std::vector<SentenceInChunk> _script_sentences_in_order();

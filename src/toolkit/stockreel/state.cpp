@@ -255,6 +255,7 @@ State& start_up(const fs::path& folder) {
     sv.tile_clips = [](const TextList& rels) { _tile_clips(rels); };
     sv.seeing = _seeing;
     sv.script_sentences_in_order = _script_sentences_in_order;
+    sv.read_picks = _read_picks;
     return state();
 }
 
