@@ -10,9 +10,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/banned.h"
+#include "toolkit/stockreel/candidate.h"
 
 namespace stockreel {
 
@@ -48,6 +51,19 @@ struct Services {
     std::function<std::vector<SentenceInChunk>()> script_sentences_in_order;
     // The picks file as a map, read afresh on every call; an empty map when there is none. Absent: no picks.
     std::function<kv::json::Json()> read_picks;
+
+    // The frame gate of one gathered batch (batch, own, subj, must, people, pictured, place_enough, night,
+    // want, apart, passage, general); absent: the batch as gathered.
+    std::function<Candidates(const Candidates&, const std::vector<std::string>&, const std::vector<std::string>&,
+                             const std::vector<std::string>&, bool, Pictured, bool, bool, int, const std::string&,
+                             const std::string&, bool)>
+        judge_batch;
+    // A search without its hour phrase, given the place's name words; absent: "".
+    std::function<std::string(const std::string&, const std::vector<std::string>&)> without_hour;
+    // Plainer searches for a folder's searches that found nothing (folder, searches, passage); absent: none.
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string&, const std::vector<std::string>&,
+                                                                   const std::string&)>
+        asked_again;
 
     // The folder filler's questions and its ladder memory of the run, read by the run's accounts.
     // A folder's searches' queries key; absent: no folder has a present key (so no ladder counts as ended).
