@@ -24,8 +24,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool and the chapter
-# timestamps are real; the downloader, the montager and the rest of the toolkit are not built yet, so each is a
+# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool, the montager, the
+# chapter timestamps, the silence map and the dead-air fixer are real; the downloader and the rest of the
+# toolkit are not built yet, so each is a
 # placeholder that stops with the toolkit's three-line error. (The run stops at the footage, so the render step
 # and its QA gate are not reached; the narration is mastered and its chapter times filled in by hand below.)
 # The toolkit programs come from the build's toolkit folder, which holds them without their debug
@@ -49,7 +50,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
-    loudtune|chaptermark|hushsubs|gapcloser) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark|hushsubs|gapcloser|montager) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -227,6 +228,32 @@ print(sum(zipfile.ZipFile(k).read("word/document.xml").decode().count("@@TS")
           for k in glob.glob(sys.argv[1] + "/*_YouTube_Kit.docx")))' "$episode1")
   if [ "$tokens" -eq 0 ]; then tokens_text="holds no @@TS token"; else tokens_text="still holds $tokens @@TS token(s)"; fi
   echo "demo: episode 1's chapters_timestamps.txt holds $count chapter(s), the first at $first; its kit document $tokens_text"
+  # The montager's products, once the run got as far as the render (it needs the footage first).
+  shots1="$episode1/output/episode_shots.json"
+  if [ -f "$shots1" ]; then
+    read -r nshots ncards <<EOF2
+$(python3 -c '
+import json, sys
+s = json.load(open(sys.argv[1]))["shots"]
+print(len(s), len({r["folder"] for r in s}))' "$shots1")
+EOF2
+    echo "demo: episode 1's shot list: $nshots shot(s) over $ncards card(s) and zone(s) in output/episode_shots.json;" \
+      "its footage report begins:"
+    head -n 1 "$episode1/output/footage_report.txt"
+  fi
+  film1="$episode1/output/episode_video.mkv"
+  if [ -f "$film1" ]; then
+    film_s=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$film1")
+    master_s=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$master1")
+    video=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,r_frame_rate \
+      -of csv=p=0 "$film1")
+    audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$film1")
+    IFS=, read -r vcodec vw vh vrate <<EOF2
+$video
+EOF2
+    printf 'demo: episode 1'"'"'s film: %.1f s (its master %.1f s), video %s %sx%s at %s fps, audio %s (ffprobe)\n' \
+      "$film_s" "$master_s" "$vcodec" "$vw" "$vh" "${vrate%/1}" "$audio"
+  fi
 fi
 echo
 echo "demo: episode status"

@@ -390,4 +390,11 @@ std::string dumps(const Json& value, const DumpOptions& options) {
     return out;
 }
 
+std::string canonical_text(const Json& value) {
+    DumpOptions options;
+    options.sort_keys = true;
+    options.ensure_ascii = true;
+    return dumps(value, options);
+}
+
 }  // namespace kv::json

@@ -85,6 +85,10 @@ struct DumpOptions {
 // nested more than MAX_DEPTH levels deep.
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
+// The canonical text of a value, for fingerprints that two programs must agree on to the character: keys
+// sorted at every level, ", " and ": ", every character outside ASCII escaped, floats as Python writes them.
+std::string canonical_text(const Json& value);
+
 // Appends the same text to `out` (saves a copy when building a larger text).
 void dump_to(std::string& out, const Json& value, const DumpOptions& options = {});
 

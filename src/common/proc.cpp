@@ -433,14 +433,14 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
         case Output::Inherit:
             break;
     }
-    const bool own_group = options.detached || options.new_process_group;
+    const bool own_group = options.detached || options.new_session || options.new_process_group;
     const int status_w = fds.v[STATUS_W];
 
     pid_t pid = ::fork();
     if (pid < 0) throw StartError(std::string("cannot start a process: ") + std::strerror(errno), errno);
     if (pid == 0) {
         int status_fd = lift(status_w);
-        if (options.detached) {
+        if (options.detached || options.new_session) {
             if (::setsid() < 0) child_fail(status_fd, 3);
         } else if (options.new_process_group) {
             if (::setpgid(0, 0) < 0) child_fail(status_fd, 3);
@@ -462,7 +462,7 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
     }
 
     // The parent sets the group too, so a signal sent to the group right after the start cannot miss it.
-    if (options.new_process_group && !options.detached) ::setpgid(pid, pid);
+    if (options.new_process_group && !options.detached && !options.new_session) ::setpgid(pid, pid);
 
     // The parent keeps only its own ends.
     for (int i : {int(STATUS_W), int(OUT_W), int(ERR_W), int(IN_R), int(NUL), int(LOG)}) close_fd(fds.v[i]);
@@ -682,7 +682,7 @@ std::pair<int, bool> ending(Child& child, bool read_all, Deadline deadline, bool
 Completed run(const std::vector<std::string>& argv, const Options& options, Deadline deadline) {
     Child child = Child::start(argv, options);
     Completed done;
-    const bool group = options.detached || options.new_process_group;
+    const bool group = options.detached || options.new_session || options.new_process_group;
     for (;;) {
         ReadResult r = child.read_line(deadline);
         if (r.status == ReadStatus::Timeout) {
@@ -706,7 +706,7 @@ Captured capture(const std::vector<std::string>& argv, const Options& options, D
     Child child = Child::start(argv, separate);
     if (started) started(child.pid());
     Captured done;
-    const bool group = options.detached || options.new_process_group;
+    const bool group = options.detached || options.new_session || options.new_process_group;
     const bool read_all = child.read_bytes(done.out, done.err, deadline);
     std::tie(done.code, done.timed_out) = ending(child, read_all, deadline, group);
     return done;

@@ -61,6 +61,9 @@ struct Options {
     bool detached = false;
     // Its own process group (implied by detached), so terminate(…, group = true) reaches its descendants.
     bool new_process_group = false;
+    // Its own session (setsid) like a detached child, but with its pipes and ended with the Child object:
+    // the terminal's Ctrl+C does not reach it, and its session id finds every process it starts.
+    bool new_session = false;
     // Waits and reads on the main thread wake on Ctrl+C and throw kv::Interrupted.
     bool interruptible = true;
 };

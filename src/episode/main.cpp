@@ -5,6 +5,7 @@
 // writer's pause prints its lines and exits 0; any other failure goes to a crash log in the episode's log
 // folder and is reported in the same three lines; a bad command line exits 2.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -114,12 +115,16 @@ std::string run_step(steps::Context& ctx, const steps::Step& step) {
     step.require(ctx, step.preconditions(ctx));
     ctx.state().mark(step.name, state::RUNNING);
     const double start = kv::clock::monotonic();
+    // The step lines the interface's jobs read, beside the lines a person reads.
+    out(fmt::format("[run ] {:<8} {}\n", step.name, step.title));
     try {
         std::string summary = step.execute(ctx);
         ctx.state().mark(step.name, state::DONE, summary, elapsed(start));
+        out(fmt::format("[done] {:<8} {}   ({} s)\n", step.name, summary, static_cast<long long>(elapsed(start))));
         return summary;
     } catch (const kvbase::write_paste::Paused& p) {
         mark_quietly(ctx, step.name, state::PENDING, p.note, elapsed(start));
+        out(fmt::format("[wait] {:<8} {}\n", step.name, p.note));
         throw;
     } catch (const KVInterrupted& e) {
         mark_quietly(ctx, step.name, state::INTERRUPTED, e.what(), elapsed(start));
@@ -215,6 +220,7 @@ int cmd_run(const Options& o, Where& where) {
         const auto [done, summary] = step->evidence(ctx);
         if (done) {
             out(fmt::format("episode {}: {} - already done: {}\n", ctx.number, step->name, summary));
+            out(fmt::format("[skip] {:<8} already done: {}\n", step->name, summary));
             // A run killed inside this step left it "running"; this run holds the episode, and the disk
             // says the step is done, so its record says so too.
             if (ctx.state().step(step->name).value("status", "") == state::RUNNING)
@@ -309,6 +315,9 @@ std::string help_footer() {
 [[gnu::used]] static const char VERSION_LINE[] = "\nVERSION = \"" KV_VERSION "\"\n";
 
 static int episode_main(int argc, char** argv) {
+    // A reader that has gone (an interface closed while its job runs) must not end the run: the later lines
+    // are lost, the work goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     kv::install_stop_handlers();
     episode_paste::use_factory_package_module();
     // The cut record names the version that cut the film.
@@ -322,6 +331,8 @@ static int episode_main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("episode ") + KV_VERSION + "\n" + kv::runtime_line());
     app.require_subcommand(1);
     app.footer(help_footer());
+    // Also before the command word, the order the interface's jobs use: episode --config F clips 3.
+    app.add_option("--config", o.config_path, "the settings file to use");
 
     std::string number;  // the episode number as written; checked once the command is known
     for (const steps::Step* step : steps::ALL()) {
@@ -379,15 +390,18 @@ static int episode_main(int argc, char** argv) {
         sub->callback([&o] { o.command = "voice-test"; });
     }
 
-    // A word that names no command is named back, with the commands there are.
-    if (argc > 1 && argv[1][0] != '-') {
+    // A word that names no command is named back, with the commands there are. The command word comes
+    // after the options given before it (only --config takes a value there).
+    int word = 1;
+    while (word + 1 < argc && std::string(argv[word]) == "--config") word += 2;
+    if (argc > word && argv[word][0] != '-') {
         std::vector<std::string> names;
         for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
             names.push_back(sub->get_name());
-        if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+        if (std::find(names.begin(), names.end(), argv[word]) == names.end()) {
             std::string list;
             for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[1]),
+            return refuse_command_line(fmt::format("episode has no command \"{}\"", argv[word]),
                                        "the commands are: " + list, "episode --help");
         }
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/fs.h"
+#include "common/text.h"
 #include "factory/files.h"
 #include "factory/script_text.h"
 
@@ -33,6 +34,10 @@ std::string json_file_text(const Json& value) {
 }
 
 }  // namespace
+
+std::string normalise_part(std::string_view text) {
+    return kv::text::strip(kv::text::replace(kv::text::replace(text, "\r\n", "\n"), "\r", "\n"));
+}
 
 std::string part_filename(long long number, long long index) {
     return fmt::format("ep{}_p{}.txt", number, index + 1);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json.h"
@@ -27,6 +28,9 @@ inline constexpr const char* ZONES_FILE = "zones.json";
 inline constexpr const char* CHAPTERS_FILE = "chapters.json";
 inline constexpr const char* KIT_FILE = "kit.json";
 inline constexpr const char* FOOTAGE_RULES_FILE = "footage_rules.json";
+
+// A pasted part made ready for the package: its line ends "\n" and its ends trimmed; nothing else changes.
+std::string normalise_part(std::string_view text);
 
 // "ep%d_p%d.txt" with the episode number and the part index counted from 1 (`index` counts from 0).
 std::string part_filename(long long number, long long index);

@@ -13,6 +13,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "installer/installer.h"
+#include "installer/installer_internal.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
 #include "kvbase/errors.h"
@@ -27,16 +28,8 @@ using kvbase::errors::KVError;
 
 namespace {
 
-void say_to(const Say& say, const std::string& line) {
-    if (say) say(line);
-}
-
 void event(const Say& out, Json data) {
     kvbase::update::_event(out, data);
-}
-
-std::string three_lines(const std::string& what, const std::string& why, const std::string& next) {
-    return "ERROR: " + what + "\n  why : " + why + "\n  next: " + next;
 }
 
 // One thing the check looks at.
@@ -149,7 +142,7 @@ std::vector<Item> check_items(const Scene& s) {
         for (const char* vendor : {"pexels", "pixabay"}) {
             const auto found = kvbase::footage_keys::find_key(vendor, folder, s.cfg.get_text("credentials_file"));
             if (!found.first.empty()) {
-                k = {"stock key", true, fmt::format("ok ({} key in {})", vendor, found.second), ""};
+                k = {"stock key", true, fmt::format("ok ({}: {})", vendor, found.second), ""};
                 break;
             }
         }

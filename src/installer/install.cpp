@@ -12,6 +12,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "installer/installer.h"
+#include "installer/installer_internal.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
@@ -69,14 +70,6 @@ else
   setsid -f "$engine" --port "$1" </dev/null >>"$root/logs/vision.log" 2>&1
 fi
 )SH";
-
-void say_to(const Say& say, const std::string& line) {
-    if (say) say(line);
-}
-
-std::string three_lines(const std::string& what, const std::string& why, const std::string& next) {
-    return "ERROR: " + what + "\n  why : " + why + "\n  next: " + next;
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "installer/installer.h"
+#include "installer/installer_internal.h"
 #include "kvbase/config.h"
 
 namespace installer {
@@ -26,10 +27,6 @@ namespace installer {
 namespace fs = std::filesystem;
 
 namespace {
-
-void say_to(const Say& say, const std::string& line) {
-    if (say) say(line);
-}
 
 // `path` lies inside `root` (both by their real paths; the entry itself is not followed).
 bool inside(const fs::path& root, const fs::path& path) {

@@ -75,11 +75,11 @@ std::pair<std::string, std::string> find_key(const std::string& vendor, const st
     if (v == nullptr) return {"", ""};
     if (const char* env = std::getenv(v->env)) {
         const std::string key = kv::text::strip(env);
-        if (!key.empty()) return {key, std::string("environment ") + v->env};
+        if (!key.empty()) return {key, fmt::format("the {} environment variable", v->env)};
     }
     const std::string creds = credentials_path(credentials_file);
     for (const auto& [name, key] : runner::read_keys(creds)) {
-        if (name == vendor && !key.empty()) return {key, creds};
+        if (name == vendor && !key.empty()) return {key, fmt::format("the credentials file ({})", creds)};
     }
     if (!start_dir.empty()) {
         std::error_code ec;
@@ -101,7 +101,7 @@ std::string credentials_problem(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return fmt::format(
-            "there is no credentials file at {} yet - set PEXELS_API_KEY to your key instead",
+            "there is no credentials file at {} yet - save a key on the Setup screen, or run: kv_install --set-key pexels",
             path);
     if (std::filesystem::is_directory(path, ec))
         return fmt::format("could not open the file {} ({})", path, std::strerror(EISDIR));

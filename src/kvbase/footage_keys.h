@@ -18,7 +18,8 @@ inline constexpr const char* PEXELS_KEY_URL = "https://www.pexels.com/api/";
 // own choice (EPISODE_CREDENTIALS, else the per-user default). Not checked for existence.
 std::string credentials_path(const std::string& configured = "");
 
-// (key, where it was found) for "pexels" or "pixabay"; ("", "") when no place holds one. `start_dir` is
+// (key, where it was found) for "pexels" or "pixabay": "the PEXELS_API_KEY environment variable", "the
+// credentials file (<path>)" or the key file's path; ("", "") when no place holds one. `start_dir` is
 // where the key-file walk begins (the folder and at most four above it). Never throws.
 std::pair<std::string, std::string> find_key(const std::string& vendor, const std::string& start_dir,
                                              const std::string& credentials_file = "");

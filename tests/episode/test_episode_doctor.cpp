@@ -68,7 +68,7 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(ready.out.find("           answering at " + engine.url("/") + " (HTTP 200)\n"),
               std::string::npos);
     EXPECT_EQ(ready.out.substr(ready.out.size() - 28), "\nREADY - every check passed\n");
-    EXPECT_NE(ready.out.find("           pexels: environment PEXELS_API_KEY\n"), std::string::npos);
+    EXPECT_NE(ready.out.find("           pexels: the PEXELS_API_KEY environment variable\n"), std::string::npos);
     EXPECT_EQ(ready.out.find(key), std::string::npos);
 
     engine.stop();

@@ -122,7 +122,7 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
     const std::vector<Case> cases{
         {"everything", {"--check", "--install-root", r.string()}, {}, 0, "kv_install: ready",
          {"package ffmpeg: ok", "workspace: ok (" + films + ")", "launcher launch_tts.sh: ok",
-          "stock key: ok (pexels key in " + (tmp.path / "keys" / "credentials.json").string() + ")"}},
+          "stock key: ok (pexels: the credentials file (" + (tmp.path / "keys" / "credentials.json").string() + "))"}},
         {"two packages and no workspace",
          {"--check", "--install-root", r.string(), "--output-root", (tmp.path / "nowhere").string()},
          {{"KV_FAKE_MISSING", "xdg-utils libzip4"}}, 0,

@@ -133,12 +133,9 @@ std::string first_six(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string spec_fingerprint_of(const Json& spec) {
-    kv::json::DumpOptions opts;
-    opts.sort_keys = true;
-    opts.ensure_ascii = true;
     std::string text;
     try {
-        text = kv::json::dumps(spec, opts);
+        text = kv::json::canonical_text(spec);
     } catch (const std::exception&) {
         text = "[]";
     }

@@ -15,6 +15,7 @@
 #include "toolkit/stampvars/stampvars.h"
 #include "toolkit/stockreel/broad.h"
 #include "toolkit/stockreel/keys.h"
+#include "toolkit/stockreel/search_cache.h"
 #include "toolkit/stockreel/transport.h"
 
 namespace stockreel {
@@ -231,6 +232,8 @@ State& start_up(const fs::path& folder) {
                 fmt::format("episode build {}   - the build stamps them again", cards.episode));
         }
     }
+    // 16. The search cache's unwritten answers are written on every way out of the run.
+    toolkit::cleanup::at_exit("search cache", [] { _disk_search_save(); });
     // 17-18. The zone vocabulary and the habitat phrases, from the stamped zones, terms and must words.
     derive_habitat(s);
     // 19. The download workers.

@@ -25,6 +25,7 @@
 #include "toolkit/stockreel/pacing.h"
 #include "toolkit/stockreel/plan_maps.h"
 #include "toolkit/stockreel/registry.h"
+#include "toolkit/stockreel/search_state.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/tracked_list.h"
 #include "toolkit/stockreel/words.h"
@@ -148,6 +149,21 @@ struct State {
     std::map<std::string, int> STRIKES;
     double WAITED = 0.0;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
+    DiskSearch DISK_SEARCH;
+    // The searches (search.h, clients.h, gather.h): the run's answers, the Pixabay last pages, the ffmpeg
+    // finding (none: not looked for yet), the searches that got no answer and the all-stood-down flag.
+    SearchMemory SEARCH_CACHE;
+    Lock SEARCH_CACHE_LOCK;
+    PixabayLast PIXABAY_LAST;
+    Lock PIXABAY_LAST_LOCK;
+    std::optional<std::string> FFMPEG;
+    Lock FFMPEG_LOCK;
+    RunAtomic<long> SEARCH_FAILED;
+    RunAtomic<bool> RATE_LIMITED;
+    // The search settings as run values, read at each use (tests change them).
+    bool commons_enabled = COMMONS_ENABLED;
+    int search_workers = SEARCH_WORKERS;
+    int pixabay_at_once = PIXABAY_AT_ONCE;
     Lock DOWNLOADS_LOCK;          // the download tally
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
 

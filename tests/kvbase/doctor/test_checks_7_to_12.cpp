@@ -224,12 +224,12 @@ TEST_F(DoctorCheckStockKey, FoundSomewhereOrNowhereAndNeverShown) {
     };
     ::setenv("PEXELS_API_KEY", pexels.c_str(), 1);
     expect(one(check_stock_key, with({{"credentials_file", broken.string()}})), 10, "stock footage key", PASS,
-           lines(lines({"pexels: environment PEXELS_API_KEY"}, fixed),
+           lines(lines({"pexels: the PEXELS_API_KEY environment variable"}, fixed),
                  {"pixabay: none - optional, a second free pool of clips"}),
            {}, "stock footage key");
     ::setenv("PIXABAY_API_KEY", pixabay.c_str(), 1);
     expect(one(check_stock_key, with({{"credentials_file", broken.string()}})), 10, "stock footage key", PASS,
-           lines({"pexels: environment PEXELS_API_KEY", "pixabay: environment PIXABAY_API_KEY"}, fixed), {},
+           lines({"pexels: the PEXELS_API_KEY environment variable", "pixabay: the PIXABAY_API_KEY environment variable"}, fixed), {},
            "stock footage key");
     ::unsetenv("PEXELS_API_KEY");
     const Finding only = one(check_stock_key, with({{"credentials_file", broken.string()}}));
@@ -291,7 +291,7 @@ TEST_F(DoctorCheckStockKey, CredentialsProblemSentences) {
                        << R"({"keys": {"pexels": "k"}})";
     using kvbase::footage_keys::credentials_problem;
     EXPECT_EQ(credentials_problem(none.string()), "there is no credentials file at " + none.string() +
-                                                      " yet - set PEXELS_API_KEY to your key instead");
+                                                      " yet - save a key on the Setup screen, or run: kv_install --set-key pexels");
     EXPECT_EQ(credentials_problem(folder.string()),
               "could not open the file " + folder.string() + " (Is a directory)");
     for (const fs::path& p : {bad, list, bom})

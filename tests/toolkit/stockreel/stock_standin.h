@@ -17,13 +17,18 @@ using namespace standin_test;
 
 class Library {
   public:
-    Library() : dir_("stockreel_library") {
+    // `catalogue`: the text of a catalogue of the test's own; empty: the stand-in's own.
+    explicit Library(const std::string& catalogue = "") : dir_("stockreel_library") {
         write_file(dir_.path / "plan.json", "{}");
         const int port = free_port();
+        std::vector<std::string> argv{program("stock-library/stock-library"), "--port", std::to_string(port),
+                                      "--cache", (dir_.path / "cache").string()};
+        if (!catalogue.empty()) {
+            write_file(dir_.path / "catalogue.json", catalogue);
+            argv.insert(argv.end(), {"--catalogue", (dir_.path / "catalogue.json").string()});
+        }
         server_ = std::make_unique<Server>(
-            std::vector<std::string>{program("stock-library/stock-library"), "--port", std::to_string(port),
-                                     "--cache", (dir_.path / "cache").string()},
-            port,
+            std::move(argv), port,
             std::map<std::string, std::optional<std::string>>{
                 {"KV_STOCK_REQUESTS", (dir_.path / "requests.jsonl").string()},
                 {"KV_STOCK_FAULTS", (dir_.path / "plan.json").string()}});

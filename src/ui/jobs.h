@@ -1,0 +1,175 @@
+#pragma once
+// Long work of the interface runs as one child process per job: the command a person would type, with its
+// record and log under <ui_dir>/jobs/. A reader thread behind the child turns every printed line into the
+// record (progress read only from the fixed patterns below, never invented); requests only read records.
+// One exclusive job at a time: every long stage wants the whole graphics card.
+//
+// Locks: each Job guards its record and held lines with its own mutex; the Runner guards its table with
+// its own. The two are never held together.
+#include <sys/types.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "common/re.h"
+
+namespace ui::jobs {
+
+using Json = kv::json::Json;
+
+// ---- progress patterns ------------------------------------------------------------------------------------
+
+inline constexpr std::size_t MAX_LINES = 4000;   // output lines a job holds in memory
+inline constexpr std::size_t TAIL_ON_FAIL = 12;  // the last lines a failure's tail is drawn from
+inline constexpr double SAVE_EVERY = 0.6;        // seconds between record writes while lines flow
+inline constexpr double STOP_WAIT = 20.0;        // the longest a stop waits for the job's processes to go
+
+// What a row reads from a line; an unset field keeps what the record held.
+struct Reading {
+    std::optional<std::string> phase;
+    std::optional<long long> done;
+    std::optional<long long> total;
+    std::string text;
+};
+struct Row {
+    kv::re::Pattern pattern;
+    std::function<Reading(const kv::re::Match&)> read;
+};
+// The eighteen rows, in order; the first that fits a line wins.
+const std::vector<Row>& PATTERNS();
+// Updates `progress` (phase, done, total, text) from the first row that fits; false when none does.
+bool read_progress(const std::string& line, Json& progress);
+
+// The front end's step lines and failure block, matched at the line's start.
+const kv::re::Pattern& STEP_LINE();
+const kv::re::Pattern& FAIL_LINE();
+const kv::re::Pattern& WHY_LINE();
+const kv::re::Pattern& NEXT_LINE();
+
+// {"phase": "", "done": 0, "total": 0, "text": "starting"}
+Json starting_progress();
+
+// ---- the job ----------------------------------------------------------------------------------------------
+
+class Runner;
+
+// One job: its record, its held lines and its child. Made only by the Runner, always held by shared
+// pointer (the reader thread keeps its own).
+class Job : public std::enable_shared_from_this<Job> {
+  public:
+    // Builds the record; starts nothing, opens nothing, writes nothing. `log` empty: the runner's log_path.
+    Job(const std::shared_ptr<Runner>& runner, const std::string& job_id, const std::string& kind,
+        const std::vector<std::string>& argv, const std::string& cwd, int episode = 0,
+        const std::string& step = "", const std::string& title = "",
+        const std::map<std::string, std::string>& env = {}, const std::string& log = "");
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    const std::string id;
+    // Never changed after construction, so the runner reads them without the Job's lock.
+    const std::string title;
+    const int episode;
+    const std::map<std::string, std::string> env;
+
+    // Starts the child and its reader thread; false when it could not be started (the record says why).
+    bool start();
+    // Ends the child's whole session and gives the card back; false when there was nothing to end or the
+    // child could not be signalled.
+    bool stop();
+
+    // One output line into the held lines and the record.
+    void _absorb(const std::string& line);
+    // The end of the job, with the child's exit code (negative: the signal that ended it; -1: lost contact).
+    void record_outcome(int code);
+    void save();
+    // The record plus "new_lines" (the held lines from `since` on) and "cursor" (every line absorbed).
+    Json snapshot(long long since = 0);
+    // A copy of the record, or one field of it.
+    Json record_copy();
+    Json field(const std::string& key);
+
+    bool running() const noexcept { return running_.load(); }
+    pid_t pid() const noexcept { return pid_.load(); }
+
+  private:
+    friend class Runner;
+    void _pump(std::shared_ptr<void> child);
+    void _end_session();
+
+    std::weak_ptr<Runner> runner_;
+    std::mutex lock_;
+    Json record_;
+    std::deque<std::string> lines_;
+    long long absorbed_ = 0;
+    std::atomic<bool> running_{true};
+    std::atomic<bool> stop_asked_{false};
+    std::atomic<bool> exited_{false};
+    std::atomic<pid_t> pid_{0};
+    // Files the job made for its run, removed after the final save (none for any job started today).
+    std::vector<std::string> cleanup_;
+};
+
+// ---- the runner -------------------------------------------------------------------------------------------
+
+// The one runner of an interface process. Always made with std::make_shared (jobs keep a weak reference).
+class Runner : public std::enable_shared_from_this<Runner> {
+  public:
+    // Works in <ui_dir>/jobs (made when missing; a failure is left to the next write) and closes the records
+    // an earlier interface left "running".
+    explicit Runner(const std::string& ui_dir);
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    std::string dir();
+    std::string jobs_dir();
+    std::string record_path(const std::string& id);
+    std::string log_path(const std::string& id);
+    // Indent 1, ASCII escapes, through "<id>.json.tmp" and one rename; failures passed over.
+    void write_record(const std::string& id, const Json& record);
+    std::optional<Json> read_record(const std::string& id);
+    void retarget(const std::string& ui_dir);
+    std::shared_ptr<Job> active();
+    std::string running_step_for(int number);
+    // (job, "") or (nullptr, the refusal sentence). A job that could not start comes back "failed".
+    std::pair<std::shared_ptr<Job>, std::string> start(
+        const std::string& kind, const std::vector<std::string>& argv, const std::string& cwd,
+        int episode = 0, const std::string& step = "", const std::string& title = "",
+        const std::map<std::string, std::string>& env = {}, bool exclusive = true);
+    void finished(const std::shared_ptr<Job>& job);
+    // The snapshot of a job of this process, else its record from disk with the log's end; nothing when
+    // there is no readable record. Ids that are not a plain file name name no job.
+    std::optional<Json> get(const std::string& id, long long since = 0);
+    std::vector<std::string> _log_tail(const std::string& id, std::size_t limit = 400);
+    // Up to `limit` records from disk, newest first, without "argv".
+    Json recent(std::size_t limit = 12);
+    void _adopt_orphans();
+
+    std::function<void(const std::shared_ptr<Job>&)> on_finished;
+
+  private:
+    std::mutex lock_;
+    std::string dir_;
+    std::string jobs_dir_;
+    std::map<std::string, std::shared_ptr<Job>> jobs_;
+    std::string active_id_;
+};
+
+// A job id read from a page names a file only when it is a plain name: not empty, no "/", "\" or ":", not
+// only dots, no control character.
+bool plain_id(const std::string& id);
+
+// [<PRODUCT_DIR>/episode, ("--config", config), step, (number), extra...]
+std::vector<std::string> episode_command(const std::string& step, int number,
+                                         const std::vector<std::string>& extra = {},
+                                         const std::string& config = "");
+
+}  // namespace ui::jobs

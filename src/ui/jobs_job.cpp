@@ -1,0 +1,319 @@
+// One job: its record and held lines, its child in a session of its own, the reader thread and the stop.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "common/clock.h"
+#include "common/proc.h"
+#include "common/text.h"
+#include "kvbase/gpu_gate.h"
+#include "ui/jobs.h"
+
+namespace ui::jobs {
+
+namespace {
+
+std::string now_text() {
+    return kv::clock::stamp("%Y-%m-%d %H:%M:%S");
+}
+
+// The processes of a session, found in /proc; nothing when /proc cannot be read. Zombies are gone already.
+std::optional<std::vector<pid_t>> session_members(pid_t sid) {
+    DIR* d = ::opendir("/proc");
+    if (!d) return std::nullopt;
+    std::vector<pid_t> out;
+    while (dirent* e = ::readdir(d)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0, session = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4)
+            continue;
+        if (session == sid && state != 'Z' && state != 'X') out.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(d);
+    return out;
+}
+
+// The process runs (an ended child waiting to be collected does not).
+bool alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return ::kill(pid, 0) == 0;
+    const auto close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    return state != 'Z' && state != 'X';
+}
+
+// Kills every process of the session at once and waits for them to go, at most `seconds`; false when the
+// session could not be looked at or processes remain.
+bool kill_session(pid_t sid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto members = session_members(sid);
+        if (!members) return false;
+        if (members->empty()) return true;
+        for (pid_t p : *members) ::kill(p, SIGKILL);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+Job::Job(const std::shared_ptr<Runner>& runner, const std::string& job_id, const std::string& kind,
+         const std::vector<std::string>& argv, const std::string& cwd, int episode_, const std::string& step,
+         const std::string& title_, const std::map<std::string, std::string>& env_, const std::string& log)
+    : id(job_id), title(title_), episode(episode_), env(env_), runner_(runner) {
+    record_ = Json::object();
+    record_["id"] = id;
+    record_["kind"] = kind;
+    record_["episode"] = episode;
+    record_["step"] = step;
+    record_["running_step"] = step;
+    record_["title"] = title;
+    record_["argv"] = argv;
+    record_["cwd"] = cwd;
+    record_["state"] = "running";
+    record_["started"] = now_text();
+    record_["started_at"] = kv::clock::now_seconds();
+    record_["finished"] = "";
+    record_["seconds"] = 0.0;
+    record_["code"] = nullptr;
+    record_["progress"] = starting_progress();
+    record_["steps_done"] = Json::array();
+    record_["failure"] = nullptr;
+    record_["log"] = !log.empty() ? log : (runner ? runner->log_path(id) : std::string());
+    record_["lines"] = 0;
+}
+
+void Job::_absorb(const std::string& line) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    lines_.push_back(line);
+    ++absorbed_;
+    while (lines_.size() > MAX_LINES) lines_.pop_front();
+    record_["lines"] = static_cast<long long>(lines_.size());
+    read_progress(line, record_["progress"]);
+    if (const auto m = STEP_LINE().match(line)) {
+        const std::string kind = kv::text::strip(m->group(1));
+        const std::string name = m->group(2);
+        if (kind == "run" || kind == "wait") {
+            const std::string rest = kv::text::strip(m->group(3));
+            record_["running_step"] = name;
+            record_["progress"] =
+                Json{{"phase", name}, {"done", 0}, {"total", 0}, {"text", rest.empty() ? name : rest}};
+        } else {
+            Json& done = record_["steps_done"];
+            if (std::find(done.begin(), done.end(), Json(name)) == done.end()) done.push_back(name);
+        }
+    }
+    if (const auto m = FAIL_LINE().match(line))
+        record_["failure"] = Json{{"what", kv::text::strip(m->group(1))}, {"why", ""}, {"next", ""}};
+    Json& failure = record_["failure"];
+    if (failure.is_object()) {
+        if (failure["why"] == "") {
+            if (const auto m = WHY_LINE().match(line)) failure["why"] = kv::text::strip(m->group(1));
+        }
+        if (failure["next"] == "") {
+            if (const auto m = NEXT_LINE().match(line)) failure["next"] = kv::text::strip(m->group(1));
+        }
+    }
+    const std::string stripped = kv::text::strip(line);
+    if (!stripped.empty()) record_["last_line"] = stripped;
+}
+
+void Job::record_outcome(int code) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    record_["code"] = code;
+    record_["seconds"] =
+        kv::text::round_half_even(kv::clock::now_seconds() - record_["started_at"].get<double>(), 1);
+    record_["finished"] = now_text();
+    record_["running_step"] = "";
+    if (stop_asked_.load()) {
+        record_["state"] = "stopped";
+        record_["failure"] =
+            Json{{"what", "you stopped this"},
+                 {"why", "nothing was left half written"},
+                 {"next", "start it again - finished work is skipped and only what is missing is done"}};
+    } else if (code == 0) {
+        record_["state"] = "done";
+        record_["progress"]["text"] = "finished";
+    } else {
+        record_["state"] = "failed";
+        if (record_["failure"].is_null()) {
+            Json tail = Json::array();
+            const std::size_t from = lines_.size() > TAIL_ON_FAIL ? lines_.size() - TAIL_ON_FAIL : 0;
+            for (std::size_t i = from; i < lines_.size(); ++i)
+                if (!kv::text::strip(lines_[i]).empty()) tail.push_back(lines_[i]);
+            const std::string who = title.empty() ? "that" : title;
+            record_["failure"] =
+                Json{{"what", fmt::sprintf("%s did not finish", who)},
+                     {"why", fmt::sprintf("it stopped with code %s", std::to_string(code))},
+                     {"next", fmt::sprintf("the last thing it said is below; the full log is at %s",
+                                           record_["log"].get<std::string>())},
+                     {"tail", std::move(tail)}};
+        }
+    }
+    running_.store(false);
+}
+
+void Job::save() {
+    Json copy = record_copy();
+    if (const auto runner = runner_.lock()) runner->write_record(id, copy);
+}
+
+Json Job::record_copy() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return record_;
+}
+
+Json Job::field(const std::string& key) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto it = record_.find(key);
+    return it == record_.end() ? Json(nullptr) : *it;
+}
+
+Json Job::snapshot(long long since) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    Json copy = record_;
+    const long long dropped = absorbed_ - static_cast<long long>(lines_.size());
+    long long from = std::max(since, dropped);
+    from = std::min(from, absorbed_);
+    Json fresh = Json::array();
+    for (long long i = from - dropped; i < static_cast<long long>(lines_.size()); ++i)
+        fresh.push_back(lines_[static_cast<std::size_t>(i)]);
+    copy["new_lines"] = std::move(fresh);
+    copy["cursor"] = absorbed_;
+    return copy;
+}
+
+bool Job::start() {
+    kv::proc::Options opts;
+    std::vector<std::string> argv;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        argv = record_["argv"].get<std::vector<std::string>>();
+        opts.cwd = record_["cwd"].get<std::string>();
+    }
+    for (const auto& [name, value] : env) opts.env_changes[name] = value;
+    opts.env_changes["PYTHONUNBUFFERED"] = "1";
+    opts.env_changes["PYTHONIOENCODING"] = "utf-8";
+    opts.output = kv::proc::Output::Merged;
+    opts.input = kv::proc::Input::Null;
+    opts.new_session = true;
+    opts.interruptible = false;
+    std::shared_ptr<kv::proc::Child> child;
+    try {
+        if (argv.empty()) throw kv::proc::StartError("no command", EINVAL);
+        child = std::make_shared<kv::proc::Child>(kv::proc::Child::start(argv, opts));
+    } catch (const kv::proc::StartError& e) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            record_["state"] = "failed";
+            record_["failure"] = Json{{"what", "that could not be started"},
+                                      {"why", std::strerror(e.error_number())},
+                                      {"next", fmt::sprintf("check that this exists and can be run: %s",
+                                                            argv.empty() ? std::string() : argv[0])}};
+            record_["finished"] = now_text();
+            running_.store(false);
+        }
+        save();
+        return false;
+    }
+    pid_.store(child->pid());
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        record_["pid"] = child->pid();
+    }
+    save();
+    std::thread([self = shared_from_this(), child]() mutable { self->_pump(std::move(child)); }).detach();
+    return true;
+}
+
+void Job::_end_session() {
+    const pid_t p = pid_.load();
+    if (p > 0 && !kill_session(p, STOP_WAIT)) ::kill(p, SIGKILL);
+}
+
+void Job::_pump(std::shared_ptr<void> child_ptr) {
+    auto child = std::static_pointer_cast<kv::proc::Child>(child_ptr);
+    std::FILE* log = nullptr;
+    int code = 0;
+    std::string lost;
+    try {
+        const Json rec = record_copy();
+        const std::string path = rec["log"].get<std::string>();
+        log = std::fopen(path.c_str(), "w");
+        if (!log) throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+        std::string argv_text;
+        for (const Json& a : rec["argv"]) argv_text += (argv_text.empty() ? "" : " ") + a.get<std::string>();
+        const std::string header = fmt::sprintf("# %s\n# %s\n# %s\n\n", rec["title"].get<std::string>(),
+                                                argv_text, rec["cwd"].get<std::string>());
+        if (std::fputs(header.c_str(), log) < 0 || std::fflush(log) != 0)
+            throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+        double last_save = 0.0;
+        for (;;) {
+            const kv::proc::ReadResult r = child->read_line();
+            if (r.status != kv::proc::ReadStatus::Line) break;
+            if (std::fwrite(r.text.data(), 1, r.text.size(), log) != r.text.size() ||
+                std::fputc('\n', log) == EOF || std::fflush(log) != 0)
+                throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+            _absorb(r.text);
+            const double now = kv::clock::monotonic();
+            if (now - last_save > SAVE_EVERY) {
+                last_save = now;
+                save();
+            }
+        }
+        code = child->wait();
+        exited_.store(true);
+    } catch (const std::exception& e) {
+        lost = e.what();
+    }
+    if (!lost.empty()) {
+        // Unread, the child's pipe would fill and hold it forever: its session ends with the contact.
+        code = -1;
+        _end_session();
+        exited_.store(true);
+        _absorb(fmt::format("the interface lost contact with the job: {}", lost));
+    }
+    if (log) std::fclose(log);
+    record_outcome(code);
+    save();
+    for (const std::string& path : cleanup_) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    if (const auto runner = runner_.lock()) runner->finished(shared_from_this());
+}
+
+bool Job::stop() {
+    stop_asked_.store(true);
+    const pid_t p = pid_.load();
+    if (p <= 0 || exited_.load() || !running_.load()) return false;
+    if (!alive(p)) return false;
+    if (!kill_session(p, STOP_WAIT)) {
+        if (::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
+    }
+    kvbase::gpu_gate::release();
+    return true;
+}
+
+}  // namespace ui::jobs

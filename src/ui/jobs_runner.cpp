@@ -1,0 +1,241 @@
+// The job runner: the table of this process's jobs, the one exclusive job, the records on disk, the
+// orphans an earlier interface left, and the front end's command line.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/printf.h>
+
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/text.h"
+#include "kvbase/config.h"
+#include "ui/core.h"
+#include "ui/jobs.h"
+
+namespace ui::jobs {
+
+namespace fsys = std::filesystem;
+
+bool plain_id(const std::string& id) {
+    if (id.empty()) return false;
+    if (id.find_first_not_of('.') == std::string::npos) return false;
+    for (unsigned char c : id) {
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+Runner::Runner(const std::string& ui_dir) : dir_(ui_dir), jobs_dir_((fsys::path(ui_dir) / "jobs").string()) {
+    std::error_code ec;
+    fsys::create_directories(jobs_dir_, ec);
+    _adopt_orphans();
+}
+
+std::string Runner::dir() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return dir_;
+}
+
+std::string Runner::jobs_dir() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return jobs_dir_;
+}
+
+std::string Runner::record_path(const std::string& id) {
+    return (fsys::path(jobs_dir()) / fmt::sprintf("%s.json", id)).string();
+}
+
+std::string Runner::log_path(const std::string& id) {
+    return (fsys::path(jobs_dir()) / fmt::sprintf("%s.log", id)).string();
+}
+
+void Runner::write_record(const std::string& id, const Json& record) {
+    try {
+        const std::string target = record_path(id);
+        std::error_code ec;
+        fsys::create_directories(fsys::path(target).parent_path(), ec);
+        kv::json::DumpOptions opts;
+        opts.indent = 1;
+        opts.ensure_ascii = true;
+        const std::string text = kv::json::dumps(record, opts);
+        const std::string tmp = target + ".tmp";
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) return;
+        const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (std::fclose(f) != 0 || !wrote) return;
+        fsys::rename(tmp, target, ec);
+    } catch (const std::exception&) {
+        // A record that cannot be written leaves the previous file as it was.
+    }
+}
+
+std::optional<Json> Runner::read_record(const std::string& id) {
+    if (!plain_id(id)) return std::nullopt;
+    const auto read = kv::json::try_load(record_path(id));
+    if (!read || !read.value.is_object()) return std::nullopt;
+    return read.value;
+}
+
+void Runner::_adopt_orphans() {
+    std::string why;
+    const fsys::path dir = jobs_dir();
+    for (const std::string& name : kv::fs::list_dir(dir, &why)) {
+        if (!kv::text::endswith(name, ".json")) continue;
+        const std::string id = name.substr(0, name.size() - 5);
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (jobs_.count(id)) continue;
+        }
+        auto rec = read_record(id);
+        if (!rec || !(*rec)["state"].is_string() || (*rec)["state"] != "running") continue;
+        (*rec)["state"] = "unknown";
+        (*rec)["failure"] =
+            Json{{"what", "the interface was closed while this was running"},
+                 {"why", "so this page cannot say how it ended"},
+                 {"next",
+                  "the stage lights below are read from the files on disk and are still correct; start the "
+                  "stage again if it is not finished"}};
+        write_record(id, *rec);
+    }
+}
+
+void Runner::retarget(const std::string& ui_dir) {
+    if (ui_dir.empty()) return;
+    if (kvbase::config::abspath(ui_dir) == kvbase::config::abspath(dir())) return;
+    if (active()) return;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        dir_ = ui_dir;
+        jobs_dir_ = (fsys::path(ui_dir) / "jobs").string();
+    }
+    std::error_code ec;
+    fsys::create_directories(jobs_dir(), ec);
+    _adopt_orphans();
+}
+
+std::shared_ptr<Job> Runner::active() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto it = jobs_.find(active_id_);
+    if (active_id_.empty() || it == jobs_.end() || !it->second->running()) return nullptr;
+    return it->second;
+}
+
+std::string Runner::running_step_for(int number) {
+    const auto job = active();
+    if (!job || job->episode != number) return "";
+    const Json running = job->field("running_step");
+    if (running.is_string() && !running.get<std::string>().empty()) return running.get<std::string>();
+    const Json step = job->field("step");
+    return step.is_string() ? step.get<std::string>() : std::string();
+}
+
+std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& kind,
+                                                           const std::vector<std::string>& argv,
+                                                           const std::string& cwd, int episode,
+                                                           const std::string& step, const std::string& title,
+                                                           const std::map<std::string, std::string>& env,
+                                                           bool exclusive) {
+    std::shared_ptr<Job> job;
+    {
+        // One hold for the test and the claim: two presses at once start one job.
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (exclusive && !active_id_.empty()) {
+            const auto it = jobs_.find(active_id_);
+            if (it != jobs_.end() && it->second->running()) {
+                const Job& running = *it->second;
+                return {
+                    nullptr,
+                    fmt::sprintf("%s%s is still running. This machine runs one stage at a time on purpose - "
+                                 "each one wants the whole GPU.",
+                                 running.title.empty() ? "another job" : running.title,
+                                 running.episode ? fmt::sprintf(" for episode %d", running.episode) : "")};
+            }
+        }
+        std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + (step.empty() ? kind : step);
+        while (jobs_.count(id)) id += "x";
+        job = std::make_shared<Job>(shared_from_this(), id, kind, argv, cwd, episode, step, title, env,
+                                    (fsys::path(jobs_dir_) / fmt::sprintf("%s.log", id)).string());
+        jobs_[id] = job;
+        if (exclusive) active_id_ = id;
+    }
+    if (!job->start()) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (active_id_ == job->id) active_id_.clear();
+    }
+    return {job, ""};
+}
+
+void Runner::finished(const std::shared_ptr<Job>& job) {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (active_id_ == job->id) active_id_.clear();
+    }
+    if (on_finished) {
+        try {
+            on_finished(job);
+        } catch (...) {
+        }
+    }
+}
+
+std::optional<Json> Runner::get(const std::string& id, long long since) {
+    if (!plain_id(id)) return std::nullopt;
+    std::shared_ptr<Job> job;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto it = jobs_.find(id);
+        if (it != jobs_.end()) job = it->second;
+    }
+    if (job) return job->snapshot(since);
+    auto rec = read_record(id);
+    if (!rec) return std::nullopt;
+    Json lines = Json::array();
+    if (since == 0)
+        for (const std::string& l : _log_tail(id)) lines.push_back(l);
+    const Json* held = kv::json::member(&*rec, "lines");
+    (*rec)["new_lines"] = std::move(lines);
+    (*rec)["cursor"] = held && held->is_number() ? *held : Json(0);
+    return rec;
+}
+
+std::vector<std::string> Runner::_log_tail(const std::string& id, std::size_t limit) {
+    if (!plain_id(id)) return {};
+    const auto bytes = kv::fs::read_bytes(log_path(id));
+    if (!bytes) return {};
+    std::vector<std::string> lines = kv::text::splitlines(kv::text::decode_utf8(*bytes));
+    if (lines.size() > limit) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(limit));
+    return lines;
+}
+
+Json Runner::recent(std::size_t limit) {
+    std::string why;
+    std::vector<std::string> names;
+    for (const std::string& name : kv::fs::list_dir(jobs_dir(), &why))
+        if (kv::text::endswith(name, ".json")) names.push_back(name);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    if (names.size() > limit) names.resize(limit);
+    Json out = Json::array();
+    for (const std::string& name : names) {
+        auto rec = read_record(name.substr(0, name.size() - 5));
+        if (!rec) continue;
+        rec->erase("argv");
+        out.push_back(std::move(*rec));
+    }
+    return out;
+}
+
+std::vector<std::string> episode_command(const std::string& step, int number,
+                                         const std::vector<std::string>& extra, const std::string& config) {
+    std::vector<std::string> argv = {(fsys::path(ui::core::PRODUCT_DIR()) / "episode").string()};
+    if (!config.empty()) {
+        argv.push_back("--config");
+        argv.push_back(config);
+    }
+    argv.push_back(step);
+    if (number != 0) argv.push_back(std::to_string(number));
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+}
+
+}  // namespace ui::jobs

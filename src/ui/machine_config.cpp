@@ -1,0 +1,60 @@
+// The launched settings file and the writes the Setup screen makes into it.
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "ui/machine.h"
+#include "ui/refusal.h"
+
+namespace ui::machine {
+
+namespace fs = std::filesystem;
+namespace config = kvbase::config;
+
+namespace {
+
+std::string unquoted(const std::string& text) {
+    return kv::text::strip(kv::text::strip(text), "\"");
+}
+
+}  // namespace
+
+std::string config_target(const core::World& world) {
+    const config::Config& cfg = world.cfg;
+    if (!cfg.path.empty() && kv::fs::is_file(cfg.path)) return config::abspath(cfg.path);
+    // A settings path given at the start that names no file yet is the file the next request loads: a write
+    // anywhere else would be reported saved and never read.
+    if (!cfg.path.empty() && config::abspath(cfg.path) != config::abspath(config::default_config_path()))
+        return config::abspath(cfg.path);
+    return (fs::path(config::INSTALL_ROOT()) / config::INSTALLER_CONFIG_NAME).string();
+}
+
+std::string set_values(const core::World& world, const std::vector<std::pair<std::string, Json>>& pairs) {
+    const config::Config& cfg = world.cfg;
+    return config::save_values_to(config_target(world), cfg.from_installer, pairs);
+}
+
+std::string install_root_of(const core::World& world) {
+    const config::Config& cfg = world.cfg;
+    const std::string set = kv::text::strip(cfg.get_text("install_root"));
+    if (!set.empty() && kv::fs::is_dir(set)) return set;
+    if (!cfg.path.empty() && kv::fs::is_file(cfg.path)) return fs::path(config::abspath(cfg.path)).parent_path().string();
+    return config::INSTALL_ROOT();
+}
+
+Json set_workspace(const core::World& world, const std::string& path) {
+    const std::string given = unquoted(path);
+    if (given.empty()) throw Refusal("no folder was chosen");
+    const std::string folder = config::abspath(given);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw Refusal(fmt::format("that folder could not be created: {}", std::strerror(ec.value())));
+    const std::string written = set_values(world, {{"workspace", folder}});
+    return Json{{"path", folder}, {"config", written}};
+}
+
+}  // namespace ui::machine

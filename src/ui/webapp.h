@@ -1,0 +1,200 @@
+#pragma once
+// The interface's HTTP server: its frame (the one failure shape, the raw answer, the route table, the
+// product version), the two background readers whose answers a request takes at once (the machine
+// inspection and the status board), and the application object's shell.
+//
+// Standing rules, kept by every unit of the interface:
+//  1. Bound to 127.0.0.1 only; every request's Host, Origin and Sec-Fetch-Site headers are checked, POSTs
+//     carry the page's own header, and bodies are limited to MAX_BODY. A request that fails gets a 403
+//     problem answer. Every route is reached through the handler's one route lookup, never round it.
+//  2. No request blocks on work: stages run as child jobs; the inspection and the board run on their own
+//     threads, and requests read their last complete answer.
+//  3. No traceback reaches the page: every failure is answered as what, why and the next thing to do.
+//  4. The page keeps nothing: everything it shows is read back from the server, which reads the disk.
+//  5. The interface is not a second pipeline: every stage is the front end's own command, and every "is
+//     this done" comes from the files the front end reads.
+//  6. Nothing beyond the general facilities: an HTTP server, JSON, threads and child processes.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/json.h"
+#include "ui/core.h"
+
+namespace ui::webapp {
+
+using Json = kv::json::Json;
+
+// ---- the frame
+// ------------------------------------------------------------------------------------------------
+
+inline constexpr long long MAX_BODY = 8388608;  // the largest request body accepted
+
+// Something a person can act on; never a traceback. Its message is `what`.
+class Problem : public std::runtime_error {
+  public:
+    explicit Problem(const std::string& what, std::string why = "", std::string fix = "", int status = 400)
+        : std::runtime_error(what), why(std::move(why)), fix(std::move(fix)), status(status) {}
+    std::string why;
+    std::string fix;
+    int status;
+};
+
+// A route's answer that is a file's bytes, not JSON (a voice take the page plays).
+struct Raw {
+    std::string body;
+    std::string content_type;
+};
+
+class Handler;  // the request handler: the routes reach the application through it
+
+// The query as names to their values; the body is the request's JSON object ({} for none).
+using Query = std::map<std::string, std::vector<std::string>>;
+// What a route answers: nothing ({"ok": true}), a JSON value, or raw bytes.
+using Answer = std::variant<std::monostate, Json, Raw>;
+using RouteFn = std::function<Answer(Handler& h, const Query& q, const Json& b)>;
+using EpisodeRouteFn = std::function<Answer(Handler& h, long n, const Query& q, const Json& b)>;
+// One entry: a plain route, or one under episode/<n>.
+struct Route {
+    RouteFn plain;
+    EpisodeRouteFn episode;
+};
+
+// Every (method, key) of the interface, in the table's order: the only keys ROUTES may hold.
+extern const std::array<std::pair<const char*, const char*>, 33> ROUTE_TABLE;
+
+// {"GET", "POST"} to key to route. Each route's unit enters its function with add_route.
+std::map<std::string, std::map<std::string, Route>>& ROUTES();
+// Enters one route; std::invalid_argument for a pair that is not in ROUTE_TABLE.
+void add_route(const std::string& method, const std::string& key, Route route);
+
+// The product's version from the front end's version line; "" when it cannot be read. Never throws.
+std::string product_version();
+// The first product_version() of this process, never refreshed (an update on disk changes only the other).
+const std::string& CODE_VERSION();
+
+// ---- the machine inspection
+// --------------------------------------------------------------------------------------
+
+using Clock = std::function<double()>;  // seconds since the epoch
+using WorldFn = std::function<ui::core::World()>;
+
+// Runs the machine inspection on a thread of its own and keeps the last complete answer. Always held by
+// shared pointer: its threads keep their own reference.
+class Inspector : public std::enable_shared_from_this<Inspector> {
+  public:
+    using InspectFn = std::function<Json(const ui::core::World&)>;
+    Inspector(WorldFn world, InspectFn inspect, Clock clock = {});
+    // Asks for a check: one more follows a running one; else a thread starts. Never waits.
+    void start();
+    // {"checking", "checked_at", "error", "setup"}; starts a check when the answer is not fresh
+    // (max_age 0 accepts any age) and none runs. Never waits.
+    Json read(double max_age = 0);
+    int runs();
+
+  private:
+    void _run();
+    WorldFn world_;
+    InspectFn inspect_;
+    Clock clock_;
+    std::mutex lock_;
+    Json data_ = nullptr;
+    double at_ = 0.0;
+    bool busy_ = false;
+    bool again_ = false;
+    std::string error_;
+    int runs_ = 0;
+};
+
+// ---- the status board
+// --------------------------------------------------------------------------------------------
+
+// Every episode's summary, built on a thread of its own and held for MAX_AGE seconds.
+class Board : public std::enable_shared_from_this<Board> {
+  public:
+    static constexpr double MAX_AGE = 6.0;
+    // The rows a read hands out: a new list of the held rows, which are shared and never changed.
+    using Rows = std::vector<std::shared_ptr<const Json>>;
+    using RunningFn = std::function<std::string(int number)>;
+    using SummaryFn =
+        std::function<Json(const ui::core::World&, int number, const std::string& running_step)>;
+    Board(WorldFn world, RunningFn running, SummaryFn summary = {}, Clock clock = {});
+    // Starts a build unless one runs (a request during a build asks for nothing more).
+    void start();
+    // Marks the held rows stale and starts a build.
+    void invalidate();
+    // (a new list of the held rows, still loading: no build has finished yet).
+    std::pair<Rows, bool> read();
+
+  private:
+    void _run();
+    WorldFn world_;
+    RunningFn running_;
+    SummaryFn summary_;
+    Clock clock_;
+    std::mutex lock_;
+    std::optional<Rows> rows_;
+    double at_ = 0.0;
+    bool busy_ = false;
+};
+
+// The unreadable row of an episode whose summary failed.
+Json unreadable_row(int number, const std::string& message);
+
+// ---- the application object
+// ----------------------------------------------------------------------------------------
+
+// Set once and never cleared; waitable with a time-out.
+class Event {
+  public:
+    void set();
+    bool is_set();
+    // True when set within `seconds`.
+    bool wait(double seconds);
+
+  private:
+    std::mutex lock_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+// The one application object of an interface process. The inspection, the board, the job runner and the
+// operations join it with their units.
+class App {
+  public:
+    explicit App(std::string config_path = "");
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const std::string config_path;
+    std::atomic<double> page_asked{0.0};  // when a request last carried the page's header
+    std::atomic<bool> uninstall_only{false};
+    std::mutex _creating;  // one episode creation at a time
+
+    // A fresh World of the settings at every call.
+    ui::core::World world() const;
+
+    // Null until first set.
+    std::shared_ptr<Event> quit_event();
+    std::shared_ptr<Event> restart_event();
+    // Make the event when missing and set it.
+    void set_quit();
+    void set_restart();
+
+  private:
+    std::mutex events_lock_;
+    std::shared_ptr<Event> quit_;
+    std::shared_ptr<Event> restart_;
+};
+
+}  // namespace ui::webapp

@@ -1,0 +1,62 @@
+// The application object's shell: its settings path, the page's last call, the two closing events.
+#include <chrono>
+
+#include "ui/webapp.h"
+
+namespace ui::webapp {
+
+void Event::set() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        set_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool Event::is_set() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return set_;
+}
+
+bool Event::wait(double seconds) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return cv_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return set_; });
+}
+
+App::App(std::string config_path_) : config_path(std::move(config_path_)) {}
+
+ui::core::World App::world() const {
+    return ui::core::World(config_path);
+}
+
+std::shared_ptr<Event> App::quit_event() {
+    const std::lock_guard<std::mutex> hold(events_lock_);
+    return quit_;
+}
+
+std::shared_ptr<Event> App::restart_event() {
+    const std::lock_guard<std::mutex> hold(events_lock_);
+    return restart_;
+}
+
+void App::set_quit() {
+    std::shared_ptr<Event> e;
+    {
+        const std::lock_guard<std::mutex> hold(events_lock_);
+        if (!quit_) quit_ = std::make_shared<Event>();
+        e = quit_;
+    }
+    e->set();
+}
+
+void App::set_restart() {
+    std::shared_ptr<Event> e;
+    {
+        const std::lock_guard<std::mutex> hold(events_lock_);
+        if (!restart_) restart_ = std::make_shared<Event>();
+        e = restart_;
+    }
+    e->set();
+}
+
+}  // namespace ui::webapp

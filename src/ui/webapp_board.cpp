@@ -1,0 +1,93 @@
+// The status board: every episode's summary built on its own thread, served stale-while-rebuilding.
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/clock.h"
+#include "ui/webapp.h"
+
+namespace ui::webapp {
+
+Json unreadable_row(int number, const std::string& message) {
+    Json row = Json::object();
+    row["number"] = number;
+    row["topic"] = "";
+    row["stages"] = Json::array();
+    row["done"] = 0;
+    row["total"] = static_cast<long long>(ui::core::STAGE_TITLES.size());
+    row["next"] = "";
+    row["unreadable"] = fmt::format("this episode could not be read: {}", message);
+    return row;
+}
+
+Board::Board(WorldFn world, RunningFn running, SummaryFn summary, Clock clock)
+    : world_(std::move(world)),
+      running_(std::move(running)),
+      summary_(std::move(summary)),
+      clock_(std::move(clock)) {
+    if (!summary_)
+        summary_ = [](const ui::core::World& w, int n, const std::string& step) {
+            return ui::core::episode_summary(w, n, step);
+        };
+    if (!clock_) clock_ = [] { return kv::clock::now_seconds(); };
+}
+
+void Board::start() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (busy_) return;
+        busy_ = true;
+    }
+    std::thread([self = shared_from_this()] { self->_run(); }).detach();
+}
+
+void Board::_run() {
+    Rows rows;
+    bool listed = false;
+    try {
+        const ui::core::World world = world_();
+        for (int n : world.episode_numbers()) {
+            try {
+                const std::string step = running_ ? running_(n) : std::string();
+                rows.push_back(std::make_shared<const Json>(summary_(world, n, step)));
+            } catch (const std::exception& e) {
+                rows.push_back(std::make_shared<const Json>(unreadable_row(n, e.what())));
+            } catch (...) {
+                rows.push_back(std::make_shared<const Json>(unreadable_row(n, "an unknown failure")));
+            }
+        }
+        listed = true;
+    } catch (...) {
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (listed)
+        rows_ = std::move(rows);
+    else if (!rows_)
+        rows_ = Rows();
+    at_ = clock_();
+    busy_ = false;
+}
+
+void Board::invalidate() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        at_ = 0.0;
+    }
+    start();
+}
+
+std::pair<Board::Rows, bool> Board::read() {
+    Rows copy;
+    bool loading = false;
+    bool stale = false;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        loading = !rows_.has_value();
+        stale = loading || (clock_() - at_ > MAX_AGE && !busy_);
+        if (!loading) copy = *rows_;
+    }
+    if (stale) start();
+    return {std::move(copy), loading};
+}
+
+}  // namespace ui::webapp

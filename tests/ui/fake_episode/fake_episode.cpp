@@ -1,0 +1,142 @@
+// A stand-in front end for the job tests: what the real `episode` cannot do quickly here (thousands of lines,
+// a lone CR, bad bytes, a child that ignores SIGTERM, a grandchild in its own group, a detached server). It
+// follows the JSON plan named by KV_FAKE_EPISODE_PLAN, item by item:
+//   {"print": "text"}        one line
+//   {"raw": "bytes"}         bytes as they are (a JSON text; "\r" and "\u00ff" give one byte each)
+//   {"lines": N}             N numbered lines "line 1" ...
+//   {"sleep": S}             seconds
+//   {"ignore_term": true}    SIGTERM ignored from now on
+//   {"grandchild": "FILE"}   a child in its own process group that ignores SIGTERM, its pid written to FILE
+//   {"server": "FILE"}       a detached server on a free loopback port, "PORT PID" written to FILE
+//   {"exit": N}              ends with status N
+// With {"record": "FILE"} first in the plan's object, the argv and environment are written to FILE as JSON.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void say(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+[[noreturn]] void serve(int fd) {
+    for (;;) {
+        const int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) continue;
+        char buf[1024];
+        (void)::read(c, buf, sizeof buf);
+        const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        (void)::write(c, reply, sizeof reply - 1);
+        ::close(c);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* plan_path = std::getenv("KV_FAKE_EPISODE_PLAN");
+    if (!plan_path) {
+        say("no plan\n");
+        return 9;
+    }
+    std::ifstream in(plan_path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const Json plan = Json::parse(ss.str());
+    if (plan.contains("record")) {
+        Json rec{{"argv", Json::array()}, {"env", Json::object()}};
+        for (int i = 0; i < argc; ++i) rec["argv"].push_back(argv[i]);
+        for (char** e = environ; *e; ++e) {
+            const std::string kv = *e;
+            const auto eq = kv.find('=');
+            rec["env"][kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
+        }
+        write_text(plan["record"].get<std::string>(), rec.dump());
+    }
+    for (const Json& step : plan.value("steps", Json::array())) {
+        if (step.contains("print")) say(step["print"].get<std::string>() + "\n");
+        if (step.contains("raw")) {
+            std::string bytes;
+            for (char32_t c : [&] {
+                     std::u32string u;
+                     const std::string s = step["raw"].get<std::string>();
+                     for (std::size_t i = 0; i < s.size();) {
+                         const unsigned char b = static_cast<unsigned char>(s[i]);
+                         if (b < 0x80) {
+                             u.push_back(b);
+                             ++i;
+                         } else {  // two-byte forms stand for one raw byte (U+0080..U+00FF)
+                             u.push_back(((b & 0x1f) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3f));
+                             i += 2;
+                         }
+                     }
+                     return u;
+                 }())
+                bytes.push_back(static_cast<char>(c));
+            say(bytes);
+        }
+        if (step.contains("lines")) {
+            std::string out;
+            for (int i = 1; i <= step["lines"].get<int>(); ++i) out += "line " + std::to_string(i) + "\n";
+            say(out);
+        }
+        if (step.contains("sleep"))
+            std::this_thread::sleep_for(std::chrono::duration<double>(step["sleep"].get<double>()));
+        if (step.contains("ignore_term")) ::signal(SIGTERM, SIG_IGN);
+        if (step.contains("grandchild")) {
+            const pid_t p = ::fork();
+            if (p == 0) {
+                ::setpgid(0, 0);
+                ::signal(SIGTERM, SIG_IGN);
+                for (int i = 0; i < 600; ++i) ::sleep(1);
+                ::_exit(0);
+            }
+            write_text(step["grandchild"].get<std::string>(), std::to_string(p));
+        }
+        if (step.contains("server")) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            ::listen(fd, 8);
+            socklen_t len = sizeof a;
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            const pid_t p = ::fork();
+            if (p == 0) {
+                ::setsid();
+                const int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                serve(fd);
+            }
+            ::close(fd);
+            write_text(step["server"].get<std::string>(),
+                       std::to_string(ntohs(a.sin_port)) + " " + std::to_string(p));
+        }
+        if (step.contains("exit")) return step["exit"].get<int>();
+    }
+    return plan.value("exit", 0);
+}

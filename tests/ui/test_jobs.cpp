@@ -1,0 +1,340 @@
+// The progress patterns, the job record and the job's child: lines in, record and log out.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/clock.h"
+#include "common/fs.h"
+#include "common/text.h"
+#include "ui/jobs_fixture.h"
+
+namespace {
+
+using namespace ui_test;
+using ui::jobs::Job;
+using ui::jobs::read_progress;
+
+Json prog(const char* phase, long long done, long long total, const char* text) {
+    return Json{{"phase", phase}, {"done", done}, {"total", total}, {"text", text}};
+}
+
+TEST(ReadProgress, Rows) {
+    struct Case {
+        std::string line;
+        Json before;
+        Json after;  // null: no row fits, the record unchanged
+    };
+    const Json start = ui::jobs::starting_progress();
+    const Json pass2 = prog("verify pass 2", 0, 220, "x");
+    const Json tiles = prog("reading tiles", 0, 96, "x");
+    const Case cases[] = {
+        {"  [143/220] generated (12s)", start, prog("recording", 143, 220, "chunk 143 of 220 recorded")},
+        {"[007/220] narrated (12s)", start, prog("recording", 7, 220, "chunk 7 of 220 recorded")},
+        {"  --- verify pass 2: checking 220 clip(s) with Whisper ---", start,
+         prog("verify pass 2", 0, 220, "verify pass 2, listening to 220 chunk(s)")},
+        {"  checked 120 of 432 chunk(s)", pass2,
+         prog("verify pass 2", 120, 432, "120 of 432 chunks listened to")},
+        {"  passed 210/220, repaired by cutting: 4, still weak: 6", pass2,
+         prog("verify pass 2", 210, 220, "210 of 220 passed, 6 still weak")},
+        {"  passed 210/220, still weak: 6", pass2,
+         prog("verify pass 2", 210, 220, "210 of 220 passed, 6 still weak")},
+        {"    regenerating chunk 220 (was sim=0.0, temp=0.75)", pass2,
+         prog("verify pass 2", 0, 220, "regenerating chunk 220")},
+        {"         45.3%  1.20 GB", start, prog("downloading", 45, 100, "downloading, 45.3% (1.20 GB)")},
+        {"[3] Downloading the transcriber", start, prog("step 3", 0, 0, "Downloading the transcriber")},
+        {"  [3] Downloading the transcriber", start, nullptr},
+        {"  [1/2] Per-creature footage", start, prog("fetching", 1, 2, "Per-creature footage")},
+        {"  --- footage grade: 1,588 clip(s) against the judge's account and their pages ---", pass2,
+         prog("grading", 0, 220, "grading 1,588 clips against the judge's account and their pages")},
+        {"  footage of the pool: 1,500 of 1,588 clips clean by the rules; 1,400 show their subject", start,
+         prog("", 0, 0,
+              "footage of the pool: 1,500 of 1,588 clips clean by the rules; 1,400 show their subject")},
+        {"footage fit of the pool (projected from the plan's screen time): 91% expected by readers", start,
+         prog("", 0, 0,
+              "footage fit of the pool (projected from the plan's screen time): 91% expected by readers")},
+        {"    footage fit: 91% expected by readers (+-8)   subject shown 96%, the place 4%", start,
+         prog("", 0, 0, "footage fit 91%")},
+        {"    footage fit 80% is under the 90% every film needs - REVIEW MODE", start, nullptr},
+        {"  picture judge: reading 4 tile(s) of a real frame of 96 clip(s) - this world bans cage, cars",
+         start, prog("reading tiles", 0, 96, "reading 4 tiles of a real frame of 96 clips")},
+        {"     32 of 96 tiled (40 s)", tiles, prog("reading tiles", 32, 96, "32 of 96 clips tiled")},
+        {"  by tile: 3 clip(s) refused by a tile of a real frame - the tile", start,
+         prog("", 0, 0, "3 clip(s) refused by a tile of a real frame")},
+        {"    *** STOPPED - 2 card(s) need review before the video is encoded:", start,
+         prog("", 0, 0, "stopped: 2 card(s) need review before the video is encoded")},
+        {"  120/430", start, prog("", 120, 430, "120 of 430 encoded")},
+        {"  120/430 x", start, nullptr},
+        {"gpu gate: stepping aside - voice wants the card", start,
+         prog("", 0, 0, "stepping aside - voice wants the card")},
+        {"  gpu gantrel [card 0]: waiting", start, prog("", 0, 0, "waiting")},
+        {"  [engine 2] [143/220] generated (12s)", start, nullptr},
+        {"just some prose the tool printed", pass2, nullptr},
+        {"", pass2, nullptr},
+    };
+    for (const Case& c : cases) {
+        Json p = c.before;
+        const bool read = read_progress(c.line, p);
+        EXPECT_EQ(read, !c.after.is_null()) << c.line;
+        EXPECT_EQ(p, c.after.is_null() ? c.before : c.after) << c.line;
+    }
+}
+
+TEST(JobRecord, FreshRecordAndLines) {
+    Job job(nullptr, "20261227-120000-clips", "pipeline", {"/p/episode", "clips", "3"}, "/ep", 3, "clips",
+            "clips, episode 3", {}, "/ui/jobs/20261227-120000-clips.log");
+    Json r = job.record_copy();
+    std::string keys;
+    for (auto it = r.begin(); it != r.end(); ++it) keys += it.key() + " ";
+    EXPECT_EQ(
+        keys,
+        "id kind episode step running_step title argv cwd state started started_at finished seconds code "
+        "progress steps_done failure log lines ");
+    EXPECT_EQ(r["state"], "running");
+    EXPECT_EQ(r["running_step"], "clips");
+    EXPECT_TRUE(r["seconds"].is_number_float());
+    EXPECT_TRUE(r["code"].is_null());
+    EXPECT_EQ(r["progress"], ui::jobs::starting_progress());
+
+    job._absorb("");
+    job._absorb("  why  : before any failure");
+    job._absorb("[run ] voice    record the narration");
+    r = job.record_copy();
+    EXPECT_EQ(r["lines"], 3);
+    EXPECT_FALSE(r.contains("last_line") && r["last_line"] == "") << "a blank line is never the last line";
+    EXPECT_TRUE(r["failure"].is_null());
+    EXPECT_EQ(r["running_step"], "voice");
+    EXPECT_EQ(r["progress"], prog("voice", 0, 0, "record the narration"));
+    job._absorb("[wait] write    ");
+    EXPECT_EQ(job.field("progress"), prog("write", 0, 0, "write"));
+    for (const char* l : {"[done] build    installed   (1 s)", "[skip] write    already done: x",
+                          "[done] build    again   (1 s)", "[run ] render: not a step line"})
+        job._absorb(l);
+    EXPECT_EQ(job.field("steps_done"), Json::parse(R"(["build", "write"])"));
+    EXPECT_EQ(job.field("running_step"), "write");
+
+    for (const char* l : {"  FAILED  relayed, so no failure", "FAILED  the voice was not recorded",
+                          "  Why  : capital", "  why  : the engine did not answer", "  why  : second",
+                          "  next : episode voice 3", "  next: later"})
+        job._absorb(l);
+    EXPECT_EQ(job.field("failure"), Json::parse(R"({"what": "the voice was not recorded",
+        "why": "the engine did not answer", "next": "episode voice 3"})"));
+    job._absorb("FAILED  again");
+    EXPECT_EQ(job.field("failure"), Json::parse(R"({"what": "again", "why": "", "next": ""})"));
+    EXPECT_EQ(job.field("last_line"), "FAILED  again");
+    job._absorb("failed  lower case");
+    EXPECT_EQ(job.field("failure")["what"], "again");
+}
+
+TEST(JobRecord, Outcomes) {
+    const auto make = [](const std::string& title) {
+        return std::make_shared<Job>(nullptr, "id", "pipeline", std::vector<std::string>{"x"}, "", 0, "",
+                                     title, std::map<std::string, std::string>{}, "/ui/jobs/id.log");
+    };
+    auto ok = make("t");
+    ok->_absorb("FAILED  a warning the child printed");
+    ok->record_outcome(0);
+    Json r = ok->record_copy();
+    EXPECT_EQ(r["state"], "done");
+    EXPECT_EQ(r["progress"]["text"], "finished");
+    EXPECT_EQ(r["failure"]["what"], "a warning the child printed");
+    EXPECT_EQ(r["running_step"], "");
+    EXPECT_NE(r["finished"], "");
+    EXPECT_FALSE(ok->running());
+
+    auto three = make("");
+    for (int i = 1; i <= 20; ++i) three->_absorb(i % 3 ? "line " + std::to_string(i) : "   ");
+    three->record_outcome(3);
+    r = three->record_copy();
+    EXPECT_EQ(r["state"], "failed");
+    EXPECT_EQ(r["failure"], Json::parse(R"({"what": "that did not finish", "why": "it stopped with code 3",
+        "next": "the last thing it said is below; the full log is at /ui/jobs/id.log",
+        "tail": ["line 10", "line 11", "line 13", "line 14", "line 16", "line 17", "line 19", "line 20"]})"));
+
+    auto own = make("clips, episode 3");
+    own->_absorb("FAILED  no footage");
+    own->record_outcome(1);
+    EXPECT_EQ(own->field("failure"), Json::parse(R"({"what": "no footage", "why": "", "next": ""})"));
+}
+
+TEST(JobRecord, SnapshotFollowsPastTheHeldLines) {
+    Job job(nullptr, "id", "pipeline", {"x"}, "", 0, "", "", {}, "/l");
+    for (int i = 1; i <= 10; ++i) job._absorb("line " + std::to_string(i));
+    EXPECT_EQ(job.snapshot(-5)["new_lines"].size(), 10u);
+    EXPECT_EQ(job.snapshot(0)["new_lines"].size(), 10u);
+    Json s = job.snapshot(8);
+    EXPECT_EQ(s["new_lines"], Json::parse(R"(["line 9", "line 10"])"));
+    EXPECT_EQ(s["cursor"], 10);
+    s = job.snapshot(50);
+    EXPECT_EQ(s["new_lines"], Json::array());
+    EXPECT_EQ(s["cursor"], 10);
+    EXPECT_FALSE(job.record_copy().contains("cursor"));
+
+    // 4,500 lines: 4,000 held, and a poller that follows every second line receives every one in order.
+    Job big(nullptr, "id", "pipeline", {"x"}, "", 0, "", "", {}, "/l");
+    long long cursor = 0;
+    std::vector<std::string> seen;
+    for (int i = 1; i <= 4500; ++i) {
+        big._absorb("line " + std::to_string(i));
+        if (i % 2 == 0) {
+            const Json snap = big.snapshot(cursor);
+            for (const Json& l : snap["new_lines"]) seen.push_back(l.get<std::string>());
+            cursor = snap["cursor"].get<long long>();
+        }
+    }
+    ASSERT_EQ(seen.size(), 4500u);
+    EXPECT_EQ(seen[4499], "line 4500");
+    EXPECT_EQ(big.field("lines"), 4000);
+    const Json late = big.snapshot(10);
+    EXPECT_EQ(late["new_lines"].size(), 4000u) << "a poller far behind gets the oldest held line on";
+    EXPECT_EQ(late["new_lines"][0], "line 501");
+    EXPECT_EQ(late["cursor"], 4500);
+}
+
+// ---- the child
+// ---------------------------------------------------------------------------------------------
+
+TEST(JobProcess, MissingProgramAndLines) {
+    JobsPlace place;
+    auto [missing, refusal] = place.runner->start("pipeline", {"/nowhere/episode", "clips", "3"}, "");
+    ASSERT_TRUE(missing);
+    Json r = missing->record_copy();
+    EXPECT_EQ(r["state"], "failed");
+    EXPECT_EQ(r["failure"],
+              Json::parse(R"({"what": "that could not be started", "why": "No such file or directory",
+        "next": "check that this exists and can be run: /nowhere/episode"})"));
+    EXPECT_NE(r["finished"], "");
+    EXPECT_TRUE(r["code"].is_null());
+    EXPECT_EQ(r["seconds"], 0.0);
+    EXPECT_FALSE(r.contains("pid"));
+    EXPECT_FALSE(r.contains("last_line"));
+    EXPECT_FALSE(fs::exists(r["log"].get<std::string>()));
+    EXPECT_EQ(*place.runner->read_record(missing->id), r);
+    EXPECT_FALSE(place.runner->active()) << "a failed start frees the slot";
+
+    place.plan(Json{{"record", (place.root.path / "ran.json").string()},
+                    {"steps",
+                     {{{"print", "first"}},
+                      {{"sleep", 1.0}},
+                      {{"raw", "abc\rdef\n\n\xc3\xbf bad\n"}},
+                      {{"lines", 4500}},
+                      {{"exit", 0}}}}});
+    auto [job, none] =
+        place.runner->start("pipeline", place.command(), place.root.path.string(), 3, "clips",
+                            "clips, episode 3", {{"KV_JOB_ENV", "given"}, {"PYTHONIOENCODING", "x"}});
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(job->record_copy().contains("pid"));
+    // The first line reaches the record file at once.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto rec = place.runner->read_record(job->id);
+            return rec && rec->value("last_line", "") == "first";
+        },
+        0.9));
+    r = JobsPlace::ended(job);
+    EXPECT_EQ(r["state"], "done");
+    EXPECT_EQ(r["code"], 0);
+    const std::string log = kv_test::slurp(r["log"].get<std::string>());
+    const std::string head = "# clips, episode 3\n# " + kv::text::join(" ", place.command()) + "\n# " +
+                             place.root.path.string() + "\n\nfirst\nabc\ndef\n\n\xef\xbf\xbd bad\nline 1\n";
+    EXPECT_EQ(log.substr(0, head.size()), head);
+    EXPECT_EQ(kv::text::splitlines(log).size(), 4u + 5u + 4500u);
+    const Json ran = Json::parse(kv_test::slurp(place.root.path / "ran.json"));
+    EXPECT_EQ(ran["argv"][1], "--config");
+    EXPECT_EQ(ran["env"]["KV_JOB_ENV"], "given");
+    EXPECT_EQ(ran["env"]["PYTHONIOENCODING"], "utf-8");
+    EXPECT_EQ(ran["env"]["PYTHONUNBUFFERED"], "1");
+    const Json snap = job->snapshot(0);
+    EXPECT_EQ(snap["cursor"], 4505);
+    EXPECT_EQ(snap["lines"], 4000);
+    EXPECT_EQ(*place.runner->read_record(job->id), job->record_copy()) << "the final record is saved";
+}
+
+bool gone(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    return stat.find(") Z") != std::string::npos;
+}
+
+bool answers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (ok) {
+        const char req[] = "GET / HTTP/1.0\r\n\r\n";
+        ok = ::write(fd, req, sizeof req - 1) > 0;
+        char buf[64] = {0};
+        ok = ok && ::read(fd, buf, sizeof buf - 1) > 0 && std::string(buf).find("200") != std::string::npos;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST(JobProcess, StopEndsTheSessionAndGivesTheCardBack) {
+    JobsPlace place;
+    const fs::path gate_log = place.root.path / "gate.log";
+    EnvVar gate("EPISODE_GPU_GATE", std::string(KV_TEST_GATE_SO));
+    EnvVar name("EPISODE_GPU_NAME", std::string("korvane"));
+    EnvVar log("KV_TEST_GATE_LOG", gate_log.string());
+    const fs::path grandchild = place.root.path / "grandchild", server = place.root.path / "server";
+    place.plan(Json{{"steps",
+                     {{{"print", "FAILED  something the child said"}},
+                      {{"ignore_term", true}},
+                      {{"grandchild", grandchild.string()}},
+                      {{"server", server.string()}},
+                      {{"print", "ready"}},
+                      {{"sleep", 60}}}}});
+    auto [job, refusal] =
+        place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(eventually([&] { return job->field("last_line") == "ready"; }));
+    const pid_t g = std::stoi(kv_test::slurp(grandchild));
+    const auto words = kv::text::split(kv_test::slurp(server));
+    const int port = std::stoi(words[0]);
+    const pid_t server_pid = std::stoi(words[1]);
+    const double t0 = kv::clock::monotonic();
+    EXPECT_TRUE(job->stop());
+    EXPECT_LT(kv::clock::monotonic() - t0, 5.0) << "a child ignoring SIGTERM ends at once";
+    const Json r = JobsPlace::ended(job);
+    EXPECT_EQ(r["state"], "stopped");
+    EXPECT_EQ(r["failure"]["what"], "you stopped this");
+    EXPECT_EQ(r["code"], -9);
+    EXPECT_TRUE(eventually([&] { return gone(g); }, 5));
+    EXPECT_TRUE(answers(port)) << "a server the run started in its own session goes on";
+    ::kill(server_pid, SIGKILL);
+    EXPECT_NE(kv_test::slurp(gate_log).find("release"), std::string::npos) << kv_test::slurp(gate_log);
+    EXPECT_FALSE(job->stop()) << "nothing left to end";
+    EXPECT_EQ(job->field("state"), "stopped");
+}
+
+TEST(JobProcess, StopAfterTheEndAndLostContact) {
+    JobsPlace place;
+    place.plan(Json{{"steps", {{{"print", "done"}}}}});
+    auto [job, refusal] = place.runner->start("pipeline", place.command(), "");
+    EXPECT_EQ(JobsPlace::ended(job)["state"], "done");
+    EXPECT_FALSE(job->stop());
+    EXPECT_EQ(job->field("state"), "done");
+
+    // A log that cannot be made: the contact is lost, the child's session ended, the job failed.
+    place.plan(Json{{"steps", {{{"print", "never read"}}, {{"sleep", 60}}}}});
+    auto lost = std::make_shared<Job>(place.runner, "lost", "pipeline", place.command(), "", 0, "", "",
+                                      std::map<std::string, std::string>{},
+                                      (place.root.path / "no-such-folder" / "lost.log").string());
+    ASSERT_TRUE(lost->start());
+    const pid_t pid = lost->pid();
+    const Json r = JobsPlace::ended(lost, 25);
+    EXPECT_EQ(r["state"], "failed");
+    EXPECT_EQ(r["code"], -1);
+    const std::string line = r["last_line"].get<std::string>();
+    EXPECT_EQ(line.rfind("the interface lost contact with the job: ", 0), 0u) << line;
+    EXPECT_EQ(r["failure"]["tail"], Json::array({line}));
+    EXPECT_TRUE(eventually([&] { return gone(pid); }, 5));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The job runner: the one-at-a-time rule, ids, records on disk, orphans, the folder following the workspace,
+// and jobs of the real front end.
+#include <thread>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "ui/jobs_fixture.h"
+
+namespace {
+
+using namespace ui_test;
+using ui::jobs::Runner;
+
+TEST(Runner, RefusalsIdsAndTheSlot) {
+    JobsPlace place;
+    place.plan(Json{{"steps", {{{"sleep", 60}}}}});
+    auto [first, none] = place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(place.runner->active(), first);
+    EXPECT_EQ(place.runner->running_step_for(3), "clips");
+    EXPECT_EQ(place.runner->running_step_for(4), "");
+    auto [second, refusal] =
+        place.runner->start("pipeline", place.command("voice"), "", 4, "voice", "voice, episode 4");
+    EXPECT_FALSE(second);
+    EXPECT_EQ(
+        refusal,
+        "clips, episode 3 for episode 3 is still running. This machine runs one stage at a time on purpose - "
+        "each one wants the whole GPU.");
+    // Creating an episode runs beside it and never becomes the active job; the same step in the same second
+    // takes an "x".
+    const fs::path quick = place.root.path / "quick.json";
+    kv_test::spit(quick, Json{{"steps", {{{"print", "made"}}}}}.dump());
+    const std::map<std::string, std::string> env{{"KV_FAKE_EPISODE_PLAN", quick.string()}};
+    auto [beside, r1] = place.runner->start("pipeline", place.command("new", 0), "", 0, "new",
+                                            "creating the episode", env, false);
+    auto [beside2, r2] = place.runner->start("pipeline", place.command("new", 0), "", 0, "new",
+                                             "creating the episode", env, false);
+    ASSERT_TRUE(beside && beside2);
+    EXPECT_EQ(place.runner->active(), first);
+    EXPECT_EQ(beside->id.size() + 1, beside2->id.size()) << beside->id << " " << beside2->id;
+    EXPECT_EQ(beside->id.substr(beside->id.size() - 4), "-new");
+    EXPECT_EQ(JobsPlace::ended(beside)["state"], "done");
+    EXPECT_EQ(JobsPlace::ended(beside2)["state"], "done");
+    first->stop();
+    EXPECT_EQ(JobsPlace::ended(first)["state"], "stopped");
+    EXPECT_TRUE(eventually([&] { return !place.runner->active(); }));
+
+    place.plan(Json{{"steps", {{{"sleep", 60}}}}});
+    auto [untitled, n1] = place.runner->start("update", place.command("update", 0), "");
+    auto [refused, why] = place.runner->start("install", {"/bin/true"}, "");
+    EXPECT_EQ(
+        why,
+        "another job is still running. This machine runs one stage at a time on purpose - each one wants the "
+        "whole GPU.");
+    EXPECT_EQ(untitled->id.substr(untitled->id.size() - 7), "-update");
+    untitled->stop();
+    JobsPlace::ended(untitled);
+}
+
+TEST(Runner, FiftyPressesStartOneJob) {
+    JobsPlace place;
+    place.plan(Json{{"steps", {{{"sleep", 60}}}}});
+    std::atomic<int> started{0}, refused{0};
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 50; ++i)
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            auto [job, why] =
+                place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
+            (job ? started : refused)++;
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_EQ(refused.load(), 49);
+    auto job = place.runner->active();
+    ASSERT_TRUE(job);
+    job->stop();
+    JobsPlace::ended(job);
+}
+
+TEST(Runner, RecordsOnDisk) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    Json orphan{{"id", "20261201-100000-clips"}, {"state", "running"}, {"lines", 3},
+                {"argv", {"episode"}},           {"failure", nullptr}, {"title", "caf\u00e9"}};
+    kv_test::spit(jobs / "20261201-100000-clips.json", orphan.dump());
+    kv_test::spit(jobs / "20261201-100000-clips.log", "# caf\xc3\xa9\n# episode\n# \n\nl1\nl2\n\xff\n");
+    kv_test::spit(jobs / "20261202-100000-voice.json",
+                  Json{{"state", "done"}, {"argv", {"e"}}, {"lines", 2}}.dump());
+    kv_test::spit(jobs / "20261203-100000-a.json", "not json");
+    kv_test::spit(jobs / "20261204-100000-b.json", "[1, 2]");
+    kv_test::spit(jobs / "20261205-100000-c.json", "");
+    auto runner = std::make_shared<Runner>(place.ui.string());
+    auto rec = runner->read_record("20261201-100000-clips");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ((*rec)["state"], "unknown");
+    EXPECT_EQ((*rec)["failure"]["what"], "the interface was closed while this was running");
+    const std::string text = kv_test::slurp(jobs / "20261201-100000-clips.json");
+    EXPECT_NE(text.find("\"caf\\u00e9\""), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("{\n \"id\": ", 0), 0u) << "indent 1: " << text;
+    EXPECT_NE(text.back(), '\n');
+    // Closed once: a later runner leaves the closed record alone.
+    const auto before = fs::last_write_time(jobs / "20261201-100000-clips.json");
+    auto again = std::make_shared<Runner>(place.ui.string());
+    EXPECT_EQ(fs::last_write_time(jobs / "20261201-100000-clips.json"), before);
+
+    const auto got = runner->get("20261201-100000-clips");
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["new_lines"],
+              Json::parse(R"(["# caf\u00e9", "# episode", "# ", "", "l1", "l2", "\ufffd"])"));
+    EXPECT_EQ((*got)["cursor"], 3);
+    EXPECT_EQ((*runner->get("20261201-100000-clips", 5))["new_lines"], Json::array());
+    EXPECT_EQ(runner->_log_tail("20261201-100000-clips", 2),
+              (std::vector<std::string>{"l2", "\xef\xbf\xbd"}));
+    EXPECT_FALSE(runner->get("20261203-100000-a"));
+    EXPECT_FALSE(runner->get("nothing"));
+
+    const Json recent = runner->recent();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0]["state"], "done");
+    EXPECT_FALSE(recent[0].contains("argv"));
+    EXPECT_EQ(recent[1]["id"], "20261201-100000-clips");
+    EXPECT_EQ(runner->recent(3).size(), 0u) << "the limit counts the newest names, readable or not";
+    EXPECT_EQ(runner->recent(4).size(), 1u);
+
+    // Ids from a page name files in the jobs folder only.
+    kv_test::spit(place.ui / "x.json", Json{{"state", "done"}}.dump());
+    kv_test::spit(place.root.path / "b.json", Json{{"state", "done"}}.dump());
+    for (const char* id : {"../x", "a/b", "..", "C:x", "a\nb", "", "..\\x"}) {
+        EXPECT_FALSE(runner->get(id)) << id;
+        EXPECT_TRUE(runner->_log_tail(id).empty()) << id;
+    }
+    EXPECT_TRUE(ui::jobs::plain_id("20261201-100000-clips"));
+}
+
+TEST(Runner, RetargetFollowsTheWorkspace) {
+    JobsPlace place;
+    const fs::path other = place.root.path / "ws" / ".korvane-ui";
+    kv_test::spit(other / "jobs" / "old.json", Json{{"state", "running"}}.dump());
+    place.runner->retarget((place.ui / ".." / "ui").string());
+    EXPECT_EQ(place.runner->dir(), place.ui.string()) << "the same folder in another spelling";
+    place.runner->retarget("");
+    EXPECT_EQ(place.runner->dir(), place.ui.string());
+    place.plan(Json{{"steps", {{{"sleep", 60}}}}});
+    auto [job, none] = place.runner->start("pipeline", place.command(), "");
+    place.runner->retarget(other.string());
+    EXPECT_EQ(place.runner->dir(), place.ui.string()) << "not while a job runs";
+    job->stop();
+    JobsPlace::ended(job);
+    EXPECT_TRUE(eventually([&] { return !place.runner->active(); }));
+    place.runner->retarget(other.string());
+    EXPECT_EQ(place.runner->jobs_dir(), (other / "jobs").string());
+    EXPECT_EQ((*place.runner->read_record("old"))["state"], "unknown");
+    EXPECT_TRUE(place.runner->get(job->id)) << "a job of this process still answers from memory";
+}
+
+TEST(Runner, EpisodeCommand) {
+    kvbase::config::set_program_dir_for_tests("/opt/korvane");
+    EXPECT_EQ(ui::jobs::episode_command("clips", 3, {}, "/c/s.json"),
+              (std::vector<std::string>{"/opt/korvane/episode", "--config", "/c/s.json", "clips", "3"}));
+    EXPECT_EQ(ui::jobs::episode_command("update", 0, {"--yes"}),
+              (std::vector<std::string>{"/opt/korvane/episode", "update", "--yes"}));
+    EXPECT_EQ(ui::jobs::episode_command("new", 0, {"--", "-x"}, "s"),
+              (std::vector<std::string>{"/opt/korvane/episode", "--config", "s", "new", "--", "-x"}));
+    kvbase::config::set_program_dir_for_tests("");
+}
+
+TEST(Runner, JobsOfTheRealFrontEnd) {
+    JobsPlace place(KV_EPISODE);
+    const fs::path ws = place.root.path / "ws";
+    fs::create_directories(ws);
+    const fs::path settings = place.root.path / "settings.json";
+    kv_test::spit(
+        settings,
+        Json{{"workspace", ws.string()}, {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"}}.dump());
+    auto [status, none] = place.runner->start(
+        "pipeline", ui::jobs::episode_command("status", 0, {}, settings.string()), "", 0, "status", "status");
+    Json r = JobsPlace::ended(status);
+    EXPECT_EQ(r["state"], "done") << r.dump();
+    EXPECT_EQ(r["last_line"], "no episodes in " + ws.string() + " yet");
+
+    auto [made, none2] =
+        place.runner->start("pipeline", ui::jobs::episode_command("new", 0, {"--", "-x"}, settings.string()),
+                            "", 0, "new", "creating the episode", {}, false);
+    r = JobsPlace::ended(made);
+    EXPECT_EQ(r["state"], "done") << r.dump();
+    EXPECT_EQ(Json::parse(kv_test::slurp(ws / "Episode1" / "brief.json"))["topic"], "-x");
+    EXPECT_EQ(r["running_step"], "");
+    EXPECT_EQ(r["progress"]["phase"], "write") << "the writer's pause is a step line";
+    const std::string log = kv_test::slurp(r["log"].get<std::string>());
+    EXPECT_NE(log.find("\n[run ] write    "), std::string::npos) << log;
+    EXPECT_NE(log.find("\n[wait] write    "), std::string::npos) << log;
+}
+
+}  // namespace
