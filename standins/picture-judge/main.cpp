@@ -460,7 +460,8 @@ int main(int argc, char** argv) {
             judge.stop.trip();
         }).detach();
     });
-    http.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
+    // Logged before the answer is written, so a client that has its answer finds the line already there.
+    http.set_post_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
         if (!p.contains("request_log") || !p["request_log"].is_string()) return;
         Json line = {{"route", req.path}, {"status", res.status}};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,6 +22,19 @@ struct SentenceInChunk {
     std::string key;
     std::string text;
     std::int64_t chunk = 0;
+};
+
+// One folder fill: the folder, its searches, its target, its demanded words, the card's people flag and
+// categories, whether it is the general pass's one rung, and the card's family apart from the place.
+struct FillRequest {
+    std::filesystem::path d;
+    std::vector<std::string> queries;
+    std::int64_t target = 0;
+    std::optional<std::vector<std::string>> must;
+    bool people = false;
+    std::vector<std::string> categories;
+    bool general = false;
+    std::string apart;
 };
 
 struct Services {
@@ -61,6 +75,10 @@ struct Services {
     // a judge.
     std::function<void(const std::vector<std::string>&)> caption_clips;
     std::function<void(const std::vector<std::string>&)> tile_clips;
+
+    // Fills one folder toward its target and answers its clip count; absent: the folder's ".mp4" files as
+    // they stand (nothing is fetched).
+    std::function<std::int64_t(const FillRequest&)> fill_folder;
 };
 
 // The one set of services of the run.

@@ -19,6 +19,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/api.h"
+#include "toolkit/stockreel/folder_state.h"
 #include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/month.h"
@@ -165,6 +166,16 @@ struct State {
     int search_workers = SEARCH_WORKERS;
     int pixabay_at_once = PIXABAY_AT_ONCE;
     Lock DOWNLOADS_LOCK;          // the download tally
+    Downloads DOWNLOADS;
+    // The folder filling (folder_state.h, folder_questions.h, prefetch.h).
+    LadderEnded LADDER_ENDED;
+    FolderSeconds FOLDER_SECONDS;
+    Walked WALKED;
+    RungLog RUNGLOG = kv::json::Json::object();
+    Discard DISCARD;
+    // The pauses after a take, fetched on the main thread or ahead (tests set them to 0).
+    double take_pause_fetched = 0.4;
+    double take_pause_prefetched = 0.1;
     std::thread::id MAIN_THREAD;  // the thread that ran the start-up
 
     // The no-duplicate registry in memory (registry.h).

@@ -1,0 +1,70 @@
+// Downloading ahead and taking a candidate. A batch of candidates chosen for one clip folder is handed out
+// one at a time, in its order, while download workers already fetch the next few into part files inside the
+// folder; each candidate then becomes the folder's next numbered clip "NN.mp4", filed in the registry, or a
+// counted refusal (its size is in the pool, its download failed, it is tiny, its content is in the pool).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "toolkit/stockreel/candidate.h"
+
+namespace stockreel {
+
+// A worker's answer for one candidate: "size" (the pool holds a file of its byte size; nothing fetched),
+// "ok" (the bytes are in the part file `value`) or "error" (`value` is the failure's text).
+struct Prefetch {
+    std::string tag;
+    std::string value;
+};
+using PrefetchAnswer = std::optional<Prefetch>;
+
+// One pulled candidate with its worker's answer (none: the take fetches it itself).
+struct Pulled {
+    Candidate res;
+    PrefetchAnswer pre;
+};
+
+// Adds one fetch to the download tally; safe on any thread.
+void _note_download(long long nbytes, double seconds, double t0, double t1);
+
+// One worker's job: the size check (not for a converted candidate), then the download into `part`. Never
+// raises: a failure deletes the part file and answers ("error", its text); a Ctrl+C on the main thread passes.
+Prefetch _prefetch_one(const Candidate& res, const std::filesystem::path& part);
+
+// The batch's candidates in order with their answers. Nothing starts before the first next(); with one
+// worker or one candidate no thread is used. Closing (close(), the end of the batch, or the end of the
+// object) takes back the fetches not started, waits for the running ones and deletes every part file left.
+class Prefetched {
+  public:
+    Prefetched(Candidates batch, std::filesystem::path d, int workers = 0);
+    ~Prefetched();
+    Prefetched(Prefetched&&) noexcept;
+    Prefetched& operator=(Prefetched&&) noexcept;
+    std::optional<Pulled> next();
+    void close();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+Prefetched _prefetched(Candidates batch, const std::filesystem::path& d, int workers = 0);
+
+// The part file of the candidate at `index`: ".part_%02d_<pid>.src" in `d`.
+std::filesystem::path _part_file(const std::filesystem::path& d, std::size_t index);
+
+// Makes the candidate the folder's next free numbered clip and answers its file name, or none when it is
+// refused (the reason counted in DISCARD, its link spent unless the file server was busy). `taken` is the
+// folder's ".mp4" names as listed (compared without regard to case); `seq` the fill's last number tried.
+std::optional<std::string> _take(const Candidate& res, const std::filesystem::path& d, const std::string& name_of,
+                                 const std::set<std::string>& taken, int& seq, const PrefetchAnswer& pre = std::nullopt);
+
+// Renames `from` to `to` unless `to` exists (false then, nothing moved). Other failures throw
+// std::system_error.
+bool _move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace stockreel
