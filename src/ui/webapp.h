@@ -198,6 +198,11 @@ class App {
 
     // The Setup screen's voice test as an exclusive job: {"job": id}; Problem when refused.
     Json voice_test();
+    // The Updates card's update as an exclusive job ({"job", "latest"}; Problem when refused), and the two
+    // ends of the process (they only set the events the start-up's watcher acts on).
+    Json update();
+    Json quit();
+    Json restart();
 
   private:
     std::mutex events_lock_;
@@ -312,5 +317,7 @@ std::string system_open(const std::string& target, bool address);
 Json save_key_route(App& app, const Json& b);
 // Enters the machine setup and voice test routes (once per process).
 void add_setup_routes();
+// Enters the update, quit and restart routes (once per process).
+void add_app_routes();
 
 }  // namespace ui::webapp

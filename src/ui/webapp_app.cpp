@@ -30,6 +30,7 @@ App::App(std::string config_path_) : config_path(std::move(config_path_)) {
     inspector = std::make_shared<Inspector>([path = config_path] { return ui::core::World(path); },
                                             [](const ui::core::World& w) { return ui::machine::inspect(w); });
     add_setup_routes();
+    add_app_routes();
 }
 
 ui::core::World App::world() const {
