@@ -45,6 +45,23 @@ Json summary_row(int n) {
                 {"footage", nullptr}};
 }
 
+// A server for `app` on a free loopback port and one kept-alive client of it; both end with it.
+struct Loopback {
+    ui::webapp::Server server;
+    std::thread loop;
+    httplib::Client client;
+    explicit Loopback(const std::shared_ptr<ui::webapp::App>& app)
+        : server(0, app), loop([this] { server.serve_forever(); }), client("127.0.0.1", server.port()) {
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+    }
+    ~Loopback() {
+        client.stop();
+        server.shutdown();
+        loop.join();
+    }
+};
+
 void BM_BoardRead(benchmark::State& state) {
     const fsys::path root = fsys::temp_directory_path() / ("kv-bench-board-" + std::to_string(::getpid()));
     for (int n = 1; n <= 60; ++n) fsys::create_directories(root / "ws" / ("Episode" + std::to_string(n)));
@@ -74,11 +91,8 @@ void BM_HandleRequest(benchmark::State& state) {
         return big;
     };
     auto app = std::make_shared<ui::webapp::App>("");
-    ui::webapp::Server server(0, app);
-    std::thread loop([&] { server.serve_forever(); });
-    httplib::Client client("127.0.0.1", server.port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
+    Loopback link(app);
+    auto& client = link.client;
     const httplib::Headers headers = {{"X-KV-Page", "1"}};
     while (!client.Get("/api/test/count", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::size_t bytes = 0;
@@ -91,9 +105,6 @@ void BM_HandleRequest(benchmark::State& state) {
         bytes = res->body.size();
     }
     state.counters["answer_bytes"] = static_cast<double>(bytes);
-    client.stop();
-    server.shutdown();
-    loop.join();
 }
 BENCHMARK(BM_HandleRequest)->Unit(benchmark::kMicrosecond);
 
@@ -115,11 +126,8 @@ void BM_SetupRead(benchmark::State& state) {
         [] { return ui::core::World(""); }, [inspection](const ui::core::World&) { return inspection; });
     app->inspector->read(120);
     while (app->inspector->read(0)["checking"] == true) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ui::webapp::Server server(0, app);
-    std::thread loop([&] { server.serve_forever(); });
-    httplib::Client client("127.0.0.1", server.port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
+    Loopback link(app);
+    auto& client = link.client;
     const httplib::Headers headers = {{"X-KV-Page", "1"}};
     while (!client.Get("/api/setup", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (auto _ : state) {
@@ -129,9 +137,6 @@ void BM_SetupRead(benchmark::State& state) {
             break;
         }
     }
-    client.stop();
-    server.shutdown();
-    loop.join();
 }
 BENCHMARK(BM_SetupRead)->Unit(benchmark::kMicrosecond);
 

@@ -109,6 +109,22 @@ bool windowless_streams() {
     return changed;
 }
 
+std::vector<std::vector<std::string>> browser_commands(const std::string& target) {
+    std::vector<std::vector<std::string>> out;
+    const std::string browsers = env("BROWSER");
+    if (browsers.empty()) return out;
+    for (const std::string& command : kv::text::split(browsers, ":")) {
+        std::string line = command;
+        if (line.find("%s") != std::string::npos)
+            line = kv::text::replace(line, "%s", target);
+        else
+            line += " " + target;
+        std::vector<std::string> argv = kv::text::split(line);
+        if (!argv.empty()) out.push_back(std::move(argv));
+    }
+    return out;
+}
+
 void open_in_browser(const std::string& target) {
     std::thread([target] {
         try {
@@ -116,16 +132,9 @@ void open_in_browser(const std::string& target) {
             kv::proc::Options o;
             o.output = kv::proc::Output::Null;
             o.interruptible = false;
-            const std::string browsers = env("BROWSER");
-            if (!browsers.empty()) {
-                for (const std::string& command : kv::text::split(browsers, ":")) {
-                    std::string line = command;
-                    if (line.find("%s") != std::string::npos)
-                        line = kv::text::replace(line, "%s", target);
-                    else
-                        line += " " + target;
-                    const std::vector<std::string> argv = kv::text::split(line);
-                    if (argv.empty()) continue;
+            const auto commands = browser_commands(target);
+            if (!commands.empty()) {
+                for (const std::vector<std::string>& argv : commands) {
                     try {
                         if (kv::proc::run(argv, o).code == 0) return;
                     } catch (const std::exception&) {

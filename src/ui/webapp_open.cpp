@@ -1,9 +1,9 @@
 // The system's open action: a sign-up page in the machine's browser, a folder in the file manager.
-#include <cstdlib>
 #include <fmt/format.h>
 
 #include "common/proc.h"
 #include "common/text.h"
+#include "ui/kv_ui.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -36,17 +36,11 @@ std::string hand_over(const std::vector<std::string>& argv) {
 
 std::string system_open(const std::string& target, bool address) {
     if (address) {
-        const char* browsers = std::getenv("BROWSER");
-        if (browsers && *browsers) {
+        const auto commands = kv_ui::browser_commands(target);
+        if (!commands.empty()) {
             std::string last = "no command in $BROWSER could be started";
-            for (const std::string& command : kv::text::split(browsers, ":")) {
-                std::string line = command;
-                if (line.find("%s") != std::string::npos)
-                    line = kv::text::replace(line, "%s", target);
-                else
-                    line += " " + target;
-                const std::vector<std::string> argv = kv::text::split(line);
-                if (argv.empty() || !kv::proc::which(argv[0])) continue;
+            for (const std::vector<std::string>& argv : commands) {
+                if (!kv::proc::which(argv[0])) continue;
                 last = hand_over(argv);
                 if (last.empty()) return "";
             }

@@ -96,6 +96,9 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     assert.ok(queue.length >= 1, "a fresh machine has something to fix");
     assert.match(await page.$eval("#setup-machine .gpu-line", (e) => e.textContent), /GB|card/);
     await h.screenshot(page, "setup-machine");
+    // The Updates card from the same check: the version in use and why this copy cannot look.
+    assert.match(await page.$eval("#setup-updates .current", (e) => e.textContent), /^This is version /);
+    assert.match(await page.$eval("#setup-updates .last-look", (e) => e.textContent), /update address/);
 
     // A Pexels key typed and saved: the row says it is there, only masked; the box is empty again.
     await page.waitForSelector('#setup-keys .key-row[data-vendor="pexels"] input');

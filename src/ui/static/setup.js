@@ -64,7 +64,8 @@
       setup.root = root;
       if (!root.querySelector("#setup-machine")) {
         root.replaceChildren(card("setup-machine", "This machine"), card("setup-keys", "Stock footage keys"),
-                             card("setup-clip", "The narrator's voice"), card("setup-voice", "How it sounds"));
+                             card("setup-clip", "The narrator's voice"), card("setup-voice", "How it sounds"),
+                             card("setup-updates", "Updates"));
       }
       await setup.loadMachine();
       await setup.loadVoice();
@@ -76,6 +77,7 @@
       setup.drawMachine(answer);
       setup.drawKeys(answer.setup);
       setup.drawClip(answer.setup);
+      if (answer.setup) setup.drawUpdates(answer.setup.update);
       clearTimeout(setup.timer);
       // While a check runs the screen asks again every three seconds.
       if (answer.checking && kv.current === "setup") setup.timer = setTimeout(setup.loadMachine, 3000);
@@ -182,6 +184,38 @@
           kv.api("POST", "reveal", { path: inUse }).catch(() => {}) }, "Show in its folder") : null);
       // A fresh result stays until the next clip is chosen.
       if (!result && box.querySelector(".clip-seconds")) return;
+      box.replaceChildren(box.firstChild, body);
+    },
+
+    // The Updates card: the version in use, the newest one with its notes, the last look, Check now, the daily
+    // switch, and Update when a newer version is announced. The update itself is a job the job panel follows.
+    drawUpdates(u) {
+      const box = setup.root.querySelector("#setup-updates");
+      if (!u) return;
+      const auto = el("input", { type: "checkbox", id: "setup-update-auto" });
+      auto.checked = !!u.auto;
+      auto.addEventListener("change", async () => {
+        try { await kv.api("POST", "setup/update/auto", { on: auto.checked }); } catch (e) { auto.checked = !auto.checked; }
+      });
+      const body = el("div", { class: "body" },
+        el("p", { class: "current" }, "This is version " + (u.current || "?") + "."),
+        u.latest ? el("p", { class: "latest" }, "Newest: " + u.latest + (u.date ? " (" + u.date + ")" : "")) : null,
+        u.notes ? el("p", { class: "notes" }, u.notes) : null,
+        el("p", { class: "last-look" }, (u.checked_at ? "last looked " + u.checked_at : "not looked yet")
+                                         + (u.error ? " - " + u.error : "") + (u.reason ? " - " + u.reason : "")),
+        el("button", { id: "setup-update-check", onclick: async () => {
+          try { setup.drawUpdates(await kv.api("POST", "setup/update/check")); } catch (e) { /* banner */ }
+        } }, "Check now"),
+        el("label", {}, auto, " Look once a day"),
+        u.enabled && u.newer ? el("button", { id: "setup-update-run", onclick: async () => {
+          try {
+            const r = await kv.api("POST", "setup/update");
+            box.querySelector(".update-job").textContent = "updating to " + (r.latest || "the newest version")
+                                                           + " (job " + r.job + ")";
+          } catch (e) { /* banner */ }
+        } }, "Update to " + u.latest) : null,
+        el("p", { class: "update-job" }),
+        el("button", { id: "setup-quit", onclick: () => kv.api("POST", "setup/quit").catch(() => {}) }, "Close Korvane"));
       box.replaceChildren(box.firstChild, body);
     },
 

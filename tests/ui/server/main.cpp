@@ -109,7 +109,11 @@ int main(int argc, char** argv) {
         if (stop_asked) break;
         const auto quit = app->quit_event();
         const auto restart = app->restart_event();
-        if ((quit && quit->is_set()) || (restart && restart->is_set())) break;
+        if ((quit && quit->is_set()) || (restart && restart->is_set())) {
+            // The start-up's watcher looks every half second: the answer that set the flag gets out first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     server.shutdown();
