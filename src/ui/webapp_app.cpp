@@ -1,6 +1,8 @@
-// The application object's shell: its settings path, the page's last call, the two closing events.
+// The application object: its settings path, the job runner, the machine inspection, the status board, the
+// page's last call and the two closing events.
 #include <chrono>
 
+#include "ui/machine.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -23,7 +25,16 @@ bool Event::wait(double seconds) {
     return cv_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return set_; });
 }
 
-App::App(std::string config_path_) : config_path(std::move(config_path_)) {}
+App::App(std::string config_path_, Inspector::InspectFn inspect) : config_path(std::move(config_path_)) {
+    runner = std::make_shared<ui::jobs::Runner>(world().ui_dir());
+    if (!inspect) inspect = [](const ui::core::World& w) { return ui::machine::inspect(w); };
+    // The background threads may outlive a request; they hold the settings path and the runner, never the App.
+    const std::string path = config_path;
+    WorldFn fresh = [path] { return ui::core::World(path); };
+    inspector = std::make_shared<Inspector>(fresh, std::move(inspect));
+    const std::shared_ptr<ui::jobs::Runner> jobs = runner;
+    board = std::make_shared<Board>(fresh, [jobs](int n) { return jobs->running_step_for(n); });
+}
 
 ui::core::World App::world() const {
     return ui::core::World(config_path);
