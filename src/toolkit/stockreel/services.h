@@ -10,9 +10,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/candidate.h"
 
 namespace stockreel {
 
@@ -35,6 +37,25 @@ struct FillRequest {
     std::vector<std::string> categories;
     bool general = false;
     std::string apart;
+    bool pictured = false;  // a pictured card: its photo rungs first
+};
+
+// One judged batch: the searched candidates, the card's words and flags, how many the judge should keep
+// ("want"), the card's passage ("" outside a card folder) and whether it is the general pass.
+enum class Pictured;  // banned.h
+struct JudgeRequest {
+    Candidates batch;
+    std::vector<std::string> own;
+    std::vector<std::string> subj;
+    std::vector<std::string> must;
+    bool people = false;
+    Pictured pictured{};
+    bool place_enough = true;
+    bool night = false;
+    int want = 0;
+    std::string apart;
+    std::string passage;
+    bool general = false;
 };
 
 struct Services {
@@ -79,6 +100,17 @@ struct Services {
     // Fills one folder toward its target and answers its clip count; absent: the folder's ".mp4" files as
     // they stand (nothing is fetched).
     std::function<std::int64_t(const FillRequest&)> fill_folder;
+
+    // The candidates of a batch to take, in taking order, each graded; absent: the batch as it came, nothing
+    // graded.
+    std::function<Candidates(const JudgeRequest&)> judge_batch;
+    // A search without its hour words (the search, the place's anchor words); absent: "".
+    std::function<std::string(const std::string&, const std::vector<std::string>&)> without_hour;
+    // The judge's plainer search for each search that found nothing (folder, those searches, the card's
+    // passage), in the searches' order; absent: none.
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string&, const std::vector<std::string>&,
+                                                                   const std::string&)>
+        asked_again;
 };
 
 // The one set of services of the run.

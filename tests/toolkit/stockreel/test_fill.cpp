@@ -1,0 +1,217 @@
+// The folder walk against the stand-in stock library, into a temporary episode's clips folder with the real
+// registry; the judge is a test service that keeps the batch and grades a page naming the subject tier 2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/fs.h"
+#include "toolkit/stockreel/fill.h"
+#include "toolkit/stockreel/folder_questions.h"
+#include "toolkit/stockreel/registry.h"
+#include "toolkit/stockreel/search_fixture.h"
+
+namespace {
+
+using namespace stockreel;
+using namespace search_test;
+using kv::json::Json;
+namespace fs = std::filesystem;
+
+const char* CATALOGUE = R"({"echo": 0, "entries": [
+  {"id": 701, "kind": "film", "words": ["otter", "hunting", "river"], "widths": [1920]},
+  {"id": 702, "kind": "film", "words": ["otter", "hunting", "river", "snow"], "widths": [1920]},
+  {"id": 703, "kind": "film", "words": ["otter", "cub", "river"], "widths": [1920]},
+  {"id": 704, "kind": "film", "words": ["otter", "holt", "river"], "widths": [1920]},
+  {"id": 705, "kind": "film", "words": ["otter", "swimming", "river"], "widths": [1920]},
+  {"id": 711, "kind": "film", "words": ["lynx", "stalking"], "widths": [1920]},
+  {"id": 721, "kind": "film", "words": ["storks", "medina"], "widths": [1920]}
+]})";
+
+class Filling : public Searching {
+  public:
+    static void SetUpTestSuite() { start_library(CATALOGUE); }
+    static void TearDownTestSuite() { shared().reset(); }
+    void SetUp() override {
+        Searching::SetUp();
+        state().take_pause_fetched = 0;
+        state().take_pause_prefetched = 0;
+        state().commons_enabled = false;
+        services().judge_batch = [this](const JudgeRequest& j) {
+            ++judged;
+            for (const auto& res : j.batch) {
+                const std::string page = text_of(res, "tags") + " " + text_of(res, "page") + " " + text_of(res, "url");
+                const bool names = !j.subj.empty() && page.find(j.subj.front()) != std::string::npos;
+                (*res)["fit"] = names ? Json::array({2, "ss"}) : Json::array({1, "ok"});
+            }
+            return j.batch;
+        };
+    }
+    void TearDown() override {
+        services().judge_batch = nullptr;
+        services().without_hour = nullptr;
+        services().asked_again = nullptr;
+        services().seeing = nullptr;
+        Searching::TearDown();
+    }
+    static std::vector<std::string> files(const std::string& folder) {
+        std::vector<std::string> out;
+        const fs::path d = state().CLIPS_DIR / folder;
+        if (fs::exists(d))
+            for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static void clips(const std::string& folder, const std::vector<std::string>& names) {
+        for (const auto& n : names) put(state().CLIPS_DIR / folder / n, std::string(20000, 'c'));
+    }
+    static std::int64_t fill(const std::string& folder, const TextList& queries, std::int64_t target) {
+        return fill_folder(state().CLIPS_DIR / folder, queries, target);
+    }
+    int judged = 0;
+};
+
+TEST_F(Filling, FoldersThatOweNothingReturnAtOnceWithoutASearch) {
+    // A zone: no subject of its own, so it is complete at its target; its ended record goes.
+    clips("ice scenery", {"01.mp4", "02.mp4", "03.MP4", "notes.txt"});
+    state().LADDER_ENDED["ice scenery"] = "old";
+    EXPECT_EQ(fill("ice scenery", {"ice floe", "glacier"}, 3), 3);
+    EXPECT_FALSE(state().LADDER_ENDED.contains("ice scenery"));
+    // A trailing separator names the same folder.
+    state().LADDER_ENDED["ice scenery"] = "old";
+    EXPECT_EQ(fill_folder((state().CLIPS_DIR / "ice scenery").string() + "/", {"ice floe"}, 2), 3);
+    EXPECT_FALSE(state().LADDER_ENDED.contains("ice scenery"));
+    // An upper-case C is no card: nothing owed at target 0, and a folder never made is made.
+    EXPECT_EQ(fill("C02_storks", {"storks nest"}, 0), 0);
+    EXPECT_TRUE(fs::is_directory(state().CLIPS_DIR / "C02_storks"));
+    // A card whose clips' rows name no search owes nothing: at its file cap (target 1 plus its floor of 2,
+    // none graded) it is left alone.
+    clips("c05_otter", {"01.mp4", "02.mp4", "03.mp4"});
+    EXPECT_EQ(fill("c05_otter", {"otter hunting river"}, 1), 3);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(judged, 0);
+    EXPECT_TRUE(state().FOLDER_SECONDS.empty()) << "an early return writes no time record";
+}
+
+TEST_F(Filling, AnEndedLadderReturnsAtOnceForTheSameSearchesAndIsWalkedAgainForOthers) {
+    // A card at its target with its floor short (no clip graded): only the ended ladder lets it go.
+    clips("c06_lynx", {"01.mp4", "02.mp4"});
+    const TextList queries = {"lynx stalking"};
+    state().LADDER_ENDED["c06_lynx"] = _queries_key(queries);
+    EXPECT_EQ(fill("c06_lynx", queries, 2), 2);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(state().LADDER_ENDED.at("c06_lynx"), _queries_key(queries)) << "the ended record stays";
+    // Other searches: walked again (the floor of 2 is still short), and the walk ends as ended for them.
+    const TextList other = {"lynx stalking snow"};
+    EXPECT_EQ(fill("c06_lynx", other, 2), 2 + 1) << "the plainer rungs find the one lynx film";
+    EXPECT_FALSE(asked().empty());
+    EXPECT_EQ(state().LADDER_ENDED.at("c06_lynx"), _queries_key(other));
+}
+
+TEST_F(Filling, AnEmptyCardFolderIsFilledToItsTargetAndFloorAndASecondCallReturnsAtOnce) {
+    const TextList queries = {"otter hunting river"};
+    const std::int64_t got = fill("c01_otter", queries, 2);
+    EXPECT_EQ(got, 2);
+    // Both libraries serve each film: the second copy's content is in the pool, so its number is passed.
+    const std::vector<std::string> names = files("c01_otter");
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& name : names) {
+        const Row* row = state().FILEINFO.find("c01_otter/" + name);
+        ASSERT_TRUE(row) << name;
+        EXPECT_EQ((*row)[8], "a");
+        EXPECT_EQ((*row)[9], 2);
+        EXPECT_EQ((*row)[12], "otter hunting river");
+        EXPECT_EQ((*row)[13], "");
+    }
+    EXPECT_EQ(state().RUNGLOG, Json::parse(R"({"c01_otter": {"a": 2}})"));
+    EXPECT_EQ(state().WALKED.at("c01_otter"), (TextList{"a"}));
+    EXPECT_FALSE(state().LADDER_ENDED.contains("c01_otter"));
+    ASSERT_EQ(state().FOLDER_SECONDS.count("c01_otter"), 1u);
+    const WalkSeconds t = state().FOLDER_SECONDS.at("c01_otter");
+    EXPECT_GT(t[1], 0.0);
+    EXPECT_GT(t[3], 0.0);
+    EXPECT_GE(t[0] + 1e-6, t[1] + t[2] + t[3]) << "the whole walk holds its three clocks";
+    EXPECT_EQ(t[4], 0.0) << "no looks off the seeing route";
+    const std::string note = _folder_time_note("c01_otter");
+    EXPECT_TRUE(note.empty() == (t[0] < 1.0)) << note;
+    EXPECT_FALSE(state().FOLDER_SECONDS.contains("c01_otter")) << "the note takes the record";
+
+    const int judged_before = judged;
+    EXPECT_EQ(fill("c01_otter", queries, 2), 2);
+    EXPECT_EQ(judged, judged_before) << "nothing searched, nothing judged";
+    EXPECT_TRUE(state().FOLDER_SECONDS.empty());
+}
+
+TEST_F(Filling, AShortSubjectWalksItsLadderToTheEndAndRecordsItAsEnded) {
+    const TextList queries = {"lynx stalking"};
+    EXPECT_EQ(fill("c02_lynx", queries, 3), 1);
+    EXPECT_EQ(state().LADDER_ENDED.at("c02_lynx"), _queries_key(queries));
+    const TextList& walked = state().WALKED.at("c02_lynx");
+    EXPECT_EQ(walked.front(), "a");
+    EXPECT_GT(walked.size(), 1u) << "the rungs beneath were walked";
+    EXPECT_EQ(std::count(walked.begin(), walked.end(), "a"), 1);
+}
+
+TEST_F(Filling, ASpentRateBudgetStopsBeforeTheFirstRungAndRecordsNothing) {
+    state().RATE_LIMITED.store(true);
+    state().LADDER_ENDED["c01_otter"] = "older";
+    EXPECT_EQ(fill("c01_otter", {"otter hunting river"}, 2), 0);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_FALSE(state().WALKED.contains("c01_otter"));
+    EXPECT_FALSE(state().LADDER_ENDED.contains("c01_otter")) << "a walk stopped early is no ended ladder";
+    EXPECT_EQ(state().FOLDER_SECONDS.count("c01_otter"), 1u);
+}
+
+TEST_F(Filling, ACardsSearchThatFoundNoFilmIsAskedAgainInPlainerWordsFiledForIt) {
+    state().SCENERY_MUST = {"moroccan medina"};
+    state().LIBRARY = {"", "Marrakech Medina", "fez", "rabat"};
+    std::vector<TextList> asked_for;
+    services().asked_again = [&](const std::string& folder, const TextList& empty, const std::string&) {
+        EXPECT_EQ(folder, "c03_storks");
+        asked_for.push_back(empty);
+        return std::vector<std::pair<std::string, std::string>>{};
+    };
+    const TextList queries = {"storks moroccan medina"};
+    const std::int64_t got = fill("c03_storks", queries, 1);
+    EXPECT_GE(got, 1);
+    ASSERT_EQ(asked_for.size(), 1u) << "the judge is asked once";
+    EXPECT_EQ(asked_for[0], queries);
+    const Row* row = state().FILEINFO.find("c03_storks/01.mp4");
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[8], "a");
+    EXPECT_EQ((*row)[12], "storks medina") << "the head-word form is asked first";
+    EXPECT_EQ((*row)[13], "storks moroccan medina") << "filed for the search it stands for";
+    const TextList& walked = state().WALKED.at("c03_storks");
+    EXPECT_EQ(std::count(walked.begin(), walked.end(), "a"), 1) << "the inserted rung is one more a";
+}
+
+TEST_F(Filling, TheWalkOfOneFolderFillsTheGeneralServiceToo) {
+    _offer_fill_services();
+    ASSERT_TRUE(services().fill_folder);
+    FillRequest r{state().CLIPS_DIR / "c01_otter", {"otter hunting river"}, 1, std::nullopt, false, {}, true, ""};
+    EXPECT_EQ(services().fill_folder(r), 1);
+    EXPECT_EQ(state().WALKED.at("c01_otter"), (TextList{"g"}));
+    EXPECT_FALSE(state().LADDER_ENDED.contains("c01_otter"));
+    services().fill_folder = nullptr;
+}
+
+TEST(FillWords, StrongFitsAndTheSearchesTheSentenceLinesName) {
+    struct Case {
+        const char* fit;
+        bool strong;
+    };
+    for (const Case& c : {Case{R"([2, "ss"])", true}, Case{R"([1, "ok"])", false}, Case{R"([3.7, ""])", true},
+                          Case{R"(["2", ""])", true}, Case{R"([null, "x"])", false}, Case{R"(["", "x"])", false},
+                          Case{R"([true, "x"])", false}, Case{R"([])", false}, Case{R"("2")", false}}) {
+        const Json fit = Json::parse(c.fit);
+        EXPECT_EQ(_fit_strong(&fit), c.strong) << c.fit;
+    }
+    EXPECT_FALSE(_fit_strong(nullptr));
+
+    EXPECT_EQ(_asked_list({"storks nest", "storks"}), "'storks nest', 'storks'");
+    EXPECT_EQ(_asked_list({"the stork's nest"}), "\"the stork's nest\"");
+    TextList eleven;
+    for (int i = 1; i <= 11; ++i) eleven.push_back("q" + std::to_string(i));
+    EXPECT_EQ(_asked_list(eleven), "'q1', 'q2', 'q3', 'q4', 'q5', 'q6', 'q7', 'q8'");
+}
+
+}  // namespace
