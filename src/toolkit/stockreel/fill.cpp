@@ -80,10 +80,9 @@ bool photo_shelf_rung(const std::string& tag) {
 }
 
 // One call of fill_folder: the folder's state, shared by every phase of its walk.
-struct FolderWalk {
+struct FolderWalk : FolderCounts {
     std::filesystem::path d;
     TextList queries;
-    std::int64_t target = 0;
     TextList must;
     bool people = false;
     TextList categories;
@@ -95,18 +94,14 @@ struct FolderWalk {
     std::string name_of;
     TextList own;
     std::set<std::string> taken;
-    std::int64_t got = 0, floor = 0, strong = 0, cap = 0;
     bool seeing_route = false;
     CountMap disk_q;
     TextList own_qs;
     std::int64_t share_all = 0;
-    TextList debt;
-    std::set<std::string> asked_debt;
     std::map<std::string, std::int64_t> paid_n;
     bool sent_pending = false;
     int seq = 0;
     bool creature_card = false;
-    std::int64_t photos_have = 0;
     bool night = false;
     bool walked = true;
     double t_start = 0, t_search = 0, t_judge = 0, t_take = 0, looks_at_start = 0;
@@ -115,32 +110,6 @@ struct FolderWalk {
     Ladder rungs;
     std::size_t ri = 0;
     Pairs again_of;
-
-    TextList open_debt() const {
-        TextList open;
-        for (const auto& q : debt)
-            if (!asked_debt.contains(q)) open.push_back(q);
-        return open;
-    }
-
-    std::int64_t photo_cap() const { return photo_share(static_cast<int>(target)); }
-
-    bool more(const std::string& tag) const {
-        if (tag == RUNG_OWN && !open_debt().empty()) return true;
-        if (sentence_rung(tag)) return true;
-        if (got >= cap) return false;
-        if (photo_shelf_rung(tag) && photos_have >= photo_cap()) return false;
-        if (tag == RUNG_HABITAT) return got < target;
-        if (tag == RUNG_PICTURE || tag == RUNG_PICTURE_PHOTOS) return strong < floor;
-        return got < target || strong < floor;
-    }
-
-    std::int64_t need(const std::string& tag) const {
-        std::int64_t n = target - got;
-        if (tag != RUNG_HABITAT) n = std::max(n, floor - strong);
-        if (photo_shelf_rung(tag)) n = std::min(n, photo_cap() - photos_have);
-        return std::max<std::int64_t>(1, n);
-    }
 
     bool settled() const { return open_debt().empty() && !sent_pending; }
 
@@ -191,23 +160,7 @@ std::optional<std::int64_t> FolderWalk::early_return() {
 }
 
 void FolderWalk::build_ladder() {
-    if (general) {
-        rungs = {Rung{std::string(RUNG_GENERAL), queries, PAGES_BROAD}};
-        return;
-    }
-    // The apart flag is a yes/no here: no family is named, so the card walks neither "f" nor "c".
-    rungs = rungs_for(queries, creature_card || pictured, pictured, !own.empty(),
-                      is_apart ? Apart(std::string()) : std::nullopt);
-    if (own.empty()) return;
-    if (seeing_route && !_search_sentences().empty()) {
-        rungs = _lean_rungs(rungs, queries, pictured);
-    } else if (!pictured && !seeing_route && !_sentence_photo_searches(name_of, queries).empty()) {
-        const auto first_a =
-            std::find_if(rungs.begin(), rungs.end(), [](const Rung& r) { return r.tag == RUNG_OWN; });
-        const auto at = first_a == rungs.end() ? 0 : (first_a - rungs.begin()) + 1;
-        rungs.insert(rungs.begin() + at, Rung{std::string(RUNG_SENTENCE_PHOTO), queries, PAGES_SPECIFIC});
-        rungs.insert(rungs.begin() + at, Rung{std::string(RUNG_SENTENCE), queries, PAGES_SPECIFIC});
-    }
+    rungs = _fill_ladder(name_of, queries, own, general, pictured, creature_card, seeing_route, is_apart);
 }
 
 void FolderWalk::walk() {
@@ -510,6 +463,30 @@ std::int64_t FolderWalk::close() {
 
 }  // namespace
 
+TextList FolderCounts::open_debt() const {
+    TextList open;
+    for (const auto& q : debt)
+        if (!asked_debt.contains(q)) open.push_back(q);
+    return open;
+}
+
+bool FolderCounts::more(const std::string& tag) const {
+    if (tag == RUNG_OWN && !open_debt().empty()) return true;
+    if (sentence_rung(tag)) return true;
+    if (got >= cap) return false;
+    if (photo_shelf_rung(tag) && photos_have >= photo_share(static_cast<int>(target))) return false;
+    if (tag == RUNG_HABITAT) return got < target;
+    if (tag == RUNG_PICTURE || tag == RUNG_PICTURE_PHOTOS) return strong < floor;
+    return got < target || strong < floor;
+}
+
+std::int64_t FolderCounts::need(const std::string& tag) const {
+    std::int64_t n = target - got;
+    if (tag != RUNG_HABITAT) n = std::max(n, floor - strong);
+    if (photo_shelf_rung(tag)) n = std::min(n, photo_share(static_cast<int>(target)) - photos_have);
+    return std::max<std::int64_t>(1, n);
+}
+
 bool _fit_strong(const kv::json::Json* fit) {
     if (!fit || !fit->is_array() || fit->empty()) return false;
     const Json& tier = (*fit)[0];
@@ -522,6 +499,24 @@ std::string _asked_list(const TextList& qs) {
     TextList quoted;
     for (std::size_t i = 0; i < qs.size() && i < 8; ++i) quoted.push_back(kv::text::repr(qs[i]));
     return kv::text::join(", ", quoted);
+}
+
+Ladder _fill_ladder(const std::string& name_of, const TextList& queries, const TextList& own, bool general,
+                    bool pictured, bool creature_card, bool seeing_route, bool is_apart) {
+    if (general) return {Rung{std::string(RUNG_GENERAL), queries, PAGES_BROAD}};
+    // The apart flag is a yes/no here: no family is named, so the card walks neither "f" nor "c".
+    Ladder rungs = rungs_for(queries, creature_card || pictured, pictured, !own.empty(),
+                             is_apart ? Apart(std::string()) : std::nullopt);
+    if (own.empty()) return rungs;
+    if (seeing_route && !_search_sentences().empty()) return _lean_rungs(rungs, queries, pictured);
+    if (!pictured && !seeing_route && !_sentence_photo_searches(name_of, queries).empty()) {
+        const auto first_a =
+            std::find_if(rungs.begin(), rungs.end(), [](const Rung& r) { return r.tag == RUNG_OWN; });
+        const auto at = first_a == rungs.end() ? 0 : (first_a - rungs.begin()) + 1;
+        rungs.insert(rungs.begin() + at, Rung{std::string(RUNG_SENTENCE_PHOTO), queries, PAGES_SPECIFIC});
+        rungs.insert(rungs.begin() + at, Rung{std::string(RUNG_SENTENCE), queries, PAGES_SPECIFIC});
+    }
+    return rungs;
 }
 
 std::int64_t fill_folder(const std::filesystem::path& d, const TextList& queries, std::int64_t target,

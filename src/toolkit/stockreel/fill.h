@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "toolkit/stockreel/ladder.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/state.h"
 
@@ -24,6 +27,26 @@ std::int64_t fill_folder(const std::filesystem::path& d, const TextList& queries
                          const TextList& categories = {}, bool pictured = false, bool general = false,
                          const std::string& apart = "");
 std::int64_t fill_folder(const FillRequest& request);
+
+// The live counts of one folder's walk and the two questions every rung head, batch and candidate asks of
+// them, always on the current values.
+struct FolderCounts {
+    std::int64_t target = 0, got = 0, floor = 0, strong = 0, cap = 0, photos_have = 0;
+    TextList debt;                     // the searches owed film, in order, with repeats
+    std::set<std::string> asked_debt;  // those no longer open
+
+    // The owed searches not yet asked, in debt order.
+    TextList open_debt() const;
+    // Whether the rung `tag` has anything left to do.
+    bool more(const std::string& tag) const;
+    // How many clips a batch of the rung still aims at; at least 1.
+    std::int64_t need(const std::string& tag) const;
+};
+
+// The ladder of one folder: "g" alone in the general pass; else the card's ladder, lean on the seeing route
+// where the plan ties searches to sentences, or with the sentence rungs "sv" and "sp" right after "a" off it.
+Ladder _fill_ladder(const std::string& name_of, const TextList& queries, const TextList& own, bool general,
+                    bool pictured, bool creature_card, bool seeing_route, bool is_apart);
 
 // Whether a fit grade shows the subject: its tier is set and reads as a whole number of 2 or more.
 bool _fit_strong(const kv::json::Json* fit);

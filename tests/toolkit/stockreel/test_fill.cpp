@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/fs.h"
+#include "common/text.h"
 #include "toolkit/stockreel/fill.h"
 #include "toolkit/stockreel/folder_questions.h"
 #include "toolkit/stockreel/registry.h"
@@ -212,6 +213,96 @@ TEST(FillWords, StrongFitsAndTheSearchesTheSentenceLinesName) {
     TextList eleven;
     for (int i = 1; i <= 11; ++i) eleven.push_back("q" + std::to_string(i));
     EXPECT_EQ(_asked_list(eleven), "'q1', 'q2', 'q3', 'q4', 'q5', 'q6', 'q7', 'q8'");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FillCounts, MoreAndNeedReadTheCurrentCounts) {
+    FolderCounts c;
+    c.target = 12;
+    c.got = 5;
+    c.floor = 6;
+    c.strong = 1;
+    c.cap = 18;
+    c.photos_have = 4;
+    EXPECT_EQ(c.need("p"), 2) << "max(7, 5), then the photo share of 6 less 4";
+    EXPECT_EQ(c.need("a"), 7);
+    c.got = 11;
+    EXPECT_EQ(c.need("c"), 1) << "the habitat rung never counts the floor, and never less than 1";
+    EXPECT_EQ(c.need("a"), 5);
+    EXPECT_TRUE(c.more("c"));
+    c.got = 12;
+    EXPECT_FALSE(c.more("c"));
+    EXPECT_TRUE(c.more("b")) << "the floor is still short";
+    EXPECT_TRUE(c.more("z"));
+    c.photos_have = 6;
+    EXPECT_FALSE(c.more("p")) << "the photo cap";
+    EXPECT_FALSE(c.more("zp"));
+    c.strong = 6;
+    EXPECT_FALSE(c.more("z"));
+    EXPECT_FALSE(c.more("a"));
+    EXPECT_TRUE(c.more("sv"));
+    EXPECT_TRUE(c.more("sp"));
+    // At the file cap with a search owed: only "a" and the sentence rungs still have work.
+    c.got = 18;
+    c.strong = 0;
+    c.debt = {"q1", "q2", "q1"};
+    c.asked_debt = {"q2"};
+    EXPECT_EQ(c.open_debt(), (TextList{"q1", "q1"}));
+    EXPECT_TRUE(c.more("a"));
+    EXPECT_FALSE(c.more("b"));
+    EXPECT_FALSE(c.more("z"));
+    c.asked_debt.insert("q1");
+    EXPECT_FALSE(c.more("a"));
+}
+
+class FillLadders : public run_test::Run {};
+
+std::string tags(const Ladder& ladder) {
+    TextList out;
+    for (const auto& r : ladder) out.push_back(r.tag);
+    return kv::text::join(" ", out);
+}
+
+TEST_F(FillLadders, TheLaddersFolderByFolder) {
+    state().HABITAT = {"beech wood", "moss"};
+    const TextList card = {"otter hunting river"};
+    const TextList own = {"otter", "hunting", "river"};
+    struct Case {
+        const char* what;
+        TextList own;
+        bool general, pictured, creature, seeing, apart;
+        const char* ladder;
+    };
+    for (const Case& c : {
+             Case{"general", {}, true, false, false, false, false, "g"},
+             Case{"zone", {}, false, false, false, false, false, "a s b c x"},
+             Case{"subject card", own, false, false, false, false, false, "a s b c x z zp"},
+             Case{"creature card", own, false, false, true, false, false, "a s p ps b c x z zp"},
+             Case{"pictured card", own, false, true, false, false, false, "p ps a s b c x"},
+             Case{"apart card", own, false, false, false, false, true, "a s b x z zp"},
+             Case{"seeing route, no sentence ties", own, false, false, false, true, false, "a s b c x z zp"},
+         }) {
+        EXPECT_EQ(tags(_fill_ladder("c01_otter", card, c.own, c.general, c.pictured, c.creature, c.seeing, c.apart)),
+                  c.ladder)
+            << c.what;
+    }
+}
+
+TEST_F(FillLadders, TheSentenceRungsAndTheLeanLadder) {
+    state().HABITAT = {"beech wood", "moss"};
+    const TextList card = {"otter hunting river"};
+    const TextList own = {"otter", "hunting", "river"};
+    // The plan ties the card's search to a sentence no clip answers yet (read once a run).
+    put(state().EP_DIR / "plan" / "spans.json", R"([{"sentences": {"otter hunting river": ["An otter hunts."]}}])");
+    EXPECT_EQ(tags(_fill_ladder("c01_otter", card, own, false, false, false, false, false)), "a sv sp s b c x z zp");
+    EXPECT_EQ(tags(_fill_ladder("c01_otter", card, own, false, false, false, true, false)), "a x") << "lean";
+    EXPECT_EQ(tags(_fill_ladder("c01_otter", card, own, false, true, false, true, false)), "p a x")
+        << "lean, pictured";
+    EXPECT_EQ(tags(_fill_ladder("c01_otter", card, own, false, true, false, false, false)), "p ps a s b c x")
+        << "a pictured card takes no sentence rungs";
 }
 
 }  // namespace
