@@ -294,15 +294,7 @@ void FolderWalk::batches(const std::string& tag, const TextList& qs, int pages, 
 
         t0 = now();
         if (share) {
-            std::map<std::string, std::int64_t> planned = per_q;
-            Candidates kept;
-            for (const auto& res : batch) {
-                const std::string q_of = text_of(res, "q");
-                if (!q_of.empty() && planned[q_of] >= *share) continue;
-                if (!q_of.empty()) ++planned[q_of];
-                kept.push_back(res);
-            }
-            batch = std::move(kept);
+            batch = _share_trim(batch, per_q, *share);
             if (batch.empty()) continue;
         }
         {
@@ -485,6 +477,18 @@ std::int64_t FolderCounts::need(const std::string& tag) const {
     if (tag != RUNG_HABITAT) n = std::max(n, floor - strong);
     if (photo_shelf_rung(tag)) n = std::min(n, photo_share(static_cast<int>(target)) - photos_have);
     return std::max<std::int64_t>(1, n);
+}
+
+Candidates _share_trim(const Candidates& batch, const std::map<std::string, std::int64_t>& per_q, std::int64_t share) {
+    std::map<std::string, std::int64_t> planned = per_q;
+    Candidates kept;
+    for (const auto& res : batch) {
+        const std::string q_of = text_of(res, "q");
+        if (!q_of.empty() && planned[q_of] >= share) continue;
+        if (!q_of.empty()) ++planned[q_of];
+        kept.push_back(res);
+    }
+    return kept;
 }
 
 bool _fit_strong(const kv::json::Json* fit) {

@@ -48,6 +48,10 @@ struct FolderCounts {
 Ladder _fill_ladder(const std::string& name_of, const TextList& queries, const TextList& own, bool general,
                     bool pictured, bool creature_card, bool seeing_route, bool is_apart);
 
+// The batch less the candidates past their search's share of the rung, `per_q` counting what each search
+// already has; a candidate without a search is always kept.
+Candidates _share_trim(const Candidates& batch, const std::map<std::string, std::int64_t>& per_q, std::int64_t share);
+
 // Whether a fit grade shows the subject: its tier is set and reads as a whole number of 2 or more.
 bool _fit_strong(const kv::json::Json* fit);
 

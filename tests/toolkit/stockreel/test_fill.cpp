@@ -6,6 +6,7 @@
 
 #include "common/fs.h"
 #include "common/text.h"
+#include "toolkit/stockreel/clients.h"
 #include "toolkit/stockreel/fill.h"
 #include "toolkit/stockreel/folder_questions.h"
 #include "toolkit/stockreel/registry.h"
@@ -185,6 +186,27 @@ TEST_F(Filling, ACardsSearchThatFoundNoFilmIsAskedAgainInPlainerWordsFiledForIt)
     EXPECT_EQ(std::count(walked.begin(), walked.end(), "a"), 1) << "the inserted rung is one more a";
 }
 
+TEST_F(Filling, ASentenceSearchWithoutFilmIsAskedOnItsSentencesOwnRungsRightAfterItsOwn) {
+    put(state().EP_DIR / "plan" / "spans.json",
+        R"([{"sentences": {"otter den river": ["An otter waits at its den by the river."]}}])");
+    const TextList queries = {"otter den river"};
+    const std::string out = printed([&] { EXPECT_GE(fill("c04_otter", queries, 1), 1); });
+    // Its thing is the whole search: the film rung asks it again, the photo shelves have nothing either.
+    const auto film = out.find("      sentence film for c04_otter: asked 'otter den river' - 0 candidate(s) from the library\n");
+    const auto photo = out.find("      sentence photo for c04_otter: asked 'otter den river' - 0 candidate(s) from the library\n");
+    EXPECT_NE(film, std::string::npos) << out;
+    EXPECT_NE(photo, std::string::npos) << out;
+    EXPECT_LT(film, photo);
+    EXPECT_EQ(out.find("every candidate refused"), std::string::npos) << "no judge is asked of an empty batch";
+    const TextList& walked = state().WALKED.at("c04_otter");
+    ASSERT_GE(walked.size(), 4u);
+    EXPECT_EQ(TextList(walked.begin(), walked.begin() + 4), (TextList{"a", "sv", "sp", "s"}));
+    EXPECT_EQ(state().PLAINER_FOR.at("otter den river"), "otter den river");
+    const Row* row = state().FILEINFO.find("c04_otter/01.mp4");
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[8], "s") << "the subject alone found the film";
+}
+
 TEST_F(Filling, TheWalkOfOneFolderFillsTheGeneralServiceToo) {
     _offer_fill_services();
     ASSERT_TRUE(services().fill_folder);
@@ -256,6 +278,21 @@ TEST(FillCounts, MoreAndNeedReadTheCurrentCounts) {
     EXPECT_FALSE(c.more("z"));
     c.asked_debt.insert("q1");
     EXPECT_FALSE(c.more("a"));
+}
+
+TEST(FillShares, TheTrimKeepsEachSearchToItsShare) {
+    auto cand = [](const char* q) {
+        auto r = std::make_shared<Json>(Json::object());
+        if (*q) (*r)["q"] = q;
+        return r;
+    };
+    const Candidates batch = {cand("q1"), cand("q2"), cand("q2"), cand(""), cand("q2")};
+    const Candidates kept = _share_trim(batch, {{"q1", 2}, {"q2", 0}}, 2);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], batch[1]);
+    EXPECT_EQ(kept[1], batch[2]);
+    EXPECT_EQ(kept[2], batch[3]) << "a candidate without a search is kept";
+    EXPECT_EQ(_share_trim(batch, {}, 1).size(), 3u) << "a search the rung never counted starts at 0";
 }
 
 class FillLadders : public run_test::Run {};
