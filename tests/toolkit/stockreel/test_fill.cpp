@@ -207,6 +207,32 @@ TEST_F(Filling, ASentenceSearchWithoutFilmIsAskedOnItsSentencesOwnRungsRightAfte
     EXPECT_EQ((*row)[8], "s") << "the subject alone found the film";
 }
 
+TEST_F(Filling, AnEmptyCardFolderOwesEachSearchItsShareEvenAtTargetZero) {
+    // An empty card folder at target 0: its one search is owed 2 clips off the seeing route.
+    EXPECT_EQ(fill("c08_otter", {"otter hunting river"}, 0), 2);
+    EXPECT_EQ(state().WALKED.at("c08_otter"), (TextList{"a"}));
+}
+
+TEST_F(Filling, ACardAtItsFileCapStillAsksItsSearchOwedFilmAndOnlyIt) {
+    // A card at its file cap (target 1 and floor 2) whose second search has no clip: rung "a" asks only it.
+    clips("c09_otter", {"01.mp4", "02.mp4", "03.mp4"});
+    for (const char* n : {"01.mp4", "02.mp4", "03.mp4"})
+        state().FILEINFO.set(std::string("c09_otter/") + n,
+                             Json::array({20000, 1.0, std::string("sha-") + n, std::string("https://x/") + n, "pexels",
+                                          "", "", "film", "a", 2, "ss", "", "otter cub river", "", ""}));
+    EXPECT_EQ(fill("c09_otter", {"otter cub river", "otter hunting river"}, 1), 5);
+    int taken = 0;
+    for (const auto& name : files("c09_otter")) {
+        if (name <= "03.mp4") continue;
+        const Row* row = state().FILEINFO.find("c09_otter/" + name);
+        ASSERT_TRUE(row) << name;
+        EXPECT_EQ((*row)[12], "otter hunting river");
+        ++taken;
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(state().WALKED.at("c09_otter"), (TextList{"a"})) << "no other rung has work past the cap";
+}
+
 TEST_F(Filling, TheWalkOfOneFolderFillsTheGeneralServiceToo) {
     _offer_fill_services();
     ASSERT_TRUE(services().fill_folder);
