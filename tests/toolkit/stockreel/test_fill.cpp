@@ -172,15 +172,31 @@ TEST_F(Filling, ACardsSearchThatFoundNoFilmIsAskedAgainInPlainerWordsFiledForIt)
         asked_for.push_back(empty);
         return std::vector<std::pair<std::string, std::string>>{};
     };
-    const TextList queries = {"storks moroccan medina"};
+    std::vector<std::pair<std::string, TextList>> hours;
+    services().without_hour = [&](const std::string& q, const TextList& anchor) -> std::string {
+        hours.emplace_back(q, anchor);
+        return q == "storks moroccan medina at dusk" ? "storks medina" : "";
+    };
+    const TextList queries = {"storks moroccan medina", "storks moroccan medina at dusk"};
     const std::int64_t got = fill("c03_storks", queries, 1);
     EXPECT_GE(got, 1);
     ASSERT_EQ(asked_for.size(), 1u) << "the judge is asked once";
     EXPECT_EQ(asked_for[0], queries);
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_EQ(hours[0].second, (TextList{"moroccan", "medina"}));
+    // The plainer rung asks the head-word form and the library forms of the first two non-empty names.
+    bool library_form = false;
+    for (const auto& t : asked()) {
+        library_form = library_form || t.find("storks+marrakech+medina") != std::string::npos;
+        EXPECT_EQ(t.find("rabat"), std::string::npos) << t;
+    }
+    EXPECT_TRUE(library_form);
     const Row* row = state().FILEINFO.find("c03_storks/01.mp4");
     ASSERT_TRUE(row);
     EXPECT_EQ((*row)[8], "a");
     EXPECT_EQ((*row)[12], "storks medina") << "the head-word form is asked first";
+    // The hour form of the second search equals the first one's head-word form and is dropped, so the
+    // clip stands for the first.
     EXPECT_EQ((*row)[13], "storks moroccan medina") << "filed for the search it stands for";
     const TextList& walked = state().WALKED.at("c03_storks");
     EXPECT_EQ(std::count(walked.begin(), walked.end(), "a"), 1) << "the inserted rung is one more a";
