@@ -269,21 +269,10 @@ void FolderWalk::batches(const std::string& tag, const TextList& qs, int pages, 
         if (batch.empty()) break;
 
         t0 = now();
-        if (services().judge_batch) {
-            JudgeRequest judge{batch,
-                               own,
-                               subj,
-                               must,
-                               people,
-                               picture_rung,
-                               place_enough,
-                               night,
-                               static_cast<int>(need(tag) + JUDGE_SPARE),
-                               apart_given,
-                               own.empty() ? std::string() : _passage_of(name_of),
-                               general};
-            batch = services().judge_batch(judge);
-        }
+        if (services().judge_batch)
+            batch = services().judge_batch(batch, own, subj, must, people, picture_rung, place_enough, night,
+                                           static_cast<int>(need(tag) + JUDGE_SPARE), apart_given,
+                                           own.empty() ? std::string() : _passage_of(name_of), general);
         t_judge += now() - t0;
         if (sentence_rung(tag) && batch.empty()) {
             fmt::print("      sentence {} for {}: every candidate refused by its picture or the check\n", kind,
@@ -557,12 +546,10 @@ std::int64_t fill_folder(const std::filesystem::path& d, const TextList& queries
     return w.close();
 }
 
-std::int64_t fill_folder(const FillRequest& r) {
-    return fill_folder(r.d, r.queries, r.target, r.must, r.people, r.categories, r.pictured, r.general, r.apart);
-}
-
 void _offer_fill_services() {
-    services().fill_folder = [](const FillRequest& r) { return fill_folder(r); };
+    services().fill_folder = [](const FillRequest& r) {
+        return fill_folder(r.d, r.queries, r.target, r.must, r.people, r.categories, r.pictured, r.general, r.apart);
+    };
 }
 
 }  // namespace stockreel

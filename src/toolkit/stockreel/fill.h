@@ -26,7 +26,6 @@ std::int64_t fill_folder(const std::filesystem::path& d, const TextList& queries
                          const std::optional<TextList>& must = std::nullopt, bool people = false,
                          const TextList& categories = {}, bool pictured = false, bool general = false,
                          const std::string& apart = "");
-std::int64_t fill_folder(const FillRequest& request);
 
 // The live counts of one folder's walk and the two questions every rung head, batch and candidate asks of
 // them, always on the current values.
@@ -58,7 +57,8 @@ bool _fit_strong(const kv::json::Json* fit);
 // The searches as the sentence lines name them: the first eight, each as a quoted literal, joined by ", ".
 std::string _asked_list(const TextList& qs);
 
-// The start-up hands the real filler to the passes that call it through the services.
+// The start-up hands this filler to the passes, which call it through the services (passes.h's fill_folder
+// of a FillRequest).
 void _offer_fill_services();
 
 }  // namespace stockreel

@@ -142,7 +142,22 @@ TEST_F(Finish, ARealFilmEndsWithTheShorterInput) {
     CutList segs;
     for (int i = 0; i < 6; ++i) segs.push_back(shot((ep / "clips" / (i % 2 ? "grain1.mp4" : "grain2.mp4")).string(), 0.5, 1.0));
     std::string out = printed([&] { EXPECT_TRUE(encode_shots(r, segs).empty()); });
-    write_wav(ep / "output" / "episode_final.wav", 4.5);  // shorter than the picture
+    // The same segments joined again under a narration longer than the picture.
+    const fs::path kept = dir.path / "kept_segments";
+    fs::copy(odd, kept);
+    // At a real rate: the mux cuts at whole audio packets, which a 1000 Hz file makes seconds long.
+    const auto narration = [&](double seconds) {
+        kv::wav::Audio w;
+        w.rate = 16000;
+        w.channels = 1;
+        w.samples.assign(static_cast<std::size_t>(seconds * 16000), 0);
+        ASSERT_TRUE(kv::wav::write(ep / "output" / "episode_final.wav", w));
+    };
+    narration(8.0);
+    ASSERT_EQ(run(segs, {}, out), 0) << out;
+    EXPECT_NEAR(probe(ep / "output" / "episode_video.mkv", "format=duration"), 6.0, 0.1);
+    fs::copy(kept, odd);
+    narration(4.5);  // shorter than the picture
     ASSERT_EQ(run(segs, {}, out), 0) << out;
     const fs::path film = ep / "output" / "episode_video.mkv";
     const auto streams = kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height,r_frame_rate",

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -191,6 +192,70 @@ TEST_F(RunOnTheCard, AStopDuringTheEncodeEndsEveryFfmpeg) {
     EXPECT_EQ(kv::fs::read_text(dir.path / "card-calls.jsonl").value_or(""), calls);
     EXPECT_TRUE(fs::exists(ep / "output" / "_segments"));
     EXPECT_FALSE(fs::exists(ep / "output" / "episode_video.mkv"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, TheFilmLengthAndTheCardsNeverNamed) {
+    Json cards = Json::array({card(1, "Heron", 1)});
+    for (int i = 2; i <= 16; ++i) cards.push_back(card(i, "Card " + std::to_string(i), 1, "c02_card"));
+    write_map(cards);
+    write_wav(ep / "output" / "01.wav", 599.7);
+    write_wav(ep / "output" / "episode_final.wav", 599.7);
+    const auto r = montage_with({{"cpu", "fake"}});
+    EXPECT_NE(r.out.find("  audio  : 10m0s\n"), std::string::npos) << r.out;
+    const auto note = r.out.find("    NOTE: 15 creature(s) never named in the narration - shown on the visual_map order:\n");
+    ASSERT_NE(note, std::string::npos) << r.out;
+    std::istringstream rest(r.out.substr(note));
+    std::string line;
+    std::getline(rest, line);
+    std::vector<std::string> listed;
+    while (std::getline(rest, line) && line.rfind("            c", 0) == 0) listed.push_back(line);
+    ASSERT_EQ(listed.size(), 12u);
+    EXPECT_EQ(listed.front().rfind("            c02 Card 2                           terms=", 0), 0u) << listed.front();
+    EXPECT_EQ(listed.back().rfind("            c13 Card 13 ", 0), 0u) << listed.back();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, AStrictVerdictStopsTheFilmBeforeAnySegment) {
+    // The otter has no clip of its own: its zone stands in, and the card needs review.
+    fs::remove_all(ep / "clips" / "c02_card");
+    write_map(Json::array({card(1, "Heron", 1), card(2, "Otter", 1)}));
+    make_clip(ep / "clips" / montager::builtin_themes().front().name / "z.mp4", 3.0, 480, 270);
+    write("script.txt", "CHUNK 1\nA heron waits in the reeds. An otter swims by.\n");
+    write("output/episode_final.srt", "1\n00:00:00,000 --> 00:00:02,000\nA heron waits in the reeds.\n\n"
+                                      "2\n00:00:02,000 --> 00:00:04,000\nAn otter swims by.\n\n");
+    auto r = montage_with({{"cpu", "fake"}}, {{"EPISODE_STRICT_FIT", " 1 "}});
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find("STOPPED"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("  encoding "), std::string::npos);
+    EXPECT_FALSE(fs::exists(ep / "output" / "_segments"));
+    EXPECT_TRUE(fs::exists(ep / "output" / "episode_shots.json"));
+    // Without the strict setting the same film is encoded.
+    r = montage_with({{"cpu", "fake"}});
+    EXPECT_NE(r.out.find("  encoding "), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace montager_test;
+
+TEST_F(RunOnTheCard, WithoutAnyFfmpegEveryPoolIsEmpty) {
+    const auto r = montage_with({}, {{"EPISODE_FFMPEG", std::nullopt}, {"EPISODE_FFPROBE", std::nullopt},
+                                     {"PATH", (dir.path / "no-tools").string()}});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "No clips found in " + (ep / "clips").string() + " - run stockreel first.\n");
 }
 
 }  // namespace

@@ -38,14 +38,16 @@ class Filling : public Searching {
         state().take_pause_fetched = 0;
         state().take_pause_prefetched = 0;
         state().commons_enabled = false;
-        services().judge_batch = [this](const JudgeRequest& j) {
+        services().judge_batch = [this](const Candidates& batch, const TextList&, const TextList& subj,
+                                        const TextList&, bool, Pictured, bool, bool, int, const std::string&,
+                                        const std::string&, bool) {
             ++judged;
-            for (const auto& res : j.batch) {
+            for (const auto& res : batch) {
                 const std::string page = text_of(res, "tags") + " " + text_of(res, "page") + " " + text_of(res, "url");
-                const bool names = !j.subj.empty() && page.find(j.subj.front()) != std::string::npos;
+                const bool names = !subj.empty() && page.find(subj.front()) != std::string::npos;
                 (*res)["fit"] = names ? Json::array({2, "ss"}) : Json::array({1, "ok"});
             }
-            return j.batch;
+            return batch;
         };
     }
     void TearDown() override {

@@ -221,9 +221,10 @@ class OnTheRealFiller : public ThePass {
     void SetUp() override {
         ThePass::SetUp();
         // The real filler, with each call noted on its way in.
-        services().fill_folder = [this](const FillRequest& r) -> std::int64_t {
+        _offer_fill_services();
+        services().fill_folder = [this, real = services().fill_folder](const FillRequest& r) -> std::int64_t {
             calls.push_back({r.d.filename().string(), r, state().BAN_WORDS.list()});
-            return fill_folder(r);
+            return real(r);
         };
     }
     std::size_t files_in(const std::string& folder) const {
