@@ -1,4 +1,5 @@
-// The interface server's hot paths: a poll's read of the held status board.
+// The interface server's hot paths: a poll's read of the held status board, the state answer, the open
+// episode's view.
 #include <unistd.h>
 
 #include <chrono>
@@ -79,6 +80,50 @@ void BM_BoardRead(benchmark::State& state) {
     fsys::remove_all(root, ec);
 }
 BENCHMARK(BM_BoardRead)->Unit(benchmark::kMicrosecond);
+
+// A settings file naming a workspace of `episodes` empty folders, under a folder removed at the end.
+struct BenchPlace {
+    fsys::path root = fsys::temp_directory_path() / ("kv-bench-app-" + std::to_string(::getpid()));
+    fsys::path ws = root / "ws";
+    std::string settings = (root / "episode.config.json").string();
+    explicit BenchPlace(int episodes) {
+        for (int n = 1; n <= episodes; ++n) fsys::create_directories(ws / ("Episode" + std::to_string(n)));
+        std::ofstream(settings) << Json{{"workspace", ws.string()}}.dump();
+    }
+    ~BenchPlace() {
+        std::error_code ec;
+        fsys::remove_all(root, ec);
+    }
+};
+
+void BM_StateAnswer(benchmark::State& state) {
+    BenchPlace place(60);
+    ui::webapp::App app(place.settings, [](const ui::core::World&) { return Json{{"ready", true}}; });
+    app.state();
+    while (app.state()["episodes_loading"] == true || app.state()["setup_checking"] == true)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (app.state()["episodes"].size() != 60) state.SkipWithError("the board did not hold 60 rows");
+    for (auto _ : state) benchmark::DoNotOptimize(app.state());
+}
+BENCHMARK(BM_StateAnswer)->Unit(benchmark::kMillisecond);
+
+void BM_EpisodeView(benchmark::State& state) {
+    BenchPlace place(1);
+    const fsys::path ep = place.ws / "Episode1";
+    std::ofstream(ep / "brief.json") << R"({"topic": "Moths of the Rock"})";
+    fsys::create_directories(ep / "output");
+    for (int c = 1; c <= 220; ++c) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d.wav", c);
+        std::ofstream(ep / "output" / name) << "RIFF";
+    }
+    for (int c = 1; c <= 92; ++c) fsys::create_directories(ep / "clips" / std::to_string(c));
+    std::ofstream(ep / "output" / "episode_video.mkv") << std::string(4096, 'x');
+    ui::webapp::App app(place.settings, [](const ui::core::World&) { return Json{{"ready", true}}; });
+    if (app.episode(1)["result"]["has_video"] != true) state.SkipWithError("the film was not seen");
+    for (auto _ : state) benchmark::DoNotOptimize(app.episode(1));
+}
+BENCHMARK(BM_EpisodeView)->Unit(benchmark::kMillisecond);
 
 // One kept-alive loopback connection asking for a 20 KB JSON answer, through every check and the writer.
 void BM_HandleRequest(benchmark::State& state) {

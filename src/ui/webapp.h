@@ -170,24 +170,72 @@ class Event {
     bool set_ = false;
 };
 
-// The one application object of an interface process. The inspection, the board, the job runner and the
-// operations join it with their units.
+// The script panel's services the App calls (the planning table, the plan request, the prompt, the saved
+// text, the rules, the narration and plan summaries). Each is filled by its own unit's function when that
+// unit is linked in; the tests put their own in.
+struct PasteServices {
+    std::function<int()> planning_lowest;  // the lowest episode whose plan is being made now, else 0
+    std::function<void(const ui::core::World&, int, const std::string&)> ensure_plan_soon;
+    std::function<std::string(const ui::core::World&, int, const std::string&)> build_prompt;
+    std::function<std::pair<std::string, std::string>(const ui::core::World&, int)> load_saved;
+    std::function<std::vector<std::string>(const ui::core::World&)> rules_for_display;
+    std::function<Json(const ui::core::World&, int)> narration_summary;
+    std::function<Json(const ui::core::World&, int)> plan_summary;
+    // The making of an episode from a script: the episode already holding it (0: none), a topic read from
+    // it, its attach (ui::Refusal carries the one sentence of a script that cannot be used), its plan.
+    std::function<int(const ui::core::World&, const std::string& text, const std::string& path)> same_script_as;
+    std::function<std::string(const std::string& text, const std::string& path)> topic_from_script;
+    std::function<Json(const ui::core::World&, int, const std::string& topic, const std::string& text,
+                       const std::string& path)>
+        attach_narration;
+    std::function<Json(const ui::core::World&, int, const std::string& topic)> autoplan_and_save;
+};
+PasteServices default_paste_services();
+
+// The creation time of a folder in seconds since the epoch; nothing when the file system keeps none or
+// cannot be asked.
+std::optional<double> folder_birth_time(const std::string& path);
+
+// The one application object of an interface process: every route calls one of its operations.
 class App {
   public:
-    explicit App(std::string config_path = "");
+    // `inspect` is the machine inspection (machine::inspect when empty).
+    explicit App(std::string config_path = "", Inspector::InspectFn inspect = {});
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     const std::string config_path;
     std::atomic<double> page_asked{0.0};  // when a request last carried the page's header
     std::atomic<bool> uninstall_only{false};
-    std::mutex _creating;  // one episode creation at a time
-    // The one job runner (in the interface folder of the world at start) and the machine check.
     std::shared_ptr<ui::jobs::Runner> runner;
     std::shared_ptr<Inspector> inspector;
+    std::shared_ptr<Board> board;
+    std::mutex _creating;  // one episode creation at a time
+
+    // Set before the first request; never changed while serving.
+    PasteServices paste = default_paste_services();
+    std::function<std::optional<double>(const std::string& path)> birth_time = folder_birth_time;
+    std::function<Json(const ui::core::World&, int)> finished = ui::core::finished_package;
 
     // A fresh World of the settings at every call.
     ui::core::World world() const;
+
+    // The shape in eight numbers; {} without a shape.
+    static Json shape_summary(const ui::core::World& world);
+    // brief.json's "topic" of the episode's folder, else "". Never throws.
+    static std::string _topic(const ui::core::World& world, int number);
+    // The whole program as the page paints it (23 keys).
+    Json state();
+    // The open episode read afresh; Problem 404 when the workspace holds no such episode.
+    Json episode(int number);
+    // The script panel of an episode (twelve keys).
+    Json script_panel(int number);
+    // One episode from a typed topic, a pasted script or a chosen file; a second press while one is being
+    // made is refused at once.
+    Json new_episode(const std::string& topic, const std::string& text, const std::string& path);
+    Json _new_episode(const std::string& topic, const std::string& text, const std::string& path);
+    // One stage of an episode, or "run" for the whole chain, as the one exclusive job: {"job": id}.
+    Json run_stage(int number, const std::string& step);
 
     // Null until first set.
     std::shared_ptr<Event> quit_event();

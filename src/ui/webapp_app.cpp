@@ -1,4 +1,5 @@
-// The application object's shell: its settings path, the page's last call, the two closing events.
+// The application object: its settings path, the job runner, the machine inspection, the status board, the
+// page's last call and the two closing events.
 #include <chrono>
 
 #include "ui/machine.h"
@@ -24,11 +25,15 @@ bool Event::wait(double seconds) {
     return cv_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return set_; });
 }
 
-App::App(std::string config_path_) : config_path(std::move(config_path_)) {
+App::App(std::string config_path_, Inspector::InspectFn inspect) : config_path(std::move(config_path_)) {
     runner = std::make_shared<ui::jobs::Runner>(world().ui_dir());
-    // The check's thread reads its own world: it never reaches back into the App.
-    inspector = std::make_shared<Inspector>([path = config_path] { return ui::core::World(path); },
-                                            [](const ui::core::World& w) { return ui::machine::inspect(w); });
+    if (!inspect) inspect = [](const ui::core::World& w) { return ui::machine::inspect(w); };
+    // The background threads may outlive a request; they hold the settings path and the runner, never the App.
+    const std::string path = config_path;
+    WorldFn fresh = [path] { return ui::core::World(path); };
+    inspector = std::make_shared<Inspector>(fresh, std::move(inspect));
+    const std::shared_ptr<ui::jobs::Runner> jobs = runner;
+    board = std::make_shared<Board>(fresh, [jobs](int n) { return jobs->running_step_for(n); });
     add_setup_routes();
     add_app_routes();
 }

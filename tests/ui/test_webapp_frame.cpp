@@ -1,5 +1,6 @@
 // The server's frame: the failure shape, the raw answer, the route table and the product version.
 #include "kvbase/config.h"
+#include "support/env_var.h"
 #include "support/temp_dir.h"
 #include "ui/webapp.h"
 
@@ -66,6 +67,8 @@ TEST(Frame, ProductVersionAndTheVersionAtStart) {
 }
 
 TEST(Frame, EventsOfTheApp) {
+    kv_test::TempDir home("kv-home");
+    kv_test::EnvVar home_var("HOME", home.path.string());  // the App's job runner makes its folder there
     App app("");
     EXPECT_FALSE(app.quit_event());
     EXPECT_FALSE(app.restart_event());

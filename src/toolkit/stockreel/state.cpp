@@ -18,6 +18,7 @@
 #include "toolkit/common/language.h"
 #include "toolkit/stampvars/stampvars.h"
 #include "toolkit/stockreel/broad.h"
+#include "toolkit/stockreel/fill.h"
 #include "toolkit/stockreel/folder_questions.h"
 #include "toolkit/stockreel/keys.h"
 #include "toolkit/stockreel/search_cache.h"
@@ -240,6 +241,7 @@ State& start_up(const fs::path& folder) {
     // 16. The search cache's unwritten answers are written on every way out of the run.
     toolkit::cleanup::at_exit("search cache", [] { _disk_search_save(); });
     _offer_folder_services();
+    _offer_fill_services();
     // 17-18. The zone vocabulary and the habitat phrases, from the stamped zones, terms and must words.
     derive_habitat(s);
     // 19. The download workers.

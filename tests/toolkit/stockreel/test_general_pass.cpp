@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "toolkit/stockreel/fill.h"
 #include "toolkit/stockreel/general_pass.h"
 #include "toolkit/stockreel/run_fixture.h"
 #include "toolkit/stockreel/services.h"
@@ -211,6 +212,56 @@ TEST_F(ThePass, ACaptionWrittenDuringAFillIsOnDiskBeforeItsLine) {
     printed([&] { _general_pass(); });
     EXPECT_TRUE(on_disk_at_next);
     EXPECT_FALSE(state().CAPTIONS_DIRTY);
+}
+
+// ---- the pass on the real folder filler ------------------------------------------------
+
+class OnTheRealFiller : public ThePass {
+  public:
+    void SetUp() override {
+        ThePass::SetUp();
+        // The real filler, with each call noted on its way in.
+        _offer_fill_services();
+        services().fill_folder = [this, real = services().fill_folder](const FillRequest& r) -> std::int64_t {
+            calls.push_back({r.d.filename().string(), r, state().BAN_WORDS.list()});
+            return real(r);
+        };
+    }
+    std::size_t files_in(const std::string& folder) const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(state().CLIPS_DIR / folder)) ++n;
+        return n;
+    }
+};
+
+TEST_F(OnTheRealFiller, ATinyFileKeepsAFolderUnderTheFloorButCountsTowardItsWant) {
+    clips("c01_fox", 3);
+    clips("c01_fox", 1, 10000);  // under the floor by this one
+    clips("c02_owl", 4);
+    clips("forest", 4);
+    const std::string out = printed([&] { EXPECT_EQ(_general_pass(), std::vector<std::string>{"c01_fox"}); });
+    EXPECT_NE(out.find("  [c01_fox                   ] 4 - the general scene stands in for the subject\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(calls.size(), 1u) << "the filler counts four files: no mood step";
+    EXPECT_EQ(files_in("c01_fox"), 4u) << "no new clip";
+    EXPECT_TRUE(state().WALKED.empty());
+}
+
+TEST_F(OnTheRealFiller, AZoneWantingNothingTakesNothingAndStillReachesTheMoodStep) {
+    // The plan maps sentences and the script has none left for the zone: its want is 0.
+    put(state().EP_DIR / "plan" / "spans.json", R"([{"sentences": {"fox den": ["A fox waits."]}}])");
+    clips("c01_fox", 4);
+    clips("c02_owl", 4);
+    const std::string out = printed([&] { EXPECT_TRUE(_general_pass().empty()); });
+    EXPECT_NE(out.find("  [forest                    ] 0 - the general scene stands in for the zone\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(calls.size(), 2u) << "the place step, then the mood step";
+    EXPECT_EQ(calls[0].r.target, 0);
+    EXPECT_EQ(calls[1].r.queries.front(), "landscape at dusk");
+    EXPECT_EQ(files_in("forest"), 0u);
+    EXPECT_TRUE(state().WALKED.empty()) << "nothing was searched";
 }
 
 }  // namespace
