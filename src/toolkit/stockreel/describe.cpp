@@ -37,14 +37,6 @@ std::string shown(const Json* v) {
     return v->is_string() ? v->get<std::string>() : kv::json::dumps(*v);
 }
 
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
 // A request that failed: counted, and the third of the run leaves the judge alone.
 void failed(const std::string& why) {
     Judge& j = state().JUDGE;
@@ -57,6 +49,14 @@ void failed(const std::string& why) {
 }
 
 }  // namespace
+
+std::string base64(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
 
 double _describe_timeout(std::size_t items) {
     return DESCRIBE_BASE_SECONDS + DESCRIBE_ITEM_SECONDS * static_cast<double>(items);

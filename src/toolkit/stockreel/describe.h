@@ -24,6 +24,8 @@ struct PictureItem {
     std::string value;
 };
 
+// Standard base64 of the bytes, as pictures travel to the judge.
+std::string base64(std::string_view bytes);
 // The wait for a describe answer of `items` pictures: 120 s and 30 s for each.
 double _describe_timeout(std::size_t items);
 // The judge's answers by id and question name; none when it did not answer, answered another question or

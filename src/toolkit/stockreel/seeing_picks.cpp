@@ -1,9 +1,8 @@
 // The pieces of the sentence picks that stand on their own: the picks file read back, a pool clip's frame kept
 // in clips/_seen, a clip's nearness to a sentence, and whether a clip was made from a still photograph.
-#include <openssl/evp.h>
-
 
 #include "common/fs.h"
+#include "toolkit/stockreel/describe.h"
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/state.h"
@@ -26,14 +25,6 @@ std::int64_t apart(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - 
 
 bool sha1_hex(std::string_view s) {
     return s.size() == SHA1_HEX && s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
-
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
 }
 
 }  // namespace
