@@ -74,6 +74,7 @@ std::int64_t fill_folder(const FillRequest& request) {
 
 void _pass(const std::string& label, std::optional<std::int64_t> floor_given, const FillFn& fill_given) {
     const FillFn fill = fill_given ? fill_given : FillFn(fill_folder);
+    const TargetsKept keep;  // the grades between two fills ask the same targets
     const std::int64_t cap = floor_given.value_or(0);  // 0: no floor
     const bool floor = cap > 0;
     say(RULE);

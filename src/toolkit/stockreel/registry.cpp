@@ -143,7 +143,25 @@ FileInfo& FileInfo::operator=(const FileInfo& other) {
     return *this;
 }
 
+FileInfo::FileInfo(FileInfo&& other) noexcept : items_(std::move(other.items_)), at_(std::move(other.at_)) {
+    other.touch();
+}
+
+FileInfo& FileInfo::operator=(FileInfo&& other) noexcept {
+    if (this == &other) return *this;
+    items_ = std::move(other.items_);
+    at_ = std::move(other.at_);
+    touch();
+    other.touch();
+    return *this;
+}
+
+void FileInfo::touch() {
+    stamp_ = fresh_stamp();
+}
+
 Row* FileInfo::find(std::string_view rel) {
+    touch();
     auto it = at_.find(std::string(rel));
     return it == at_.end() ? nullptr : &it->second->second;
 }
@@ -154,6 +172,7 @@ const Row* FileInfo::find(std::string_view rel) const {
 }
 
 void FileInfo::set(const std::string& rel, Row row) {
+    touch();
     if (auto it = at_.find(rel); it != at_.end()) {
         it->second->second = std::move(row);
         return;
@@ -165,12 +184,14 @@ void FileInfo::set(const std::string& rel, Row row) {
 bool FileInfo::erase(std::string_view rel) {
     auto it = at_.find(std::string(rel));
     if (it == at_.end()) return false;
+    touch();
     items_.erase(it->second);
     at_.erase(it);
     return true;
 }
 
 void FileInfo::clear() {
+    touch();
     items_.clear();
     at_.clear();
 }

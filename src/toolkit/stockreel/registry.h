@@ -25,6 +25,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/tracked_list.h"
 
 namespace stockreel {
 
@@ -40,9 +41,10 @@ class FileInfo {
     FileInfo() = default;
     FileInfo(const FileInfo& other) { *this = other; }
     FileInfo& operator=(const FileInfo& other);
-    FileInfo(FileInfo&&) noexcept = default;
-    FileInfo& operator=(FileInfo&&) noexcept = default;
+    FileInfo(FileInfo&& other) noexcept;
+    FileInfo& operator=(FileInfo&& other) noexcept;
 
+    // A row reached through this may be changed, so it restamps the registry.
     Row* find(std::string_view rel);
     const Row* find(std::string_view rel) const;
     bool contains(std::string_view rel) const { return find(rel) != nullptr; }
@@ -56,9 +58,16 @@ class FileInfo {
     List::const_iterator begin() const { return items_.begin(); }
     List::const_iterator end() const { return items_.end(); }
 
+    // Stamped anew on every change (and on every row handed out for changing), so a reading worked out from
+    // the rows can tell in one compare that they are still the ones it read.
+    std::uint64_t stamp() const { return stamp_; }
+
   private:
+    void touch();
+
     List items_;
     std::unordered_map<std::string, List::iterator> at_;
+    std::uint64_t stamp_ = fresh_stamp();
 };
 
 // Byte size -> the relative path last loaded or registered with it, safe to read while the main thread writes.

@@ -154,10 +154,64 @@ std::int64_t zone_target(const std::string& name, std::int64_t floor) {
     return zone_target_of(name, floor, _zone_gaps());
 }
 
-TargetMap _folder_targets(std::int64_t floor) {
+namespace {
+
+// What a kept answer was worked out from.
+struct TargetsFrom {
+    const State* run = nullptr;
+    std::uint64_t registry = 0;
+    const Card* cards = nullptr;
+    std::size_t n_cards = 0;
+    const Theme* zones = nullptr;
+    std::size_t n_zones = 0;
+    const SentenceMap* map = nullptr;
+    double secs_per_chunk = 0;
+    bool operator==(const TargetsFrom&) const = default;
+};
+
+TargetsFrom targets_from() {
+    const State& s = state();
+    return {&s, s.FILEINFO.stamp(), s.CREATURES.data(), s.CREATURES.size(), s.THEMES.data(), s.THEMES.size(),
+            s.SEARCH_SENTENCES.get(), s.SECONDS_PER_CHUNK};
+}
+
+struct KeptTargets {
+    std::int64_t floor = 0;
+    TargetsFrom from;
+    TargetMap targets;
+};
+
+int keepers = 0;                // the TargetsKept alive; main thread only, like the registry
+std::vector<KeptTargets> kept;  // one answer a floor asked
+
+TargetMap work_out_targets(std::int64_t floor) {
     std::optional<ZoneGaps> gaps;
     if (!state().THEMES.empty()) gaps = _zone_gaps();
     return targets_with(floor, gaps);
+}
+
+}  // namespace
+
+TargetsKept::TargetsKept() {
+    ++keepers;
+}
+
+TargetsKept::~TargetsKept() {
+    if (--keepers == 0) kept.clear();
+}
+
+TargetMap _folder_targets(std::int64_t floor) {
+    if (keepers == 0) return work_out_targets(floor);
+    const auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.floor == floor; });
+    if (it != kept.end() && it->from == targets_from()) return it->targets;
+    TargetMap targets = work_out_targets(floor);
+    // Stamped after the work, which reads the sentence map in on its first use.
+    KeptTargets fresh{floor, targets_from(), targets};
+    if (it != kept.end())
+        *it = std::move(fresh);
+    else
+        kept.push_back(std::move(fresh));
+    return targets;
 }
 
 std::int64_t _target_total(std::int64_t floor) {

@@ -35,6 +35,18 @@ std::int64_t zone_target(const std::string& name, std::int64_t floor = 0);
 
 // Every folder's target, each folder once; a floor other than 0 caps every entry (the coverage pass).
 TargetMap _folder_targets(std::int64_t floor = 0);
+
+// While one lives (a pass holds one), _folder_targets answers a floor it answered before from memory as long
+// as the registry's stamp and the card and zone lists are still those it was worked out from: every fill
+// grades the pool twice, and each grade would otherwise work out every zone's gaps over the whole script.
+// Files read by the answer (the zone table, the script, the plan maps) are taken as fixed while it lives.
+class TargetsKept {
+  public:
+    TargetsKept();
+    ~TargetsKept();
+    TargetsKept(const TargetsKept&) = delete;
+    TargetsKept& operator=(const TargetsKept&) = delete;
+};
 std::int64_t _target_total(std::int64_t floor = 0);
 
 // The clips the page counts toward: each folder's full target, or what its distinct searches are owed when

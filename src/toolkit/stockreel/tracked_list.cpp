@@ -4,7 +4,7 @@
 
 namespace stockreel {
 
-std::uint64_t TrackedList::next_stamp() {
+std::uint64_t fresh_stamp() {
     // Zero is never handed out, so a holder can use it for "no list yet".
     static std::atomic<std::uint64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -11,6 +11,9 @@
 
 namespace stockreel {
 
+// A stamp unique across the process for the life of the run, never 0.
+std::uint64_t fresh_stamp();
+
 class TrackedList {
   public:
     using List = std::vector<std::string>;
@@ -78,7 +81,7 @@ class TrackedList {
     friend bool operator==(const TrackedList& a, const List& b) { return a.v_ == b; }
 
   private:
-    static std::uint64_t next_stamp();
+    static std::uint64_t next_stamp() { return fresh_stamp(); }
     void assign_list(const List& v) {
         v_ = v;
         touch();

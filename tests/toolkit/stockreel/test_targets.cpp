@@ -138,6 +138,16 @@ TEST_F(Targets, OneClipASentenceWhereThePlanMapsSentences) {
     // The heron's own clip gives its sentence its shot: its stretch wants one clip fewer.
     state().FILEINFO.set("c01_heron/01.mp4", reg_row(15, "heron fishing"));
     EXPECT_EQ(zone_target("reeds"), 1);
+
+    // Targets kept through a pass still follow the registry, a row changed in place included.
+    const TargetsKept keep;
+    const TargetMap served{{"c01_heron", 1}, {"c02_otter", 4}, {"reeds", 1}, {"open_water", 1}};
+    EXPECT_EQ(_folder_targets(), served);
+    EXPECT_EQ(_folder_targets(), served);
+    (*state().FILEINFO.find("c01_heron/01.mp4"))[12] = "";
+    EXPECT_EQ(_folder_targets(), full);
+    state().FILEINFO.set("c01_heron/01.mp4", reg_row(15, "heron fishing"));
+    EXPECT_EQ(_folder_targets(), served);
 }
 
 TEST_F(Targets, ShownTargetCountsWhatEachFolderSearchesAreOwed) {
