@@ -54,40 +54,19 @@ std::string py_list(const std::vector<long long>& items) {
     return "[" + kv::text::join(", ", parts) + "]";
 }
 
-// The chosen file's text. Only a regular file is read (a FIFO or device would hold the request forever),
-// and never more than one byte past the limit, whatever its size said.
+// The chosen file's text, refused in the buyer's words when it is not a script file.
 std::string read_chosen(const std::string& path) {
     std::string lowered = kv::text::lower(path);
     bool ext_ok = false;
     for (std::string_view ext : ATTACH_EXTS) ext_ok = ext_ok || lowered.ends_with(ext);
     if (!ext_ok) throw Refusal(REFUSE_EXT);
-    auto cannot = [](int err) { return Refusal(std::string("that file could not be read: ") + std::strerror(err)); };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw cannot(errno);
-    if (!S_ISREG(st.st_mode)) throw Refusal("that file could not be read: it is not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > ATTACH_MAX_BYTES) throw Refusal(REFUSE_SIZE);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw cannot(errno);
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw cannot(err);
-        }
-        if (got == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(got));
-        if (bytes.size() > ATTACH_MAX_BYTES) {
-            ::close(fd);
-            throw Refusal(REFUSE_SIZE);
-        }
-    }
-    ::close(fd);
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    return kv::text::decode_utf8(bytes);
+    std::string why;
+    bool over = false;
+    std::optional<std::string> bytes = read_page_file(path, ATTACH_MAX_BYTES, &why, &over);
+    if (over) throw Refusal(REFUSE_SIZE);
+    if (!bytes) throw Refusal("that file could not be read: " + why);
+    if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
+    return kv::text::decode_utf8(*bytes);
 }
 
 // One writer per episode from the file's write to the draft's drop, so two attaches never interleave.
@@ -102,6 +81,85 @@ std::mutex& episode_lock(int number) {
 
 }  // namespace
 
+namespace {
+
+std::optional<std::string> read_regular(const std::string& path, std::uintmax_t limit, std::string* why,
+                                        bool* over, bool head_only) {
+    auto fail = [&](const std::string& text) -> std::optional<std::string> {
+        if (why) *why = text;
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
+    auto too_big = [&]() -> std::optional<std::string> {
+        if (over) *over = true;
+        return fail("it is over the size limit");
+    };
+    if (!head_only && static_cast<std::uintmax_t>(st.st_size) > limit) return too_big();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(std::strerror(errno));
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int err = errno;
+            ::close(fd);
+            return fail(std::strerror(err));
+        }
+        if (got == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(got));
+        if (bytes.size() > limit) {
+            ::close(fd);
+            if (head_only) return bytes.substr(0, limit);
+            return too_big();
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> as_text(std::optional<std::string> bytes) {
+    if (!bytes) return std::nullopt;
+    if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
+    return kv::text::decode_utf8(*bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> read_page_file(const std::string& path, std::uintmax_t limit, std::string* why,
+                                          bool* over) {
+    return read_regular(path, limit, why, over, false);
+}
+
+std::optional<std::string> read_page_text(const std::string& path, std::uintmax_t limit) {
+    return as_text(read_regular(path, limit, nullptr, nullptr, false));
+}
+
+std::optional<std::string> read_page_head(const std::string& path, std::uintmax_t bytes) {
+    return as_text(read_regular(path, bytes, nullptr, nullptr, true));
+}
+
+std::string script_of_answer(std::string_view text) {
+    std::string script = kvbase::write_paste::strip_fences(std::string(text));
+    const Blocks blocks = split_blocks(script);
+    if (const std::string* body = blocks.find("SCRIPT"); body && !body->empty()) return *body;
+    return script;
+}
+
+std::optional<std::string> from_first_header(std::string_view text) {
+    std::string chunked(text);
+    std::optional<kv::re::Match> head = first_header().search(chunked);
+    if (!head) {
+        chunked = as_chunks(chunked);
+        head = first_header().search(chunked);
+    }
+    if (!head) return std::nullopt;
+    return kv::text::strip(std::string_view(chunked).substr(static_cast<std::size_t>(head->start()))) + "\n";
+}
+
 double speaking_rate(const core::World& world) {
     const double wpm = world.shape ? world.shape->wpm : 0.0;
     return wpm > 0.0 ? wpm : 171.0;
@@ -114,20 +172,11 @@ Json attach_narration(const core::World& world, int number, std::string_view top
     const std::string chosen = kv::text::strip(path);
     if (!chosen.empty()) script = read_chosen(chosen);
 
-    // 2-4. A chat reply's fence, a whole answer's SCRIPT block, then the stage lines.
-    script = kvbase::write_paste::strip_fences(script);
-    const Blocks blocks = split_blocks(script);
-    if (const std::string* body = blocks.find("SCRIPT"); body && !body->empty()) script = *body;
-    auto [cleaned, dropped] = drop_stage_lines(script);
-
-    // 5-6. From the first capital CHUNK line on; plain paragraphs become chunks first.
-    std::optional<kv::re::Match> head = first_header().search(cleaned);
-    if (!head) {
-        cleaned = as_chunks(cleaned);
-        head = first_header().search(cleaned);
-    }
-    if (!head) throw Refusal(REFUSE_NO_WORDS);
-    std::string kept = kv::text::strip(std::string_view(cleaned).substr(static_cast<std::size_t>(head->start()))) + "\n";
+    // 2-6. The answer's script without its stage lines, from the first CHUNK line on.
+    auto [cleaned, dropped] = drop_stage_lines(script_of_answer(script));
+    std::optional<std::string> from_header = from_first_header(cleaned);
+    if (!from_header) throw Refusal(REFUSE_NO_WORDS);
+    std::string kept = std::move(*from_header);
     G::Chunks parsed = G::parse_chunks(kept);
 
     // 7. A chunk emptied by a dropped cue line goes, and the rest move up.

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/json.h"
@@ -13,6 +15,27 @@ namespace ui::paste {
 
 inline constexpr std::array<std::string_view, 2> ATTACH_EXTS = {".txt", ".md"};
 inline constexpr std::uintmax_t ATTACH_MAX_BYTES = 8388608;
+
+// A page-named file's bytes: only a regular file (after links) is opened, and at most `limit` + 1 bytes are
+// read whatever its size said, so a FIFO never holds the request and a growing file is still seen too big.
+// None with the system's error text in `why` ("it is not a regular file" for anything else); `over` is set
+// when the file holds more than `limit` bytes.
+std::optional<std::string> read_page_file(const std::string& path, std::uintmax_t limit, std::string* why,
+                                          bool* over = nullptr);
+// The first `bytes` bytes of a page-named regular file as text (byte-order mark dropped, bad bytes as
+// U+FFFD); none when it cannot be read.
+std::optional<std::string> read_page_head(const std::string& path, std::uintmax_t bytes);
+
+// A page-named file as text: a leading byte-order mark dropped, bad bytes as U+FFFD; none when it cannot be
+// read or holds more than `limit` bytes.
+std::optional<std::string> read_page_text(const std::string& path, std::uintmax_t limit = ATTACH_MAX_BYTES);
+
+// The script of a pasted text as the attach reads it: a chat reply's fenced block, then a whole answer's
+// SCRIPT block when it has a non-empty one.
+std::string script_of_answer(std::string_view text);
+// The text from its first "CHUNK n" line (capitals only) to its end, trimmed, with one line end; plain
+// paragraphs are made chunks first. None when no chunk can be made.
+std::optional<std::string> from_first_header(std::string_view text);
 
 // Writes the script as the episode's narration file (header, one empty line, the chunks) and drops the
 // script box's draft; answers {chunks, chunks_in_file, split, merged, numbers_written_out, max_words,
