@@ -14,7 +14,9 @@
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "ui/core.h"
+#include "kvbase/write_paste.h"
 #include "ui/paste_check.h"
+#include "ui/paste_identity.h"
 #include "ui/paste_read.h"
 
 namespace {
@@ -95,6 +97,30 @@ void BM_LiveCheck(benchmark::State& st) {
     st.counters["passed"] = static_cast<double>(passed) / static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_LiveCheck)->Unit(benchmark::kMillisecond);
+
+// The new-episode press's first question over a season: 40 episodes each holding the 220-chunk script with
+// one word changed, the pasted text equal to the last.
+void BM_SameScriptAs(benchmark::State& st) {
+    Machine m;
+    const std::string script = kvbench::planner_script_text();
+    const std::size_t cut = script.find(' ', script.find("\n", script.find("CHUNK 2")));
+    auto variant = [&](int i) { return script.substr(0, cut) + " changed" + std::to_string(i) + script.substr(cut); };
+    for (int i = 1; i <= 40; ++i) {
+        const fsys::path ep = m.root / "ws" / ("Episode" + std::to_string(i));
+        fsys::create_directories(ep);
+        std::ofstream(ep / "NARRATION SCRIPT.txt")
+            << kvbase::write_paste::fill_narration_header(i, "") + "\n" + variant(i);
+    }
+    const ui::core::World world(m.settings.string());
+    const std::string pasted = variant(40);
+    int found = 0;
+    for (auto _ : st) {
+        found = ui::paste::same_script_as(world, pasted);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != 40) st.SkipWithError("the last episode was not found");
+}
+BENCHMARK(BM_SameScriptAs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -102,21 +102,35 @@ std::string topic_from_script(std::string_view text_in, std::string_view path_in
     }
 }
 
-std::vector<std::string> script_words(std::string_view text_in, std::string_view path_in) {
+namespace {
+
+// The chunk bodies of a script read as the attach reads it; none when it holds no chunked script.
+std::optional<std::vector<std::string>> script_bodies(std::string_view text_in, std::string_view path_in) {
+    std::string text(text_in);
+    const std::string path = kv::text::strip(path_in);
+    if (!path.empty()) {
+        std::optional<std::string> read = read_page_text(path);
+        if (!read) return std::nullopt;
+        text = std::move(*read);
+    }
+    const std::optional<std::string> from_header = from_first_header(script_of_answer(text));
+    if (!from_header) return std::nullopt;
+    return G::parse_chunks(*from_header).bodies;
+}
+
+std::vector<std::string> body_words(const std::string& body) {
+    return kv::text::split(kvbase::numbers_words::digits_to_words(body));
+}
+
+}  // namespace
+
+std::vector<std::string> script_words(std::string_view text, std::string_view path) {
     try {
-        std::string text(text_in);
-        const std::string path = kv::text::strip(path_in);
-        if (!path.empty()) {
-            std::optional<std::string> read = read_page_text(path);
-            if (!read) return {};
-            text = std::move(*read);
-        }
-        const std::optional<std::string> from_header = from_first_header(script_of_answer(text));
-        if (!from_header) return {};
+        const std::optional<std::vector<std::string>> bodies = script_bodies(text, path);
+        if (!bodies) return {};
         std::vector<std::string> words;
-        for (const std::string& body : G::parse_chunks(*from_header).bodies)
-            for (std::string& w : kv::text::split(kvbase::numbers_words::digits_to_words(body)))
-                words.push_back(std::move(w));
+        for (const std::string& body : *bodies)
+            for (std::string& w : body_words(body)) words.push_back(std::move(w));
         return words;
     } catch (...) {
         return {};
@@ -129,7 +143,27 @@ int same_script_as(const core::World& world, std::string_view text, std::string_
     for (int number : world.episode_numbers()) {
         const std::string held = narration_script(world, number).first;
         if (held.empty()) continue;
-        if (script_words(held) == wanted) return number;
+        // Compared chunk by chunk, so a season of near-copies is told apart at its first differing chunk.
+        std::optional<std::vector<std::string>> bodies;
+        try {
+            bodies = script_bodies(held, "");
+        } catch (...) {
+            continue;
+        }
+        if (!bodies) continue;
+        std::size_t at = 0;
+        bool same = true;
+        for (const std::string& body : *bodies) {
+            for (const std::string& w : body_words(body)) {
+                if (at >= wanted.size() || wanted[at] != w) {
+                    same = false;
+                    break;
+                }
+                ++at;
+            }
+            if (!same) break;
+        }
+        if (same && at == wanted.size()) return number;
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "support/run_program.h"
 #include "kvbase/write_paste.h"
 #include "ui/paste_narration.h"
 #include "ui/paste_save.h"
@@ -191,6 +192,22 @@ TEST_F(Attach, TwoAttachesAtOnceLeaveOneWhole) {
         const std::string got = body_of(m.ep(4) / "NARRATION SCRIPT.txt");
         EXPECT_TRUE(got == a || got == b) << got;
     }
+}
+
+// The front end's write step takes an attached script as a whole pasted script and plans its tables.
+TEST_F(Attach, TheWriteStepTakesIt) {
+    m.write_settings(Json{{"format", {{"genre", "demo_short"}}}, {"genre_dir", (m.product / "genres").string()}});
+    const std::string demo = kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt");
+    const auto made = kv_test::run_program(
+        {KV_EPISODE, "new", "The Salt Marsh", "--number", "1", "--config", m.settings.string()}, {}, 60);
+    ASSERT_EQ(made.code, 0) << made.out << made.err;
+    attach_narration(m.world(), 1, "The Salt Marsh", demo);
+    const auto ran = kv_test::run_program({KV_EPISODE, "write", "1", "--config", m.settings.string()}, {}, 120);
+    EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("your own script was found in NARRATION SCRIPT.txt and adopted whole"), std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("ready to build"), std::string::npos) << ran.out;
+    EXPECT_TRUE(fs::exists(m.ep(1) / "plan" / "spans.json"));
 }
 
 TEST(NarrationSummary, WhatCountsAsAttached) {
