@@ -7,7 +7,10 @@ PACKAGES=(
   nlohmann-json3-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libzip-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg espeak-ng openssl ca-certificates curl
+  chromium
 )
+# The page tests run in node; a machine that has node and npm already keeps its own.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include "ui/webapp.h"
 
@@ -61,6 +62,40 @@ void BM_BoardRead(benchmark::State& state) {
     fsys::remove_all(root, ec);
 }
 BENCHMARK(BM_BoardRead)->Unit(benchmark::kMicrosecond);
+
+// One kept-alive loopback connection asking for a 20 KB JSON answer, through every check and the writer.
+void BM_HandleRequest(benchmark::State& state) {
+    Json lines = Json::array();
+    for (int i = 0; i < 480; ++i)
+        lines.push_back("line " + std::to_string(i) + " of the narration \u00e9t\u00e9");
+    const Json big{{"lines", lines}};
+    ui::webapp::ROUTES()["GET"]["test/bigtext"].plain = [big](ui::webapp::Handler&, const ui::webapp::Query&,
+                                                              const Json&) -> ui::webapp::Answer {
+        return big;
+    };
+    auto app = std::make_shared<ui::webapp::App>("");
+    ui::webapp::Server server(0, app);
+    std::thread loop([&] { server.serve_forever(); });
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const httplib::Headers headers = {{"X-KV-Page", "1"}};
+    while (!client.Get("/api/test/count", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto res = client.Get("/api/test/bigtext", headers);
+        if (!res || res->status != 200) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        bytes = res->body.size();
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+    client.stop();
+    server.shutdown();
+    loop.join();
+}
+BENCHMARK(BM_HandleRequest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include "update_notice.h"
 #include "paste_package.h"
 #include "voice_test_command.h"
+#include "ui/kv_ui.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION "0.0.0"
@@ -487,5 +488,14 @@ static int episode_main(int argc, char** argv) {
 
 // A run stopped by a signal ends with the status the signal asks for (130, 143, 129), whatever it got to.
 int main(int argc, char** argv) {
+    // `episode ui`: the interface. A desktop start has no standard streams: they get the page log before
+    // anything can open a file (a closed 1 or 2 would be taken by it), and no daily update check runs.
+    if (argc > 1 && std::string(argv[1]) == "ui") {
+        kv_ui::windowless_streams();
+        const int code = kv_ui::main(std::vector<std::string>(argv + 2, argv + argc));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);  // detached threads never keep the process alive nor touch destroyed statics
+    }
     return kv::stop_exit_status(episode_main(argc, argv));
 }

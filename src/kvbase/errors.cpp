@@ -1,4 +1,5 @@
 #include "kvbase/errors.h"
+#include "kvbase/errors_report.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -153,6 +155,12 @@ std::optional<KVError> os_failure(const std::exception& e) {
     return KVError("episode could not use a file or folder it needs", why,
                    "see that the path above is the kind episode needs there (a file or a folder), that "
                    "episode may write to it and that the disk has room, then run the same command again");
+}
+
+std::string exception_report(std::exception_ptr exc) {
+    std::ostringstream out;
+    write_exception(out, exc, 0);
+    return out.str();
 }
 
 std::string write_crash_log(const std::string& log_dir, const std::string& command,

@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -196,5 +197,99 @@ class App {
     std::shared_ptr<Event> quit_;
     std::shared_ptr<Event> restart_;
 };
+
+// ---- request handling
+// -----------------------------------------------------------------------------------------
+
+// One request as the HTTP layer hands it over: method, target as received, headers (names in lower case),
+// and a reader of exactly n body bytes (nothing when the body ended early).
+struct Request {
+    std::string method;
+    std::string target;
+    std::map<std::string, std::string> headers;
+    std::function<std::optional<std::string>(std::size_t n)> read_body;
+    std::string header(const std::string& lower_name) const;
+};
+
+// One answer: status, body bytes, content type; `close` ends the connection after it (a body left unread).
+struct Response {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json; charset=utf-8";
+    bool close = false;
+};
+
+// The query decoded as forms are: pairs at "&", "+" a blank, percent escapes as UTF-8 (U+FFFD for bad
+// bytes), pairs with an empty value dropped.
+Query parse_query(std::string_view query);
+// The first value read as a whole number (blanks allowed), else `dflt`.
+long long _int(const Query& q, const std::string& name, long long dflt = 0);
+// The first value trimmed, else `dflt`.
+std::string _str(const Query& q, const std::string& name, const std::string& dflt = "");
+
+// The request handler: one per connection, handling its requests in turn.
+class Handler {
+  public:
+    Handler(std::shared_ptr<App> app, int port);
+    std::shared_ptr<App> app;
+    const int port;  // the bound port: the page's own origins name it
+
+    Response _route(const Request& req);
+    // "" when the request may be answered, else the why of the 403.
+    std::string _refusal(const Request& req) const;
+    bool _host_is_local(const Request& req) const;
+    Json _body(const Request& req, bool& close);
+    // The route bound for a request, or nothing.
+    std::function<Answer(const Query&, const Json&)> _find(const std::string& method,
+                                                           const std::string& path);
+    Response _json(const Json& value, int status = 200) const;
+    Response _problem(const std::string& what, const std::string& why = "", const std::string& fix = "",
+                      int status = 400) const;
+    std::string _crash(const std::string& target, std::exception_ptr fault) const;
+    Response _static(const std::string& path) const;
+};
+
+// The answer headers every response carries beside Content-Type and Content-Length.
+std::vector<std::pair<std::string, std::string>> answer_headers();
+
+// ---- static page and server
+// --------------------------------------------------------------------------------
+
+// <PRODUCT_DIR>/static: the page's files.
+std::string STATIC_DIR();
+// Extension (lower case) to Content-Type, in order.
+extern const std::array<std::pair<const char*, const char*>, 6> TYPES;
+// The first "<body>" made "<body class=\"solo\">" when `solo`.
+std::string index_page(const std::string& data, bool solo);
+
+inline constexpr int DEFAULT_PORT = 8733;
+inline constexpr int PORTS_TRIED = 12;
+
+// The HTTP server on 127.0.0.1: a thread per connection, each holding the App.
+class Server {
+  public:
+    // Binds 127.0.0.1:port (0: a free one); throws std::system_error with the bind's error.
+    Server(int port, std::shared_ptr<App> app);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    int port() const { return port_; }
+    std::shared_ptr<App> app() const { return app_; }
+    // Serves until shutdown(); returns then.
+    void serve_forever();
+    // From another thread: ends serve_forever.
+    void shutdown();
+    // Closes the listening socket (shutdown first when serving); connection threads are not waited for.
+    void close();
+
+  private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+    std::shared_ptr<App> app_;
+    int port_ = 0;
+};
+
+// One App for `config`, and a Server on the first free port of port .. port + 11. KVError when none is.
+std::pair<std::unique_ptr<Server>, int> make_server(int port = DEFAULT_PORT, const std::string& config = "");
 
 }  // namespace ui::webapp

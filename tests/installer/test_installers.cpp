@@ -449,6 +449,20 @@ TEST_F(Installers, uninstall_plans_counts_and_removes_only_once_the_interface_ha
              {"1048576", "1.0 MB"}, {"5368709120", "5.0 GB"}, {"1099511627776", "1.0 TB"}})
         EXPECT_EQ(run({"human", n}).out, words + "\n") << n;
 
+    // UNINSTALL.sh outside a graphical session asks first; "n" removes nothing.
+    {
+        kv::proc::Options o = env({{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+        o.input = kv::proc::Input::Pipe;
+        o.output = kv::proc::Output::Separate;
+        auto child = kv::proc::Child::start({(r / "UNINSTALL.sh").string()}, o);
+        child.write_stdin("n\n");
+        child.close_stdin();
+        const std::string said = child.read_rest(kv::proc::after(10));
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(said, "Remove Korvane from " + r.string() + "? Your films stay. [y/N] Nothing was removed.\n");
+        EXPECT_TRUE(fs::exists(r / "program" / "episode"));
+    }
+
     const auto not_root = run({"launch", tmp.path.string(), "--wait-pid", "1"});
     EXPECT_EQ(not_root.code, 3);
     EXPECT_EQ(not_root.out, "uninstall: that folder is not a Korvane install root\n");

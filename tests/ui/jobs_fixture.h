@@ -13,6 +13,7 @@
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 #include "ui/jobs.h"
+#include "ui/wait_util.h"
 
 namespace ui_test {
 
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 using Json = kv::json::Json;
 using kv_test::EnvVar;
 
-template <class F>
-bool eventually(F f, double seconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return f();
-}
 
 struct JobsPlace {
     kv_test::TempDir root{"kv-jobs"};

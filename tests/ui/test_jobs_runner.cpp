@@ -2,6 +2,7 @@
 // and jobs of the real front end.
 #include <thread>
 
+#include "common/clock.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "ui/jobs_fixture.h"
@@ -31,10 +32,19 @@ TEST(Runner, RefusalsIdsAndTheSlot) {
     const fs::path quick = place.root.path / "quick.json";
     kv_test::spit(quick, Json{{"steps", {{{"print", "made"}}}}}.dump());
     const std::map<std::string, std::string> env{{"KV_FAKE_EPISODE_PLAN", quick.string()}};
-    auto [beside, r1] = place.runner->start("pipeline", place.command("new", 0), "", 0, "new",
-                                            "creating the episode", env, false);
-    auto [beside2, r2] = place.runner->start("pipeline", place.command("new", 0), "", 0, "new",
-                                             "creating the episode", env, false);
+    std::shared_ptr<ui::jobs::Job> beside, beside2;
+    {
+        // Both in one second, whatever the wall clock does meanwhile.
+        const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+        beside =
+            place.runner
+                ->start("pipeline", place.command("new", 0), "", 0, "new", "creating the episode", env, false)
+                .first;
+        beside2 =
+            place.runner
+                ->start("pipeline", place.command("new", 0), "", 0, "new", "creating the episode", env, false)
+                .first;
+    }
     ASSERT_TRUE(beside && beside2);
     EXPECT_EQ(place.runner->active(), first);
     EXPECT_EQ(beside->id.size() + 1, beside2->id.size()) << beside->id << " " << beside2->id;

@@ -1,4 +1,9 @@
 // The voice test card: the setting in use, the takes that exist, keeping a setting, and a take's file.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -68,6 +73,25 @@ TEST_F(Voice, the_card_as_a_table) {
         EXPECT_EQ(s["takes"][1]["seconds"], 0);
         EXPECT_EQ(s["made_at"], "2026-01-01 10:00");
         EXPECT_EQ(s["folder"], takes().string());
+    }
+    // A clip, a workspace and an engine listening on its port: the takes can be made.
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(fd, 8), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        spit(tmp.path / "voice.wav", std::string(200000, 'x'));
+        const Json ready = machine::voice_test_state(
+            with(Json{{"workspace", ws["workspace"]},
+                      {"voice", {{"reference", (tmp.path / "voice.wav").string()},
+                                 {"server_url", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"}}}}));
+        ::close(fd);
+        EXPECT_EQ(ready["ready"], true);
+        EXPECT_EQ(ready["reason"], "");
     }
     // No workspace: no folder, no takes, not ready.
     spit(tmp.path / "clip.wav", std::string(200000, 'x'));

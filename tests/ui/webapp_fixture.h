@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/wait_util.h"
 #include "ui/webapp.h"
 
 namespace ui_test {
@@ -48,14 +49,5 @@ struct Gate {
     }
 };
 
-template <class F>
-bool eventually(F f, double seconds = 10.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return f();
-}
 
 }  // namespace ui_test

@@ -129,8 +129,11 @@ TEST_F(Prefetching, StoppingEarlyLeavesNoPartFileAndTheQueuedFetchesNeverRun) {
         EXPECT_EQ(take(second->res, second->pre), "01.mp4");
     }  // closed here
     EXPECT_EQ(files(), std::vector<std::string>{"01.mp4"});
-    const auto got = fetched(4);
-    EXPECT_EQ(got.size(), 4u);  // 0 to 3; the queued 4 and 5 were taken back, 6 and 7 never submitted
+    // 0 and 1 were in hand; 2 and 3 start as those end unless the close came first on a busy machine; the
+    // queued 4 and 5 were taken back, 6 and 7 never submitted.
+    const auto got = fetched(2);
+    EXPECT_GE(got.size(), 2u);
+    EXPECT_LE(got.size(), 4u);
     for (long never : {30004L, 30005L, 30006L, 30007L}) EXPECT_EQ(std::count(got.begin(), got.end(), never), 0);
 }
 

@@ -1,0 +1,208 @@
+// The interface's start-up: options, banner, page log, the server, the browser, and the closing lines.
+#include "ui/kv_ui.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "common/clock.h"
+#include "common/proc.h"
+#include "common/text.h"
+#include "kvbase/config.h"
+#include "kvbase/errors.h"
+#include "kvbase/gpu_gate.h"
+#include "ui/webapp.h"
+
+namespace kv_ui {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::atomic<int> stop_signal{0};
+
+void on_stop(int sig) {
+    int none = 0;
+    stop_signal.compare_exchange_strong(none, sig);
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+void say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> build_parser(Args& args) {
+    auto app =
+        std::make_unique<CLI::App>("The graphical interface, served on this machine only.", "episode ui");
+    app->add_option("--port", args.port, fmt::sprintf("the port to serve on (default %d)", DEFAULT_PORT))
+        ->check(CLI::Range(0, MAX_PORT));
+    app->add_option("--config", args.config, "use this config file");
+    app->add_flag("--no-browser", args.no_browser, "do not open anything; just print the address");
+    app->add_flag("--browser", args.browser,
+                  "open the page in the default browser instead of its own window");
+    app->add_flag("--window", args.window,
+                  "open the page as its own window (the default when the window library is there)");
+    app->add_flag("--setup", args.setup, "open on the setup screen (INSTALL does this after its bootstrap)");
+    app->add_flag("--uninstall", args.uninstall,
+                  "(3.5.9) open on the one uninstall question (UNINSTALL does this); opens even while the "
+                  "program is already open");
+    app->add_flag(
+        "--replace", args.replace,
+        "reopen an Korvane window of this copy that runs older code than the files (the installer "
+        "starts this after an update); nothing when there is none or when that page reopens itself");
+    return app;
+}
+
+bool has_console() {
+    return ::isatty(1) == 1;
+}
+
+std::string log_path() {
+    std::string base = env("LOCALAPPDATA");
+    if (base.empty()) base = env("APPDATA");
+    if (base.empty()) base = kvbase::config::home_dir();
+    const fsys::path dir = fsys::path(base) / "Korvane";
+    std::error_code ec;
+    fsys::create_directories(dir, ec);
+    return (dir / "ui.log").string();
+}
+
+void note(const std::string& text, bool console) {
+    if (console) say(text + "\n");
+    std::ofstream out(log_path(), std::ios::app | std::ios::binary);
+    if (!out) return;
+    out << kv::clock::stamp("%Y-%m-%d %H:%M:%S") << "  " << text << "\n";
+}
+
+bool windowless_streams() {
+    bool changed = false;
+    for (int fd : {1, 2}) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        int opened = ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (opened < 0) opened = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+void open_in_browser(const std::string& target) {
+    std::thread([target] {
+        try {
+            std::this_thread::sleep_for(std::chrono::duration<double>(BROWSER_DELAY));
+            kv::proc::Options o;
+            o.output = kv::proc::Output::Null;
+            o.interruptible = false;
+            const std::string browsers = env("BROWSER");
+            if (!browsers.empty()) {
+                for (const std::string& command : kv::text::split(browsers, ":")) {
+                    std::string line = command;
+                    if (line.find("%s") != std::string::npos)
+                        line = kv::text::replace(line, "%s", target);
+                    else
+                        line += " " + target;
+                    const std::vector<std::string> argv = kv::text::split(line);
+                    if (argv.empty()) continue;
+                    try {
+                        if (kv::proc::run(argv, o).code == 0) return;
+                    } catch (const std::exception&) {
+                    }
+                }
+                return;
+            }
+            if (kv::proc::which("xdg-open")) (void)kv::proc::run({"xdg-open", target}, o);
+        } catch (...) {
+        }
+    }).detach();
+}
+
+int main(std::optional<std::vector<std::string>> argv) {
+    windowless_streams();
+    Args args;
+    auto parser = build_parser(args);
+    try {
+        std::vector<std::string> words = argv.value_or(std::vector<std::string>{});
+        std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+        parser->parse(words);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            say(parser->help());
+            return 0;
+        }
+        std::string why = e.what();
+        if (why.find("--port") != std::string::npos) why = "argument --port: must be between 0 and 65524";
+        std::fprintf(stderr, "%s\nepisode ui: error: %s\n", parser->help().c_str(), why.c_str());
+        std::fflush(stderr);
+        return 2;
+    }
+    const bool console = has_console();
+    kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
+    std::unique_ptr<ui::webapp::Server> server;
+    int port = 0;
+    try {
+        std::tie(server, port) = ui::webapp::make_server(args.port, args.config);
+    } catch (const kvbase::errors::KVError& e) {
+        note(e.render(), console);
+        return 1;
+    }
+    if (args.uninstall) server->app()->uninstall_only = true;
+    const std::string url = fmt::sprintf("http://127.0.0.1:%d/", port);
+    const std::string target = url + (args.uninstall ? "#/uninstall" : args.setup ? "#/install" : "");
+    // The own window comes with its own unit; until then every start shows the page in the browser.
+    if (console) {
+        say("\n" + RULE + "\n  Korvane\n" + RULE + "\n" +
+            fmt::sprintf("  Open this in a browser:  %s\n", url) +
+            "  It is served on this machine only. Nothing is exposed to the network.\n"
+            "  Leave this window open while you work. Ctrl+C closes it.\n" +
+            RULE + "\n\n");
+    }
+    note(fmt::sprintf("page at %s (%s)", url, args.no_browser ? "no window asked for" : "browser"), false);
+
+    // Ctrl+C, SIGTERM and SIGHUP end the serving from a small thread: a handler may only set the flag.
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    ui::webapp::Server* serving = server.get();
+    std::thread([serving] {
+        while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        serving->shutdown();
+    }).detach();
+    if (!args.no_browser) open_in_browser(target);
+    server->serve_forever();
+    const int sig = stop_signal.load();
+    if (sig != 0) {
+        say("\n  Closed. Anything that was running kept running - it is a separate\n"
+            "  program and it writes its own record. Start this again to watch it.\n");
+    }
+    server->close();
+    if (sig == SIGTERM) return 143;
+    if (sig == SIGHUP) return 129;
+    return 0;
+}
+
+}  // namespace kv_ui

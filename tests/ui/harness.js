@@ -1,0 +1,79 @@
+// The page tests' harness: the interface's test server on a free port with a throwaway workspace, Debian's
+// chromium driven headless through puppeteer-core, screenshots under <build>/ui-screens. Everything it
+// starts is stopped in `finally` by the caller through stop().
+"use strict";
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const BUILD = process.env.KV_BINARY_DIR || path.resolve(__dirname, "../../build");
+const SERVER = path.join(BUILD, "tests", "ui", "ui_test_server");
+const CHROMIUM = "/usr/bin/chromium";
+
+// Why the page tests cannot run here, or "" when they can.
+function missing() {
+  if (!fs.existsSync(CHROMIUM)) return `no browser at ${CHROMIUM} (scripts/setup.sh installs chromium)`;
+  try {
+    require.resolve("puppeteer-core");
+  } catch (e) {
+    return "puppeteer-core is not installed (scripts/test.sh runs npm ci in tests/ui)";
+  }
+  if (!fs.existsSync(SERVER)) return `the test server is not built (${SERVER})`;
+  return "";
+}
+
+// Starts ui_test_server; resolves {url, port, proc, dir} once it says where it serves.
+function startServer(extra = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-ui-page-"));
+  fs.mkdirSync(path.join(dir, "ws"));
+  const settings = path.join(dir, "episode.config.json");
+  fs.writeFileSync(settings, JSON.stringify({ workspace: path.join(dir, "ws") }));
+  const proc = spawn(SERVER, ["--port", "0", "--config", settings, "--test-routes", ...extra], {
+    env: { ...process.env, HOME: dir },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  return new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("the test server did not start")), 20000);
+    proc.stdout.on("data", (chunk) => {
+      text += chunk;
+      const m = text.match(/serving (http:\/\/127\.0\.0\.1:(\d+))/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], port: Number(m[2]), proc, dir });
+      }
+    });
+    proc.on("exit", (code) => reject(new Error(`the test server ended with ${code}`)));
+  });
+}
+
+async function launch() {
+  const puppeteer = require("puppeteer-core");
+  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
+}
+
+async function screenshot(page, name) {
+  const dir = path.join(BUILD, "ui-screens");
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, `${name}.png`) });
+}
+
+// Stops whatever was started; never throws.
+async function stop(things) {
+  for (const t of things) {
+    try {
+      if (!t) continue;
+      if (t.close) await t.close();
+      if (t.proc) {
+        t.proc.kill("SIGTERM");
+        await new Promise((r) => (t.proc.exitCode !== null ? r() : t.proc.on("exit", r)));
+      }
+      if (t.dir) fs.rmSync(t.dir, { recursive: true, force: true });
+    } catch (e) {
+      // a thing already gone
+    }
+  }
+}
+
+module.exports = { missing, startServer, launch, screenshot, stop, BUILD };

@@ -1,0 +1,187 @@
+// `episode ui`: its options, the page log, and the real program serving, announcing, opening the browser
+// and closing on a signal.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "common/clock.h"
+#include "common/proc.h"
+#include "support/env_var.h"
+#include "ui/kv_ui.h"
+#include "support/ports.h"
+#include "ui/server_fixture.h"
+#include "ui/wait_util.h"
+
+namespace {
+
+using kv_test::EnvVar;
+namespace fs = std::filesystem;
+using ui_test::eventually;
+
+
+TEST(KvUi, Options) {
+    struct Case {
+        std::vector<std::string> words;
+        std::function<bool(const kv_ui::Args&)> check;
+    };
+    const Case cases[] = {
+        {{},
+         [](const kv_ui::Args& a) {
+             return a.port == 8733 && a.config.empty() && !a.no_browser && !a.window;
+         }},
+        {{"--port", "9000"}, [](const kv_ui::Args& a) { return a.port == 9000; }},
+        {{"--config", "/c/s.json"}, [](const kv_ui::Args& a) { return a.config == "/c/s.json"; }},
+        {{"--no-browser", "--browser", "--window"},
+         [](const kv_ui::Args& a) { return a.no_browser && a.browser && a.window; }},
+        {{"--setup", "--uninstall", "--replace"},
+         [](const kv_ui::Args& a) { return a.setup && a.uninstall && a.replace; }},
+    };
+    for (const Case& c : cases) {
+        kv_ui::Args args;
+        auto parser = kv_ui::build_parser(args);
+        std::vector<std::string> words(c.words.rbegin(), c.words.rend());
+        parser->parse(words);
+        EXPECT_TRUE(c.check(args)) << (c.words.empty() ? "" : c.words[0]);
+    }
+    kv_ui::Args args;
+    const std::string help = kv_ui::build_parser(args)->help();
+    EXPECT_NE(help.find("episode ui"), std::string::npos);
+    EXPECT_NE(help.find("The graphical interface, served on this machine only."), std::string::npos);
+    EXPECT_NE(help.find("the port to serve on (default 8733)"), std::string::npos);
+    EXPECT_NE(help.find("do not open anything; just print the address"), std::string::npos);
+    kv_test::TempDir home;
+    EnvVar local("LOCALAPPDATA", home.path.string());
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--port", "x"}, {"--port", "-1"}, {"--port", "65525"}})
+        EXPECT_EQ(kv_ui::main(bad), 2) << bad.back();
+    EXPECT_EQ(kv_ui::main(std::vector<std::string>{"--help"}), 0);
+}
+
+TEST(KvUi, PageLog) {
+    kv_test::TempDir d;
+    {
+        EnvVar local("LOCALAPPDATA", (d.path / "local").string());
+        EXPECT_EQ(kv_ui::log_path(), (d.path / "local" / "Korvane" / "ui.log").string());
+        EXPECT_TRUE(fs::is_directory(d.path / "local" / "Korvane"));
+        EXPECT_EQ(kv_ui::log_path(), (d.path / "local" / "Korvane" / "ui.log").string());
+    }
+    {
+        EnvVar local("LOCALAPPDATA", std::string());
+        EnvVar app("APPDATA", (d.path / "roaming").string());
+        EXPECT_EQ(kv_ui::log_path(), (d.path / "roaming" / "Korvane" / "ui.log").string());
+    }
+    EnvVar local("LOCALAPPDATA", std::nullopt);
+    EnvVar app("APPDATA", std::nullopt);
+    EnvVar home("HOME", (d.path / "home").string());
+    const std::string log = kv_ui::log_path();
+    EXPECT_EQ(log, (d.path / "home" / "Korvane" / "ui.log").string());
+    kv_ui::note("one line", false);
+    kv_ui::note("first\nsecond", false);
+    const std::string text = kv_test::slurp(log);
+    const auto lines = kv::text::split(text, "\n");
+    ASSERT_GE(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].size(), 19u + 2 + 8);
+    EXPECT_EQ(lines[0].substr(19), "  one line");
+    EXPECT_EQ(lines[1].substr(19), "  first");
+    EXPECT_EQ(lines[2], "second");
+    EXPECT_FALSE(kv_ui::windowless_streams()) << "both streams are there";
+    ::chmod((d.path / "home" / "Korvane").c_str(), 0500);
+    kv_ui::note("dropped", false);  // nothing raised
+    ::chmod((d.path / "home" / "Korvane").c_str(), 0700);
+}
+
+struct UiRun {
+    kv_test::TempDir d{"kv-ui-run"};
+    fs::path local = d.path / "local";
+    fs::path settings = d.path / "episode.config.json";
+    std::string log() const { return kv_test::slurp(local / "Korvane" / "ui.log"); }
+    UiRun() { kv_test::spit(settings, "{\"workspace\": \"" + (d.path / "ws").string() + "\"}"); }
+    kv::proc::Child start(const std::vector<std::string>& words,
+                          std::map<std::string, std::optional<std::string>> env = {}) {
+        std::vector<std::string> argv = {KV_EPISODE, "ui"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        kv::proc::Options o;
+        o.env_changes = env;
+        o.env_changes["LOCALAPPDATA"] = local.string();
+        o.interruptible = false;
+        return kv::proc::Child::start(argv, o);
+    }
+};
+
+int free_port() {
+    return kv_test::claim_ports(1);
+}
+
+TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
+    UiRun run;
+    const int port = free_port();
+    kv::proc::Child child =
+        run.start({"--no-browser", "--port", std::to_string(port), "--config", run.settings.string()}, {});
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    ASSERT_TRUE(eventually([&] {
+        return run.log().find("page at " + url + " (no window asked for)") != std::string::npos;
+    })) << run.log();
+    ui_test::Answer page =
+        ui_test::raw_request(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<body>"), std::string::npos);
+    child.send_signal(SIGINT);
+    const std::string out = child.read_rest(kv::proc::after(20));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(out.find("Korvane\n"), std::string::npos) << "no banner without a terminal";
+    EXPECT_NE(out.find("  Closed. Anything that was running kept running - it is a separate\n"
+                       "  program and it writes its own record. Start this again to watch it.\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
+    UiRun run;
+    // All twelve ports held: the rendered error in the log, status 1.
+    int base = 0;
+    std::vector<int> held = ui_test::hold_ports(52000, 12, base);
+    ASSERT_EQ(held.size(), 12u);
+    kv::proc::Child busy =
+        run.start({"--no-browser", "--port", std::to_string(base), "--config", run.settings.string()});
+    (void)busy.read_rest(kv::proc::after(20));
+    EXPECT_EQ(busy.wait(), 1);
+    EXPECT_NE(run.log().find("FAILED  the interface could not open a port\n  why  : tried " +
+                             std::to_string(base) + " to " + std::to_string(base + 11) +
+                             " and every one was busy (Address already in use)"),
+              std::string::npos)
+        << run.log();
+    for (int fd : held) ::close(fd);
+
+    // Started with descriptors 1 and 2 closed and an unknown option: the parser's words reach the log.
+    kv::proc::Options o;
+    o.env_changes["LOCALAPPDATA"] = run.local.string();
+    o.interruptible = false;
+    const auto closed = kv::proc::run({"/bin/sh", "-c", "exec \"$0\" ui --bogus >&- 2>&-", KV_EPISODE}, o,
+                                      kv::proc::after(20));
+    EXPECT_EQ(closed.code, 2);
+    EXPECT_NE(run.log().find("--bogus"), std::string::npos) << run.log();
+
+    // --browser: the recorder named by BROWSER gets the address, at least 0.4 s after the start.
+    const fs::path recorder = run.d.path / "recorder.sh";
+    const fs::path seen = run.d.path / "seen.txt";
+    kv_test::spit(recorder, "#!/bin/sh\necho \"$1 $(date +%s.%N)\" >> " + seen.string() + "\n");
+    ::chmod(recorder.c_str(), 0755);
+    const int port = free_port();
+    const double t0 = kv::clock::now_seconds();
+    kv::proc::Child child =
+        run.start({"--browser", "--setup", "--port", std::to_string(port), "--config", run.settings.string()},
+                  {{"BROWSER", recorder.string()}});
+    ASSERT_TRUE(eventually([&] { return fs::exists(seen) && !kv_test::slurp(seen).empty(); }));
+    const auto words = kv::text::split(kv_test::slurp(seen));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], "http://127.0.0.1:" + std::to_string(port) + "/#/install");
+    EXPECT_GE(std::stod(words[1]) - t0, 0.4);
+    EXPECT_NE(run.log().find("(browser)"), std::string::npos);
+    child.send_signal(SIGTERM);
+    (void)child.read_rest(kv::proc::after(20));
+    EXPECT_EQ(child.wait(), 143);
+}
+
+}  // namespace
