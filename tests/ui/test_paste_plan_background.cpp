@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "paste_fixture.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_plan_make.h"
 #include "ui/paste_plan_summary.h"
@@ -20,23 +20,9 @@ namespace {
 using namespace ui::paste;
 using kv::json::Json;
 namespace fs = std::filesystem;
+using ui_test::set_mtime;
 
-void set_mtime(const fs::path& path, double seconds) {
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-struct Background : ::testing::Test {
-    ui_test::Machine m;
-    void SetUp() override { m.write_settings(Json{{"format", {{"genre", "demo_short"}}}}); }
-    fs::path verdict_file(int n) { return m.ep(n) / "plan" / ATTACH_REPORT; }
-    Json verdict(int n) { return Json::parse(kv_test::slurp(verdict_file(n))); }
-    void attach_demo(int n) {
-        attach_narration(m.world(), n, "The Salt Marsh",
-                         kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt"));
-    }
+struct Background : ui_test::DemoPlanning {
     void stamp_verdict(int n, const Json& changes) {
         Json v = verdict(n);
         for (auto it = changes.begin(); it != changes.end(); ++it) v[it.key()] = it.value();

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "paste_fixture.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_plan_summary.h"
 
@@ -23,16 +23,7 @@ std::vector<std::string> keys(const Json& j) {
     return out;
 }
 
-struct Planning : ::testing::Test {
-    ui_test::Machine m;
-    void SetUp() override { m.write_settings(Json{{"format", {{"genre", "demo_short"}}}}); }
-    fs::path verdict_file(int n) { return m.ep(n) / "plan" / ATTACH_REPORT; }
-    Json verdict(int n) { return Json::parse(kv_test::slurp(verdict_file(n))); }
-    void attach_demo(int n) {
-        attach_narration(m.world(), n, "The Salt Marsh",
-                         kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt"));
-    }
-};
+using Planning = ui_test::DemoPlanning;
 
 TEST_F(Planning, NoScriptNoVerdict) {
     fs::create_directories(m.ep(1));

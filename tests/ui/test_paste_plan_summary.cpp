@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "paste_fixture.h"
 #include "ui/paste_attach.h"
 
 namespace {
@@ -18,13 +18,7 @@ namespace {
 using namespace ui::paste;
 using kv::json::Json;
 namespace fs = std::filesystem;
-
-void set_mtime(const fs::path& path, double seconds) {
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9);
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using ui_test::set_mtime;
 
 const std::string SCRIPT = "CHUNK 1\nThe reef wakes slowly at night.\n\nCHUNK 2\nThe tide turns in the dark.\n";
 
