@@ -14,7 +14,10 @@
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "ui/core.h"
+#include "kvbase/write_paste.h"
 #include "ui/paste_check.h"
+#include "ui/paste_identity.h"
+#include "ui/paste_plan_summary.h"
 #include "ui/paste_read.h"
 
 namespace {
@@ -95,6 +98,60 @@ void BM_LiveCheck(benchmark::State& st) {
     st.counters["passed"] = static_cast<double>(passed) / static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_LiveCheck)->Unit(benchmark::kMillisecond);
+
+// The new-episode press's first question over a season: 40 episodes each holding the 220-chunk script with
+// one word changed, the pasted text equal to the last.
+void BM_SameScriptAs(benchmark::State& st) {
+    Machine m;
+    const std::string script = kvbench::planner_script_text();
+    const std::size_t cut = script.find(' ', script.find("\n", script.find("CHUNK 2")));
+    auto variant = [&](int i) { return script.substr(0, cut) + " changed" + std::to_string(i) + script.substr(cut); };
+    for (int i = 1; i <= 40; ++i) {
+        const fsys::path ep = m.root / "ws" / ("Episode" + std::to_string(i));
+        fsys::create_directories(ep);
+        std::ofstream(ep / "NARRATION SCRIPT.txt")
+            << kvbase::write_paste::fill_narration_header(i, "") + "\n" + variant(i);
+    }
+    const ui::core::World world(m.settings.string());
+    const std::string pasted = variant(40);
+    int found = 0;
+    for (auto _ : st) {
+        found = ui::paste::same_script_as(world, pasted);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != 40) st.SkipWithError("the last episode was not found");
+}
+BENCHMARK(BM_SameScriptAs)->Unit(benchmark::kMillisecond);
+
+// What every poll of the page reads: an episode holding the 220-chunk script, its matching package and a
+// verdict.
+void BM_PlanSummary(benchmark::State& st) {
+    Machine m;
+    const std::string script = kvbench::planner_script_text();
+    const fsys::path ep = m.root / "ws" / "Episode1";
+    fsys::create_directories(ep / "plan");
+    std::ofstream(ep / "NARRATION SCRIPT.txt") << kvbase::write_paste::fill_narration_header(1, "") + "\n" + script;
+    std::ofstream(ep / "plan" / "script.txt") << script;
+    Json spans = Json::array();
+    for (int i = 0; i < 80; ++i) spans.push_back({{"start", 1 + i * 220 / 80}, {"name", "subject"}});
+    std::ofstream(ep / "plan" / "spans.json") << spans.dump(1);
+    std::ofstream(ep / "plan" / "zones.json") << R"([{"name": "marsh", "start": 1}])";
+    std::ofstream(ep / "plan" / "chapters.json") << R"([{"title": "One", "chunk": 1}])";
+    std::ofstream(ep / "plan" / "kit.json") << R"({"title": "The Salt Marsh at Dusk"})";
+    std::ofstream(ep / "plan" / "manifest.json") << R"({"source": "made from the script"})";
+    std::ofstream(ep / "plan" / "attach_report.json")
+        << R"({"saved": true, "failing": [], "source": "made from the script", "version": "1", "note": "",
+               "reading": "", "reading_complete": false, "reading_asked_again": "", "when": ""})";
+    const ui::core::World world(m.settings.string());
+    bool saved = false;
+    for (auto _ : st) {
+        const Json s = ui::paste::plan_summary(world, 1);
+        saved = s["saved"].get<bool>();
+        benchmark::DoNotOptimize(s);
+    }
+    if (!saved) st.SkipWithError("the package did not match");
+}
+BENCHMARK(BM_PlanSummary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
+#include "ui/paste_attach.h"
 
 namespace ui::paste {
 
@@ -24,6 +25,22 @@ std::pair<std::string, std::vector<long long>> narration_script(const core::Worl
         return {*text, std::move(numbers)};
     } catch (...) {
         return {};
+    }
+}
+
+kv::json::Json narration_summary(const core::World& world, int number) {
+    const auto [text, numbers] = narration_script(world, number);
+    if (text.empty()) return nullptr;
+    try {
+        const long long words = kvbase::write_gates::script_word_count(text);
+        kv::json::Json out = kv::json::Json::object();
+        out["chunks"] = static_cast<long long>(numbers.size());
+        out["words"] = words;
+        out["minutes"] = static_cast<long long>(static_cast<double>(words) / speaking_rate(world));
+        out["path"] = kvbase::write_paste::narration_path(world.episode_dir(number)).string();
+        return out;
+    } catch (...) {
+        return nullptr;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json.h"
 #include "ui/core.h"
 
 namespace ui::paste {
@@ -15,5 +16,9 @@ namespace ui::paste {
 // the numbers found. A missing, empty, unreadable or undecodable file, and a world without a workspace, give
 // "" and no numbers. Never throws.
 std::pair<std::string, std::vector<long long>> narration_script(const core::World& world, int number);
+
+// {chunks, words, minutes, path} of the attached script, or null when no complete script is attached.
+// Never throws.
+kv::json::Json narration_summary(const core::World& world, int number);
 
 }  // namespace ui::paste

@@ -14,7 +14,7 @@
 
 #include "../toolkit/stockreel/kvbase/demo_plan.h"
 #include "common/text.h"
-#include "core_fixture.h"
+#include "paste_fixture.h"
 #include "kvbase/write_prompts.h"
 #include "ui/paste_check.h"
 
@@ -23,13 +23,7 @@ namespace {
 using namespace ui::paste;
 using kv::json::Json;
 namespace fs = std::filesystem;
-
-void set_mtime(const fs::path& path, double seconds) {
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using ui_test::set_mtime;
 
 // The demo's script with the planner's own tables for it, in the pasted-answer form.
 std::string demo_answer() {
