@@ -6,7 +6,14 @@
 #include <fmt/format.h>
 
 #include "common/fs.h"
+#include "ui/paste_attach.h"
 #include "ui/paste_check.h"
+#include "ui/paste_identity.h"
+#include "ui/paste_narration.h"
+#include "ui/paste_plan_background.h"
+#include "ui/paste_plan_make.h"
+#include "ui/paste_plan_summary.h"
+#include "ui/paste_prompt.h"
 #include "ui/paste_save.h"
 #include "ui/refusal.h"
 #include "ui/webapp.h"
@@ -15,24 +22,33 @@ namespace ui::webapp {
 
 PasteServices default_paste_services() {
     PasteServices s;
-    // The planning table, the plan request, the prompt and the two summaries come with the script panel's
-    // plan unit; until it is linked in, nothing is being planned and the prompt says it is not there.
-    s.planning_lowest = [] { return 0; };
-    s.ensure_plan_soon = [](const ui::core::World&, int, const std::string&) {};
-    s.build_prompt = [](const ui::core::World&, int, const std::string&) -> std::string {
-        throw std::runtime_error("the prompt cannot be made by this copy of the program");
+    s.planning_lowest = [] {
+        const auto entries = ui::paste::planning_entries();
+        return entries.empty() ? 0 : entries.begin()->first;
+    };
+    s.ensure_plan_soon = [](const ui::core::World& w, int n, const std::string& topic) {
+        ui::paste::ensure_plan_soon(w, n, topic);
+    };
+    s.build_prompt = [](const ui::core::World& w, int n, const std::string& topic) {
+        return ui::paste::build_prompt(w, n, topic);
     };
     s.load_saved = [](const ui::core::World& w, int n) { return ui::paste::load_saved(w, n); };
     s.rules_for_display = [](const ui::core::World& w) { return ui::paste::rules_for_display(w); };
-    s.narration_summary = [](const ui::core::World&, int) { return Json(nullptr); };
-    s.plan_summary = [](const ui::core::World&, int) { return Json(nullptr); };
-    s.same_script_as = [](const ui::core::World&, const std::string&, const std::string&) { return 0; };
-    s.topic_from_script = [](const std::string&, const std::string&) { return std::string(); };
-    s.attach_narration = [](const ui::core::World&, int, const std::string&, const std::string&,
-                            const std::string&) -> Json {
-        throw ui::Refusal("scripts cannot be attached by this copy of the program");
+    s.narration_summary = [](const ui::core::World& w, int n) { return ui::paste::narration_summary(w, n); };
+    s.plan_summary = [](const ui::core::World& w, int n) { return ui::paste::plan_summary(w, n); };
+    s.same_script_as = [](const ui::core::World& w, const std::string& text, const std::string& path) {
+        return ui::paste::same_script_as(w, text, path);
     };
-    s.autoplan_and_save = [](const ui::core::World&, int, const std::string&) { return Json(nullptr); };
+    s.topic_from_script = [](const std::string& text, const std::string& path) {
+        return ui::paste::topic_from_script(text, path);
+    };
+    s.attach_narration = [](const ui::core::World& w, int n, const std::string& topic, const std::string& text,
+                            const std::string& path) {
+        return ui::paste::attach_narration(w, n, topic, text, path);
+    };
+    s.autoplan_and_save = [](const ui::core::World& w, int n, const std::string& topic) {
+        return ui::paste::autoplan_and_save(w, n, topic);
+    };
     return s;
 }
 
