@@ -25,6 +25,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "ui/webapp.h"
+#include "ui/window.h"
 
 namespace kv_ui {
 
@@ -33,6 +34,7 @@ namespace fsys = std::filesystem;
 namespace {
 
 std::atomic<int> stop_signal{0};
+std::atomic<bool> window_over{false};
 
 void on_stop(int sig) {
     int none = 0;
@@ -109,33 +111,42 @@ bool windowless_streams() {
     return changed;
 }
 
+namespace {
+
+// $BROWSER's commands in turn (the first that succeeds), else xdg-open; failures are silent.
+void browse_now(const std::string& target) {
+    try {
+        kv::proc::Options o;
+        o.output = kv::proc::Output::Null;
+        o.interruptible = false;
+        const std::string browsers = env("BROWSER");
+        if (!browsers.empty()) {
+            for (const std::string& command : kv::text::split(browsers, ":")) {
+                std::string line = command;
+                if (line.find("%s") != std::string::npos)
+                    line = kv::text::replace(line, "%s", target);
+                else
+                    line += " " + target;
+                const std::vector<std::string> argv = kv::text::split(line);
+                if (argv.empty()) continue;
+                try {
+                    if (kv::proc::run(argv, o).code == 0) return;
+                } catch (const std::exception&) {
+                }
+            }
+            return;
+        }
+        if (kv::proc::which("xdg-open")) (void)kv::proc::run({"xdg-open", target}, o);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void open_in_browser(const std::string& target) {
     std::thread([target] {
-        try {
-            std::this_thread::sleep_for(std::chrono::duration<double>(BROWSER_DELAY));
-            kv::proc::Options o;
-            o.output = kv::proc::Output::Null;
-            o.interruptible = false;
-            const std::string browsers = env("BROWSER");
-            if (!browsers.empty()) {
-                for (const std::string& command : kv::text::split(browsers, ":")) {
-                    std::string line = command;
-                    if (line.find("%s") != std::string::npos)
-                        line = kv::text::replace(line, "%s", target);
-                    else
-                        line += " " + target;
-                    const std::vector<std::string> argv = kv::text::split(line);
-                    if (argv.empty()) continue;
-                    try {
-                        if (kv::proc::run(argv, o).code == 0) return;
-                    } catch (const std::exception&) {
-                    }
-                }
-                return;
-            }
-            if (kv::proc::which("xdg-open")) (void)kv::proc::run({"xdg-open", target}, o);
-        } catch (...) {
-        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(BROWSER_DELAY));
+        browse_now(target);
     }).detach();
 }
 
@@ -171,15 +182,22 @@ int main(std::optional<std::vector<std::string>> argv) {
     if (args.uninstall) server->app()->uninstall_only = true;
     const std::string url = fmt::sprintf("http://127.0.0.1:%d/", port);
     const std::string target = url + (args.uninstall ? "#/uninstall" : args.setup ? "#/install" : "");
-    // The own window comes with its own unit; until then every start shows the page in the browser.
+    std::shared_ptr<WindowLibrary> webview;
+    if (!args.browser && !args.no_browser) webview = window_library();
     if (console) {
         say("\n" + RULE + "\n  Korvane\n" + RULE + "\n" +
-            fmt::sprintf("  Open this in a browser:  %s\n", url) +
+            fmt::sprintf(webview ? "  Opening as its own window. Or open it in a browser:  %s\n"
+                                 : "  Open this in a browser:  %s\n",
+                         url) +
             "  It is served on this machine only. Nothing is exposed to the network.\n"
             "  Leave this window open while you work. Ctrl+C closes it.\n" +
             RULE + "\n\n");
     }
-    note(fmt::sprintf("page at %s (%s)", url, args.no_browser ? "no window asked for" : "browser"), false);
+    note(fmt::sprintf("page at %s (%s)", url,
+                      webview               ? "own window"
+                      : args.no_browser     ? "no window asked for"
+                                            : "browser"),
+         false);
 
     // Ctrl+C, SIGTERM and SIGHUP end the serving from a small thread: a handler may only set the flag.
     struct sigaction sa {};
@@ -188,10 +206,49 @@ int main(std::optional<std::vector<std::string>> argv) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     ui::webapp::Server* serving = server.get();
-    std::thread([serving] {
+    std::thread([serving, webview] {
         while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         serving->shutdown();
+        // The window's browser is ended on every way out, also one that was still starting.
+        while (webview && !window_over.load()) {
+            for (const auto& window : webview->windows()) window->destroy();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }).detach();
+
+    if (webview) {
+        auto served = std::make_shared<std::atomic<bool>>(false);
+        std::thread serving_thread([serving, served] {
+            serving->serve_forever();
+            *served = true;
+        });
+        bool fallback = false;
+        try {
+            open_window(*webview, target, {}, args.uninstall);
+        } catch (const std::exception& e) {
+            fallback = true;
+            note(fmt::sprintf("the window could not be made (%s); opening the page in the browser instead",
+                              e.what()),
+                 console);
+            browse_now(target);
+            while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // A stop asked before the loop began is lost, so it is asked until the loop has ended.
+        while (!served->load()) {
+            server->shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        serving_thread.join();
+        server->close();
+        window_over = true;
+        const int sig = stop_signal.load();
+        // An interrupt while the window was open passes out of the run; the fallback's wait ends quietly.
+        if (sig == SIGINT && !fallback) return 130;
+        note("window closed", false);
+        if (sig == SIGTERM) return 143;
+        if (sig == SIGHUP) return 129;
+        return 0;
+    }
     if (!args.no_browser) open_in_browser(target);
     server->serve_forever();
     const int sig = stop_signal.load();
