@@ -24,6 +24,7 @@
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
+#include "ui/kv_ui_instance.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -170,6 +171,31 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 2;
     }
     const bool console = has_console();
+    if (args.replace) {
+        const auto [word, count] = replace_stale_page(args.port, kvbase::config::PROGRAM_DIR());
+        if (word == "none") {
+            note(fmt::sprintf("--replace: no page on port %d - nothing to reopen", args.port), console);
+            return 0;
+        }
+        if (word == "itself") {
+            note(fmt::sprintf("--replace: the page on port %d reopens itself - left alone", args.port), console);
+            return 0;
+        }
+        if (word == "held") {
+            note(fmt::sprintf("--replace: the page on port %d could not be reopened (%d ended) - open Korvane "
+                              "from the desktop",
+                              args.port, count),
+                 console);
+            return 1;
+        }
+        note(fmt::sprintf("--replace: %d process(es) of the old page ended; opening at the new version", count),
+             console);
+    }
+    if (!args.no_browser && !args.uninstall && already_open(args.port)) {
+        note(fmt::sprintf("Korvane is already open on port %d - this second copy opened nothing", args.port),
+             console);
+        return 0;
+    }
     kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
     std::unique_ptr<ui::webapp::Server> server;
     int port = 0;
