@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "ui/kv_ui_instance.h"
+#include "ui/kv_ui_restart.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -171,6 +173,9 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 2;
     }
     const bool console = has_console();
+    // The fresh copy after an update runs the program file as it is then, not this process's deleted one.
+    const std::string front = (std::filesystem::path(kvbase::config::PROGRAM_DIR()) / "episode").string();
+    const std::vector<std::string> words = argv.value_or(std::vector<std::string>{});
     if (args.replace) {
         const auto [word, count] = replace_stale_page(args.port, kvbase::config::PROGRAM_DIR());
         if (word == "none") {
@@ -197,10 +202,12 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 0;
     }
     kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
-    std::unique_ptr<ui::webapp::Server> server;
+    std::shared_ptr<ui::webapp::Server> server;
     int port = 0;
     try {
-        std::tie(server, port) = ui::webapp::make_server(args.port, args.config);
+        auto made = ui::webapp::make_server(args.port, args.config);
+        server = std::move(made.first);
+        port = made.second;
     } catch (const kvbase::errors::KVError& e) {
         note(e.render(), console);
         return 1;
@@ -231,7 +238,7 @@ int main(std::optional<std::vector<std::string>> argv) {
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    ui::webapp::Server* serving = server.get();
+    std::shared_ptr<ui::webapp::Server> serving = server;
     std::thread([serving, webview] {
         while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         serving->shutdown();
@@ -240,6 +247,16 @@ int main(std::optional<std::vector<std::string>> argv) {
             for (const auto& window : webview->windows()) window->destroy();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }).detach();
+
+    // The restart watcher, in every mode, from before the page opens.
+    auto record = std::make_shared<RestartRecord>();
+    auto watched = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> watcher = watched->get_future().share();
+    std::thread([serving, webview, console, record, watched, front, words] {
+        restart_watch(*serving, webview, console, *record,
+                      [&] { (void)relaunch(front, words, record->frozen.load()); });
+        watched->set_value();
     }).detach();
 
     if (webview) {
@@ -257,7 +274,9 @@ int main(std::optional<std::vector<std::string>> argv) {
                               e.what()),
                  console);
             browse_now(target);
-            while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // A restart or quit closes the server: the wait ends then too.
+            while (stop_signal.load() == 0 && !record->asked.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         // A stop asked before the loop began is lost, so it is asked until the loop has ended.
         while (!served->load()) {
@@ -270,6 +289,7 @@ int main(std::optional<std::vector<std::string>> argv) {
         const int sig = stop_signal.load();
         // An interrupt while the window was open passes out of the run; the fallback's wait ends quietly.
         if (sig == SIGINT && !fallback) return 130;
+        wait_for_restart(*record, watcher);
         note("window closed", false);
         if (sig == SIGTERM) return 143;
         if (sig == SIGHUP) return 129;
@@ -283,6 +303,7 @@ int main(std::optional<std::vector<std::string>> argv) {
             "  program and it writes its own record. Start this again to watch it.\n");
     }
     server->close();
+    wait_for_restart(*record, watcher);
     if (sig == SIGTERM) return 143;
     if (sig == SIGHUP) return 129;
     return 0;
