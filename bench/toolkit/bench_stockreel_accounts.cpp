@@ -22,12 +22,8 @@ using namespace stockreel_bench;
 void BM_WriteProgress(benchmark::State& st) {
     kv_test::TempDir tmp("kv-bench-accounts");
     const auto ep = tmp.path / "Episode7";
-    const std::vector<stockreel::SentenceInChunk> script = make_folder(ep);
-    stockreel::start_up(ep);
-    stockreel::services().script_sentences_in_order = [&script] { return script; };
-    auto& s = stockreel::state();
-    s.CLIPS_DIR = ep / "clips";
-    s.PROGRESS = s.CLIPS_DIR / "_progress.json";
+    std::vector<stockreel::SentenceInChunk> script;
+    auto& s = start_in_plan(ep, script);
     std::vector<std::string> folders;
     for (int f = 0; f < FOLDERS; ++f) folders.push_back(dir_of(f));
     for (int z = 0; z < ZONES; ++z) folders.push_back("zone_" + std::to_string(z));

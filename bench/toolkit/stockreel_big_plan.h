@@ -11,6 +11,7 @@
 #include "kvbase/searches/sentences.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/services.h"
+#include "toolkit/stockreel/state.h"
 
 namespace stockreel_bench {
 
@@ -74,6 +75,19 @@ inline std::vector<stockreel::SentenceInChunk> make_folder(const std::filesystem
 // The folder name of plan folder `f`.
 inline std::string dir_of(int f) {
     return "c" + std::to_string(f + 10) + "_subject_" + std::to_string(f);
+}
+
+// The downloader started up in the plan's episode folder `ep`, made first, with the script's sentences kept
+// in `script` for the sentence service and the progress file under clips/.
+inline stockreel::State& start_in_plan(const std::filesystem::path& ep,
+                                       std::vector<stockreel::SentenceInChunk>& script) {
+    script = make_folder(ep);
+    stockreel::start_up(ep);
+    stockreel::services().script_sentences_in_order = [&script] { return script; };
+    stockreel::State& s = stockreel::state();
+    s.CLIPS_DIR = ep / "clips";
+    s.PROGRESS = s.CLIPS_DIR / "_progress.json";
+    return s;
 }
 
 }  // namespace stockreel_bench

@@ -18,10 +18,18 @@
 //   "describe_answer": {word: {"desc": ..., "things": ...}}   an item whose id or seen words hold the word
 //                          gets that answer (the first word that matches, in the map's order)
 //   "describe_empty": [ids]   those items get an empty "desc"
+//   "describe_fail_from": n   every /describe request from the n-th on answers 503
+//   "tile_answer": {id part: text or null}   the "tile" answer of the items whose id holds the key (null: none)
 //   "describe_reply": shape   /describe answers "list" (a JSON list) or "not_json" (text that is no JSON)
 //   "request_log": path    one JSON line per request: route and status, and for /describe the ids, each
-//                          item's picture field, the inline image's length and the questions
+//                          item's picture field, the inline image's length and the questions; for /look the
+//                          ids, each item's number of images, max_new and grammar
 //   "look_404": true       /look answers 404, as a judge without it does
+//   "look_status": code    every /look answers that status
+//   "look_turns": [turn]   the n-th /look answers as its n-th turn says: {id: text or null (left out)}, other
+//                          ids as usual; the turn "empty" answers an empty "answers"
+//   "not_place": [words]   a yes-or-no look answers "no" for a picture holding one of them (default: drawing,
+//                          render, animation, cartoon, illustration, game)
 //   "read_empty": n        the first n /read requests get an empty "answers"
 //   "read_drop": [ids]     /read leaves those ids out of its answers
 //   "read_reply": shape    /read answers "list" (a JSON list), "no_answers" (an object without them),
@@ -31,8 +39,8 @@
 //                          reading_script.h)
 //   "read_nested": {"depth": n, "kinds": [kinds], "ids": [ids]}   the answers to those questions (by kind
 //                          or id) are arrays nested n deep, as a model that runs away writes them
-//   "read_log": path       one JSON line per /read request: its kinds, ids, max_new and whether a grammar
-//   came
+//   "read_log": path       one JSON line per /read request: its kinds, ids, max_new, whether a grammar
+//                          came, and its prompts
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +84,7 @@ struct Judge {
     standin::serve::Stop stop;
     std::atomic<long> reads{0};
     std::atomic<long> describes{0};
+    std::atomic<long> looks{0};
     std::mutex log_lock;
 
     // Appends one line to a request log.
@@ -171,6 +180,15 @@ Json describe_one(const Json& item, const Json& questions, const Json& plan) {
         }
     }
     if (listed(plan, "describe_empty", id)) desc = "";
+    // A tile answer of the plan's own: a text for the tiles whose id holds the key, null leaves "tile" out.
+    bool tile_left_out = false;
+    if (plan.contains("tile_answer") && plan["tile_answer"].is_object())
+        for (auto it = plan["tile_answer"].begin(); it != plan["tile_answer"].end(); ++it)
+            if (id.find(it.key()) != std::string::npos) {
+                if (it.value().is_string()) tile_text = it.value().get<std::string>();
+                tile_left_out = it.value().is_null();
+                break;
+            }
     Json out = Json::object();
     if (!questions.is_array() || questions.empty()) {
         out["desc"] = desc;
@@ -180,6 +198,7 @@ Json describe_one(const Json& item, const Json& questions, const Json& plan) {
     for (const auto& q : questions) {
         if (!q.is_string()) continue;
         std::string name = q;
+        if (name == "tile" && tile_left_out) continue;
         out[name] = name == "things" ? things : name == "tile" ? tile_text : desc;
     }
     return out;
@@ -198,6 +217,25 @@ std::string read_one(const std::string& prompt, long max_new, const std::string&
 }
 
 // The pictures (numbered from 1) whose words the prompt names, best first; "0" when none does.
+// A yes-or-no look: "no" when the picture's words hold a word of the plan's "not_place" list.
+std::string look_yes_no(const Json& item, const Json& plan) {
+    std::set<std::string> not_place = {"drawing", "render", "animation", "cartoon", "illustration", "game"};
+    if (plan.contains("not_place") && plan["not_place"].is_array()) {
+        not_place.clear();
+        for (const auto& w : plan["not_place"])
+            if (w.is_string()) not_place.insert(w.get<std::string>());
+    }
+    if (item.contains("images") && item["images"].is_array())
+        for (const auto& img : item["images"])
+            if (img.is_string())
+                for (const auto& w : judge::words_of_image(img)) {
+                    std::string l;
+                    for (char c : w) l += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    if (not_place.count(l)) return "no";
+                }
+    return "yes";
+}
+
 std::string look_one(const Json& item) {
     std::string prompt =
         item.contains("prompt") && item["prompt"].is_string() ? item["prompt"].get<std::string>() : "";
@@ -292,7 +330,10 @@ int main(int argc, char** argv) {
         Json p = judge.plan();
         if (faulted(judge, p, "describe", res)) return;
         const long nth = ++judge.describes;
-        if (p.contains("describe_fail") && p["describe_fail"].is_number() && nth <= p["describe_fail"].get<long>()) {
+        const bool fail_from = p.contains("describe_fail_from") && p["describe_fail_from"].is_number() &&
+                               nth >= p["describe_fail_from"].get<long>();
+        if (fail_from ||
+            (p.contains("describe_fail") && p["describe_fail"].is_number() && nth <= p["describe_fail"].get<long>())) {
             answer(res, 503, {{"error", "the picture judge failed this request"}});
             return;
         }
@@ -352,10 +393,12 @@ int main(int argc, char** argv) {
             Json line = {{"kinds", Json::array()},
                          {"ids", Json::array()},
                          {"max_new", max_new},
-                         {"grammar", shaped && ask.contains("grammar")}};
+                         {"grammar", shaped && ask.contains("grammar")},
+                         {"prompts", Json::array()}};
             for (const auto& q : questions) {
                 line["kinds"].push_back(q.kind);
                 line["ids"].push_back(q.id);
+                line["prompts"].push_back(q.prompt);
             }
             judge.log_line(p["read_log"].get<std::string>(), line.dump());
         }
@@ -432,10 +475,30 @@ int main(int argc, char** argv) {
             answer(res, 400, {{"error", "the request needs a JSON object with items"}});
             return;
         }
+        const long nth = ++judge.looks;
+        if (p.contains("look_status") && p["look_status"].is_number_integer()) {
+            answer(res, p["look_status"].get<int>(), {{"error", "the picture judge failed this look as planned"}});
+            return;
+        }
+        // The n-th look's planned turn, when the plan has one.
+        Json turn;
+        if (p.contains("look_turns") && p["look_turns"].is_array() && nth <= static_cast<long>(p["look_turns"].size()))
+            turn = p["look_turns"][static_cast<std::size_t>(nth - 1)];
+        if (turn.is_string() && turn.get<std::string>() == "empty") {
+            answer(res, 200, {{"answers", Json::object()}});
+            return;
+        }
+        const bool yes_no = ask.contains("grammar") && ask["grammar"] == "root ::= \"yes\" | \"no\"";
         Json answers = Json::object();
-        for (const auto& item : ask["items"])
-            if (item.is_object() && item.contains("id") && item["id"].is_string())
-                answers[item["id"].get<std::string>()] = look_one(item);
+        for (const auto& item : ask["items"]) {
+            if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
+            const std::string id = item["id"].get<std::string>();
+            if (turn.is_object() && turn.contains(id)) {
+                if (!turn[id].is_null()) answers[id] = turn[id];
+                continue;
+            }
+            answers[id] = yes_no ? look_yes_no(item, p) : look_one(item);
+        }
         answer(res, 200, {{"answers", answers}});
     });
     http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
@@ -480,6 +543,20 @@ int main(int argc, char** argv) {
                                                         : 0);
                 }
             line["questions"] = ask.is_object() && ask.contains("questions") ? ask["questions"] : Json();
+        }
+        if (req.path == "/look") {
+            Json ask = parsed_object(req);
+            line["ids"] = Json::array();
+            line["images"] = Json::array();
+            if (ask.is_object() && ask["items"].is_array())
+                for (const auto& item : ask["items"]) {
+                    if (!item.is_object()) continue;
+                    line["ids"].push_back(item.contains("id") ? item["id"] : Json());
+                    line["images"].push_back(item.contains("images") && item["images"].is_array() ? item["images"].size()
+                                                                                                   : 0);
+                }
+            line["max_new"] = ask.is_object() && ask.contains("max_new") ? ask["max_new"] : Json();
+            line["grammar"] = ask.is_object() && ask.contains("grammar") ? ask["grammar"] : Json();
         }
         judge.log_line(p["request_log"].get<std::string>(), line.dump());
     });

@@ -1,5 +1,6 @@
 #include "reading.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
@@ -101,12 +102,100 @@ std::string answer_meaning(const std::string& prompt, long, const std::string&) 
     return out;
 }
 
+// The quote of the line that holds `narrator says: "`; empty when there is none.
+std::string narrator_quote(const std::string& prompt) {
+    std::size_t from = 0;
+    while (from <= prompt.size()) {
+        std::size_t end = prompt.find('\n', from);
+        if (end == std::string::npos) end = prompt.size();
+        const std::string line = prompt.substr(from, end - from);
+        const std::string mark = "narrator says: \"";
+        if (const auto at = line.find(mark); at != std::string::npos && line.size() > at + mark.size() &&
+                                              line.back() == '"')
+            return line.substr(at + mark.size(), line.size() - at - mark.size() - 1);
+        from = end + 1;
+    }
+    return "";
+}
+
+// The lower-case letter words of a text.
+std::vector<std::string> letter_words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : text + " ") {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            w += static_cast<char>(std::tolower(u));
+        } else if (!w.empty()) {
+            out.push_back(w);
+            w.clear();
+        }
+    }
+    return out;
+}
+
+std::string singular(std::string w) {
+    if (w.size() > 3 && w.back() == 's') w.pop_back();
+    return w;
+}
+
+bool content_word(const std::string& w) { return w.size() >= 3 && !FUNCTION_WORDS.count(w); }
+
+constexpr std::string_view BELONGS_LAST = "Does this picture belong with what the narrator is saying? Answer yes or no.";
+constexpr std::string_view BELONGS_LAST_LARGER = "It need not match every detail. Answer yes or no.";
+
+bool knows_belongs(const std::string& line) {
+    return line == BELONGS_LAST ||
+           (line.size() >= BELONGS_LAST_LARGER.size() &&
+            line.compare(line.size() - BELONGS_LAST_LARGER.size(), BELONGS_LAST_LARGER.size(), BELONGS_LAST_LARGER) == 0);
+}
+
+// "yes" when the picture shows a content word the narrator says.
+std::string answer_belongs(const std::string& prompt, long, const std::string&) {
+    std::set<std::string> said;
+    for (const auto& w : letter_words(narrator_quote(prompt)))
+        if (content_word(w)) said.insert(singular(w));
+    std::string shows;
+    const std::string mark = "shows: ";
+    if (const auto at = prompt.find(mark); at != std::string::npos)
+        shows = prompt.substr(at + mark.size(), prompt.find('\n', at) - at - mark.size());
+    for (const auto& w : letter_words(shows))
+        if (content_word(w) && said.count(singular(w))) return "yes";
+    return "no";
+}
+
+constexpr std::string_view AGAIN_LAST =
+    "Write one different search of two or three plain words that such a library would answer with a clip of what "
+    "the narrator describes. Only the search, nothing else.";
+const kv::re::Pattern& again_thing_line() {
+    static const kv::re::Pattern p{R"(^Write one different search of two or three plain words that names the (.*), )"
+                                   R"(which such a library would answer with a clip of it\. Only the search, nothing else\.$)"};
+    return p;
+}
+
+bool knows_again(const std::string& line) { return line == AGAIN_LAST || again_thing_line().match(line).has_value(); }
+
+// The thing and the quote's first other content word, or the quote's first two content words.
+std::string answer_again(const std::string& prompt, long, const std::string&) {
+    std::vector<std::string> out;
+    if (auto m = again_thing_line().match(last_line(prompt))) out.push_back(m->group(1));
+    for (const auto& w : letter_words(narrator_quote(prompt))) {
+        if (out.size() >= 2) break;
+        if (content_word(w) && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+    }
+    std::string text;
+    for (const auto& w : out) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 // Every kind of question the judge knows; a new kind is one more row.
 const std::vector<ReadKind>& kinds() {
     static const std::vector<ReadKind> table = [] {
         std::vector<ReadKind> rows = {
             {"meaning", [](const std::string& line) { return meaning_last_line().match(line).has_value(); },
              answer_meaning},
+            {"belongs", knows_belongs, answer_belongs},
+            {"again", knows_again, answer_again},
         };
         for (const auto& k : script_kinds()) rows.push_back(k);
         return rows;

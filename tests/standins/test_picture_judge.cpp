@@ -205,9 +205,90 @@ TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
     ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["prompts"], Json::array({passage_question, "Herons wait by the river."}));
+    lines[0].erase("prompts");
     EXPECT_EQ(lines[0], Json::parse(R"({"kinds": ["meaning", "other"], "ids": ["c01", "x"], "max_new": 80,
                                          "grammar": false})"));
     EXPECT_EQ(lines[2]["grammar"], true);
+}
+
+TEST_F(PictureJudge, AnswersTheDownloadersBelongsAndPlainerSearchQuestions) {
+    auto s = start();
+    const std::string small_last = "Does this picture belong with what the narrator is saying? Answer yes or no.";
+    const std::string larger_last =
+        "Does this picture show what the narrator is talking about, and would it look natural in this film? It "
+        "need not match every detail. Answer yes or no.";
+    const std::string thing_last =
+        "Write one different search of two or three plain words that names the storks, which such a library "
+        "would answer with a clip of it. Only the search, nothing else.";
+    const std::string plain_last =
+        "Write one different search of two or three plain words that such a library would answer with a clip of "
+        "what the narrator describes. Only the search, nothing else.";
+    Json ask = {{"items",
+                 Json::array({
+                     {{"id", "yes"},
+                      {"prompt", "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
+                                 "The picture on screen at that moment shows: shot of barn owl\n" + small_last}},
+                     {{"id", "no"},
+                      {"prompt", "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
+                                 "The picture on screen at that moment shows: shot of the river\n" + small_last}},
+                     {{"id", "larger"},
+                      {"prompt", "A calm documentary film is called \"Owls\".\nThe narrator says: \"Owls hunt.\"\n"
+                                 "The picture on screen at that moment shows: an owl\n" + larger_last}},
+                     {{"id", "thing"},
+                      {"prompt", "A stock footage library found nothing for the search \"storks at dusk\".\n"
+                                 "The narrator says: \"White storks nest on the rooftops.\"\n" + thing_last}},
+                     {{"id", "plain"},
+                      {"prompt", "A stock footage library found nothing for the search \"x\".\n"
+                                 "The narrator says: \"The old harbour sleeps under fog.\"\n" + plain_last}},
+                 })},
+                {"max_new", 12}};
+    EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"],
+              Json({{"yes", "yes"}, {"no", "no"}, {"larger", "yes"}, {"thing", "storks white"},
+                    {"plain", "old harbour"}}));
+}
+
+TEST_F(PictureJudge, TileAnswersAndLaterFailuresAsPlanned) {
+    auto s = start({{"tile_answer", {{"#1", "   "}, {"#2", nullptr}}}, {"describe_fail_from", 2}});
+    Json ask = {{"items", Json::array({{{"id", "c/01.mp4#0"}, {"image", base64(marked_jpeg("words: fence post"))}},
+                                       {{"id", "c/01.mp4#1"}, {"image", base64(marked_jpeg("words: fence post"))}},
+                                       {{"id", "c/01.mp4#2"}, {"image", base64(marked_jpeg("words: fence post"))}}})},
+                {"questions", {"tile"}}};
+    auto r = post(*s, "/describe", ask);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(body_of(r)["captions"], Json({{"c/01.mp4#0", {{"tile", "part of the frame showing fence post"}}},
+                                            {"c/01.mp4#1", {{"tile", "   "}}},
+                                            {"c/01.mp4#2", Json::object()}}));
+    EXPECT_EQ(post(*s, "/describe", ask).status, 503);
+    EXPECT_EQ(post(*s, "/describe", ask).status, 503);
+}
+
+TEST_F(PictureJudge, LooksAskedYesOrNoTurnsAndTheirLog) {
+    const fs::path log = dir_.path / "requests.jsonl";
+    auto s = start({{"llama", true}, {"request_log", log.string()}, {"look_turns", Json::array({{{"b", "no"}, {"c", nullptr}}, "empty"})}});
+    auto item = [](const std::string& id, const std::string& words) {
+        return Json{{"id", id}, {"prompt", "Is this the place?"}, {"images", Json::array({base64(marked_jpeg("words: " + words))})}};
+    };
+    const Json ask = {{"items", Json::array({item("a", "owl drawing"), item("b", "owl"), item("c", "owl"), item("d", "owl")})},
+                      {"max_new", 4},
+                      {"grammar", "root ::= \"yes\" | \"no\""}};
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "no"}, {"d", "yes"}}));
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json::object());
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "yes"}, {"c", "yes"}, {"d", "yes"}}));
+    write_file(plan_, Json({{"llama", true}, {"look_status", 501}, {"request_log", log.string()}}).dump());
+    EXPECT_EQ(post(*s, "/look", ask).status, 501);
+    std::vector<Json> lines;
+    for (int i = 0; i < 50 && lines.size() < 3; ++i) {
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["ids"], Json::array({"a", "b", "c", "d"}));
+    EXPECT_EQ(lines[0]["images"], Json::array({1, 1, 1, 1}));
+    EXPECT_EQ(lines[0]["max_new"], 4);
+    EXPECT_EQ(lines[0]["grammar"], "root ::= \"yes\" | \"no\"");
 }
 
 TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {

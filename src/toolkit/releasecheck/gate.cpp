@@ -17,6 +17,7 @@
 #include "toolkit/common/wav_dur.h"
 #include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/releasecheck/coverage.h"
+#include "toolkit/releasecheck/dwell.h"
 #include "toolkit/releasecheck/film_checks.h"
 #include "toolkit/releasecheck/footage_check.h"
 
@@ -211,6 +212,7 @@ void clip_checks(Gate& g) {
     try {
         Clips c = load_clips(g);
         check_folders(g, c);
+        check_dwell(g, c);
         check_coverage(g, c);
     } catch (const kv::Interrupted&) {
         throw;

@@ -12,6 +12,7 @@
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/text.h"
+#include "toolkit/stockreel/lines.h"
 #include "toolkit/stockreel/registry.h"
 #include "toolkit/stockreel/state.h"
 
@@ -38,12 +39,6 @@ struct LedgerRow {
 std::string field(const Json& row, std::size_t i) {
     if (!row.is_array() || i >= row.size() || row[i].is_null()) return {};
     return text_form(row[i]);
-}
-
-// Left-aligned in `width` characters, never cut.
-std::string ljust(const std::string& text, std::size_t width) {
-    const std::size_t n = kv::text::len(text);
-    return n >= width ? text : text + std::string(width - n, ' ');
 }
 
 const Licence* licence_of(std::span<const Licence> sources, std::string_view name) {

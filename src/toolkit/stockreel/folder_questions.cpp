@@ -153,8 +153,6 @@ void _offer_folder_services() {
         return it == walked.end() ? TextList{} : it->second;
     };
     sv.runglog = [] { return state().RUNGLOG; };
-    sv.search_failed = [] { return static_cast<std::int64_t>(state().SEARCH_FAILED.load()); };
-    sv.spec_print = [] { return _spec_print(); };
 }
 
 }  // namespace stockreel

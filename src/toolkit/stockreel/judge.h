@@ -28,6 +28,7 @@ struct Judge {
     std::int64_t frames = 0, tiles = 0;
     bool older = false;
     std::int64_t tiled = 0, by_tile = 0;
+    std::int64_t not_talk = 0, not_film = 0, place_refused = 0;  // refusals of the belongs, film and place checks
     std::optional<double> t_looks, t_thumbs;
 };
 

@@ -6,6 +6,7 @@
 #include "common/interrupt.h"
 #include "toolkit/stockreel/grades.h"
 #include "toolkit/stockreel/registry.h"
+#include "toolkit/stockreel/search_cache.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
@@ -31,12 +32,12 @@ Json ladder_report(const std::vector<std::string>& empty_now) {
     report["folders"] = folders_json(_pool_grades());
     report["ladder"] = LADDER_VERSION;
     std::vector<std::string> empty = empty_now;
-    if (sv.search_failed && sv.search_failed() > 0)
+    if (state().SEARCH_FAILED.load() > 0)
         empty.clear();  // a folder a failed search may have answered is not known to be empty for good
     else
         std::sort(empty.begin(), empty.end());
     report["empty_ended"] = Json(empty);
-    report["spec"] = sv.spec_print ? sv.spec_print() : std::string();
+    report["spec"] = _spec_print();
     return report;
 }
 

@@ -27,6 +27,7 @@
 #include "toolkit/stockreel/frame.h"
 #include "toolkit/stockreel/judge_words.h"
 #include "toolkit/stockreel/ladder.h"
+#include "toolkit/stockreel/lines.h"
 #include "toolkit/stockreel/made_rules.h"
 #include "toolkit/stockreel/marker.h"
 #include "toolkit/stockreel/night.h"
@@ -68,21 +69,6 @@ void pad(Json& row, std::size_t n) {
 // The first `n` characters.
 std::string first(std::string_view text, std::int64_t n) {
     return kv::text::slice(text, 0, n);
-}
-
-std::string ljust(const std::string& text, std::size_t width) {
-    const std::size_t n = kv::text::len(text);
-    return n >= width ? text : text + std::string(width - n, ' ');
-}
-
-// "1,234".
-std::string grouped(std::int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return (n < 0 ? "-" : "") + out;
 }
 
 std::string folder_of(std::string_view rel) {

@@ -10,9 +10,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/banned.h"
+#include "toolkit/stockreel/candidate.h"
 
 namespace stockreel {
 
@@ -25,7 +28,8 @@ struct SentenceInChunk {
 };
 
 // One folder fill: the folder, its searches, its target, its demanded words, the card's people flag and
-// categories, whether it is the general pass's one rung, and the card's family apart from the place.
+// categories, whether it is the general pass's one rung, the card's family apart from the place and its
+// picture mark.
 struct FillRequest {
     std::filesystem::path d;
     std::vector<std::string> queries;
@@ -35,6 +39,8 @@ struct FillRequest {
     std::vector<std::string> categories;
     bool general = false;
     std::string apart;
+    bool pictured = false;  // a card whose subject no camera has filmed
+    bool operator==(const FillRequest&) const = default;
 };
 
 struct Services {
@@ -46,13 +52,27 @@ struct Services {
     // The picks file as a map, read afresh on every call; an empty map when there is none. Absent: no picks.
     std::function<kv::json::Json()> read_picks;
 
+    // The frame gate of one gathered batch (batch, own, subj, must, people, pictured, place_enough, night,
+    // want, apart, passage, general); absent: the batch as gathered.
+    std::function<Candidates(const Candidates&, const std::vector<std::string>&, const std::vector<std::string>&,
+                             const std::vector<std::string>&, bool, Pictured, bool, bool, int, const std::string&,
+                             const std::string&, bool)>
+        judge_batch;
+    // A search without its hour phrase, given the place's name words; absent: "".
+    std::function<std::string(const std::string&, const std::vector<std::string>&)> without_hour;
+    // Plainer searches for a folder's searches that found nothing (folder, searches, passage); absent: none.
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string&, const std::vector<std::string>&,
+                                                                   const std::string&)>
+        asked_again;
+
     // The folder filler's questions and its ladder memory of the run, read by the run's accounts.
     // A folder's searches' queries key; absent: no folder has a present key (so no ladder counts as ended).
     std::function<std::string(const std::vector<std::string>&)> queries_key;
     // The folders whose card is scenery by the plan's word; absent: none.
     std::function<std::set<std::string>()> scenery_dirs;
     // A folder's class from its own words and the scenery set; absent: "scene".
-    std::function<std::string(const std::string&, const std::vector<std::string>&, const std::set<std::string>&)>
+    std::function<std::string(const std::string&, const std::vector<std::string>&,
+                              const std::set<std::string>&)>
         card_class;
     // The clips of its own subject a folder must hold (folder, own words, target, scenery set); absent: 0.
     std::function<std::int64_t(const std::string&, const std::vector<std::string>&, std::int64_t,
@@ -62,12 +82,9 @@ struct Services {
     std::function<std::optional<std::string>(const std::string&)> ladder_ended;
     // The rung tags walked for a folder in this run, in the order first walked; absent: none.
     std::function<std::vector<std::string>(const std::string&)> walked;
-    // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent: {}.
+    // The clips each rung took in each folder in this run, {folder: {tag: n}} in first-taken order; absent:
+    // {}.
     std::function<kv::json::Json()> runglog;
-    // The searches of this run a library answered with a failure; absent: 0.
-    std::function<std::int64_t()> search_failed;
-    // The plan fingerprint of spec.json; absent: "".
-    std::function<std::string()> spec_print;
 
     // The judge's passes over the pool before the purge judges it, each given every registry key in
     // ascending order: the describing pass writes a caption of its own file for every clip the judge can
@@ -76,9 +93,17 @@ struct Services {
     std::function<void(const std::vector<std::string>&)> caption_clips;
     std::function<void(const std::vector<std::string>&)> tile_clips;
 
-    // Fills one folder toward its target and answers its clip count; absent: the folder's ".mp4" files as
-    // they stand (nothing is fetched).
+    // The run's neighbours (folder filling, the general pass, the search's state, the seeing route).
+    // Fills one folder toward its target and answers the clips it holds; absent: the folder is made and its
+    // ".mp4" entries counted, nothing is fetched.
     std::function<std::int64_t(const FillRequest&)> fill_folder;
+    // The seeing route: the links picked for no sentence in earlier runs spent; the picks (answering the
+    // clips dropped); the sentences searched again (answering the clips that came). Absent: nothing, 0, 0.
+    std::function<void()> load_seen_no;
+    std::function<std::int64_t(bool)> pick_pool;
+    std::function<std::int64_t()> search_again;
+    // The tiles read under an older tile version forgotten; absent: nothing.
+    std::function<std::int64_t()> forget_old_tiles;
 };
 
 // The one set of services of the run.

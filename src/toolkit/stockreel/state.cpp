@@ -1,5 +1,9 @@
 #include "toolkit/stockreel/state.h"
 
+#include "toolkit/stockreel/judging.h"
+#include "toolkit/stockreel/seeing.h"
+#include "toolkit/stockreel/services.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +246,16 @@ State& start_up(const fs::path& folder) {
     s.DOWNLOAD_WORKERS = _download_workers();
     s.MAIN_THREAD = std::this_thread::get_id();
     state() = std::move(s);
+    // 20. The services of the judged and the seeing routes.
+    Services& sv = services();
+    sv.judge_batch = _judge_batch;
+    sv.without_hour = [](const std::string& q, const TextList& anchor) { return _without_hour(q, anchor); };
+    sv.asked_again = _asked_again;
+    sv.caption_clips = [](const TextList& rels) { _caption_clips(rels); };
+    sv.tile_clips = [](const TextList& rels) { _tile_clips(rels); };
+    sv.seeing = _seeing;
+    sv.script_sentences_in_order = _script_sentences_in_order;
+    sv.read_picks = _read_picks;
     return state();
 }
 

@@ -158,10 +158,11 @@ TEST(ZoneList, StampedElseTheMontagerFile) {
     const std::string program =
         std::string("\x7f" "ELF\x02\x01\xff\xfe junk THEMES junk\0", 30) + montager::BUILTIN_THEMES + "more\xc3";
     const auto builtin = [&](const Episode& e) { spit(e.ep / "montager", program); };
-    {
+    for (const fs::path& file : {fs::path(KV_MONTAGER), fs::path()}) {
         Pool p;
         builtin(p);
-        const auto zones = releasecheck::zones_in_program(p.ep / "montager");
+        // The built montager itself, then its list among other bytes.
+        const auto zones = releasecheck::zones_in_program(file.empty() ? p.ep / "montager" : file);
         ASSERT_EQ(zones.size(), 16u);
         EXPECT_EQ(zones.front().name, "floodplain_dusk");
         EXPECT_EQ(zones.front().start, 1);

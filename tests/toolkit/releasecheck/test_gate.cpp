@@ -204,6 +204,24 @@ TEST(GateProgram, ClipFoldersAndCoverageAreNotesAndTheCacheIsKept) {
     EXPECT_EQ(slurp(f.ep / "clips" / "_durations.json"), "{\"01.mp4|10001\": 0.0, \"02.mp4|20000\": 0.0}");
 }
 
+TEST(GateProgram, ANarrationThatDwellsOnASubjectWithoutFootageIsANote) {
+    Finished f;
+    spit(f.ep / "visual_map.json",
+         R"({"CREATURES": [{"idx": 0, "chunk": 1, "name": "card 1", "dir": "card_1"},
+                           {"idx": 1, "chunk": 2, "name": "card 2", "dir": "card_2"},
+                           {"idx": 2, "chunk": 3, "name": "card 3", "dir": "card_3"},
+                           {"idx": 3, "chunk": 9, "name": "Barn owl", "dir": "barn_owl"}]})");
+    spit(f.ep / "script.txt", "CHUNK 1\nDusk comes.\n\nCHUNK 2\nA barn owl wakes. The barn owl\nlistens.\n\n"
+                              "CHUNK 3\nIt hunts.\n");
+    const auto r = f.gate();
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_THAT(f.verdict(),
+                ::testing::HasSubstr("!  NARRATION DWELLS ON 1 subject(s) with NO footage of their own: barn owl\n"
+                                     "!     \"barn owl\" chunk 2 [on screen: card 2]: A barn owl wakes.\n"
+                                     "!     \"barn owl\" chunk 2 [on screen: card 2]: The barn owl listens.\n"));
+    EXPECT_THAT(f.verdict(), ::testing::StartsWith("PASS\n"));
+}
+
 TEST(GateProgram, NoMasterLeavesTheClipsOfAnEarlierRun) {
     Finished f;
     fs::remove(f.out / "episode_final_master.wav");

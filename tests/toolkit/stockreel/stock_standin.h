@@ -54,6 +54,8 @@ class Library {
             if (auto j = kv::json::try_parse(line); j.ok()) out.push_back(j.value);
         return out;
     }
+    // Where it keeps what it made and the entries it echoed.
+    std::filesystem::path cache() const { return dir_.path / "cache"; }
     void forget_requests() const { write_file(dir_.path / "requests.jsonl", ""); }
 
   private:

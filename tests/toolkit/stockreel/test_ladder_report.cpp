@@ -33,19 +33,22 @@ TEST_F(Report, ASmallPoolGivesTheCommittedReport) {
     rows("c02_heron", 2, [](int) { return graded(1); });
     rows("reeds", 1, [](int) { return graded(1); });
     services().runglog = [] { return Json{{"c02_heron", {{"p", 1}, {"a", 1}}}, {"c01_otter", {{"a", 3}}}}; };
-    services().spec_print = [] { return std::string("0123456789abcdef"); };
+    kv_test::spit(ep / "spec.json", R"([{"dir": "c01_otter"}])");
+    state().EP_DIR = ep;
     write_ladder_report({"zz_empty", "c03_toad"});
-    EXPECT_EQ(written(), kv_test::slurp(fs::path(KV_TEST_DIR) / "fixtures" / "accounts" / "ladder_report.json"));
+    EXPECT_EQ(written(),
+              kv_test::slurp(fs::path(KV_TEST_DIR) / "fixtures" / "accounts" / "ladder_report.json"));
 }
 
 TEST_F(Report, EdgeReports) {
     auto& s = state();
     // Nothing taken, no habitat, no spec.json, a non-ASCII empty folder.
     write_ladder_report({"c02_\xc3\xa9lan", "c01_b"});
-    EXPECT_EQ(written(), "{\n \"habitat\": [],\n \"rungs\": {},\n \"folders\": {},\n \"ladder\": 9,\n"
-                         " \"empty_ended\": [\n  \"c01_b\",\n  \"c02_\\u00e9lan\"\n ],\n \"spec\": \"\"\n}");
+    EXPECT_EQ(written(),
+              "{\n \"habitat\": [],\n \"rungs\": {},\n \"folders\": {},\n \"ladder\": 9,\n"
+              " \"empty_ended\": [\n  \"c01_b\",\n  \"c02_\\u00e9lan\"\n ],\n \"spec\": \"\"\n}");
     // One failed search: no folder is known to be empty for good.
-    services().search_failed = [] { return std::int64_t{1}; };
+    ++state().SEARCH_FAILED;
     s.HABITAT = {"r\xc3\xa9serve"};
     write_ladder_report({"c01_b"});
     const Json r = kv::json::parse(written());

@@ -236,3 +236,57 @@ TEST_F(Purge, TheGradeCountIsGroupedByThousands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Purge, AFamilyCardRefusesWhatShowsNoSignOfIt) {
+    Card room;
+    room.dir = "c02_kitchen";
+    room.queries = {"old kitchen"};
+    room.apart = "interior";
+    state().CREATURES.push_back(room);
+    state().APART_SIGNS = {{"interior", {"room", "kitchen"}}};
+    clip("c02_kitchen/01.mp4", row(page("green-field-1"), "old kitchen"));
+    clip("c02_kitchen/02.mp4", row(page("open-meadow-2"), "old kitchen"));
+    clip("c02_kitchen/03.mp4", row(page("old-kitchen-room-3"), "old kitchen"));
+    std::vector<std::string> gone;
+    const std::string out = run(&gone);
+    EXPECT_EQ(gone, (Texts{"c02_kitchen/01.mp4", "c02_kitchen/02.mp4"}));
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "  reject list: purged 2 clip(s) the rules now refuse (0 banned by their page words, 0 a plain "
+              "sky or "
+              "sea in a creature's folder, 0 refused by their picture), in 1 folder(s) - refilled below\n");
+}
+
+TEST_F(Purge, AStillPhotoOnAPhotoRungOfACardNamedForNoCreature) {
+    state().CREATURE_WORDS = Texts{"otter", "otters", "storks"};
+    for (const char* dir : {"c03_lanes", "c04_storks_rooftop"}) {
+        Card c;
+        c.dir = dir;
+        c.queries = {std::string(dir).substr(4)};
+        state().CREATURES.push_back(c);
+    }
+    Json lanes = row(page("lanes-1"), "lanes", "ps");
+    lanes[7] = "photo";
+    Json storks = row(page("storks-rooftop-2"), "storks_rooftop", "ps");
+    storks[7] = "photo";
+    clip("c03_lanes/01.jpg.mp4", lanes);
+    clip("c04_storks_rooftop/01.mp4", storks);
+    std::vector<std::string> gone;
+    run(&gone);
+    EXPECT_EQ(gone, Texts{"c03_lanes/01.jpg.mp4"});
+}
+
+TEST_F(Purge, AnUnownedClipFreesOnlyTheIndexEntriesThatNameIt) {
+    clip("c01_otters/02.mp4", row(page("otters-swimming-102")));
+    Json old = row(page("otters-301"));
+    old[2] = "same-sha";
+    clip("old_plan/01.mp4", old);
+    state().USED_HASH["same-sha"] = "c01_otters/02.mp4";  // the other clip of the same content
+    state().SIZES.set(20000, "c01_otters/02.mp4");
+    run();
+    EXPECT_EQ(state().USED_HASH["same-sha"], "c01_otters/02.mp4");
+    EXPECT_EQ(state().SIZES.get(20000), std::optional<std::string>("c01_otters/02.mp4"));
+}
+
+}  // namespace

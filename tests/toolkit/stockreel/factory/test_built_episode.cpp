@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "built_episode.h"
+
 #include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
@@ -13,33 +15,17 @@
 #include "toolkit/stockreel/state.h"
 
 namespace stdfs = std::filesystem;
-namespace kw = factory::kv_write;
+using built_episode::FIXTURE;
 using kv::json::Json;
 
 namespace {
-
-const stdfs::path FIXTURE = stdfs::path(KV_SOURCE_DIR) / "tests" / "factory" / "fixtures" / "demo_plan";
-const stdfs::path BUILDER_DIR = stdfs::path(KV_BINARY_DIR) / "factory" / "builder";
 
 TEST(BuiltEpisode, StartUpReadsWhatTheBuildInstalled) {
     ::unsetenv("KV_TOOLKIT_WITHOUT");
     toolkit::_reread_without();
     kv_test::TempDir tmp;
-    const stdfs::path ws = tmp.path / "ws", ep = ws / "Episode1", plan = ep / "plan";
-    kw::Package pkg = kw::read_package(FIXTURE, 1, std::size_t{2});
-    for (const char* name : {"ep1_p1.txt", "ep1_p2.txt", "spans.json", "zones.json", "chapters.json",
-                             "kit.json", "footage_rules.json"})
-        kv_test::spit(plan / name, kv_test::slurp(FIXTURE / name));
-    kw::write_package(plan, pkg, kw::Shape{}, Json::object(),
-                      Json{{"topic", "The Salt Marsh at Dusk"}, {"episode_number", 1}, {"writer", "paste"}},
-                      BUILDER_DIR.string());
-    kv::proc::Options o;
-    o.cwd = plan;
-    o.output = kv::proc::Output::Merged;
-    o.env_changes["EPISODE_ROOT"] = ws.string();
-    o.env_changes["EPISODE_TMPL"] = std::nullopt;
-    const auto built = kv::proc::run({(plan / kw::BUILD_FILE).string()}, o, kv::proc::after(60));
-    ASSERT_EQ(built.code, 0) << built.output;
+    const stdfs::path ep = built_episode::build(tmp.path / "ws");
+    if (HasFailure()) return;
 
     const stockreel::State& s = stockreel::start_up(ep);
     std::vector<std::string> dirs, spec_dirs;

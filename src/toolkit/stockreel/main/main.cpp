@@ -1,0 +1,54 @@
+// stockreel: fills the episode's clips folders from the stock libraries, judged, and says what it did. The
+// clips step starts it in its episode folder, with no options.
+
+#include <cstdio>
+#include <string>
+
+#include "common/interrupt.h"
+#include "toolkit/common/card.h"
+#include "toolkit/common/cleanup.h"
+#include "toolkit/common/settings.h"
+#include "toolkit/stockreel/map_tool.h"
+#include "toolkit/stockreel/run.h"
+#include "toolkit/stockreel/search_cache.h"
+#include "toolkit/stockreel/services.h"
+#include "toolkit/stockreel/state.h"
+
+namespace {
+
+// The episode's number as the map names it, for the stop's "next" line.
+std::string episode_number() {
+    try {
+        return stockreel::load_card_list(toolkit::settings::program_dir()).episode;
+    } catch (...) {
+        return "N";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+    if (argc > 1) {
+        std::fputs(
+            "ERROR: stockreel takes no options\n"
+            "  why : the clips step starts it with none, in its episode folder\n"
+            "  next: episode clips <number>\n",
+            stderr);
+        return 2;
+    }
+    kv::install_sigint_handler();
+    toolkit::cleanup::install_signal_handlers();
+    toolkit::cleanup::run_program(
+        [] {
+            stockreel::start_up(toolkit::settings::program_dir());
+            // Last registered runs first: the card's exit claim, then the search cache's save.
+            toolkit::cleanup::at_exit("search cache", [] { stockreel::_disk_search_save(); });
+            toolkit::cleanup::at_exit("card exit", [] { toolkit::card::_card_exit(); });
+            stockreel::main();
+            return 0;
+        },
+        "the footage download stopped before its end; the registry, the captions and the clips fetched so "
+        "far are "
+        "kept",
+        "episode clips " + episode_number() + "   - it resumes from what lies on disk");
+}
