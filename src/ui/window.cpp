@@ -3,6 +3,7 @@
 #include "ui/window.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +77,33 @@ struct Pipe {
         if (from_child >= 0) ::close(from_child);
     }
 
+    // A browser that has gone makes the write fail with EPIPE; its SIGPIPE is held back on this thread and
+    // taken away, so it ends neither the process nor anything else.
+    bool write_all(const std::string& text) {
+        std::lock_guard lock(write_mutex);
+        sigset_t pipe_only, before;
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+        bool ok = true;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(to_child, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                if (errno == EPIPE) {
+                    const timespec none{0, 0};
+                    (void)::sigtimedwait(&pipe_only, nullptr, &none);
+                }
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return ok;
+    }
+
     void read_loop() {
         std::string pending;
         char buf[65536];
@@ -115,16 +143,7 @@ struct Pipe {
         if (!session.empty()) message["sessionId"] = session;
         std::string text = kv::json::dumps(message);
         text.push_back('\0');
-        {
-            std::lock_guard lock(write_mutex);
-            std::size_t done = 0;
-            while (done < text.size()) {
-                const ssize_t n = ::write(to_child, text.data() + done, text.size() - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) throw std::runtime_error("the window has closed");
-                done += static_cast<std::size_t>(n);
-            }
-        }
+        if (!write_all(text)) throw std::runtime_error("the window has closed");
         std::unique_lock lock(mutex);
         const bool got = cv.wait_for(lock, std::chrono::duration<double>(seconds),
                                      [&] { return closed || answers.count(id) > 0; });
