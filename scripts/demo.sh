@@ -397,6 +397,36 @@ if grep -q 'stale' "$demo/status-end.txt"; then
   echo "demo: FAILED: the closing status holds a stale step" >&2
   exit 1
 fi
+echo
+# The interface, served without a window; a trap ends it on every way out.
+ui_pid=""
+ui_stop() {
+  if [ -n "$ui_pid" ]; then
+    kill -INT "$ui_pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$ui_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$ui_pid" 2>/dev/null || true
+    ui_pid=""
+  fi
+}
+trap 'ui_stop; stock_stop' EXIT
+ui_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$demo/ui-home"
+LOCALAPPDATA="$demo/ui-home" "$episode" ui --no-browser --port "$ui_port" --config "$cfg" </dev/null \
+  >"$demo/ui-home/ui.out" 2>&1 &
+ui_pid=$!
+for _ in $(seq 1 100); do
+  curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
+  echo "demo: FAILED: episode ui never answered on port $ui_port" >&2
+  exit 1
+fi
+echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+kill -INT "$ui_pid"
+wait "$ui_pid" || true
+ui_pid=""
+echo "demo: the interface closed on Ctrl+C"
 if [ "$code" -ne 0 ]; then
   echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
   echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"

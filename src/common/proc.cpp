@@ -439,7 +439,12 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
     pid_t pid = ::fork();
     if (pid < 0) throw StartError(std::string("cannot start a process: ") + std::strerror(errno), errno);
     if (pid == 0) {
-        int status_fd = lift(status_w);
+        const bool extra = options.fds_3_4[0] >= 0 && options.fds_3_4[1] >= 0;
+        // With 3 and 4 to fill, everything else moves above them first.
+        int status_fd = extra ? ::fcntl(status_w, F_DUPFD_CLOEXEC, 5) : lift(status_w);
+        int extra_a = extra ? ::fcntl(options.fds_3_4[0], F_DUPFD_CLOEXEC, 5) : -1;
+        int extra_b = extra ? ::fcntl(options.fds_3_4[1], F_DUPFD_CLOEXEC, 5) : -1;
+        if (status_fd < 0) status_fd = status_w;
         if (options.detached || options.new_session) {
             if (::setsid() < 0) child_fail(status_fd, 3);
         } else if (options.new_process_group) {
@@ -456,6 +461,13 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
 
         int in = lift(child_in), out = lift(child_out), err = child_err == child_out ? out : lift(child_err);
         if (!place(in, 0) || !place(out, 1) || !place(err, 2)) child_fail(status_fd, 2);
+        if (extra && (extra_a < 0 || extra_b < 0 || ::dup2(extra_a, 3) < 0 || ::dup2(extra_b, 4) < 0))
+            child_fail(status_fd, 2);
+        if (extra) {
+            // Nothing beyond 0..4 is handed on, not even descriptors opened without close-on-exec.
+            if (status_fd > 5) ::close_range(5, static_cast<unsigned>(status_fd) - 1, 0);
+            ::close_range(static_cast<unsigned>(status_fd) + 1, ~0U, 0);
+        }
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) child_fail(status_fd, 0);
         ::execve(program.c_str(), argv_c.data(), env_c.data());
         child_fail(status_fd, 1);

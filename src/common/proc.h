@@ -11,6 +11,7 @@
 // A Child is used from one thread; starting children from several threads at once is safe.
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,9 @@ struct Options {
     bool new_session = false;
     // Waits and reads on the main thread wake on Ctrl+C and throw kv::Interrupted.
     bool interruptible = true;
+    // Two descriptors of the parent's that the child gets as its descriptors 3 and 4 (both or neither),
+    // the only ones beyond 0..2 it inherits; the parent still owns and closes its copies.
+    std::array<int, 2> fds_3_4{-1, -1};
 };
 
 // The child could not be started (program not found or not executable, bad working folder, …).

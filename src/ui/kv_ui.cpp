@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -24,7 +25,10 @@
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
+#include "ui/kv_ui_instance.h"
+#include "ui/kv_ui_restart.h"
 #include "ui/webapp.h"
+#include "ui/window.h"
 
 namespace kv_ui {
 
@@ -33,6 +37,7 @@ namespace fsys = std::filesystem;
 namespace {
 
 std::atomic<int> stop_signal{0};
+std::atomic<bool> window_over{false};
 
 void on_stop(int sig) {
     int none = 0;
@@ -125,26 +130,35 @@ std::vector<std::vector<std::string>> browser_commands(const std::string& target
     return out;
 }
 
+namespace {
+
+// $BROWSER's commands in turn (the first that succeeds), else xdg-open; failures are silent.
+void browse_now(const std::string& target) {
+    try {
+        kv::proc::Options o;
+        o.output = kv::proc::Output::Null;
+        o.interruptible = false;
+        const auto commands = browser_commands(target);
+        if (!commands.empty()) {
+            for (const std::vector<std::string>& argv : commands) {
+                try {
+                    if (kv::proc::run(argv, o).code == 0) return;
+                } catch (const std::exception&) {
+                }
+            }
+            return;
+        }
+        if (kv::proc::which("xdg-open")) (void)kv::proc::run({"xdg-open", target}, o);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void open_in_browser(const std::string& target) {
     std::thread([target] {
-        try {
-            std::this_thread::sleep_for(std::chrono::duration<double>(BROWSER_DELAY));
-            kv::proc::Options o;
-            o.output = kv::proc::Output::Null;
-            o.interruptible = false;
-            const auto commands = browser_commands(target);
-            if (!commands.empty()) {
-                for (const std::vector<std::string>& argv : commands) {
-                    try {
-                        if (kv::proc::run(argv, o).code == 0) return;
-                    } catch (const std::exception&) {
-                    }
-                }
-                return;
-            }
-            if (kv::proc::which("xdg-open")) (void)kv::proc::run({"xdg-open", target}, o);
-        } catch (...) {
-        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(BROWSER_DELAY));
+        browse_now(target);
     }).detach();
 }
 
@@ -168,11 +182,41 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 2;
     }
     const bool console = has_console();
+    // The fresh copy after an update runs the program file as it is then, not this process's deleted one.
+    const std::string front = (std::filesystem::path(kvbase::config::PROGRAM_DIR()) / "episode").string();
+    const std::vector<std::string> words = argv.value_or(std::vector<std::string>{});
+    if (args.replace) {
+        const auto [word, count] = replace_stale_page(args.port, kvbase::config::PROGRAM_DIR());
+        if (word == "none") {
+            note(fmt::sprintf("--replace: no page on port %d - nothing to reopen", args.port), console);
+            return 0;
+        }
+        if (word == "itself") {
+            note(fmt::sprintf("--replace: the page on port %d reopens itself - left alone", args.port), console);
+            return 0;
+        }
+        if (word == "held") {
+            note(fmt::sprintf("--replace: the page on port %d could not be reopened (%d ended) - open Korvane "
+                              "from the desktop",
+                              args.port, count),
+                 console);
+            return 1;
+        }
+        note(fmt::sprintf("--replace: %d process(es) of the old page ended; opening at the new version", count),
+             console);
+    }
+    if (!args.no_browser && !args.uninstall && already_open(args.port)) {
+        note(fmt::sprintf("Korvane is already open on port %d - this second copy opened nothing", args.port),
+             console);
+        return 0;
+    }
     kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
-    std::unique_ptr<ui::webapp::Server> server;
+    std::shared_ptr<ui::webapp::Server> server;
     int port = 0;
     try {
-        std::tie(server, port) = ui::webapp::make_server(args.port, args.config);
+        auto made = ui::webapp::make_server(args.port, args.config);
+        server = std::move(made.first);
+        port = made.second;
     } catch (const kvbase::errors::KVError& e) {
         note(e.render(), console);
         return 1;
@@ -180,15 +224,22 @@ int main(std::optional<std::vector<std::string>> argv) {
     if (args.uninstall) server->app()->uninstall_only = true;
     const std::string url = fmt::sprintf("http://127.0.0.1:%d/", port);
     const std::string target = url + (args.uninstall ? "#/uninstall" : args.setup ? "#/install" : "");
-    // The own window comes with its own unit; until then every start shows the page in the browser.
+    std::shared_ptr<WindowLibrary> webview;
+    if (!args.browser && !args.no_browser) webview = window_library();
     if (console) {
         say("\n" + RULE + "\n  Korvane\n" + RULE + "\n" +
-            fmt::sprintf("  Open this in a browser:  %s\n", url) +
+            fmt::sprintf(webview ? "  Opening as its own window. Or open it in a browser:  %s\n"
+                                 : "  Open this in a browser:  %s\n",
+                         url) +
             "  It is served on this machine only. Nothing is exposed to the network.\n"
             "  Leave this window open while you work. Ctrl+C closes it.\n" +
             RULE + "\n\n");
     }
-    note(fmt::sprintf("page at %s (%s)", url, args.no_browser ? "no window asked for" : "browser"), false);
+    note(fmt::sprintf("page at %s (%s)", url,
+                      webview               ? "own window"
+                      : args.no_browser     ? "no window asked for"
+                                            : "browser"),
+         false);
 
     // Ctrl+C, SIGTERM and SIGHUP end the serving from a small thread: a handler may only set the flag.
     struct sigaction sa {};
@@ -196,11 +247,63 @@ int main(std::optional<std::vector<std::string>> argv) {
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    ui::webapp::Server* serving = server.get();
-    std::thread([serving] {
+    std::shared_ptr<ui::webapp::Server> serving = server;
+    std::thread([serving, webview] {
         while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         serving->shutdown();
+        // The window's browser is ended on every way out, also one that was still starting.
+        while (webview && !window_over.load()) {
+            for (const auto& window : webview->windows()) window->destroy();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }).detach();
+
+    // The restart watcher, in every mode, from before the page opens.
+    auto record = std::make_shared<RestartRecord>();
+    auto watched = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> watcher = watched->get_future().share();
+    std::thread([serving, webview, console, record, watched, front, words] {
+        restart_watch(*serving, webview, console, *record,
+                      [&] { (void)relaunch(front, words, record->frozen.load()); });
+        watched->set_value();
+    }).detach();
+
+    if (webview) {
+        auto served = std::make_shared<std::atomic<bool>>(false);
+        std::thread serving_thread([serving, served] {
+            serving->serve_forever();
+            *served = true;
+        });
+        bool fallback = false;
+        try {
+            open_window(*webview, target, {}, args.uninstall);
+        } catch (const std::exception& e) {
+            fallback = true;
+            note(fmt::sprintf("the window could not be made (%s); opening the page in the browser instead",
+                              e.what()),
+                 console);
+            browse_now(target);
+            // A restart or quit closes the server: the wait ends then too.
+            while (stop_signal.load() == 0 && !record->asked.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // A stop asked before the loop began is lost, so it is asked until the loop has ended.
+        while (!served->load()) {
+            server->shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        serving_thread.join();
+        server->close();
+        window_over = true;
+        const int sig = stop_signal.load();
+        // An interrupt while the window was open passes out of the run; the fallback's wait ends quietly.
+        if (sig == SIGINT && !fallback) return 130;
+        wait_for_restart(*record, watcher);
+        note("window closed", false);
+        if (sig == SIGTERM) return 143;
+        if (sig == SIGHUP) return 129;
+        return 0;
+    }
     if (!args.no_browser) open_in_browser(target);
     server->serve_forever();
     const int sig = stop_signal.load();
@@ -209,6 +312,7 @@ int main(std::optional<std::vector<std::string>> argv) {
             "  program and it writes its own record. Start this again to watch it.\n");
     }
     server->close();
+    wait_for_restart(*record, watcher);
     if (sig == SIGTERM) return 143;
     if (sig == SIGHUP) return 129;
     return 0;

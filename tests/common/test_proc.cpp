@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -150,6 +151,30 @@ TEST_F(ProcTest, EnvironmentAndWorkingFolder) {
     auto env = kv::proc::run({"env"}, full);
     EXPECT_EQ(env.output, "ONLY=1\nPATH=/usr/bin:/bin\n");
     EXPECT_EQ(env.code, 0);
+}
+
+TEST_F(ProcTest, TwoPipesOnDescriptorsThreeAndFour) {
+    int to_child[2], from_child[2];
+    ASSERT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    // An unrelated descriptor the parent holds open stays the parent's.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    Options o;
+    o.fds_3_4 = {to_child[0], from_child[1]};
+    o.output = kv::proc::Output::Merged;
+    Child child = Child::start(sh("ls /proc/self/fd | sort -n | tr '\\n' ' '; head -c 5 <&3 >&4"), o);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    ASSERT_EQ(::write(to_child[1], "hello", 5), 5);
+    ::close(to_child[1]);
+    char buf[16] = {};
+    EXPECT_EQ(::read(from_child[0], buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf), "hello");
+    // 0..4, and the one ls opens for its listing.
+    EXPECT_EQ(child.read_rest(kv::proc::after(10)), "0 1 2 3 4 5 \n");
+    EXPECT_EQ(child.wait(), 0);
+    ::close(from_child[0]);
+    ::close(stray);
 }
 
 TEST_F(ProcTest, StartFailuresAreErrorsWithTheReason) {

@@ -184,4 +184,76 @@ TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
     EXPECT_EQ(child.wait(), 143);
 }
 
+
+// Processes whose command line names `needle`.
+int processes_naming(const std::string& needle) {
+    int found = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string cmdline = kv_test::slurp(entry.path() / "cmdline");
+        if (cmdline.find(needle) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+TEST(KvUi, OwnWindowAndItsFallbackToTheBrowser) {
+    UiRun run;
+    // A chromium that ends at once: the page goes to the browser, whose environment has the card gate.
+    const fs::path bin = run.d.path / "bin";
+    fs::create_directories(bin);
+    kv_test::spit(bin / "chromium", "#!/bin/sh\nexit 1\n");
+    ::chmod((bin / "chromium").c_str(), 0755);
+    const fs::path recorder = run.d.path / "recorder.sh";
+    const fs::path seen = run.d.path / "seen.txt";
+    kv_test::spit(recorder, "#!/bin/sh\n{ echo \"$1\"; env | grep '^EPISODE_GPU_' | sort; } > " + seen.string() +
+                                ".part && mv " + seen.string() + ".part " + seen.string() + "\n");
+    ::chmod(recorder.c_str(), 0755);
+#ifdef KV_TEST_GATE_SO
+    kv_test::spit(run.settings, "{\"workspace\": \"" + (run.d.path / "ws").string() + "\", \"gpu_gate\": \"" +
+                                    std::string(KV_TEST_GATE_SO) + "\"}");
+#endif
+    int port = free_port();
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const std::map<std::string, std::optional<std::string>> window_env = {
+        {"KV_UI_WINDOW_HEADLESS", "1"}, {"BROWSER", recorder.string()}, {"EPISODE_GPU_GATE", std::nullopt}};
+    auto env = window_env;
+    env["PATH"] = bin.string() + ":/usr/bin:/bin";
+    kv::proc::Child fallback =
+        run.start({"--setup", "--port", std::to_string(port), "--config", run.settings.string()}, env);
+    ASSERT_TRUE(eventually([&] { return fs::exists(seen); })) << run.log();
+    const std::string got = kv_test::slurp(seen);
+    EXPECT_EQ(got.substr(0, got.find('\n')), url + "#/install");
+#ifdef KV_TEST_GATE_SO
+    EXPECT_NE(got.find("EPISODE_GPU_GATE=" + std::string(KV_TEST_GATE_SO) + "\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("EPISODE_GPU_NAME=korvane\n"), std::string::npos) << got;
+#endif
+    EXPECT_NE(run.log().find("page at " + url + " (own window)"), std::string::npos) << run.log();
+    EXPECT_NE(run.log().find("the window could not be made (chromium ended with status 1 before it answered); "
+                             "opening the page in the browser instead"),
+              std::string::npos)
+        << run.log();
+    ui_test::Answer page =
+        ui_test::raw_request(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(page.status, 200) << "still serving";
+    fallback.send_signal(SIGINT);
+    (void)fallback.read_rest(kv::proc::after(20));
+    EXPECT_EQ(fallback.wait(), 0);
+    EXPECT_NE(run.log().find("window closed"), std::string::npos);
+
+    // Debian's chromium, headless: Ctrl+C ends the window's browser too, and the run with 130.
+    if (!kv::proc::which("chromium")) GTEST_SKIP() << "chromium is not installed";
+    port = free_port();
+    kv::proc::Child window =
+        run.start({"--uninstall", "--port", std::to_string(port), "--config", run.settings.string()}, window_env);
+    const std::string profile = (run.local / "Korvane" / "window" / std::to_string(window.pid())).string();
+    ASSERT_TRUE(eventually([&] { return processes_naming("--window-size=760,460") > 0 &&
+                                        processes_naming(profile) > 0; }, 30))
+        << run.log();
+    window.send_signal(SIGINT);
+    (void)window.read_rest(kv::proc::after(20));
+    EXPECT_EQ(window.wait(), 130);
+    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }, 10));
+    EXPECT_FALSE(fs::exists(profile));
+}
+
 }  // namespace
