@@ -269,8 +269,10 @@ TEST(MeaningReadClient, TheStandInJudgeReadsThePassageAndMisbehavesAsPlanned) {
     EXPECT_TRUE((*got)["b"].is_string());
     auto asked = judge.requests();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], Json::parse(R"({"kinds": ["meaning", "other"], "ids": ["a", "b"], "max_new": 80,
-                                         "grammar": false})"));
+    Json expected = Json::parse(R"({"kinds": ["meaning", "other"], "ids": ["a", "b"], "max_new": 80,
+                                     "grammar": false})");
+    expected["prompts"] = {prompts["a"], prompts["b"]};
+    EXPECT_EQ(asked[0], expected);
 
     // A partial reply is passed on as it came.
     judge.faulted(Json{{"read_drop", {"b"}}, {"read_answer", {{"meaning", ""}}}});
