@@ -1,6 +1,7 @@
 // The installers on an install root laid out by cmake --install in a temporary folder: kv_install's check and
 // install, episode setup, storing a key against the stand-in stock library, the full installer through
 // INSTALL.sh with its launchers, and the uninstaller. Packages are only ever "installed" by a fake apt-get.
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,20 @@ done
     fs::permissions(dir / "apt-get", fs::perms::owner_all);
 }
 
+// install/install starts the installed interface detached, as it does for the buyer; the tests end every
+// process running a program of their install root so that none outlives them.
+static void end_processes_of(const fs::path& dir) {
+    std::error_code ec;
+    const std::string prefix = fs::weakly_canonical(dir, ec).string() + "/";
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code none;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", none);
+        if (!none && exe.string().rfind(prefix, 0) == 0) ::kill(std::stoi(name), SIGKILL);
+    }
+}
+
 // One install root for the whole file, laid out as cmake --install lays one out.
 class Installers : public ::testing::Test {
   protected:
@@ -61,6 +76,7 @@ class Installers : public ::testing::Test {
         write_fakes(fakes());
     }
     static void TearDownTestSuite() {
+        end_processes_of(base());
         delete base_;
         base_ = nullptr;
     }
