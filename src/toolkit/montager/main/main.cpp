@@ -3,6 +3,7 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/montager/montager.h"
 #include "toolkit/montager/run.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     toolkit::cleanup::install_signal_handlers(true);
     toolkit::cleanup::run_program(
         [] {
+            // The film is the episode's: one changing program at a time.
+            toolkit::hold::take(toolkit::settings::program_dir(), "montager", "montager");
             montager::start_up(toolkit::settings::program_dir());
             return montager::run();
         },

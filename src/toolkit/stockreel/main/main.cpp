@@ -7,6 +7,7 @@
 #include "common/interrupt.h"
 #include "toolkit/common/card.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/run.h"
@@ -40,6 +41,8 @@ int main(int argc, char**) {
     toolkit::cleanup::install_signal_handlers();
     toolkit::cleanup::run_program(
         [] {
+            // The clips folders are the episode's: one changing program at a time.
+            toolkit::hold::take(toolkit::settings::program_dir(), "stockreel", "stockreel");
             stockreel::start_up(toolkit::settings::program_dir());
             // Last registered runs first: the card's exit claim, then the search cache's save.
             toolkit::cleanup::at_exit("search cache", [] { stockreel::_disk_search_save(); });
