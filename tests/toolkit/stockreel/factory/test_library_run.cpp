@@ -3,6 +3,7 @@
 // judge) where a signal ends it, and the run's own order in this process where only a clock that waits at
 // once keeps a run of refused searches short.
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "common/proc.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/run.h"
+#include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/state.h"
 #include "toolkit/stockreel/transport.h"
 
@@ -87,7 +89,8 @@ TEST_F(LibraryRun, CtrlCAndTermEndTheRunWithoutItsEndRecord) {
 
 // The run's whole order in this process, on a clock that every wait of the network moves on at once (the
 // library's minute of searches, a rate limit's wait), with only the Pexels key; what it printed.
-std::string run_here(const stock_test::Library& lib, const stdfs::path& home, const stdfs::path& ep) {
+std::string run_here(const stock_test::Library& lib, const stdfs::path& home, const stdfs::path& ep,
+                     const std::function<void()>& started = {}) {
     const std::map<std::string, std::optional<std::string>> env = {
         {"HOME", home.string()},
         {"KV_STOCK_PEXELS_URL", lib.url()},
@@ -121,6 +124,7 @@ std::string run_here(const stock_test::Library& lib, const stdfs::path& home, co
     try {
         stockreel::reset_state();
         stockreel::start_up(ep);
+        if (started) started();
         stockreel::main();
     } catch (const std::exception& e) {
         out << "ERROR: " << e.what() << "\n";
@@ -147,6 +151,31 @@ TEST_F(LibraryRun, SearchesThatFailLeaveTheFoldersEmptyButTheirLaddersOpen) {
     // Nothing was found because nothing could be asked: the next run asks every folder again.
     EXPECT_EQ(empty_ended(), Json::array());
     EXPECT_EQ(progress()["pass"], "done");
+}
+
+// The seeing route's picks and its second search run once each after the passes, only on that route.
+TEST_F(LibraryRun, TheSeeingRoutePicksOnceAndSearchesAgainOnce) {
+    if (HasFailure()) return;
+    lib->plan(R"({"rules": [{"route": "search", "fault": "status", "status": 500, "body": "down"}]})");
+    for (const bool on : {true, false}) {
+        std::vector<bool> picks;
+        int again = 0;
+        run_here(*lib, tmp.path / "home", ep, [&] {
+            stockreel::Services& sv = stockreel::services();
+            sv.seeing = [on] { return on; };
+            sv.pick_pool = [&picks](bool drop) {
+                picks.push_back(drop);
+                return std::int64_t{0};
+            };
+            sv.search_again = [&again] {
+                ++again;
+                return std::int64_t{0};
+            };
+        });
+        EXPECT_EQ(picks, on ? std::vector<bool>{true} : std::vector<bool>{}) << on;
+        EXPECT_EQ(again, on ? 1 : 0) << on;
+        EXPECT_EQ(progress()["pass"], "done") << on;
+    }
 }
 
 // The only keyed library refuses with 429 and no reset once a few searches are through: its waits grow with
