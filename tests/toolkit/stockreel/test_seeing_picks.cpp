@@ -347,6 +347,19 @@ TEST(PickPool, EarlyEndsAndTheEdges) {
         EXPECT_EQ(out.find("fits yet: 'Six.'"), std::string::npos);
     }
     {
+        SCOPED_TRACE("a real clip's frame is cut once, on the frame workers, and shown");
+        PickPool p;
+        state().FFMPEG.reset();
+        p.script("CHUNK 1\nThe owl calls.\n");
+        make_clip(p.pool.clips, "a/01.mp4", "owl");
+        state().FILEINFO.set("a/01.mp4", Json::array({1, 1.0, SHA_A}));
+        said([] { _pick_pool(false); });
+        EXPECT_TRUE(fs::exists(frame_file("a/01.mp4")));
+        const auto looks = p.looks(1);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_EQ(looks[0]["images"], Json::array({1}));
+    }
+    {
         SCOPED_TRACE("a film without a place: no check, the picks stand");
         PickPool p;
         state().FILM_PLACE = "";
