@@ -55,6 +55,9 @@ std::vector<std::int64_t> _picked(std::string_view answer, std::int64_t n);
 void _load_seen_no();
 // Writes SEEN_NO whole to clips/_seen_no.json; an operating-system error is ignored.
 void _save_seen_no();
+// Writes one of the route's files in clips/ whole: indent 1, ASCII escapes, no final line end, through a
+// temporary file; an operating-system error is ignored.
+void write_route_file(std::string_view name, const kv::json::Json& doc);
 
 // The shots (index, picture) both place questions refuse; `answered` receives the indexes the first one
 // answered.

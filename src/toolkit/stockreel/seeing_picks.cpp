@@ -236,16 +236,6 @@ bool same_number(const Json* value, int n) {
 // The clip's place mark: its path, ":" and its SHA-1 as the row holds it.
 std::string place_mark(const std::string& rel) { return rel + ":" + row_field(rows().find(rel), 2); }
 
-void write_picks(const Json& doc) {
-    try {
-        kv::json::DumpOptions o;
-        o.indent = 1;
-        o.ensure_ascii = true;
-        kv::fs::atomic_write(state().CLIPS_DIR / PICKS_NAME, kv::json::dumps(doc, o));
-    } catch (const std::exception&) {
-    }
-}
-
 }  // namespace
 
 std::int64_t _pick_pool(bool drop) {
@@ -447,7 +437,7 @@ std::int64_t _pick_pool(bool drop) {
         }
     doc["belongs"] = Json::object();
     for (const auto& [mark, answer] : belongs) doc["belongs"][mark] = answer;
-    write_picks(doc);
+    write_route_file(PICKS_NAME, doc);
 
     // 21. The summary, with the first sentences still without a shot.
     std::size_t with_shots = 0;
