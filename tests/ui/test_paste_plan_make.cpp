@@ -16,6 +16,7 @@
 
 #include "paste_fixture.h"
 #include "common/clock.h"
+#include "kvbase/reading.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_check.h"
 #include "ui/paste_plan_background.h"
@@ -84,6 +85,55 @@ TEST_F(Planning, TheFolderOwnPassingTablesAreKept) {
     EXPECT_EQ(verdict(3)["source"], "the plan files already in the episode");
     EXPECT_EQ(verdict(3)["reading_complete"], false);
     EXPECT_EQ(kv_test::slurp(m.ep(3) / "plan" / "spans.json"), spans);
+}
+
+// Plans made with the stand-in judge's reading: the verdict names the judge's place; a reading that fails is
+// no reading; one that comes back incomplete is asked again once under this version.
+TEST_F(Planning, WithThePictureJudge) {
+    ui_test::Judge judge(m.root.path);
+    m.write_settings(judge.settings());
+    struct Case {
+        const char* what;
+        Json faults;
+        bool place, complete;
+    };
+    const std::vector<Case> cases = {
+        {"a whole reading", Json::object(), true, true},
+        {"a reading that is no JSON", {{"read_reply", "not_json"}}, false, false},
+        {"a reading without its answers", {{"read_reply", "no_answers"}}, false, false},
+        {"a reading whose shots come back empty", {{"read_answer", {{"shot", ""}}}}, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        judge.plan(c.faults);
+        attach_demo(n);
+        const Json a = autoplan_and_save(m.world(), n, "The Salt Marsh at Dusk");
+        EXPECT_EQ(a["saved"], true) << a.dump();
+        EXPECT_EQ(a["made_here"], true);
+        EXPECT_TRUE(judge.closed());
+        const Json v = verdict(n);
+        const fs::path file = m.ep(n) / "plan" / std::string(kvbase::reading::READING_FILE);
+        if (c.place) {
+            ASSERT_TRUE(fs::exists(file));
+            const Json reading = Json::parse(kv_test::slurp(file));
+            EXPECT_FALSE(v["reading"].get<std::string>().empty());
+            EXPECT_EQ(v["reading"], reading["place"]);
+        } else {
+            EXPECT_EQ(v["reading"], "");
+        }
+        EXPECT_EQ(v["reading_complete"], c.complete);
+        EXPECT_EQ(v["reading_asked_again"], "");
+        EXPECT_EQ(_plan_made_by_older_program(m.ep(n)), !c.complete);
+        EXPECT_EQ(a["reading"], v["reading"]);
+        if (!c.complete) {
+            // Asked again once under this version, then left.
+            autoplan_and_save(m.world(), n, "The Salt Marsh at Dusk");
+            EXPECT_EQ(verdict(n)["reading_asked_again"], program_version());
+            EXPECT_FALSE(_plan_made_by_older_program(m.ep(n)));
+        }
+    }
 }
 
 TEST(PlanningSay, HarmlessWithoutAnEntry) {
