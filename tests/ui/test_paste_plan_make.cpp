@@ -16,6 +16,7 @@
 
 #include "paste_fixture.h"
 #include "common/clock.h"
+#include "kvbase/demo_fixture.h"
 #include "kvbase/reading.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_check.h"
@@ -134,6 +135,32 @@ TEST_F(Planning, WithThePictureJudge) {
             EXPECT_FALSE(_plan_made_by_older_program(m.ep(n)));
         }
     }
+}
+
+// The demo's script attached and planned here gives a package that the real `episode build N` installs
+// through the build tree's factory.
+TEST(PlannedPackage, TheRealBuildInstallsIt) {
+    kvtest::Demo d;
+    kv_test::EnvVar home("HOME", d.tmp.path.string());
+    Json settings = Json::parse(kv_test::slurp(d.config));
+    settings["genre_dir"] = std::string(KV_SOURCE_DIR) + "/genres";
+    settings["format"] = {{"genre", "demo_short"}};
+    settings["vision"] = {{"server_url", "http://127.0.0.1:" + std::to_string(kv_test::claim_ports(1))}};
+    kv_test::spit(d.config, settings.dump(2));
+    const ui::core::World world(d.config.string());
+    attach_narration(world, 2, "The Salt Marsh at Dusk",
+                     kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt"));
+    const Json a = autoplan_and_save(world, 2, "The Salt Marsh at Dusk");
+    ASSERT_EQ(a["saved"], true) << a.dump();
+    const fs::path ep = d.ws / "Episode2";
+    ASSERT_TRUE(fs::exists(ep / "plan" / "build"));
+
+    const kv::proc::Completed built = d.episode({"build", "2"});
+    ASSERT_EQ(built.code, 0) << built.output;
+    EXPECT_NE(built.output.find("done: montage preflight passed"), std::string::npos) << built.output;
+    for (const char* name : {"script.txt", "spec.json", "zones.json", "chapters.json", "visual_map"})
+        EXPECT_TRUE(fs::exists(ep / name)) << name;
+    EXPECT_EQ(kv_test::slurp(ep / "script.txt"), kv_test::slurp(ep / "plan" / "script.txt"));
 }
 
 TEST(PlanningSay, HarmlessWithoutAnEntry) {
