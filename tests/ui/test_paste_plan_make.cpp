@@ -16,6 +16,8 @@
 
 #include "paste_fixture.h"
 #include "common/clock.h"
+#include "kvbase/demo_fixture.h"
+#include "kvbase/reading.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_check.h"
 #include "ui/paste_plan_background.h"
@@ -84,6 +86,81 @@ TEST_F(Planning, TheFolderOwnPassingTablesAreKept) {
     EXPECT_EQ(verdict(3)["source"], "the plan files already in the episode");
     EXPECT_EQ(verdict(3)["reading_complete"], false);
     EXPECT_EQ(kv_test::slurp(m.ep(3) / "plan" / "spans.json"), spans);
+}
+
+// Plans made with the stand-in judge's reading: the verdict names the judge's place; a reading that fails is
+// no reading; one that comes back incomplete is asked again once under this version.
+TEST_F(Planning, WithThePictureJudge) {
+    ui_test::Judge judge(m.root.path);
+    m.write_settings(judge.settings());
+    struct Case {
+        const char* what;
+        Json faults;
+        bool place, complete;
+    };
+    const std::vector<Case> cases = {
+        {"a whole reading", Json::object(), true, true},
+        {"a reading that is no JSON", {{"read_reply", "not_json"}}, false, false},
+        {"a reading without its answers", {{"read_reply", "no_answers"}}, false, false},
+        {"a reading whose shots come back empty", {{"read_answer", {{"shot", ""}}}}, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        judge.plan(c.faults);
+        attach_demo(n);
+        const Json a = autoplan_and_save(m.world(), n, "The Salt Marsh at Dusk");
+        EXPECT_EQ(a["saved"], true) << a.dump();
+        EXPECT_EQ(a["made_here"], true);
+        EXPECT_TRUE(judge.closed());
+        const Json v = verdict(n);
+        const fs::path file = m.ep(n) / "plan" / std::string(kvbase::reading::READING_FILE);
+        if (c.place) {
+            ASSERT_TRUE(fs::exists(file));
+            const Json reading = Json::parse(kv_test::slurp(file));
+            EXPECT_FALSE(v["reading"].get<std::string>().empty());
+            EXPECT_EQ(v["reading"], reading["place"]);
+        } else {
+            EXPECT_EQ(v["reading"], "");
+        }
+        EXPECT_EQ(v["reading_complete"], c.complete);
+        EXPECT_EQ(v["reading_asked_again"], "");
+        EXPECT_EQ(_plan_made_by_older_program(m.ep(n)), !c.complete);
+        EXPECT_EQ(a["reading"], v["reading"]);
+        if (!c.complete) {
+            // Asked again once under this version, then left.
+            autoplan_and_save(m.world(), n, "The Salt Marsh at Dusk");
+            EXPECT_EQ(verdict(n)["reading_asked_again"], program_version());
+            EXPECT_FALSE(_plan_made_by_older_program(m.ep(n)));
+        }
+    }
+}
+
+// The demo's script attached and planned here gives a package that the real `episode build N` installs
+// through the build tree's factory.
+TEST(PlannedPackage, TheRealBuildInstallsIt) {
+    kvtest::Demo d;
+    kv_test::EnvVar home("HOME", d.tmp.path.string());
+    Json settings = Json::parse(kv_test::slurp(d.config));
+    settings["genre_dir"] = std::string(KV_SOURCE_DIR) + "/genres";
+    settings["format"] = {{"genre", "demo_short"}};
+    settings["vision"] = {{"server_url", "http://127.0.0.1:" + std::to_string(kv_test::claim_ports(1))}};
+    kv_test::spit(d.config, settings.dump(2));
+    const ui::core::World world(d.config.string());
+    attach_narration(world, 2, "The Salt Marsh at Dusk",
+                     kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt"));
+    const Json a = autoplan_and_save(world, 2, "The Salt Marsh at Dusk");
+    ASSERT_EQ(a["saved"], true) << a.dump();
+    const fs::path ep = d.ws / "Episode2";
+    ASSERT_TRUE(fs::exists(ep / "plan" / "build"));
+
+    const kv::proc::Completed built = d.episode({"build", "2"});
+    ASSERT_EQ(built.code, 0) << built.output;
+    EXPECT_NE(built.output.find("done: montage preflight passed"), std::string::npos) << built.output;
+    for (const char* name : {"script.txt", "spec.json", "zones.json", "chapters.json", "visual_map"})
+        EXPECT_TRUE(fs::exists(ep / name)) << name;
+    EXPECT_EQ(kv_test::slurp(ep / "script.txt"), kv_test::slurp(ep / "plan" / "script.txt"));
 }
 
 TEST(PlanningSay, HarmlessWithoutAnEntry) {
