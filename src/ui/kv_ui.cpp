@@ -27,6 +27,7 @@
 #include "kvbase/gpu_gate.h"
 #include "ui/kv_ui_instance.h"
 #include "ui/kv_ui_restart.h"
+#include "ui/kv_ui_watch.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -276,7 +277,13 @@ int main(std::optional<std::vector<std::string>> argv) {
         });
         bool fallback = false;
         try {
-            open_window(*webview, target, {}, args.uninstall);
+            // The page watch lives only in a window of our own.
+            open_window(
+                *webview, target,
+                [serving, record, target](std::shared_ptr<Window> window) {
+                    watch_page(std::move(window), serving, record, target);
+                },
+                args.uninstall);
         } catch (const std::exception& e) {
             fallback = true;
             note(fmt::sprintf("the window could not be made (%s); opening the page in the browser instead",
