@@ -423,6 +423,17 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# One interface per copy: a second start on the same port finds the first page and opens nothing.
+second_code=0
+LOCALAPPDATA="$demo/ui-home" BROWSER=true timeout 10 "$episode" ui --port "$ui_port" --config "$cfg" \
+  </dev/null >"$demo/ui-home/ui-second.out" 2>&1 || second_code=$?
+second_line=$(tail -n 1 "$demo/ui-home/Korvane/ui.log" | cut -c 22-)
+if [ "$second_code" -ne 0 ] ||
+   [ "$second_line" != "Korvane is already open on port $ui_port - this second copy opened nothing" ]; then
+  echo "demo: FAILED: a second episode ui on port $ui_port ended with $second_code: $second_line" >&2
+  exit 1
+fi
+echo "demo: a second episode ui on port $ui_port opened nothing: $second_line"
 kill -INT "$ui_pid"
 wait "$ui_pid" || true
 ui_pid=""
