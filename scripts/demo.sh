@@ -454,6 +454,42 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# The episode and job routes as the page calls them (its header on every call): the library, an episode made
+# from a pasted script, its build followed to the end.
+ui_api() { curl -fsS -H 'X-KV-Page: 1' -H 'Content-Type: application/json' "$@"; }
+ui_get() { ui_api "http://127.0.0.1:$ui_port/api/$1"; }
+ui_post() { ui_api --data-binary @- "http://127.0.0.1:$ui_port/api/$1"; }
+pasted() { python3 -c 'import json, sys; print(json.dumps({"text": sys.stdin.read()}))'; }
+ui_get state | python3 -c 'import json, sys; print("demo: the interface lists %d episodes" % len(json.load(sys.stdin)["episodes"]))'
+# Episode 2 holds the demo script word for word, so pasting it again opens that episode and makes none.
+pasted <"$root/samples/demo/script.txt" | ui_post episodes/new | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+if not a.get("existing"):
+    sys.exit("demo: FAILED: the interface made a second episode of a script it already holds")
+print("demo: the interface found that script already in episode %d and opened it, making none" % a["number"])'
+# The same script under a title of its own is a new one.
+made3="$(sed '2s/^The Salt Marsh at Dusk\.$/The Salt Marsh at Dusk, Once More./' "$root/samples/demo/script.txt" |
+  pasted | ui_post episodes/new)"
+printf '%s' "$made3" | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+plan = a.get("plan") or {}
+print("demo: the interface made episode %d from a pasted script: %d chunks, plan %s (%s)" % (a["number"],
+      a["narration"]["chunks"], "saved" if plan.get("saved") else "NOT saved", plan.get("source", "")))'
+number3="$(printf '%s' "$made3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["number"])')"
+job3="$(printf '{"step": "build"}' | ui_post "episode/$number3/run" | python3 -c 'import json, sys; print(json.load(sys.stdin)["job"])')"
+job3_state=running
+for _ in $(seq 1 600); do
+  job3_state="$(ui_get "job?id=$job3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["state"])')"
+  [ "$job3_state" != running ] && break
+  sleep 0.2
+done
+echo "demo: the interface ran build of episode $number3 as job $job3: $job3_state"
+if [ "$job3_state" != done ] || [ -n "$(ui_get state | python3 -c 'import json, sys; print(json.load(sys.stdin)["active_job"])')" ]; then
+  echo "demo: FAILED: the build of episode $number3 did not end done, or a job is still running" >&2
+  exit 1
+fi
 kill -INT "$ui_pid"
 wait "$ui_pid" || true
 ui_pid=""
