@@ -423,6 +423,12 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# The page's own view of episode 1, in Debian's chromium through the page tests' driver.
+if command -v node >/dev/null 2>&1 && [ -x /usr/bin/chromium ] && [ -d "$root/tests/ui/node_modules/puppeteer-core" ]; then
+  KV_BINARY_DIR="$build" node "$root/tests/ui/demo_episode.js" "http://127.0.0.1:$ui_port/" "$demo/ui-episode-1.png"
+else
+  echo "demo: the page is not shown: it needs node, chromium and puppeteer-core (npm ci in tests/ui)"
+fi
 kill -INT "$ui_pid"
 wait "$ui_pid" || true
 ui_pid=""
