@@ -1,7 +1,7 @@
 // The episode screens in a real browser: the library, an episode made from the demo script through the
 // new-episode form, the episode view's stage rows, the live check turning a gate's row "fail" after an edit,
-// Run on build followed to "done" through the real front end, and a slow stage followed across a reload and
-// stopped from the job panel.
+// Run on build followed to "done" through the real front end, a slow stage followed across a reload and
+// stopped from the job panel, a failed stage with its tail, and the result panel of a finished film.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -92,9 +92,9 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.deepStrictEqual(record.steps_done, ["build"]);
     await page.waitForSelector('tr[data-stage="build"][data-status="done"]', { timeout: 10000 });
 
-    // A slow voice stage: its bar moves, a reload follows it still, Stop ends it.
+    // A slow voice stage: its bar moves, the library and a reload follow it still, Stop ends it.
     const steps = [{ print: "[run ] voice    record the narration" }];
-    for (let i = 1; i <= 60; i++) steps.push({ print: `[${i}/60] generated (1s)` }, { sleep: 0.4 });
+    for (let i = 1; i <= 60; i++) steps.push({ print: `[${i}/60] generated (1s)` }, { sleep: 0.5 });
     server.plan({ steps });
     await page.click('button.run[data-step="voice"]');
     await page.waitForFunction((b) => {
@@ -105,6 +105,11 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await place.until(async () => (await jobPanel(page)).bar > first.bar + 1, 20, "the bar to move");
     assert.match((await jobPanel(page)).log, /\[1\/60\] generated/);
 
+    // The library marks the episode running and follows the same job.
+    await page.goto(server.url + "/#/library", { waitUntil: "load" });
+    await page.waitForSelector('#library-list li.episode[data-number="1"] .mark.running');
+    await page.waitForFunction((id) => document.querySelector("#library-job").dataset.job === id, {}, first.id);
+    await page.goto(server.url + "/#/episode/1", { waitUntil: "load" });
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction((id) => {
       const p = document.querySelector("#episode-job");
@@ -119,6 +124,19 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.strictEqual(await page.$eval("#episode-job .job-stop", (b) => b.hidden), true);
     await h.screenshot(page, "job-stopped");
     assert.strictEqual((await server.api("GET", "state")).body.active_job, "");
+
+    // A stage that ends with a status of its own and no failure line: what, why, next and the tail.
+    server.plan({ steps: [{ print: "checking chunk 1" }, { print: "" }, { print: "the transcriber went away" }, { exit: 3 }] });
+    await page.click('button.run[data-step="verify"]');
+    await page.waitForFunction((id) => {
+      const p = document.querySelector("#episode-job");
+      return p.dataset.job !== id && p.dataset.state === "failed";
+    }, { timeout: 30000 }, stopped.id);
+    const failed = await page.$eval("#episode-job .job-failure", (f) => [".what", ".why", ".job-tail"].map(
+      (k) => f.querySelector(k).textContent));
+    assert.deepStrictEqual(failed, ["verify, episode 1 did not finish", "it stopped with code 3",
+                                    "checking chunk 1\nthe transcriber went away"]);
+    assert.match(await page.$eval("#episode-job .job-failure .next", (e) => e.textContent), /^the last thing it said is below; the full log is at /);
 
     // A finished film on disk: the result panel shows its lengths, the kit's fields with copy buttons, and
     // the chapters with the times the finished audio gave them.

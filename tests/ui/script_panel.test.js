@@ -1,6 +1,6 @@
 // The script panel in a real browser: a paste of chunks 61 to 80 fails the numbering with the five early rows
 // scoped to what was pasted and Save refused; a passing answer enables Save, is saved and comes back after a
-// reload as the saved package; typing is kept as the draft across a reload.
+// reload as the saved package; typing is kept as the draft across a reload; "Use this script" attaches it.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -75,6 +75,12 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => document.querySelector("#script-mark").textContent === "draft");
     assert.strictEqual(await page.$eval("#script-box", (e) => e.value), typed);
+
+    // "Use this script" attaches the box's script to the episode and makes its plan.
+    await page.click("#script-use");
+    await page.waitForSelector("#script-answer .attached", { timeout: 120000 });
+    assert.match(await page.$eval("#script-answer", (e) => e.textContent), /^attached: 11 chunks, \d+ words, about \d+ minutes?plan saved/);
+    await page.waitForFunction(() => document.querySelector("#script-narration").textContent.startsWith("attached: 11 chunks"));
   } finally {
     await h.stop(started);
   }
