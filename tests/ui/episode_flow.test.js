@@ -105,6 +105,17 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await place.until(async () => (await jobPanel(page)).bar > first.bar + 1, 20, "the bar to move");
     assert.match((await jobPanel(page)).log, /\[1\/60\] generated/);
 
+    // A second Run is refused while it runs; the refusal stays on the banner through the polls after it.
+    await page.click('button.run[data-step="clips"]');
+    await page.waitForFunction(() => !document.querySelector("#problem").hidden);
+    await new Promise((r) => setTimeout(r, 2500));
+    const banner = await page.evaluate(() => ["what", "why", "fix"].map((k) => document.querySelector("#problem ." + k).textContent)
+      .concat([document.querySelector("#problem").hidden]));
+    assert.strictEqual(banner[0], "that could not be started");
+    assert.match(banner[1], /^voice, episode 1.* is still running\. This machine runs one stage at a time on purpose/);
+    assert.deepStrictEqual(banner.slice(2), ["wait for the running stage to finish, or stop it", false]);
+    assert.strictEqual((await jobPanel(page)).id, first.id);
+
     // The library marks the episode running and follows the same job.
     await page.goto(server.url + "/#/library", { waitUntil: "load" });
     await page.waitForSelector('#library-list li.episode[data-number="1"] .mark.running');
