@@ -454,6 +454,12 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# The page's own view of episode 1, in Debian's chromium through the page tests' driver.
+if command -v node >/dev/null 2>&1 && [ -x /usr/bin/chromium ] && [ -d "$root/tests/ui/node_modules/puppeteer-core" ]; then
+  KV_BINARY_DIR="$build" node "$root/tests/ui/demo_episode.js" "http://127.0.0.1:$ui_port/" "$demo/ui-episode-1.png"
+else
+  echo "demo: the page is not shown: it needs node, chromium and puppeteer-core (npm ci in tests/ui)"
+fi
 # The episode and job routes as the page calls them (its header on every call): the library, an episode made
 # from a pasted script, its build followed to the end.
 ui_api() { curl -fsS -H 'X-KV-Page: 1' -H 'Content-Type: application/json' "$@"; }
