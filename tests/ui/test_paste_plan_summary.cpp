@@ -68,6 +68,9 @@ TEST_F(PlanFolder, Summaries) {
     attach_narration(m.world(), 1, "", SCRIPT);
     const std::pair<std::string, bool> packages[] = {
         {"CHUNK 1\nThe reef wakes\nslowly  at night.\nCHUNK 2\n  The tide turns in the dark.", true},
+        // White space beyond the blank, the tab and the line ends: a no-break space, a unit separator.
+        {"CHUNK 1\nThe reef\u00a0wakes slowly\x1f at night.\n\nCHUNK 2\nThe tide turns in the dark.\n", true},
+        {"CHUNK 1\nThe r\u00e9ef wakes slowly at night.\n\nCHUNK 2\nThe tide turns in the dark.\n", false},
         {"CHUNK 1\nThe reef wakes slowly at night,\n\nCHUNK 2\nThe tide turns in the dark.\n", false},
         {"CHUNK 1\nThe reef wakes slowly at night.\n\nCHUNK 3\nThe tide turns in the dark.\n", false},
     };
