@@ -27,6 +27,7 @@
 #include "kvbase/gpu_gate.h"
 #include "ui/kv_ui_instance.h"
 #include "ui/kv_ui_restart.h"
+#include "ui/paste_plan_summary.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -211,6 +212,8 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 0;
     }
     kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
+    // The plan verdicts carry the version this process started with, even once an update replaces the file.
+    ui::paste::program_version();
     std::shared_ptr<ui::webapp::Server> server;
     int port = 0;
     try {

@@ -174,4 +174,14 @@ TEST_F(PlanFolder, SavedTables) {
     EXPECT_EQ(_saved_tables(plan), Json::object());
 }
 
+// The version stamp: the installed program's, "0" when it cannot be read; the running one fixed at first use.
+TEST(PlanVersion, TheInstalledProgramsOrZero) {
+    ui_test::Machine m;
+    const std::string running = program_version();
+    EXPECT_EQ(_version_of_this_code(), "0");  // no program in the product folder
+    kv_test::spit(m.product / "episode", "#!/bin/sh\nVERSION = \"2.5.1\"\n");
+    EXPECT_EQ(_version_of_this_code(), "2.5.1");
+    EXPECT_EQ(program_version(), running);
+}
+
 }  // namespace
