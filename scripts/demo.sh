@@ -454,6 +454,59 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# One interface per copy: a second start on the same port finds the first page and opens nothing.
+second_code=0
+LOCALAPPDATA="$demo/ui-home" BROWSER=true timeout 10 "$episode" ui --port "$ui_port" --config "$cfg" \
+  </dev/null >"$demo/ui-home/ui-second.out" 2>&1 || second_code=$?
+second_line=$(tail -n 1 "$demo/ui-home/Korvane/ui.log" | cut -c 22-)
+if [ "$second_code" -ne 0 ] ||
+   [ "$second_line" != "Korvane is already open on port $ui_port - this second copy opened nothing" ]; then
+  echo "demo: FAILED: a second episode ui on port $ui_port ended with $second_code: $second_line" >&2
+  exit 1
+fi
+echo "demo: a second episode ui on port $ui_port opened nothing: $second_line"
+# The page's own view of episode 1, in Debian's chromium through the page tests' driver.
+if command -v node >/dev/null 2>&1 && [ -x /usr/bin/chromium ] && [ -d "$root/tests/ui/node_modules/puppeteer-core" ]; then
+  KV_BINARY_DIR="$build" node "$root/tests/ui/demo_episode.js" "http://127.0.0.1:$ui_port/" "$demo/ui-episode-1.png"
+else
+  echo "demo: the page is not shown: it needs node, chromium and puppeteer-core (npm ci in tests/ui)"
+fi
+# The episode and job routes as the page calls them (its header on every call): the library, an episode made
+# from a pasted script, its build followed to the end.
+ui_api() { curl -fsS -H 'X-KV-Page: 1' -H 'Content-Type: application/json' "$@"; }
+ui_get() { ui_api "http://127.0.0.1:$ui_port/api/$1"; }
+ui_post() { ui_api --data-binary @- "http://127.0.0.1:$ui_port/api/$1"; }
+pasted() { python3 -c 'import json, sys; print(json.dumps({"text": sys.stdin.read()}))'; }
+ui_get state | python3 -c 'import json, sys; print("demo: the interface lists %d episodes" % len(json.load(sys.stdin)["episodes"]))'
+# Episode 2 holds the demo script word for word, so pasting it again opens that episode and makes none.
+pasted <"$root/samples/demo/script.txt" | ui_post episodes/new | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+if not a.get("existing"):
+    sys.exit("demo: FAILED: the interface made a second episode of a script it already holds")
+print("demo: the interface found that script already in episode %d and opened it, making none" % a["number"])'
+# The same script under a title of its own is a new one.
+made3="$(sed '2s/^The Salt Marsh at Dusk\.$/The Salt Marsh at Dusk, Once More./' "$root/samples/demo/script.txt" |
+  pasted | ui_post episodes/new)"
+printf '%s' "$made3" | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+plan = a.get("plan") or {}
+print("demo: the interface made episode %d from a pasted script: %d chunks, plan %s (%s)" % (a["number"],
+      a["narration"]["chunks"], "saved" if plan.get("saved") else "NOT saved", plan.get("source", "")))'
+number3="$(printf '%s' "$made3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["number"])')"
+job3="$(printf '{"step": "build"}' | ui_post "episode/$number3/run" | python3 -c 'import json, sys; print(json.load(sys.stdin)["job"])')"
+job3_state=running
+for _ in $(seq 1 600); do
+  job3_state="$(ui_get "job?id=$job3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["state"])')"
+  [ "$job3_state" != running ] && break
+  sleep 0.2
+done
+echo "demo: the interface ran build of episode $number3 as job $job3: $job3_state"
+if [ "$job3_state" != done ] || [ -n "$(ui_get state | python3 -c 'import json, sys; print(json.load(sys.stdin)["active_job"])')" ]; then
+  echo "demo: FAILED: the build of episode $number3 did not end done, or a job is still running" >&2
+  exit 1
+fi
 kill -INT "$ui_pid"
 wait "$ui_pid" || true
 ui_pid=""

@@ -196,6 +196,11 @@ PasteServices default_paste_services();
 // cannot be asked.
 std::optional<double> folder_birth_time(const std::string& path);
 
+// A job the runner was asked to start, as the routes answer it: the job; else Problem `what` with the
+// runner's refusal, or with the failed start's own what, why and next.
+std::shared_ptr<ui::jobs::Job> started_or_problem(std::pair<std::shared_ptr<ui::jobs::Job>, std::string> started,
+                                                  const std::string& what);
+
 // The one application object of an interface process: every route calls one of its operations.
 class App {
   public:
@@ -251,6 +256,21 @@ class App {
     Json update();
     Json quit();
     Json restart();
+
+    // The uninstall card. The install root's uninstaller is a program run anew at every call, each run at
+    // most UNINSTALLER_WAIT seconds; Problem when the root holds none.
+    static constexpr double UNINSTALLER_WAIT = 30.0;
+    struct Uninstaller {
+        std::string root;
+        std::string program;
+    };
+    Uninstaller _uninstaller();
+    // {root, films, films_here, bytes, size, only}; removes and writes nothing.
+    Json uninstall_info();
+    // Starts the removal, which waits for this process, then quits: {"started": true}.
+    Json uninstall();
+    // The Setup card's installer as an exclusive job: {"job": id}; Problem when refused.
+    Json install(bool check_only);
 
   private:
     std::mutex events_lock_;
@@ -367,5 +387,11 @@ Json save_key_route(App& app, const Json& b);
 void add_setup_routes();
 // Enters the update, quit and restart routes (once per process).
 void add_app_routes();
+
+// ---- the episode and job routes
+// ------------------------------------------------------------------------------
+
+// Enters the state, new-episode, job and episode routes (once per process).
+void add_episode_routes();
 
 }  // namespace ui::webapp

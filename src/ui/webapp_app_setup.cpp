@@ -1,11 +1,22 @@
-// The application object's update, quit and restart: the update is the front end's own `update --yes` as an
-// exclusive job the page follows; quit and restart only raise the flags the start-up's watcher acts on.
+// The application object's update, quit and restart, the uninstall card and the Setup card's installer: the
+// update and the installer are exclusive jobs the page follows; quit and restart only raise the flags the
+// start-up's watcher acts on; the uninstall asks the install root's own uninstaller.
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
 #include <fmt/format.h>
 
+#include "common/fs.h"
+#include "common/proc.h"
+#include "common/text.h"
 #include "ui/machine.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -13,7 +24,57 @@ std::string text_at(const Json& j, const char* key) {
     return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
 }
 
+const char* const WAIT_FOR_IT = "wait for the running job to finish, or stop it";
+
+// The uninstaller refused to start the removal; its one line says why.
+struct LaunchError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One run of the uninstaller: its standard output. A failure of any other kind than the removal's refusal
+// is a fault of the request (the crash answer), and the interface stays open.
+std::string run_uninstaller(const App::Uninstaller& u, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{u.program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Separate;
+    o.interruptible = false;
+    kv::proc::Completed ran;
+    try {
+        ran = kv::proc::run(argv, o, kv::proc::after(App::UNINSTALLER_WAIT));
+    } catch (const kv::proc::StartError& e) {
+        throw std::runtime_error(fmt::format("the uninstaller could not be started: {}", e.what()));
+    }
+    if (ran.timed_out)
+        throw std::runtime_error(fmt::format("the uninstaller's {} took longer than {} seconds", args[0],
+                                             App::UNINSTALLER_WAIT));
+    if (ran.code == 3 && args[0] == "launch") throw LaunchError(kv::text::strip(ran.output));
+    if (ran.code != 0)
+        throw std::runtime_error(fmt::format("the uninstaller's {} ended with status {}: {}", args[0], ran.code,
+                                             kv::text::strip(ran.output)));
+    return ran.output;
+}
+
+unsigned long long whole_number_of(const std::string& output, const std::string& what) {
+    const std::string text = kv::text::strip(output);
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::runtime_error(fmt::format("the uninstaller's {} gave no byte count: {}", what, text));
+    return std::stoull(text);
+}
+
 }  // namespace
+
+std::shared_ptr<ui::jobs::Job> started_or_problem(std::pair<std::shared_ptr<ui::jobs::Job>, std::string> started,
+                                                  const std::string& what) {
+    auto& [job, refusal] = started;
+    if (!job) throw Problem(what, refusal, WAIT_FOR_IT);
+    if (job->field("state") == "failed") {
+        const Json failure = job->field("failure");
+        const std::string own = text_at(failure, "what");
+        throw Problem(own.empty() ? what : own, text_at(failure, "why"), text_at(failure, "next"));
+    }
+    return job;
+}
 
 Json App::update() {
     const ui::core::World w = world();
@@ -28,17 +89,11 @@ Json App::update() {
                       "nothing to do");
     const std::string latest = text_at(state, "latest");
     const auto argv = ui::jobs::episode_command("update", 0, {"--yes"}, w.config_path);
-    const std::string title = state.contains("latest") ? fmt::format("updating to {}", latest) : "updating to the newest version";
-    auto [job, refusal] = runner->start("update", argv, ui::core::PRODUCT_DIR(), 0, "", title,
-                                        {{"KV_PROGRESS_JSON", "1"}}, true);
-    if (!job)
-        throw Problem("the update could not be started", refusal, "wait for the running job to finish, or stop it");
-    if (job->field("state") == "failed") {
-        const Json failure = job->field("failure");
-        const std::string what = text_at(failure, "what");
-        throw Problem(what.empty() ? "the update could not be started" : what, text_at(failure, "why"),
-                      text_at(failure, "next"));
-    }
+    const std::string title =
+        state.contains("latest") ? fmt::format("updating to {}", latest) : "updating to the newest version";
+    const auto job = started_or_problem(
+        runner->start("update", argv, ui::core::PRODUCT_DIR(), 0, "", title, {{"KV_PROGRESS_JSON", "1"}}, true),
+        "the update could not be started");
     return Json{{"job", job->id}, {"latest", latest}};
 }
 
@@ -50,6 +105,66 @@ Json App::quit() {
 Json App::restart() {
     set_restart();
     return Json{{"restarting", true}, {"version", product_version()}};
+}
+
+App::Uninstaller App::_uninstaller() {
+    const std::string root = machine::install_root_of(world());
+    const fs::path program = fs::path(root) / "install" / "uninstall";
+    if (!kv::fs::is_file(program))
+        throw Problem("this copy cannot uninstall itself", "install/uninstall is missing",
+                      fmt::format("delete the folder {} by hand", root));
+    return {root, program.string()};
+}
+
+Json App::uninstall_info() {
+    const Uninstaller u = _uninstaller();
+    const ui::core::World w = world();
+    const std::string films = w.workspace().empty() ? (fs::path(u.root) / "episodes").string() : w.workspace();
+    const auto listed = kv::json::try_parse(run_uninstaller(u, {"plan", u.root, "0", "1", "1", "0"}));
+    if (!listed.ok() || !listed.value.is_array())
+        throw std::runtime_error("the uninstaller's plan is not a list");
+    unsigned long long total = 0;
+    for (const Json& entry : listed.value) {
+        if (!entry.is_array() || entry.size() < 2 || !entry[0].is_string() || !entry[1].is_string())
+            throw std::runtime_error("the uninstaller's plan holds an entry that is no (kind, path, note)");
+        const std::string kind = entry[0].get<std::string>();
+        const std::string path = entry[1].get<std::string>();
+        std::error_code ec;
+        if (kind == "dir" && fs::is_directory(path, ec)) {
+            total += whole_number_of(run_uninstaller(u, {"folder-bytes", path}), "folder-bytes");
+        } else if (kind == "file" && fs::is_regular_file(path, ec)) {
+            const auto size = fs::file_size(path, ec);
+            if (!ec) total += size;
+        }
+    }
+    std::error_code ec;
+    return Json{{"root", u.root},
+                {"films", films},
+                {"films_here", fs::is_directory(films, ec)},
+                {"bytes", total},
+                {"size", kv::text::strip(run_uninstaller(u, {"human", std::to_string(total)}))},
+                {"only", uninstall_only.load()}};
+}
+
+Json App::uninstall() {
+    const Uninstaller u = _uninstaller();
+    try {
+        run_uninstaller(u, {"launch", u.root, "--wait-pid", std::to_string(::getpid())});
+    } catch (const LaunchError& e) {
+        throw Problem("the uninstall could not be started", e.what(),
+                      fmt::format("double-click UNINSTALL.sh in {}", u.root));
+    }
+    quit();
+    return Json{{"started", true}};
+}
+
+Json App::install(bool check_only) {
+    const machine::Command c = machine::install_command(world(), check_only);
+    const auto job = started_or_problem(
+        runner->start("install", c.argv, ui::core::PRODUCT_DIR(), 0, "",
+                      check_only ? "checking what is installed" : "installing what is missing", c.env, true),
+        "the installer could not be started");
+    return Json{{"job", job->id}};
 }
 
 }  // namespace ui::webapp

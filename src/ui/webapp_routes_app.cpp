@@ -1,7 +1,10 @@
-// The Updates card's routes and the end of the interface: update, quit, restart, Check now and the daily
-// switch. Thin: the App and the machine setup module do the work.
+// The Updates card's routes and the end of the interface (update, quit, restart, Check now, the daily
+// switch), the uninstall card's two, and the setup window's and the Setup card's installer routes. Thin: the
+// App and the machine setup module do the work.
 #include <mutex>
 
+#include "common/json.h"
+#include "common/text.h"
 #include "ui/machine.h"
 #include "ui/refusal.h"
 #include "ui/webapp.h"
@@ -40,6 +43,66 @@ Answer r_setup_update_auto(Handler& h, const Query&, const Json& b) {
     return answer;
 }
 
+Answer r_setup_uninstall_info(Handler& h, const Query&, const Json&) {
+    return h.app->uninstall_info();
+}
+
+Answer r_setup_uninstall(Handler& h, const Query&, const Json&) {
+    return h.app->uninstall();
+}
+
+// The body's member trimmed; missing, null or anything but a text counts as not given.
+std::string given(const Json& b, const char* key) {
+    const auto it = b.find(key);
+    return it != b.end() && it->is_string() ? kv::text::strip(it->get<std::string>()) : std::string();
+}
+
+Answer r_setup_wizard(Handler& h, const Query&, const Json&) {
+    return machine::setup_wizard_state(h.app->world());
+}
+
+// The setup window's button: the keys it was given, the workspace, then the full installer as a job. What it
+// saved stays saved whatever stops it later.
+Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
+    App& app = *h.app;
+    const ui::core::World w = app.world();
+    Json saved = Json::object();
+    for (const char* vendor : {"pexels", "pixabay"}) {
+        const std::string key = given(b, vendor);
+        if (!key.empty()) saved[vendor] = save_key_route(app, Json{{"vendor", vendor}, {"key", key}});
+    }
+    // The installer gets the absolute folder that was stored, never the text as typed: it runs in the install
+    // root, where a relative path names another folder, and a text beginning with "-" reads as an option.
+    std::string workspace;
+    if (const std::string typed = given(b, "workspace"); !typed.empty()) {
+        try {
+            workspace = machine::set_workspace(w, typed)["path"].get<std::string>();
+        } catch (const Refusal& e) {
+            throw Problem("that folder cannot hold the episodes", e.what(), "choose another folder");
+        }
+    }
+    const machine::Command c = machine::setup_wizard_command(app.world(), workspace);
+    const auto job = started_or_problem(app.runner->start("install", c.argv, machine::install_root_of(w), 0, "",
+                                                          "setting up this machine", c.env, true),
+                                        "the setup could not be started");
+    return Json{{"job", job->id}, {"saved", saved}};
+}
+
+Answer r_setup_workspace(Handler& h, const Query&, const Json& b) {
+    const auto it = b.find("path");
+    const std::string path = it != b.end() && it->is_string() ? it->get<std::string>() : std::string();
+    try {
+        return machine::set_workspace(h.app->world(), path);
+    } catch (const Refusal& e) {
+        throw Problem("that folder was not accepted", e.what(), "choose another folder");
+    }
+}
+
+Answer r_setup_install(Handler& h, const Query&, const Json& b) {
+    const auto it = b.find("check");
+    return h.app->install(it != b.end() && kv::json::truthy(*it));
+}
+
 }  // namespace
 
 void add_app_routes() {
@@ -50,6 +113,12 @@ void add_app_routes() {
         add_route("POST", "setup/restart", {r_setup_restart, {}});
         add_route("POST", "setup/update/check", {r_setup_update_check, {}});
         add_route("POST", "setup/update/auto", {r_setup_update_auto, {}});
+        add_route("GET", "setup/uninstall", {r_setup_uninstall_info, {}});
+        add_route("POST", "setup/uninstall", {r_setup_uninstall, {}});
+        add_route("GET", "setup/wizard", {r_setup_wizard, {}});
+        add_route("POST", "setup/wizard", {r_setup_wizard_start, {}});
+        add_route("POST", "setup/workspace", {r_setup_workspace, {}});
+        add_route("POST", "setup/install", {r_setup_install, {}});
     });
 }
 

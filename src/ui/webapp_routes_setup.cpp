@@ -159,21 +159,10 @@ Answer r_voice_keep(Handler& h, const Query&, const Json& b) {
 Json App::voice_test() {
     const ui::core::World w = world();
     const auto argv = ui::jobs::episode_command("voice-test", 0, {}, w.config_path);
-    auto [job, refusal] = runner->start("pipeline", argv, ui::core::PRODUCT_DIR(), 0, "voice-test",
-                                        "speaking the test sentence in every voice setting", {}, true);
-    if (!job)
-        throw Problem("the voice test could not be started", refusal,
-                      "wait for the running job to finish, or stop it");
-    if (job->field("state") == "failed") {
-        const Json failure = job->field("failure");
-        auto part = [&](const char* key) {
-            return failure.is_object() && failure.contains(key) && failure[key].is_string()
-                       ? failure[key].get<std::string>()
-                       : std::string();
-        };
-        const std::string what = part("what");
-        throw Problem(what.empty() ? "the voice test could not be started" : what, part("why"), part("next"));
-    }
+    const auto job = started_or_problem(
+        runner->start("pipeline", argv, ui::core::PRODUCT_DIR(), 0, "voice-test",
+                      "speaking the test sentence in every voice setting", {}, true),
+        "the voice test could not be started");
     return Json{{"job", job->id}};
 }
 

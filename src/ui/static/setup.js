@@ -1,4 +1,5 @@
-// The Setup screen (#/setup): the machine check, the stock keys, the narrator clip and the voice test; and the
+// The Setup screen (#/setup): the machine check, the stock keys, the narrator clip, the voice test, the
+// Updates card and the install card; the uninstall card (#/uninstall); the setup window (#/install); and the
 // file picker the other screens' "Choose" buttons open. Everything shown is read back from the server, and
 // every text from it goes in as text, never as markup.
 "use strict";
@@ -54,6 +55,92 @@
     open("");
   });
 
+  // ---- following a job of these screens: the "@@KV " lines of the update and the installers drawn as bars
+  // and titles, every other line in the log; `onEnd(snapshot)` once it has ended ----
+  const follow = (box, id, onEnd) => {
+    const title = el("h3", { class: "job-title" });
+    const state = el("span", { class: "job-state" });
+    const bars = el("div", { class: "kv-progress" });
+    const failure = el("div", { class: "job-failure" });
+    const log = el("pre", { class: "job-log" });
+    failure.hidden = true;
+    box.replaceChildren(el("div", { class: "job-head" }, title, state), bars, failure, log);
+    box.dataset.job = id;
+    box.dataset.state = "running";
+    const bar = (ev) => {
+      const label = String(ev.label || "");
+      let row = [...bars.querySelectorAll(".kv-bar")].find((b) => b.dataset.label === label);
+      if (!row) {
+        row = el("div", { class: "kv-bar", "data-label": label }, el("span", { class: "label" }, label),
+                 el("div", { class: "track" }, el("div", { class: "fill" })), el("span", { class: "count" }));
+        bars.append(row);
+      }
+      const done = Number(ev.done) || 0, total = Number(ev.total) || 0;
+      row.dataset.done = done;
+      row.dataset.total = total;
+      row.querySelector(".fill").style.width = (total > 0 ? Math.min(100, (100 * done) / total) : 0).toFixed(1) + "%";
+      row.querySelector(".count").textContent = ev.event === "download" ? sizeText(done) + " of " + sizeText(total)
+                                                                         : done + " of " + total;
+    };
+    const line = (text) => {
+      if (text.startsWith("@@KV ")) {
+        let ev = null;
+        try { ev = JSON.parse(text.slice(5)); } catch (e) { ev = null; }
+        if (ev && typeof ev === "object" && !Array.isArray(ev)) {
+          if (ev.event === "download" || ev.event === "step") bar(ev);
+          else if (ev.event === "rule") bars.append(el("h4", { class: "rule" }, String(ev.title || "")));
+          else if (ev.event === "update_done")
+            bars.append(el("p", { class: "kv-end" }, "Version " + String(ev.version || "?") + " is in place."));
+          else if (ev.event === "install_done")
+            bars.append(el("p", { class: "kv-end" }, ev.ready ? "Everything is in place." : "Some things are still missing."));
+          return;  // an event this page does not know is passed over
+        }
+      }
+      log.append(text + "\n");
+    };
+    let cursor = 0;
+    const poll = async () => {
+      let snap;
+      try {
+        snap = await kv.api("GET", "job?id=" + encodeURIComponent(id) + "&since=" + cursor);
+      } catch (e) {
+        if (!e.problem) setTimeout(poll, 1000);
+        return;
+      }
+      title.textContent = snap.title || id;
+      state.textContent = snap.state;
+      for (const t of snap.new_lines || []) line(t);
+      if (typeof snap.cursor === "number") cursor = snap.cursor;
+      if (snap.state === "running") { setTimeout(poll, 700); return; }
+      box.dataset.state = snap.state;
+      const f = snap.failure;
+      if (f) {
+        failure.replaceChildren(el("div", { class: "what" }, f.what || ""), el("div", { class: "why" }, f.why || ""),
+                                el("div", { class: "next" }, f.next || ""));
+        failure.hidden = false;
+      }
+      if (onEnd) onEnd(snap);
+    };
+    poll();
+  };
+
+  // After an update: the restart, then a reload once the fresh server answers at the announced version. The
+  // waiting asks the server directly, so that the banner does not call a closing server a fault.
+  const restartAndReload = async (note) => {
+    let r;
+    try { r = await kv.api("POST", "setup/restart"); } catch (e) { return; }
+    note.textContent = "Restarting at version " + (r.version || "?") + "...";
+    const look = async () => {
+      try {
+        const a = await fetch("/api/state");
+        const s = await a.json();
+        if (s && s.version === r.version) { location.reload(); return; }
+      } catch (e) { /* not answering yet */ }
+      setTimeout(look, 500);
+    };
+    setTimeout(look, 500);
+  };
+
   // ---- the screen ----
   const setup = {
     root: null,
@@ -65,7 +152,7 @@
       if (!root.querySelector("#setup-machine")) {
         root.replaceChildren(card("setup-machine", "This machine"), card("setup-keys", "Stock footage keys"),
                              card("setup-clip", "The narrator's voice"), card("setup-voice", "How it sounds"),
-                             card("setup-updates", "Updates"));
+                             card("setup-updates", "Updates"), setup.installCard(), setup.uninstallLink());
       }
       await setup.loadMachine();
       await setup.loadVoice();
@@ -191,7 +278,7 @@
     // switch, and Update when a newer version is announced. The update itself is a job the job panel follows.
     drawUpdates(u) {
       const box = setup.root.querySelector("#setup-updates");
-      if (!u) return;
+      if (!u || setup.updating) return;
       const auto = el("input", { type: "checkbox", id: "setup-update-auto" });
       auto.checked = !!u.auto;
       auto.addEventListener("change", async () => {
@@ -208,15 +295,42 @@
         } }, "Check now"),
         el("label", {}, auto, " Look once a day"),
         u.enabled && u.newer ? el("button", { id: "setup-update-run", onclick: async () => {
-          try {
-            const r = await kv.api("POST", "setup/update");
-            box.querySelector(".update-job").textContent = "updating to " + (r.latest || "the newest version")
-                                                           + " (job " + r.job + ")";
-          } catch (e) { /* banner */ }
+          let r;
+          try { r = await kv.api("POST", "setup/update"); } catch (e) { return; }
+          // The card is not redrawn while the update runs: the job box and the restart note stay.
+          setup.updating = true;
+          const note = box.querySelector(".update-note");
+          follow(box.querySelector(".update-job"), r.job, (snap) => {
+            if (snap.state === "done") restartAndReload(note);
+            else setup.updating = false;
+          });
         } }, "Update to " + u.latest) : null,
-        el("p", { class: "update-job" }),
+        el("div", { class: "update-job" }),
+        el("p", { class: "update-note" }),
         el("button", { id: "setup-quit", onclick: () => kv.api("POST", "setup/quit").catch(() => {}) }, "Close Korvane"));
       box.replaceChildren(box.firstChild, body);
+    },
+
+    // The install card: a check or an install of what is missing, each a job followed in the card.
+    installCard() {
+      const box = card("setup-install", "What is installed");
+      const job = el("div", { class: "install-job" });
+      const start = async (check) => {
+        let r;
+        try { r = await kv.api("POST", "setup/install", { check }); } catch (e) { return; }
+        follow(job, r.job, () => setup.loadMachine());
+      };
+      box.append(el("div", { class: "body" },
+        el("button", { id: "setup-install-check", onclick: () => start(true) }, "Check what is installed"),
+        el("button", { id: "setup-install-run", onclick: () => start(false) }, "Install what is missing"), job));
+      return box;
+    },
+
+    uninstallLink() {
+      const box = card("setup-uninstall", "Uninstall");
+      box.append(el("div", { class: "body" }, el("a", { href: "#/uninstall", id: "setup-to-uninstall" },
+                                                 "Remove Korvane from this machine...")));
+      return box;
     },
 
     async loadVoice() {
@@ -252,4 +366,73 @@
     },
   };
   kv.screens.setup = setup;
+
+  // ---- the uninstall card (#/uninstall), alone on the page in the uninstall dialog ----
+  kv.screens.uninstall = {
+    async show(root) {
+      const box = card("uninstall-card", "Uninstall Korvane");
+      root.replaceChildren(box);
+      let u;
+      try { u = await kv.api("GET", "setup/uninstall"); } catch (e) { return; }
+      const said = el("p", { class: "uninstall-said" });
+      let armed = false;
+      const press = el("button", { id: "uninstall-run", onclick: async () => {
+        // A first press only asks again; the second removes.
+        if (!armed) {
+          armed = true;
+          press.textContent = "Press again to uninstall";
+          said.textContent = "This removes the program from " + u.root + ".";
+          return;
+        }
+        press.disabled = true;
+        try { await kv.api("POST", "setup/uninstall"); } catch (e) { press.disabled = false; return; }
+        said.textContent = "Korvane is being removed - this window closes";
+        box.classList.add("removing");
+      } }, "Uninstall");
+      box.append(el("div", { class: "body" },
+        el("p", { class: "uninstall-what" }, "The program in " + u.root + " goes: " + u.size + "."),
+        u.films_here ? el("p", { class: "uninstall-films" }, "your films stay in " + u.films) : null,
+        press, said));
+    },
+  };
+
+  // ---- the setup window (#/install): the keys, the workspace, and the full installer as a job ----
+  kv.screens.install = {
+    async show(root) {
+      const box = card("install-window", "Set up Korvane");
+      root.replaceChildren(box);
+      let w;
+      try { w = await kv.api("GET", "setup/wizard"); } catch (e) { return; }
+      if (w.installed) {
+        box.append(el("p", { class: "install-done" }, "This machine is already set up (" + w.installed + ")"));
+        return;
+      }
+      const keys = {};
+      const rows = w.keys.map((k) => {
+        keys[k.vendor] = el("input", { type: "password", class: "key-box", id: "install-key-" + k.vendor,
+                                       autocomplete: "off", "aria-label": k.title + " key" });
+        return el("label", { class: "install-key" }, el("span", { class: "title" }, k.title + (k.required ? "" : " (optional)")),
+                  keys[k.vendor], el("span", { class: "present" }, k.present ? "a key is saved" : ""));
+      });
+      const folder = el("input", { type: "text", id: "install-workspace", value: w.workspace || "",
+                                   "aria-label": "Folder for the episodes" });
+      const job = el("div", { class: "install-job" });
+      const go = el("button", { id: "install-go", onclick: async () => {
+        const body = { workspace: folder.value };
+        for (const [vendor, input] of Object.entries(keys)) body[vendor] = input.value;
+        let r;
+        try { r = await kv.api("POST", "setup/wizard", body); } catch (e) { return; }
+        for (const input of Object.values(keys)) input.value = "";  // the keys never stay on the page
+        go.disabled = true;
+        follow(job, r.job, () => { go.disabled = false; });
+      } }, "Set up this machine");
+      box.append(el("div", { class: "body" }, ...rows,
+        el("label", { class: "install-folder" }, el("span", { class: "title" }, "Folder for the episodes"), folder,
+           el("button", { id: "install-pick", onclick: async () => {
+             const path = await kv.pick("folder");
+             if (path) folder.value = path;
+           } }, "Choose")),
+        go, job));
+    },
+  };
 })();

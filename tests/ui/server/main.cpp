@@ -1,5 +1,5 @@
 // The interface's server for the page tests: ui_test_server --port N --config FILE [--product-dir DIR]
-// [--uninstall-only] [--test-routes]. Prints "serving http://127.0.0.1:PORT" once it accepts, serves until
+// [--uninstall-only] [--test-routes] [--update-key HEX] (the test feed's signing key trusted). Prints "serving http://127.0.0.1:PORT" once it accepts, serves until
 // SIGTERM or SIGINT or the App's quit or restart event, then closes and exits 0.
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kvbase/config.h"
+#include "kvbase/update_sign.h"
 #include "ui/webapp.h"
 
 namespace {
@@ -51,13 +52,6 @@ void add_test_routes() {
     get["test/count"].plain = [](Handler&, const Query&, const Json&) -> Answer {
         return Json{{"count", echo_count.load()}};
     };
-    // The episode routes' own keys, answering what the lookup handed them.
-    get["episode/"].episode = [](Handler&, long n, const Query&, const Json&) -> Answer {
-        return Json{{"route", "episode/"}, {"n", n}};
-    };
-    get["episode/script"].episode = [](Handler&, long n, const Query&, const Json&) -> Answer {
-        return Json{{"route", "episode/script"}, {"n", n}};
-    };
     ROUTES()
     ["POST"]["test/echo"].plain = [](Handler&, const Query& q, const Json& b) -> Answer {
         ++echo_count;
@@ -87,6 +81,8 @@ int main(int argc, char** argv) {
             uninstall_only = true;
         else if (a == "--test-routes")
             test_routes = true;
+        else if (a == "--update-key" && i + 1 < argc)
+            kvbase::update_sign::set_public_key_for_tests(argv[++i], 65537);
         else {
             std::fprintf(stderr, "ui_test_server: unknown argument %s\n", a.c_str());
             return 2;
