@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <exception>
 #include <filesystem>
-#include <cerrno>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,8 +16,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
