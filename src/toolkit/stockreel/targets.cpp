@@ -377,13 +377,10 @@ std::int64_t _clips_on_disk() {
     if (!clips || !same_folder(*clips, st)) {
         read_now = listed_as(st);
         const Names found = names_in(clips_dir.fd, ".");
-        for (const auto& [name, type] : found.names) {
-            struct stat in {};
-            // A link that names no folder now may name one later: it stays on the list.
-            if ((::fstatat(clips_dir.fd, name.c_str(), &in, 0) == 0 && S_ISDIR(in.st_mode)) || type == DT_LNK ||
-                type == DT_UNKNOWN)
-                read_now.folders.push_back(name);
-        }
+        // The entry's own type where the listing gives it (clips/ changes with every record written there, so
+        // it is listed often); a link, or an entry of no given type, is looked at each time it is counted.
+        for (const auto& [name, type] : found.names)
+            if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) read_now.folders.push_back(name);
         if (found.whole) {
             at = listings.insert_or_assign(top, std::move(read_now)).first;
             clips = &at->second;
