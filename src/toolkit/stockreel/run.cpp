@@ -11,12 +11,14 @@
 #include "toolkit/stockreel/credits.h"
 #include "toolkit/stockreel/folder_questions.h"
 #include "toolkit/stockreel/general_pass.h"
+#include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/ladder_report.h"
 #include "toolkit/stockreel/lines.h"
 #include "toolkit/stockreel/month.h"
 #include "toolkit/stockreel/progress.h"
 #include "toolkit/stockreel/purge.h"
 #include "toolkit/stockreel/registry.h"
+#include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/services.h"
 #include "toolkit/stockreel/settings.h"
 #include "toolkit/stockreel/state.h"
@@ -253,9 +255,9 @@ void main() {
         "  no-duplicate registry: %d clip(s) on disk, %d distinct, %d hashed now, %d link(s) spent",
         loaded.files, loaded.distinct, loaded.hashed, s.USED_URLS.size()));
     _forget_old_captions(_judge_on);
-    if (seeing() && sv.load_seen_no) sv.load_seen_no();
+    if (seeing()) _load_seen_no();
     _month_load();
-    if (sv.forget_old_tiles) sv.forget_old_tiles();
+    _forget_old_tiles();
     _purge_rejected();
     // ffmpeg is looked for only when Commons is on (it is off in this build).
     say(sources_line(!s.PEXELS_KEY.empty(), !s.PIXABAY_KEY.empty(), s.commons_enabled,

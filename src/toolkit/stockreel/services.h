@@ -97,13 +97,10 @@ struct Services {
     // Fills one folder toward its target and answers the clips it holds; absent: the folder is made and its
     // ".mp4" entries counted, nothing is fetched.
     std::function<std::int64_t(const FillRequest&)> fill_folder;
-    // The seeing route: the links picked for no sentence in earlier runs spent; the picks (answering the
-    // clips dropped); the sentences searched again (answering the clips that came). Absent: nothing, 0, 0.
-    std::function<void()> load_seen_no;
+    // The seeing route: the picks (answering the clips dropped); the sentences searched again (answering the
+    // clips that came). Absent: 0, 0.
     std::function<std::int64_t(bool)> pick_pool;
     std::function<std::int64_t()> search_again;
-    // The tiles read under an older tile version forgotten; absent: nothing.
-    std::function<std::int64_t()> forget_old_tiles;
 };
 
 // The one set of services of the run.
