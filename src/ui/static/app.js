@@ -422,7 +422,7 @@ kv.planSummary = (p) => {
         E("div", { class: "count" }, countText(st.count)),
         st.count && st.count.text ? E("div", { class: "count-text" }, st.count.text) : null,
         needs.length ? E("ul", { class: "needs" }, ...needs) : null,
-        st.note ? E("div", { class: "note" }, st.note) : null,
+        st.note && st.note !== st.summary ? E("div", { class: "note" }, st.note) : null,
         when ? E("div", { class: "when" }, when) : null),
       E("td", { class: "act" }, st.name === "write" ? null
         : E("button", { class: "run", "data-step": st.name, onclick: () => view.run(st.name) }, "Run")));
