@@ -1,5 +1,6 @@
 // The interface server's hot paths: a poll's read of the held status board, the state answer, the open
-// episode's view, the setup window's first answer.
+// episode's view, the job panel's poll and a Run press, the setup window's first answer.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include "kvbase/config.h"
 #include "ui/webapp.h"
 
 namespace {
@@ -216,6 +218,69 @@ void BM_SetupWizardState(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetupWizardState)->Unit(benchmark::kMillisecond);
+
+// GET /api/job?id=&since= of a live job holding the most lines a job keeps, 20 of them new, over a kept-alive
+// loopback connection: the job panel's poll every second, under the lock the reader thread takes per line.
+void BM_JobPollRoute(benchmark::State& state) {
+    BenchPlace place(1);
+    auto app = std::make_shared<ui::webapp::App>(place.settings,
+                                                 [](const ui::core::World&) { return Json{{"ready", true}}; });
+    const std::string lines = "awk 'BEGIN { for (i = 1; i <= " + std::to_string(ui::jobs::MAX_LINES) +
+                              "; i++) printf \"[%d/4000] chunk %d recorded, 12.5 s of narration\\n\", i, i }'";
+    auto [job, refusal] = app->runner->start("pipeline", {"/bin/sh", "-c", lines + "; exec sleep 600"},
+                                             place.root.string(), 1, "voice", "voice, episode 1");
+    if (!job) {
+        state.SkipWithError(refusal.c_str());
+        return;
+    }
+    const long long held = static_cast<long long>(ui::jobs::MAX_LINES);
+    for (int i = 0; i < 400 && job->snapshot(held)["cursor"] != held; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Loopback link(app);
+    auto& client = link.client;
+    const httplib::Headers headers = {{"X-KV-Page", "1"}};
+    const std::string target = "/api/job?id=" + job->id + "&since=" + std::to_string(held - 20);
+    const std::string last = "\"[4000/4000] chunk 4000 recorded, 12.5 s of narration\"";
+    while (!client.Get("/api/state", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto _ : state) {
+        const auto res = client.Get(target, headers);
+        if (!res || res->status != 200 || res->body.find(last) == std::string::npos) {
+            state.SkipWithError("no live snapshot with the 20 new lines");
+            break;
+        }
+    }
+    job->stop();
+}
+BENCHMARK(BM_JobPollRoute)->Unit(benchmark::kMicrosecond);
+
+// App::run_stage of a stage of a fixture episode whose front end sleeps: the press answers once the child
+// exists, never waiting for the stage; each job is stopped outside the timing.
+void BM_RunStageAnswer(benchmark::State& state) {
+    BenchPlace place(1);
+    const fsys::path product = place.root / "product";
+    fsys::create_directories(product);
+    fsys::copy_file(KV_FAKE_EPISODE, product / "episode");
+    const fsys::path plan = place.root / "plan.json";
+    std::ofstream(plan) << R"({"steps": [{"print": "step: voice"}, {"sleep": 600}]})";
+    ::setenv("KV_FAKE_EPISODE_PLAN", plan.c_str(), 1);
+    kvbase::config::set_program_dir_for_tests(product.string());
+    ui::webapp::App app(place.settings, [](const ui::core::World&) { return Json{{"ready", true}}; });
+    for (auto _ : state) {
+        const Json answer = app.run_stage(1, "voice");
+        state.PauseTiming();
+        const auto job = app.runner->active();
+        if (!job || job->id != answer["job"]) {
+            state.SkipWithError("the stage is not the running job");
+            break;
+        }
+        job->stop();
+        state.ResumeTiming();
+    }
+    kvbase::config::set_program_dir_for_tests("");
+    ::unsetenv("KV_FAKE_EPISODE_PLAN");
+}
+// Few presses: each start takes a new id of the second, and a real press is rare.
+BENCHMARK(BM_RunStageAnswer)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

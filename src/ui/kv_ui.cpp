@@ -27,6 +27,7 @@
 #include "kvbase/gpu_gate.h"
 #include "ui/kv_ui_instance.h"
 #include "ui/kv_ui_restart.h"
+#include "ui/kv_ui_watch.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -241,22 +242,13 @@ int main(std::optional<std::vector<std::string>> argv) {
                                             : "browser"),
          false);
 
-    // Ctrl+C, SIGTERM and SIGHUP end the serving from a small thread: a handler may only set the flag.
+    // Ctrl+C, SIGTERM and SIGHUP only set a flag (a handler may do no more); a small thread acts on it.
     struct sigaction sa {};
     sa.sa_handler = on_stop;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<ui::webapp::Server> serving = server;
-    std::thread([serving, webview] {
-        while (stop_signal.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        serving->shutdown();
-        // The window's browser is ended on every way out, also one that was still starting.
-        while (webview && !window_over.load()) {
-            for (const auto& window : webview->windows()) window->destroy();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }).detach();
 
     // The restart watcher, in every mode, from before the page opens.
     auto record = std::make_shared<RestartRecord>();
@@ -268,6 +260,22 @@ int main(std::optional<std::vector<std::string>> argv) {
         watched->set_value();
     }).detach();
 
+    // That thread ends the serving on a stop signal, and the window once the run is ending either way.
+    std::thread([serving, webview, record, watcher] {
+        const auto watcher_done = [&] {
+            return record->asked.load() && watcher.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        while (stop_signal.load() == 0 && !watcher_done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        serving->shutdown();
+        // The window's browser is ended on every way out, also one that was still starting when the
+        // watcher closed the windows it found open.
+        while (webview && !window_over.load()) {
+            for (const auto& window : webview->windows()) window->destroy();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }).detach();
+
     if (webview) {
         auto served = std::make_shared<std::atomic<bool>>(false);
         std::thread serving_thread([serving, served] {
@@ -276,7 +284,13 @@ int main(std::optional<std::vector<std::string>> argv) {
         });
         bool fallback = false;
         try {
-            open_window(*webview, target, {}, args.uninstall);
+            // The page watch lives only in a window of our own.
+            open_window(
+                *webview, target,
+                [serving, record, target](std::shared_ptr<Window> window) {
+                    watch_page(std::move(window), serving, record, target);
+                },
+                args.uninstall);
         } catch (const std::exception& e) {
             fallback = true;
             note(fmt::sprintf("the window could not be made (%s); opening the page in the browser instead",

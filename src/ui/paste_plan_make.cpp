@@ -35,10 +35,25 @@ std::map<int, PlanningEntry>& planning() {
     return p;
 }
 
+// The gate run behind plan making's checks; tests put a refusing one in its place.
+std::mutex& gates_lock() {
+    static std::mutex m;
+    return m;
+}
+GateRunner& gates_hook() {
+    static GateRunner run;
+    return run;
+}
+GateRunner plan_gates() {
+    std::lock_guard hold(gates_lock());
+    return gates_hook() ? gates_hook() : GateRunner(run_all_gates);
+}
+
 // The tables render as a pasted answer and pass every gate with the factory against the attached script.
 bool tables_pass(const core::World& world, int number, std::string_view topic, const Json& tables) {
     if (tables.empty()) return false;
-    const Json report = check(world, number, topic, kvbase::autoplan::tables_text(tables), true);
+    const Json report =
+        check(world, number, topic, kvbase::autoplan::tables_text(tables), true, plan_gates());
     return report.value("ok", false) == true;
 }
 
@@ -75,6 +90,11 @@ std::optional<PlanningEntry> planning_entry(int number) {
 std::map<int, PlanningEntry> planning_entries() {
     std::lock_guard hold(planning_lock());
     return planning();
+}
+
+void set_plan_gates_for_tests(GateRunner run) {
+    std::lock_guard hold(gates_lock());
+    gates_hook() = std::move(run);
 }
 
 std::function<void(const std::string&)> _planning_say(int number) {
@@ -135,7 +155,7 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
 
     // 5-7. The save and its failing gates.
     _planning_say(number)(std::string(SAY_CHECKING));
-    auto [report, written] = save(world, number, topic, text, source);
+    auto [report, written] = save(world, number, topic, text, source, plan_gates());
     Json failing = failing_of(report);
 
     // 8. An older program's plan that still passes stays.

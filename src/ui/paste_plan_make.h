@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "ui/core.h"
+#include "ui/paste_check.h"
 
 namespace ui::paste {
 
@@ -41,5 +42,8 @@ kv::json::Json autoplan_and_save(const core::World& world, int number, std::stri
 kv::json::Json _autoplan_and_save(const core::World& world, int number, std::string_view topic);
 // Sets a progress line on the episode's planning entry (nothing without one, nothing for a blank line).
 std::function<void(const std::string&)> _planning_say(int number);
+
+// Test seam: the gate run behind every check and save of plan making (an empty one: run_all_gates).
+void set_plan_gates_for_tests(GateRunner run);
 
 }  // namespace ui::paste

@@ -145,8 +145,8 @@ std::string write_draft(const core::World& world, int number, std::string_view t
 // ---- the package ----
 
 std::pair<Json, std::string> save(const core::World& world, int number, std::string_view topic,
-                                  std::string_view text, std::string_view source) {
-    Json report = check(world, number, topic, text, true);
+                                  std::string_view text, std::string_view source, const GateRunner& run) {
+    Json report = check(world, number, topic, text, true, run);
     if (!report.value("ok", false)) return {report, ""};
     const Package pkg = read_paste(text, world, number, topic).package;
     const std::optional<Shape> shape = shape_for_script(world, G::assemble(pkg.parts_text));

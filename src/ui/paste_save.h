@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "ui/core.h"
+#include "ui/paste_check.h"
 
 namespace ui::paste {
 
@@ -17,9 +18,10 @@ namespace ui::paste {
 
 // Checks the box with the build factory and, only when the report is ok, writes the package into
 // <episode>/plan (part files, the five tables, script.txt, build, manifest.json) and drops the draft. Answers
-// the report and the plan folder, or "" when nothing was written.
+// the report and the plan folder, or "" when nothing was written. `run` is the check's gate run.
 std::pair<kv::json::Json, std::string> save(const core::World& world, int number, std::string_view topic,
-                                            std::string_view text, std::string_view source = "");
+                                            std::string_view text, std::string_view source = "",
+                                            const GateRunner& run = run_all_gates);
 // The saved package in the pasted-answer form; "" when the episode has no readable plan/script.txt.
 std::string package_text(const core::World& world, int number);
 // What the box last held: (the draft, "draft") when it is newer than the saved package, else (the package,

@@ -388,4 +388,10 @@ void add_setup_routes();
 // Enters the update, quit and restart routes (once per process).
 void add_app_routes();
 
+// ---- the episode and job routes
+// ------------------------------------------------------------------------------
+
+// Enters the state, new-episode, job and episode routes (once per process).
+void add_episode_routes();
+
 }  // namespace ui::webapp

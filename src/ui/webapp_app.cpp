@@ -36,6 +36,7 @@ App::App(std::string config_path_, Inspector::InspectFn inspect) : config_path(s
     board = std::make_shared<Board>(fresh, [jobs](int n) { return jobs->running_step_for(n); });
     add_setup_routes();
     add_app_routes();
+    add_episode_routes();
 }
 
 ui::core::World App::world() const {

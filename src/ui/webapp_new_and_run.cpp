@@ -69,7 +69,7 @@ Json App::_new_episode(const std::string& topic_in, const std::string& text, con
     auto [job, refusal] = runner->start("pipeline",
                                         ui::jobs::episode_command("new", 0, {"--", topic}, before_world.config_path),
                                         ui::core::PRODUCT_DIR(), 0, "new", "creating the episode", {}, false);
-    if (!job) throw Problem("the episode was not created", refusal);
+    if (!job) throw Problem("that could not be started", refusal, "wait for it to finish, or stop it");
     Json state = job->field("state");
     for (int look = 0; look < 100 && state == "running"; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -188,6 +188,36 @@ std::string answer_again(const std::string& prompt, long, const std::string&) {
     return text;
 }
 
+// The seeing route's search again: "Write a different, simpler search ... in this film."
+constexpr std::string_view AGAIN_SHOT_LAST =
+    "Write a different, simpler search of two or three plain words for a real shot that would fit this moment in "
+    "this film.";
+constexpr std::string_view LOOKED_FOR = "You looked for this shot: ";
+constexpr std::string_view LOOKED_FOR_END = " - and the stock library had nothing that fits.";
+
+// The words of the shot looked for (the narrator's when it has fewer than two), at most three, as the
+// grammar writes them: lower-case letters, one space apart.
+std::string answer_again_shot(const std::string& prompt, long, const std::string&) {
+    std::string looked;
+    if (const auto at = prompt.find(LOOKED_FOR); at != std::string::npos) {
+        const auto from = at + LOOKED_FOR.size();
+        const auto end = prompt.find(LOOKED_FOR_END, from);
+        looked = prompt.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
+    const auto pick = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (const auto& w : letter_words(text))
+            if (content_word(w) && out.size() < 3 && std::find(out.begin(), out.end(), w) == out.end())
+                out.push_back(w);
+        return out;
+    };
+    auto words = pick(looked);
+    if (words.size() < 2) words = pick(narrator_quote(prompt));
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 // Every kind of question the judge knows; a new kind is one more row.
 const std::vector<ReadKind>& kinds() {
     static const std::vector<ReadKind> table = [] {
@@ -196,6 +226,7 @@ const std::vector<ReadKind>& kinds() {
              answer_meaning},
             {"belongs", knows_belongs, answer_belongs},
             {"again", knows_again, answer_again},
+            {"again_shot", [](const std::string& line) { return line == AGAIN_SHOT_LAST; }, answer_again_shot},
         };
         for (const auto& k : script_kinds()) rows.push_back(k);
         return rows;

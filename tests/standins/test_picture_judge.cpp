@@ -212,6 +212,15 @@ TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
     EXPECT_EQ(lines[2]["grammar"], true);
 }
 
+// The seeing route's search again for a sentence whose shot was `looked`.
+std::string again_shot(const std::string& looked) {
+    return "You are the editor of a calm documentary film called \"Harbours\".\n"
+           "The narrator says: \"The old harbour sleeps under fog.\"\n"
+           "You looked for this shot: " + looked + " - and the stock library had nothing that fits.\n"
+           "Write a different, simpler search of two or three plain words for a real shot that would fit this "
+           "moment in this film.";
+}
+
 TEST_F(PictureJudge, AnswersTheDownloadersBelongsAndPlainerSearchQuestions) {
     auto s = start();
     const std::string small_last = "Does this picture belong with what the narrator is saying? Answer yes or no.";
@@ -241,11 +250,14 @@ TEST_F(PictureJudge, AnswersTheDownloadersBelongsAndPlainerSearchQuestions) {
                      {{"id", "plain"},
                       {"prompt", "A stock footage library found nothing for the search \"x\".\n"
                                  "The narrator says: \"The old harbour sleeps under fog.\"\n" + plain_last}},
+                     {{"id", "shot"}, {"prompt", again_shot("misty pine forest at dawn, wide")}},
+                     {{"id", "shot_quote"}, {"prompt", again_shot("fog")}},
                  })},
                 {"max_new", 12}};
     EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"],
               Json({{"yes", "yes"}, {"no", "no"}, {"larger", "yes"}, {"thing", "storks white"},
-                    {"plain", "old harbour"}}));
+                    {"plain", "old harbour"}, {"shot", "misty pine forest"},
+                    {"shot_quote", "old harbour sleeps"}}));
 }
 
 TEST_F(PictureJudge, TileAnswersAndLaterFailuresAsPlanned) {

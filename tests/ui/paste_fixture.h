@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "kvbase/steps_servers.h"
+#include "support/ports.h"
 #include "ui/paste_attach.h"
 #include "ui/paste_plan_summary.h"
 
@@ -24,7 +26,13 @@ inline void set_mtime(const std::filesystem::path& path, double seconds) {
 
 struct DemoPlanning : ::testing::Test {
     Machine m;
-    void SetUp() override { m.write_settings(Json{{"format", {{"genre", "demo_short"}}}}); }
+    // No judge answers the plan's reading: its address is a port claimed here that nothing listens on (the
+    // default one may be another program's on a shared machine).
+    void SetUp() override {
+        m.write_settings(Json{{"format", {{"genre", "demo_short"}}},
+                              {"vision", {{"server_url", "http://127.0.0.1:" +
+                                                             std::to_string(kv_test::claim_ports(1))}}}});
+    }
     fs::path verdict_file(int n) { return m.ep(n) / "plan" / ui::paste::ATTACH_REPORT; }
     Json verdict(int n) { return Json::parse(kv_test::slurp(verdict_file(n))); }
     void attach_demo(int n) {
@@ -32,5 +40,32 @@ struct DemoPlanning : ::testing::Test {
                                     kv_test::slurp(fs::path(KV_SOURCE_DIR) / "samples/demo/script.txt"));
     }
 };
+
+#ifdef KV_JUDGE_LAUNCHER
+// The stand-in picture judge for plans made with a reading: the settings name its launcher and a free port,
+// and its fault plan (read again at every request) is a file of the test's. The judge a reading starts is
+// closed by that reading; one left listening is closed with the test.
+struct Judge {
+    fs::path faults;
+    int port = kv_test::claim_ports(1);
+    EnvVar faults_var;
+    explicit Judge(const fs::path& dir)
+        : faults(dir / "judge-faults.json"), faults_var("KV_JUDGE_FAULTS", faults.string()) {
+        plan(Json::object());
+    }
+    ~Judge() {
+        if (kvbase::steps::listening("127.0.0.1", port, 0.2)) kvbase::steps::shutdown_engine("127.0.0.1", port);
+    }
+    void plan(const Json& faults_plan) { spit(faults, faults_plan.dump()); }
+    Json settings(const std::string& genre = "demo_short") const {
+        return Json{{"format", {{"genre", genre}}},
+                    {"vision", {{"server_url", "http://127.0.0.1:" + std::to_string(port)},
+                                {"launcher", std::string(KV_JUDGE_LAUNCHER)}}}};
+    }
+    bool closed() const {
+        return kvtest::eventually([&] { return !kvbase::steps::listening("127.0.0.1", port, 0.2); });
+    }
+};
+#endif
 
 }  // namespace ui_test

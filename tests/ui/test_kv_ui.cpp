@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/clock.h"
+#include "common/json.h"
 #include "common/proc.h"
 #include "support/env_var.h"
 #include "ui/kv_ui.h"
@@ -135,6 +136,41 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
                        "  program and it writes its own record. Start this again to watch it.\n"),
               std::string::npos)
         << out;
+}
+
+TEST(KvUi, ThePagesLiveCheckKeepsTheBoxAsADraft) {
+    UiRun run;
+    const fs::path ep = run.d.path / "ws" / "Episode1";
+    fs::create_directories(ep);
+    kv_test::spit(run.settings, kv::json::Json{{"workspace", (run.d.path / "ws").string()},
+                                               {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"}}
+                                    .dump());
+    const int port = free_port();
+    kv::proc::Child child =
+        run.start({"--no-browser", "--port", std::to_string(port), "--config", run.settings.string()}, {});
+    ASSERT_TRUE(eventually([&] { return run.log().find("page at ") != std::string::npos; })) << run.log();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string text = "CHUNK 1\nThe tide goes out across the marsh.\n";
+    const std::string body = kv::json::Json{{"text", text}}.dump();
+    const ui_test::Answer check = ui_test::raw_request(
+        port, "POST /api/episode/1/check HTTP/1.1\r\n" + host + "X-KV-Page: 1\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    ASSERT_EQ(check.status, 200) << check.body;
+    const auto report = kv::json::Json::parse(check.body);
+    ASSERT_EQ(report["gates"].size(), 13u) << check.body;
+    EXPECT_EQ(report["gates"][0]["name"], "chunk_structure");
+    EXPECT_EQ(report["ok"], false);
+    ASSERT_TRUE(eventually([&] { return fs::exists(ep / ".korvane" / "ui-draft.txt"); }));
+    EXPECT_EQ(kv_test::slurp(ep / ".korvane" / "ui-draft.txt"), text);
+    const ui_test::Answer panel = ui_test::raw_request(
+        port, "GET /api/episode/1/script HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+    ASSERT_EQ(panel.status, 200) << panel.body;
+    const auto p = kv::json::Json::parse(panel.body);
+    EXPECT_EQ(p["saved"], text);
+    EXPECT_EQ(p["saved_from"], "draft");
+    child.send_signal(SIGINT);
+    child.read_rest(kv::proc::after(20));
+    EXPECT_EQ(child.wait(), 0);
 }
 
 TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {

@@ -137,13 +137,21 @@ TEST(Requests, Bodies) {
 
 TEST(Requests, LookupAndAnswers) {
     TestServer s({"--test-routes"});
+    // The episode route gets the number read from the path (no such episode here); one beyond the App's
+    // numbers names no episode rather than wrapping round to another.
+    const std::pair<std::string, long long> numbered[] = {
+        {"/api/episode/12", 12}, {"/api/episode/12/", 12}, {"/api//episode/7", 7},
+        {"/api/episode/+7", 7},  {"/api/episode/-3", -3},  {"/api/episode/4294967297", 4294967297LL},
+    };
+    for (const auto& [target, n] : numbered) {
+        Answer a = s.ask("GET", target);
+        EXPECT_EQ(a.status, 404) << target;
+        EXPECT_EQ(problem(a)["what"], "there is no episode " + std::to_string(n)) << target;
+    }
+    Answer script = s.ask("GET", "/api/episode/007/script");
+    EXPECT_EQ(script.status, 200);
+    EXPECT_EQ(Json::parse(script.body)["number"], 7);
     const std::pair<std::string, std::string> found[] = {
-        {"/api/episode/12", R"({"route": "episode/", "n": 12})"},
-        {"/api/episode/12/", R"({"route": "episode/", "n": 12})"},
-        {"/api//episode/7", R"({"route": "episode/", "n": 7})"},
-        {"/api/episode/+7", R"({"route": "episode/", "n": 7})"},
-        {"/api/episode/-3", R"({"route": "episode/", "n": -3})"},
-        {"/api/episode/007/script", R"({"route": "episode/script", "n": 7})"},
         {"/api/test/count/", R"({"count": 0})"},
         {"/api/test/nothing", R"({"ok": true})"},
     };

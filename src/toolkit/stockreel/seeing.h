@@ -55,6 +55,9 @@ std::vector<std::int64_t> _picked(std::string_view answer, std::int64_t n);
 void _load_seen_no();
 // Writes SEEN_NO whole to clips/_seen_no.json; an operating-system error is ignored.
 void _save_seen_no();
+// Writes one of the route's files in clips/ whole: indent 1, ASCII escapes, no final line end, through a
+// temporary file; an operating-system error is ignored.
+void write_route_file(std::string_view name, const kv::json::Json& doc);
 
 // The shots (index, picture) both place questions refuse; `answered` receives the indexes the first one
 // answered.
@@ -90,5 +93,20 @@ bool _still(const std::string& rel);
 
 // The script's sentences in script order, each key once, read afresh from EP_DIR/script.txt.
 std::vector<SentenceInChunk> _script_sentences_in_order();
+
+// The title in every prompt when the film has none.
+inline constexpr std::string_view UNTITLED_FILM = "a calm documentary";
+
+// For each sentence, at its position in `sents`, the paths of the PICK_NEAR clips of `clips` nearest to it,
+// nearest first: by distance, then by path.
+std::vector<std::vector<std::string>> nearest_clips(const std::vector<PoolClip>& clips,
+                                                    const std::vector<SentenceInChunk>& sents);
+// The pool pick: every sentence shown beside the frames of its nearest pool clips, the judge's picks written
+// to clips/_picks.json; with `drop`, the clips picked for no sentence they were shown beside, and those the
+// place check refused, leave the pool for good. Answers the clips that left.
+std::int64_t _pick_pool(bool drop);
+// Every sentence the last picks left without a shot searched once more, with a search the judge writes;
+// answers the clips that came.
+std::int64_t _search_again();
 
 }  // namespace stockreel

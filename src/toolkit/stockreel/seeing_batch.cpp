@@ -25,7 +25,6 @@ using kv::json::Json;
 
 namespace {
 
-constexpr std::string_view UNTITLED = "a calm documentary";
 constexpr double WAIT_STEP = 0.2;  // seconds between looks at Ctrl+C while thumbnails come in
 
 // One thumbnail on its way. The worker owns a share of it, so a worker still running after the call ended
@@ -85,7 +84,7 @@ Candidates _seeing_batch(const Candidates& batch, int want, const std::string& p
     State& s = state();
     SeeingMemory& memory = seeing_memory();
     std::string title = _film_title();
-    if (title.empty()) title = UNTITLED;
+    if (title.empty()) title = UNTITLED_FILM;
     const auto said_of = [&](const Candidate& c) {
         std::string p = _passage_for(c, passage);
         if (p.empty()) p = passage;

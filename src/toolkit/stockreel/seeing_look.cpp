@@ -115,15 +115,18 @@ void _load_seen_no() {
     }
 }
 
-void _save_seen_no() {
-    const Json doc = {{"version", SEEN_NO_VERSION}, {"links", seeing_memory().SEEN_NO}};
+void write_route_file(std::string_view name, const Json& doc) {
     try {
         kv::json::DumpOptions o;
         o.indent = 1;
         o.ensure_ascii = true;
-        kv::fs::atomic_write(state().CLIPS_DIR / SEEN_NO_NAME, kv::json::dumps(doc, o));
+        kv::fs::atomic_write(state().CLIPS_DIR / name, kv::json::dumps(doc, o));
     } catch (const std::exception&) {
     }
+}
+
+void _save_seen_no() {
+    write_route_file(SEEN_NO_NAME, {{"version", SEEN_NO_VERSION}, {"links", seeing_memory().SEEN_NO}});
 }
 
 }  // namespace stockreel

@@ -258,6 +258,10 @@ State& start_up(const fs::path& folder) {
     sv.seeing = _seeing;
     sv.script_sentences_in_order = _script_sentences_in_order;
     sv.read_picks = _read_picks;
+    sv.load_seen_no = _load_seen_no;
+    sv.pick_pool = _pick_pool;
+    sv.search_again = _search_again;
+    sv.forget_old_tiles = _forget_old_tiles;
     return state();
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/interrupt.h"
-#include "judging_fixture.h"
+#include "seeing_fixture.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/stockreel/seeing.h"
 
@@ -20,40 +20,6 @@ namespace {
 using namespace judging_test;
 using pool_test::said;
 using Shots = std::vector<std::pair<std::int64_t, std::string>>;
-
-// The larger judge for a run, the route's memory fresh.
-struct SeeingRun : JudgedRun {
-    explicit SeeingRun(Json faults = Json::object()) : JudgedRun(llama(std::move(faults))) {
-        reset_seeing();
-        seeing_waits() = SeeingWaits{};
-    }
-    ~SeeingRun() {
-        reset_seeing();
-        seeing_waits() = SeeingWaits{};
-    }
-    static Json llama(Json faults) {
-        faults["llama"] = true;
-        return faults;
-    }
-    void plan(Json faults) const { JudgedRun::plan(llama(std::move(faults))); }
-    std::vector<Json> looks(std::size_t n) const { return judge.requests("/look", n); }
-};
-
-// A picture the stand-in judge reads: a JPEG whose comment names its words, in base64.
-std::string picture(const std::string& words) {
-    const std::string jpeg = marked_jpeg("words: " + words);
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    auto u = [&](std::size_t i) { return i < jpeg.size() ? static_cast<unsigned>(static_cast<unsigned char>(jpeg[i])) : 0u; };
-    std::string out;
-    for (std::size_t i = 0; i < jpeg.size(); i += 3) {
-        const unsigned v = u(i) << 16 | u(i + 1) << 8 | u(i + 2);
-        out += abc[v >> 18 & 63];
-        out += abc[v >> 12 & 63];
-        out += i + 1 < jpeg.size() ? abc[v >> 6 & 63] : '=';
-        out += i + 2 < jpeg.size() ? abc[v & 63] : '=';
-    }
-    return out;
-}
 
 TEST(Picked, ShotNumbersOfAnAnswer) {
     struct Case {

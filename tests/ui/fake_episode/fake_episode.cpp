@@ -10,6 +10,8 @@
 //   {"server": "FILE"}       a detached server on a free loopback port, "PORT PID" written to FILE
 //   {"exit": N}              ends with status N
 // With {"record": "FILE"} first in the plan's object, the argv and environment are written to FILE as JSON.
+// With KV_FAKE_EPISODE_REAL naming the real front end, the steps it does quickly here (new, write, build,
+// status) are handed to it with the same arguments; only the others follow the plan.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -56,6 +58,17 @@ void write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* real = std::getenv("KV_FAKE_EPISODE_REAL"); real && *real) {
+        int i = 1;
+        if (i < argc && std::string(argv[i]) == "--config") i += 2;
+        const std::string step = i < argc ? argv[i] : "";
+        if (step == "new" || step == "write" || step == "build" || step == "status") {
+            argv[0] = const_cast<char*>(real);
+            ::execv(real, argv);
+            say("the real front end could not be run\n");
+            return 127;
+        }
+    }
     const char* plan_path = std::getenv("KV_FAKE_EPISODE_PLAN");
     if (!plan_path) {
         say("no plan\n");

@@ -52,13 +52,6 @@ void add_test_routes() {
     get["test/count"].plain = [](Handler&, const Query&, const Json&) -> Answer {
         return Json{{"count", echo_count.load()}};
     };
-    // The episode routes' own keys, answering what the lookup handed them.
-    get["episode/"].episode = [](Handler&, long n, const Query&, const Json&) -> Answer {
-        return Json{{"route", "episode/"}, {"n", n}};
-    };
-    get["episode/script"].episode = [](Handler&, long n, const Query&, const Json&) -> Answer {
-        return Json{{"route", "episode/script"}, {"n", n}};
-    };
     ROUTES()
     ["POST"]["test/echo"].plain = [](Handler&, const Query& q, const Json& b) -> Answer {
         ++echo_count;

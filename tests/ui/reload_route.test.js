@@ -1,0 +1,35 @@
+// A page the window reloaded: the address carries "?reload=<seconds>" before the route, and the page still
+// opens on the route it showed (the install screen here), not on the library.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const h = require("./harness");
+
+const skip = h.missing();
+if (skip) console.log(`# page tests skipped: ${skip}`);
+
+test("a reloaded page keeps its route", { skip: skip || false, timeout: 120000 }, async () => {
+  const started = [];
+  try {
+    const server = await h.startServer();
+    started.push(server);
+    const browser = await h.launch();
+    started.unshift(browser);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1100, height: 700 });
+    const shown = () => page.$$eval(".screen.shown", (all) => all.map((e) => e.id));
+
+    await page.goto(`http://127.0.0.1:${server.port}/?reload=123#/install`, { waitUntil: "load" });
+    await page.waitForFunction(() => kv.current === "install");
+    assert.deepStrictEqual(await shown(), ["screen-install"]);
+    assert.deepStrictEqual(await page.evaluate(() => [location.search, location.hash]), ["?reload=123", "#/install"]);
+    await h.screenshot(page, "reload-route");
+
+    // Without a route the reloaded page opens as a fresh one does.
+    await page.goto(`http://127.0.0.1:${server.port}/?reload=124`, { waitUntil: "load" });
+    await page.waitForFunction(() => kv.current === "library");
+    assert.deepStrictEqual(await shown(), ["screen-library"]);
+  } finally {
+    await h.stop(started);
+  }
+});

@@ -1,0 +1,391 @@
+// The episode and job routes over HTTP through the test server. Its product folder holds the stand-in front
+// end, which hands new, write, build and status to the real one and plays its plan for the long stages.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/json.h"
+#include "kvbase/config.h"
+#include "support/temp_dir.h"
+#include "ui/server_fixture.h"
+#include "ui/wait_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = kv::json::Json;
+using kv_test::slurp;
+using kv_test::spit;
+
+struct Reply {
+    int status = 0;
+    Json body;
+    std::string raw;
+};
+
+class EpisodeRoutes : public ::testing::Test {
+  protected:
+    kv_test::TempDir tmp{"kv-episode-routes"};
+    std::unique_ptr<ui_test::TestServer> server;
+
+    fs::path product() const { return tmp.path / "product"; }
+    fs::path ws() const { return tmp.path / "ws"; }
+    fs::path ep(int n) const { return ws() / ("Episode" + std::to_string(n)); }
+    fs::path jobs() const { return ws() / ".korvane-ui" / "jobs"; }
+    fs::path plan_file() const { return tmp.path / "episode-plan.json"; }
+
+    void SetUp() override {
+        fs::create_directories(product());
+        fs::copy_file(KV_FAKE_EPISODE, product() / "episode");
+        fs::create_directories(ws());
+        plan(Json{{"steps", Json::array()}});
+    }
+    void TearDown() override { server.reset(); }
+    // The server; `real` hands the quick steps to the real front end, else every step plays the plan.
+    void start(bool workspace = true, bool real = true) {
+        server.reset();
+        // The build factory of the build tree and a toolkit folder of small programs: enough for a build.
+        Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
+                      {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
+                                 {"template_dir", (tmp.path / "toolkit").string()}}}};
+        for (const Json& name : kvbase::config::DEFAULTS()["tools"]["required_template_files"]) {
+            const fs::path tool = tmp.path / "toolkit" / name.get<std::string>();
+            fs::create_directories(tool.parent_path());
+            spit(tool, "#!/bin/sh\necho " + name.get<std::string>() + "\n");
+            fs::permissions(tool, fs::perms::owner_all);
+        }
+        if (workspace) settings["workspace"] = ws().string();
+        std::map<std::string, std::optional<std::string>> env{{"KV_FAKE_EPISODE_PLAN", plan_file().string()}};
+        env["KV_FAKE_EPISODE_REAL"] = real ? std::optional<std::string>(KV_EPISODE) : std::nullopt;
+        server = std::make_unique<ui_test::TestServer>(
+            std::vector<std::string>{"--product-dir", product().string()}, settings.dump(), env);
+        ASSERT_NE(server->port, 0);
+    }
+    void plan(const Json& p) const { spit(plan_file(), p.dump()); }
+    Reply ask(const std::string& method, const std::string& target, const Json& body = Json::object()) const {
+        const ui_test::Answer a =
+            method == "GET" ? server->ask("GET", target)
+                            : server->ask("POST", target, "X-KV-Page: 1\r\nContent-Type: application/json\r\n",
+                                          body.dump());
+        Reply r{a.status, nullptr, a.body};
+        try {
+            r.body = Json::parse(a.body);
+        } catch (const std::exception&) {
+        }
+        return r;
+    }
+    static Json problem(const Reply& r) {
+        return r.body.is_object() && r.body.contains("error") ? r.body["error"] : Json();
+    }
+    // The job's state once it is no longer running.
+    Json ended(const std::string& id, double seconds = 30) const {
+        Json snap;
+        ui_test::eventually([&] {
+            snap = ask("GET", "/api/job?id=" + id).body;
+            return snap.is_object() && snap.value("state", "") != "running";
+        }, seconds);
+        return snap;
+    }
+};
+
+TEST_F(EpisodeRoutes, a_job_is_read_from_memory_or_disk_and_only_by_a_plain_name) {
+    start();
+    // A job of an earlier interface, known only by its record and log.
+    fs::create_directories(jobs());
+    spit(jobs() / "20260101-120000-pipeline.json",
+         Json{{"id", "20260101-120000-pipeline"}, {"state", "done"}, {"lines", 7}}.dump());
+    spit(jobs() / "20260101-120000-pipeline.log", "# header\r\nline 1\r\nline 2\r\n");
+    // Records outside the jobs folder that a path-like id would reach.
+    spit(jobs().parent_path() / "x.json", Json{{"id", "x"}, {"state", "done"}}.dump());
+    fs::create_directories(jobs() / "a");
+    spit(jobs() / "a" / "b.json", Json{{"id", "a/b"}, {"state", "done"}}.dump());
+
+    struct Case {
+        std::string query;
+        int status;
+        std::string what_or_lines;  // the problem's what, or the new lines joined by "|"
+        std::string why;
+    };
+    const std::string disk = "id=20260101-120000-pipeline";
+    const Case cases[] = {
+        {"", 400, "no job was named", ""},
+        {"id=", 400, "no job was named", ""},
+        {"id=%20%20", 400, "no job was named", ""},
+        {"id=nope", 404, "that job is not on this machine", "no record of nope"},
+        {"id=../x", 404, "that job is not on this machine", "no record of ../x"},
+        {"id=a/b", 404, "that job is not on this machine", "no record of a/b"},
+        {"id=..%2Fx", 404, "that job is not on this machine", "no record of ../x"},
+        {disk + "&since=0", 200, "# header|line 1|line 2", ""},
+        {disk, 200, "# header|line 1|line 2", ""},
+        {disk + "&since=abc", 200, "# header|line 1|line 2", ""},
+        {disk + "&since=-3", 200, "# header|line 1|line 2", ""},
+        {disk + "&since=5", 200, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Reply r = ask("GET", "/api/job?" + c.query);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        if (c.status != 200) {
+            EXPECT_EQ(problem(r), (Json{{"what", c.what_or_lines}, {"why", c.why}, {"fix", "reload the page"}}));
+            continue;
+        }
+        std::string lines;
+        for (const Json& l : r.body["new_lines"]) lines += (lines.empty() ? "" : "|") + l.get<std::string>();
+        EXPECT_EQ(lines, c.what_or_lines);
+        EXPECT_EQ(r.body["cursor"], 7);
+        EXPECT_EQ(r.body["state"], "done");
+    }
+}
+
+TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_it) {
+    start();
+    for (int n : {1, 2}) fs::create_directories(ep(n));
+    const std::string names = "choose one of: write, build, voice, verify, clips, render";
+    struct Refused {
+        Json step;
+        std::string what, why, fix;
+    };
+    const Refused refused[] = {
+        {"Voice", "there is no stage called 'Voice'", "", names},
+        {nullptr, "there is no stage called ''", "", names},
+        {"write", "the writing stage is not started from here",
+         "nothing writes the narration for you: the script is attached on the episode's page, and the plan is "
+         "made from it",
+         "open the episode, attach the script, then press Run"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.step.dump());
+        const Reply r = ask("POST", "/api/episode/1/run", Json{{"step", c.step}});
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(problem(r), (Json{{"what", c.what}, {"why", c.why}, {"fix", c.fix}}));
+    }
+    EXPECT_FALSE(fs::exists(jobs()) && !fs::is_empty(jobs())) << "a refusal starts nothing";
+
+    // The whole chain keeps running (the stand-in's plan: lines with progress, then a long wait).
+    plan(Json{{"steps", {{{"print", "step: voice"}}, {{"print", "[3/10] chunk 3"}}, {{"sleep", 30}}}}});
+    const Reply run = ask("POST", "/api/episode/1/run", Json{{"step", " run "}});
+    ASSERT_EQ(run.status, 200) << run.raw;
+    const std::string id = run.body["job"];
+    EXPECT_EQ(run.body, (Json{{"job", id}}));
+    Json snap = ask("GET", "/api/job?id=" + id).body;
+    EXPECT_EQ(snap["title"], "the whole chain, episode 1");
+    EXPECT_EQ(snap["state"], "running");
+    ASSERT_TRUE(ui_test::eventually([&] {
+        snap = ask("GET", "/api/job?id=" + id + "&since=0").body;
+        return snap["cursor"] == 2;
+    }));
+    EXPECT_EQ(snap["new_lines"], Json({"step: voice", "[3/10] chunk 3"}));
+    EXPECT_EQ(ask("GET", "/api/job?id=" + id + "&since=2").body["new_lines"], Json::array());
+    EXPECT_EQ(ask("GET", "/api/state").body["active_job"], id);
+
+    // Another exclusive job is refused with the runner's sentence naming this one.
+    const Reply second = ask("POST", "/api/episode/2/run", Json{{"step", "voice"}});
+    EXPECT_EQ(second.status, 400);
+    EXPECT_EQ(problem(second),
+              (Json{{"what", "that could not be started"},
+                    {"why", "the whole chain, episode 1 for episode 1 is still running. This machine runs one stage "
+                            "at a time on purpose - each one wants the whole GPU."},
+                    {"fix", "wait for the running stage to finish, or stop it"}}));
+
+    // A creation beside it is not refused; "-x" is its topic, never an option of the front end.
+    const Reply made = ask("POST", "/api/episodes/new", Json{{"topic", "-x"}});
+    ASSERT_EQ(made.status, 200) << made.raw;
+    EXPECT_EQ(made.body["number"], 3);
+    EXPECT_EQ(made.body["topic"], "-x");
+    EXPECT_EQ(ask("GET", "/api/episode/3").body["topic"], "-x");
+    EXPECT_EQ(ended(made.body["job"])["state"], "done");
+
+    // Only the running job, by its own id, is stopped.
+    for (const Json& other : {Json(nullptr), Json(""), made.body["job"], Json(id + "x")}) {
+        SCOPED_TRACE(other.dump());
+        const Reply r = ask("POST", "/api/job/stop", Json{{"id", other}});
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(problem(r), (Json{{"what", "that job is not running"},
+                                    {"why", "nothing was stopped"},
+                                    {"fix", "reload the page to see what is running now"}}));
+    }
+    EXPECT_EQ(ask("GET", "/api/job?id=" + id).body["state"], "running");
+    const Reply stop = ask("POST", "/api/job/stop", Json{{"id", " " + id + " "}});
+    EXPECT_EQ(stop.status, 200) << stop.raw;
+    EXPECT_EQ(stop.body, (Json{{"stopping", true}}));
+    EXPECT_EQ(ended(id)["state"], "stopped");
+    EXPECT_EQ(ask("POST", "/api/job/stop", Json{{"id", id}}).status, 400) << "a finished job is not running";
+}
+
+TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
+    start(true, false);
+    plan(Json{{"steps", {{{"sleep", 2}}}}});  // a creation that makes no folder and takes its time
+    auto first = std::async(std::launch::async, [&] { return ask("POST", "/api/episodes/new", Json{{"topic", "Owls"}}); });
+    ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(jobs()) && !fs::is_empty(jobs()); }));
+    const Reply second = ask("POST", "/api/episodes/new", Json{{"topic", "Bats"}});
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the first";
+    EXPECT_EQ(second.status, 400);
+    EXPECT_EQ(problem(second),
+              (Json{{"what", "an episode is being created now"},
+                    {"why", "the last press is still making the plan from its script - about a minute for a long one"},
+                    {"fix", "wait for it to appear in the library; press once"}}));
+    const Reply made = first.get();
+    EXPECT_EQ(made.status, 200) << made.raw;
+    EXPECT_EQ(made.body["topic"], "Owls");
+    EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2) << "one record, one log";
+}
+
+TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_front_end) {
+    start();
+    const std::string script = slurp(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt");
+
+    // The demo script pasted with no topic: made, attached and planned at once.
+    const Reply demo = ask("POST", "/api/episodes/new", Json{{"text", script}});
+    ASSERT_EQ(demo.status, 200) << demo.raw;
+    EXPECT_EQ(demo.body["number"], 1);
+    EXPECT_EQ(demo.body["topic"], "The Salt Marsh at Dusk");
+    EXPECT_EQ(demo.body["narration"]["chunks"], 11) << demo.raw;
+    EXPECT_EQ(demo.body["plan"]["saved"], true) << demo.raw;
+    EXPECT_EQ(demo.body["plan"]["source"], "made from the script");
+    EXPECT_TRUE(fs::exists(ep(1) / "plan" / "script.txt"));
+
+    // The same script again opens that episode and starts nothing.
+    const auto records = [&] { return std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()); };
+    const auto before = records();
+    const Reply again = ask("POST", "/api/episodes/new", Json{{"topic", "Other"}, {"text", script}});
+    ASSERT_EQ(again.status, 200) << again.raw;
+    EXPECT_EQ(again.body["number"], 1);
+    EXPECT_EQ(again.body["existing"], true);
+    EXPECT_EQ(again.body["next_number"], 2);
+    EXPECT_EQ(records(), before);
+
+    // No topic and a script from which none can be read: "Episode 7" when 7 is the next number; the attach's
+    // refusal names the episode that was made.
+    fs::create_directories(ep(6));
+    const Reply unnamed = ask("POST", "/api/episodes/new", Json{{"path", (tmp.path / "script.txt").string()}});
+    EXPECT_EQ(unnamed.status, 400);
+    EXPECT_EQ(problem(unnamed)["what"], "the episode was made but the script was not attached");
+    EXPECT_EQ(problem(unnamed)["fix"], "open episode 7 and attach it there");
+    EXPECT_EQ(ask("GET", "/api/episode/7").body["topic"], "Episode 7");
+
+    struct Case {
+        Json body;
+        int status;
+        std::string what_or_topic;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{{"topic", std::string(200, 'b')}}, 200, std::string(200, 'b'), ""},
+        {{{"topic", std::string(201, 'b')}}, 400, "that topic is too long", "it is 201 characters; keep it to a phrase"},
+        // Code points are counted, not bytes.
+        {{{"topic", std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b')}}, 200,
+         std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b'), ""},
+        {Json::object(), 400, "there is no script and no topic to make an episode from",
+         "nothing was pasted or attached, and no topic was typed"},
+        {{{"topic", "  "}, {"text", " \n "}, {"path", nullptr}}, 400,
+         "there is no script and no topic to make an episode from",
+         "nothing was pasted or attached, and no topic was typed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.dump().substr(0, 60));
+        const Reply r = ask("POST", "/api/episodes/new", c.body);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body["topic"], c.what_or_topic);
+            EXPECT_FALSE(r.body.contains("narration")) << "a topic alone attaches nothing";
+        } else {
+            EXPECT_EQ(problem(r)["what"], c.what_or_topic);
+            EXPECT_EQ(problem(r)["why"], c.why);
+        }
+    }
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    return out;
+}
+
+TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved_and_built) {
+    start();
+    const std::string script = slurp(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt");
+    ASSERT_EQ(ask("POST", "/api/episodes/new", Json{{"text", script}}).status, 200);
+
+    const Reply detail = ask("GET", "/api/episode/1");
+    ASSERT_EQ(detail.status, 200) << detail.raw;
+    EXPECT_EQ(detail.body["planning"], nullptr);
+    EXPECT_EQ(detail.body["job"], "");
+    const Reply panel = ask("GET", "/api/episode/1/script");
+    ASSERT_EQ(panel.status, 200) << panel.raw;
+    EXPECT_EQ(panel.body["saved_from"], "package");
+    EXPECT_EQ(panel.body["narration"]["chunks"], 11) << panel.raw;
+
+    // A script the attach refuses leaves the episode's folder as it was.
+    const auto before = files_of(ep(1));
+    const Reply bad = ask("POST", "/api/episode/1/narration", Json{{"text", "CHUNK 2\nOne two.\n\nCHUNK 1\nThree.\n"}});
+    EXPECT_EQ(bad.status, 400) << bad.raw;
+    EXPECT_EQ(problem(bad)["what"], "that script was not attached");
+    EXPECT_FALSE(problem(bad)["why"].get<std::string>().empty());
+    EXPECT_EQ(problem(bad)["fix"], "fix that and press Use this script again");
+    EXPECT_EQ(files_of(ep(1)), before);
+
+    // The live check answers the gates' rows and keeps the box as a draft; a failing save is an answer.
+    const Reply check = ask("POST", "/api/episode/1/check", Json{{"text", "CHUNK 1\nToo short.\n"}});
+    ASSERT_EQ(check.status, 200) << check.raw;
+    EXPECT_EQ(check.body["ok"], false);
+    EXPECT_EQ(check.body["gates"].size(), 13u) << check.raw;
+    ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(ep(1) / ".korvane" / "ui-draft.txt"); }));
+    EXPECT_EQ(slurp(ep(1) / ".korvane" / "ui-draft.txt"), "CHUNK 1\nToo short.\n");
+    const Reply failing = ask("POST", "/api/episode/1/save", Json{{"text", "CHUNK 1\nToo short.\n"}});
+    ASSERT_EQ(failing.status, 200) << failing.raw;
+    EXPECT_EQ(failing.body["saved"], false);
+    EXPECT_EQ(failing.body["report"]["ok"], false);
+    EXPECT_FALSE(failing.body.contains("plan_dir"));
+    // The saved package, pasted back, passes and is written again.
+    const Reply saved = ask("POST", "/api/episode/1/save", Json{{"text", panel.body["saved"]}});
+    ASSERT_EQ(saved.status, 200) << saved.raw;
+    EXPECT_EQ(saved.body["saved"], true) << saved.raw;
+    EXPECT_EQ(saved.body["plan_dir"], (ep(1) / "plan").string());
+
+    // Build through the real front end, then the view shows it done.
+    const Reply run = ask("POST", "/api/episode/1/run", Json{{"step", "build"}});
+    ASSERT_EQ(run.status, 200) << run.raw;
+    const Json done = ended(run.body["job"], 120);
+    EXPECT_EQ(done["state"], "done") << done.dump();
+    EXPECT_EQ(done["steps_done"], Json({"build"}));
+    Json build;
+    const Reply view = ask("GET", "/api/episode/1");
+    for (const Json& row : view.body["stages"])
+        if (row["name"] == "build") build = row;
+    EXPECT_EQ(build["status"], "done") << build.dump();
+}
+
+TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
+    start();
+    const Reply here = ask("GET", "/api/episode/99");
+    EXPECT_EQ(here.status, 404);
+    EXPECT_EQ(problem(here), (Json{{"what", "there is no episode 99"},
+                                   {"why", "no folder for it in " + ws().string()},
+                                   {"fix", "create it from the episode list"}}));
+    start(false);
+    const Reply none = ask("GET", "/api/episode/99");
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(problem(none)["why"], "no folder for it in the workspace");
+    const std::pair<const char*, Json> posts[] = {
+        {"narration", Json{{"text", "CHUNK 1\nOwls.\n"}}},
+        {"check", Json{{"text", "CHUNK 1\nOwls.\n"}}},
+        {"save", Json{{"text", "CHUNK 1\nOwls.\n"}}},
+        {"run", Json{{"step", "build"}}},
+    };
+    for (const auto& [tail, body] : posts) {
+        SCOPED_TRACE(tail);
+        const Reply r = ask("POST", std::string("/api/episode/1/") + tail, body);
+        EXPECT_EQ(r.status, 400) << r.raw;
+        EXPECT_EQ(problem(r)["what"], "no workspace is configured");
+    }
+    EXPECT_EQ(problem(ask("POST", "/api/episodes/new", Json{{"topic", "Owls"}}))["what"],
+              "there is nowhere to put an episode");
+}
+
+}  // namespace
