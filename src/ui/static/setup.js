@@ -67,14 +67,18 @@
     box.replaceChildren(el("div", { class: "job-head" }, title, state), bars, failure, log);
     box.dataset.job = id;
     box.dataset.state = "running";
+    // A download has a bar per file; the installer's steps share one bar that names the step it is at.
     const bar = (ev) => {
       const label = String(ev.label || "");
-      let row = [...bars.querySelectorAll(".kv-bar")].find((b) => b.dataset.label === label);
+      const key = ev.event === "step" ? "step" : "download " + label;
+      let row = [...bars.querySelectorAll(".kv-bar")].find((b) => b.dataset.key === key);
       if (!row) {
-        row = el("div", { class: "kv-bar", "data-label": label }, el("span", { class: "label" }, label),
+        row = el("div", { class: "kv-bar", "data-key": key }, el("span", { class: "label" }),
                  el("div", { class: "track" }, el("div", { class: "fill" })), el("span", { class: "count" }));
         bars.append(row);
       }
+      row.dataset.label = label;
+      row.querySelector(".label").textContent = label;
       const done = Number(ev.done) || 0, total = Number(ev.total) || 0;
       row.dataset.done = done;
       row.dataset.total = total;
