@@ -24,11 +24,9 @@ export KV_SPEECH_LOG="$demo/standins/speech-engine.log"
 espeak-ng -w "$demo/narrator.wav" "This is the narrator's voice, recorded for the demo." 2>/dev/null
 
 # The toolkit a new episode inherits. The build factory's programs, the card reader, the recorder, its repair
-# tool, the shard recorder, the recheck, the footage grader, the QA gate, the mastering tool, the montager, the
-# chapter timestamps, the silence map and the dead-air fixer are real; the downloader and the rest of the
-# toolkit are not built yet, so each is a
-# placeholder that stops with the toolkit's three-line error. (The run stops at the footage, so the render step
-# and its QA gate are not reached; the narration is mastered and its chapter times filled in by hand below.)
+# tool, the shard recorder, the recheck, the footage downloader, the footage grader, the QA gate, the mastering
+# tool, the montager, the chapter timestamps, the silence map and the dead-air fixer are real; the rest of the
+# toolkit is not built yet, so each is a placeholder that stops with the toolkit's three-line error.
 # The toolkit programs come from the build's toolkit folder, which holds them without their debug
 # information, so each episode's copies stay small.
 factory_program="$build/factory/make_wrappers"
@@ -50,7 +48,7 @@ for name in stockreel montager build_kit voicetake submend splitvoice loudtune c
     submend) ln -f "$repair_program" "$demo/toolkit/$name" ;;
     matchgrade) ln -f "$grader_program" "$demo/toolkit/$name" ;;
     releasecheck) ln -f "$gate_program" "$demo/toolkit/$name" ;;
-    loudtune|chaptermark|hushsubs|gapcloser|montager) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
+    loudtune|chaptermark|hushsubs|gapcloser|montager|stockreel) cp "$build/toolkit/$name" "$demo/toolkit/$name" ;;
     *)
       cat >"$demo/toolkit/$name" <<'SH'
 #!/bin/sh
@@ -90,13 +88,24 @@ judge_reads="$demo/standins/judge-reads.jsonl"
 export KV_JUDGE_LOG="$demo/standins/picture-judge.log"
 export KV_JUDGE_FAULTS="$demo/standins/judge-faults.json"
 printf '{"read_log": "%s"}\n' "$(json "$judge_reads")" >"$KV_JUDGE_FAULTS"
-# The footage runs below get stand-in stock keys of their own (any key that is not empty opens the stand-in
-# library); nothing else in the demo has one.
 clips() {
   set +e
-  PEXELS_API_KEY="demo-standin-key-0123456789abcdef" PIXABAY_API_KEY="demo-standin-pixabay-0123456789abcdef" \
-    "$episode" clips 1 --config "$cfg"
+  "$episode" clips 1 --config "$cfg"
   set -e
+}
+# The clips in an episode's pool and the folders that hold them, counted from the disk.
+pool_counts() {
+  python3 -c '
+import os, sys
+n = m = 0
+top = sys.argv[1]
+for d in sorted(os.listdir(top)) if os.path.isdir(top) else []:
+    p = os.path.join(top, d)
+    if os.path.isdir(p):
+        k = sum(1 for f in os.listdir(p) if f.lower().endswith(".mp4"))
+        n += k
+        m += k > 0
+print(n, m)' "$1/clips"
 }
 reads() { if [ -f "$judge_reads" ]; then wc -l <"$judge_reads" | tr -d ' '; else echo 0; fi; }
 
@@ -181,6 +190,8 @@ if [ ! -s "$stock_url_file" ]; then
 fi
 stock_url="$(cat "$stock_url_file")"
 export KV_STOCK_PEXELS_URL="$stock_url" KV_STOCK_PIXABAY_URL="$stock_url" KV_STOCK_COMMONS_URL="$stock_url"
+# Stand-in stock keys for the rest of the demo (any key that is not empty opens the stand-in library).
+export PEXELS_API_KEY="demo-standin-key-0123456789abcdef" PIXABAY_API_KEY="demo-standin-pixabay-0123456789abcdef"
 stock_entries="$(curl -fs --cacert "$EPISODE_CA_FILE" "$stock_url/health" | sed -n 's/.*"entries": *\([0-9]*\).*/\1/p')"
 echo "demo: the stand-in stock library answers at $stock_url ($stock_entries catalogue entries); the downloader"\
 " reaches it through KV_STOCK_PEXELS_URL, KV_STOCK_PIXABAY_URL and KV_STOCK_COMMONS_URL"
@@ -192,9 +203,26 @@ set +e
 code=$?
 set -e
 echo
+episode1="$demo/workspace/Episode1"
+read -r pool_n pool_m <<EOF2
+$(pool_counts "$episode1")
+EOF2
+pool_state="$(python3 -c '
+import json, os, sys
+c = sys.argv[1]
+try:
+    done = json.load(open(os.path.join(c, "_progress.json"))).get("done") is True
+except (OSError, ValueError):
+    done = False
+kept = [n for n in ("_ladder_report.json", "_CREDITS.txt", "_captions.json") if os.path.isfile(os.path.join(c, n))]
+print("clips/_progress.json is " + ("done" if done else "NOT done") + "; " +
+      ("the ladder report, the credits and the captions are on disk" if len(kept) == 3
+       else "on disk of the ladder report, the credits and the captions: " + (", ".join(kept) or "none")))
+' "$episode1/clips")"
+echo "demo: the pool of episode 1: $pool_n clip(s) in $pool_m folder(s); $pool_state"
+echo
 # The render masters the narration first; where the run stopped before the render, the mastering tool is run
 # by hand in the episode folder, as a person may.
-episode1="$demo/workspace/Episode1"
 master1="$episode1/output/episode_final_master.wav"
 if [ -f "$episode1/output/episode_final.wav" ]; then
   if [ ! -f "$master1" ]; then
@@ -259,17 +287,20 @@ echo
 echo "demo: episode status"
 "$episode" status --config "$cfg"
 echo
-echo "demo: episode clips 1 - the picture judge reads each card's passage, then the downloader (a placeholder) stops"
-clips
-echo "demo: the picture judge was asked $(reads) time(s) in words"
 rm -f "$judge_reads"
-echo
-echo "demo: episode clips 1 again - the passages read before are kept"
-"$episode" build 1 --config "$cfg"
+echo "demo: episode clips 1 again - the downloader resumes from what lies on disk"
+# The clips step's reading of the passages rewrote the plan's searches, so the episode is built again first.
+"$episode" build 1 --config "$cfg" >/dev/null
+touch "$demo/clips-again.mark"
 clips
-echo "demo: the picture judge was asked $(reads) time(s) in words"
+added=$(find "$episode1/clips" -mindepth 2 -maxdepth 2 -iname '*.mp4' -newer "$demo/clips-again.mark" | wc -l)
+read -r again_n again_m <<EOF2
+$(pool_counts "$episode1")
+EOF2
+echo "demo: the second run added $added clip(s); the pool holds $again_n clip(s) in $again_m folder(s);" \
+  "the picture judge was asked $(reads) time(s) in words"
 echo
-echo "demo: matchgrade in the episode folder - the footage grader's first line (no film is cut yet)"
+echo "demo: matchgrade in the episode folder - the footage grader's first line over the shot list"
 (cd "$demo/workspace/Episode1" && ./matchgrade)
 echo
 episode_dir="$demo/workspace/Episode1"
@@ -445,13 +476,69 @@ if ! curl -fs "http://127.0.0.1:$ui_port/" >/dev/null 2>&1; then
   exit 1
 fi
 echo "demo: the interface answers at http://127.0.0.1:$ui_port/ (episode ui --no-browser)"
+# One interface per copy: a second start on the same port finds the first page and opens nothing.
+second_code=0
+LOCALAPPDATA="$demo/ui-home" BROWSER=true timeout 10 "$episode" ui --port "$ui_port" --config "$cfg" \
+  </dev/null >"$demo/ui-home/ui-second.out" 2>&1 || second_code=$?
+second_line=$(tail -n 1 "$demo/ui-home/Korvane/ui.log" | cut -c 22-)
+if [ "$second_code" -ne 0 ] ||
+   [ "$second_line" != "Korvane is already open on port $ui_port - this second copy opened nothing" ]; then
+  echo "demo: FAILED: a second episode ui on port $ui_port ended with $second_code: $second_line" >&2
+  exit 1
+fi
+echo "demo: a second episode ui on port $ui_port opened nothing: $second_line"
+# The page's own view of episode 1, in Debian's chromium through the page tests' driver.
+if command -v node >/dev/null 2>&1 && [ -x /usr/bin/chromium ] && [ -d "$root/tests/ui/node_modules/puppeteer-core" ]; then
+  KV_BINARY_DIR="$build" node "$root/tests/ui/demo_episode.js" "http://127.0.0.1:$ui_port/" "$demo/ui-episode-1.png"
+else
+  echo "demo: the page is not shown: it needs node, chromium and puppeteer-core (npm ci in tests/ui)"
+fi
+# The episode and job routes as the page calls them (its header on every call): the library, an episode made
+# from a pasted script, its build followed to the end.
+ui_api() { curl -fsS -H 'X-KV-Page: 1' -H 'Content-Type: application/json' "$@"; }
+ui_get() { ui_api "http://127.0.0.1:$ui_port/api/$1"; }
+ui_post() { ui_api --data-binary @- "http://127.0.0.1:$ui_port/api/$1"; }
+pasted() { python3 -c 'import json, sys; print(json.dumps({"text": sys.stdin.read()}))'; }
+ui_get state | python3 -c 'import json, sys; print("demo: the interface lists %d episodes" % len(json.load(sys.stdin)["episodes"]))'
+# Episode 2 holds the demo script word for word, so pasting it again opens that episode and makes none.
+pasted <"$root/samples/demo/script.txt" | ui_post episodes/new | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+if not a.get("existing"):
+    sys.exit("demo: FAILED: the interface made a second episode of a script it already holds")
+print("demo: the interface found that script already in episode %d and opened it, making none" % a["number"])'
+# The same script under a title of its own is a new one.
+made3="$(sed '2s/^The Salt Marsh at Dusk\.$/The Salt Marsh at Dusk, Once More./' "$root/samples/demo/script.txt" |
+  pasted | ui_post episodes/new)"
+printf '%s' "$made3" | python3 -c '
+import json, sys
+a = json.load(sys.stdin)
+plan = a.get("plan") or {}
+print("demo: the interface made episode %d from a pasted script: %d chunks, plan %s (%s)" % (a["number"],
+      a["narration"]["chunks"], "saved" if plan.get("saved") else "NOT saved", plan.get("source", "")))'
+number3="$(printf '%s' "$made3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["number"])')"
+job3="$(printf '{"step": "build"}' | ui_post "episode/$number3/run" | python3 -c 'import json, sys; print(json.load(sys.stdin)["job"])')"
+job3_state=running
+for _ in $(seq 1 600); do
+  job3_state="$(ui_get "job?id=$job3" | python3 -c 'import json, sys; print(json.load(sys.stdin)["state"])')"
+  [ "$job3_state" != running ] && break
+  sleep 0.2
+done
+echo "demo: the interface ran build of episode $number3 as job $job3: $job3_state"
+if [ "$job3_state" != done ] || [ -n "$(ui_get state | python3 -c 'import json, sys; print(json.load(sys.stdin)["active_job"])')" ]; then
+  echo "demo: FAILED: the build of episode $number3 did not end done, or a job is still running" >&2
+  exit 1
+fi
 kill -INT "$ui_pid"
 wait "$ui_pid" || true
 ui_pid=""
 echo "demo: the interface closed on Ctrl+C"
+echo "demo: episode 1: two shard recorders recorded the two halves of the narration, then the recorder"
+echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
+echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the downloader filled"
+echo "demo: its clips folders from the stand-in stock library, judged by the stand-in picture judge."
 if [ "$code" -ne 0 ]; then
-  echo "demo: episode 1 stopped: two shard recorders recorded the two halves of the narration, then the recorder"
-  echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
-  echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the run stopped at the"
-  echo "demo: footage, whose downloader is not built yet (see above); the film and its checks come after it."
+  echo "demo: episode run 1 stopped with status $code before its end (see above)."
+else
+  echo "demo: episode run 1 ran every step to its end: the render cut, mastered and checked the film (see above)."
 fi

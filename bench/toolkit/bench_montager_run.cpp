@@ -1,5 +1,5 @@
 // The montager's render against its floor. A fixture film made once: five lavfi clips of 10 s at 1280x720,
-// 30 fps, H.264, in two card folders and a zone folder; a 20 s narration and its master; a whole-episode
+// 30 fps, H.264, in two card folders and a zone folder, graded in the clips' registry; a 20 s narration and its master; a whole-episode
 // transcript of eight cues naming the cards; visual_map.json and script.txt. Each iteration renders it two
 // ways, in alternating order: (a) the real montager program in the episode folder, its outputs removed
 // first; (b) the floor: one plain ffmpeg command reading the same clips at the offsets and lengths of the
@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "common/fs.h"
+#include "common/hash.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "common/wav.h"
@@ -37,15 +38,28 @@ struct Fixture {
         ep = dir / "Episode1";
         fs::create_directories(ep / "output");
         const std::string zone = montager::builtin_themes().front().name;
-        const std::vector<std::pair<std::string, std::string>> clips = {
-            {"c01_heron", "testsrc"}, {"c01_heron", "testsrc2"}, {"c02_otter", "smptebars"},
-            {"c02_otter", "rgbtestsrc"}, {zone, "mandelbrot"}};
+        struct Clip {
+            std::string folder, source;
+            int tier;
+            const char* why;
+        };
+        const std::vector<Clip> clips = {{"c01_heron", "testsrc", 2, "ss"}, {"c01_heron", "testsrc2", 1, "ps"},
+                                         {"c02_otter", "smptebars", 2, "ss"}, {"c02_otter", "rgbtestsrc", 1, "ps"},
+                                         {zone, "mandelbrot", 1, "ps"}};
+        // The registry rows as the downloader records graded clips: hash, source, rung, tier, why, belongs,
+        // search and folder where the grader reads them.
+        Json files = Json::object();
         for (std::size_t i = 0; i < clips.size(); ++i) {
-            fs::create_directories(ep / "clips" / clips[i].first);
+            const std::string rel = clips[i].folder + "/" + std::to_string(i) + ".mp4";
+            fs::create_directories(ep / "clips" / clips[i].folder);
             kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                           clips[i].second + "=size=1280x720:rate=30", "-t", "10", "-c:v", "libx264", "-pix_fmt",
-                           "yuv420p", (ep / "clips" / clips[i].first / (std::to_string(i) + ".mp4")).string()});
+                           clips[i].source + "=size=1280x720:rate=30", "-t", "10", "-c:v", "libx264", "-pix_fmt",
+                           "yuv420p", (ep / "clips" / rel).string()});
+            files[rel] = Json::array({15, 1700000000.0, kv::hash::sha1_file_hex(ep / "clips" / rel), "pexels", "", "",
+                                      "", "", "a", clips[i].tier, clips[i].why, "yes", clips[i].source,
+                                      clips[i].folder});
         }
+        kv::fs::atomic_write(ep / "clips" / "_used_sources.json", kv::json::dumps(Json{{"version", 2}, {"files", files}}));
         std::ofstream(ep / "visual_map.json")
             << R"({"version": 1, "episode": 1, "CREATURES": [{"idx": 1, "name": "Heron", "chunk": 1, "dir": "c01_heron"},)"
             << R"({"idx": 2, "name": "Otter", "chunk": 1, "dir": "c02_otter"}]})";

@@ -1,4 +1,5 @@
-// The interface's start: the built `episode ui --no-browser` until its page answers, then Ctrl+C.
+// The interface's start: the built `episode ui --no-browser` until its page answers, then Ctrl+C; and its
+// restart: from the answer of the page's restart request to the fresh copy answering on the same port.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -7,12 +8,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <signal.h>
 
 #include "common/proc.h"
+#include "support/ports.h"
+#include "ui/front_fixture.h"
 
 namespace {
 
@@ -32,15 +39,30 @@ int free_port() {
     return port;
 }
 
-void BM_StartToServe(benchmark::State& state) {
-    const fsys::path root = fsys::temp_directory_path() / ("kv-bench-ui-" + std::to_string(::getpid()));
-    fsys::create_directories(root / "ws");
-    const std::string settings = (root / "episode.config.json").string();
-    std::ofstream(settings) << "{\"workspace\": \"" << (root / "ws").string() << "\"}";
+// A throwaway home: the settings with a workspace, the page log, and the front end's start options.
+struct Home {
+    fsys::path root;
+    std::string settings;
     kv::proc::Options o;
-    o.output = kv::proc::Output::Null;
-    o.interruptible = false;
-    o.env_changes["LOCALAPPDATA"] = root.string();
+    explicit Home(const std::string& name)
+        : root(fsys::temp_directory_path() / (name + std::to_string(::getpid()))),
+          settings((root / "episode.config.json").string()) {
+        fsys::create_directories(root / "ws");
+        std::ofstream(settings) << "{\"workspace\": \"" << (root / "ws").string() << "\"}";
+        o.output = kv::proc::Output::Null;
+        o.interruptible = false;
+        o.env_changes["LOCALAPPDATA"] = root.string();
+    }
+    ~Home() {
+        std::error_code ec;
+        fsys::remove_all(root, ec);
+    }
+};
+
+void BM_StartToServe(benchmark::State& state) {
+    const Home home("kv-bench-ui-");
+    const std::string& settings = home.settings;
+    const kv::proc::Options& o = home.o;
     for (auto _ : state) {
         const int port = free_port();
         kv::proc::Child child = kv::proc::Child::start(
@@ -61,10 +83,51 @@ void BM_StartToServe(benchmark::State& state) {
             break;
         }
     }
-    std::error_code ec;
-    fsys::remove_all(root, ec);
 }
 BENCHMARK(BM_StartToServe)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RestartToServe(benchmark::State& state) {
+    const Home home("kv-bench-restart-");
+    const std::string& settings = home.settings;
+    const kv::proc::Options& o = home.o;
+    // Below the outgoing range: a port of that range, free for a moment, could go to a connection.
+    const int port = kv_test::claim_ports(1);
+    kv::proc::Child first = kv::proc::Child::start(
+        {KV_EPISODE, "ui", "--no-browser", "--port", std::to_string(port), "--config", settings}, o);
+    const auto until = [](double s) { return std::chrono::steady_clock::now() + std::chrono::duration<double>(s); };
+    auto deadline = until(10);
+    while (!ui_test::serves(port) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pid_t serving = first.pid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool asked = ui_test::post_as_page(port, "/api/setup/restart").status == 200;
+        state.ResumeTiming();
+        // The fresh copy is the one process of the port that is not the old one; then its state answer.
+        bool served = false;
+        pid_t fresh = 0;
+        deadline = until(10);
+        while (asked && !served && std::chrono::steady_clock::now() < deadline) {
+            if (fresh == 0)
+                for (pid_t pid : ui_test::fronts_on(port))
+                    if (pid != serving) fresh = pid;
+            served = fresh != 0 && ui_test::serves(port);
+            if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!served) {
+            state.SkipWithError("the fresh copy never answered");
+            break;
+        }
+        if (serving == first.pid()) (void)first.wait_for(kv::proc::after(10));
+        serving = fresh;
+    }
+    (void)ui_test::post_as_page(port, "/api/setup/quit");
+    deadline = until(10);
+    while (!ui_test::fronts_on(port).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (pid_t pid : ui_test::fronts_on(port)) ::kill(pid, SIGKILL);
+}
+BENCHMARK(BM_RestartToServe)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 // The interface server's hot paths: a poll's read of the held status board, the state answer, the open
-// episode's view, the job panel's poll and a Run press, the setup window's first answer.
+// episode's view, the job panel's poll, a Run press and the setup window's first answer.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -187,38 +187,6 @@ void BM_SetupRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupRead)->Unit(benchmark::kMicrosecond);
 
-// GET /api/setup/wizard over a kept-alive loopback connection, with both keys in the credentials file and a
-// key file in the workspace: the setup window paints from it at once, before any job runs.
-void BM_SetupWizardState(benchmark::State& state) {
-    BenchPlace place(0);
-    const fsys::path creds = place.root / "keys" / "credentials.json";
-    fsys::create_directories(creds.parent_path());
-    std::ofstream(creds) << Json{{"keys", {{"pexels", "PexelsKey0123456789abcdefXYZ"},
-                                           {"pixabay", "12345678-abcdefghijklmnop0123456789ABCDEF"}}}}.dump();
-    std::ofstream(place.ws / "pexels_key.txt") << "PexelsKeyFromTheWorkspace0123456789";
-    fsys::create_directories(place.root / "install");
-    std::ofstream(place.root / "install" / "install") << "#!/bin/sh\n";
-    std::ofstream(place.settings) << Json{{"workspace", place.ws.string()}, {"credentials_file", creds.string()},
-                                          {"install_root", place.root.string()}}.dump();
-    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) { return Json::object(); });
-    Loopback link(app);
-    auto& client = link.client;
-    const httplib::Headers headers = {{"X-KV-Page", "1"}};
-    const auto first = client.Get("/api/setup/wizard", headers);
-    if (!first || first->status != 200 || first->body.find("\"present\": true") == std::string::npos) {
-        state.SkipWithError("the setup window's state did not see the keys");
-        return;
-    }
-    for (auto _ : state) {
-        const auto res = client.Get("/api/setup/wizard", headers);
-        if (!res || res->status != 200) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_SetupWizardState)->Unit(benchmark::kMillisecond);
-
 // GET /api/job?id=&since= of a live job holding the most lines a job keeps, 20 of them new, over a kept-alive
 // loopback connection: the job panel's poll every second, under the lock the reader thread takes per line.
 void BM_JobPollRoute(benchmark::State& state) {
@@ -281,6 +249,38 @@ void BM_RunStageAnswer(benchmark::State& state) {
 }
 // Few presses: each start takes a new id of the second, and a real press is rare.
 BENCHMARK(BM_RunStageAnswer)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// GET /api/setup/wizard over a kept-alive loopback connection, with both keys in the credentials file and a
+// key file in the workspace: the setup window paints from it at once, before any job runs.
+void BM_SetupWizardState(benchmark::State& state) {
+    BenchPlace place(0);
+    const fsys::path creds = place.root / "keys" / "credentials.json";
+    fsys::create_directories(creds.parent_path());
+    std::ofstream(creds) << Json{{"keys", {{"pexels", "PexelsKey0123456789abcdefXYZ"},
+                                           {"pixabay", "12345678-abcdefghijklmnop0123456789ABCDEF"}}}}.dump();
+    std::ofstream(place.ws / "pexels_key.txt") << "PexelsKeyFromTheWorkspace0123456789";
+    fsys::create_directories(place.root / "install");
+    std::ofstream(place.root / "install" / "install") << "#!/bin/sh\n";
+    std::ofstream(place.settings) << Json{{"workspace", place.ws.string()}, {"credentials_file", creds.string()},
+                                          {"install_root", place.root.string()}}.dump();
+    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) { return Json::object(); });
+    Loopback link(app);
+    auto& client = link.client;
+    const httplib::Headers headers = {{"X-KV-Page", "1"}};
+    const auto first = client.Get("/api/setup/wizard", headers);
+    if (!first || first->status != 200 || first->body.find("\"present\": true") == std::string::npos) {
+        state.SkipWithError("the setup window's state did not see the keys");
+        return;
+    }
+    for (auto _ : state) {
+        const auto res = client.Get("/api/setup/wizard", headers);
+        if (!res || res->status != 200) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SetupWizardState)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -159,7 +159,9 @@ std::pair<std::unique_ptr<Server>, int> make_server(int port, const std::string&
     for (int p = port; p < port + PORTS_TRIED; ++p) {
         try {
             auto server = std::make_unique<Server>(p, app);
-            return {std::move(server), p};
+            // Port 0 is the system's choice: the answer is the port bound, which the page's address names.
+            const int bound = server->port();
+            return {std::move(server), bound};
         } catch (const std::system_error& e) {
             last = bind_error(p);
             if (last == "the port could not be bound") last = e.what();

@@ -56,7 +56,8 @@ struct Demo {
     }
 
     kv::proc::Completed episode(const std::vector<std::string>& args,
-                                const std::map<std::string, std::optional<std::string>>& env = {}) const {
+                                const std::map<std::string, std::optional<std::string>>& env = {},
+                                double seconds = 120) const {
         std::vector<std::string> argv = {EPISODE_PROGRAM.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back("--config");
@@ -65,7 +66,7 @@ struct Demo {
         o.env_changes = env;
         o.env_changes["EPISODE_ENGINES"] = std::nullopt;
         o.env_changes["EPISODE_CONFIG"] = std::nullopt;
-        return kv::proc::run(argv, o, kv::proc::after(120));
+        return kv::proc::run(argv, o, kv::proc::after(seconds));
     }
 };
 

@@ -1,16 +1,22 @@
 // `episode ui`: its options, the page log, and the real program serving, announcing, opening the browser
 // and closing on a signal.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/proc.h"
+#include "common/text.h"
 #include "support/env_var.h"
 #include "ui/kv_ui.h"
+#include "ui/window.h"
 #include "support/ports.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
@@ -138,6 +144,67 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
         << out;
 }
 
+// A pseudo-terminal's far end, whose name a child's standard output can be sent to.
+struct Terminal {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    Terminal() {
+        if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+            ::close(master);
+            master = -1;
+        }
+    }
+    ~Terminal() {
+        if (master >= 0) ::close(master);
+    }
+    std::string name() const { return ::ptsname(master); }
+    // What the child wrote until `done` holds of it or 20 s passed, without the terminal's carriage returns.
+    std::string read_until(const std::function<bool(const std::string&)>& done) const {
+        std::string text;
+        const double end = kv::clock::now_seconds() + 20;
+        while (!done(text) && kv::clock::now_seconds() < end) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i)
+                if (buf[i] != '\r') text += buf[i];
+        }
+        return text;
+    }
+};
+
+TEST(KvUi, UnderATerminalTheBannerNamesTheAddress) {
+    UiRun run;
+    Terminal tty;
+    ASSERT_GE(tty.master, 0) << "no pseudo-terminal";
+    const int port = free_port();
+    kv::proc::Options o;
+    o.env_changes["LOCALAPPDATA"] = run.local.string();
+    o.interruptible = false;
+    kv::proc::Child child = kv::proc::Child::start(
+        {"/bin/sh", "-c", "exec \"$0\" ui --no-browser --port \"$1\" --config \"$2\" > \"$3\" 2>&1", KV_EPISODE,
+         std::to_string(port), run.settings.string(), tty.name()},
+        o);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string banner = tty.read_until([](const std::string& t) { return t.find("Ctrl+C closes it.") !=
+                                                                                 std::string::npos &&
+                                                                             t.ends_with("\n\n"); });
+    // Serving, so past the signal handlers.
+    ASSERT_EQ(ui_test::raw_request(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n").status,
+              200);
+    const std::string rule = kv_ui::RULE;
+    EXPECT_EQ(banner, "\n" + rule + "\n  Korvane\n" + rule + "\n  Open this in a browser:  " + url +
+                          "\n  It is served on this machine only. Nothing is exposed to the network.\n"
+                          "  Leave this window open while you work. Ctrl+C closes it.\n" +
+                          rule + "\n\n");
+    child.send_signal(SIGINT);
+    const std::string closing =
+        tty.read_until([](const std::string& t) { return t.find("Start this again to watch it.\n") != std::string::npos; });
+    EXPECT_NE(closing.find("  Closed. Anything that was running kept running"), std::string::npos) << closing;
+    EXPECT_EQ(child.wait(), 0);
+}
+
 TEST(KvUi, ThePagesLiveCheckKeepsTheBoxAsADraft) {
     UiRun run;
     const fs::path ep = run.d.path / "ws" / "Episode1";
@@ -232,6 +299,32 @@ int processes_naming(const std::string& needle) {
     return found;
 }
 
+// A process of the window's chromium, by its profile: the browser itself (`type` empty; its helpers carry
+// --type=) or a helper of that type. Its pid and its words, or pid 0.
+std::pair<pid_t, std::vector<std::string>> window_process(const std::string& profile, const std::string& type = "") {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string raw = kv_test::slurp(entry.path() / "cmdline");
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < raw.size();) {
+            const std::size_t end = raw.find('\0', at);
+            words.push_back(raw.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end == std::string::npos ? raw.size() : end + 1;
+        }
+        // Helpers forked from the zygote rewrite their command line into one line of words.
+        if (words.size() == 1) words = kv::text::split(words[0]);
+        const auto has = [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        const auto typed = std::find_if(words.begin(), words.end(),
+                                        [](const std::string& w) { return w.rfind("--type=", 0) == 0; });
+        const std::string its_type = typed == words.end() ? "" : typed->substr(7);
+        if (has("--user-data-dir=" + profile) && its_type == type) {
+            const auto pid = kv::text::parse_int(entry.path().filename().string());
+            if (pid) return {static_cast<pid_t>(*pid), words};
+        }
+    }
+    return {0, {}};
+}
+
 TEST(KvUi, OwnWindowAndItsFallbackToTheBrowser) {
     UiRun run;
     // A chromium that ends at once: the page goes to the browser, whose environment has the card gate.
@@ -285,9 +378,38 @@ TEST(KvUi, OwnWindowAndItsFallbackToTheBrowser) {
     ASSERT_TRUE(eventually([&] { return processes_naming("--window-size=760,460") > 0 &&
                                         processes_naming(profile) > 0; }, 30))
         << run.log();
+    // The switches that keep a covered page polling reach chromium's own command line.
+    const auto [browser, words] = window_process(profile);
+    ASSERT_GT(browser, 0);
+    for (const std::string& w : kv::text::split(kv_ui::WEBVIEW_ARGS))
+        EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << w;
     window.send_signal(SIGINT);
     (void)window.read_rest(kv::proc::after(20));
     EXPECT_EQ(window.wait(), 130);
+    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }, 10));
+    EXPECT_FALSE(fs::exists(profile));
+}
+
+TEST(KvUi, ClosingTheWindowEndsTheRunWithZero) {
+    if (!kv::proc::which("chromium")) GTEST_SKIP() << "chromium is not installed";
+    UiRun run;
+    const int port = free_port();
+    kv::proc::Child window = run.start({"--port", std::to_string(port), "--config", run.settings.string()},
+                                       {{"KV_UI_WINDOW_HEADLESS", "1"}, {"EPISODE_GPU_GATE", std::nullopt}});
+    const std::string profile = (run.local / "Korvane" / "window" / std::to_string(window.pid())).string();
+    // The page is being drawn: the window is open (its browser answered long before).
+    pid_t browser = 0;
+    ASSERT_TRUE(eventually([&] {
+        browser = window_process(profile).first;
+        return browser > 0 && window_process(profile, "renderer").first > 0;
+    }, 30)) << run.log();
+    // Closed by hand, chromium ends on its own: the run closes its server and ends normally.
+    ASSERT_EQ(::kill(browser, SIGTERM), 0);
+    const auto code = window.wait_for(kv::proc::after(30));
+    if (!code) window.terminate(5, true);
+    EXPECT_EQ(code, 0) << run.log();
+    EXPECT_EQ(run.log().find("could not be made"), std::string::npos) << run.log();
+    EXPECT_NE(run.log().find("window closed"), std::string::npos) << run.log();
     EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }, 10));
     EXPECT_FALSE(fs::exists(profile));
 }

@@ -17,6 +17,7 @@
 #include "support/env_var.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
+#include "ui/front_fixture.h"
 #include "ui/kv_ui_instance.h"
 #include "ui/wait_util.h"
 
@@ -204,30 +205,13 @@ TEST(KvUiInstance, PortFree) {
     EXPECT_TRUE(kv_ui::port_free(port));
 }
 
-struct Front {
-    kv_test::TempDir d{"kv-ui-front"};
-    fs::path local = d.path / "local";
-    fs::path settings = d.path / "settings.json";
-    Front() { kv_test::spit(settings, "{\"workspace\": \"" + (d.path / "ws").string() + "\"}"); }
-    std::string log() const { return kv_test::slurp(local / "Korvane" / "ui.log"); }
-    kv::proc::Child start(const fs::path& program, std::vector<std::string> words) {
-        words.insert(words.begin(), {program.string(), "ui"});
-        words.insert(words.end(), {"--config", settings.string()});
-        kv::proc::Options o;
-        o.env_changes["LOCALAPPDATA"] = local.string();
-        o.env_changes["BROWSER"] = "/bin/true";
-        o.interruptible = false;
-        return kv::proc::Child::start(words, o);
-    }
-};
+using ui_test::Front;
 
 TEST(KvUiInstance, SecondStartAndReplaceNothing) {
-    // The first page: a stand-in answering the state route as a page of this product does.
     Front f;
-    ProgramFolder pf;
     const int port = kv_test::claim_ports(2);
-    kv::proc::Child first = pf.page(pf.pf / "episode", "ui", port);
-    ASSERT_TRUE(eventually([&] { return kv_ui::already_open(port); }));
+    kv::proc::Child first = f.start(KV_EPISODE, {"--no-browser", "--port", std::to_string(port)});
+    ASSERT_TRUE(eventually([&] { return kv_ui::already_open(port); })) << f.log();
     kv::proc::Child second = f.start(KV_EPISODE, {"--browser", "--port", std::to_string(port)});
     (void)second.read_rest(kv::proc::after(20));
     EXPECT_EQ(second.wait(), 0);
@@ -235,14 +219,16 @@ TEST(KvUiInstance, SecondStartAndReplaceNothing) {
                            " - this second copy opened nothing"),
               std::string::npos)
         << f.log();
-    EXPECT_EQ(f.log().find("page at"), std::string::npos) << "no server";
+    EXPECT_EQ(f.log().find("page at http://127.0.0.1:" + std::to_string(port + 1)), std::string::npos)
+        << "no server";
     kv::proc::Child uninstall = f.start(KV_EPISODE, {"--uninstall", "--browser", "--port", std::to_string(port)});
     EXPECT_TRUE(eventually([&] {
         return f.log().find("page at http://127.0.0.1:" + std::to_string(port + 1) + "/") != std::string::npos;
     })) << f.log();
     uninstall.send_signal(SIGTERM);
     EXPECT_EQ(uninstall.wait(), 143);
-    first.kill();
+    first.send_signal(SIGINT);
+    EXPECT_EQ(first.wait(), 0);
 
     const int none = kv_test::claim_ports(1);
     kv::proc::Child replace = f.start(KV_EPISODE, {"--replace", "--no-browser", "--port", std::to_string(none)});
@@ -274,8 +260,17 @@ TEST(KvUiInstance, UpdateReplacesTheOldPage) {
         return f.log().find("page at http://127.0.0.1:" + std::to_string(port) + "/") != std::string::npos;
     })) << f.log();
     EXPECT_FALSE(kv_ui::port_free(port));
-    fresh.send_signal(SIGINT);
-    EXPECT_EQ(fresh.wait(), 0);
+    // Its restart after the next update comes back without "--replace", which would find no page and end.
+    ASSERT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
+    EXPECT_EQ(fresh.wait_for(kv::proc::after(30)), 0);
+    std::vector<pid_t> next;
+    ASSERT_TRUE(eventually([&] { return (next = ui_test::fronts_on(port)).size() == 1; })) << f.log();
+    EXPECT_EQ(ui_test::cmdline(next[0]), (std::vector<std::string>{(pf.pf / "episode").string(), "ui",
+                                                                    "--no-browser", "--port", std::to_string(port),
+                                                                    "--config", f.settings.string()}));
+    EXPECT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
+    EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/quit").status, 200);
+    EXPECT_TRUE(eventually([&] { return ui_test::gone(next[0]); }));
 }
 
 }  // namespace

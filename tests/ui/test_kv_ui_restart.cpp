@@ -1,5 +1,6 @@
 // The restart watcher over the real server: restart and quit asked through the application object, the
-// fresh copy's words and its detached start, and the windows closed.
+// fresh copy's words and its detached start, and the windows closed; then the real front end restarted and
+// quit through the page's routes, in the browser-less mode and in its own (headless) window.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "support/env_var.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
+#include "ui/front_fixture.h"
 #include "ui/kv_ui.h"
 #include "ui/kv_ui_instance.h"
 #include "ui/kv_ui_restart.h"
@@ -168,6 +170,122 @@ TEST(KvUiRestart, TheFreshFrontEndTakesThePort) {
     ::kill(fresh, SIGINT);
     int status = 0;  // detached, yet still this process's child to collect
     EXPECT_TRUE(eventually([&] { return ::waitpid(fresh, &status, WNOHANG) == fresh; }));
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(KvUiRestart, ThePageRestartsAndQuitsTheRealFrontEnd) {
+    ui_test::Front f;
+    const int port = kv_test::claim_ports(1);
+    const std::string P = std::to_string(port);
+    kv::proc::Child first = f.start(KV_EPISODE, {"--no-browser", "--setup", "--port", P});
+    ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
+    const ui_test::Posted restarting = ui_test::post_as_page(port, "/api/setup/restart");
+    EXPECT_EQ(restarting.status, 200);
+    EXPECT_EQ(restarting.body.value("restarting", false), true) << restarting.body.dump();
+    EXPECT_EQ(first.wait_for(kv::proc::after(30)), 0) << "the old process ends";
+    EXPECT_NE(f.log().find("restarting at the new version"), std::string::npos);
+
+    std::vector<pid_t> fresh;
+    ASSERT_TRUE(eventually([&] { return (fresh = ui_test::fronts_on(port)).size() == 1; })) << f.log();
+    const auto words = ui_test::cmdline(fresh[0]);
+    ASSERT_EQ(words.size(), 8u);
+    EXPECT_EQ(fs::canonical(words[0]), fs::canonical(KV_EPISODE));
+    EXPECT_EQ(std::vector<std::string>(words.begin() + 1, words.end()),
+              (std::vector<std::string>{"ui", "--no-browser", "--setup", "--port", P, "--config", f.settings.string()}));
+    // Its printed lines go to the page log.
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(fresh[0]) + "/fd/1"), fs::canonical(f.log_file()));
+    EXPECT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
+    EXPECT_EQ(count_of(f.log(), "page at http://127.0.0.1:" + P + "/"), 2u) << f.log();
+
+    const ui_test::Posted closing = ui_test::post_as_page(port, "/api/setup/quit");
+    EXPECT_EQ(closing.status, 200);
+    EXPECT_EQ(closing.body.value("closing", false), true) << closing.body.dump();
+    EXPECT_TRUE(eventually([&] { return ui_test::gone(fresh[0]); })) << f.log();
+    EXPECT_NE(f.log().find("closing for the uninstall"), std::string::npos);
+    EXPECT_TRUE(ui_test::fronts_on(port).empty()) << "no successor";
+    EXPECT_TRUE(kv_ui::port_free(port));
+}
+
+TEST(KvUiRestart, AFreshCopyThatCannotStart) {
+    // A copy whose program file is gone by the time of the restart.
+    ui_test::Front f;
+    const fs::path pf = f.d.path / "program";
+    fs::create_directories(pf);
+    fs::copy_file(KV_EPISODE, pf / "episode");
+    fs::copy(fs::path(KV_EPISODE).parent_path() / "static", pf / "static", fs::copy_options::recursive);
+    const int port = kv_test::claim_ports(1);
+    kv::proc::Child page = f.start(pf / "episode", {"--no-browser", "--port", std::to_string(port)});
+    ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
+    fs::remove(pf / "episode");
+    EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
+    EXPECT_EQ(page.wait_for(kv::proc::after(30)), 0);
+    const std::string log = f.log();
+    EXPECT_NE(log.find("the fresh copy could not be started ("), std::string::npos) << log;
+    EXPECT_NE(log.find(") - open Korvane from the desktop"), std::string::npos) << log;
+    EXPECT_TRUE(ui_test::fronts_on(port).empty());
+    EXPECT_TRUE(kv_ui::port_free(port));
+}
+
+TEST(KvUiRestart, TheWindowClosesWithTheRestart) {
+    if (!kv::proc::which("chromium")) GTEST_SKIP() << "chromium is not installed";
+    // Asked while the window's browser is still starting (a browser slow to start), and once it shows
+    // the page.
+    for (const bool settled : {false, true}) {
+        ui_test::Front f;
+        kv::proc::Options o = f.options();
+        o.env_changes[kv_ui::HEADLESS_VAR] = "1";
+        if (!settled) {
+            const fs::path slow = f.d.path / "bin" / "chromium";
+            fs::create_directories(slow.parent_path());
+            kv_test::spit(slow, "#!/bin/sh\nsleep 2\nexec " + kv::proc::which("chromium")->string() + " \"$@\"\n");
+            ::chmod(slow.c_str(), 0755);
+            o.env_changes["PATH"] = slow.parent_path().string() + ":" + std::getenv("PATH");
+        }
+        const int port = kv_test::claim_ports(1);
+        kv::proc::Child first = f.start(KV_EPISODE, {"--port", std::to_string(port)}, o);
+        // The old process's browser: the one on its own profile, and the group it leads.
+        const std::string profile =
+            "--user-data-dir=" + (f.local / "Korvane" / "window" / std::to_string(first.pid())).string();
+        const auto browsers = [&] {
+            return ui_test::processes([&](pid_t, const std::vector<std::string>& w) {
+                return std::find(w.begin(), w.end(), profile) != w.end();
+            });
+        };
+        ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
+        std::vector<pid_t> groups;
+        if (settled) {
+            ASSERT_TRUE(eventually([&] { return !browsers().empty(); }, 30)) << f.log();
+            std::this_thread::sleep_for(std::chrono::seconds(1));  // it has answered and shows the page by now
+            for (pid_t pid : browsers())
+                if (auto st = ui_test::proc_stat(pid)) groups.push_back(st->second);
+        }
+        EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
+        EXPECT_EQ(first.wait_for(kv::proc::after(30)), 0) << f.log();
+        EXPECT_TRUE(browsers().empty()) << "settled " << settled;
+        for (pid_t group : groups)
+            EXPECT_TRUE(ui_test::processes([&](pid_t pid, const std::vector<std::string>&) {
+                            const auto st = ui_test::proc_stat(pid);
+                            return st && st->second == group;
+                        }).empty())
+                << "no browser process of the old page is left";
+        // The fresh copy opens its own window; its quit closes it and ends it.
+        std::vector<pid_t> fresh;
+        ASSERT_TRUE(eventually([&] { return (fresh = ui_test::fronts_on(port)).size() == 1; })) << f.log();
+        ASSERT_TRUE(eventually([&] { return ui_test::serves(port); }, 30)) << f.log();
+        EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/quit").status, 200);
+        EXPECT_TRUE(eventually([&] { return ui_test::gone(fresh[0]); }, 30)) << f.log();
+        EXPECT_TRUE(ui_test::processes([&](pid_t, const std::vector<std::string>& w) {
+                        for (const auto& word : w)
+                            if (word.find(f.local.string()) != std::string::npos) return true;
+                        return false;
+                    }).empty())
+            << "no browser of either page is left";
+    }
 }
 
 }  // namespace

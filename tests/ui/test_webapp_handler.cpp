@@ -298,6 +298,12 @@ TEST(Requests, PortRange) {
     const int again = hold_port(base + 11);
     EXPECT_GE(again, 0) << "closing frees the port";
     ::close(again);
+
+    // Port 0: the system's choice, and the answer names the port bound, not 0.
+    auto [any, chosen] = webapp::make_server(0, "");
+    EXPECT_GT(chosen, 0);
+    EXPECT_EQ(chosen, any->port());
+    any->close();
     for (int h : held) ::close(h);
 }
 

@@ -27,6 +27,14 @@ struct Reply {
     std::string raw;
 };
 
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    return out;
+}
+
 class EpisodeRoutes : public ::testing::Test {
   protected:
     kv_test::TempDir tmp{"kv-episode-routes"};
@@ -219,7 +227,13 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
 TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     start(true, false);
     plan(Json{{"steps", {{{"sleep", 2}}}}});  // a creation that makes no folder and takes its time
-    auto first = std::async(std::launch::async, [&] { return ask("POST", "/api/episodes/new", Json{{"topic", "Owls"}}); });
+    fs::create_directories(ep(1));
+    spit(ep(1) / "NARRATION SCRIPT.txt", "CHUNK 1\nBats hunt at dusk over the water.\n");
+    const auto episode_1 = files_of(ep(1));
+    auto first = std::async(std::launch::async, [&] {
+        return ask("POST", "/api/episodes/new",
+                   Json{{"topic", "Owls"}, {"text", "CHUNK 1\nOwls hunt at night over the fields.\n"}});
+    });
     ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(jobs()) && !fs::is_empty(jobs()); }));
     const Reply second = ask("POST", "/api/episodes/new", Json{{"topic", "Bats"}});
     EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the first";
@@ -228,9 +242,13 @@ TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
               (Json{{"what", "an episode is being created now"},
                     {"why", "the last press is still making the plan from its script - about a minute for a long one"},
                     {"fix", "wait for it to appear in the library; press once"}}));
+    // No new folder appeared: the answer names the highest episode, and nothing is attached to it.
     const Reply made = first.get();
     EXPECT_EQ(made.status, 200) << made.raw;
     EXPECT_EQ(made.body["topic"], "Owls");
+    EXPECT_EQ(made.body["number"], 1);
+    EXPECT_FALSE(made.body.contains("narration"));
+    EXPECT_EQ(files_of(ep(1)), episode_1);
     EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2) << "one record, one log";
 }
 
@@ -297,14 +315,6 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
             EXPECT_EQ(problem(r)["why"], c.why);
         }
     }
-}
-
-// Every file under a folder with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = slurp(e.path());
-    return out;
 }
 
 TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved_and_built) {

@@ -5,8 +5,9 @@ const kv = {
   current: "",
 
   // One call: the page's mark header on every call, JSON for a POST. A problem answer fills the banner and
-  // rejects; a server that does not answer says so.
-  async api(method, path, body) {
+  // rejects; a server that does not answer says so. A poll passes {keep: true} so that its answers leave
+  // a refusal the person has not read yet on the banner.
+  async api(method, path, body, opts) {
     const init = { method, headers: { "X-KV-Page": "1" } };
     if (method === "POST") {
       init.headers["Content-Type"] = "application/json";
@@ -29,7 +30,7 @@ const kv = {
       err.problem = data.error;
       throw err;
     }
-    kv.problem(null);
+    if (!(opts && opts.keep)) kv.problem(null);
     return data;
   },
 
@@ -67,3 +68,559 @@ setInterval(() => {
   const screen = kv.screens[kv.current];
   if (screen && screen.poll) screen.poll();
 }, 1500);
+
+// ---- shared pieces of the episode screens: elements made as text (never markup), copy buttons, polling ----
+// Every text from the server goes in through textContent.
+kv.plural = (n, word) => n + " " + word + (n === 1 ? "" : "s");
+kv.el = (tag, attrs, ...kids) => {
+  const node = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (v === null || v === undefined || v === false) continue;
+    if (k === "class") node.className = v;
+    else if (k.startsWith("on")) node.addEventListener(k.slice(2), v);
+    else node.setAttribute(k, v === true ? "" : v);
+  }
+  for (const kid of kids.flat()) if (kid !== null && kid !== undefined && kid !== false)
+    node.append(kid instanceof Node ? kid : String(kid));
+  return node;
+};
+
+// A button that puts `text()` on the clipboard and says so for a moment.
+kv.copyButton = (label, text) => kv.el("button", { class: "copy", onclick: async (e) => {
+  const button = e.currentTarget;
+  const value = typeof text === "function" ? text() : text;
+  try {
+    await navigator.clipboard.writeText(value);
+  } catch (err) {  // a browser without the clipboard call: the old way, through a selected box
+    const box = kv.el("textarea", {}, value);
+    document.body.append(box);
+    box.select();
+    document.execCommand("copy");
+    box.remove();
+  }
+  button.textContent = "copied";
+  setTimeout(() => { button.textContent = label; }, 1500);
+} }, label);
+
+// Calls `once` now and then every `ms` while screen `name` is the one shown; a later kv.every for the
+// same name ends the earlier loop.
+kv.loops = {};
+kv.every = (name, ms, once) => {
+  const mine = (kv.loops[name] || 0) + 1;
+  kv.loops[name] = mine;
+  const tick = async () => {
+    if (kv.loops[name] !== mine || kv.current !== name) return;
+    try { await once(); } catch (e) { /* the banner says it */ }
+    if (kv.loops[name] === mine && kv.current === name) setTimeout(tick, ms);
+  };
+  tick();
+};
+
+// ---- the job panel: follows one job through GET /api/job every second while it runs; `onEnd(snapshot)`
+// is told when a job it saw running has ended ----
+kv.jobPanel = (screen, onEnd) => {
+  const E = kv.el;
+  const box = E("div", { class: "card job-panel", id: screen + "-job", hidden: true });
+  const panel = { box, id: "", cursor: 0, state: "", timer: null, gen: 0 };
+
+  panel.follow = (id) => {
+    if (!id || id === panel.id) return;
+    panel.id = id;
+    panel.cursor = 0;
+    panel.state = "";
+    panel.gen += 1;
+    clearTimeout(panel.timer);
+    box.replaceChildren(
+      E("h2", {}, E("span", { class: "job-title" }), " ", E("span", { class: "job-state" })),
+      E("div", { class: "job-progress" }),
+      E("div", { class: "job-bar", hidden: true }, E("div", { class: "fill" })),
+      E("div", { class: "job-last" }),
+      E("div", { class: "job-failure", hidden: true },
+        E("div", { class: "what" }), E("div", { class: "why" }), E("div", { class: "next" }),
+        E("pre", { class: "job-tail" })),
+      E("pre", { class: "job-log" }),
+      E("button", { class: "job-stop", hidden: true, onclick: panel.stop }, "Stop"));
+    box.hidden = false;
+    panel.poll(panel.gen);
+  };
+
+  panel.poll = async (gen) => {
+    if (gen !== panel.gen) return;
+    let snap;
+    try {
+      snap = await kv.api("GET", "job?id=" + encodeURIComponent(panel.id) + "&since=" + panel.cursor,
+                          undefined, { keep: true });
+    } catch (e) {
+      if (e.problem) return;  // no such job: nothing more to follow
+      snap = null;
+    }
+    if (gen !== panel.gen) return;
+    const was = panel.state;
+    if (snap) panel.draw(snap);
+    if (snap && was === "running" && snap.state !== "running" && onEnd) onEnd(snap);
+    if ((!snap || snap.state === "running") && kv.current === screen)
+      panel.timer = setTimeout(() => panel.poll(gen), 1000);
+  };
+
+  panel.draw = (snap) => {
+    const q = (s) => box.querySelector(s);
+    panel.state = snap.state;
+    box.dataset.state = snap.state;
+    box.dataset.job = snap.id;
+    q(".job-title").textContent = snap.title || snap.id;
+    q(".job-state").textContent = snap.state;
+    const p = snap.progress || {};
+    q(".job-progress").textContent = p.text || "";
+    const bar = q(".job-bar");
+    bar.hidden = !(p.total > 0);
+    if (p.total > 0) {
+      const pct = Math.max(0, Math.min(100, (100 * p.done) / p.total));
+      bar.firstChild.style.width = pct.toFixed(1) + "%";
+      bar.title = p.done + " of " + p.total;
+      bar.dataset.done = p.done;
+      bar.dataset.total = p.total;
+    }
+    q(".job-last").textContent = snap.last_line || "";
+    const log = q(".job-log");
+    const lines = snap.new_lines || [];
+    if (lines.length) {
+      const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+      log.append(lines.join("\n") + "\n");
+      if (atEnd) log.scrollTop = log.scrollHeight;
+    }
+    if (typeof snap.cursor === "number") panel.cursor = snap.cursor;
+    const f = snap.failure;
+    const fail = q(".job-failure");
+    fail.hidden = !f;
+    if (f) {
+      fail.querySelector(".what").textContent = f.what || "";
+      fail.querySelector(".why").textContent = f.why || "";
+      fail.querySelector(".next").textContent = f.next || "";
+      const tail = fail.querySelector(".job-tail");
+      tail.textContent = (f.tail || []).join("\n");
+      tail.hidden = !(f.tail && f.tail.length);
+    }
+    q(".job-stop").hidden = snap.state !== "running";
+  };
+
+  panel.stop = async () => {
+    const button = box.querySelector(".job-stop");
+    button.disabled = true;
+    button.textContent = "Stopping...";
+    try { await kv.api("POST", "job/stop", { id: panel.id }); } catch (e) { /* the banner says it */ }
+    button.disabled = false;
+    button.textContent = "Stop";
+    clearTimeout(panel.timer);
+    panel.poll(panel.gen);
+  };
+
+  // Picks up again after the screen was left: a running job is polled once more.
+  panel.resume = () => {
+    clearTimeout(panel.timer);
+    if (panel.id && panel.state !== "done" && panel.state !== "failed" && panel.state !== "stopped")
+      panel.poll(panel.gen);
+  };
+  return panel;
+};
+
+// ---- the library (#/library): every episode with its stage lights, and the new-episode form ----
+(() => {
+  const E = kv.el;
+  const lib = { root: null, job: null, stages: [] };
+
+  const titleOf = (name) => {
+    const s = lib.stages.find((x) => x.name === name);
+    return s ? s.title : name;
+  };
+
+  lib.show = (root) => {
+    lib.root = root;
+    if (!root.querySelector("#library-list")) {
+      lib.job = kv.jobPanel("library", () => lib.load().catch(() => {}));
+      root.replaceChildren(
+        E("div", { class: "card" }, E("h2", {}, "Episodes"),
+          E("ul", { id: "library-problems", class: "problems" }),
+          E("p", { id: "library-planning", class: "planning", hidden: true }),
+          E("ul", { id: "library-list", class: "episodes" })),
+        lib.job.box,
+        E("div", { class: "card", id: "new-episode" }, E("h2", {}, "A new episode"),
+          E("label", { for: "new-topic" }, "Topic"),
+          E("input", { id: "new-topic", type: "text", maxlength: "400",
+                       placeholder: "what the film is about (read from the script when left empty)" }),
+          E("label", { for: "new-text" }, "The narration script (optional)"),
+          E("textarea", { id: "new-text", rows: "8", spellcheck: "false",
+                          placeholder: "paste the whole script here: CHUNK 1, its narration, CHUNK 2 ..." }),
+          E("div", {}, E("button", { id: "new-make", onclick: lib.make }, "Make the episode")),
+          E("div", { id: "new-answer" })));
+    }
+    lib.job.resume();
+    kv.every("library", 2000, lib.load);
+  };
+
+  lib.load = async () => {
+    const s = await kv.api("GET", "state", undefined, { keep: true });
+    lib.stages = s.stages || [];
+    const problems = lib.root.querySelector("#library-problems");
+    problems.replaceChildren(...(s.problems || []).map((p) => E("li", {}, p)));
+    const planning = lib.root.querySelector("#library-planning");
+    planning.hidden = !s.planning_episode;
+    planning.textContent = s.planning_episode ? "making the plan of episode " + s.planning_episode : "";
+    const list = lib.root.querySelector("#library-list");
+    const rows = (s.episodes || []).map((ep) => lib.row(ep, s));
+    if (!rows.length)
+      rows.push(E("li", { class: "empty" }, s.episodes_loading ? "reading the episodes..."
+        : s.workspace_ok ? "no episodes yet - make the first one below" : "no workspace is set yet"));
+    list.replaceChildren(...rows);
+    if (s.active_job) lib.job.follow(s.active_job);
+  };
+
+  lib.row = (ep, s) => {
+    const running = s.active_episode && s.active_episode === ep.number;
+    const lights = E("span", { class: "lights" }, ...(ep.stages || []).map((st) =>
+      E("span", { class: "light " + st.status, "data-status": st.status, title: st.title + ": " + st.status })));
+    let line;
+    if (ep.unreadable) line = E("span", { class: "unreadable" }, ep.unreadable);
+    else if (ep.reading) line = E("span", { class: "reading" }, "reading...");
+    else line = E("span", { class: "progress" }, ep.done + " of " + ep.total + " stages done",
+      ep.next ? " - next: " + titleOf(ep.next) : " - finished");
+    return E("li", { class: "episode", "data-number": ep.number },
+      E("a", { href: "#/episode/" + ep.number },
+        E("span", { class: "number" }, "Episode " + ep.number), " ",
+        E("span", { class: "topic" }, ep.topic || "(no topic)")),
+      " ", lights, " ", line,
+      ep.failed ? E("span", { class: "mark failed" }, "failed") : null,
+      running ? E("span", { class: "mark running" }, "running") : null);
+  };
+
+  // The creation waits for the `new` command and, with a script, for its plan: no time limit here.
+  lib.make = async () => {
+    const button = lib.root.querySelector("#new-make");
+    const answer = lib.root.querySelector("#new-answer");
+    const topic = lib.root.querySelector("#new-topic").value;
+    const text = lib.root.querySelector("#new-text").value;
+    button.disabled = true;
+    answer.replaceChildren(E("p", { class: "working" },
+      text.trim() ? "making the episode and its plan from the script..." : "making the episode..."));
+    let a;
+    try {
+      a = await kv.api("POST", "episodes/new", { topic, text });
+    } catch (e) {
+      answer.replaceChildren();
+      button.disabled = false;
+      return;
+    }
+    button.disabled = false;
+    answer.replaceChildren(lib.answerOf(a));
+    lib.load().catch(() => {});
+    if (a.number) setTimeout(() => { if (kv.current === "library") location.hash = "#/episode/" + a.number; }, 3000);
+  };
+
+  lib.answerOf = (a) => {
+    const open = E("a", { class: "open", href: "#/episode/" + a.number }, "Open episode " + a.number);
+    if (a.existing)
+      return E("div", { class: "made existing", "data-number": a.number },
+        E("p", {}, "Episode " + a.number + " (" + a.topic + ") already holds this script word for word; " +
+                   "nothing new was made."), open);
+    const out = E("div", { class: "made", "data-number": a.number },
+      E("p", { class: "what" }, "Made episode " + a.number + ": " + a.topic));
+    const n = a.narration;
+    if (n) out.append(E("p", { class: "narration" }, "the script: " + n.chunks + " chunks, " + n.words +
+                                                    " words, about " + kv.plural(n.minutes, "minute")));
+    if (a.plan) out.append(kv.planSummary(a.plan));
+    out.append(open);
+    return out;
+  };
+
+  kv.screens.library = lib;
+})();
+
+// The plan summary in words: saved or not, where it came from, and the gates that refused it.
+kv.planSummary = (p) => {
+  const E = kv.el;
+  const out = E("div", { class: "plan-summary", "data-saved": p.saved ? "true" : "false" });
+  if (p.why) out.append(E("p", {}, "no plan: " + p.why));
+  else if (p.saved)
+    out.append(E("p", { class: "saved" }, "plan saved" + (p.source ? " (" + p.source + ")" : "") + ": " +
+      p.spans + " subjects, " + p.zones + " scenery zones, " + p.chapters + " chapters" +
+      (p.kit ? ", upload kit" : "")));
+  else out.append(E("p", { class: "unsaved" }, p.stale ? "the plan no longer matches the script"
+                                                       : "no plan is saved yet"));
+  if (p.note) out.append(E("p", { class: "note" }, p.note));
+  if (p.failing && p.failing.length)
+    out.append(E("ul", { class: "failing" }, ...p.failing.map((f) =>
+      E("li", { "data-gate": f.name }, E("b", {}, f.title), " - ", f.message))));
+  return out;
+};
+
+// ---- the episode view (#/episode/<n>): its six stages, the job panel, the result and the script panel ----
+(() => {
+  const E = kv.el;
+  const view = { root: null, n: 0, job: null, planning: false, panel: null };
+
+  const countText = (c) => {
+    if (!c || c.done === undefined || c.done === null) return "";
+    const unit = c.unit ? " " + c.unit : "";
+    return c.total === null || c.total === undefined ? c.done + unit : c.done + " of " + c.total + unit;
+  };
+
+  view.show = (root, args) => {
+    const n = parseInt(args[0], 10);
+    if (!Number.isInteger(n)) { location.hash = "#/library"; return; }
+    view.root = root;
+    if (n !== view.n || !root.querySelector("#ep-stages")) {
+      view.n = n;
+      view.job = kv.jobPanel("episode", () => view.load().catch(() => {}));
+      view.planning = false;
+      root.replaceChildren(
+        E("div", { class: "card ep-head" },
+          E("h2", { id: "ep-title" }, "Episode " + n),
+          E("div", { id: "ep-folder", class: "folder" }),
+          E("p", { id: "ep-planning", class: "planning", hidden: true })),
+        E("div", { class: "card" }, E("h2", {}, "Stages"),
+          E("table", { id: "ep-stages", class: "stages" }),
+          E("button", { id: "run-chain", onclick: () => view.run("run") }, "Run the whole chain")),
+        view.job.box,
+        E("div", { class: "card", id: "ep-result", hidden: true }),
+        E("div", { class: "card", id: "script-panel" }, E("h2", {}, "The script")),
+        E("div", { class: "card", id: "ep-recent" }, E("h2", {}, "Recent jobs"), E("ul", { class: "jobs" })));
+      kv.scriptPanel.open(root.querySelector("#script-panel"), n);
+    }
+    view.job.resume();
+    kv.every("episode", 2000, view.load);
+  };
+
+  view.load = async () => {
+    const n = view.n;
+    const ep = await kv.api("GET", "episode/" + n, undefined, { keep: true });
+    if (n !== view.n) return;
+    const q = (s) => view.root.querySelector(s);
+    q("#ep-title").textContent = "Episode " + ep.number + ": " + (ep.topic || "(no topic)");
+    q("#ep-folder").textContent = ep.folder || "";
+    const planning = q("#ep-planning");
+    const p = ep.planning;
+    planning.hidden = !p;
+    planning.textContent = p ? "making the plan since " + p.started + " - " + p.text + " (" + p.elapsed + " s)" : "";
+    // A plan that has just been made changes the script panel's summaries.
+    if (view.planning && !p) kv.scriptPanel.refresh();
+    view.planning = !!p;
+    q("#ep-stages").replaceChildren(...(ep.stages || []).map(view.stageRow));
+    view.drawRecent(ep.recent_jobs || []);
+    view.drawResult(ep.result || {});
+    const last = (ep.recent_jobs || [])[0];
+    view.job.follow(ep.job || view.job.id || (last && last.id));
+  };
+
+  view.stageRow = (st) => {
+    const needs = (st.needs || []).map((nd) =>
+      E("li", {}, nd.text, nd.fix ? E("code", { class: "fix" }, nd.fix) : null));
+    const when = st.at ? "last run " + st.at + (st.seconds ? " (" + Math.round(st.seconds) + " s)" : "") : "";
+    return E("tr", { class: "stage " + st.status, "data-stage": st.name, "data-status": st.status },
+      E("td", { class: "title" }, E("b", {}, st.title), E("div", { class: "blurb" }, st.blurb)),
+      E("td", { class: "status" }, E("span", { class: "light " + st.status }), " ", st.status,
+        st.beside ? E("div", { class: "beside" }, "beside " + st.beside_what) : null),
+      E("td", { class: "about" }, E("div", { class: "summary" }, st.summary),
+        E("div", { class: "count" }, countText(st.count)),
+        st.count && st.count.text ? E("div", { class: "count-text" }, st.count.text) : null,
+        needs.length ? E("ul", { class: "needs" }, ...needs) : null,
+        st.note ? E("div", { class: "note" }, st.note) : null,
+        when ? E("div", { class: "when" }, when) : null),
+      E("td", { class: "act" }, st.name === "write" ? null
+        : E("button", { class: "run", "data-step": st.name, onclick: () => view.run(st.name) }, "Run")));
+  };
+
+  view.run = async (step) => {
+    let a;
+    try { a = await kv.api("POST", "episode/" + view.n + "/run", { step }); } catch (e) { return; }
+    view.job.id = "";
+    view.job.follow(a.job);
+    view.load().catch(() => {});
+  };
+
+  view.drawRecent = (recent) => {
+    const list = view.root.querySelector("#ep-recent .jobs");
+    list.replaceChildren(...recent.map((r) => E("li", { "data-job": r.id, "data-state": r.state },
+      E("b", {}, r.title || r.step || r.id), " - " + r.state + (r.started ? ", " + r.started : "") +
+      (r.seconds ? " (" + r.seconds + " s)" : ""))));
+    if (!recent.length) list.append(E("li", { class: "empty" }, "nothing has run for this episode yet"));
+  };
+
+  // The finished film: lengths, size, fit, and the upload page's fields each with a copy button.
+  view.drawResult = (r) => {
+    const box = view.root.querySelector("#ep-result");
+    box.hidden = !r.has_video;
+    if (!r.has_video) { box.replaceChildren(); return; }
+    const field = (name, label, value) => value ? E("div", { class: "field", "data-field": name },
+      E("div", { class: "label" }, label, " ", kv.copyButton("Copy", value)), E("pre", { class: "value" }, value)) : null;
+    const kit = r.kit || {};
+    const m = r.matchgrade;
+    const pending = (kit.chapters_pending || []).filter((c) => c.title);
+    box.replaceChildren(...[E("h2", {}, "The finished film"),
+      E("p", { class: "film" }, r.finished_film || r.video),
+      E("p", { class: "lengths" }, (r.length ? r.length + " (" + r.spoken_length + ")" : "length unknown") +
+        ", " + (r.bytes_human || r.bytes + " bytes")),
+      m && m.text ? E("p", { class: "fit" }, m.text) : null,
+      field("title", "Title", kit.title),
+      kit.title_alts && kit.title_alts.length ? field("title_alts", "Other titles", kit.title_alts.join("\n")) : null,
+      field("description", "Description", kit.description),
+      field("tags", "Tags", kit.tags),
+      field("thumbnail_prompt", "Thumbnail prompt", kit.thumbnail_prompt),
+      field("chapters", "Chapters", kit.chapters_text),
+      pending.length ? E("div", { class: "field pending", "data-field": "chapters_pending" },
+        E("div", { class: "label" }, "Chapters (their times come with the finished audio)"),
+        E("ul", {}, ...pending.map((c) => E("li", {}, c.title)))) : null].filter(Boolean));
+  };
+
+  kv.screens.episode = view;
+})();
+
+// ---- the script panel (in the episode view): the prompt to copy, the box with its live check, save ----
+(() => {
+  const E = kv.el;
+  const MARKS = { pass: "\u2713", fail: "\u2717", warn: "!", waiting: "\u2026", skipped: "\u2013" };
+  const sp = { root: null, n: 0, timer: null, ok: false, asked: 0 };
+
+  sp.open = (root, n) => {
+    sp.root = root;
+    sp.n = n;
+    sp.ok = false;
+    clearTimeout(sp.timer);
+    root.replaceChildren(E("h2", {}, "The script"),
+      E("div", { id: "script-narration", class: "narration" }),
+      E("div", { id: "script-plan" }),
+      E("div", { class: "script-cols" },
+        E("div", { class: "left" },
+          E("label", { for: "script-box" }, "Paste the script or the assistant's whole answer here ",
+            E("span", { id: "script-mark", class: "from" })),
+          E("textarea", { id: "script-box", rows: "16", spellcheck: "false", oninput: sp.typed }),
+          E("div", { class: "buttons" },
+            E("button", { id: "script-use", onclick: sp.use }, "Use this script"),
+            E("button", { id: "script-save", disabled: true, onclick: sp.save }, "Save")),
+          E("div", { id: "script-answer" })),
+        E("div", { class: "right" },
+          E("div", { id: "script-prompt-box" }),
+          E("details", { class: "rules" }, E("summary", {}, "The format's rules"),
+            E("div", { id: "script-rules" })))),
+      E("ul", { id: "script-notes", class: "notes" }),
+      E("div", { id: "script-totals", class: "totals" }),
+      E("table", { id: "script-check", class: "gates" }));
+    sp.refresh(true);
+  };
+
+  // Reads the panel; the box is filled from the server only when asked (opening) and never over typing.
+  sp.refresh = async (fill) => {
+    const n = sp.n;
+    let p;
+    try { p = await kv.api("GET", "episode/" + n + "/script", undefined, { keep: true }); } catch (e) { return; }
+    if (n !== sp.n) return;
+    const q = (s) => sp.root.querySelector(s);
+    const nar = p.narration;
+    q("#script-narration").textContent = nar
+      ? "attached: " + nar.chunks + " chunks, " + nar.words + " words, about " + kv.plural(nar.minutes, "minute")
+      : "no script attached yet";
+    q("#script-plan").replaceChildren(kv.planSummary(p.plan || {}));
+    const prompt = q("#script-prompt-box");
+    if (p.prompt_error) prompt.replaceChildren(E("p", { class: "error", id: "script-prompt-error" }, p.prompt_error));
+    else prompt.replaceChildren(
+      E("div", { class: "label" }, "The prompt to copy into any assistant ", kv.copyButton("Copy the prompt", p.prompt)),
+      E("textarea", { id: "script-prompt", rows: "10", readonly: true }, p.prompt));
+    q("#script-rules").replaceChildren(...(p.rules || []).map((r) => E("div", { class: "rule" }, r)));
+    if (fill) {
+      q("#script-box").value = p.saved || "";
+      q("#script-mark").textContent = p.saved_from === "draft" ? "draft"
+        : p.saved_from === "package" ? "saved package" : "";
+      q("#script-mark").dataset.from = p.saved_from || "";
+    }
+  };
+
+  // The live check runs 800 ms after the typing stops; only the newest answer is drawn.
+  sp.typed = () => {
+    sp.root.querySelector("#script-mark").textContent = "";
+    sp.root.querySelector("#script-save").disabled = true;
+    sp.ok = false;
+    clearTimeout(sp.timer);
+    sp.timer = setTimeout(sp.check, 800);
+  };
+
+  sp.check = async () => {
+    const n = sp.n;
+    const asked = ++sp.asked;
+    let report;
+    try {
+      report = await kv.api("POST", "episode/" + n + "/check", { text: sp.root.querySelector("#script-box").value });
+    } catch (e) { return; }
+    if (asked !== sp.asked || n !== sp.n) return;
+    sp.draw(report);
+  };
+
+  sp.draw = (r) => {
+    const q = (s) => sp.root.querySelector(s);
+    sp.ok = r.ok === true;
+    q("#script-save").disabled = !sp.ok;
+    q("#script-notes").replaceChildren(...(r.notes || []).map((t) => E("li", {}, t)));
+    if (r.error) q("#script-notes").append(E("li", { class: "error" }, r.error));
+    // The short form of a gate run that failed has no totals beyond what was read.
+    q("#script-totals").textContent = r.chunks_wanted === undefined ? "chunks " + r.chunks + ", words " + r.words
+      : "chunks " + r.chunks + " of " + r.chunks_wanted + ", words " + r.words + " (" + r.words_min + " to " +
+        r.words_max + " wanted), about " + kv.plural(r.minutes, "minute") + " - " + r.passed + " of " + r.total + " gates pass";
+    q("#script-check").replaceChildren(...(r.gates || []).map(sp.gateRow));
+  };
+
+  const gateCount = (c) => {
+    if (!c) return "";
+    if (c.floor !== undefined) return c.done + " of " + c.floor + "-" + c.total + " " + c.unit;
+    return c.done + " / " + c.total + " " + c.unit;
+  };
+
+  sp.gateRow = (g) => E("tr", { class: "gate " + g.state, "data-gate": g.name, "data-state": g.state },
+    E("td", { class: "state" }, E("span", { class: "sign" }, MARKS[g.state] || "?"), " ", g.state),
+    E("td", { class: "title" }, E("b", {}, g.title),
+      g.scope ? E("div", { class: "scope" }, g.scope) : null),
+    E("td", { class: "message" }, g.message || "",
+      g.chunks && g.chunks.length ? E("div", { class: "chunks" }, "chunks " + g.chunks.join(", ")) : null),
+    E("td", { class: "count" }, gateCount(g.count)));
+
+  // Attaching makes the plan inside the request; the episode view's polls show its line meanwhile.
+  sp.use = async () => {
+    const q = (s) => sp.root.querySelector(s);
+    const button = q("#script-use");
+    button.disabled = true;
+    q("#script-answer").replaceChildren(E("p", { class: "working" }, "attaching the script and making its plan..."));
+    let a;
+    try {
+      a = await kv.api("POST", "episode/" + sp.n + "/narration", { text: q("#script-box").value });
+    } catch (e) {
+      q("#script-answer").replaceChildren();
+      button.disabled = false;
+      return;
+    }
+    button.disabled = false;
+    q("#script-answer").replaceChildren(E("div", { class: "attached" },
+      E("p", {}, "attached: " + a.chunks + " chunks, " + a.words + " words, about " + kv.plural(a.minutes, "minute")),
+      a.plan ? kv.planSummary(a.plan) : null));
+    sp.refresh(false);
+  };
+
+  sp.save = async () => {
+    const q = (s) => sp.root.querySelector(s);
+    q("#script-save").disabled = true;
+    let a;
+    try {
+      a = await kv.api("POST", "episode/" + sp.n + "/save", { text: q("#script-box").value });
+    } catch (e) {
+      q("#script-save").disabled = !sp.ok;
+      return;
+    }
+    sp.draw(a.report);
+    if (a.saved) {
+      q("#script-answer").replaceChildren(E("p", { class: "saved", id: "script-saved" }, "saved in " + a.plan_dir));
+      q("#script-mark").textContent = "saved package";
+    } else {
+      const failing = (a.report.gates || []).filter((g) => !["pass", "skipped", "warn"].includes(g.state));
+      q("#script-answer").replaceChildren(E("div", { class: "unsaved" }, E("p", {}, "not saved: these gates refuse it"),
+        E("ul", {}, ...failing.map((g) => E("li", { "data-gate": g.name }, E("b", {}, g.title), " - " + (g.message || ""))))));
+    }
+    sp.refresh(false);
+  };
+
+  kv.scriptPanel = sp;
+})();
