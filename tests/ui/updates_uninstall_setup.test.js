@@ -43,7 +43,7 @@ if [ "$1" = "update" ]; then
   echo '@@KV {"event": "rule", "title": "UPDATE TO 9.0  (downloading and checking)"}'
   for n in 20 40 60 80 100; do
     echo "@@KV {\\"event\\": \\"download\\", \\"label\\": \\"korvane-9.0.zip\\", \\"done\\": $n, \\"total\\": 100}"
-    sleep 0.4
+    sleep 0.6
   done
   echo '@@KV not a json line'
   echo "  Copying the new files into place"
@@ -62,7 +62,7 @@ const INSTALLER = `#!/bin/sh
 echo '@@KV {"event": "rule", "title": "installing what this machine needs"}'
 for n in 1 2 3; do
   echo "@@KV {\\"event\\": \\"step\\", \\"label\\": \\"step $n\\", \\"done\\": $n, \\"total\\": 3}"
-  sleep 0.3
+  sleep 1
 done
 echo "setting up in $PWD"
 echo '@@KV {"event": "install_done", "ready": true}'
