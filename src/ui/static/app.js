@@ -102,6 +102,15 @@ kv.copyButton = (label, text) => kv.el("button", { class: "copy", onclick: async
   setTimeout(() => { button.textContent = label; }, 1500);
 } }, label);
 
+// Whether `value` differs from what `node` was last drawn from (and notes it). The polls redraw a part only
+// when its record changed, so that a button is not swapped under a press or a "copied" mark wiped.
+kv.changed = (node, value) => {
+  const now = JSON.stringify(value);
+  if (node.kvDrawn === now) return false;
+  node.kvDrawn = now;
+  return true;
+};
+
 // Calls `once` now and then every `ms` while screen `name` is the one shown; a later kv.every for the
 // same name ends the earlier loop.
 kv.loops = {};
@@ -310,7 +319,8 @@ kv.jobPanel = (screen, onEnd) => {
     if (!rows.length)
       rows.push(E("li", { class: "empty" }, s.episodes_loading ? "reading the episodes..."
         : s.workspace_ok ? "no episodes yet - make the first one below" : "no workspace is set yet"));
-    list.replaceChildren(...rows);
+    if (kv.changed(list, [s.episodes, s.active_episode, s.episodes_loading, s.workspace_ok, lib.stages]))
+      list.replaceChildren(...rows);
     if (s.active_job) lib.job.follow(s.active_job);
   };
 
@@ -395,7 +405,7 @@ kv.planSummary = (p) => {
 // ---- the episode view (#/episode/<n>): its six stages, the job panel, the result and the script panel ----
 (() => {
   const E = kv.el;
-  const view = { root: null, n: 0, job: null, planning: false, panel: null };
+  const view = { root: null, n: 0, job: null, planning: false, buttons: {} };
 
   const countText = (c) => {
     if (!c || c.done === undefined || c.done === null) return "";
@@ -411,6 +421,7 @@ kv.planSummary = (p) => {
       view.n = n;
       view.job = kv.jobPanel("episode", () => view.load().catch(() => {}));
       view.planning = false;
+      view.buttons = {};
       root.replaceChildren(
         E("div", { class: "card ep-head" },
           E("h2", { id: "ep-title" }, "Episode " + n),
@@ -443,7 +454,8 @@ kv.planSummary = (p) => {
     // A plan that has just been made changes the script panel's summaries.
     if (view.planning && !p) kv.scriptPanel.refresh();
     view.planning = !!p;
-    q("#ep-stages").replaceChildren(...(ep.stages || []).map(view.stageRow));
+    const table = q("#ep-stages");
+    if (kv.changed(table, ep.stages || [])) table.replaceChildren(...(ep.stages || []).map(view.stageRow));
     view.drawRecent(ep.recent_jobs || []);
     view.drawResult(ep.result || {});
     const last = (ep.recent_jobs || [])[0];
@@ -465,8 +477,12 @@ kv.planSummary = (p) => {
         st.note && st.note !== st.summary ? E("div", { class: "note" }, st.note) : null,
         when ? E("div", { class: "when" }, when) : null),
       E("td", { class: "act" }, st.name === "write" ? null
-        : E("button", { class: "run", "data-step": st.name, onclick: () => view.run(st.name) }, "Run")));
+        : view.runButton(st.name)));
   };
+
+  // One Run button per stage for as long as the episode is open: a redrawn row takes the same button.
+  view.runButton = (name) => view.buttons[name] ||
+    (view.buttons[name] = E("button", { class: "run", "data-step": name, onclick: () => view.run(name) }, "Run"));
 
   view.run = async (step) => {
     let a;
@@ -478,6 +494,7 @@ kv.planSummary = (p) => {
 
   view.drawRecent = (recent) => {
     const list = view.root.querySelector("#ep-recent .jobs");
+    if (!kv.changed(list, recent)) return;
     list.replaceChildren(...recent.map((r) => E("li", { "data-job": r.id, "data-state": r.state },
       E("b", {}, r.title || r.step || r.id), " - " + r.state + (r.started ? ", " + r.started : "") +
       (r.seconds ? " (" + r.seconds + " s)" : ""))));
@@ -487,6 +504,7 @@ kv.planSummary = (p) => {
   // The finished film: lengths, size, fit, and the upload page's fields each with a copy button.
   view.drawResult = (r) => {
     const box = view.root.querySelector("#ep-result");
+    if (!kv.changed(box, r)) return;
     box.hidden = !r.has_video;
     if (!r.has_video) { box.replaceChildren(); return; }
     const field = (name, label, value) => value ? E("div", { class: "field", "data-field": name },
