@@ -64,9 +64,12 @@ const kv = {
 window.kv = kv;
 window.addEventListener("hashchange", kv.route);
 document.addEventListener("DOMContentLoaded", kv.route);
+// Every screen keeps polling: a screen with no poll of its own asks for the state, so the window's watch never
+// takes a page that is only waiting for a press for a silent one.
 setInterval(() => {
   const screen = kv.screens[kv.current];
   if (screen && screen.poll) screen.poll();
+  else kv.api("GET", "state", undefined, { keep: true }).catch(() => {});
 }, 1500);
 
 // ---- shared pieces of the episode screens: elements made as text (never markup), copy buttons, polling ----
