@@ -521,9 +521,31 @@ print("demo: the setup screen lists %d checks, %d to fix: %s" % (len(s["checks"]
   [ -n "$setup_line" ] && break
   sleep 0.5
 done
+# The Setup card's install check through the interface, as the page asks it, followed to its end.
+install_line=""
+if [ -n "$ui_url" ]; then
+  install_job="$(curl -fs -X POST -H 'X-KV-Page: 1' -H 'Content-Type: application/json' -d '{"check": true}' \
+    "$ui_url/api/setup/install" | python3 -c 'import json, sys; print(json.load(sys.stdin)["job"])' || true)"
+  for _ in $(seq 1 300); do
+    [ -n "$install_job" ] || break
+    install_line="$(curl -fs "$ui_url/api/job?id=$install_job" | python3 -c '
+import json, sys
+j = json.load(sys.stdin)
+if j["state"] != "running":
+    print("demo: the install check ran as a job: %s - %s" % (j["state"], j.get("last_line", "")))
+' || true)"
+    [ -n "$install_line" ] && break
+    sleep 0.2
+  done
+fi
+if [ -z "$install_line" ]; then
+  echo "demo: FAILED: the install check did not run to its end through the interface" >&2
+  exit 1
+fi
 kill -INT "$ui_pid" 2>/dev/null || true
 wait "$ui_pid" 2>/dev/null || true
 echo "${setup_line:-demo: the setup screen did not answer (see $demo/ui-log/Korvane/ui.log)}"
+echo "$install_line"
 echo
 echo
 echo "demo: episode status"

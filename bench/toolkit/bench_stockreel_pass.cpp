@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -45,6 +46,11 @@ void BM_PassFullPool(benchmark::State& st) {
     for (const auto& [folder, target] : stockreel::_folder_targets())
         put(folder, static_cast<int>(target), "");
     for (int k = 0; made < ROWS; ++k) put(dir_of(k % FOLDERS), 1, "x" + std::to_string(k) + "_");
+    // The pool a resumed run finds was fetched by an earlier run: its folders last changed then.
+    const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& folder : std::filesystem::directory_iterator(s.CLIPS_DIR))
+        std::filesystem::last_write_time(folder.path(), earlier);
+    std::filesystem::last_write_time(s.CLIPS_DIR, earlier);
     std::ostringstream quiet;
     auto* const out = std::cout.rdbuf(quiet.rdbuf());
     for (auto _ : st) stockreel::_pass("[2/2] DEPTH pass - every folder to its full target");

@@ -170,7 +170,15 @@ std::string strip_impl(std::string_view s, bool left, bool right, Pred strip_it)
         begin = i;
     }
     if (right) {
-        // Walk forward, remembering where the last run of strippable code points began.
+        // An ASCII byte always starts a code point of its own, so a text ending in ASCII is stripped from
+        // the back: through ASCII that is stripped, up to the first ASCII that is not.
+        std::size_t back = s.size();
+        while (back > begin && static_cast<unsigned char>(s[back - 1]) < 0x80 &&
+               strip_it(static_cast<char32_t>(static_cast<unsigned char>(s[back - 1]))))
+            --back;
+        if (back == begin || static_cast<unsigned char>(s[back - 1]) < 0x80)
+            return std::string(s.substr(begin, back - begin));
+        // Otherwise walk forward, remembering where the last run of strippable code points began.
         std::size_t i = begin, run = s.size();
         bool in_run = false;
         while (i < s.size()) {

@@ -28,6 +28,7 @@
 #include "ui/kv_ui_instance.h"
 #include "ui/kv_ui_restart.h"
 #include "ui/kv_ui_watch.h"
+#include "ui/paste_plan_summary.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
 
@@ -212,6 +213,8 @@ int main(std::optional<std::vector<std::string>> argv) {
         return 0;
     }
     kvbase::gpu_gate::switch_on(kvbase::config::find_config_path(args.config), "korvane");
+    // The plan verdicts carry the version this process started with, even once an update replaces the file.
+    ui::paste::program_version();
     std::shared_ptr<ui::webapp::Server> server;
     int port = 0;
     try {

@@ -1,5 +1,6 @@
 #include "ui/paste_plan_summary.h"
 
+#include <array>
 #include <optional>
 
 #include "common/fs.h"
@@ -39,18 +40,61 @@ std::optional<Json> verdict(const fs::path& plan_dir) {
 
 fs::path narration_of(const fs::path& ep_dir) { return kvbase::write_paste::narration_path(ep_dir); }
 
+// text::split's white space among the ASCII characters.
+constexpr auto ASCII_SPACE = [] {
+    std::array<bool, 128> t{};
+    for (unsigned c = 0x09; c <= 0x0D; ++c) t[c] = true;
+    for (unsigned c = 0x1C; c <= 0x1F; ++c) t[c] = true;
+    t[' '] = true;
+    return t;
+}();
+
+// Whether the code point of valid UTF-8 beyond ASCII at `i` is white space, and its length in bytes.
+bool wide_space_at(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    auto more = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+    char32_t cp;
+    if (b < 0xE0) {
+        length = 2;
+        cp = (static_cast<char32_t>(b & 0x1F) << 6) | more(1);
+    } else if (b < 0xF0) {
+        length = 3;
+        cp = (static_cast<char32_t>(b & 0x0F) << 12) | (more(1) << 6) | more(2);
+    } else {
+        length = 4;
+        cp = (static_cast<char32_t>(b & 0x07) << 18) | (more(1) << 12) | (more(2) << 6) | more(3);
+    }
+    return kv::text::is_space_char(cp);
+}
+
+// Moves `i` past the code points of valid UTF-8 that are white space (`spaces`), or past those that are not.
+void skip(std::string_view s, std::size_t& i, bool spaces) {
+    std::size_t length = 1;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool space = c < 0x80 ? (length = 1, ASCII_SPACE[c]) : wide_space_at(s, i, length);
+        if (space != spaces) return;
+        i += length;
+    }
+}
+
+// The next word of valid UTF-8 from `i` on, "" at the end.
+std::string_view next_word(std::string_view s, std::size_t& i) {
+    skip(s, i, true);
+    const std::size_t start = i;
+    skip(s, i, false);
+    return s.substr(start, i - start);
+}
+
 // Equal word for word: runs of white space count as one blank and ends are ignored (the words of
-// text::split, compared without building them).
+// text::split, compared in place without building them; text that is not valid UTF-8 through split itself).
 bool same_words(std::string_view a, std::string_view b) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    if (!kv::text::is_valid_utf8(a) || !kv::text::is_valid_utf8(b)) return kv::text::split(a) == kv::text::split(b);
     std::size_t i = 0, j = 0;
     for (;;) {
-        while (i < a.size() && space(a[i])) ++i;
-        while (j < b.size() && space(b[j])) ++j;
-        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-        while (i < a.size() && j < b.size() && !space(a[i]) && !space(b[j]))
-            if (a[i++] != b[j++]) return false;
-        if ((i < a.size() && !space(a[i])) || (j < b.size() && !space(b[j]))) return false;
+        const std::string_view wa = next_word(a, i), wb = next_word(b, j);
+        if (wa != wb) return false;
+        if (wa.empty()) return true;
     }
 }
 

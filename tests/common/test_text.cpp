@@ -109,6 +109,11 @@ const StripRow STRIP_ROWS[] = {
     {"ééaé", "é", "a", "aé", "ééa"},
     {"", nullptr, "", "", ""},
     {"   ", nullptr, "", "", ""},
+    // Stripped from the back through ASCII; a wide white space before it, or a bad byte, found as well.
+    {" \u00e9 x \t", nullptr, "\u00e9 x", "\u00e9 x \t", " \u00e9 x"},
+    {"x\u3000 \n", nullptr, "x", "x\u3000 \n", "x"},
+    {"a\xff  ", nullptr, "a\xff", "a\xff  ", "a\xff"},
+    {"xx\u00e9xy", "xy", "\u00e9", "\u00e9xy", "xx\u00e9"},
 };
 
 TEST(Text, Strip) {

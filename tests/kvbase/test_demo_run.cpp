@@ -25,6 +25,8 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     const int port = free_ports(1);
     Json settings = kv::json::load(d.config);
     settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(port) + "/";
+    // No picture judge of this machine's own (on the default port) may answer this run.
+    settings["vision"]["server_url"] = "http://127.0.0.1:" + std::to_string(free_ports(1)) + "/";
     settings["voice"]["engine_launcher"] = std::string(KV_BINARY_DIR) + "/standins/speech-engine/launch_tts.sh";
     settings["voice"]["engines"] = 1;
     settings["transcribe"]["exe"] = std::string(KV_BINARY_DIR) + "/standins/transcriber/transcriber";

@@ -68,6 +68,9 @@ TEST_F(PlanFolder, Summaries) {
     attach_narration(m.world(), 1, "", SCRIPT);
     const std::pair<std::string, bool> packages[] = {
         {"CHUNK 1\nThe reef wakes\nslowly  at night.\nCHUNK 2\n  The tide turns in the dark.", true},
+        // White space beyond the blank, the tab and the line ends: a no-break space, a unit separator.
+        {"CHUNK 1\nThe reef\u00a0wakes slowly\x1f at night.\n\nCHUNK 2\nThe tide turns in the dark.\n", true},
+        {"CHUNK 1\nThe r\u00e9ef wakes slowly at night.\n\nCHUNK 2\nThe tide turns in the dark.\n", false},
         {"CHUNK 1\nThe reef wakes slowly at night,\n\nCHUNK 2\nThe tide turns in the dark.\n", false},
         {"CHUNK 1\nThe reef wakes slowly at night.\n\nCHUNK 3\nThe tide turns in the dark.\n", false},
     };
@@ -169,6 +172,16 @@ TEST_F(PlanFolder, SavedTables) {
     EXPECT_EQ(_saved_tables(plan), Json::object());
     put("chapters.json", "not json");
     EXPECT_EQ(_saved_tables(plan), Json::object());
+}
+
+// The version stamp: the installed program's, "0" when it cannot be read; the running one fixed at first use.
+TEST(PlanVersion, TheInstalledProgramsOrZero) {
+    ui_test::Machine m;
+    const std::string running = program_version();
+    EXPECT_EQ(_version_of_this_code(), "0");  // no program in the product folder
+    kv_test::spit(m.product / "episode", "#!/bin/sh\nVERSION = \"2.5.1\"\n");
+    EXPECT_EQ(_version_of_this_code(), "2.5.1");
+    EXPECT_EQ(program_version(), running);
 }
 
 }  // namespace

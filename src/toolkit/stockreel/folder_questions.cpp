@@ -1,5 +1,10 @@
 #include "toolkit/stockreel/folder_questions.h"
 
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include <fmt/printf.h>
 
 #include "common/hash.h"
@@ -17,9 +22,38 @@ using kv::json::truthy;
 
 namespace {
 
+// The registry's list rows by the folder their key begins with, in registry order, as of one registry stamp:
+// every fill asks about its folder, and a walk of every row for each question would cost the whole registry.
+struct RowsByFolder {
+    std::uint64_t stamp = 0;
+    std::unordered_map<std::string, std::vector<const Json*>> rows;
+};
+
+std::shared_ptr<const RowsByFolder> rows_by_folder() {
+    static std::mutex mu;
+    static std::shared_ptr<const RowsByFolder> kept;
+    std::lock_guard hold(mu);
+    const FileInfo& registry = state().FILEINFO;
+    if (kept && kept->stamp == registry.stamp()) return kept;
+    auto fresh = std::make_shared<RowsByFolder>();
+    fresh->stamp = registry.stamp();
+    for (const auto& [rel, row] : registry) {
+        const auto slash = rel.find('/');
+        if (slash != std::string::npos && row.is_array()) fresh->rows[rel.substr(0, slash)].push_back(&row);
+    }
+    kept = std::move(fresh);
+    return kept;
+}
+
 // The rows of one folder: keys "<folder>/...".
 template <class F>
 void each_row_of(const std::string& folder, F&& f) {
+    if (folder.find('/') == std::string::npos) {
+        const auto index = rows_by_folder();
+        if (const auto it = index->rows.find(folder); it != index->rows.end())
+            for (const Json* row : it->second) f(*row);
+        return;
+    }
     const std::string prefix = folder + "/";
     for (const auto& [rel, row] : state().FILEINFO)
         if (rel.starts_with(prefix) && row.is_array()) f(row);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +67,49 @@ std::string_view folder_of(std::string_view rel) {
 struct Tally {
     std::int64_t clips = 0, strong = 0, graded = 0;
 };
+
+// The registry's rows counted by folder and by tier: the pool's totals and each folder's tally.
+struct RowCounts {
+    std::int64_t clips = 0, graded = 0, clean = 0, strong = 0;
+    std::map<std::string, Tally, std::less<>> tally;
+};
+
+RowCounts count_rows(const FileInfo& rows) {
+    RowCounts c;
+    for (const auto& [rel, row] : rows) {
+        const std::string_view folder = folder_of(rel);
+        auto at = c.tally.find(folder);
+        if (at == c.tally.end()) at = c.tally.emplace(std::string(folder), Tally{}).first;
+        Tally& t = at->second;
+        ++c.clips;
+        ++t.clips;
+        const auto tier = _row_tier(row);
+        if (!tier) continue;
+        ++c.graded;
+        ++t.graded;
+        if (*tier >= 1) ++c.clean;
+        if (*tier >= 2) {
+            ++c.strong;
+            ++t.strong;
+        }
+    }
+    return c;
+}
+
+// Every fill grades the pool twice and the progress record once more, each over every registry row; the
+// counts stand as long as the registry keeps its stamp, which moves on every change to it.
+std::shared_ptr<const RowCounts> row_counts() {
+    static std::mutex mu;
+    static std::uint64_t counted = 0;
+    static std::shared_ptr<const RowCounts> kept;
+    std::lock_guard hold(mu);
+    const FileInfo& rows = state().FILEINFO;
+    if (!kept || counted != rows.stamp()) {
+        kept = std::make_shared<const RowCounts>(count_rows(rows));
+        counted = rows.stamp();
+    }
+    return kept;
+}
 
 struct Plan {
     std::unordered_map<std::string, TextList> own;  // by the folder's first card
@@ -136,23 +181,13 @@ PoolGrades _pool_grades(const std::optional<TargetMap>& given) {
     }
     const Plan plan = plan_of_folders();
 
-    std::map<std::string, Tally, std::less<>> tally;
-    for (const auto& [rel, row] : state().FILEINFO) {
-        Tally& t = tally[std::string(folder_of(rel))];
-        ++g.clips;
-        ++t.clips;
-        const auto tier = _row_tier(row);
-        if (!tier) continue;
-        ++g.graded;
-        ++t.graded;
-        if (*tier >= 1) ++g.clean;
-        if (*tier >= 2) {
-            ++g.strong;
-            ++t.strong;
-        }
-    }
+    const std::shared_ptr<const RowCounts> counted = row_counts();
+    g.clips = counted->clips;
+    g.graded = counted->graded;
+    g.clean = counted->clean;
+    g.strong = counted->strong;
 
-    for (const auto& [folder, t] : tally) {
+    for (const auto& [folder, t] : counted->tally) {
         try {
             FolderGrade f;
             f.clips = t.clips;

@@ -5,10 +5,19 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
@@ -46,16 +55,50 @@ std::vector<SentenceInChunk> script_sentences_or_none() {
 // The distinct sentence texts of the map that the registry's rows serve: each row's search (position 12)
 // and the sentence search it was asked again for (13), a missing position reading as "", each looked up
 // exactly. A row that is no list serves nothing.
-std::unordered_set<std::string_view> served_texts(const SentenceMap& map) {
+std::unordered_set<std::string_view> served_by(const FileInfo& rows, const SentenceMap& map) {
     std::unordered_set<std::string_view> served;
-    for (const auto& [rel, row] : state().FILEINFO) {
+    for (const auto& [rel, row] : rows) {
         if (!row.is_array()) continue;
         for (const std::size_t pos : {std::size_t{12}, std::size_t{13}}) {
-            const auto it = map.find(pos < row.size() ? text_form(row[pos]) : std::string());
+            const auto it = pos >= row.size()       ? map.find(std::string_view())
+                            : row[pos].is_string() ? map.find(row[pos].get_ref<const std::string&>())
+                                                   : map.find(text_form(row[pos]));
             if (it != map.end()) served.insert(it->second.begin(), it->second.end());
         }
     }
     return served;
+}
+
+// The served texts and the map's distinct texts, kept with the map they point into (held, so it cannot be
+// freed and its address reused) and the registry stamp they were counted at: every progress record asks.
+struct ServedTexts {
+    std::shared_ptr<const SentenceMap> map;
+    std::uint64_t registry = 0;
+    std::unordered_set<std::string_view> served;
+    std::size_t distinct = 0;
+};
+
+std::shared_ptr<const ServedTexts> served_texts() {
+    static std::mutex mu;
+    static std::shared_ptr<const ServedTexts> kept;
+    _search_sentences();
+    std::lock_guard hold(mu);
+    const State& s = state();
+    const std::shared_ptr<const SentenceMap>& map = s.SEARCH_SENTENCES;
+    if (kept && kept->map == map && kept->registry == s.FILEINFO.stamp()) return kept;
+    auto fresh = std::make_shared<ServedTexts>();
+    fresh->map = map;
+    fresh->registry = s.FILEINFO.stamp();
+    if (kept && kept->map == map) {
+        fresh->distinct = kept->distinct;
+    } else {
+        std::unordered_set<std::string_view> every;
+        for (const auto& [search, texts] : *map) every.insert(texts.begin(), texts.end());
+        fresh->distinct = every.size();
+    }
+    fresh->served = served_by(s.FILEINFO, *map);
+    kept = std::move(fresh);
+    return kept;
 }
 
 // The zone table's named zones as (start chunk, name), by start and then name. A start that is no whole
@@ -106,11 +149,13 @@ TargetMap targets_with(std::int64_t floor, const std::optional<ZoneGaps>& gaps) 
 // fails on what they hold.
 std::optional<std::pair<std::int64_t, std::int64_t>> picks_count() {
     try {
-        const std::vector<SentenceInChunk> script = script_sentences();
-        if (script.empty() || !services().read_picks) return std::nullopt;
+        // The picks first: without sentence picks the script (a copy of every sentence) is not needed.
+        if (!services().read_picks) return std::nullopt;
         const Json picks = services().read_picks();
         const Json* picked = member(&picks, "sentences");
         if (!truthy(picked) || !picked->is_object()) return std::nullopt;
+        const std::vector<SentenceInChunk> script = script_sentences();
+        if (script.empty()) return std::nullopt;
         std::set<std::string_view> keys;
         for (const SentenceInChunk& s : script) keys.insert(s.key);
         std::int64_t shot = 0;
@@ -245,35 +290,142 @@ std::int64_t _shown_target() {
     return total;
 }
 
+namespace {
+
+// A folder as last listed: who it was, when it last changed, and what the listing found.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec changed{};
+    bool settled = false;  // it had not changed for SETTLED seconds when it was listed
+    std::vector<std::string> folders;  // clips/ itself: its entries that are folders or links, in order
+    std::int64_t clips = 0;            // a folder under clips/: its ".mp4" entries
+};
+
+// A folder's time of change moves with every entry made, removed or renamed in it, but only to the file
+// system's resolution (two seconds on some), so a listing is used again only when the folder had not changed
+// for longer than that when it was listed: any later change then gives it a newer time.
+constexpr time_t SETTLED = 3;
+
+bool same_folder(const Listing& l, const struct stat& st) {
+    return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
+           l.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+Listing listed_as(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    Listing l;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.changed = st.st_mtim;
+    l.settled = st.st_mtim.tv_sec + SETTLED < now.tv_sec;
+    return l;
+}
+
+// The names in a folder, as far as it could be read; `whole` tells whether it was opened and read to its
+// end.
+struct Names {
+    std::vector<std::pair<std::string, unsigned char>> names;  // with their entry types
+    bool whole = false;
+};
+
+Names names_in(int at, const char* dir) {
+    Names out;
+    const int fd = ::openat(at, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return out;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") out.names.emplace_back(name, e->d_type);
+    }
+    out.whole = errno == 0;
+    ::closedir(d);
+    return out;
+}
+
+// clips/ held open while its folders are looked at, each by its name within it.
+struct OpenFolder {
+    int fd;
+    explicit OpenFolder(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+};
+
+std::mutex listings_mu;
+std::unordered_map<std::string, Listing> listings;
+
+}  // namespace
+
 std::int64_t _clips_on_disk() {
+    const std::string top = state().CLIPS_DIR.string();
+    std::lock_guard hold(listings_mu);
+    const OpenFolder clips_dir(top);
+    struct stat st {};
+    if (clips_dir.fd < 0 || ::fstat(clips_dir.fd, &st) != 0) return 0;
+    auto at = listings.find(top);
+    Listing read_now;
+    const Listing* clips = at == listings.end() ? nullptr : &at->second;
+    if (!clips || !same_folder(*clips, st)) {
+        read_now = listed_as(st);
+        const Names found = names_in(clips_dir.fd, ".");
+        for (const auto& [name, type] : found.names) {
+            struct stat in {};
+            // A link that names no folder now may name one later: it stays on the list.
+            if ((::fstatat(clips_dir.fd, name.c_str(), &in, 0) == 0 && S_ISDIR(in.st_mode)) || type == DT_LNK ||
+                type == DT_UNKNOWN)
+                read_now.folders.push_back(name);
+        }
+        if (found.whole) {
+            at = listings.insert_or_assign(top, std::move(read_now)).first;
+            clips = &at->second;
+        } else {
+            if (at != listings.end()) listings.erase(at);
+            clips = &read_now;  // what could be read is counted, and read again next time
+        }
+    }
     std::int64_t n = 0;
-    std::error_code ec;
-    const fs::directory_iterator end;
-    for (fs::directory_iterator top(state().CLIPS_DIR, ec); !ec && top != end; top.increment(ec)) {
-        std::error_code is_dir_ec;
-        if (!top->is_directory(is_dir_ec)) continue;
-        std::error_code in_ec;
-        for (fs::directory_iterator in(top->path(), in_ec); !in_ec && in != end; in.increment(in_ec))
-            if (is_clip_name(in->path().filename().string())) ++n;
-        if (in_ec) return n;
+    for (const std::string& folder : clips->folders) {
+        const std::string dir = top + "/" + folder;
+        struct stat in {};
+        if (::fstatat(clips_dir.fd, folder.c_str(), &in, 0) != 0 || !S_ISDIR(in.st_mode)) continue;
+        const auto kept = listings.find(dir);
+        if (kept != listings.end() && same_folder(kept->second, in)) {
+            n += kept->second.clips;
+            continue;
+        }
+        Listing l = listed_as(in);
+        const Names found = names_in(clips_dir.fd, folder.c_str());
+        for (const auto& [name, type] : found.names)
+            if (is_clip_name(name)) ++l.clips;
+        n += l.clips;
+        // A folder that cannot be listed ends the count with what was counted.
+        if (!found.whole) return n;
+        listings.insert_or_assign(dir, std::move(l));
     }
     return n;
 }
 
 std::pair<std::int64_t, std::int64_t> _sentence_shots() {
     if (auto picked = picks_count()) return *picked;
-    const SentenceMap& map = _search_sentences();
-    std::unordered_set<std::string_view> every;
-    for (const auto& [search, texts] : map) every.insert(texts.begin(), texts.end());
+    const auto texts = served_texts();
     // Every served text is one of the map's own, so the served are also among those counted.
-    return {static_cast<std::int64_t>(served_texts(map).size()), static_cast<std::int64_t>(every.size())};
+    return {static_cast<std::int64_t>(texts->served.size()), static_cast<std::int64_t>(texts->distinct)};
 }
 
 std::optional<ZoneGaps> _zone_gaps() {
-    const SentenceMap& map = _search_sentences();
-    if (map.empty()) return std::nullopt;
+    if (_search_sentences().empty()) return std::nullopt;
     std::unordered_set<std::string> shot_keys;
-    for (const std::string_view text : served_texts(map))
+    const auto served = served_texts();
+    for (const std::string_view text : served->served)
         shot_keys.insert(kvbase::searches::sentence_key(text));
 
     const State& s = state();

@@ -116,6 +116,45 @@ kv.every = (name, ms, once) => {
   tick();
 };
 
+// ---- the "@@KV " progress lines of the update and the installers: one JSON object after the mark ----
+// Draws the line's event into `box` and answers true; false for a line that is not such an event (it is then
+// a plain line of the log). A download has a bar per file; the installer's steps share one bar that names the
+// step it is at; an event this page does not know is passed over.
+kv.progressLine = (box, text) => {
+  if (!text.startsWith("@@KV ")) return false;
+  let ev = null;
+  try { ev = JSON.parse(text.slice(5)); } catch (e) { return false; }
+  if (!ev || typeof ev !== "object" || Array.isArray(ev)) return false;
+  const E = kv.el;
+  const bytes = (n) => n < 1024 ? n + " bytes" : n < 1048576 ? (n / 1024).toFixed(0) + " KB"
+                                                              : (n / 1048576).toFixed(1) + " MB";
+  if (ev.event === "download" || ev.event === "step") {
+    const label = String(ev.label || "");
+    const key = ev.event === "step" ? "step" : "download " + label;
+    let row = [...box.querySelectorAll(".kv-bar")].find((b) => b.dataset.key === key);
+    if (!row) {
+      row = E("div", { class: "kv-bar", "data-key": key }, E("span", { class: "label" }),
+              E("div", { class: "track" }, E("div", { class: "fill" })), E("span", { class: "count" }));
+      box.append(row);
+    }
+    const done = Number(ev.done) || 0, total = Number(ev.total) || 0;
+    row.dataset.label = label;
+    row.dataset.done = done;
+    row.dataset.total = total;
+    row.querySelector(".label").textContent = label;
+    row.querySelector(".fill").style.width = (total > 0 ? Math.min(100, (100 * done) / total) : 0).toFixed(1) + "%";
+    row.querySelector(".count").textContent = ev.event === "download" ? bytes(done) + " of " + bytes(total)
+                                                                       : done + " of " + total;
+  } else if (ev.event === "rule") {
+    box.append(E("h4", { class: "rule" }, String(ev.title || "")));
+  } else if (ev.event === "update_done") {
+    box.append(E("p", { class: "kv-end" }, "Version " + String(ev.version || "?") + " is in place."));
+  } else if (ev.event === "install_done") {
+    box.append(E("p", { class: "kv-end" }, ev.ready ? "Everything is in place." : "Some things are still missing."));
+  }
+  return true;
+};
+
 // ---- the job panel: follows one job through GET /api/job every second while it runs; `onEnd(snapshot)`
 // is told when a job it saw running has ended ----
 kv.jobPanel = (screen, onEnd) => {
@@ -134,6 +173,7 @@ kv.jobPanel = (screen, onEnd) => {
       E("h2", {}, E("span", { class: "job-title" }), " ", E("span", { class: "job-state" })),
       E("div", { class: "job-progress" }),
       E("div", { class: "job-bar", hidden: true }, E("div", { class: "fill" })),
+      E("div", { class: "kv-progress" }),
       E("div", { class: "job-last" }),
       E("div", { class: "job-failure", hidden: true },
         E("div", { class: "what" }), E("div", { class: "why" }), E("div", { class: "next" }),
@@ -182,7 +222,7 @@ kv.jobPanel = (screen, onEnd) => {
     }
     q(".job-last").textContent = snap.last_line || "";
     const log = q(".job-log");
-    const lines = snap.new_lines || [];
+    const lines = (snap.new_lines || []).filter((t) => !kv.progressLine(q(".kv-progress"), t));
     if (lines.length) {
       const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
       log.append(lines.join("\n") + "\n");
@@ -422,7 +462,7 @@ kv.planSummary = (p) => {
         E("div", { class: "count" }, countText(st.count)),
         st.count && st.count.text ? E("div", { class: "count-text" }, st.count.text) : null,
         needs.length ? E("ul", { class: "needs" }, ...needs) : null,
-        st.note ? E("div", { class: "note" }, st.note) : null,
+        st.note && st.note !== st.summary ? E("div", { class: "note" }, st.note) : null,
         when ? E("div", { class: "when" }, when) : null),
       E("td", { class: "act" }, st.name === "write" ? null
         : E("button", { class: "run", "data-step": st.name, onclick: () => view.run(st.name) }, "Run")));

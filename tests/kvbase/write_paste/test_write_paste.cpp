@@ -117,6 +117,10 @@ TEST(Readers, ReplyFrom) {
     write_file(p,
                "above\xE2\x80\xA8" + std::string(30, '=') + "\xE2\x80\xA8" + "below");  // U+2028 ends a line
     EXPECT_EQ(*reply_from(p), "below");
+    // Every line end of the file's lines: U+0085, U+2029, the separators 1C to 1E, vertical tab, form feed.
+    write_file(p, "x\n" + std::string(20, '=') + "\xC2\x85" + "a\xE2\x80\xA9" + "b\x1C" + "c\x1D" + "d\x1E" +
+                      "e\x0B" + "f\x0C" + "g \xC2\xA0h\xE2\x80\xAF");
+    EXPECT_EQ(*reply_from(p), "a\nb\nc\nd\ne\nf\ng \xC2\xA0h");
     write_file(p, "bad \xFF byte");
     EXPECT_EQ(*reply_from(p), "bad \xEF\xBF\xBD byte");
 }

@@ -95,6 +95,11 @@ TEST_F(FolderQuestions, StrongCountsAndClipsBySearch) {
     EXPECT_EQ(_strong_count("c1_fox"), 4);  // 2, "2", 3 and 2.5
     const CountMap by = _disk_by_search("c1_fox");
     EXPECT_EQ(by.items, (std::vector<std::pair<std::string, int>>{{"S", 2}, {"T", 1}, {"U", 1}}));
+    // Each answer reads the registry as it is then.
+    row("c1_fox/08.mp4", 15, 2, "T");
+    state().FILEINFO.erase("c1_fox/03.mp4");
+    EXPECT_EQ(_strong_count("c1_fox"), 4);
+    EXPECT_EQ(_disk_by_search("c1_fox").items, (std::vector<std::pair<std::string, int>>{{"T", 2}, {"U", 1}}));
 }
 
 TEST_F(FolderQuestions, TimeNotes) {

@@ -42,6 +42,20 @@ TEST_F(Grades, AnEmptyRegistryCountsNothingAndSaysNothing) {
     EXPECT_EQ(_pool_fit_line(g), "");
 }
 
+TEST_F(Grades, EachGradeCountsTheRegistryAsItIsThen) {
+    auto& s = state();
+    s.CREATURES = {card("c01_otter", {"otter swimming"})};
+    const TargetMap targets{{"c01_otter", 5}};
+    s.FILEINFO.set("c01_otter/01.mp4", graded(2));
+    EXPECT_EQ(_pool_grades(targets).strong, 1);
+    s.FILEINFO.set("c01_otter/02.mp4", graded(2));
+    EXPECT_EQ(_pool_grades(targets).strong, 2) << "a row set again";
+    (*s.FILEINFO.find("c01_otter/01.mp4"))[9] = 0;
+    EXPECT_EQ(_pool_grades(targets).strong, 1) << "a row changed in place";
+    s.FILEINFO.erase("c01_otter/02.mp4");
+    EXPECT_EQ(_pool_grades(targets).clips, 1) << "a row removed";
+}
+
 TEST_F(Grades, CountsTiersAndMakesOneRecordPerFolderThatHoldsRows) {
     auto& s = state();
     s.CREATURES = {card("c01_otter", {"river otter swimming"}), card("c01_otter", {"sea lion"}),

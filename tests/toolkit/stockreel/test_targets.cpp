@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/targets.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -189,6 +190,18 @@ TEST_F(Targets, ClipsOnDiskAreTheClipsOfTheFoldersDirectlyUnderClips) {
     kv_test::spit(ep->dir / "elsewhere" / "05.mp4", "x");
     std::filesystem::create_directory_symlink(ep->dir / "elsewhere", clips / "linked");
     EXPECT_EQ(_clips_on_disk(), 3);
+
+    // Folders that last changed long ago are counted again as they change.
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& d : {clips, clips / "c01_heron", clips / "empty", ep->dir / "elsewhere"})
+        std::filesystem::last_write_time(d, long_ago);
+    EXPECT_EQ(_clips_on_disk(), 3);
+    kv_test::spit(clips / "empty" / "06.mp4", "x");
+    std::filesystem::remove(clips / "c01_heron" / "01.MP4");
+    EXPECT_EQ(_clips_on_disk(), 3);
+    kv_test::spit(clips / "c02_owl" / "07.mp4", "x");
+    kv_test::spit(ep->dir / "elsewhere" / "08.mp4", "x");
+    EXPECT_EQ(_clips_on_disk(), 5);
 }
 
 // The sentence map of the zone and shot cases: four searches over three sentences, and for the zones a
@@ -375,6 +388,16 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
         services().read_picks = [p] { return p; };
         EXPECT_EQ(_sentence_shots(), c.expected) << c.what;
     }
+    // The registry count follows the registry: a row added, changed in place, removed.
+    start(Json::array(), {"A"}, sentence_spans(false));
+    services().script_sentences_in_order = [three] { return three; };
+    state().FILEINFO.set("c01/01.mp4", reg_row(15, "s1 search"));
+    EXPECT_EQ(_sentence_shots(), std::make_pair(std::int64_t{1}, std::int64_t{3}));
+    state().FILEINFO.set("c02/01.mp4", reg_row(15, "s2 search"));
+    EXPECT_EQ(_sentence_shots(), std::make_pair(std::int64_t{2}, std::int64_t{3}));
+    (*state().FILEINFO.find("c02/01.mp4"))[12] = "s3 search";
+    state().FILEINFO.erase("c01/01.mp4");
+    EXPECT_EQ(_sentence_shots(), std::make_pair(std::int64_t{1}, std::int64_t{3}));
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+// The downloader's whole run against the stand-in stock library, in an episode folder the build factory
+// installed from the demo's plan: the built program copied in and run there as the clips step runs it (no
+// judge) where a signal ends it, and the run's own order in this process where only a clock that waits at
+// once keeps a run of refused searches short.
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../stock_standin.h"
+#include "built_episode.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "common/proc.h"
+#include "support/temp_dir.h"
+#include "toolkit/stockreel/run.h"
+#include "toolkit/stockreel/services.h"
+#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/transport.h"
+
+namespace stdfs = std::filesystem;
+using kv::json::Json;
+
+namespace {
+
+bool has(const std::string& out, const std::string& line) {
+    return out.find(line) != std::string::npos;
+}
+
+class LibraryRun : public ::testing::Test {
+  protected:
+    // One library for the program: the clips it makes stay in its cache for the next test.
+    static inline std::unique_ptr<stock_test::Library> lib;
+    static void SetUpTestSuite() { lib = std::make_unique<stock_test::Library>(); }
+    static void TearDownTestSuite() { lib.reset(); }
+
+    kv_test::TempDir tmp;
+    stdfs::path ep;
+    void SetUp() override {
+        lib->plan("{}");
+        ep = built_episode::build(tmp.path / "ws");
+        stdfs::copy_file(KV_STOCKREEL, ep / "stockreel", stdfs::copy_options::overwrite_existing);
+    }
+    kv::proc::Options options() const {
+        kv::proc::Options o;
+        o.cwd = ep;
+        o.output = kv::proc::Output::Merged;
+        o.env_changes = {{"HOME", (tmp.path / "home").string()},
+                         {"KV_STOCK_PEXELS_URL", lib->url()},
+                         {"KV_STOCK_PIXABAY_URL", lib->url()},
+                         {"KV_STOCK_COMMONS_URL", lib->url()},
+                         {"EPISODE_CA_FILE", lib->ca_file()},
+                         {"PEXELS_API_KEY", "standin-pexels-key-0123456789"},
+                         {"PIXABAY_API_KEY", "standin-pixabay-key-0123456789"}};
+        for (const char* name : {"EPISODE_CONFIG", "EPISODE_CREDENTIALS", "EPISODE_VISION_SERVER",
+                                 "EPISODE_VISION_LAUNCHER", "EPISODE_GPU_GATE", "KV_TOOLKIT_WITHOUT"})
+            o.env_changes[name] = std::nullopt;
+        return o;
+    }
+    kv::proc::Completed run() const {
+        return kv::proc::run({(ep / "stockreel").string()}, options(), kv::proc::after(280));
+    }
+    Json progress() const { return kv::json::load(ep / "clips" / "_progress.json"); }
+    Json empty_ended() const { return kv::json::load(ep / "clips" / "_ladder_report.json")["empty_ended"]; }
+};
+
+TEST_F(LibraryRun, CtrlCAndTermEndTheRunWithoutItsEndRecord) {
+    if (HasFailure()) return;
+    for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        auto child = kv::proc::Child::start({(ep / "stockreel").string()}, options());
+        std::string seen;
+        for (auto line = child.read_line(kv::proc::after(60)); line.status == kv::proc::ReadStatus::Line;
+             line = child.read_line(kv::proc::after(60))) {
+            seen += line.text + "\n";
+            if (has(line.text, "[1/2] COVERAGE pass")) break;
+        }
+        ASSERT_TRUE(has(seen, "[1/2] COVERAGE pass")) << seen;
+        child.send_signal(signal);
+        seen += child.read_rest(kv::proc::after(60));
+        EXPECT_EQ(child.wait(), code) << seen;
+        EXPECT_NE(progress()["pass"], "done") << signal;
+        EXPECT_FALSE(has(seen, "  Now run  montager")) << seen;
+    }
+}
+
+// The run's whole order in this process, on a clock that every wait of the network moves on at once (the
+// library's minute of searches, a rate limit's wait), with only the Pexels key; what it printed.
+std::string run_here(const stock_test::Library& lib, const stdfs::path& home, const stdfs::path& ep,
+                     const std::function<void()>& started = {}) {
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"HOME", home.string()},
+        {"KV_STOCK_PEXELS_URL", lib.url()},
+        {"KV_STOCK_PIXABAY_URL", lib.url()},
+        {"KV_STOCK_COMMONS_URL", lib.url()},
+        {"PEXELS_API_KEY", "standin-pexels-key-0123456789"},
+        {"PIXABAY_API_KEY", std::nullopt},
+        {"EPISODE_CREDENTIALS", (home / "none.json").string()},
+        {"EPISODE_VISION_SERVER", std::nullopt},
+        {"EPISODE_VISION_LAUNCHER", std::nullopt},
+        {"EPISODE_CONFIG", std::nullopt},
+        {"EPISODE_GPU_GATE", std::nullopt}};
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const auto& [name, value] : env) {
+        const char* was = std::getenv(name.c_str());
+        saved[name] = was ? std::optional<std::string>(was) : std::nullopt;
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    lib.trusted(true);
+    double now = kv::clock::now_seconds();
+    kv::clock::set_fixed(kv::clock::from_seconds(now));
+    stockreel::set_sleep_hook([&now](double s) {
+        now += s;
+        kv::clock::set_fixed(kv::clock::from_seconds(now));
+    });
+    std::ostringstream out;
+    auto* const was_out = std::cout.rdbuf(out.rdbuf());
+    try {
+        stockreel::reset_state();
+        stockreel::start_up(ep);
+        if (started) started();
+        stockreel::main();
+    } catch (const std::exception& e) {
+        out << "ERROR: " << e.what() << "\n";
+    }
+    std::cout.rdbuf(was_out);
+    stockreel::set_sleep_hook({});
+    kv::clock::restore();
+    stockreel::reset_state();
+    lib.trusted(false);
+    for (const auto& [name, value] : saved)
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    return out.str();
+}
+
+TEST_F(LibraryRun, SearchesThatFailLeaveTheFoldersEmptyButTheirLaddersOpen) {
+    if (HasFailure()) return;
+    lib->plan(R"({"rules": [{"route": "search", "fault": "status", "status": 500, "body": "down"}]})");
+    const std::string text = run_here(*lib, tmp.path / "home", ep);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\*\*\* \d+ FOLDER\(S\) STILL HAVE NO FOOTAGE: c01_)")))
+        << text;
+    // Nothing was found because nothing could be asked: the next run asks every folder again.
+    EXPECT_EQ(empty_ended(), Json::array());
+    EXPECT_EQ(progress()["pass"], "done");
+}
+
+// The seeing route's picks and its second search run once each after the passes, only on that route.
+TEST_F(LibraryRun, TheSeeingRoutePicksOnceAndSearchesAgainOnce) {
+    if (HasFailure()) return;
+    lib->plan(R"({"rules": [{"route": "search", "fault": "status", "status": 500, "body": "down"}]})");
+    for (const bool on : {true, false}) {
+        std::vector<bool> picks;
+        int again = 0;
+        run_here(*lib, tmp.path / "home", ep, [&] {
+            stockreel::Services& sv = stockreel::services();
+            sv.seeing = [on] { return on; };
+            sv.pick_pool = [&picks](bool drop) {
+                picks.push_back(drop);
+                return std::int64_t{0};
+            };
+            sv.search_again = [&again] {
+                ++again;
+                return std::int64_t{0};
+            };
+        });
+        EXPECT_EQ(picks, on ? std::vector<bool>{true} : std::vector<bool>{}) << on;
+        EXPECT_EQ(again, on ? 1 : 0) << on;
+        EXPECT_EQ(progress()["pass"], "done") << on;
+    }
+}
+
+// The only keyed library refuses with 429 and no reset once a few searches are through: its waits grow with
+// each refusal until the run's wait budget is spent.
+TEST_F(LibraryRun, TheOnlyKeyedLibraryStoodDownMidRunStopsItEarly) {
+    if (HasFailure()) return;
+    lib->plan(R"({"rules": [{"route": "search", "skip": 3, "fault": "status", "status": 429,
+                              "body": {"status": 429}}]})");
+    const std::string text = run_here(*lib, tmp.path / "home", ep);
+    // The library's photo search, asked for stills when the films run short, spends the budget first.
+    for (const char* line : {"  source(s) stood down mid-run by their own rate limit: pexels",
+                             "  STOPPED EARLY - the wait budget for rate limits was spent.\n"
+                             "  Nothing is lost: the registry is on disk. Run stockreel again;\n"
+                             "  it resumes at the first folder still short.\n"
+                             "  Now run  montager  to build the synced montage.\n"})
+        EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+    EXPECT_EQ(empty_ended(), Json::array());
+    EXPECT_EQ(progress()["pass"], "done");
+}
+
+}  // namespace
