@@ -445,22 +445,35 @@ print("demo: clips/_picks.json: version 3, question 8, %d sentence(s), %s of the
 open(os.path.join(os.path.dirname(requests), "picks-asked-1"), "w").write(asked.group(2))
 PY
 echo
-echo "demo: episode clips $number again - an unchanged pool keeps its picks without asking the judge again"
+# The sentences a run's first picks line asked the judge about ("" when it printed none).
+picks_asked() {
+  sed -n 's/.*  the picks: [0-9]* sentence(s), each shown its nearest 8 clip(s) as pictures - \([0-9]*\) asked now.*/\1/p' \
+    "$1" | head -n 1
+}
+first_asked="$(cat "$demo/standins/picks-asked-1")"
+read -r seen_n _ <<EOF2
+$(pool_counts "$ep_dir")
+EOF2
+echo "demo: episode clips $number again - the folder targets now count the sentences the picks gave shots, so the"\
+" pool may grow; only the sentences whose nearest clips changed are asked again"
 # The clips step's reading of the passages rewrote the plan's searches, so the episode is built again first.
 "$episode" build "$number" --config "$cfg" >/dev/null
 seeing_clips "$demo/clips-$number-again.txt"
-python3 - "$demo/clips-$number-again.txt" "$demo/standins/picks-asked-1" <<'PY'
-import re, sys
-log = open(sys.argv[1], encoding="utf-8", errors="replace").read()
-first = int(open(sys.argv[2]).read())
-m = re.search(r"  the picks: \d+ sentence\(s\), each shown its nearest 8 clip\(s\) as pictures - (\d+) asked now",
-              log)
-if not m or int(m.group(1)) >= first:
-    print("demo: FAILED: the second run's picks asked %s sentence(s), the first run's %d"
-          % (m.group(1) if m else "no", first), file=sys.stderr)
-    sys.exit(1)
-print("demo: the second run's picks asked %s sentence(s) again (the first run's: %d)" % (m.group(1), first))
-PY
+read -r again_seen_n _ <<EOF2
+$(pool_counts "$ep_dir")
+EOF2
+echo "demo: the second run's picks asked $(picks_asked "$demo/clips-$number-again.txt") sentence(s) (the first"\
+" run's: $first_asked); the pool went from $seen_n to $again_seen_n clip(s)"
+echo
+echo "demo: episode clips $number once more - an unchanged pool keeps its picks without asking the judge again"
+"$episode" build "$number" --config "$cfg" >/dev/null
+seeing_clips "$demo/clips-$number-third.txt"
+third_asked="$(picks_asked "$demo/clips-$number-third.txt")"
+if [ -z "$third_asked" ] || [ "$third_asked" -ge "$first_asked" ]; then
+  echo "demo: FAILED: the third run's picks asked ${third_asked:-no} sentence(s), the first run's $first_asked" >&2
+  exit 1
+fi
+echo "demo: the third run's picks asked $third_asked sentence(s) again (the first run's: $first_asked)"
 cp "$demo/standins/judge-faults-words.json" "$KV_JUDGE_FAULTS"
 echo
 echo "demo: episode doctor - what this machine has for making films, in the order to fix it"
