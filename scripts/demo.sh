@@ -372,6 +372,110 @@ rules_fresh "$number" "$ep_dir"
 echo "demo: episode $number's plan holds the footage rules the planner made from its pasted script, and its"
 echo "demo: build printed no footage-rules line either"
 echo
+# Episode 2's footage on the seeing route: the stand-in judge acts as the larger judge, which answers /look, so
+# the downloader shows it each batch's candidates side by side, then every sentence its nearest pool clips.
+echo "demo: episode clips $number - the larger picture judge (it answers /look) picks episode $number's footage by"\
+" seeing the candidates side by side"
+# The judge reads its plan again at every request, so a judge still running from an earlier step turns larger
+# too; the plan is put back after the two runs.
+judge_requests="$demo/standins/judge-requests.jsonl"
+cp "$KV_JUDGE_FAULTS" "$demo/standins/judge-faults-words.json"
+printf '{"llama": true, "read_log": "%s", "request_log": "%s"}\n' "$(json "$judge_reads")" \
+  "$(json "$judge_requests")" >"$KV_JUDGE_FAULTS"
+seeing_clips() {
+  set +e
+  "$episode" clips "$number" --config "$cfg" >"$1" 2>&1
+  set -e
+  cat "$1"
+}
+seeing_clips "$demo/clips-$number.txt"
+python3 - "$ep_dir" "$demo/clips-$number.txt" "$judge_requests" "$number" <<'PY'
+import json, os, re, sys
+ep, log_file, requests, number = sys.argv[1:5]
+log = open(log_file, encoding="utf-8", errors="replace").read()
+def fail(why):
+    print("demo: FAILED: episode clips on the seeing route: " + why, file=sys.stderr)
+    sys.exit(1)
+looks = []
+if os.path.isfile(requests):
+    for line in open(requests, encoding="utf-8"):
+        try:
+            r = json.loads(line)
+        except ValueError:
+            continue
+        if r.get("route") == "/look":
+            looks.append(r)
+pick_grammar = 'root ::= [0-9] [0-9]? (", " [0-9] [0-9]?)*'
+picking = [r for r in looks if r.get("grammar") == pick_grammar and r.get("max_new") == 24]
+if not picking:
+    fail("the judge's request log holds no look sent with the pick grammar and max_new 24")
+clips = os.path.join(ep, "clips")
+try:
+    rows = json.load(open(os.path.join(clips, "_used_sources.json"), encoding="utf-8"))["files"]
+except (OSError, ValueError, KeyError):
+    fail("episode %s's registry cannot be read" % number)
+seen = [k for k, r in rows.items() if len(r) > 11 and r[9] == 2 and r[10] == "seen" and r[11] == "yes"]
+if not seen:
+    fail("no registry row of episode %s carries tier 2, why \"seen\" and belongs \"yes\"" % number)
+route = re.search(r"  the seeing route: (\d+) candidate\(s\) looked at - thumbnails ", log)
+asked = re.search(r"  the picks: (\d+) sentence\(s\), each shown its nearest 8 clip\(s\) as pictures - (\d+) asked"
+                  r" now, the rest as last time", log)
+shot = re.search(r"  the picks: (\d+) of (\d+) sentence\(s\) have shots the 9B picked by seeing", log)
+if not route or not asked or not shot:
+    fail("the run printed no seeing-route line or no picks lines")
+try:
+    picks = json.load(open(os.path.join(clips, "_picks.json"), encoding="utf-8"))
+except (OSError, ValueError):
+    fail("clips/_picks.json cannot be read")
+sentences = picks.get("sentences") or {}
+paths = [p for ps in sentences.values() for p in ps]
+if picks.get("version") != 3 or picks.get("question") != 8 or not sentences:
+    fail("clips/_picks.json is not version 3, question 8, or has no sentences")
+if any(p not in rows or not os.path.isfile(os.path.join(clips, *p.split("/"))) for p in paths):
+    fail("clips/_picks.json names a clip that is not a registry clip on disk")
+frames = [f for f in os.listdir(os.path.join(clips, "_seen"))] if os.path.isdir(os.path.join(clips, "_seen")) else []
+if not frames:
+    fail("clips/_seen holds no frame")
+print("demo: the judge was shown %d look(s) with the pick grammar; %d of episode %s's %d clip(s) were kept as"
+      " seen (tier 2, belongs yes); %s candidate(s) looked at" % (len(picking), len(seen), number, len(rows),
+                                                                route.group(1)))
+print("demo: clips/_picks.json: version 3, question 8, %d sentence(s), %s of them with shots, %d pick(s), all"
+      " registry clips on disk; clips/_seen holds %d frame(s)" % (len(sentences), shot.group(1), len(paths),
+                                                                 len(frames)))
+open(os.path.join(os.path.dirname(requests), "picks-asked-1"), "w").write(asked.group(2))
+PY
+echo
+# The sentences a run's first picks line asked the judge about ("" when it printed none).
+picks_asked() {
+  sed -n 's/.*  the picks: [0-9]* sentence(s), each shown its nearest 8 clip(s) as pictures - \([0-9]*\) asked now.*/\1/p' \
+    "$1" | head -n 1
+}
+first_asked="$(cat "$demo/standins/picks-asked-1")"
+read -r seen_n _ <<EOF2
+$(pool_counts "$ep_dir")
+EOF2
+echo "demo: episode clips $number again - the folder targets now count the sentences the picks gave shots, so the"\
+" pool may grow; only the sentences whose nearest clips changed are asked again"
+# The clips step's reading of the passages rewrote the plan's searches, so the episode is built again first.
+"$episode" build "$number" --config "$cfg" >/dev/null
+seeing_clips "$demo/clips-$number-again.txt"
+read -r again_seen_n _ <<EOF2
+$(pool_counts "$ep_dir")
+EOF2
+echo "demo: the second run's picks asked $(picks_asked "$demo/clips-$number-again.txt") sentence(s) (the first"\
+" run's: $first_asked); the pool went from $seen_n to $again_seen_n clip(s)"
+echo
+echo "demo: episode clips $number once more - an unchanged pool keeps its picks without asking the judge again"
+"$episode" build "$number" --config "$cfg" >/dev/null
+seeing_clips "$demo/clips-$number-third.txt"
+third_asked="$(picks_asked "$demo/clips-$number-third.txt")"
+if [ -z "$third_asked" ] || [ "$third_asked" -ge "$first_asked" ]; then
+  echo "demo: FAILED: the third run's picks asked ${third_asked:-no} sentence(s), the first run's $first_asked" >&2
+  exit 1
+fi
+echo "demo: the third run's picks asked $third_asked sentence(s) again (the first run's: $first_asked)"
+cp "$demo/standins/judge-faults-words.json" "$KV_JUDGE_FAULTS"
+echo
 echo "demo: episode doctor - what this machine has for making films, in the order to fix it"
 set +e
 PEXELS_API_KEY="demo-standin-key-0123456789abcdef" "$episode" doctor --config "$cfg"
@@ -417,9 +521,31 @@ print("demo: the setup screen lists %d checks, %d to fix: %s" % (len(s["checks"]
   [ -n "$setup_line" ] && break
   sleep 0.5
 done
+# The Setup card's install check through the interface, as the page asks it, followed to its end.
+install_line=""
+if [ -n "$ui_url" ]; then
+  install_job="$(curl -fs -X POST -H 'X-KV-Page: 1' -H 'Content-Type: application/json' -d '{"check": true}' \
+    "$ui_url/api/setup/install" | python3 -c 'import json, sys; print(json.load(sys.stdin)["job"])' || true)"
+  for _ in $(seq 1 300); do
+    [ -n "$install_job" ] || break
+    install_line="$(curl -fs "$ui_url/api/job?id=$install_job" | python3 -c '
+import json, sys
+j = json.load(sys.stdin)
+if j["state"] != "running":
+    print("demo: the install check ran as a job: %s - %s" % (j["state"], j.get("last_line", "")))
+' || true)"
+    [ -n "$install_line" ] && break
+    sleep 0.2
+  done
+fi
+if [ -z "$install_line" ]; then
+  echo "demo: FAILED: the install check did not run to its end through the interface" >&2
+  exit 1
+fi
 kill -INT "$ui_pid" 2>/dev/null || true
 wait "$ui_pid" 2>/dev/null || true
 echo "${setup_line:-demo: the setup screen did not answer (see $demo/ui-log/Korvane/ui.log)}"
+echo "$install_line"
 echo
 echo
 echo "demo: episode status"

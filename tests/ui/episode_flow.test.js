@@ -53,9 +53,13 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.ok(await page.$("#run-chain"));
     await h.screenshot(page, "episode-view");
 
-    // The library lists it with its lights.
+    // The library lists it with its lights (the board it reads is rebuilt on its own thread: a poll may
+    // still show the row read while the episode was being made).
     await page.goto(server.url + "/#/library", { waitUntil: "load" });
-    await page.waitForSelector('#library-list li.episode[data-number="1"] .progress');
+    await page.waitForFunction(() => {
+      const p = document.querySelector('#library-list li.episode[data-number="1"] .progress');
+      return p && p.textContent.startsWith("1 of 6");
+    }, { timeout: 20000 });
     const row = await page.$eval('#library-list li.episode[data-number="1"]', (e) => ({
       text: e.textContent, lights: [...e.querySelectorAll(".light")].map((l) => l.dataset.status) }));
     assert.match(row.text, /Episode 1 The Salt Marsh at Dusk/);
@@ -106,9 +110,12 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.match((await jobPanel(page)).log, /\[1\/60\] generated/);
 
     // A second Run is refused while it runs; the refusal stays on the banner through the polls after it.
-    await page.click('button.run[data-step="clips"]');
+    const clipsRun = await page.$('button.run[data-step="clips"]');
+    await clipsRun.click();
     await page.waitForFunction(() => !document.querySelector("#problem").hidden);
     await new Promise((r) => setTimeout(r, 2500));
+    // The polls meanwhile left the pressed button in place.
+    assert.strictEqual(await clipsRun.evaluate((b) => b.isConnected), true);
     const banner = await page.evaluate(() => ["what", "why", "fix"].map((k) => document.querySelector("#problem ." + k).textContent)
       .concat([document.querySelector("#problem").hidden]));
     assert.strictEqual(banner[0], "that could not be started");

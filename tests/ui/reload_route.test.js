@@ -25,6 +25,15 @@ test("a reloaded page keeps its route", { skip: skip || false, timeout: 120000 }
     assert.deepStrictEqual(await page.evaluate(() => [location.search, location.hash]), ["?reload=123", "#/install"]);
     await h.screenshot(page, "reload-route");
 
+    // A screen with no poll of its own still asks the server while it waits for a press, so the window's
+    // watch never takes it for a page that went silent.
+    const asked = [];
+    const note = (r) => { if (r.headers()["x-kv-page"]) asked.push(r.url()); };
+    page.on("request", note);
+    await new Promise((done) => setTimeout(done, 3500));
+    page.off("request", note);
+    assert.ok(asked.length >= 2, `the install screen asked ${asked.length} time(s) in 3.5 s`);
+
     // Without a route the reloaded page opens as a fresh one does.
     await page.goto(`http://127.0.0.1:${server.port}/?reload=124`, { waitUntil: "load" });
     await page.waitForFunction(() => kv.current === "library");

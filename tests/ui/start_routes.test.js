@@ -62,7 +62,8 @@ test("--setup opens at the install screen, --uninstall at the dialog", { skip: s
       const page = await browser.newPage();
       await page.setViewport({ width: 1360, height: 920 });
       await page.goto(setup.url + "#/install", { waitUntil: "load" });
-      await page.waitForFunction(() => document.querySelector("#screen-install.shown") !== null);
+      // Shown, and drawn (the screenshot shows its card, not a screen still empty).
+      await page.waitForFunction(() => document.querySelector("#screen-install.shown > *") !== null);
       assert.deepStrictEqual(await shownScreens(page), ["screen-install"]);
       assert.ok(!(await page.$eval("body", (e) => e.classList.contains("solo"))));
       await h.screenshot(page, "start-setup");
@@ -73,7 +74,7 @@ test("--setup opens at the install screen, --uninstall at the dialog", { skip: s
       await dialog.setViewport({ width: 760, height: 460 });
       await dialog.goto(uninstall.url + "#/uninstall", { waitUntil: "load" });
       assert.ok(await dialog.$eval("body", (e) => e.classList.contains("solo")));
-      await dialog.waitForFunction(() => document.querySelector("#screen-uninstall.shown") !== null);
+      await dialog.waitForFunction(() => document.querySelector("#screen-uninstall.shown > *") !== null);
       assert.deepStrictEqual(await shownScreens(dialog), ["screen-uninstall"]);
       assert.strictEqual(await dialog.$eval("#topbar", (e) => getComputedStyle(e).display), "none");
       await h.screenshot(dialog, "start-uninstall");

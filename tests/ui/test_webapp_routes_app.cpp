@@ -157,6 +157,21 @@ class AppRoutes : public ::testing::Test {
         return r;
     }
     Json ended(const std::string& id) const { return ended(id, jobs_of(ws())); }
+    // Episode 1's voice stage started through its route, its front end taking two seconds: the job's id.
+    std::string run_a_stage() const {
+        fs::create_directories(ws() / "Episode1");
+        steps(Json::array({Json{{"sleep", 2.0}}}));
+        const Reply r = post("/api/episode/1/run", Json{{"step", "voice"}});
+        EXPECT_EQ(r.status, 200) << r.body.dump();
+        return r.body.value("job", "");
+    }
+    // The runner's refusal beside that stage.
+    std::string busy_with(const std::string& stage) const {
+        const Json record = Json::parse(slurp(jobs_of(ws()) / (stage + ".json")));
+        return record["title"].get<std::string>() +
+               " for episode 1 is still running. This machine runs one stage at a time on purpose - each one wants "
+               "the whole GPU.";
+    }
     bool running_job() const {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(jobs_of(ws()), ec))
@@ -223,15 +238,10 @@ TEST_F(AppRoutes, a_newer_version_is_installed_by_the_front_ends_update_job) {
     EXPECT_NE(slurp(ws() / ".korvane-ui" / "jobs" / (id + ".log")).find("@@KV {\"event\": \"update_done\""),
               std::string::npos);
 
-    // Another job running: the runner's sentence names it.
-    steps(Json::array({Json{{"sleep", 2.0}}}));
-    const Reply check_job = post("/api/setup/install", Json{{"check", true}});
-    ASSERT_EQ(check_job.status, 200) << check_job.body.dump();
-    expect_problem(post("/api/setup/update"), "the update could not be started",
-                   "checking what is installed is still running. This machine runs one stage at a time on purpose - "
-                   "each one wants the whole GPU.",
-                   WAIT_FIX);
-    ended(check_job.body["job"]);
+    // A stage running: the runner's sentence names it.
+    const std::string stage = run_a_stage();
+    expect_problem(post("/api/setup/update"), "the update could not be started", busy_with(stage), WAIT_FIX);
+    ended(stage);
 
     // The front end cannot be started: the job's own failure.
     spit(product() / "episode", "\nVERSION = \"1.0\"\n");
@@ -432,21 +442,19 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
     EXPECT_EQ(made.body.dump().find(PIXABAY), std::string::npos);
 }
 
-TEST_F(AppRoutes, the_installer_jobs_are_refused_beside_a_running_job_and_keep_what_they_saved) {
+TEST_F(AppRoutes, the_installer_jobs_are_refused_while_a_stage_runs_and_keep_what_they_saved) {
     fake_installer(root());
     start();
-    steps(Json::array({Json{{"sleep", 2.0}}}));
-    const Reply running = post("/api/setup/install", Json{{"check", "yes"}});
-    ASSERT_EQ(running.status, 200) << running.body.dump();
-    const std::string busy = "checking what is installed is still running. This machine runs one stage at a time on "
-                             "purpose - each one wants the whole GPU.";
+    const std::string stage = run_a_stage();
+    const std::string busy = busy_with(stage);
     expect_problem(post("/api/setup/wizard", Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string()}}),
                    "the setup could not be started", busy, WAIT_FIX);
     EXPECT_EQ(Json::parse(slurp(creds()))["keys"]["pexels"], PEXELS);
     EXPECT_TRUE(fs::is_directory(tmp.path / "films"));
     EXPECT_EQ(Json::parse(slurp(settings()))["output_root"], (tmp.path / "films").string());
-    expect_problem(post("/api/setup/install"), "the installer could not be started", busy, WAIT_FIX);
-    ended(running.body["job"]);
+    expect_problem(post("/api/setup/install", Json{{"check", "yes"}}), "the installer could not be started", busy,
+                   WAIT_FIX);
+    ended(stage);
 }
 
 TEST_F(AppRoutes, the_setup_card_checks_or_installs_with_the_real_kv_install) {

@@ -43,7 +43,7 @@ if [ "$1" = "update" ]; then
   echo '@@KV {"event": "rule", "title": "UPDATE TO 9.0  (downloading and checking)"}'
   for n in 20 40 60 80 100; do
     echo "@@KV {\\"event\\": \\"download\\", \\"label\\": \\"korvane-9.0.zip\\", \\"done\\": $n, \\"total\\": 100}"
-    sleep 0.4
+    sleep 0.6
   done
   echo '@@KV not a json line'
   echo "  Copying the new files into place"
@@ -62,7 +62,7 @@ const INSTALLER = `#!/bin/sh
 echo '@@KV {"event": "rule", "title": "installing what this machine needs"}'
 for n in 1 2 3; do
   echo "@@KV {\\"event\\": \\"step\\", \\"label\\": \\"step $n\\", \\"done\\": $n, \\"total\\": 3}"
-  sleep 0.3
+  sleep 1
 done
 echo "setting up in $PWD"
 echo '@@KV {"event": "install_done", "ready": true}'
@@ -204,6 +204,9 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     await page.click("#install-workspace", { clickCount: 3 });
     await page.type("#install-workspace", films);
     await page.click("#install-go");
+    const stepBar = '#install-window .kv-bar[data-key="step"]';
+    await page.waitForSelector(stepBar, { timeout: 30000 });
+    const firstStep = Number(await page.$eval(stepBar, (e) => e.dataset.done));
     await page.waitForFunction(() => {
       const j = document.querySelector("#install-window .install-job");
       return j && j.dataset.state === "done";
@@ -213,7 +216,8 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
       bars: [...e.querySelectorAll(".kv-bar")].map((b) => b.dataset.label + " " + b.dataset.done + "/" + b.dataset.total),
       end: e.querySelector(".kv-end").textContent, log: e.querySelector(".job-log").textContent }));
     assert.strictEqual(setupJob.title, "setting up this machine");
-    assert.deepStrictEqual(setupJob.bars, ["step 1 1/3", "step 2 2/3", "step 3 3/3"]);
+    assert.deepStrictEqual(setupJob.bars, ["step 3 3/3"]);
+    assert.ok(firstStep < 3, `the bar moved from ${firstStep}`);
     assert.strictEqual(setupJob.end, "Everything is in place.");
     assert.strictEqual(setupJob.log, `setting up in ${root}\n`);
     assert.strictEqual(await page.$eval("#install-key-pexels", (e) => e.value), "");

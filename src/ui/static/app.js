@@ -64,9 +64,12 @@ const kv = {
 window.kv = kv;
 window.addEventListener("hashchange", kv.route);
 document.addEventListener("DOMContentLoaded", kv.route);
+// Every screen keeps polling: a screen with no poll of its own asks for the state, so the window's watch never
+// takes a page that is only waiting for a press for a silent one.
 setInterval(() => {
   const screen = kv.screens[kv.current];
   if (screen && screen.poll) screen.poll();
+  else kv.api("GET", "state", undefined, { keep: true }).catch(() => {});
 }, 1500);
 
 // ---- shared pieces of the episode screens: elements made as text (never markup), copy buttons, polling ----
@@ -102,6 +105,15 @@ kv.copyButton = (label, text) => kv.el("button", { class: "copy", onclick: async
   setTimeout(() => { button.textContent = label; }, 1500);
 } }, label);
 
+// Whether `value` differs from what `node` was last drawn from (and notes it). The polls redraw a part only
+// when its record changed, so that a button is not swapped under a press or a "copied" mark wiped.
+kv.changed = (node, value) => {
+  const now = JSON.stringify(value);
+  if (node.kvDrawn === now) return false;
+  node.kvDrawn = now;
+  return true;
+};
+
 // Calls `once` now and then every `ms` while screen `name` is the one shown; a later kv.every for the
 // same name ends the earlier loop.
 kv.loops = {};
@@ -114,6 +126,45 @@ kv.every = (name, ms, once) => {
     if (kv.loops[name] === mine && kv.current === name) setTimeout(tick, ms);
   };
   tick();
+};
+
+// ---- the "@@KV " progress lines of the update and the installers: one JSON object after the mark ----
+// Draws the line's event into `box` and answers true; false for a line that is not such an event (it is then
+// a plain line of the log). A download has a bar per file; the installer's steps share one bar that names the
+// step it is at; an event this page does not know is passed over.
+kv.progressLine = (box, text) => {
+  if (!text.startsWith("@@KV ")) return false;
+  let ev = null;
+  try { ev = JSON.parse(text.slice(5)); } catch (e) { return false; }
+  if (!ev || typeof ev !== "object" || Array.isArray(ev)) return false;
+  const E = kv.el;
+  const bytes = (n) => n < 1024 ? n + " bytes" : n < 1048576 ? (n / 1024).toFixed(0) + " KB"
+                                                              : (n / 1048576).toFixed(1) + " MB";
+  if (ev.event === "download" || ev.event === "step") {
+    const label = String(ev.label || "");
+    const key = ev.event === "step" ? "step" : "download " + label;
+    let row = [...box.querySelectorAll(".kv-bar")].find((b) => b.dataset.key === key);
+    if (!row) {
+      row = E("div", { class: "kv-bar", "data-key": key }, E("span", { class: "label" }),
+              E("div", { class: "track" }, E("div", { class: "fill" })), E("span", { class: "count" }));
+      box.append(row);
+    }
+    const done = Number(ev.done) || 0, total = Number(ev.total) || 0;
+    row.dataset.label = label;
+    row.dataset.done = done;
+    row.dataset.total = total;
+    row.querySelector(".label").textContent = label;
+    row.querySelector(".fill").style.width = (total > 0 ? Math.min(100, (100 * done) / total) : 0).toFixed(1) + "%";
+    row.querySelector(".count").textContent = ev.event === "download" ? bytes(done) + " of " + bytes(total)
+                                                                       : done + " of " + total;
+  } else if (ev.event === "rule") {
+    box.append(E("h4", { class: "rule" }, String(ev.title || "")));
+  } else if (ev.event === "update_done") {
+    box.append(E("p", { class: "kv-end" }, "Version " + String(ev.version || "?") + " is in place."));
+  } else if (ev.event === "install_done") {
+    box.append(E("p", { class: "kv-end" }, ev.ready ? "Everything is in place." : "Some things are still missing."));
+  }
+  return true;
 };
 
 // ---- the job panel: follows one job through GET /api/job every second while it runs; `onEnd(snapshot)`
@@ -134,6 +185,7 @@ kv.jobPanel = (screen, onEnd) => {
       E("h2", {}, E("span", { class: "job-title" }), " ", E("span", { class: "job-state" })),
       E("div", { class: "job-progress" }),
       E("div", { class: "job-bar", hidden: true }, E("div", { class: "fill" })),
+      E("div", { class: "kv-progress" }),
       E("div", { class: "job-last" }),
       E("div", { class: "job-failure", hidden: true },
         E("div", { class: "what" }), E("div", { class: "why" }), E("div", { class: "next" }),
@@ -182,7 +234,7 @@ kv.jobPanel = (screen, onEnd) => {
     }
     q(".job-last").textContent = snap.last_line || "";
     const log = q(".job-log");
-    const lines = snap.new_lines || [];
+    const lines = (snap.new_lines || []).filter((t) => !kv.progressLine(q(".kv-progress"), t));
     if (lines.length) {
       const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
       log.append(lines.join("\n") + "\n");
@@ -270,7 +322,8 @@ kv.jobPanel = (screen, onEnd) => {
     if (!rows.length)
       rows.push(E("li", { class: "empty" }, s.episodes_loading ? "reading the episodes..."
         : s.workspace_ok ? "no episodes yet - make the first one below" : "no workspace is set yet"));
-    list.replaceChildren(...rows);
+    if (kv.changed(list, [s.episodes, s.active_episode, s.episodes_loading, s.workspace_ok, lib.stages]))
+      list.replaceChildren(...rows);
     if (s.active_job) lib.job.follow(s.active_job);
   };
 
@@ -355,7 +408,7 @@ kv.planSummary = (p) => {
 // ---- the episode view (#/episode/<n>): its six stages, the job panel, the result and the script panel ----
 (() => {
   const E = kv.el;
-  const view = { root: null, n: 0, job: null, planning: false, panel: null };
+  const view = { root: null, n: 0, job: null, planning: false, buttons: {} };
 
   const countText = (c) => {
     if (!c || c.done === undefined || c.done === null) return "";
@@ -371,6 +424,7 @@ kv.planSummary = (p) => {
       view.n = n;
       view.job = kv.jobPanel("episode", () => view.load().catch(() => {}));
       view.planning = false;
+      view.buttons = {};
       root.replaceChildren(
         E("div", { class: "card ep-head" },
           E("h2", { id: "ep-title" }, "Episode " + n),
@@ -403,7 +457,8 @@ kv.planSummary = (p) => {
     // A plan that has just been made changes the script panel's summaries.
     if (view.planning && !p) kv.scriptPanel.refresh();
     view.planning = !!p;
-    q("#ep-stages").replaceChildren(...(ep.stages || []).map(view.stageRow));
+    const table = q("#ep-stages");
+    if (kv.changed(table, ep.stages || [])) table.replaceChildren(...(ep.stages || []).map(view.stageRow));
     view.drawRecent(ep.recent_jobs || []);
     view.drawResult(ep.result || {});
     const last = (ep.recent_jobs || [])[0];
@@ -422,11 +477,15 @@ kv.planSummary = (p) => {
         E("div", { class: "count" }, countText(st.count)),
         st.count && st.count.text ? E("div", { class: "count-text" }, st.count.text) : null,
         needs.length ? E("ul", { class: "needs" }, ...needs) : null,
-        st.note ? E("div", { class: "note" }, st.note) : null,
+        st.note && st.note !== st.summary ? E("div", { class: "note" }, st.note) : null,
         when ? E("div", { class: "when" }, when) : null),
       E("td", { class: "act" }, st.name === "write" ? null
-        : E("button", { class: "run", "data-step": st.name, onclick: () => view.run(st.name) }, "Run")));
+        : view.runButton(st.name)));
   };
+
+  // One Run button per stage for as long as the episode is open: a redrawn row takes the same button.
+  view.runButton = (name) => view.buttons[name] ||
+    (view.buttons[name] = E("button", { class: "run", "data-step": name, onclick: () => view.run(name) }, "Run"));
 
   view.run = async (step) => {
     let a;
@@ -438,6 +497,7 @@ kv.planSummary = (p) => {
 
   view.drawRecent = (recent) => {
     const list = view.root.querySelector("#ep-recent .jobs");
+    if (!kv.changed(list, recent)) return;
     list.replaceChildren(...recent.map((r) => E("li", { "data-job": r.id, "data-state": r.state },
       E("b", {}, r.title || r.step || r.id), " - " + r.state + (r.started ? ", " + r.started : "") +
       (r.seconds ? " (" + r.seconds + " s)" : ""))));
@@ -447,6 +507,7 @@ kv.planSummary = (p) => {
   // The finished film: lengths, size, fit, and the upload page's fields each with a copy button.
   view.drawResult = (r) => {
     const box = view.root.querySelector("#ep-result");
+    if (!kv.changed(box, r)) return;
     box.hidden = !r.has_video;
     if (!r.has_video) { box.replaceChildren(); return; }
     const field = (name, label, value) => value ? E("div", { class: "field", "data-field": name },

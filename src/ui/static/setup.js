@@ -55,8 +55,9 @@
     open("");
   });
 
-  // ---- following a job of these screens: the "@@KV " lines of the update and the installers drawn as bars
-  // and titles, every other line in the log; `onEnd(snapshot)` once it has ended ----
+  // ---- following a job of these screens in its card: the "@@KV " lines of the update and the installers
+  // drawn as bars and titles, every other line in the log; `onEnd(snapshot)` once it has ended, also when it
+  // ended before the first look ----
   const follow = (box, id, onEnd) => {
     const title = el("h3", { class: "job-title" });
     const state = el("span", { class: "job-state" });
@@ -67,36 +68,8 @@
     box.replaceChildren(el("div", { class: "job-head" }, title, state), bars, failure, log);
     box.dataset.job = id;
     box.dataset.state = "running";
-    const bar = (ev) => {
-      const label = String(ev.label || "");
-      let row = [...bars.querySelectorAll(".kv-bar")].find((b) => b.dataset.label === label);
-      if (!row) {
-        row = el("div", { class: "kv-bar", "data-label": label }, el("span", { class: "label" }, label),
-                 el("div", { class: "track" }, el("div", { class: "fill" })), el("span", { class: "count" }));
-        bars.append(row);
-      }
-      const done = Number(ev.done) || 0, total = Number(ev.total) || 0;
-      row.dataset.done = done;
-      row.dataset.total = total;
-      row.querySelector(".fill").style.width = (total > 0 ? Math.min(100, (100 * done) / total) : 0).toFixed(1) + "%";
-      row.querySelector(".count").textContent = ev.event === "download" ? sizeText(done) + " of " + sizeText(total)
-                                                                         : done + " of " + total;
-    };
     const line = (text) => {
-      if (text.startsWith("@@KV ")) {
-        let ev = null;
-        try { ev = JSON.parse(text.slice(5)); } catch (e) { ev = null; }
-        if (ev && typeof ev === "object" && !Array.isArray(ev)) {
-          if (ev.event === "download" || ev.event === "step") bar(ev);
-          else if (ev.event === "rule") bars.append(el("h4", { class: "rule" }, String(ev.title || "")));
-          else if (ev.event === "update_done")
-            bars.append(el("p", { class: "kv-end" }, "Version " + String(ev.version || "?") + " is in place."));
-          else if (ev.event === "install_done")
-            bars.append(el("p", { class: "kv-end" }, ev.ready ? "Everything is in place." : "Some things are still missing."));
-          return;  // an event this page does not know is passed over
-        }
-      }
-      log.append(text + "\n");
+      if (!kv.progressLine(bars, text)) log.append(text + "\n");
     };
     let cursor = 0;
     const poll = async () => {

@@ -258,4 +258,31 @@ TEST_F(RunOnTheCard, WithoutAnyFfmpegEveryPoolIsEmpty) {
     EXPECT_EQ(r.out, "No clips found in " + (ep / "clips").string() + " - run stockreel first.\n");
 }
 
+#ifdef KV_TEST_GATE_SO
+TEST_F(RunOnTheCard, WithTheCPUEncoderTheCardIsGivenUpBeforeTheFirstShot) {
+    // The card gate's calls and the shots' ffmpeg calls land in one log, in the order they happened.
+    const fs::path log = dir.path / "calls.jsonl", gate_plan = dir.path / "gate.json";
+    kv_test::spit(gate_plan, R"({"config": {"look_s": 0, "poll_s": 0.05}})");
+    const auto r = montage_with({{"cpu", "fake"},
+                                 {"encoders", {{"av1_nvenc", false}, {"h264_nvenc", false}}},
+                                 {"join_bytes", 10},
+                                 {"mux_bytes", 1000000}},
+                                {{"EPISODE_GPU_GATE", KV_TEST_GATE_SO},
+                                 {"KV_TEST_GATE_PLAN", gate_plan.string()},
+                                 {"KV_TEST_GATE_LOG", log.string()},
+                                 {"KV_CARD_FFMPEG_LOG", log.string()}});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  ENCODER: libx264  (CPU)"), std::string::npos) << r.out;
+    long release = -1, first_shot = -1, n = 0;
+    std::istringstream in(kv::fs::read_text(log).value_or(""));
+    for (std::string line; std::getline(in, line); ++n) {
+        if (release < 0 && line.find("\"release\"") != std::string::npos) release = n;
+        if (first_shot < 0 && line.find("seg_0000.mkv") != std::string::npos) first_shot = n;
+    }
+    ASSERT_GE(first_shot, 0) << kv::fs::read_text(log).value_or("");
+    EXPECT_GE(release, 0) << kv::fs::read_text(log).value_or("");
+    EXPECT_LT(release, first_shot) << kv::fs::read_text(log).value_or("");
+}
+#endif
+
 }  // namespace
