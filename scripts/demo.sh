@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+"$root/scripts/page_deps.sh"
 build="${KV_BUILD_DIR:-$root/build}"
 
 if [ ! -x "$build/src/episode/episode" ]; then
