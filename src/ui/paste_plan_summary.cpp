@@ -1,6 +1,5 @@
 #include "ui/paste_plan_summary.h"
 
-#include <array>
 #include <optional>
 
 #include "common/fs.h"
@@ -40,15 +39,6 @@ std::optional<Json> verdict(const fs::path& plan_dir) {
 
 fs::path narration_of(const fs::path& ep_dir) { return kvbase::write_paste::narration_path(ep_dir); }
 
-// text::split's white space among the ASCII characters.
-constexpr auto ASCII_SPACE = [] {
-    std::array<bool, 128> t{};
-    for (unsigned c = 0x09; c <= 0x0D; ++c) t[c] = true;
-    for (unsigned c = 0x1C; c <= 0x1F; ++c) t[c] = true;
-    t[' '] = true;
-    return t;
-}();
-
 // Whether the code point of valid UTF-8 beyond ASCII at `i` is white space, and its length in bytes.
 bool wide_space_at(std::string_view s, std::size_t i, std::size_t& length) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -72,7 +62,7 @@ void skip(std::string_view s, std::size_t& i, bool spaces) {
     std::size_t length = 1;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const bool space = c < 0x80 ? (length = 1, ASCII_SPACE[c]) : wide_space_at(s, i, length);
+        const bool space = c < 0x80 ? (length = 1, kv::text::is_space_char(c)) : wide_space_at(s, i, length);
         if (space != spaces) return;
         i += length;
     }

@@ -113,32 +113,8 @@ bool is_mark_line(const std::string& line) {
 // Python's str.splitlines boundaries, on text whose CR and CR LF are already LF.
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
-    if (kv::text::is_valid_utf8(text)) {
-        // Valid UTF-8 decodes and encodes back to itself, and its line ends can be found in the bytes: the
-        // one-byte ends and U+0085 (C2 85), U+2028 and U+2029 (E2 80 A8 and A9).
-        std::size_t start = 0, i = 0;
-        while (i < text.size()) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            std::size_t end = 0;
-            if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E)
-                end = 1;
-            else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
-                end = 2;
-            else if (b == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                     (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                      static_cast<unsigned char>(text[i + 2]) == 0xA9))
-                end = 3;
-            if (end == 0) {
-                ++i;
-                continue;
-            }
-            lines.emplace_back(text, start, i - start);
-            i += end;
-            start = i;
-        }
-        if (start < text.size()) lines.emplace_back(text, start, std::string::npos);
-        return lines;
-    }
+    // Valid UTF-8 decodes and encodes back to itself, so its lines are the bytes' own (no CR is left here).
+    if (kv::text::is_valid_utf8(text)) return kv::text::splitlines(text);
     std::string cur;
     bool open = false;
     for (char32_t cp : kv::text::to_code_points(text)) {
