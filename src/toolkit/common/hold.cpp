@@ -33,8 +33,9 @@ void refuse_link(const fs::path& ep_dir, const fs::path& path, const std::string
 
 }  // namespace
 
-void refuse_links(const fs::path& ep_dir, const std::string& program) {
+void refuse_links(const fs::path& ep_dir, const std::string& program, const std::vector<fs::path>& also) {
     for (const fs::path& rel : written()) refuse_link(ep_dir, ep_dir / rel, program);
+    for (const fs::path& rel : also) refuse_link(ep_dir, ep_dir / rel, program);
     static const kv::re::Pattern take{R"(\d+\.wav(\.txt)?)"};
     for (const std::string& name : kv::fs::list_dir(ep_dir / "output"))
         if (take.fullmatch(name)) refuse_link(ep_dir, ep_dir / "output" / name, program);
@@ -54,8 +55,9 @@ int episode_number(const fs::path& ep_dir) {
     return 0;
 }
 
-void take(const fs::path& ep_dir, const std::string& program, const std::string& command) {
-    refuse_links(ep_dir, program);
+void take(const fs::path& ep_dir, const std::string& program, const std::string& command,
+          const std::vector<fs::path>& also) {
+    refuse_links(ep_dir, program, also);
     kv::fs::set_write_guard(ep_dir);
     const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
     if (kv::lock::inherited(file)) return;

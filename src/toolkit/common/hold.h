@@ -8,6 +8,7 @@
 // Programs that only look (submend without --apply, vram) take no hold.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace toolkit::hold {
 
@@ -16,11 +17,14 @@ inline constexpr const char* LOCK_FILENAME = "lock";
 
 // The hold of `program` (run as `command`, the name a refused program is told) on `ep_dir`. Throws
 // cleanup::Stop when a link leads out of the episode or another command holds it. What an earlier run left
-// half-written goes once the lock is this program's.
-void take(const std::filesystem::path& ep_dir, const std::string& program, const std::string& command);
+// half-written goes once the lock is this program's. `also`: folders of the episode the program writes
+// beyond the toolkit's own (the downloader's clips/), checked as those are.
+void take(const std::filesystem::path& ep_dir, const std::string& program, const std::string& command,
+          const std::vector<std::filesystem::path>& also = {});
 
 // The refusal of take() for links alone, for a program that writes without changing the episode (a report).
-void refuse_links(const std::filesystem::path& ep_dir, const std::string& program);
+void refuse_links(const std::filesystem::path& ep_dir, const std::string& program,
+                  const std::vector<std::filesystem::path>& also = {});
 
 // The episode's number as its state file says, else the digits its folder's name ends in; 0 when neither.
 int episode_number(const std::filesystem::path& ep_dir);

@@ -41,8 +41,8 @@ int main(int argc, char**) {
     toolkit::cleanup::install_signal_handlers();
     toolkit::cleanup::run_program(
         [] {
-            // The clips folders are the episode's: one changing program at a time.
-            toolkit::hold::take(toolkit::settings::program_dir(), "stockreel", "stockreel");
+            // The clips folders are the episode's: one changing program at a time, and clips/ no link out.
+            toolkit::hold::take(toolkit::settings::program_dir(), "stockreel", "stockreel", {"clips"});
             stockreel::start_up(toolkit::settings::program_dir());
             // Last registered runs first: the card's exit claim, then the search cache's save.
             toolkit::cleanup::at_exit("search cache", [] { stockreel::_disk_search_save(); });

@@ -79,6 +79,18 @@ TEST_F(Program, OptionsAreRefusedAndAnErrorStopsWithItsThreeLines) {
                       "  next: episode clips 1   - it resumes from what lies on disk\n"),
         std::string::npos)
         << r.output;
+
+    // clips/ as a link out of the episode: refused before anything is fetched or written there.
+    stdfs::remove(ep / "clips");
+    const stdfs::path outside = tmp.path / "outside";
+    stdfs::create_directories(outside);
+    stdfs::create_directory_symlink(outside, ep / "clips");
+    r = run();
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("stockreel will not write " + (ep / "clips").string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("it is a symbolic link that leads out of the episode folder"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(stdfs::is_empty(outside));
 }
 
 }  // namespace
