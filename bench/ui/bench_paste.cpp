@@ -15,10 +15,10 @@
 #include "kvbase/config.h"
 #include "ui/core.h"
 #include "kvbase/write_paste.h"
-#include "ui/paste_check.h"
-#include "ui/paste_identity.h"
-#include "ui/paste_plan_summary.h"
-#include "ui/paste_read.h"
+#include "ui/paste/check.h"
+#include "ui/paste/identity.h"
+#include "ui/paste/plan_summary.h"
+#include "ui/paste/read.h"
 
 namespace {
 

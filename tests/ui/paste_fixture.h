@@ -12,8 +12,8 @@
 #include "core_fixture.h"
 #include "kvbase/steps_servers.h"
 #include "support/ports.h"
-#include "ui/paste_attach.h"
-#include "ui/paste_plan_summary.h"
+#include "ui/paste/attach.h"
+#include "ui/paste/plan_summary.h"
 
 namespace ui_test {
 

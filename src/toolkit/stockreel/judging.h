@@ -17,11 +17,11 @@
 
 #include "common/http.h"
 #include "common/json.h"
-#include "toolkit/stockreel/banned.h"
+#include "toolkit/stockreel/rules/banned.h"
 #include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/sentences.h"
-#include "toolkit/stockreel/state.h"
-#include "toolkit/stockreel/vocab_judge.h"
+#include "toolkit/stockreel/plan/sentences.h"
+#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/judging/vocab_judge.h"
 
 namespace stockreel {
 

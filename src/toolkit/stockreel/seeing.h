@@ -14,7 +14,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/services.h"
+#include "toolkit/stockreel/run/services.h"
 
 namespace stockreel {
 

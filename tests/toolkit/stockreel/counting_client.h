@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "toolkit/stockreel/api.h"
-#include "toolkit/stockreel/clients.h"
+#include "toolkit/stockreel/search/api.h"
+#include "toolkit/stockreel/search/clients.h"
 
 namespace search_test {
 

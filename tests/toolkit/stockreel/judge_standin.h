@@ -11,8 +11,8 @@
 #include "common/json.h"
 #include "standins/standin_helpers.h"
 #include "support/env_var.h"
-#include "toolkit/stockreel/judge.h"
-#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/judging/judge.h"
+#include "toolkit/stockreel/run/state.h"
 
 namespace judge_test {
 

@@ -14,8 +14,8 @@
 
 #include "common/clock.h"
 #include "standins/standin_helpers.h"
-#include "toolkit/stockreel/state.h"
-#include "toolkit/stockreel/transport.h"
+#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace run_test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit/stockreel/run_fixture.h"
-#include "toolkit/stockreel/stock_hosts.h"
+#include "toolkit/stockreel/search/stock_hosts.h"
 #include "toolkit/stockreel/stock_standin.h"
 
 namespace search_test {

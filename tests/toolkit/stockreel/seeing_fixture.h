@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "judging_fixture.h"
-#include "toolkit/stockreel/describe.h"
+#include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/seeing.h"
 
 namespace judging_test {

@@ -9,7 +9,7 @@
 
 #include "common/fs.h"
 #include "standins/standin_helpers.h"
-#include "toolkit/stockreel/transport.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace stock_test {
 

@@ -9,11 +9,11 @@
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/map_tool.h"
-#include "toolkit/stockreel/run.h"
-#include "toolkit/stockreel/search_cache.h"
-#include "toolkit/stockreel/services.h"
-#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/plan/map_tool.h"
+#include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/search/search_cache.h"
+#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/run/state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "factory/kv_write.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
-#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/run/state.h"
 
 namespace stdfs = std::filesystem;
 using built_episode::FIXTURE;

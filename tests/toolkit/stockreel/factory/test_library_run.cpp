@@ -17,10 +17,10 @@
 #include "common/json.h"
 #include "common/proc.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run.h"
-#include "toolkit/stockreel/services.h"
-#include "toolkit/stockreel/state.h"
-#include "toolkit/stockreel/transport.h"
+#include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace stdfs = std::filesystem;
 using kv::json::Json;

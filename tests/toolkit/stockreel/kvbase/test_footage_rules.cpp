@@ -7,12 +7,12 @@
 
 #include "common/json.h"
 #include "common/text.h"
-#include "toolkit/stockreel/ban_rules.h"
-#include "toolkit/stockreel/banned.h"
-#include "toolkit/stockreel/picture.h"
-#include "toolkit/stockreel/settings.h"
-#include "toolkit/stockreel/state.h"
-#include "toolkit/stockreel/world_rules.h"
+#include "toolkit/stockreel/rules/ban_rules.h"
+#include "toolkit/stockreel/rules/banned.h"
+#include "toolkit/stockreel/rules/picture.h"
+#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/rules/world_rules.h"
 
 #include "demo_plan.h"
 

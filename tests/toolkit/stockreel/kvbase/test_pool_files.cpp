@@ -5,9 +5,9 @@
 #include "kvbase/step_fixture.h"
 #include "kvbase/steps.h"
 #include "toolkit/matchgrade/matchgrade.h"
-#include "toolkit/stockreel/marker.h"
-#include "toolkit/stockreel/registry.h"
-#include "toolkit/stockreel/settings.h"
+#include "toolkit/stockreel/registry/marker.h"
+#include "toolkit/stockreel/registry/registry.h"
+#include "toolkit/stockreel/run/settings.h"
 #include "toolkit/stockreel/pool_fixture.h"
 
 namespace {

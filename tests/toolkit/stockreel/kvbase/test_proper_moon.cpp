@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/visual_words.h"
-#include "toolkit/stockreel/judge_words.h"
+#include "toolkit/stockreel/rules/judge_words.h"
 
 namespace {
 

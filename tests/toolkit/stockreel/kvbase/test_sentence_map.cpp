@@ -7,9 +7,9 @@
 
 #include "common/json.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/apart.h"
-#include "toolkit/stockreel/sentences.h"
-#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/sentences.h"
+#include "toolkit/stockreel/run/state.h"
 
 #include "../../../../bench/kvbase/planner_reading.h"
 #include "demo_plan.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/visual_words.h"
-#include "toolkit/stockreel/vocab_rules.h"
+#include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "common/fs.h"
 #include "kvbase/steps_clips.h"
 #include "standins/standin_helpers.h"
-#include "toolkit/stockreel/search_cache.h"
-#include "toolkit/stockreel/state.h"
+#include "toolkit/stockreel/search/search_cache.h"
+#include "toolkit/stockreel/run/state.h"
 
 namespace {
 

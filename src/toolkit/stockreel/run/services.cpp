@@ -1,0 +1,10 @@
+#include "toolkit/stockreel/run/services.h"
+
+namespace stockreel {
+
+Services& services() {
+    static Services s;
+    return s;
+}
+
+}  // namespace stockreel

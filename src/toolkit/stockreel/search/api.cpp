@@ -1,0 +1,238 @@
+#include "toolkit/stockreel/search/api.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/printf.h>
+
+#include "common/clock.h"
+#include "common/text.h"
+#include "toolkit/stockreel/transport/download.h"
+#include "toolkit/stockreel/search/month.h"
+#include "toolkit/stockreel/search/pacing.h"
+#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/run/state.h"
+// The no-duplicate registry is saved before every rate wait once the registry is part of the build.
+#if __has_include("toolkit/stockreel/registry.h")
+#include "toolkit/stockreel/registry/registry.h"
+#define STOCKREEL_HAS_REGISTRY 1
+#endif
+
+namespace stockreel {
+namespace {
+
+constexpr int ATTEMPTS = 5;
+constexpr int STALL_AGAIN = 3;          // a stalled answer is asked again at once on the first three attempts
+constexpr int OTHER_AGAIN = 2;          // another failure after a pause on the first two
+constexpr double UNIX_TIME = 1e9;       // a reset above this is a Unix time, below it seconds
+constexpr double RESET_BELOW = 3900.0;  // a usable reset hint lies strictly within this
+constexpr double STRIKE_WAIT = 30.0;
+constexpr double STRIKE_WAIT_MAX = 300.0;
+constexpr std::size_t BODY_BYTES = 200;
+constexpr std::int64_t BODY_CHARS = 150;
+constexpr const char* RESET_HEADERS[] = {"X-Ratelimit-Reset", "X-RateLimit-Reset", "Retry-After"};
+constexpr const char* KEYED[] = {"pexels", "pixabay"};
+
+thread_local bool failed_mark = false;
+
+std::string family_of(const std::string& src) {
+    return src.substr(0, src.find('-'));
+}
+
+void say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// A header's number; 0.0 for none, text that is not a number, or a value that is not finite (read as
+// written, "inf" would record a month that never renews).
+double header_number(const std::optional<std::string>& hdr) {
+    if (!hdr) return 0.0;
+    const auto v = kv::text::parse_float(kv::text::strip(*hdr));
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+const std::string& key_of(const std::string& fam) {
+    return fam == "pexels" ? state().PEXELS_KEY : state().PIXABAY_KEY;
+}
+
+// The keyed families other than `fam` that can take over its searches.
+std::vector<std::string> carriers(const std::string& fam, bool resting_counts) {
+    std::vector<std::string> out;
+    for (const char* f : KEYED)
+        if (!key_of(f).empty() && f != fam && !state().SRC_OFF.has(f) && !(resting_counts && _resting(f)))
+            out.emplace_back(f);
+    return out;
+}
+
+// One error answer's body as one line: at most 200 bytes, bad bytes dropped, 150 characters, no breaks.
+std::string body_line(const std::string& body) {
+    std::string text =
+        kv::text::slice(kv::text::drop_invalid_utf8(body.substr(0, BODY_BYTES)), 0, BODY_CHARS);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return text;
+}
+
+bool wait_out(const std::string& src, double secs) {
+    State& s = state();
+    {
+        std::lock_guard hold(s.API_LOCK);
+        if (s.WAITED + secs > RATE_WAIT_BUDGET) {
+            s.SRC_OFF.set(src);
+            say(fmt::sprintf("   %s: rate limited again and the %.0f-minute wait budget is spent.", src,
+                             RATE_WAIT_BUDGET / 60.0));
+            return false;
+        }
+    }
+    std::fputs(
+        fmt::sprintf("   %s: HTTP 429 rate limit. WAITING %.0f s, then continuing (nothing is lost).\n", src,
+                     secs)
+            .c_str(),
+        stdout);
+#ifdef STOCKREEL_HAS_REGISTRY
+    _save_registry();
+#endif
+    std::fflush(stdout);
+    net_sleep(secs);
+    {
+        std::lock_guard hold(s.API_LOCK);
+        s.WAITED += secs;
+    }
+    say(fmt::sprintf("   %s: resuming after %.0f s.", src, secs));
+    return true;
+}
+
+}  // namespace
+
+bool SourcesOff::has(const std::string& name) const {
+    std::lock_guard hold(lock_);
+    return names_.count(name) > 0;
+}
+
+void SourcesOff::set(const std::string& name) {
+    std::lock_guard hold(lock_);
+    names_.insert(name);
+}
+
+std::vector<std::string> SourcesOff::sorted() const {
+    const auto names = sorted_set();
+    return {names.begin(), names.end()};
+}
+
+std::set<std::string> SourcesOff::sorted_set() const {
+    std::lock_guard hold(lock_);
+    return names_;
+}
+
+bool _api_failed() {
+    return failed_mark;
+}
+
+void _api_set_failed(bool value) {
+    failed_mark = value;
+}
+
+double _reset_secs(const std::optional<std::string>& hdr) {
+    double v = header_number(hdr);
+    if (v > UNIX_TIME) v -= kv::clock::now_seconds();
+    return v > 0 && v < RESET_BELOW ? v : 0.0;
+}
+
+bool _resting(const std::string& src) {
+    State& s = state();
+    std::lock_guard hold(s.API_LOCK);
+    const auto it = s.SRC_REST.find(family_of(src));
+    return it != s.SRC_REST.end() && kv::clock::now_seconds() < it->second;
+}
+
+bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_hdr) {
+    State& s = state();
+    const std::string fam = family_of(src);
+    const double raw = header_number(reset_hdr);
+    if (raw > UNIX_TIME && raw - kv::clock::now_seconds() > MONTH_OVER) {
+        _month_out(fam, raw);
+        return false;
+    }
+    const double reset = _reset_secs(reset_hdr);
+    _pace_learn(src);
+    if (const auto carry = carriers(fam, true); !carry.empty() && (reset == 0 || reset > PACE_SKIP_OVER)) {
+        const double rest = reset != 0 ? reset : SRC_REST;
+        {
+            std::lock_guard hold(s.API_LOCK);
+            s.SRC_REST[fam] = kv::clock::now_seconds() + rest;
+        }
+        const auto whole = static_cast<long long>(rest);
+        const long long minutes = whole / 60 + (std::fmod(rest, 60.0) != 0 ? 1 : 0);
+        say(fmt::sprintf(
+            "   %s: refused (HTTP 429) - it rests %d min while %s carries on, then it is asked again "
+            "(nothing is lost)",
+            src, minutes, carry.front()));
+        return false;
+    }
+    if (reset != 0) return wait_out(src, reset);
+    int strikes = 0;
+    {
+        std::lock_guard hold(s.API_LOCK);
+        strikes = ++s.STRIKES[src];
+    }
+    const auto carry = carriers(fam, false);
+    if (strikes > SRC_STRIKES && !carry.empty()) {
+        s.SRC_OFF.set(src);
+        say(fmt::sprintf(
+            "   %s: rate limited %d times with no reset time - source stood down for this run; the "
+            "others carry on.",
+            src, strikes));
+        return false;
+    }
+    return wait_out(src, std::min(STRIKE_WAIT_MAX, STRIKE_WAIT * strikes * (carry.empty() ? 2 : 1)));
+}
+
+std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers,
+                                   const std::string& src) {
+    _api_set_failed(false);
+    if (_resting(src) || !_pace(src)) {
+        _api_set_failed(true);
+        return std::nullopt;
+    }
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        try {
+            return get_json(url, headers);
+        } catch (const HttpError& e) {
+            if (e.code() == 429) {
+                std::optional<std::string> hdr;
+                for (const char* name : RESET_HEADERS)
+                    if (auto v = e.headers().get(name); v && !v->empty()) {
+                        hdr = *v;
+                        break;
+                    }
+                if (_rate_wait(src, hdr)) continue;
+            } else {
+                say(fmt::sprintf("   %s error: HTTP %d  %s", src, e.code(), body_line(e.body())));
+            }
+            _api_set_failed(true);
+            return std::nullopt;
+        } catch (const ReadTimeout& e) {
+            if (attempt < STALL_AGAIN) {
+                _say_stall(fmt::sprintf("%s search stalled (%s) - asked again", src, e.what()));
+                continue;
+            }
+            say(fmt::sprintf("   %s error: %s", src, e.what()));
+            _api_set_failed(true);
+            return std::nullopt;
+        } catch (const TransportError& e) {
+            if (attempt < OTHER_AGAIN) {
+                net_sleep(2 + 3 * attempt);
+                continue;
+            }
+            say(fmt::sprintf("   %s error: %s", src, e.what()));
+            _api_set_failed(true);
+            return std::nullopt;
+        }
+    }
+    _api_set_failed(true);
+    return std::nullopt;
+}
+
+}  // namespace stockreel

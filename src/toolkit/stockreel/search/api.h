@@ -1,0 +1,54 @@
+#pragma once
+// One API call to a stock library: a resting family is left out, the pacing holds the call back or turns it
+// away, and every failure is dealt with here. A stall is asked again at once, another failure after a pause,
+// an error status ends the call, and a refusal goes to the rate wait: a spent month, a rest while another
+// keyed library carries on, a wait for a reset the library names, or a short backoff and, after a few, a
+// stand-down. Every wait of the run shares one budget.
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "toolkit/stockreel/transport/transport.h"
+
+namespace stockreel {
+
+// The sources stood down for the rest of the run (a family's name or a source's).
+class SourcesOff {
+  public:
+    SourcesOff() = default;
+    SourcesOff(const SourcesOff& o) : names_(o.sorted_set()) {}
+    SourcesOff& operator=(const SourcesOff& o) {
+        if (this != &o) {
+            auto copy = o.sorted_set();
+            std::lock_guard hold(lock_);
+            names_ = std::move(copy);
+        }
+        return *this;
+    }
+    bool has(const std::string& name) const;
+    void set(const std::string& name);
+    // The names in sorted order, for the run's summary.
+    std::vector<std::string> sorted() const;
+
+  private:
+    std::set<std::string> sorted_set() const;
+    mutable std::mutex lock_;
+    std::set<std::string> names_;
+};
+
+// The calling thread's failed mark: the last call of this thread ended without an answer.
+bool _api_failed();
+void _api_set_failed(bool value);
+
+// The parsed answer, or none when the call got no answer (the failed mark then set). Prints its own lines.
+std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers, const std::string& src);
+// After a refusal: true to make the same request again.
+bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_hdr);
+// Seconds until the limit lifts, 0.0 for no usable hint.
+double _reset_secs(const std::optional<std::string>& hdr);
+bool _resting(const std::string& src);
+
+}  // namespace stockreel

@@ -1,0 +1,95 @@
+#include "toolkit/stockreel/transport/download.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include <fmt/printf.h>
+
+#include "common/fs.h"
+#include "common/text.h"
+#include "toolkit/stockreel/transport/transport.h"
+
+namespace stockreel {
+namespace {
+
+constexpr double DOWNLOAD_TIMEOUT = 300.0;
+constexpr long SAY_EVERY = 50;
+
+// Retry-After as seconds: a date, other text, a negative value or none count as 0.
+double retry_after(const kv::http::Headers& headers) {
+    const std::string text = kv::text::strip(headers.get("Retry-After").value_or(""));
+    if (text.empty()) return 0;
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(text, &used);
+        return used == text.size() && v > 0 ? v : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void empty_file(const std::filesystem::path& dest) {
+    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError("cannot write the download's file");
+}
+
+}  // namespace
+
+bool _busy(const std::string& text) {
+    for (int code : BUSY_CODES)
+        if (text.find(fmt::sprintf("Error %d", code)) != std::string::npos) return true;
+    return false;
+}
+
+bool _busy(const std::exception& failure) {
+    if (const auto* h = dynamic_cast<const HttpError*>(&failure))
+        for (int code : BUSY_CODES)
+            if (h->code() == code) return true;
+    return _busy(std::string(failure.what()));
+}
+
+void _say_stall(const std::string& what, const std::string& why) {
+    const long n = ++STALL_SAID;
+    if (n == 1 || n % SAY_EVERY == 0) {
+        std::fputs(fmt::sprintf("   network: %s (%d so far this run; %s)\n", what, n, why).c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void download(const std::string& url, const std::filesystem::path& dest, int tries) {
+    tries = std::max(1, tries);
+    bool over = true;  // the next attempt starts the file over
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const bool last = attempt + 1 >= tries;
+        if (over) empty_file(dest);
+        over = false;
+        Request request;
+        request.url = url;
+        request.headers = {{"User-Agent", std::string(UA)}};
+        request.into = dest;
+        try {
+            _open(std::move(request), DOWNLOAD_TIMEOUT, timings().recv_timeout);
+            return;
+        } catch (const ReadTimeout&) {
+            if (last) throw;
+            _say_stall(fmt::sprintf("a download stalled at %d bytes (%s) - resumed",
+                                    std::max<std::int64_t>(0, kv::fs::file_size(dest)), "read time-out"));
+        } catch (const IncompleteRead&) {
+            if (last) throw;
+            _say_stall(fmt::sprintf("a download stalled at %d bytes (%s) - resumed",
+                                    std::max<std::int64_t>(0, kv::fs::file_size(dest)), "incomplete read"));
+        } catch (const HttpError& e) {
+            if (!_busy(e) || last) throw;
+            double wait = retry_after(e.headers());
+            if (wait == 0) wait = BUSY_WAIT * (attempt + 1);
+            wait = std::min(wait, BUSY_WAIT_MAX);
+            _say_stall(
+                fmt::sprintf("the file server said wait (%d) - tried again after %.0f s", e.code(), wait),
+                BUSY_WHY);
+            net_sleep(wait);
+            over = true;
+        }
+    }
+}
+
+}  // namespace stockreel

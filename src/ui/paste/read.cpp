@@ -1,0 +1,216 @@
+#include "ui/paste/read.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "common/fs.h"
+#include "common/re.h"
+#include "common/text.h"
+#include "factory/kv_write.h"
+#include "kvbase/write_paste.h"
+#include "ui/paste/narration.h"
+
+namespace ui::paste {
+namespace {
+
+namespace re = kv::re;
+namespace G = kvbase::write_gates;
+using kv::json::Json;
+
+const re::Pattern& marker() {
+    static const re::Pattern p(
+        R"(^[ \t]*(?:#{1,6}[ \t]*|\[|=+[ \t]*|-+[ \t]*)?(SCRIPT|SPANS|ZONES|CHAPTERS|KIT|FOOTAGE[ _]RULES)[ \t]*)"
+        R"((?:\]|=+|-+)?[ \t]*$)",
+        re::I | re::M);
+    return p;
+}
+const re::Pattern& fence() {
+    static const re::Pattern p(R"(^[ \t]*```[a-zA-Z]*[ \t]*$)", re::M);
+    return p;
+}
+const re::Pattern& header_line() {
+    static const re::Pattern p(R"(^\s*CHUNK\s+\d+\s*$)", re::I | re::M);
+    return p;
+}
+
+const char* kind_name(const Json& v) {
+    if (v.is_array()) return "list";
+    if (v.is_object()) return "dict";
+    if (v.is_string()) return "string";
+    if (v.is_boolean()) return "boolean";
+    if (v.is_number()) return "number";
+    return "null";
+}
+
+bool of_kind(const Json& v, Kind k) {
+    return k == Kind::list ? v.is_array() : v.is_object();
+}
+
+std::string chunk_text(long long n, const std::string& body) {
+    return fmt::format("CHUNK {}\n{}\n", n, body);
+}
+
+}  // namespace
+
+std::string _strip_fences(std::string_view text) {
+    return fence().sub("", text);
+}
+
+const std::string* Blocks::find(std::string_view name) const {
+    for (const auto& [n, body] : blocks)
+        if (n == name) return &body;
+    return nullptr;
+}
+
+Blocks split_blocks(std::string_view text) {
+    const std::string plain = _strip_fences(text);
+    const std::vector<re::Match> found = marker().finditer(plain);
+    Blocks out;
+    if (found.empty()) {
+        if (kv::text::upper(plain).find("CHUNK 1") != std::string::npos)
+            out.blocks.emplace_back("SCRIPT", plain);
+        return out;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::string name = kv::text::replace(kv::text::upper(found[i].group(1)), " ", "_");
+        const auto from = static_cast<std::size_t>(found[i].end());
+        const std::size_t to =
+            i + 1 < found.size() ? static_cast<std::size_t>(found[i + 1].start()) : plain.size();
+        std::string body = kv::text::strip(std::string_view(plain).substr(from, to - from));
+        out.order.push_back(name);
+        auto it = std::find_if(out.blocks.begin(), out.blocks.end(),
+                               [&](const auto& b) { return b.first == name; });
+        if (it == out.blocks.end())
+            out.blocks.emplace_back(std::move(name), std::move(body));
+        else if (!body.empty())
+            it->second = kv::text::strip(it->second + "\n" + body);
+    }
+    return out;
+}
+
+std::pair<std::optional<Json>, std::string> _load_json(std::string_view raw, Kind expect) {
+    const std::string block = kv::text::strip(raw);
+    if (block.empty()) return {std::nullopt, "it is empty"};
+    kv::json::ParseResult parsed = kv::json::try_parse(block);
+    if (!parsed) {
+        const char open = expect == Kind::list ? '[' : '{';
+        const char close = expect == Kind::list ? ']' : '}';
+        const std::size_t first = block.find(open);
+        const std::size_t last = block.rfind(close);
+        if (first == std::string::npos || last == std::string::npos || last < first)
+            return {std::nullopt, "it is not JSON"};
+        parsed = kv::json::try_parse(std::string_view(block).substr(first, last - first + 1));
+        if (!parsed) return {std::nullopt, fmt::format("it is not valid JSON ({})", parsed.error)};
+    }
+    if (!of_kind(parsed.value, expect))
+        return {std::nullopt,
+                fmt::format("it is a {}, and it should be a{} {}", kind_name(parsed.value),
+                            expect == Kind::object ? "n" : "", expect == Kind::object ? "object" : "list")};
+    return {std::move(parsed.value), ""};
+}
+
+Read read_paste(std::string_view text, const core::World& world, int number, std::string_view topic) {
+    Read out;
+    const Blocks blocks = split_blocks(text);
+    std::string script;
+    if (const std::string* s = blocks.find("SCRIPT")) script = *s;
+    if (script.empty() && !kv::text::strip(text).empty() && header_line().search(text)) {
+        script = std::string(text);
+        out.notes.push_back("no === SCRIPT === marker was found, so the whole box was read as the script.");
+    }
+    if (script.empty()) {
+        std::string attached = narration_script(world, number).first;
+        if (!attached.empty()) {
+            script = std::move(attached);
+            out.notes.push_back(fmt::format("the script came from {}.", kvbase::write_paste::NARRATION_FILE));
+        }
+    }
+    Package& pkg = out.package;
+    pkg.parts_text = split_into_parts(script, shape_for_script(world, script));
+    pkg.topic = std::string(topic);
+    pkg.number = number;
+    pkg.genre = world.genre_name;
+    auto field = [&](const TableRow& row) -> Json& {
+        const std::string_view f = row.field;
+        if (f == "spans") return pkg.spans;
+        if (f == "zones") return pkg.zones;
+        if (f == "chapters") return pkg.chapters;
+        if (f == "kit") return pkg.kit;
+        return pkg.footage_rules;
+    };
+
+    bool given = false;
+    for (const TableRow& row : TABLE_ROWS) {
+        const std::string* body = blocks.find(row.block);
+        if (body == nullptr) continue;
+        given = true;
+        auto [value, problem] = _load_json(*body, row.kind);
+        if (!value)
+            out.notes.push_back(
+                fmt::format("the {} block could not be read: {}.", kv::text::lower(row.block), problem));
+        else
+            field(row) = std::move(*value);
+    }
+    out.tables_given = given;
+    if (!given) {
+        const std::filesystem::path plan = std::filesystem::path(world.episode_dir(number)) / "plan";
+        for (const TableRow& row : TABLE_ROWS) {
+            const std::filesystem::path file = plan / row.plan_file;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            const kv::json::ParseResult read = kv::json::try_load(file);
+            if (!read || !of_kind(read.value, row.kind) || read.value.empty()) continue;
+            field(row) = read.value;
+            out.tables_given = true;
+        }
+        if (out.tables_given) out.notes.push_back("the montage tables came from the files in plan/.");
+    }
+    return out;
+}
+
+std::optional<Shape> shape_for_script(const core::World& world, std::string_view script) {
+    if (!world.shape) return std::nullopt;
+    Shape copy = *world.shape;
+    const auto count = static_cast<long long>(G::parse_chunks(script).numbers.size());
+    if (count >= G::MIN_CHUNKS && count != copy.chunk_count) copy.rescale(count);
+    return copy;
+}
+
+std::vector<std::string> split_into_parts(std::string_view script, const std::optional<Shape>& shape) {
+    const std::string trimmed = kv::text::strip(script);
+    if (trimmed.empty()) return {};
+    const std::string text = factory::kv_write::normalise_part(trimmed);
+    const G::Chunks chunks = G::parse_chunks(text);
+    if (chunks.numbers.empty()) return {text};
+    std::map<long long, std::size_t> last;  // number -> its last saying
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) last[chunks.numbers[i]] = i;
+
+    std::vector<std::string> parts;
+    std::set<long long> covered;
+    if (shape)
+        for (const G::Part& part : shape->parts) {
+            std::vector<std::string> texts;
+            for (long long n = part.first; n <= part.last; ++n) {
+                covered.insert(n);
+                if (const auto it = last.find(n); it != last.end())
+                    texts.push_back(chunk_text(n, chunks.bodies[it->second]));
+            }
+            if (!texts.empty()) parts.push_back(kv::text::join("\n", texts));
+        }
+    // Beyond every part, and every earlier saying of a number written twice: kept in a trailing part so that
+    // nothing pasted is lost, and the chunk structure gate names the fault.
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
+        const long long n = chunks.numbers[i];
+        if (!covered.contains(n) || last[n] != i) rest.push_back(chunk_text(n, chunks.bodies[i]));
+    }
+    if (!rest.empty()) parts.push_back(kv::text::join("\n", rest));
+    if (parts.empty()) parts.push_back(text);
+    return parts;
+}
+
+}  // namespace ui::paste

@@ -1,0 +1,234 @@
+// Downloading ahead and taking a candidate, against the stand-in stock library's files and faults, into a
+// temporary episode's clips folder with the real registry.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "common/fs.h"
+#include "toolkit/stockreel/search/photos.h"
+#include "toolkit/stockreel/transport/prefetch.h"
+#include "toolkit/stockreel/registry/registry.h"
+#include "toolkit/stockreel/search_fixture.h"
+
+namespace {
+
+using namespace stockreel;
+using namespace search_test;
+using kv::json::Json;
+namespace fs = std::filesystem;
+
+const char* CATALOGUE = R"({"echo": 0, "entries": [
+  {"id": 501, "kind": "photo", "words": ["alpine", "meadow"], "width": 1920}
+]})";
+
+class Prefetching : public Searching {
+  public:
+    static void SetUpTestSuite() { start_library(CATALOGUE); }
+    static void TearDownTestSuite() { shared().reset(); }
+    void SetUp() override {
+        Searching::SetUp();
+        folder = state().CLIPS_DIR / "c02_storks";
+        fs::create_directories(folder);
+        state().take_pause_fetched = 0;
+        state().take_pause_prefetched = 0;
+    }
+    // A candidate of `bytes` bytes of the library's own (the same length, the same bytes).
+    static Candidate blob(long bytes, const std::string& vid = "") {
+        auto r = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/blob/" + std::to_string(bytes))}});
+        (*r)["vid"] = vid.empty() ? "test:" + std::to_string(bytes) : vid;
+        return r;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The blob lengths the library was asked for (GET), in the order it finished them.
+    static std::vector<long> fetched(std::size_t least = 0) {
+        std::vector<long> out;
+        stock_test::eventually(
+            [&] {
+                out.clear();
+                for (const auto& r : library().requests()) {
+                    const std::string t = r.value("target", "");
+                    if (r.value("method", "") == "GET" && t.starts_with("/blob/")) out.push_back(std::stol(t.substr(6)));
+                }
+                return out.size() >= least;
+            },
+            least ? 10.0 : 0.3);
+        return out;
+    }
+    std::optional<std::string> take(const Candidate& r, const PrefetchAnswer& pre = std::nullopt) {
+        return _take(r, folder, "c02_storks", taken, seq, pre);
+    }
+    fs::path folder;
+    std::set<std::string> taken;
+    int seq = 0;
+};
+
+TEST_F(Prefetching, AnEmptyBatchHandsOutNothing) {
+    Prefetched seq_of = _prefetched({}, folder, 4);
+    EXPECT_FALSE(seq_of.next());
+    EXPECT_FALSE(seq_of.next());
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Prefetching, OneCandidateOrOneWorkerHandsOutNoAnswers) {
+    for (int workers : {4, 1}) {
+        Candidates batch = {blob(20001)};
+        if (workers == 1) batch.push_back(blob(20002));
+        Prefetched p = _prefetched(batch, folder, workers);
+        std::size_t n = 0;
+        while (auto pulled = p.next()) {
+            EXPECT_FALSE(pulled->pre);
+            ++n;
+        }
+        EXPECT_EQ(n, batch.size());
+    }
+    EXPECT_TRUE(fetched().empty());
+    EXPECT_EQ(state().DOWNLOADS.files, 0);
+}
+
+TEST_F(Prefetching, FourWorkersFetchSixAheadAndOneMorePerPull) {
+    library().plan(R"({"rules": [{"route": "file", "id": "20000", "fault": "slow", "seconds": 1}]})");
+    Candidates batch;
+    for (long i = 0; i < 8; ++i) batch.push_back(blob(20000 + i));
+    Prefetched p = _prefetched(batch, folder, 4);
+    auto first = p.next();
+    ASSERT_TRUE(first && first->pre);
+    EXPECT_EQ(first->pre->tag, "ok");
+    std::vector<long> got = fetched(7);
+    // The held first one ends after the five behind it; the seventh only starts once it is in.
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(std::find(got.begin(), got.end(), 20000) - got.begin(), 5);
+    EXPECT_EQ(got.back(), 20006);
+    auto second = p.next();
+    ASSERT_TRUE(second);
+    got = fetched(8);
+    EXPECT_EQ(got.back(), 20007);
+    std::size_t rest = 0;
+    while (p.next()) ++rest;
+    EXPECT_EQ(rest, 6u);
+    EXPECT_EQ(fetched().size(), 8u);
+    EXPECT_EQ(state().DOWNLOADS.files, 8);
+    EXPECT_TRUE(files().empty());  // nobody took them: every part file went with the close
+}
+
+TEST_F(Prefetching, StoppingEarlyLeavesNoPartFileAndTheQueuedFetchesNeverRun) {
+    library().plan(R"({"rules": [{"route": "file", "fault": "slow", "seconds": 0.5}]})");
+    Candidates batch;
+    for (long i = 0; i < 8; ++i) batch.push_back(blob(30000 + i));
+    {
+        Prefetched p = _prefetched(batch, folder, 2);
+        ASSERT_TRUE(p.next());
+        auto second = p.next();
+        ASSERT_TRUE(second && second->pre);
+        EXPECT_EQ(take(second->res, second->pre), "01.mp4");
+    }  // closed here
+    EXPECT_EQ(files(), std::vector<std::string>{"01.mp4"});
+    // 0 and 1 were in hand; 2 and 3 start as those end unless the close came first on a busy machine; the
+    // queued 4 and 5 were taken back, 6 and 7 never submitted.
+    const auto got = fetched(2);
+    EXPECT_GE(got.size(), 2u);
+    EXPECT_LE(got.size(), 4u);
+    for (long never : {30004L, 30005L, 30006L, 30007L}) EXPECT_EQ(std::count(got.begin(), got.end(), never), 0);
+}
+
+TEST_F(Prefetching, TinyClipsAndNumbers) {
+    EXPECT_FALSE(take(blob(10000)));  // tiny: its number is used
+    EXPECT_EQ(state().DISCARD.tiny, 1);
+    EXPECT_EQ(take(blob(10001)), "02.mp4");
+    taken = {"01.mp4", "02.mp4", "notes.txt"};
+    seq = 0;
+    EXPECT_EQ(take(blob(10002)), "03.mp4");
+    taken = {"01.mp4", "02.mp4", "03.MP4"};
+    seq = 0;
+    EXPECT_EQ(take(blob(10003)), "04.mp4");
+    EXPECT_TRUE(state().USED_URLS.contains(text_of(blob(10000), "url")));
+    const Row* r = state().FILEINFO.find("c02_storks/02.mp4");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[0], 10001);
+    EXPECT_TRUE(fs::exists(state().REGISTRY));
+}
+
+TEST_F(Prefetching, AFileThatAppearsAtTheChosenNameIsKept) {
+    put(folder / "01.mp4", "someone else's clip");
+    EXPECT_EQ(take(blob(10004)), "02.mp4");  // the listing (taken) did not name 01.mp4
+    EXPECT_EQ(kv::fs::read_text(folder / "01.mp4"), "someone else's clip");
+    const Candidate c = blob(10005);
+    put(folder / "03.mp4", "another");
+    const fs::path part = folder / ".part_00_1.src";
+    put(part, std::string(10006, 'p'));
+    EXPECT_EQ(take(c, Prefetch{"ok", part.string()}), "04.mp4");
+    EXPECT_EQ(kv::fs::read_text(folder / "03.mp4"), "another");
+}
+
+TEST_F(Prefetching, RefusalsForSizeErrorsAndDuplicates) {
+    // A pool clip of 40000 bytes: a link the library says is as long is not fetched, and uses no number.
+    put(state().CLIPS_DIR / "z_pool" / "01.mp4", std::string(40000, 'z'));
+    _register("z_pool/01.mp4", state().CLIPS_DIR / "z_pool" / "01.mp4", blob(1, "pool:1"));
+    library().plan(R"({"rules": [{"route": "head", "id": "50000", "fault": "head_size", "bytes": 40000}]})");
+    EXPECT_FALSE(take(blob(50000)));
+    EXPECT_EQ(state().DISCARD.size, 1);
+    EXPECT_FALSE(take(blob(50001), Prefetch{"size", ""}));
+    EXPECT_EQ(state().DISCARD.size, 2);
+    EXPECT_EQ(seq, 0);
+    EXPECT_EQ(run_test::Run::printed([&] { EXPECT_FALSE(take(blob(50002), Prefetch{"error", ""})); }),
+              "   dl error: download failed\n");
+    EXPECT_EQ(state().DISCARD.failed, 1);
+    EXPECT_EQ(take(blob(50003)), "02.mp4");
+    // The same bytes under another link, fetched ahead (so no size check): a duplicate.
+    const fs::path part = folder / ".part_01_1.src";
+    fs::copy_file(folder / "02.mp4", part);
+    EXPECT_FALSE(take(blob(50004, "other:9"), Prefetch{"ok", part.string()}));
+    EXPECT_EQ(state().DISCARD.hash, 1);
+    EXPECT_EQ(files(), std::vector<std::string>{"02.mp4"});
+}
+
+TEST_F(Prefetching, ABusyServerLeavesTheLinkFreeAnotherStatusSpendsIt) {
+    library().plan(R"({"rules": [{"route": "file", "id": "60000", "fault": "status", "status": 429},
+                                  {"route": "file", "id": "60001", "fault": "status", "status": 404}]})");
+    const std::string busy = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(60000))); });
+    EXPECT_NE(busy.find("   dl error: HTTP Error 429"), std::string::npos) << busy;
+    EXPECT_FALSE(state().USED_URLS.contains(text_of(blob(60000), "url")));
+    run_test::Run::printed([&] { EXPECT_FALSE(take(blob(60001))); });
+    EXPECT_TRUE(state().USED_URLS.contains(text_of(blob(60001), "url")));
+    EXPECT_TRUE(files().empty());
+    // The same through a worker: the failure travels as its text.
+    const Prefetch answer = _prefetch_one(blob(60000), folder / ".part_00_9.src");
+    EXPECT_EQ(answer.tag, "error");
+    EXPECT_FALSE(fs::exists(folder / ".part_00_9.src"));
+    run_test::Run::printed([&] { EXPECT_FALSE(take(blob(60000), answer)); });
+    EXPECT_FALSE(state().USED_URLS.contains(text_of(blob(60000), "url")));
+}
+
+TEST_F(Prefetching, ATakenClipCarriesItsCaption) {
+    const Candidate c = blob(70000);
+    state().CAPTIONS["test:70000"] = {{"desc", "a stork on a roof"}, {"things", Json::array({"stork"})}};
+    EXPECT_EQ(take(c), "01.mp4");
+    const Json& copy = state().CAPTIONS["c02_storks/01.mp4"];
+    EXPECT_EQ(copy["desc"], "a stork on a roof");
+    EXPECT_EQ(copy["sha"], state().FILEINFO.find("c02_storks/01.mp4")->at(2));
+    EXPECT_TRUE(state().CAPTIONS.contains("test:70000"));
+    EXPECT_TRUE(state().CAPTIONS_DIRTY);
+}
+
+TEST_F(Prefetching, AConvertedCandidateIsNeverSizeCheckedAndBecomesAClip) {
+    const Candidates photos = pexels_photos("alpine meadow", 1);
+    ASSERT_EQ(photos.size(), 1u);
+    // Fetched ahead beside a plain candidate: the still is asked for with no HEAD before it.
+    Prefetched p = _prefetched({photos[0], blob(20001)}, folder, 2);
+    auto first = p.next();
+    ASSERT_TRUE(first && first->pre);
+    EXPECT_EQ(first->pre->tag, "ok");
+    EXPECT_EQ(take(first->res, first->pre), "01.mp4");
+    for (const auto& r : library().requests())
+        EXPECT_FALSE(r.value("method", "") == "HEAD" && r.value("target", "").starts_with("/photos/")) << r.dump();
+    EXPECT_GT(fs::file_size(folder / "01.mp4"), 10000u);
+    EXPECT_FALSE(fs::exists(folder / "01.mp4.src"));
+}
+
+}  // namespace
