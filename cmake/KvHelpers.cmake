@@ -41,13 +41,14 @@ endfunction()
 
 # One test program per test_*.cpp in the calling folder (or in its sub-folder DIR, a module's folder), each
 # registered with ctest under PREFIX.NAME. In DIR, test_X.cpp is named test_DIR_X (test_DIR.cpp stays test_DIR),
-# so a test keeps its name when its module gets a folder.
-#   kv_tests(PREFIX [DIR folder] [LINK libs...] [EXCLUDE files...] [FILES files...])
+# so a test keeps its name when its module gets a folder; with KEEP_NAMES the file's own name stands (for tests
+# whose names never carried the module's prefix).
+#   kv_tests(PREFIX [DIR folder] [KEEP_NAMES] [LINK libs...] [EXCLUDE files...] [FILES files...])
 # EXCLUDE leaves out test files that link other libraries (FILES then names them alone, with their LINK).
 # Tests run with their working folder in the build tree; KV_SOURCE_DIR and KV_BINARY_DIR are defined so tests
 # can find fixtures (beside the test file, KV_TEST_DIR) and built programs.
 function(kv_tests prefix)
-  cmake_parse_arguments(KV "" "DIR" "LINK;EXCLUDE;FILES" ${ARGN})
+  cmake_parse_arguments(KV "KEEP_NAMES" "DIR" "LINK;EXCLUDE;FILES" ${ARGN})
   set(here "${CMAKE_CURRENT_SOURCE_DIR}")
   if(KV_DIR)
     set(here "${here}/${KV_DIR}")
@@ -62,7 +63,7 @@ function(kv_tests prefix)
   endforeach()
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
-    if(KV_DIR AND NOT stem STREQUAL "test_${KV_DIR}")
+    if(KV_DIR AND NOT KV_KEEP_NAMES AND NOT stem STREQUAL "test_${KV_DIR}")
       string(REGEX REPLACE "^test_" "test_${KV_DIR}_" stem "${stem}")
     endif()
     set(target "${prefix}_${stem}")

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../kvbase/planner_script.h"
+#include "../../kvbase/planner_script.h"
 #include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/run/state.h"
 

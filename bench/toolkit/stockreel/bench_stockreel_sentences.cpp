@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "../kvbase/planner_script.h"
+#include "../../kvbase/planner_script.h"
 #include "common/fs.h"
 #include "toolkit/stockreel/plan/sentences.h"
 #include "toolkit/stockreel/run/state.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../kvbase/planner_script.h"
+#include "../../kvbase/planner_script.h"
 #include "common/json.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/run/state.h"

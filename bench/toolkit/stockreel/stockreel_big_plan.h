@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../kvbase/planner_script.h"
+#include "../../kvbase/planner_script.h"
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
 #include "support/temp_dir.h"

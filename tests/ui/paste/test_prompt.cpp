@@ -137,7 +137,7 @@ TEST(Prompt, AWholePromptAfterItsBrief) {
     const std::string brief =
         kvbase::write_prompts::system_brief(*w.profile, fitted, kvbase::write_gates::describe_rules(fitted));
     ASSERT_TRUE(prompt.starts_with(brief + "\n"));
-    const std::string expected = kv_test::slurp(fs::path(KV_SOURCE_DIR) / "tests/ui/fixtures/prompt_after_brief.txt");
+    const std::string expected = kv_test::slurp(fs::path(KV_TEST_DIR) / "fixtures" / "prompt_after_brief.txt");
     EXPECT_EQ(prompt.substr(brief.size() + 1), expected);
 }
 

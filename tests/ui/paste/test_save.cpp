@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../toolkit/stockreel/kvbase/demo_plan.h"
+#include "toolkit/stockreel/kvbase/demo_plan.h"
 #include "common/text.h"
 #include "ui/paste_fixture.h"
 #include "kvbase/write_prompts.h"

@@ -13,7 +13,7 @@
 #include "toolkit/stockreel/run/settings.h"
 #include "toolkit/stockreel/run/state.h"
 // The no-duplicate registry is saved before every rate wait once the registry is part of the build.
-#if __has_include("toolkit/stockreel/registry.h")
+#if __has_include("toolkit/stockreel/registry/registry.h")
 #include "toolkit/stockreel/registry/registry.h"
 #define STOCKREEL_HAS_REGISTRY 1
 #endif
