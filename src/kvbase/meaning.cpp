@@ -11,10 +11,10 @@
 #include "common/hash.h"
 #include "common/http.h"
 #include "common/interrupt.h"
+#include "common/json_read.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/visual_words.h"
-#include "kvbase/steps/json.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 #include "kvbase/write_prompts.h"
@@ -440,7 +440,7 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
             const Json& entry = spec[i];
             const auto chunk = entry.find("chunk");
             const auto number =
-                chunk == entry.end() ? std::optional<long long>(0) : steps::jsonread::int_of(*chunk);
+                chunk == entry.end() ? std::optional<long long>(0) : kv::jsonread::int_of(*chunk);
             if (!number)
                 throw std::invalid_argument(
                     fmt::format("{}: entry {} has a chunk that is not a whole number ({})",

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/text_fast.h"
 #include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
-#include "kvbase/visual_words/text.h"
 
 namespace kvbase::planner_text {
 
@@ -63,7 +63,7 @@ inline Words az_runs(std::string_view low) {
 
 // Python's lower(): byte by byte for ASCII, the full Unicode mapping otherwise.
 inline std::string lowered(std::string_view s) {
-    return visual_words::detail::lowered(s);
+    return kv::text::fast::lowered(s);
 }
 
 // The text lower-cased as far as a scan for ASCII letters and digits can tell (see searches/sentences.h).
@@ -103,7 +103,7 @@ inline std::string collapsed(std::string_view s) {
     return is_collapsed(s) ? std::string(s) : join(split_ws(s));
 }
 
-using visual_words::detail::letters;
+using kv::text::fast::letters;
 
 // True when the list holds the word: the planner's lists keep their order, so they are searched in place.
 inline bool has(const Words& list, std::string_view w) {

@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "common/text_fast.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/searches.h"
@@ -93,7 +94,7 @@ constexpr std::string_view SLEEP_TAGS_LIST[] = {
 };
 
 bool ascii_space(char c) {
-    return vw::detail::ascii_space(c);
+    return kv::text::fast::ascii_space(c);
 }
 
 }  // namespace
@@ -170,7 +171,7 @@ Counts figurative_counts(std::string_view text) {
 
 int _plainness(std::string_view word) {
     const bool shape = ends_with(word, "ing") || ends_with(word, "ly");
-    return shape && vw::detail::letters(word) > 5 ? 1 : 0;
+    return shape && kv::text::fast::letters(word) > 5 ? 1 : 0;
 }
 
 std::string ascii_only(std::string_view text) {
@@ -191,7 +192,7 @@ std::vector<std::string> content_terms(std::string_view text, const std::set<std
     for (const std::string& c : candidates) {
         std::string_view w = c;
         while (!w.empty() && w.back() == '\'') w.remove_suffix(1);
-        const std::size_t n = vw::detail::letters(w);
+        const std::size_t n = kv::text::fast::letters(w);
         if (!(n >= 4 || (n == 3 && vw::is_visual(w)))) continue;
         if (stops.count(w) != 0 || extra.contains(w) || ends_with(w, "'s")) continue;
         out.emplace_back(w);

@@ -7,6 +7,7 @@
 
 #include "common/re.h"
 #include "common/text.h"
+#include "common/text_fast.h"
 #include "common/json.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/write_prompts.h"
@@ -436,7 +437,7 @@ namespace {
 // The phrase lower-cased for the word scan, its lone letters s made spaces.
 void lower_for_cleaning(std::string_view phrase, std::string& low) {
     static const kv::re::Pattern lone_s{ART_S};
-    if (vw::detail::is_ascii(phrase)) {
+    if (kv::text::fast::is_ascii(phrase)) {
         // An ASCII text is lowered byte by byte, into the storage `low` already has.
         low.assign(phrase);
         for (char& c : low)
@@ -444,7 +445,7 @@ void lower_for_cleaning(std::string_view phrase, std::string& low) {
     } else {
         low = scan_lowered(phrase);
     }
-    if (vw::detail::is_ascii(low)) {
+    if (kv::text::fast::is_ascii(low)) {
         // The ASCII word characters are [A-Za-z0-9_], so the lone letters are found by hand.
         auto word_char = [&](std::size_t i) {
             const char c = low[i];

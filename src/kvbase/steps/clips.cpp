@@ -19,6 +19,7 @@
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/interrupt.h"
+#include "common/json_read.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -26,9 +27,10 @@
 #include "kvbase/gpu_gate.h"
 #include "kvbase/meaning.h"
 #include "kvbase/runner.h"
-#include "kvbase/steps/json.h"
 
 namespace kvbase::steps {
+
+namespace jsonread = kv::jsonread;
 
 using jsonread::falsy;
 using jsonread::int_of;

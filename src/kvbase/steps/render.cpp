@@ -14,6 +14,7 @@
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/interrupt.h"
+#include "common/json_read.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -21,10 +22,11 @@
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
-#include "kvbase/steps/json.h"
 #include "kvbase/steps_servers.h"
 
 namespace kvbase::steps {
+
+namespace jsonread = kv::jsonread;
 
 using jsonread::falsy;
 using jsonread::int_of;

@@ -1,5 +1,5 @@
 #pragma once
-// Readings of the JSON files other programs leave in an episode folder, for the clips and render steps:
+// Readings of JSON files that other programs leave behind, for readers that must not fail on them:
 // none of them throws for a missing, damaged or oddly shaped file.
 #include <climits>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "common/json.h"
 #include "common/text.h"
 
-namespace kvbase::steps::jsonread {
+namespace kv::jsonread {
 
 using Json = kv::json::Json;
 
@@ -73,4 +73,4 @@ inline std::optional<Json> load_object(const std::filesystem::path& path) {
     return v;
 }
 
-}  // namespace kvbase::steps::jsonread
+}  // namespace kv::jsonread
