@@ -540,6 +540,20 @@ struct Vocabulary {
     // A year in a date's shape: after a date word, or directly before AD or CE.
     static std::string dated_year(std::string_view year);
 
+    // The constructor's steps, each a group of tables, in this order: a derived table reads the ones before.
+    void add_lexicon();
+    void add_generic_and_deep_earth();
+    void add_scenes();
+    void add_cosmos();
+    void add_climates();
+    void add_past_and_eras();
+    void add_human_world();
+    void add_reject_world();
+    void add_human_kinds();
+    void add_name_grammar();
+    void add_classed_kinds();  // fills the index's lookups first: these tables ask a word's class
+    void add_categories_and_people();
+
     // Fills the index with the tables the lookups read (before the derived sets that ask a word's class),
     // then with every other table it knows.
     void index_lookups();

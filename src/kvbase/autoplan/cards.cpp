@@ -26,6 +26,12 @@ long round_even(double x) {
     return static_cast<long>(std::nearbyint(x));
 }
 
+// The compound form of a term, "" when it has none.
+std::string compound_of_term(const visual_words::OrderedMap<std::string>& forms, const std::string& t) {
+    const std::string* f = forms.find(t);
+    return f != nullptr ? *f : std::string();
+}
+
 }  // namespace
 
 void Planner::cards() {
@@ -70,8 +76,38 @@ void Planner::cards() {
     phenomenon = vw::topic_phenomenon(topic);
 }
 
+// One card in the making: what each step of `card` hands on to the next.
+struct Planner::CardDraft {
+    long start = 0, end = 0;
+    Words terms;
+    std::string extinct_head, past_head, interior_head, name;
+    Words queries;
+    searches::PassageMap passages;
+    searches::SentenceMap sentences;
+    std::string apart, card_anchor;
+    bool people = false, pictured = false;
+    Words cats;
+};
+
 void Planner::card(long start, long end) {
-    const vw::Vocabulary& v = vw::vocabulary();
+    CardDraft d;
+    d.start = start;
+    d.end = end;
+    d.terms = card_terms(start, end);
+    card_heads(d);
+    card_name(d);
+    card_queries(d);
+    d.apart = d.interior_head.empty() ? "" : "interior";
+    d.card_anchor = d.interior_head.empty() ? anchor : std::string();
+    if (reading != nullptr && !read_phrases.empty()) reading_searches(d);
+    card_flags(d);
+    if (reading != nullptr && !read_phrases.empty()) card_sentence_searches(d);
+    add_record(d);
+}
+
+// The card's subject terms: the window's top visual terms, the reading's first, else the longest classed
+// word said, each with its qualifier.
+Words Planner::card_terms(long start, long end) const {
     const WordSet& extra = planner_words().EXTRA_STOP;
     Words terms = top_visual(start, end, 2);
     if (terms.empty()) terms = top_terms(start, end, 2);
@@ -122,18 +158,24 @@ void Planner::card(long start, long end) {
         if (terms.empty()) terms = {"scene"};
     }
 
-    auto compound_of = [&](const std::string& t) -> std::string {
-        const std::string* f = compound_form.find(t);
-        return f != nullptr ? *f : std::string();
-    };
+    auto compound_of = [&](const std::string& t) { return compound_of_term(compound_form, t); };
     if (compounds && !terms.empty()) {
         for (std::string& t : terms)
             if (const std::string* q = qualified.find(vw::stem(t))) t = *q + " " + t;
         if (terms.size() == 2 && has(split_ws(terms[0]), terms[1])) terms.resize(1);
     }
     if (terms.size() == 2 && has(split_ws(compound_of(terms[0])), terms[1])) terms.resize(1);
+    return terms;
+}
 
-    std::string extinct_head;
+// The head the card is pictured by: the extinct creature or the past's sign, the icon of the past given
+// to the window's person.
+void Planner::card_heads(CardDraft& d) const {
+    const vw::Vocabulary& v = vw::vocabulary();
+    const long start = d.start, end = d.end;
+    Words& terms = d.terms;
+    std::string& extinct_head = d.extinct_head;
+    std::string& past_head = d.past_head;
     for (const std::string& t : terms) {
         const std::string h = head_of(t);
         const bool q = qualified.contains(vw::stem(h));
@@ -142,7 +184,6 @@ void Planner::card(long start, long end) {
             break;
         }
     }
-    std::string past_head;
     if (era == "past")
         for (const std::string& t : terms)
             if (_past_sign(head_of(t)) && !v.ARMS_HOMONYMS.contains(t)) {
@@ -180,18 +221,33 @@ void Planner::card(long start, long end) {
             }
         }
     }
+}
 
+// The card's name, of its first two terms' compound forms, and the deep earth's interior its lead term names.
+void Planner::card_name(CardDraft& d) const {
+    const Words& terms = d.terms;
+    auto compound_of = [&](const std::string& t) { return compound_of_term(compound_form, t); };
     Words named_terms;
     for (std::size_t i = 0; i < terms.size() && i < 2; ++i) {
         const std::string f = compound_of(terms[i]);
         named_terms.push_back(f.empty() ? terms[i] : f);
     }
-    std::string name = join(named_terms);
+    d.name = join(named_terms);
     const std::string lead_term = terms.front();
-    std::string interior_head;
-    if (deep_earth && vclass(head_of(lead_term)) == "interior") interior_head = head_of(lead_term);
+    if (deep_earth && vclass(head_of(lead_term)) == "interior") d.interior_head = head_of(lead_term);
+}
 
-    Words queries;
+// The card's own searches: the deep earth's kinds, the anchored searches, or the name's.
+void Planner::card_queries(CardDraft& d) const {
+    const vw::Vocabulary& v = vw::vocabulary();
+    const long start = d.start, end = d.end;
+    const Words& terms = d.terms;
+    const std::string& extinct_head = d.extinct_head;
+    const std::string& past_head = d.past_head;
+    const std::string& interior_head = d.interior_head;
+    const std::string& name = d.name;
+    const std::string lead_term = terms.front();
+    Words& queries = d.queries;
     bool classed = false;
     for (const std::string& t : terms)
         if (!vclass(head_of(t)).empty() || (t.find(' ') != std::string::npos && !vclass(t).empty()))
@@ -270,127 +326,147 @@ void Planner::card(long start, long end) {
     } else {
         queries = {name, lead_term + " nature"};
     }
+}
 
-    searches::PassageMap passages;
-    searches::SentenceMap sentences;
-    const std::string apart = interior_head.empty() ? "" : "interior";
-    const std::string card_anchor = interior_head.empty() ? anchor : std::string();
-    if (reading != nullptr && !read_phrases.empty()) {
-        bool known = !interior_head.empty() || !extinct_head.empty() || !past_head.empty();
-        for (const std::string& t : terms) {
-            const std::string h = head_of(t);
-            if (vclass(h) == "creature" && seen_by_model(h)) known = true;
-        }
-        Words own_q;
-        for (const std::string& q : queries)
-            if (!q.empty()) own_q.push_back(q);
-        Words lead;
-        if (!interior_head.empty()) {
-            lead.assign(own_q.begin(),
-                        own_q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, own_q.size())));
-        } else if (known && !own_q.empty()) {
-            lead = {own_q.front()};
-        }
-        const Words title_all = planner_text::az_runs(lowered(join([&] {
-            Words t = split_ws(bodies.front());
-            if (t.size() > 12) t.resize(12);
-            return t;
-        }())));
-        named = false;
-        if (!anchor.empty()) {
-            const Words aw = split_ws(anchor);
-            named =
-                title_words.contains(anchor) || anchor == named_place ||
+// The creature the picture model has seen that each chunk of the window without a reading phrase says most.
+searches::CreatureMap Planner::window_creatures(long start, long end) const {
+    const vw::Vocabulary& v = vw::vocabulary();
+    searches::CreatureMap own_creatures;
+    for (long c = start; c <= end; ++c) {
+        const Words* ph = read_phrases.find(c);
+        if ((ph != nullptr && !ph->empty()) || c > static_cast<long>(per_chunk.size())) continue;
+        std::string best;
+        long top = 0;
+        for (const auto& [w, k] : per_chunk[static_cast<std::size_t>(c - 1)])
+            if (vclass(w) == "creature" && !v.CREATURE_HOMONYMS.contains(vw::stem(w)) && seen_by_model(w) &&
+                (best.empty() || k > top || (k == top && w < best))) {
+                best = w;
+                top = k;
+            }
+        if (!best.empty()) own_creatures.set(c, {best});
+    }
+    return own_creatures;
+}
+
+// The searches the reading's phrases make for the card, which may rename it.
+void Planner::reading_searches(CardDraft& d) {
+    const long start = d.start, end = d.end;
+    const Words& terms = d.terms;
+    const std::string& extinct_head = d.extinct_head;
+    const std::string& past_head = d.past_head;
+    const std::string& interior_head = d.interior_head;
+    std::string& name = d.name;
+    Words& queries = d.queries;
+    searches::PassageMap& passages = d.passages;
+    const std::string& apart = d.apart;
+    const std::string& card_anchor = d.card_anchor;
+    bool known = !interior_head.empty() || !extinct_head.empty() || !past_head.empty();
+    for (const std::string& t : terms) {
+        const std::string h = head_of(t);
+        if (vclass(h) == "creature" && seen_by_model(h)) known = true;
+    }
+    Words own_q;
+    for (const std::string& q : queries)
+        if (!q.empty()) own_q.push_back(q);
+    Words lead;
+    if (!interior_head.empty()) {
+        lead.assign(own_q.begin(),
+                    own_q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, own_q.size())));
+    } else if (known && !own_q.empty()) {
+        lead = {own_q.front()};
+    }
+    const Words title_all = planner_text::az_runs(lowered(join([&] {
+        Words t = split_ws(bodies.front());
+        if (t.size() > 12) t.resize(12);
+        return t;
+    }())));
+    named = false;
+    if (!anchor.empty()) {
+        const Words aw = split_ws(anchor);
+        named = title_words.contains(anchor) || anchor == named_place ||
                 std::all_of(aw.begin(), aw.end(), [&](const std::string& w) { return has(title_all, w); });
+    }
+    if (!read_scenes_raw.empty() && read_scenes.empty()) {
+        const WordSet said = searches::said_set(script_sentences());
+        for (const auto& [chunk, text] : read_scenes_raw) {
+            std::string s = searches::scene_of(text, anchor, said, space);
+            if (!s.empty()) read_scenes.set(chunk, std::move(s));
         }
-        if (!read_scenes_raw.empty() && read_scenes.empty()) {
-            const WordSet said = searches::said_set(script_sentences());
-            for (const auto& [chunk, text] : read_scenes_raw) {
-                std::string s = searches::scene_of(text, anchor, said, space);
-                if (!s.empty()) read_scenes.set(chunk, std::move(s));
+    }
+    const searches::CreatureMap own_creatures = window_creatures(start, end);
+    std::vector<long> chunks;
+    for (long c = start; c <= end; ++c) chunks.push_back(c);
+    searches::CardOptions opt;
+    opt.lead = lead;
+    opt.fallback = own_q;
+    opt.named = named;
+    opt.apart = apart;
+    opt.scenes = &read_scenes;
+    opt.creatures = &own_creatures;
+    auto [merged, first_passages] = searches::searches_for(chunks, read_phrases, card_anchor, opt);
+    passages = std::move(first_passages);
+    if (merged.size() >= 2) {
+        queries = merged;
+        WordSet window_words;
+        for (long c = start; c <= end; ++c)
+            for (const std::string& w :
+                 planner_word_matches(lowered(bodies[static_cast<std::size_t>(c - 1)])))
+                window_words.insert(w);
+        const Words off = split_ws(anchor);
+        WordSet taken_names;
+        for (const Json& s : spans) taken_names.insert(s["name"].get<std::string>());
+        const auto& filler = reading::FILLER();
+        const bool headed = !interior_head.empty() || !extinct_head.empty() || !past_head.empty();
+        for (const std::string& q : merged) {
+            if (!passages.contains(q)) continue;
+            Words named_by;
+            for (const std::string& w : split_ws(q))
+                if (named_by.size() < 2 && !has(off, w) && window_words.contains(w) && !stop.count(w) &&
+                    !planner_words().EXTRA_STOP.contains(w) && !filler.count(w))
+                    named_by.push_back(w);
+            const std::string cand = join(named_by);
+            if (!named_by.empty() && !taken_names.contains(cand) && !headed) {
+                name = cand;
+                break;
             }
         }
-        searches::CreatureMap own_creatures;
-        for (long c = start; c <= end; ++c) {
-            const Words* ph = read_phrases.find(c);
-            if ((ph != nullptr && !ph->empty()) || c > static_cast<long>(per_chunk.size())) continue;
-            std::string best;
-            long top = 0;
-            for (const auto& [w, k] : per_chunk[static_cast<std::size_t>(c - 1)])
-                if (vclass(w) == "creature" && !v.CREATURE_HOMONYMS.contains(vw::stem(w)) &&
-                    seen_by_model(w) && (best.empty() || k > top || (k == top && w < best))) {
-                    best = w;
-                    top = k;
-                }
-            if (!best.empty()) own_creatures.set(c, {best});
-        }
-        std::vector<long> chunks;
-        for (long c = start; c <= end; ++c) chunks.push_back(c);
-        searches::CardOptions opt;
-        opt.lead = lead;
-        opt.fallback = own_q;
-        opt.named = named;
-        opt.apart = apart;
-        opt.scenes = &read_scenes;
-        opt.creatures = &own_creatures;
-        auto [merged, first_passages] = searches::searches_for(chunks, read_phrases, card_anchor, opt);
-        passages = std::move(first_passages);
-        if (merged.size() >= 2) {
-            queries = merged;
-            WordSet window_words;
-            for (long c = start; c <= end; ++c)
-                for (const std::string& w :
-                     planner_word_matches(lowered(bodies[static_cast<std::size_t>(c - 1)])))
-                    window_words.insert(w);
-            const Words off = split_ws(anchor);
-            WordSet taken_names;
-            for (const Json& s : spans) taken_names.insert(s["name"].get<std::string>());
-            const auto& filler = reading::FILLER();
-            const bool headed = !interior_head.empty() || !extinct_head.empty() || !past_head.empty();
-            for (const std::string& q : merged) {
-                if (!passages.contains(q)) continue;
-                Words named_by;
-                for (const std::string& w : split_ws(q))
-                    if (named_by.size() < 2 && !has(off, w) && window_words.contains(w) && !stop.count(w) &&
-                        !planner_words().EXTRA_STOP.contains(w) && !filler.count(w))
-                        named_by.push_back(w);
-                const std::string cand = join(named_by);
-                if (!named_by.empty() && !taken_names.contains(cand) && !headed) {
-                    name = cand;
+        std::string lead_creature;
+        if (!lead.empty())
+            for (const std::string& w : split_ws(lead.front()))
+                if (vclass(w) == "creature") {
+                    lead_creature = w;
                     break;
                 }
+        WordSet name_stems;
+        for (const std::string& w : split_ws(name)) name_stems.insert(vw::stem(w));
+        if (!lead_creature.empty() && !name_stems.contains(vw::stem(lead_creature)) && !headed) {
+            Words kept;
+            for (const std::string& q : own_q) {
+                bool other = false;
+                for (const std::string& w : split_ws(q))
+                    if (vclass(w) == "creature" && !name_stems.contains(vw::stem(w))) other = true;
+                if (!other) kept.push_back(q);
             }
-            std::string lead_creature;
-            if (!lead.empty())
-                for (const std::string& w : split_ws(lead.front()))
-                    if (vclass(w) == "creature") {
-                        lead_creature = w;
-                        break;
-                    }
-            WordSet name_stems;
-            for (const std::string& w : split_ws(name)) name_stems.insert(vw::stem(w));
-            if (!lead_creature.empty() && !name_stems.contains(vw::stem(lead_creature)) && !headed) {
-                Words kept;
-                for (const std::string& q : own_q) {
-                    bool other = false;
-                    for (const std::string& w : split_ws(q))
-                        if (vclass(w) == "creature" && !name_stems.contains(vw::stem(w))) other = true;
-                    if (!other) kept.push_back(q);
-                }
-                searches::CardOptions opt2;
-                opt2.fallback = kept;
-                opt2.named = named;
-                opt2.scenes = &read_scenes;
-                opt2.creatures = &own_creatures;
-                auto [merged2, passages2] = searches::searches_for(chunks, read_phrases, anchor, opt2);
-                if (merged2.size() >= 2) {
-                    queries = std::move(merged2);
-                    passages = std::move(passages2);
-                }
+            searches::CardOptions opt2;
+            opt2.fallback = kept;
+            opt2.named = named;
+            opt2.scenes = &read_scenes;
+            opt2.creatures = &own_creatures;
+            auto [merged2, passages2] = searches::searches_for(chunks, read_phrases, anchor, opt2);
+            if (merged2.size() >= 2) {
+                queries = std::move(merged2);
+                passages = std::move(passages2);
             }
         }
     }
+}
 
+// Whether the card shows people or a pictured past, and its stock library categories.
+void Planner::card_flags(CardDraft& d) const {
+    const vw::Vocabulary& v = vw::vocabulary();
+    const Words& terms = d.terms;
+    const std::string& extinct_head = d.extinct_head;
+    const std::string& past_head = d.past_head;
     Words heads;
     for (const std::string& t : terms) heads.push_back(head_of(t));
     auto any_head = [&](auto test) { return std::any_of(heads.begin(), heads.end(), test); };
@@ -409,38 +485,48 @@ void Planner::card(long start, long end) {
         std::erase(cats, "sports");
         if (!has(cats, "backgrounds")) cats.push_back("backgrounds");
     }
+    d.people = people;
+    d.pictured = pictured;
+    d.cats = std::move(cats);
+}
 
-    if (reading != nullptr && !read_phrases.empty()) {
-        std::vector<long> chunks;
-        for (long c = start; c <= end; ++c) chunks.push_back(c);
-        searches::SentenceOptions so;
-        so.taken = queries;
-        so.named = named;
-        so.apart = apart;
-        so.scenes = &read_scenes;
-        so.things = &sentence_things;
-        so.shots = &sentence_shots;
-        so.sentences = &script_sentences();
-        auto [extra_q, sent] = searches::sentence_searches(chunks, read_phrases, bodies, card_anchor, so);
-        sentences = std::move(sent);
-        for (const std::string& q : extra_q)
-            if (!has(queries, q)) queries.push_back(q);
-    }
+// The searches of the card's sentences, after its own.
+void Planner::card_sentence_searches(CardDraft& d) {
+    const long start = d.start, end = d.end;
+    Words& queries = d.queries;
+    std::vector<long> chunks;
+    for (long c = start; c <= end; ++c) chunks.push_back(c);
+    searches::SentenceOptions so;
+    so.taken = queries;
+    so.named = named;
+    so.apart = d.apart;
+    so.scenes = &read_scenes;
+    so.things = &sentence_things;
+    so.shots = &sentence_shots;
+    so.sentences = &script_sentences();
+    auto [extra_q, sent] = searches::sentence_searches(chunks, read_phrases, bodies, d.card_anchor, so);
+    d.sentences = std::move(sent);
+    for (const std::string& q : extra_q)
+        if (!has(queries, q)) queries.push_back(q);
+}
 
+// The card's span record.
+void Planner::add_record(CardDraft& d) {
+    const std::string& name = d.name;
     Json rec = Json::object();
-    rec["start"] = start;
+    rec["start"] = d.start;
     rec["name"] = name;
     rec["footage"] = _slug(name);
-    rec["queries"] = queries;
+    rec["queries"] = d.queries;
     rec["ambient"] = false;
-    rec["people"] = people;
-    rec["categories"] = cats;
-    rec["pictured"] = pictured;
-    rec["apart"] = apart;
+    rec["people"] = d.people;
+    rec["categories"] = d.cats;
+    rec["pictured"] = d.pictured;
+    rec["apart"] = d.apart;
     Json pj = Json::object();
-    for (const auto& [q, list] : passages) pj[q] = list;
+    for (const auto& [q, list] : d.passages) pj[q] = list;
     Json sj = Json::object();
-    for (const auto& [q, list] : sentences) sj[q] = list;
+    for (const auto& [q, list] : d.sentences) sj[q] = list;
     rec["passages"] = std::move(pj);
     rec["sentences"] = std::move(sj);
     spans.push_back(std::move(rec));

@@ -158,6 +158,17 @@ class Planner {
 
   private:
     void card(long start, long end);
+    // The steps of `card`, in its order: each reads and fills the card in the making.
+    struct CardDraft;
+    Words card_terms(long start, long end) const;
+    void card_heads(CardDraft& d) const;
+    void card_name(CardDraft& d) const;
+    void card_queries(CardDraft& d) const;
+    void reading_searches(CardDraft& d);
+    searches::CreatureMap window_creatures(long start, long end) const;
+    void card_flags(CardDraft& d) const;
+    void card_sentence_searches(CardDraft& d);
+    void add_record(CardDraft& d);
     std::optional<searches::ScriptSentences> script_sentences_;
     std::optional<WordSet> pets_;
     // The reading's phrase words and their stems, made at the first question once the phrases are final.

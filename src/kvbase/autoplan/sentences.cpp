@@ -303,39 +303,38 @@ void replace(Json& old, Json value) {
 
 constexpr std::uint32_t NONE = UINT32_MAX;
 
-Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::string>& shots, const PassOrder& pass,
-                      const WordSet& off) {
-    if (!spans.is_array()) return spans;
-    std::vector<std::size_t> mapped;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const Json* sm = kv::json::member(&spans[i], "sentences");
-        if (sm != nullptr && sm->is_object() && !sm->empty()) mapped.push_back(i);
+// The cards' starts, sorted with their cards: the card of a chunk.
+class CardStarts {
+  public:
+    // A start that is no number throws here, before the pass changes anything.
+    CardStarts(const Json& spans, const std::vector<std::size_t>& mapped) {
+        starts.reserve(mapped.size());
+        for (std::uint32_t m = 0; m < mapped.size(); ++m) starts.emplace_back(start_of(spans[mapped[m]]), m);
+        std::sort(starts.begin(), starts.end());
     }
-    if (mapped.empty()) return spans;
-    const std::vector<PassSentence>& order = pass.sentences;
-    const std::size_t n = order.size();
-
-    // The cards' starts first: a start that is no number stops the pass before anything is changed.
-    std::vector<std::pair<long, std::uint32_t>> starts;  // (start, card), sorted
-    starts.reserve(mapped.size());
-    for (std::uint32_t m = 0; m < mapped.size(); ++m) starts.emplace_back(start_of(spans[mapped[m]]), m);
-    std::sort(starts.begin(), starts.end());
-    auto card_at = [&](long chunk) {
+    std::uint32_t card_at(long chunk) const {
         // The last pair whose start is not after the chunk, else the first.
         auto it = std::upper_bound(starts.begin(), starts.end(), chunk,
                                    [](long c, const std::pair<long, std::uint32_t>& p) { return c < p.first; });
         return it == starts.begin() ? starts.front().second : std::prev(it)->second;
-    };
+    }
 
-    // The place in order of a text a card lists, whose key number it then reads. A card lists its sentences
-    // in script order and the cards follow the script, so the text is looked for first just after the text
-    // found before it, then near the first sentence found of its card (near the text found before, for a
-    // card's first); only a text found in neither place needs the sentences by their text (made when first
-    // needed).
-    auto text_at = [&](std::uint32_t p) { return order[p].text; };
-    std::optional<FirstPlaces> texts;
-    std::uint32_t next_listed = 0, card_first = NONE;
-    auto listed_place = [&](std::string_view t) -> std::optional<std::uint32_t> {
+  private:
+    std::vector<std::pair<long, std::uint32_t>> starts;  // (start, card), sorted
+};
+
+// The place in order of a text a card lists, whose key number it then reads. A card lists its sentences
+// in script order and the cards follow the script, so the text is looked for first just after the text
+// found before it, then near the first sentence found of its card (near the text found before, for a
+// card's first); only a text found in neither place needs the sentences by their text (made when first
+// needed).
+class ListedPlaces {
+  public:
+    explicit ListedPlaces(const std::vector<PassSentence>& order) : order(order), n(order.size()) {}
+    // The next texts asked are a new card's.
+    void new_card() { card_first = NONE; }
+    std::optional<std::uint32_t> place(std::string_view t) {
+        auto text_at = [&](std::uint32_t p) { return order[p].text; };
         std::optional<std::uint32_t> p;
         if (next_listed < n && order[next_listed].text == t) p = next_listed;
         if (!p) {
@@ -359,22 +358,26 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             card_first = std::min(card_first, *p);
         }
         return p;
-    };
+    }
 
-    // The searches the pass may give, each text once and each worked out once: the cards' own, the picture
-    // model's, and those without their office words.
-    struct Search {
-        std::string_view text;
-        std::uint32_t naming = 0, naming_end = 0;  // its naming words in `naming`
-        std::array<std::uint64_t, 4> starts{};     // the start bits of its naming words
-        std::uint32_t office_free = NONE;          // the search without its office words, once known
-    };
-    std::vector<Search> table;
-    FirstPlaces table_index(64);
-    std::vector<Naming> naming;
-    const OffSketch skip(off);
+  private:
+    const std::vector<PassSentence>& order;
+    const std::size_t n;
+    std::optional<FirstPlaces> texts;
+    std::uint32_t next_listed = 0, card_first = NONE;
+};
+
+// The searches the pass may give, each text once and each worked out once: the cards' own, the picture
+// model's, and those without their office words.
+class SearchTable {
+  public:
+    explicit SearchTable(const WordSet& off) : off(off), skip(off) {}
+
     std::deque<std::string> made;  // texts the pass makes: lower-cased searches, converted values, kept words
-    auto add_search = [&](std::string_view text) {
+
+    std::string_view text(std::uint32_t s) const { return table[s].text; }
+    bool empty(std::uint32_t s) const { return s == NONE || table[s].text.empty(); }
+    std::uint32_t add(std::string_view text) {
         const auto at = static_cast<std::uint32_t>(table.size());
         const std::uint32_t found = table_index.file(text, at, [&](std::uint32_t p) { return table[p].text; });
         if (found != at) return found;
@@ -385,67 +388,107 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         for (std::uint32_t k = added.naming; k < added.naming_end; ++k)
             added.starts[naming[k].bit >> 6] |= 1ULL << (naming[k].bit & 63u);
         return found;
-    };
-    auto names = [&](std::uint32_t s, const Said& said) {
+    }
+    bool names(std::uint32_t s, const Said& said) const {
         // Most searches share no start with the sentence's words: told without a look at a word.
         const auto& a = table[s].starts;
         const auto& b = said.starts;
         if (((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) == 0) return false;
         return names_said_in(naming.data() + table[s].naming, naming.data() + table[s].naming_end, said);
-    };
-    auto office_free = [&](std::uint32_t s) {
+    }
+    std::uint32_t office_free(std::uint32_t s) {
         if (s == NONE) return NONE;
         if (table[s].office_free == NONE) {
             std::uint32_t kept = s;
             if (has_office_word(table[s].text)) {
                 std::string w = without_office_words(table[s].text);
-                if (w != table[s].text) kept = add_search(made.emplace_back(std::move(w)));
+                if (w != table[s].text) kept = add(made.emplace_back(std::move(w)));
             }
             table[s].office_free = kept;
         }
         return table[s].office_free;
-    };
+    }
 
-    // Home cards (by position in `mapped`) by key number, and each card's own searches. A listed text that is
-    // a sentence of the order as it stands is kept aside: the new sentence maps take it in place of a copy.
-    std::vector<std::uint32_t> home(n, NONE);
+  private:
+    struct Search {
+        std::string_view text;
+        std::uint32_t naming = 0, naming_end = 0;  // its naming words in `naming`
+        std::array<std::uint64_t, 4> starts{};     // the start bits of its naming words
+        std::uint32_t office_free = NONE;          // the search without its office words, once known
+    };
+    const WordSet& off;
+    std::vector<Search> table;
+    FirstPlaces table_index{64};
+    std::vector<Naming> naming;
+    const OffSketch skip;
+};
+
+// Home cards (by position in `mapped`) by key number, and each card's own searches. A listed text that is
+// a sentence of the order as it stands is kept aside: the new sentence maps take it in place of a copy.
+struct CardHomes {
+    std::vector<std::uint32_t> home;
     std::vector<std::pair<Json*, std::uint32_t>> spare;  // (listed text, the next spare of its key)
-    std::vector<std::uint32_t> spare_head(n, NONE);      // by key number
+    std::vector<std::uint32_t> spare_head;               // by key number
     std::vector<std::uint32_t> card_list;  // each card's searches in its order, as places in the table
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches(mapped.size());  // [begin, end) in card_list
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> card_searches;  // [begin, end) in card_list
+};
+
+CardHomes card_homes(Json& spans, const std::vector<std::size_t>& mapped, const PassOrder& pass,
+                     ListedPlaces& listed, SearchTable& table) {
+    const std::size_t n = pass.sentences.size();
+    CardHomes h;
+    h.home.assign(n, NONE);
+    h.spare_head.assign(n, NONE);
+    h.card_searches.resize(mapped.size());
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
-        card_first = NONE;
+        listed.new_card();
         for (auto& entry : span["sentences"].get_ref<Json::object_t&>()) {
             if (!entry.second.is_array()) continue;
             for (Json& item : entry.second.get_ref<Json::array_t&>()) {
                 std::optional<std::uint32_t> id;
                 if (item.is_string()) {
                     const std::string_view t = item.get_ref<const std::string&>();
-                    if (const auto p = listed_place(t)) {
+                    if (const auto p = listed.place(t)) {
                         id = pass.id[*p];
-                        spare.emplace_back(&item, spare_head[*id]);
-                        spare_head[*id] = static_cast<std::uint32_t>(spare.size() - 1);
+                        h.spare.emplace_back(&item, h.spare_head[*id]);
+                        h.spare_head[*id] = static_cast<std::uint32_t>(h.spare.size() - 1);
                     } else {
                         id = pass.keys.find(searches::sentence_key(t), pass.key_at());
                     }
                 } else {
                     const std::string t = text_of(item);
-                    const auto p = listed_place(t);
+                    const auto p = listed.place(t);
                     id = p ? std::optional(pass.id[*p]) : pass.keys.find(searches::sentence_key(t), pass.key_at());
                 }
-                if (id && home[*id] == NONE) home[*id] = m;
+                if (id && h.home[*id] == NONE) h.home[*id] = m;
             }
         }
-        card_searches[m].first = static_cast<std::uint32_t>(card_list.size());
+        h.card_searches[m].first = static_cast<std::uint32_t>(h.card_list.size());
         if (const Json* q = kv::json::member(&span, "queries"); q != nullptr && q->is_array())
             for (const Json& item : *q)
-                card_list.push_back(add_search(item.is_string()
-                                                   ? std::string_view(item.get_ref<const std::string&>())
-                                                   : std::string_view(made.emplace_back(text_of(item)))));
-        card_searches[m].second = static_cast<std::uint32_t>(card_list.size());
+                h.card_list.push_back(
+                    table.add(item.is_string() ? std::string_view(item.get_ref<const std::string&>())
+                                               : std::string_view(table.made.emplace_back(text_of(item)))));
+        h.card_searches[m].second = static_cast<std::uint32_t>(h.card_list.size());
     }
-    auto empty = [&](std::uint32_t s) { return s == NONE || table[s].text.empty(); };
+    return h;
+}
+
+// A sentence given its search: its card, its place in order and the search.
+struct Member {
+    std::uint32_t card, sentence, search;
+};
+
+// Every sentence given its search, in order: the picture model's when it names what the sentence (or the
+// one before) says, else the first of its card's that does, else the search of the sentence before in the
+// same chunk, the picture model's, the card's first; each asked at the film's hour when the card asks so,
+// and without its office words.
+std::vector<Member> given_searches(const PassOrder& pass, const CardHomes& h, const CardStarts& starts,
+                                   const std::unordered_map<std::string, std::string>& shots,
+                                   SearchTable& table) {
+    const std::vector<PassSentence>& order = pass.sentences;
+    const std::size_t n = order.size();
     // The sentences of a card mostly come to the same search: the last twin asked is kept.
     struct Twin {
         std::uint32_t card, search, twin;
@@ -453,8 +496,9 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
     auto twin_of = [&](std::uint32_t s, std::uint32_t card) {
         if (last_twin.card == card && last_twin.search == s) return last_twin.twin;
         std::uint32_t twin = s;
-        for (std::uint32_t k = card_searches[card].first; k < card_searches[card].second && twin == s; ++k)
-            if (hour_twin(table[s].text, table[card_list[k]].text)) twin = card_list[k];
+        for (std::uint32_t k = h.card_searches[card].first; k < h.card_searches[card].second && twin == s;
+             ++k)
+            if (hour_twin(table.text(s), table.text(h.card_list[k]))) twin = h.card_list[k];
         last_twin = {card, s, twin};
         return twin;
     };
@@ -471,16 +515,13 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         if (last_shot == nullptr || *shot != *last_shot) {
             const std::string_view text = searches::strip_view(*shot);
             last_shot = shot;
-            last_model = text.empty() ? NONE : add_search(text);
+            last_model = text.empty() ? NONE : table.add(text);
         }
         return last_model;
     };
 
     std::vector<bool> chosen(n);  // by key number: the sentence was given a search
-    struct Member {
-        std::uint32_t card, sentence, search;
-    };
-    std::vector<Member> given;  // every sentence given its search, in order
+    std::vector<Member> given;    // every sentence given its search, in order
     given.reserve(n);
     std::uint32_t prev_search = NONE;
     static const std::vector<std::string_view> no_words;
@@ -495,8 +536,8 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         const std::uint32_t id = pass.id[i];
         const std::optional<long> chunk = s.chunk;
         const Said said = said_of(s.words);
-        std::uint32_t card = home[id];
-        if (card == NONE && chunk) card = card_at(*chunk);
+        std::uint32_t card = h.home[id];
+        if (card == NONE && chunk) card = starts.card_at(*chunk);
         if (card == NONE) {
             prev_said = said;
             continue;
@@ -507,29 +548,31 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
             prev_chunk = chunk;
             continue;
         }
-        const auto [first, end] = card_searches[card];
+        const auto [first, end] = h.card_searches[card];
         const std::uint32_t model = model_search(id);
         std::uint32_t search = NONE;
         // The picture model's search against the sentence before: asked already when that sentence had the
         // same search.
         bool model_said = false;
         if (model != NONE) {
-            const bool own = names(model, said);
-            model_said = own || (asked.at + 1 == i && asked.search == model ? asked.names : names(model, prev_said));
+            const bool own = table.names(model, said);
+            model_said = own || (asked.at + 1 == i && asked.search == model ? asked.names
+                                                                            : table.names(model, prev_said));
             asked = {i, model, own};
         }
         if (model_said) {
             search = model;
         } else {
             for (std::uint32_t k = first; k < end && search == NONE; ++k)
-                if (!table[card_list[k]].text.empty() && names(card_list[k], said)) search = card_list[k];
+                if (!table.text(h.card_list[k]).empty() && table.names(h.card_list[k], said))
+                    search = h.card_list[k];
             if (search == NONE && prev_chunk && chunk && *prev_chunk == *chunk) search = prev_search;
             if (search == NONE) search = model;
-            if (search == NONE && first != end) search = card_list[first];
-            if (!empty(search)) search = twin_of(search, card);
+            if (search == NONE && first != end) search = h.card_list[first];
+            if (!table.empty(search)) search = twin_of(search, card);
         }
-        search = office_free(search);
-        if (!empty(search)) {
+        search = table.office_free(search);
+        if (!table.empty(search)) {
             chosen[id] = true;
             given.push_back({card, i, search});
             prev_search = search;
@@ -537,12 +580,20 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         prev_said = said;
         prev_chunk = chunk;
     }
+    return given;
+}
 
-    // The cards' new maps and searches, all made before any goes in: the searches are views of the old ones.
-    struct Remade {
-        Json sentences, queries;
-        std::optional<Json> passages;
-    };
+// A card's new maps and searches.
+struct Remade {
+    Json sentences, queries;
+    std::optional<Json> passages;
+};
+
+// The cards' new maps and searches, all made before any goes in: the searches are views of the old ones.
+std::vector<Remade> remade_cards(const Json& spans, const std::vector<std::size_t>& mapped,
+                                 const PassOrder& pass, const std::vector<Member>& given, CardHomes& h,
+                                 const SearchTable& table) {
+    const std::vector<PassSentence>& order = pass.sentences;
     // Each card's members in order: the given sentences placed card by card.
     std::vector<std::uint32_t> card_begin(mapped.size() + 1, 0);
     for (const Member& g : given) ++card_begin[g.card + 1];
@@ -583,28 +634,28 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
                 // A listed copy of the very text, when one is left (a key's sentences may differ in their
                 // marks), else a new one.
                 const std::string_view text = order[list[k].sentence].text;
-                std::uint32_t* link = &spare_head[pass.id[list[k].sentence]];
-                while (*link != NONE && spare[*link].first->get_ref<const std::string&>() != text)
-                    link = &spare[*link].second;
+                std::uint32_t* link = &h.spare_head[pass.id[list[k].sentence]];
+                while (*link != NONE && h.spare[*link].first->get_ref<const std::string&>() != text)
+                    link = &h.spare[*link].second;
                 if (*link != NONE) {
-                    texts_of_group.push_back(std::move(*spare[*link].first));
-                    *link = spare[*link].second;
+                    texts_of_group.push_back(std::move(*h.spare[*link].first));
+                    *link = h.spare[*link].second;
                 } else {
                     texts_of_group.push_back(std::string(text));
                 }
             }
-            smap[std::string(table[groups[g]].text)] = std::move(texts_of_group);
+            smap[std::string(table.text(groups[g]))] = std::move(texts_of_group);
         }
-        if (list.empty() && card_searches[m].first != card_searches[m].second)
-            groups.assign(1, card_list[card_searches[m].first]);
+        if (list.empty() && h.card_searches[m].first != h.card_searches[m].second)
+            groups.assign(1, h.card_list[h.card_searches[m].first]);
         Json queries = Json::array();
         queries.get_ref<Json::array_t&>().reserve(groups.size());
-        for (const std::uint32_t q : groups) queries.push_back(std::string(table[q].text));
+        for (const std::uint32_t q : groups) queries.push_back(std::string(table.text(q)));
         if (const Json* passages = kv::json::member(&span, "passages"); passages != nullptr && passages->is_object()) {
             Json pmap = Json::object();
             pmap.get_ref<Json::object_t&>().reserve(groups.size());
             for (std::uint32_t g = 0; g < groups.size(); ++g) {
-                const std::string_view q = table[groups[g]].text;
+                const std::string_view q = table.text(groups[g]);
                 at.clear();
                 for (std::size_t k = 0; k < list.size(); ++k)
                     if (const auto& chunk = order[list[k].sentence].chunk; group_of[k] == g && chunk)
@@ -622,6 +673,26 @@ Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::st
         remade[m].sentences = std::move(smap);
         remade[m].queries = std::move(queries);
     }
+    return remade;
+}
+
+Json& one_search_each(Json& spans, const std::unordered_map<std::string, std::string>& shots, const PassOrder& pass,
+                      const WordSet& off) {
+    if (!spans.is_array()) return spans;
+    std::vector<std::size_t> mapped;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Json* sm = kv::json::member(&spans[i], "sentences");
+        if (sm != nullptr && sm->is_object() && !sm->empty()) mapped.push_back(i);
+    }
+    if (mapped.empty()) return spans;
+
+    // The cards' starts first: a start that is no number stops the pass before anything is changed.
+    const CardStarts starts(spans, mapped);
+    ListedPlaces listed(pass.sentences);
+    SearchTable table(off);
+    CardHomes homes = card_homes(spans, mapped, pass, listed, table);
+    const std::vector<Member> given = given_searches(pass, homes, starts, shots, table);
+    std::vector<Remade> remade = remade_cards(spans, mapped, pass, given, homes, table);
     for (std::uint32_t m = 0; m < mapped.size(); ++m) {
         Json& span = spans[mapped[m]];
         replace(span["sentences"], std::move(remade[m].sentences));

@@ -683,92 +683,88 @@ std::string_view collapsed_view(std::string_view s, std::string& own) {
     return own;
 }
 
-}  // namespace
+// The card's place: the anchor, its words and its head.
+struct CardPlace {
+    std::string_view anchor;
+    Words place;
+    std::string head;
+};
 
-std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
-                                                const std::vector<std::string>& bodies, std::string_view anchor,
-                                                const SentenceOptions& o) {
-    const Words place = split_ws(anchor);
-    const std::string head = _head(anchor);
-    auto scene_at = [&](long c) -> std::string_view {
-        const std::string* s = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
-        return s != nullptr ? std::string_view(*s) : std::string_view();
-    };
-    auto lookup = [](const SentenceTexts* map, const std::string& key) -> std::string_view {
-        if (map == nullptr) return {};
-        auto it = map->find(key);
-        return it == map->end() ? std::string_view() : std::string_view(it->second);
-    };
+std::string_view scene_at(const SentenceOptions& o, long c) {
+    const std::string* s = o.scenes != nullptr ? o.scenes->find(c) : nullptr;
+    return s != nullptr ? std::string_view(*s) : std::string_view();
+}
 
-    // The sentences of each chunk of the card (read here unless the plan read them once), and of the whole
-    // card.
+std::string_view lookup(const SentenceTexts* map, const std::string& key) {
+    if (map == nullptr) return {};
+    auto it = map->find(key);
+    return it == map->end() ? std::string_view() : std::string_view(it->second);
+}
+
+// The sentences of each chunk of the card (read here unless the plan read them once), and of the whole
+// card, with the words of the chunks' scenes. It stays where it is made: the lists point into it.
+struct CardSentences {
     std::optional<ScriptSentences> own;
-    if (o.sentences == nullptr) own.emplace(bodies, chunks);
-    const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
     std::vector<std::span<const ScriptSentence>> chunk_sents;
-    chunk_sents.reserve(chunks.size());
-    std::size_t sentence_count = 0;
-    for (long c : chunks) sentence_count += chunk_sents.emplace_back(script.of_chunk(c)).size();
     std::vector<const ScriptSentence*> card_sents;
-    card_sents.reserve(sentence_count);
-    // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
     Words scene_words;
-    std::vector<std::string_view> split;  // scratch: a text's words
-    split.reserve(8);
-    Words split_store;
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        const long c = chunks[k];
-        for (const ScriptSentence& s : chunk_sents[k]) card_sents.push_back(&s);
-        split_word_views(scene_at(c), split, split_store);
-        for (const std::string_view w : split)
-            if (!has(scene_words, w)) scene_words.emplace_back(w);
-    }
+    std::vector<std::uint32_t> text_id;  // by sentence: its text, told by the place of its first saying
 
-    // The card's sentences by text: a sentence said twice is one text, told by the place of its first saying.
-    std::vector<std::uint32_t> text_id(card_sents.size());
-    for (std::size_t i = 0; i < card_sents.size(); ++i) {
-        std::size_t j = 0;
-        while (card_sents[j]->text() != card_sents[i]->text()) ++j;
-        text_id[i] = static_cast<std::uint32_t>(j);
-    }
-    std::vector<char> served(card_sents.size());  // by text
+    CardSentences(const std::vector<long>& chunks, const std::vector<std::string>& bodies,
+                  const SentenceOptions& o) {
+        if (o.sentences == nullptr) own.emplace(bodies, chunks);
+        const ScriptSentences& script = o.sentences != nullptr ? *o.sentences : *own;
+        chunk_sents.reserve(chunks.size());
+        std::size_t sentence_count = 0;
+        for (long c : chunks) sentence_count += chunk_sents.emplace_back(script.of_chunk(c)).size();
+        card_sents.reserve(sentence_count);
+        // A card has a few scene words, served sentences and shot searches: short lists beat hash sets.
+        std::vector<std::string_view> split;  // scratch: a text's words
+        split.reserve(8);
+        Words split_store;
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            const long c = chunks[k];
+            for (const ScriptSentence& s : chunk_sents[k]) card_sents.push_back(&s);
+            split_word_views(scene_at(o, c), split, split_store);
+            for (const std::string_view w : split)
+                if (!has(scene_words, w)) scene_words.emplace_back(w);
+        }
 
-    // Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
-    // list (by text) in the order the lists were first made.
-    // Room for every candidate: one a sentence from its shot or its thing, one a phrase.
-    std::size_t most = card_sents.size();
-    for (long c : chunks)
-        if (const Words* list = phrases.find(c)) most += list->size();
-    const std::size_t most_names = o.taken.size() + most;
-    std::vector<std::string_view> names;
-    names.reserve(most_names);
-    auto name_id = [&](std::string_view q) {
+        // The card's sentences by text: a sentence said twice is one text.
+        text_id.resize(card_sents.size());
+        for (std::size_t i = 0; i < card_sents.size(); ++i) {
+            std::size_t j = 0;
+            while (card_sents[j]->text() != card_sents[i]->text()) ++j;
+            text_id[i] = static_cast<std::uint32_t>(j);
+        }
+    }
+    CardSentences(const CardSentences&) = delete;
+    CardSentences& operator=(const CardSentences&) = delete;
+};
+
+// Every search of the card by number: the card's own first, then the candidates'. Each number's sentence
+// list (by text) in the order the lists were first made.
+class SearchLists {
+  public:
+    SearchLists(const Words& taken, std::size_t most_names, std::size_t texts)
+        : row((texts + 63) / 64), in_list(most_names * row) {
+        names.reserve(most_names);
+        for (const std::string& q : taken) name_id(q);
+        taken_names = names.size();
+        list_order.reserve(8);
+        listed.reserve(most_names);
+        has_list.reserve(most_names);
+    }
+    std::size_t taken_names;  // the numbers below it are the card's own
+
+    std::size_t size() const { return names.size(); }
+    std::size_t name_id(std::string_view q) {
         for (std::size_t k = 0; k < names.size(); ++k)
             if (names[k] == q) return k;
         names.push_back(q);
         return names.size() - 1;
-    };
-    for (const std::string& q : o.taken) name_id(q);
-    const std::size_t taken_names = names.size();
-    // The lists are short and few: one list of (search number, text) in the order listed holds them all.
-    std::vector<std::uint32_t> list_order;  // search numbers, by their list's making
-    std::vector<std::uint64_t> listed;      // the search number in the high half, the text in the low
-    std::vector<char> has_list;             // by search number
-    list_order.reserve(8);
-    listed.reserve(most_names);
-    has_list.reserve(most_names);
-    // Each search's texts listed, one bit a text.
-    const std::size_t row = (card_sents.size() + 63) / 64;
-    std::vector<std::uint64_t> in_list(most_names * row);
-    auto bit_of = [&](std::size_t id, std::uint32_t t) -> std::uint64_t& { return in_list[id * row + t / 64]; };
-    auto list_for = [&](std::size_t id) {  // the search's list, made empty at the end when new
-        if (has_list.size() <= id) has_list.resize(id + 1);
-        if (has_list[id]) return false;
-        has_list[id] = 1;
-        list_order.push_back(static_cast<std::uint32_t>(id));
-        return true;
-    };
-    auto list_only = [&](std::size_t id, std::uint32_t t) {  // the search's list made {t}
+    }
+    void list_only(std::size_t id, std::uint32_t t) {  // the search's list made {t}
         const auto n = static_cast<std::uint32_t>(id);
         if (!list_for(id)) {
             std::erase_if(listed, [&](std::uint64_t e) { return e >> 32 == n; });
@@ -776,96 +772,172 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
         }
         listed.push_back(std::uint64_t{n} << 32 | t);
         bit_of(id, t) |= 1ULL << (t % 64);
-    };
-    auto list_add = [&](std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
+    }
+    void list_add(std::size_t id, std::uint32_t t) {  // t put on the search's list unless there
         const auto n = static_cast<std::uint32_t>(id);
         list_for(id);
         std::uint64_t& bits = bit_of(id, t);
         if ((bits & (1ULL << (t % 64))) != 0) return;
         bits |= 1ULL << (t % 64);
         listed.push_back(std::uint64_t{n} << 32 | t);
-    };
+    }
+    SentenceMap sentence_map(const std::vector<const ScriptSentence*>& card_sents) const {
+        SentenceMap smap;
+        for (const std::uint32_t id : list_order) {
+            Words texts;
+            texts.reserve(static_cast<std::size_t>(
+                std::count_if(listed.begin(), listed.end(), [&](std::uint64_t e) { return e >> 32 == id; })));
+            for (const std::uint64_t e : listed)
+                if (e >> 32 == id) texts.push_back(card_sents[e & 0xffffffffu]->text());
+            smap.set(std::string(names[id]), std::move(texts));
+        }
+        return smap;
+    }
 
-    FormsMemo memo(place);
+  private:
+    std::uint64_t& bit_of(std::size_t id, std::uint32_t t) { return in_list[id * row + t / 64]; }
+    bool list_for(std::size_t id) {  // the search's list, made empty at the end when new
+        if (has_list.size() <= id) has_list.resize(id + 1);
+        if (has_list[id]) return false;
+        has_list[id] = 1;
+        list_order.push_back(static_cast<std::uint32_t>(id));
+        return true;
+    }
+    std::vector<std::string_view> names;
+    // The lists are short and few: one list of (search number, text) in the order listed holds them all.
+    std::vector<std::uint32_t> list_order;  // search numbers, by their list's making
+    std::vector<std::uint64_t> listed;      // the search number in the high half, the text in the low
+    std::vector<char> has_list;             // by search number
+    // Each search's texts listed, one bit a text.
+    const std::size_t row;
+    std::vector<std::uint64_t> in_list;
+};
+
+// The card's words by number and the scratch lists of them, shared by the steps.
+struct WordWork {
+    explicit WordWork(const Words& place) : memo(place) {
+        for (Ids* v : {&all, &thing, &said_ids, &things}) v->reserve(8);
+        asked.reserve(8);
+        asked_all.reserve(8);
+        split.reserve(8);
+    }
+    FormsMemo memo;
     Ids all, thing, said_ids, things;
     Asked asked, asked_all;
-    for (Ids* v : {&all, &thing, &said_ids, &things}) v->reserve(8);
-    asked.reserve(8);
-    asked_all.reserve(8);
-    auto ids_of = [&](std::string_view text, Ids& out) {
+    std::vector<std::string_view> split;  // scratch: a text's words
+    Words split_store;
+    void ids_of(std::string_view text, Ids& out) {
         split_word_views(text, split, split_store);
         out.clear();
         for (const std::string_view w : split) out.push_back(memo.of(w));
-    };
+    }
+};
+
+// Each of the card's own searches lists the card sentence that says all its things and most of its words.
+void serve_taken(const SentenceOptions& o, const CardSentences& cs, WordWork& w, SearchLists& lists,
+                 std::vector<char>& served) {
+    FormsMemo& memo = w.memo;
     for (const std::string& q : o.taken) {
-        ids_of(q, all);
-        thing.clear();
-        for (const std::uint32_t id : all)
-            if (!memo[id].anchor && !has(scene_words, memo.word(id)) && !memo[id].qualifier) thing.push_back(id);
-        if (thing.empty()) continue;
+        w.ids_of(q, w.all);
+        w.thing.clear();
+        for (const std::uint32_t id : w.all)
+            if (!memo[id].anchor && !has(cs.scene_words, memo.word(id)) && !memo[id].qualifier)
+                w.thing.push_back(id);
+        if (w.thing.empty()) continue;
         long best = -1;
         std::size_t score = 0;
-        ask(memo, thing, asked);
-        asked_all.clear();
-        for (std::size_t i = 0; i < card_sents.size(); ++i) {
-            const ScriptSentence& sent = *card_sents[i];
+        ask(memo, w.thing, w.asked);
+        w.asked_all.clear();
+        for (std::size_t i = 0; i < cs.card_sents.size(); ++i) {
+            const ScriptSentence& sent = *cs.card_sents[i];
             bool every = true;
-            for (const KnownForms* w : asked)
-                if (!said_forms(memo, *w, sent)) {
+            for (const KnownForms* k : w.asked)
+                if (!said_forms(memo, *k, sent)) {
                     every = false;
                     break;
                 }
             if (!every) continue;
-            if (asked_all.empty()) ask(memo, all, asked_all);
-            const std::size_t n = count_said(memo, asked_all, sent);
+            if (w.asked_all.empty()) ask(memo, w.all, w.asked_all);
+            const std::size_t n = count_said(memo, w.asked_all, sent);
             if (best < 0 || n > score) {
                 best = static_cast<long>(i);
                 score = n;
             }
         }
         if (best >= 0) {
-            const std::uint32_t t = text_id[static_cast<std::size_t>(best)];
-            list_only(name_id(q), t);
+            const std::uint32_t t = cs.text_id[static_cast<std::size_t>(best)];
+            lists.list_only(lists.name_id(q), t);
             served[t] = true;
         }
     }
+}
 
-    // The candidates never move, so the searches' views stay put.
+// The candidate searches, each for a sentence of the card. They never move, so the searches' views stay
+// put once every search is made.
+class Candidates {
+  public:
+    explicit Candidates(std::size_t most) {
+        cands.reserve(most);
+        made.reserve(256);
+    }
     std::vector<Candidate> cands;
-    cands.reserve(most);
-    std::string made;  // the searches made here, end to end
-    made.reserve(256);
-    auto propose = [&](long rank, const std::string& search, std::size_t at) {
+
+    void propose(long rank, const std::string& search, std::size_t at) {
         cands.push_back({rank, nullptr, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(made.size()),
                          static_cast<std::uint32_t>(search.size())});
         made += search;
-    };
-    // The search a sentence's words make, once they pass the place-alone test.
-    auto search_of = [&](const Ids& words, std::string_view scene, bool cut) {
-        Words hw = _head_words(words_of(memo, words), anchor);
-        if (cut && hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
-        return short_search(anchored(hw, head, o.named, o.apart, scene), head);
-    };
-    // Each card sentence's shot search, in the order of card_sents, looked up once.
+    }
+    // A search that is a text of the reading, kept as a view of it.
+    void propose_text(long rank, std::string_view search, std::size_t at) {
+        cands.push_back({rank, search.data(), static_cast<std::uint32_t>(at), 0,
+                         static_cast<std::uint32_t>(search.size())});
+    }
+    std::string_view search_of(const Candidate& c) const {
+        return std::string_view(c.text != nullptr ? c.text : made.data() + c.off, c.size);
+    }
+
+  private:
+    std::string made;  // the searches made here, end to end
+};
+
+// The search a sentence's words make, once they pass the place-alone test.
+std::string search_of(const FormsMemo& memo, const Ids& words, std::string_view scene, bool cut,
+                      const CardPlace& at, const SentenceOptions& o) {
+    Words hw = _head_words(words_of(memo, words), at.anchor);
+    if (cut && hw.size() > MAX_WORDS) hw.resize(MAX_WORDS);
+    return short_search(anchored(hw, at.head, o.named, o.apart, scene), at.head);
+}
+
+// Each card sentence's shot search, in the order of card_sents, looked up once; each one a candidate.
+std::vector<std::string_view> shot_candidates(const SentenceOptions& o, const CardSentences& cs,
+                                              Candidates& cands) {
     std::vector<std::string_view> shot_of;
-    shot_of.reserve(card_sents.size());
-    for (std::size_t i = 0; i < card_sents.size(); ++i) {
-        shot_of.push_back(lookup(o.shots, card_sents[i]->key()));
+    shot_of.reserve(cs.card_sents.size());
+    for (std::size_t i = 0; i < cs.card_sents.size(); ++i) {
+        shot_of.push_back(lookup(o.shots, cs.card_sents[i]->key()));
         if (shot_of.back().empty()) continue;
         std::string own_shot;
         const std::string_view shot = collapsed_view(shot_of.back(), own_shot);
         if (shot.empty()) continue;
         if (shot.data() == own_shot.data())
-            propose(-2, own_shot, i);
+            cands.propose(-2, own_shot, i);
         else
-            cands.push_back({-2, shot.data(), static_cast<std::uint32_t>(i), 0, static_cast<std::uint32_t>(shot.size())});
+            cands.propose_text(-2, shot, i);
     }
+    return shot_of;
+}
+
+// The candidate of each sentence without a shot search: the words of its thing that it says.
+void thing_candidates(const std::vector<long>& chunks, const SentenceOptions& o, const CardSentences& cs,
+                      const std::vector<std::string_view>& shot_of, const CardPlace& place, WordWork& work,
+                      Candidates& cands) {
+    FormsMemo& memo = work.memo;
     const vw::Vocabulary& vocab = vw::vocabulary();
     static const WordSet no_words;
     std::size_t at_sentence = 0;  // the place in card_sents of the sentence below
     for (std::size_t k = 0; k < chunks.size(); ++k) {
-        const std::string_view scene = scene_at(chunks[k]);
-        for (const ScriptSentence& sent : chunk_sents[k]) {
+        const std::string_view scene = scene_at(o, chunks[k]);
+        for (const ScriptSentence& sent : cs.chunk_sents[k]) {
             const std::size_t at = at_sentence++;
             if (!shot_of[at].empty()) continue;
             const std::string_view thing_text = lookup(o.things, sent.key());
@@ -888,79 +960,106 @@ std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks,
                 return is_thing(w, *said);
             };
             const std::string low = scan_lowered(thing_text);
-            thing.clear();
+            work.thing.clear();
             each_run(low, az, az, 1, [&](std::string_view w) {
-                if (thing_word(w)) thing.push_back(memo.of(w));
+                if (thing_word(w)) work.thing.push_back(memo.of(w));
             });
-            said_by(memo, thing, sent, said_ids);
-            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
-            std::string q = search_of(said_ids, scene, true);
-            if (!q.empty()) propose(-1, q, at);
+            said_by(memo, work.thing, sent, work.said_ids);
+            if (work.said_ids.empty() || alone_in_place(memo, work.said_ids, place.place)) continue;
+            std::string q = search_of(memo, work.said_ids, scene, true, place, o);
+            if (!q.empty()) cands.propose(-1, q, at);
         }
     }
+}
+
+// The candidate of each reading phrase of the card's chunks: its words said by the chunk's sentence that
+// says most of them, ranked by the phrase's place.
+void phrase_candidates(const std::vector<long>& chunks, const PhraseMap& phrases, const SentenceOptions& o,
+                       const CardSentences& cs, const CardPlace& place, WordWork& work, Candidates& cands) {
+    FormsMemo& memo = work.memo;
     std::size_t chunk_start = 0;  // the place in card_sents of the chunk's first sentence
-    for (std::size_t k = 0; k < chunks.size(); chunk_start += chunk_sents[k].size(), ++k) {
+    for (std::size_t k = 0; k < chunks.size(); chunk_start += cs.chunk_sents[k].size(), ++k) {
         const Words* list = phrases.find(chunks[k]);
         if (list == nullptr) continue;
-        const std::string_view scene = scene_at(chunks[k]);
+        const std::string_view scene = scene_at(o, chunks[k]);
         for (std::size_t pos = 0; pos < list->size(); ++pos) {
             const std::string& p = (*list)[pos];
             if (p.empty()) continue;
-            ids_of(p, all);
-            if (alone_in_place(memo, all, place)) continue;
-            const long at = says_most_at(memo, all, chunk_sents[k], things, asked);
+            work.ids_of(p, work.all);
+            if (alone_in_place(memo, work.all, place.place)) continue;
+            const long at = says_most_at(memo, work.all, cs.chunk_sents[k], work.things, work.asked);
             if (at < 0) continue;
-            const ScriptSentence& sent = chunk_sents[k][at];
-            said_by(memo, all, sent, said_ids);
-            if (said_ids.empty() || alone_in_place(memo, said_ids, place)) continue;
-            std::string q = search_of(said_ids, scene, false);
-            if (!q.empty()) propose(static_cast<long>(pos), q, chunk_start + static_cast<std::size_t>(at));
+            const ScriptSentence& sent = cs.chunk_sents[k][at];
+            said_by(memo, work.all, sent, work.said_ids);
+            if (work.said_ids.empty() || alone_in_place(memo, work.said_ids, place.place)) continue;
+            std::string q = search_of(memo, work.said_ids, scene, false, place, o);
+            if (!q.empty())
+                cands.propose(static_cast<long>(pos), q, chunk_start + static_cast<std::size_t>(at));
         }
     }
-    // Every search is made: their views stay put.
-    auto search_of_cand = [&](const Candidate& c) {
-        return std::string_view(c.text != nullptr ? c.text : made.data() + c.off, c.size);
-    };
+}
+
+// The card's extra searches, by rank: a candidate of the card's own or of one taken already only lists its
+// sentence; a new one is taken up to the limit (a shot search past it), first for sentences not served yet.
+Words extra_searches(const Candidates& cands, const CardSentences& cs, const SentenceOptions& o,
+                     SearchLists& lists, std::vector<char>& served) {
+    const std::vector<Candidate>& all = cands.cands;
     // The candidates by rank, the earlier made first among equals.
-    std::vector<std::uint32_t> ranked(cands.size());
-    for (std::size_t c = 0; c < cands.size(); ++c) ranked[c] = static_cast<std::uint32_t>(c);
+    std::vector<std::uint32_t> ranked(all.size());
+    for (std::size_t c = 0; c < all.size(); ++c) ranked[c] = static_cast<std::uint32_t>(c);
     std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return cands[a].rank != cands[b].rank ? cands[a].rank < cands[b].rank : a < b;
+        return all[a].rank != all[b].rank ? all[a].rank < all[b].rank : a < b;
     });
 
     // The candidates' searches by number; the shot searches marked.
-    std::vector<std::size_t> cand_name(cands.size());
-    for (const std::uint32_t c : ranked) cand_name[c] = name_id(search_of_cand(cands[c]));
-    std::vector<char> shot_name(names.size()), extra_name(names.size());
-    for (std::size_t c = 0; c < cands.size(); ++c)
-        if (cands[c].rank == -2) shot_name[cand_name[c]] = true;
+    std::vector<std::size_t> cand_name(all.size());
+    for (const std::uint32_t c : ranked) cand_name[c] = lists.name_id(cands.search_of(all[c]));
+    std::vector<char> shot_name(lists.size()), extra_name(lists.size());
+    for (std::size_t c = 0; c < all.size(); ++c)
+        if (all[c].rank == -2) shot_name[cand_name[c]] = true;
 
     Words extra;
     for (int pass = 0; pass < 2; ++pass)
         for (const std::uint32_t c : ranked) {
             const std::size_t id = cand_name[c];
-            const std::uint32_t t = text_id[cands[c].at];
-            if (id < taken_names || extra_name[id]) {
-                list_add(id, t);
+            const std::uint32_t t = cs.text_id[all[c].at];
+            if (id < lists.taken_names || extra_name[id]) {
+                lists.list_add(id, t);
                 continue;
             }
             if (extra.size() >= o.limit && !shot_name[id]) continue;
             if (pass == 0 && served[t]) continue;
-            extra.emplace_back(search_of_cand(cands[c]));
+            extra.emplace_back(cands.search_of(all[c]));
             extra_name[id] = true;
-            list_only(id, t);
+            lists.list_only(id, t);
             served[t] = true;
         }
-    SentenceMap smap;
-    for (const std::uint32_t id : list_order) {
-        Words texts;
-        texts.reserve(static_cast<std::size_t>(
-            std::count_if(listed.begin(), listed.end(), [&](std::uint64_t e) { return e >> 32 == id; })));
-        for (const std::uint64_t e : listed)
-            if (e >> 32 == id) texts.push_back(card_sents[e & 0xffffffffu]->text());
-        smap.set(std::string(names[id]), std::move(texts));
-    }
-    return {std::move(extra), std::move(smap)};
+    return extra;
+}
+
+}  // namespace
+
+std::pair<Words, SentenceMap> sentence_searches(const std::vector<long>& chunks, const PhraseMap& phrases,
+                                                const std::vector<std::string>& bodies, std::string_view anchor,
+                                                const SentenceOptions& o) {
+    const CardPlace place{anchor, split_ws(anchor), _head(anchor)};
+    const CardSentences cs(chunks, bodies, o);
+    std::vector<char> served(cs.card_sents.size());  // by text
+
+    // Room for every candidate: one a sentence from its shot or its thing, one a phrase.
+    std::size_t most = cs.card_sents.size();
+    for (long c : chunks)
+        if (const Words* list = phrases.find(c)) most += list->size();
+    SearchLists lists(o.taken, o.taken.size() + most, cs.card_sents.size());
+
+    WordWork work(place.place);
+    serve_taken(o, cs, work, lists, served);
+    Candidates cands(most);
+    const std::vector<std::string_view> shot_of = shot_candidates(o, cs, cands);
+    thing_candidates(chunks, o, cs, shot_of, place, work, cands);
+    phrase_candidates(chunks, phrases, o, cs, place, work, cands);
+    Words extra = extra_searches(cands, cs, o, lists, served);
+    return {std::move(extra), lists.sentence_map(cs.card_sents)};
 }
 
 }  // namespace kvbase::searches

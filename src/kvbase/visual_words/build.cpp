@@ -77,6 +77,21 @@ std::string Vocabulary::dated_year(std::string_view year) {
 }
 
 Vocabulary::Vocabulary() {
+    add_lexicon();
+    add_generic_and_deep_earth();
+    add_scenes();
+    add_cosmos();
+    add_climates();
+    add_past_and_eras();
+    add_human_world();
+    add_reject_world();
+    add_human_kinds();
+    add_name_grammar();
+    add_classed_kinds();
+    add_categories_and_people();
+}
+
+void Vocabulary::add_lexicon() {
     // The lexicon.
     CREATURES = set_of(lit::CREATURES);
     SETTING = set_of(lit::SETTING);
@@ -91,7 +106,9 @@ Vocabulary::Vocabulary() {
     HUMAN_BAN = list_of(lit::HUMAN_BAN);
     PET_WORDS = list_of(lit::PET_WORDS);
     MADE_SUBJECTS = set_of(lit::MADE_SUBJECTS);
+}
 
+void Vocabulary::add_generic_and_deep_earth() {
     // Generic, far-cosmos and deep-earth words.
     GENERIC_WORDS = set_of(lit::GENERIC_WORDS);
     COSMOS_FAR = set_of(lit::COSMOS_FAR);
@@ -103,7 +120,9 @@ Vocabulary::Vocabulary() {
     DEEP_EARTH_KINDS = map_of(lit::DEEP_EARTH_KINDS);
     DEEP_EARTH_SECOND = map_of(lit::DEEP_EARTH_SECOND);
     DEEP_EARTH_FREE = set_of(lit::DEEP_EARTH_FREE);
+}
 
+void Vocabulary::add_scenes() {
     // Scenes of the deep, the world under, the sky and the hour.
     DEEP_SEA_STRONG = set_of(lit::DEEP_SEA_STRONG);
     DEEP_SEA_WEAK = set_of(lit::DEEP_SEA_WEAK);
@@ -136,7 +155,9 @@ Vocabulary::Vocabulary() {
         TITLE_HOURS.emplace_back(std::string(hour.key), set_of(hour.words));
     UNDERWATER_SIGNS = set_of(lit::UNDERWATER_SIGNS);
     UNDER_NOT_SEA = list_of(lit::UNDER_NOT_SEA);
+}
 
+void Vocabulary::add_cosmos() {
     // The cosmos.
     SPACE_MADE = list_of(lit::SPACE_MADE);
     SPACE_BANS = list_of(lit::SPACE_BANS);
@@ -158,7 +179,9 @@ Vocabulary::Vocabulary() {
     COSMOS_THINGS = set_of(lit::COSMOS_THINGS);
     COSMOS_THING_PHRASES = list_of(lit::COSMOS_THING_PHRASES);
     COSMOS_JUDGE_WORDS = set_of(lit::COSMOS_JUDGE_WORDS);
+}
 
+void Vocabulary::add_climates() {
     // Climates, landforms, water and plants.
     POLAR_LOOK = list_of(lit::POLAR_LOOK);
     WET_TROPICS = list_of(lit::WET_TROPICS);
@@ -225,7 +248,9 @@ Vocabulary::Vocabulary() {
     IMPLIED_LANDFORMS = lists_of(lit::IMPLIED_LANDFORMS);
     for (const auto& [a, b] : lit::LANDFORM_KIN) LANDFORM_KIN.emplace_back(a, b);
     for (const auto& [a, b] : lit::GREEN_KIN) GREEN_KIN.emplace_back(a, b);
+}
 
+void Vocabulary::add_past_and_eras() {
     // The past's titles, the words of names and the eras.
     PAST_TITLE_WORDS = set_of(lit::PAST_TITLE_WORDS);
     PAST_TITLE_AGES = set_of(lit::PAST_TITLE_AGES);
@@ -267,7 +292,9 @@ Vocabulary::Vocabulary() {
     EXTINCT_QUALIFIERS = set_of(lit::EXTINCT_QUALIFIERS);
     EXTINCT_QUALIFIERS_WEAK = set_of(lit::EXTINCT_QUALIFIERS_WEAK);
     YOUNG_OF_SPECIES = set_of(lit::YOUNG_OF_SPECIES);
+}
 
+void Vocabulary::add_human_world() {
     // The human world.
     HUMANS = set_of(lit::HUMANS);
     FAMILY_TABLES = lists_of(lit::FAMILY_TABLES);
@@ -301,7 +328,9 @@ Vocabulary::Vocabulary() {
     MODERN_MORE = list_of(lit::MODERN_MORE);
     VESSELS_MORE = list_of(lit::VESSELS_MORE);
     BUILT_MORE = list_of(lit::BUILT_MORE);
+}
 
+void Vocabulary::add_reject_world() {
     // The reject list's world and era lists.
     MODERN_ERA_WORDS = set_of(lit::MODERN_ERA_WORDS);
     CITY_VIEW_WORDS = set_of(lit::CITY_VIEW_WORDS);
@@ -345,7 +374,9 @@ Vocabulary::Vocabulary() {
     MARK_SOURCE =
         united({&HUMANS, &HISTORY_WORDS, &CITY_WORDS, &FARM_INTERIOR_WORDS, &MODERN_MARKS, &PLACE_MARKS,
                 &TRADE_WORDS, &INDOOR_PLACE_WORDS, &GALLERY_WORDS, &DETERMINED_MARKS});
+}
 
+void Vocabulary::add_human_kinds() {
     // Human places, persons, arms and kinds.
     HUMAN_PLACES = set_of(lit::HUMAN_PLACES);
     HUMAN_PLACES.merge(INDOOR_PLACE_WORDS);
@@ -399,7 +430,9 @@ Vocabulary::Vocabulary() {
     FILMED_AGES = {"", "victorian"};
     MEASURE_WORDS = set_of(lit::MEASURE_WORDS);
     STATION_KINDS = set_of(lit::STATION_KINDS);
+}
 
+void Vocabulary::add_name_grammar() {
     // The text patterns' cue words and the grammar of names.
     FIGURE_CUES = set_of(lit::FIGURE_CUES);
     DETERMINERS = set_of(lit::DETERMINERS);
@@ -429,7 +462,9 @@ Vocabulary::Vocabulary() {
     NIGHT_SIGNS = set_of(lit::NIGHT_SIGNS);
     EMBLEM_CUES = set_of(lit::EMBLEM_CUES);
     EMBLEM_ALWAYS = set_of(lit::EMBLEM_ALWAYS);
+}
 
+void Vocabulary::add_classed_kinds() {
     // The lexicon questions are usable from here: every table they read exists.
     index_lookups();
     for (const auto& w : without(MARK_SOURCE, {&HUMAN_TRACES}))
@@ -463,7 +498,9 @@ Vocabulary::Vocabulary() {
                 w != "industrial")
                 CITY_KIND_WORDS.insert(w);
     }
+}
 
+void Vocabulary::add_categories_and_people() {
     // The stock library's categories.
     PIXABAY_CATEGORY_WORDS = sets_of(lit::PIXABAY_CATEGORY_WORDS);
 
