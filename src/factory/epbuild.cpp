@@ -220,88 +220,115 @@ std::string append_to_chunks(const std::string& script, const std::map<int, std:
     return st::assemble({join(parts, "\n")});
 }
 
-BuildResult build(const BuildOptions& options) {
-    auto say = [&](const std::string& line) {
+namespace {
+
+// One build as its steps see it: the options, the package's folder and the episode's number.
+struct Build {
+    const BuildOptions& options;
+    stdfs::path plan;
+    int number = 0;
+
+    void say(const std::string& line) const {
         if (options.say) options.say(line);
-    };
-    stdfs::path plan = stdfs::absolute(options.plan_dir).lexically_normal();
-    if (plan.filename().empty()) plan = plan.parent_path();
-    int number = options.number.value_or(0);
-    auto again = [&] {
+    }
+    std::string again() const {
         return number > 0 ? fmt::format("episode build {}", number) : std::string("episode build N");
-    };
-    if (!kv::fs::is_dir(plan))
-        throw Stop("the written package is missing", plan.string() + " is not a folder",
+    }
+    // A gate's refusal: its FAILED line said, the stop to throw returned.
+    Stop refuse(const std::string& gate, const std::string& why, const std::string& file) const {
+        say(fmt::format("  gate {:<16} FAILED", gate));
+        return Stop(fmt::format("episode {} did not pass the builder's gates", number), why,
+                    fmt::format("fix it in plan/{}, then: {}", file, again()));
+    }
+};
+
+// The tables of the package, each refused by name when it is there but cannot be read.
+struct Tables {
+    Json spans, zones, chapters, kit, footage_rules;
+};
+
+// The package's folder, its number (the option, else the manifest's) and its script, each refused when
+// missing.
+std::string package_script(Build& b) {
+    b.plan = stdfs::absolute(b.options.plan_dir).lexically_normal();
+    if (b.plan.filename().empty()) b.plan = b.plan.parent_path();
+    b.number = b.options.number.value_or(0);
+    if (!kv::fs::is_dir(b.plan))
+        throw Stop("the written package is missing", b.plan.string() + " is not a folder",
                    "write the episode first");
 
     Json manifest = Json::object();
-    if (auto m = kv::json::try_load(plan / kv_write::MANIFEST_FILE); m && m.value.is_object())
+    if (auto m = kv::json::try_load(b.plan / kv_write::MANIFEST_FILE); m && m.value.is_object())
         manifest = m.value;
-    if (!options.number && manifest.contains("episode_number"))
-        number = static_cast<int>(whole(manifest["episode_number"]).value_or(0));
-    if (number <= 0)
-        throw Stop("the episode number is not known", plan.string() + " has no manifest.json naming it",
+    if (!b.options.number && manifest.contains("episode_number"))
+        b.number = static_cast<int>(whole(manifest["episode_number"]).value_or(0));
+    if (b.number <= 0)
+        throw Stop("the episode number is not known", b.plan.string() + " has no manifest.json naming it",
                    "pass --episode N to the builder");
 
-    auto script = kv::fs::read_bytes(plan / kv_write::SCRIPT_FILE);
+    auto script = kv::fs::read_bytes(b.plan / kv_write::SCRIPT_FILE);
     if (!script)
-        throw Stop(fmt::format("episode {} has no written script", number),
-                   (plan / kv_write::SCRIPT_FILE).string() + " is missing",
-                   fmt::format("episode write {}", number));
+        throw Stop(fmt::format("episode {} has no written script", b.number),
+                   (b.plan / kv_write::SCRIPT_FILE).string() + " is missing",
+                   fmt::format("episode write {}", b.number));
+    return *script;
+}
 
-    // The tables, each refused by name when it is there but cannot be read.
-    struct Tables {
-        Json spans, zones, chapters, kit, footage_rules;
-    } pkg;
+Tables package_tables(const Build& b) {
     auto table = [&](const char* name, Json empty) {
-        stdfs::path p = plan / name;
+        stdfs::path p = b.plan / name;
         if (!kv::fs::exists(p)) return empty;
         auto r = kv::json::try_load(p, {kv::json::Bom::allow});
         if (!r)
-            throw Stop(fmt::format("episode {} did not pass the builder's gates", number),
+            throw Stop(fmt::format("episode {} did not pass the builder's gates", b.number),
                        fmt::format("{} cannot be read: {}", name, r.error),
-                       fmt::format("fix it in plan/{}, then: {}", name, again()));
+                       fmt::format("fix it in plan/{}, then: {}", name, b.again()));
         return r.value;
     };
+    Tables pkg;
     pkg.spans = table(kv_write::SPANS_FILE, Json::array());
     pkg.zones = table(kv_write::ZONES_FILE, Json::array());
     pkg.chapters = table(kv_write::CHAPTERS_FILE, Json::array());
     pkg.kit = table(kv_write::KIT_FILE, Json::object());
     pkg.footage_rules = table(kv_write::FOOTAGE_RULES_FILE, Json::object());
-    auto refuse = [&](const std::string& gate, const std::string& why, const std::string& file) {
-        say(fmt::format("  gate {:<16} FAILED", gate));
-        return Stop(fmt::format("episode {} did not pass the builder's gates", number), why,
-                    fmt::format("fix it in plan/{}, then: {}", file, again()));
-    };
+    return pkg;
+}
 
-    // 1. chunk structure, against the package's own chunk count
-    std::string script_text = kv::fs::universal_newlines(kv::fs::decode_utf8(*script));
+// Gate 1, chunk structure, against the package's own chunk count: the number of chunks.
+int gate_chunks(const Build& b, const std::string& script) {
+    std::string script_text = kv::fs::universal_newlines(kv::fs::decode_utf8(script));
     st::Chunks chunks = st::parse_chunks(script_text);
     if (chunks.numbers.empty())
-        throw refuse("chunk_structure", "the script has no CHUNK headers", "script.txt");
+        throw b.refuse("chunk_structure", "the script has no CHUNK headers", "script.txt");
     for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
         if (chunks.numbers[i] != static_cast<int>(i) + 1)
-            throw refuse("chunk_structure",
-                         fmt::format("chunk numbering breaks at CHUNK {}: CHUNK {} was expected there",
-                                     chunks.numbers[i], i + 1),
-                         "script.txt");
+            throw b.refuse("chunk_structure",
+                           fmt::format("chunk numbering breaks at CHUNK {}: CHUNK {} was expected there",
+                                       chunks.numbers[i], i + 1),
+                           "script.txt");
         if (chunks.bodies[i].empty())
-            throw refuse("chunk_structure", fmt::format("CHUNK {} is empty", i + 1), "script.txt");
+            throw b.refuse("chunk_structure", fmt::format("CHUNK {} is empty", i + 1), "script.txt");
     }
     int n = static_cast<int>(chunks.numbers.size());
-    say(fmt::format("  gate {:<16} ok: {} chunks", "chunk_structure", n));
+    b.say(fmt::format("  gate {:<16} ok: {} chunks", "chunk_structure", n));
+    return n;
+}
 
-    // 2. spans: every chunk carries a card
+// Gate 2, spans: every chunk carries a card; the card rows.
+Json gate_spans(const Build& b, const Tables& pkg, int n) {
     Json rows;
     try {
         rows = expand_spans(pkg.spans, n);
     } catch (const Refusal& r) {
-        throw refuse("spans", r.what(), kv_write::SPANS_FILE);
+        throw b.refuse("spans", r.what(), kv_write::SPANS_FILE);
     }
-    say(fmt::format("  gate {:<16} ok: {} cards over {} chunks", "spans", pkg.spans.size(), n));
+    b.say(fmt::format("  gate {:<16} ok: {} cards over {} chunks", "spans", pkg.spans.size(), n));
+    return rows;
+}
 
-    // 3. zones: plain folder names, ascending starts inside the episode
-    if (!pkg.zones.is_array()) throw refuse("zones", "zones.json is not a list", kv_write::ZONES_FILE);
+// Gate 3, zones: plain folder names, ascending starts inside the episode.
+void gate_zones(const Build& b, const Tables& pkg, int n) {
+    if (!pkg.zones.is_array()) throw b.refuse("zones", "zones.json is not a list", kv_write::ZONES_FILE);
     long last_start = 0;
     for (std::size_t i = 0; i < pkg.zones.size(); ++i) {
         const Json& z = pkg.zones[i];
@@ -309,84 +336,92 @@ BuildResult build(const BuildOptions& options) {
         long start = (z.is_object() && z.contains("start") ? whole(z["start"]) : std::nullopt).value_or(-1);
         // The writer judges zone names by the same rule, so a name it accepts is one this builds.
         if (auto why = kvbase::write_gates::folder_name_problem(name); !why.empty())
-            throw refuse("zones",
-                         fmt::format("zone {} has the name \"{}\", which cannot be a folder under clips/: {}",
-                                     i + 1, name, why),
-                         kv_write::ZONES_FILE);
+            throw b.refuse(
+                "zones",
+                fmt::format("zone {} has the name \"{}\", which cannot be a folder under clips/: {}", i + 1,
+                            name, why),
+                kv_write::ZONES_FILE);
         if (start < 1 || start > n || start <= last_start)
-            throw refuse("zones",
-                         fmt::format("zone {} ({}) does not start at a chunk after the zone before it, "
-                                     "inside chunks 1-{}",
-                                     i + 1, name, n),
-                         kv_write::ZONES_FILE);
+            throw b.refuse("zones",
+                           fmt::format("zone {} ({}) does not start at a chunk after the zone before it, "
+                                       "inside chunks 1-{}",
+                                       i + 1, name, n),
+                           kv_write::ZONES_FILE);
         last_start = start;
     }
-    say(fmt::format("  gate {:<16} ok: {} zones", "zones", pkg.zones.size()));
+    b.say(fmt::format("  gate {:<16} ok: {} zones", "zones", pkg.zones.size()));
+}
 
-    // 4. chapters
+// Gate 4, chapters.
+void gate_chapters(const Build& b, const Tables& pkg, int n) {
     if (!pkg.chapters.is_array())
-        throw refuse("chapters", "chapters.json is not a list", kv_write::CHAPTERS_FILE);
+        throw b.refuse("chapters", "chapters.json is not a list", kv_write::CHAPTERS_FILE);
     long last_chunk = 0;
     for (std::size_t i = 0; i < pkg.chapters.size(); ++i) {
         const Json& c = pkg.chapters[i];
         long chunk = (c.is_object() && c.contains("chunk") ? whole(c["chunk"]) : std::nullopt).value_or(-1);
         if (!c.is_object() || !c.contains("title") || !c["title"].is_string())
-            throw refuse("chapters", fmt::format("chapter {} has no title", i + 1), kv_write::CHAPTERS_FILE);
+            throw b.refuse("chapters", fmt::format("chapter {} has no title", i + 1),
+                           kv_write::CHAPTERS_FILE);
         if (chunk < 1 || chunk > n || chunk < last_chunk)
-            throw refuse(
+            throw b.refuse(
                 "chapters",
                 fmt::format("chapter {} does not begin at a chunk inside chunks 1-{} in chapter order", i + 1,
                             n),
                 kv_write::CHAPTERS_FILE);
         last_chunk = chunk;
     }
-    say(fmt::format("  gate {:<16} ok: {} chapters", "chapters", pkg.chapters.size()));
+    b.say(fmt::format("  gate {:<16} ok: {} chapters", "chapters", pkg.chapters.size()));
+}
 
-    // 5. kit and 6. footage rules
-    if (!pkg.kit.is_object()) throw refuse("kit", "kit.json is not an object", kv_write::KIT_FILE);
-    say(fmt::format("  gate {:<16} ok", "kit"));
+// Gates 5 and 6, the kit and the footage rules.
+void gate_kit_and_rules(const Build& b, const Tables& pkg) {
+    if (!pkg.kit.is_object()) throw b.refuse("kit", "kit.json is not an object", kv_write::KIT_FILE);
+    b.say(fmt::format("  gate {:<16} ok", "kit"));
     if (!pkg.footage_rules.is_object())
-        throw refuse("footage_rules", "footage_rules.json is not an object", kv_write::FOOTAGE_RULES_FILE);
+        throw b.refuse("footage_rules", "footage_rules.json is not an object", kv_write::FOOTAGE_RULES_FILE);
     // The extra scenery entries are folder names under clips/ to the downloader, as zone names are.
     if (pkg.footage_rules.contains("extra_scenery") && pkg.footage_rules["extra_scenery"].is_array()) {
         for (const auto& entry : pkg.footage_rules["extra_scenery"]) {
             std::string name = text_of(entry);
             if (auto why = kvbase::write_gates::folder_name_problem(name); !why.empty())
-                throw refuse("footage_rules",
-                             fmt::format("the extra scenery \"{}\" cannot be a folder under clips/: {}", name,
-                                         why),
-                             kv_write::FOOTAGE_RULES_FILE);
+                throw b.refuse(
+                    "footage_rules",
+                    fmt::format("the extra scenery \"{}\" cannot be a folder under clips/: {}", name, why),
+                    kv_write::FOOTAGE_RULES_FILE);
         }
     }
-    say(fmt::format("  gate {:<16} ok", "footage_rules"));
+    b.say(fmt::format("  gate {:<16} ok", "footage_rules"));
+}
 
-    // The install.
-    stdfs::path root =
-        options.root.empty() ? plan.parent_path().parent_path() : stdfs::absolute(options.root);
-    stdfs::path ep_dir = (root / plan.parent_path().filename()).lexically_normal();
-    BuildResult result;
-    result.ep_dir = ep_dir;
-    result.number = number;
+// The plan's files and the map data written into the episode folder.
+void install_plan(const Build& b, BuildResult& result, const std::string& script, const Tables& pkg,
+                  const Json& rows, int n) {
     try {
-        kv::fs::ensure_dir(ep_dir);
-        files::write_if_changed(ep_dir / kv_write::SCRIPT_FILE, *script);
-        files::write_if_changed(ep_dir / "spec.json", json_text(rows, 2, false));
-        files::write_if_changed(ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true));
-        files::write_if_changed(ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true));
-        files::write_if_changed(ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true));
-        visual_map::write_map(ep_dir, visual_map::map_document(number, n, rows));
+        kv::fs::ensure_dir(result.ep_dir);
+        files::write_if_changed(result.ep_dir / kv_write::SCRIPT_FILE, script);
+        files::write_if_changed(result.ep_dir / "spec.json", json_text(rows, 2, false));
+        files::write_if_changed(result.ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true));
+        files::write_if_changed(result.ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true));
+        files::write_if_changed(result.ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true));
+        visual_map::write_map(result.ep_dir, visual_map::map_document(b.number, n, rows));
     } catch (const std::exception& e) {
-        throw Stop(fmt::format("episode {} could not be installed", number), e.what(),
-                   "check that the workspace folder can be written, then: " + again());
+        throw Stop(fmt::format("episode {} could not be installed", b.number), e.what(),
+                   "check that the workspace folder can be written, then: " + b.again());
     }
-    say(fmt::format("  installed the plan of episode {} into {}", number, ep_dir.string()));
+    b.say(fmt::format("  installed the plan of episode {} into {}", b.number, result.ep_dir.string()));
+}
 
+// The toolkit, by the installer program the options name or by the built-in install.
+void install_toolkit(const Build& b, BuildResult& result, const Tables& pkg) {
+    const BuildOptions& options = b.options;
+    const stdfs::path& ep_dir = result.ep_dir;
     Json vars = make_wrappers::episode_vars(options.env, pkg.zones, pkg.footage_rules);
     if (!options.installer.empty()) {
         kv::proc::Options popts;
         popts.output = kv::proc::Output::Inherit;
         std::vector<std::string> argv = {options.installer.string(), "--episode-dir", ep_dir.string(),
-                                         "--plan", plan.string()};
+                                         "--plan", b.plan.string()};
         if (!options.templates.empty()) {
             argv.push_back("--templates");
             argv.push_back(options.templates.string());
@@ -395,13 +430,13 @@ BuildResult build(const BuildOptions& options) {
         try {
             code = kv::proc::Child::start(argv, popts).wait();
         } catch (const kv::proc::StartError& e) {
-            throw Stop(fmt::format("episode {} could not be installed", number), e.what(),
-                       "check the installer in the config (tools.installer_script), then: " + again());
+            throw Stop(fmt::format("episode {} could not be installed", b.number), e.what(),
+                       "check the installer in the config (tools.installer_script), then: " + b.again());
         }
         if (code != 0)
-            throw Stop(fmt::format("episode {} could not be installed", number),
+            throw Stop(fmt::format("episode {} could not be installed", b.number),
                        fmt::format("{} exited with code {}", options.installer.filename().string(), code),
-                       "read what the installer says above, then: " + again());
+                       "read what the installer says above, then: " + b.again());
         for (const auto& t : make_wrappers::TOOLS) {
             if (kv::fs::exists(ep_dir / t))
                 result.installed.push_back(t);
@@ -415,42 +450,70 @@ BuildResult build(const BuildOptions& options) {
             result.missing = inst.missing;
         } catch (const std::exception& e) {
             throw Stop(
-                fmt::format("episode {} could not be installed", number), e.what(),
-                "check the templates folder (tools.template_dir) and the episode folder, then: " + again());
+                fmt::format("episode {} could not be installed", b.number), e.what(),
+                "check the templates folder (tools.template_dir) and the episode folder, then: " + b.again());
         }
     }
     // The installer program says its own line; only an install made here says it.
     if (options.installer.empty())
-        say(fmt::format("  installed {} toolkit file(s) and stamped {}", result.installed.size(),
-                        make_wrappers::VARS_FILE));
+        b.say(fmt::format("  installed {} toolkit file(s) and stamped {}", result.installed.size(),
+                          make_wrappers::VARS_FILE));
+}
 
-    // The kit document is made again only when the kit or the chapters moved: the chapter times filled
-    // into it since the last build stay otherwise.
-    stdfs::path kit_doc = ep_dir / build_kit::kit_file_name(number);
+// The kit document is made again only when the kit or the chapters moved: the chapter times filled into it
+// since the last build stay otherwise.
+void remake_kit_document(const Build& b, const stdfs::path& ep_dir) {
+    stdfs::path kit_doc = ep_dir / build_kit::kit_file_name(b.number);
     double kit_sources =
-        std::max(kv::fs::mtime(plan / kv_write::KIT_FILE), kv::fs::mtime(plan / kv_write::CHAPTERS_FILE));
+        std::max(kv::fs::mtime(b.plan / kv_write::KIT_FILE), kv::fs::mtime(b.plan / kv_write::CHAPTERS_FILE));
     if (!kv::fs::exists(kit_doc) || kit_sources > kv::fs::mtime(kit_doc) + KIT_GRACE) {
         try {
-            build_kit::build(ep_dir, number);
-            say("  kit document: " + kit_doc.filename().string());
+            build_kit::build(ep_dir, b.number);
+            b.say("  kit document: " + kit_doc.filename().string());
         } catch (const std::exception& e) {
-            say(std::string("  kit document not written: ") + e.what());
+            b.say(std::string("  kit document not written: ") + e.what());
         }
     }
+}
 
-    result.preflight = preflight_montage::run(ep_dir);
-    for (const auto& p : result.preflight.problems) say("    " + p);
+// The montage preflight, its problems said and a failed one refused.
+void preflight(const Build& b, BuildResult& result) {
+    result.preflight = preflight_montage::run(result.ep_dir);
+    for (const auto& p : result.preflight.problems) b.say("    " + p);
     std::string line = result.preflight.line;
     if (!result.missing.empty()) line += "; not installed yet (no template): " + join(result.missing, ", ");
     if (!result.preflight.ok) {
-        say(line);
+        b.say(line);
         throw Stop(
-            fmt::format("episode {} did not pass the montage preflight", number),
+            fmt::format("episode {} did not pass the montage preflight", b.number),
             result.preflight.problems.empty() ? line : result.preflight.problems.front(),
             fmt::format("rename the span in plan/spans.json to the words the narration uses there, then: {}",
-                        again()));
+                        b.again()));
     }
-    say(line);
+    b.say(line);
+}
+
+}  // namespace
+
+BuildResult build(const BuildOptions& options) {
+    Build b{options, {}, 0};
+    const std::string script = package_script(b);
+    const Tables pkg = package_tables(b);
+
+    const int n = gate_chunks(b, script);
+    const Json rows = gate_spans(b, pkg, n);
+    gate_zones(b, pkg, n);
+    gate_chapters(b, pkg, n);
+    gate_kit_and_rules(b, pkg);
+
+    stdfs::path root = options.root.empty() ? b.plan.parent_path().parent_path() : stdfs::absolute(options.root);
+    BuildResult result;
+    result.ep_dir = (root / b.plan.parent_path().filename()).lexically_normal();
+    result.number = b.number;
+    install_plan(b, result, script, pkg, rows, n);
+    install_toolkit(b, result, pkg);
+    remake_kit_document(b, result.ep_dir);
+    preflight(b, result);
     return result;
 }
 

@@ -121,27 +121,267 @@ double speech_in_cuts(const Levels& prof, std::size_t fl, double sr, const std::
     return total;
 }
 
-int tool_main(const std::vector<std::string>& args) {
-    bool apply_ = false;
-    for (const auto& a : args) apply_ = apply_ || a == "--apply";
+namespace {
+
+// The run's options: --apply, --max-pause and --chunks.
+struct Options {
+    bool apply = false;
     std::optional<double> max_pause;
     std::optional<std::string> only;
+};
+
+// The options read and checked; a bad one is said and gives nothing.
+std::optional<Options> read_options(const std::vector<std::string>& args) {
+    Options o;
+    for (const auto& a : args) o.apply = o.apply || a == "--apply";
     try {
         if (const auto v = value_of(args, "--max-pause")) {
             const auto parsed = text::parse_float(*v);
             if (!parsed || !std::isfinite(*parsed) || *parsed <= 0.0)
                 throw std::invalid_argument("--max-pause takes seconds above 0, not '" + *v + "'");
-            max_pause = *parsed;
+            o.max_pause = *parsed;
         }
-        only = value_of(args, "--chunks");
-        if (only && !only->empty()) parse_chunk_arg(*only, 0);
+        o.only = value_of(args, "--chunks");
+        if (o.only && !o.only->empty()) parse_chunk_arg(*o.only, 0);
     } catch (const std::invalid_argument& e) {
         error_line(e.what());
-        return 1;
+        return std::nullopt;
     }
+    return o;
+}
+
+// The chunk takes in the output folder: the files named by digits alone with ".wav".
+int count_takes(const Settings& S) {
+    int n = 0;
+    for (const auto& name : kv::fs::list_dir(S.OUTPUT)) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".wav") != 0) continue;
+        std::error_code ec;
+        if (ascii_digits(std::string_view(name).substr(0, name.size() - 4)) &&
+            fs::is_regular_file(fs::path(S.OUTPUT) / name, ec))
+            ++n;
+    }
+    return n;
+}
+
+// The report's lines, said as they are added.
+struct Report {
+    std::vector<std::string> lines;
+    void out(const std::string& m) {
+        log(m);
+        lines.push_back(m);
+    }
+};
+
+// What the chunks added up to.
+struct Tally {
+    int n_pass = 0, n_cut = 0, n_regen = 0, n_skip = 0;
+    double tot_before = 0.0, tot_after = 0.0, tot_extra_speech = 0.0, tot_gap_speech = 0.0, cut_seconds = 0.0;
+    std::vector<int> cut_list;
+    std::vector<std::pair<int, std::string>> regen_list;
+};
+
+// The stop for an error the tool does not handle, naming what it was doing.
+toolkit::cleanup::Stop unhandled(const Settings& S, const std::string& what, const std::exception& e) {
+    return toolkit::cleanup::Stop(what + ": " + e.what(),
+                                  "the repair tool met an error it does not handle and stopped before "
+                                  "writing its report.",
+                                  "fix what the line above names, then run it again - chunks already cut "
+                                  "stay cut, their uncut takes are in " +
+                                      S.BACKUP + ".");
+}
+
+void report_header(Report& r, const Settings& S, std::size_t chunks, bool apply) {
+    r.out(RULE);
+    r.out(sprintf("  THE REPAIR BRANCH - report   %d chunks   pause cap %.2fs   floor %.0f dB RMS", chunks,
+                  S.MAX_PAUSE, S.SIL_RMS_DB));
+    r.out(sprintf("  MODE: %s", apply ? "APPLY - chunk wavs will be rewritten"
+                                      : "REPORT ONLY - nothing will be written (add --apply to repair)"));
+    r.out("  This is the same engine voicetake runs automatically inside its");
+    r.out("  verify loop. Running it here only shows you what that loop would decide.");
+    r.out(RULE);
+}
+
+// A chunk whose verdict is a cut: its spans said, and cut when applying.
+void cut_chunk(Report& r, Tally& t, const Settings& S, int i, const std::string& label, const fs::path& take,
+               const fs::path& srt, const Diagnosis& d, bool apply) {
+    try {
+        const Chunk ch(take);
+        const Chunk::Profile p = ch.rms_profile();
+        const double sr = static_cast<double>(ch.sr);
+        for (const auto& [a, b, kind, why] : d.cuts) {
+            const double sp = speech_in(p.levels, p.fl, sr, a, b);
+            (kind == EXTRA ? t.tot_extra_speech : t.tot_gap_speech) += sp;
+            r.out(sprintf("            cut %6.2f-%6.2fs  %5.2fs  %-5s  removes %.2fs of speech  |  %s", a, b,
+                          b - a, kind, sp, why));
+        }
+        for (const auto& note : d.notes) r.out("         note: " + note);
+        t.cut_seconds += d.cut_seconds();
+        t.cut_list.push_back(i);
+        ++t.n_cut;
+        if (!apply) {
+            t.tot_after += d.speech_before - speech_in_cuts(p.levels, p.fl, sr, d.cuts);
+        } else {
+            const auto rep = apply_repair(take, d, std::nullopt, std::nullopt, srt);
+            if (!rep) throw std::runtime_error("the cut spans were gone by the time of the cut");
+            t.tot_after += rep->speech_after;
+            r.out(sprintf("         %.2fs -> %.2fs   speech %.2fs -> %.2fs (%+.2fs)", rep->dur_before,
+                          rep->dur_after, rep->speech_before, rep->speech_after,
+                          rep->speech_after - rep->speech_before));
+        }
+    } catch (const toolkit::cleanup::Stop&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw unhandled(S, "chunk " + label + " could not be cut", e);
+    }
+}
+
+// One chunk judged (and cut when applying), or skipped with its reason.
+void judge_chunk(Report& r, Tally& t, const Settings& S, int i, const std::map<int, std::string>& script_by_i,
+                 bool apply) {
+    const fs::path take = fs::path(S.OUTPUT) / sprintf("%02d.wav", i);
+    if (!kv::fs::exists(take)) return;
+    const std::string label = sprintf("%03d", i);
+    const fs::path srt = fs::path(S.SRT_DIR) / sprintf("%02d.srt", i);
+    if (!kv::fs::exists(srt)) {
+        r.out(sprintf("  %s  NO SRT - run voicetake first (skipped)", label));
+        ++t.n_skip;
+        return;
+    }
+    // After a cut the subtitles describe the uncut take until it is heard again: judging on them would
+    // cut on stale times.
+    if (kv::fs::mtime(srt) < kv::fs::mtime(take)) {
+        r.out(sprintf("  %s  SRT older than the take - run voicetake first (skipped)", label));
+        ++t.n_skip;
+        return;
+    }
+    std::string chunk_text;
+    try {
+        const fs::path sidecar = take.string() + ".txt";
+        if (kv::fs::exists(sidecar))
+            chunk_text = read_whole(sidecar, false);
+        else if (const auto it = script_by_i.find(i); it != script_by_i.end())
+            chunk_text = it->second;
+    } catch (const std::exception& e) {
+        throw unhandled(S, "chunk " + label + " could not be judged", e);
+    }
+    if (text::strip(chunk_text).empty()) {
+        r.out(sprintf("  %s  no script text for this chunk (skipped)", label));
+        ++t.n_skip;
+        return;
+    }
+    std::optional<Diagnosis> d;
+    try {
+        d = diagnose(chunk_text, srt, take);
+    } catch (const std::exception& e) {
+        throw unhandled(S, "chunk " + label + " could not be judged", e);
+    }
+    if (!d) {
+        r.out(sprintf("  %s  cannot be judged (missing/odd wav) - skipped", label));
+        ++t.n_skip;
+        return;
+    }
+    t.tot_before += d->speech_before;
+    const std::string line = sprintf("  %s  sim=%.3f len=%.3f  %5.1fs  cues=%d  faults=%s", label, d->sim,
+                                     d->lenr, d->dur, d->n_cues, d->fault_str());
+    const auto notes = [&] {
+        for (const auto& note : d->notes) r.out("         note: " + note);
+    };
+    if (d->verdict == "PASS") {
+        ++t.n_pass;
+        t.tot_after += d->speech_before;
+        if (!d->notes.empty()) {
+            r.out(line);
+            notes();
+        }
+    } else if (d->verdict == "REGENERATE") {
+        r.out(line + "   >>> REGENERATE");
+        r.out("         " + d->why());
+        if (!d->cuts.empty())
+            r.out(
+                sprintf("         (cutting could remove %.2fs here, but the missing words would still be "
+                        "missing)",
+                        d->cut_seconds()));
+        notes();
+        ++t.n_regen;
+        t.regen_list.emplace_back(i, d->why());
+        t.tot_after += d->speech_before;
+    } else {
+        r.out(line + sprintf("   >>> CUT %.2fs in %d span(s)", d->cut_seconds(), d->cuts.size()));
+        cut_chunk(r, t, S, i, label, take, srt, *d, apply);
+    }
+}
+
+// The totals: what was cut and the speech accounting.
+void report_totals(Report& r, const Tally& t, const Settings& S, bool apply) {
+    const double removed = t.tot_before - t.tot_after;
+    const double rest = removed - t.tot_extra_speech - t.tot_gap_speech;
+    r.out(THIN_RULE);
+    r.out(sprintf("  %s %d chunk(s), removing %.1fs (%.2f min)", apply ? "CUT" : "WOULD CUT", t.n_cut,
+                  t.cut_seconds, t.cut_seconds / 60.0));
+    if (!t.cut_list.empty()) {
+        std::vector<std::string> nums;
+        for (const int i : t.cut_list) nums.push_back(sprintf("%03d", i));
+        r.out("     " + text::join(", ", nums));
+    }
+    r.out(sprintf("  SPEECH ACCOUNTING (20 ms RMS frames, floor %.0f dB)", S.SIL_RMS_DB));
+    r.out(sprintf("     speech before          : %.2fs", t.tot_before));
+    r.out(sprintf("     speech %-16s: %.2fs", apply ? "after" : "projected", t.tot_after));
+    r.out(
+        sprintf("     speech removed         : %.2fs  (NOT the same as the seconds cut above - a GAP\n"
+                "                                     cut removes silence, which is not speech)",
+                removed));
+    r.out(sprintf("     of which EXTRA speech  : %.2fs  <- the only speech any cut may remove",
+                  t.tot_extra_speech));
+    r.out(sprintf(
+        "     of which GAP   speech  : %.2fs  <- must be 0.00: a GAP cut only ever lands inside a confirmed "
+        "silent run",
+        t.tot_gap_speech));
+    r.out(sprintf("     unexplained            : %+.2fs %s", rest,
+                  std::abs(rest) <= QUANTISATION_S ? "(20 ms frame quantisation at the cut edges)"
+                                                   : "*** UNEXPECTED - inspect before shipping ***"));
+    r.out(sprintf("  %d chunk(s) need REGENERATION (cutting cannot invent speech):", t.n_regen));
+    for (const auto& [i, why] : t.regen_list) r.out(sprintf("     %03d  %s", i, why));
+    r.out(sprintf("  %d chunk(s) passed clean, %d skipped.", t.n_pass, t.n_skip));
+}
+
+// After the cuts: the stale masters deleted and the verification asked for; in a report, how to apply.
+void report_ending(Report& r, const Tally& t, const Settings& S, bool apply) {
+    if (apply && t.n_cut > 0) {
+        r.out("");
+        r.out("  originals -> " + S.BACKUP);
+        for (const char* name : MASTER_FILES) {
+            const fs::path p = fs::path(S.OUTPUT) / name;
+            if (!kv::fs::exists(p)) continue;
+            try {
+                fs::remove(p);
+            } catch (const std::exception& e) {
+                throw unhandled(S, std::string("the stale ") + name + " could not be deleted", e);
+            }
+            r.out(sprintf("  deleted %s (will be rebuilt from the repaired chunks)", name));
+        }
+        r.out("");
+        r.out("  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:");
+        const int number = toolkit::hold::episode_number(S.EP_DIR);
+        r.out("  ***     episode verify " + (number > 0 ? std::to_string(number) : std::string("N")));
+        r.out("  *** (voicetake does this automatically when it cuts inside its");
+        r.out("  ***  own loop - it re-transcribes and re-checks every cut chunk in the same");
+        r.out("  ***  round. Running this tool by hand is only for inspection.)");
+    } else if (!apply) {
+        r.out("");
+        r.out("  REPORT ONLY - no audio was touched. Add --apply to make these cuts.");
+    }
+    r.out(RULE);
+}
+
+}  // namespace
+
+int tool_main(const std::vector<std::string>& args) {
+    const auto opts = read_options(args);
+    if (!opts) return 1;
+    const bool apply_ = opts->apply;
 
     Settings& S = settings();
-    if (max_pause) S.MAX_PAUSE = *max_pause;
+    if (opts->max_pause) S.MAX_PAUSE = *opts->max_pause;
     toolkit::hold::refuse_links(S.EP_DIR, "submend");
     if (apply_) {
         toolkit::hold::take(S.EP_DIR, "submend", "submend --apply");
@@ -151,14 +391,7 @@ int tool_main(const std::vector<std::string>& args) {
         toolkit::cleanup::at_exit("the cut's temporary files", [&S] { remove_cut_temporaries(S); });
     }
 
-    int n = 0;
-    for (const auto& name : kv::fs::list_dir(S.OUTPUT)) {
-        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".wav") != 0) continue;
-        std::error_code ec;
-        if (ascii_digits(std::string_view(name).substr(0, name.size() - 4)) &&
-            fs::is_regular_file(fs::path(S.OUTPUT) / name, ec))
-            ++n;
-    }
+    const int n = count_takes(S);
     if (n == 0) {
         log("No chunk wavs in " + S.OUTPUT);
         return 1;
@@ -170,198 +403,20 @@ int tool_main(const std::vector<std::string>& args) {
         for (auto& piece : split_chunks(read_whole(S.SCRIPT_TXT, true))) script_by_i[++k] = std::move(piece);
     }
     std::vector<int> sel;
-    if (only && !only->empty())
-        sel = parse_chunk_arg(*only, n);
+    if (opts->only && !opts->only->empty())
+        sel = parse_chunk_arg(*opts->only, n);
     else
         for (int i = 1; i <= n; ++i) sel.push_back(i);
 
-    std::vector<std::string> lines;
-    const auto out = [&](const std::string& m) {
-        log(m);
-        lines.push_back(m);
-    };
-    out(RULE);
-    out(sprintf("  THE REPAIR BRANCH - report   %d chunks   pause cap %.2fs   floor %.0f dB RMS", sel.size(),
-                S.MAX_PAUSE, S.SIL_RMS_DB));
-    out(sprintf("  MODE: %s", apply_ ? "APPLY - chunk wavs will be rewritten"
-                                     : "REPORT ONLY - nothing will be written (add --apply to repair)"));
-    out("  This is the same engine voicetake runs automatically inside its");
-    out("  verify loop. Running it here only shows you what that loop would decide.");
-    out(RULE);
-
-    int n_pass = 0, n_cut = 0, n_regen = 0, n_skip = 0;
-    double tot_before = 0.0, tot_after = 0.0, tot_extra_speech = 0.0, tot_gap_speech = 0.0, cut_seconds = 0.0;
-    std::vector<int> cut_list;
-    std::vector<std::pair<int, std::string>> regen_list;
-    const auto stop = [&](const std::string& what, const std::exception& e) {
-        return toolkit::cleanup::Stop(what + ": " + e.what(),
-                                      "the repair tool met an error it does not handle and stopped before "
-                                      "writing its report.",
-                                      "fix what the line above names, then run it again - chunks already cut "
-                                      "stay cut, their uncut takes are in " +
-                                          S.BACKUP + ".");
-    };
-
-    for (const int i : sel) {
-        const fs::path take = fs::path(S.OUTPUT) / sprintf("%02d.wav", i);
-        if (!kv::fs::exists(take)) continue;
-        const std::string label = sprintf("%03d", i);
-        const fs::path srt = fs::path(S.SRT_DIR) / sprintf("%02d.srt", i);
-        if (!kv::fs::exists(srt)) {
-            out(sprintf("  %s  NO SRT - run voicetake first (skipped)", label));
-            ++n_skip;
-            continue;
-        }
-        // After a cut the subtitles describe the uncut take until it is heard again: judging on them would
-        // cut on stale times.
-        if (kv::fs::mtime(srt) < kv::fs::mtime(take)) {
-            out(sprintf("  %s  SRT older than the take - run voicetake first (skipped)", label));
-            ++n_skip;
-            continue;
-        }
-        std::string chunk_text;
-        try {
-            const fs::path sidecar = take.string() + ".txt";
-            if (kv::fs::exists(sidecar))
-                chunk_text = read_whole(sidecar, false);
-            else if (const auto it = script_by_i.find(i); it != script_by_i.end())
-                chunk_text = it->second;
-        } catch (const std::exception& e) {
-            throw stop("chunk " + label + " could not be judged", e);
-        }
-        if (text::strip(chunk_text).empty()) {
-            out(sprintf("  %s  no script text for this chunk (skipped)", label));
-            ++n_skip;
-            continue;
-        }
-        std::optional<Diagnosis> d;
-        try {
-            d = diagnose(chunk_text, srt, take);
-        } catch (const std::exception& e) {
-            throw stop("chunk " + label + " could not be judged", e);
-        }
-        if (!d) {
-            out(sprintf("  %s  cannot be judged (missing/odd wav) - skipped", label));
-            ++n_skip;
-            continue;
-        }
-        tot_before += d->speech_before;
-        const std::string line = sprintf("  %s  sim=%.3f len=%.3f  %5.1fs  cues=%d  faults=%s", label, d->sim,
-                                         d->lenr, d->dur, d->n_cues, d->fault_str());
-        const auto notes = [&] {
-            for (const auto& note : d->notes) out("         note: " + note);
-        };
-        if (d->verdict == "PASS") {
-            ++n_pass;
-            tot_after += d->speech_before;
-            if (!d->notes.empty()) {
-                out(line);
-                notes();
-            }
-        } else if (d->verdict == "REGENERATE") {
-            out(line + "   >>> REGENERATE");
-            out("         " + d->why());
-            if (!d->cuts.empty())
-                out(
-                    sprintf("         (cutting could remove %.2fs here, but the missing words would still be "
-                            "missing)",
-                            d->cut_seconds()));
-            notes();
-            ++n_regen;
-            regen_list.emplace_back(i, d->why());
-            tot_after += d->speech_before;
-        } else {
-            out(line + sprintf("   >>> CUT %.2fs in %d span(s)", d->cut_seconds(), d->cuts.size()));
-            try {
-                const Chunk ch(take);
-                const Chunk::Profile p = ch.rms_profile();
-                const double sr = static_cast<double>(ch.sr);
-                for (const auto& [a, b, kind, why] : d->cuts) {
-                    const double sp = speech_in(p.levels, p.fl, sr, a, b);
-                    (kind == EXTRA ? tot_extra_speech : tot_gap_speech) += sp;
-                    out(sprintf("            cut %6.2f-%6.2fs  %5.2fs  %-5s  removes %.2fs of speech  |  %s",
-                                a, b, b - a, kind, sp, why));
-                }
-                notes();
-                cut_seconds += d->cut_seconds();
-                cut_list.push_back(i);
-                ++n_cut;
-                if (!apply_) {
-                    tot_after += d->speech_before - speech_in_cuts(p.levels, p.fl, sr, d->cuts);
-                } else {
-                    const auto r = apply_repair(take, *d, std::nullopt, std::nullopt, srt);
-                    if (!r) throw std::runtime_error("the cut spans were gone by the time of the cut");
-                    tot_after += r->speech_after;
-                    out(sprintf("         %.2fs -> %.2fs   speech %.2fs -> %.2fs (%+.2fs)", r->dur_before,
-                                r->dur_after, r->speech_before, r->speech_after,
-                                r->speech_after - r->speech_before));
-                }
-            } catch (const toolkit::cleanup::Stop&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw stop("chunk " + label + " could not be cut", e);
-            }
-        }
-    }
-
-    const double removed = tot_before - tot_after;
-    const double rest = removed - tot_extra_speech - tot_gap_speech;
-    out(THIN_RULE);
-    out(sprintf("  %s %d chunk(s), removing %.1fs (%.2f min)", apply_ ? "CUT" : "WOULD CUT", n_cut,
-                cut_seconds, cut_seconds / 60.0));
-    if (!cut_list.empty()) {
-        std::vector<std::string> nums;
-        for (const int i : cut_list) nums.push_back(sprintf("%03d", i));
-        out("     " + text::join(", ", nums));
-    }
-    out(sprintf("  SPEECH ACCOUNTING (20 ms RMS frames, floor %.0f dB)", S.SIL_RMS_DB));
-    out(sprintf("     speech before          : %.2fs", tot_before));
-    out(sprintf("     speech %-16s: %.2fs", apply_ ? "after" : "projected", tot_after));
-    out(
-        sprintf("     speech removed         : %.2fs  (NOT the same as the seconds cut above - a GAP\n"
-                "                                     cut removes silence, which is not speech)",
-                removed));
-    out(sprintf("     of which EXTRA speech  : %.2fs  <- the only speech any cut may remove",
-                tot_extra_speech));
-    out(sprintf(
-        "     of which GAP   speech  : %.2fs  <- must be 0.00: a GAP cut only ever lands inside a confirmed "
-        "silent run",
-        tot_gap_speech));
-    out(sprintf("     unexplained            : %+.2fs %s", rest,
-                std::abs(rest) <= QUANTISATION_S ? "(20 ms frame quantisation at the cut edges)"
-                                                 : "*** UNEXPECTED - inspect before shipping ***"));
-    out(sprintf("  %d chunk(s) need REGENERATION (cutting cannot invent speech):", n_regen));
-    for (const auto& [i, why] : regen_list) out(sprintf("     %03d  %s", i, why));
-    out(sprintf("  %d chunk(s) passed clean, %d skipped.", n_pass, n_skip));
-
-    if (apply_ && n_cut > 0) {
-        out("");
-        out("  originals -> " + S.BACKUP);
-        for (const char* name : MASTER_FILES) {
-            const fs::path p = fs::path(S.OUTPUT) / name;
-            if (!kv::fs::exists(p)) continue;
-            try {
-                fs::remove(p);
-            } catch (const std::exception& e) {
-                throw stop(std::string("the stale ") + name + " could not be deleted", e);
-            }
-            out(sprintf("  deleted %s (will be rebuilt from the repaired chunks)", name));
-        }
-        out("");
-        out("  *** THE PER-CHUNK SRTs FOR THE CUT CHUNKS ARE NOW STALE. RE-RUN VERIFICATION:");
-        const int number = toolkit::hold::episode_number(S.EP_DIR);
-        out("  ***     episode verify " + (number > 0 ? std::to_string(number) : std::string("N")));
-        out("  *** (voicetake does this automatically when it cuts inside its");
-        out("  ***  own loop - it re-transcribes and re-checks every cut chunk in the same");
-        out("  ***  round. Running this tool by hand is only for inspection.)");
-    } else if (!apply_) {
-        out("");
-        out("  REPORT ONLY - no audio was touched. Add --apply to make these cuts.");
-    }
-    out(RULE);
+    Report report;
+    report_header(report, S, sel.size(), apply_);
+    Tally tally;
+    for (const int i : sel) judge_chunk(report, tally, S, i, script_by_i, apply_);
+    report_totals(report, tally, S, apply_);
+    report_ending(report, tally, S, apply_);
 
     try {
-        kv::fs::atomic_write(S.REPORT, text::join("\n", lines) + "\n");
+        kv::fs::atomic_write(S.REPORT, text::join("\n", report.lines) + "\n");
     } catch (const std::system_error& e) {
         error_line("the report could not be written to " + S.REPORT + " (" + e.code().message() + ")");
         return 1;
