@@ -131,7 +131,9 @@ Json App::run_stage(int number, const std::string& step) {
                                         w.episode_dir(number), number, step, job_title);
     if (!job)
         throw Problem("that could not be started", refusal, "wait for the running stage to finish, or stop it");
-    if (job->field("state") == "failed") {
+    // Only a child that could not be started is a failed start: a stage that ran and ended at once is a
+    // job, and its record tells how it ended.
+    if (job->start_failed()) {
         const Json failure = job->field("failure");
         const std::string what = text_field(failure, "what");
         throw Problem(what.empty() ? "that could not be started" : what, text_field(failure, "why"),

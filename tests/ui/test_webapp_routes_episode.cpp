@@ -1,5 +1,7 @@
 // The episode and job routes over HTTP through the test server. Its product folder holds the stand-in front
 // end, which hands new, write, build and status to the real one and plays its plan for the long stages.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -222,6 +224,48 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(stop.body, (Json{{"stopping", true}}));
     EXPECT_EQ(ended(id)["state"], "stopped");
     EXPECT_EQ(ask("POST", "/api/job/stop", Json{{"id", id}}).status, 400) << "a finished job is not running";
+}
+
+// A process is gone: no such process, or one that has ended and waits to be collected.
+bool gone(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
+TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_the_interfaces_end_ends_a_running_one) {
+    start();
+    fs::create_directories(ep(1));
+    // Only a child that could not be started is a failed start: one that ran and ended at once is a job,
+    // and its record tells how it ended.
+    plan(Json{{"steps", Json::array()}, {"exit", 3}});
+    for (int i = 0; i < 8; ++i) {
+        const Reply r = ask("POST", "/api/episode/1/run", Json{{"step", "voice"}});
+        ASSERT_EQ(r.status, 200) << r.raw;
+        EXPECT_EQ(ended(r.body["job"])["state"], "failed");
+    }
+
+    // A job running when the interface is ended with Ctrl+C ends with it, its whole tree, and its record
+    // says the interface was closed while it ran.
+    const fs::path grand = tmp.path / "grandchild.pid";
+    plan(Json{{"steps", {{{"grandchild", grand.string()}}, {{"print", "step: voice"}}, {{"sleep", 120}}}}});
+    const Reply run = ask("POST", "/api/episode/1/run", Json{{"step", "voice"}});
+    ASSERT_EQ(run.status, 200) << run.raw;
+    const std::string id = run.body["job"];
+    ASSERT_TRUE(ui_test::eventually([&] { return !slurp(grand).empty(); }));
+    const pid_t child = ask("GET", "/api/job?id=" + id).body["pid"].get<pid_t>();
+    const pid_t grandchild = std::stoi(slurp(grand));
+    ASSERT_FALSE(gone(child));
+    ASSERT_FALSE(gone(grandchild));
+    server->child.send_signal(SIGINT);
+    EXPECT_EQ(server->child.wait(), 0);
+    EXPECT_TRUE(ui_test::eventually([&] { return gone(child) && gone(grandchild); }));
+    const Json rec = Json::parse(slurp(jobs() / (id + ".json")));
+    EXPECT_EQ(rec["state"], "unknown");
+    EXPECT_EQ(rec["failure"]["what"], "the interface was closed while this was running");
+    EXPECT_FALSE(rec["finished"].get<std::string>().empty());
 }
 
 TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
