@@ -1,7 +1,13 @@
 // The interface server's hot paths: a poll's read of the held status board, the state answer, the open
 // episode's view, the job panel's poll, a Run press and the setup window's first answer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <vector>
 
 #include <chrono>
 #include <filesystem>
@@ -154,6 +160,48 @@ void BM_HandleRequest(benchmark::State& state) {
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_HandleRequest)->Unit(benchmark::kMicrosecond);
+
+// One fresh connection's whole request: connect, ask, read until the server closes; false on any fault.
+bool one_fresh_request(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    const std::string ask = "GET /api/test/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ok = ok && ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size());
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; ok && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return ok && got.rfind("HTTP/1.1 200 ", 0) == 0;
+}
+
+// Twenty fresh connections at once (a page's first load beside a test battery), each answered and closed:
+// the time until the last answer. A short listening queue shows here as the system's one-second retry.
+void BM_FreshConnectionBurst(benchmark::State& state) {
+    ui::webapp::ROUTES()["GET"]["test/ping"].plain = [](ui::webapp::Handler&, const ui::webapp::Query&,
+                                                        const Json&) -> ui::webapp::Answer { return Json{{"ok", 1}}; };
+    auto app = std::make_shared<ui::webapp::App>("");
+    Loopback link(app);
+    const int port = link.server.port();
+    while (!one_fresh_request(port)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto _ : state) {
+        std::atomic<int> answered{0};
+        std::vector<std::thread> burst;
+        for (int i = 0; i < 20; ++i)
+            burst.emplace_back([&] {
+                if (one_fresh_request(port)) ++answered;
+            });
+        for (auto& t : burst) t.join();
+        if (answered != 20) {
+            state.SkipWithError("a connection was not answered");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FreshConnectionBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // GET /api/setup over a kept-alive loopback connection, answered from a held inspection of twelve rows: the
 // Setup screen's poll never waits on the inspection itself.

@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include "kvbase/config.h"
+#include "kvbase/update.h"
 
 namespace episode_doctor {
 
@@ -34,7 +35,9 @@ int run(const std::string& config_path) {
     // An explicitly named settings file must be there; without one the defaults alone are checked.
     const kvbase::config::Config cfg = kvbase::config::load(config_path, !config_path.empty());
     const auto [findings, ready] = kvbase::doctor::run(cfg);
-    const std::string text = render(findings, ready);
+    std::string text = render(findings, ready);
+    // Where this copy's state is shown, a copy that can never update says so.
+    if (!kvbase::update::has_maker_key()) text = fmt::sprintf("  Updates: %s\n\n", kvbase::update::NO_MAKER_KEY) + text;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return ready ? 0 : 1;

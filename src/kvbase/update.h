@@ -57,6 +57,14 @@ bool is_newer(const Json& latest, const Json& current);
 // The pinned record; an empty object when it cannot be read.
 Json pins(const std::string& path = PINS_PATH());
 std::string feed_url(const config::Config* cfg = nullptr);
+// What this copy says wherever its version is shown when it was built without the maker's public key: no
+// package can pass its signature, so it cannot update itself.
+inline constexpr const char* NO_MAKER_KEY =
+    "this copy was built without the maker's update key, so it cannot check for updates";
+// A package's signature that does not verify against the maker's key, in one line.
+inline constexpr const char* BAD_SIGNATURE = "the package's signature does not match the maker's key";
+// This copy carries the maker's public key (the build setting KV_UPDATE_PUBLIC_N).
+bool has_maker_key();
 bool check_enabled(const config::Config* cfg = nullptr);
 std::string install_root(const config::Config* cfg = nullptr);
 

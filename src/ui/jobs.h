@@ -85,6 +85,9 @@ class Job : public std::enable_shared_from_this<Job> {
     // Ends the child's whole session and gives the card back; false when there was nothing to end or the
     // child could not be signalled.
     bool stop();
+    // The interface is ending: the child's whole session ends as with stop, and the record says the
+    // interface was closed while the job ran.
+    void end_with_interface();
 
     // One output line into the held lines and the record.
     void _absorb(const std::string& line);
@@ -99,6 +102,10 @@ class Job : public std::enable_shared_from_this<Job> {
 
     bool running() const noexcept { return running_.load(); }
     pid_t pid() const noexcept { return pid_.load(); }
+    // The child could not be started at all; a child that ran and ended at once is a job like any other.
+    bool start_failed() const noexcept { return start_failed_.load(); }
+    // The final record is saved (or the job never started).
+    bool ended() const noexcept { return ended_.load(); }
 
   private:
     friend class Runner;
@@ -113,6 +120,9 @@ class Job : public std::enable_shared_from_this<Job> {
     std::atomic<bool> running_{true};
     std::atomic<bool> stop_asked_{false};
     std::atomic<bool> exited_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> start_failed_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<pid_t> pid_{0};
     // Files the job made for its run, removed after the final save (none for any job started today).
     std::vector<std::string> cleanup_;
@@ -145,6 +155,9 @@ class Runner : public std::enable_shared_from_this<Runner> {
         int episode = 0, const std::string& step = "", const std::string& title = "",
         const std::map<std::string, std::string>& env = {}, bool exclusive = true);
     void finished(const std::shared_ptr<Job>& job);
+    // Ends every running job of this process as the interface ends, and waits at most `seconds` for their
+    // final records.
+    void end_all(double seconds = STOP_WAIT);
     // The snapshot of a job of this process, else its record from disk with the log's end; nothing when
     // there is no readable record. Ids that are not a plain file name name no job.
     std::optional<Json> get(const std::string& id, long long since = 0);
@@ -161,7 +174,11 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::string jobs_dir_;
     std::map<std::string, std::shared_ptr<Job>> jobs_;
     std::string active_id_;
+    bool closing_ = false;  // end_all has begun: nothing new starts
 };
+
+// The failure of a record whose job was running when the interface closed.
+Json closed_failure();
 
 // A job id read from a page names a file only when it is a plain name: not empty, no "/", "\" or ":", not
 // only dots, no control character.

@@ -185,6 +185,8 @@ struct PasteServices {
     // it, its attach (ui::Refusal carries the one sentence of a script that cannot be used), its plan.
     std::function<int(const ui::core::World&, const std::string& text, const std::string& path)> same_script_as;
     std::function<std::string(const std::string& text, const std::string& path)> topic_from_script;
+    // Every refusal the attach would give the script, with nothing read into an episode and nothing written.
+    std::function<void(const std::string& text, const std::string& path)> check_script;
     std::function<Json(const ui::core::World&, int, const std::string& topic, const std::string& text,
                        const std::string& path)>
         attach_narration;

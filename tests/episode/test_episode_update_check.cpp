@@ -70,7 +70,10 @@ TEST(EpisodeUpdateCheck, TheNoticeComesFirstWithTheMakersKey) {
 
 namespace {
 
-TEST(EpisodeUpdate, ThisBuildsKeyAcceptsNothingSoNothingIsInstalled) {
+// A copy built without the maker's key says so wherever its version is shown, and its update ends
+// non-zero: it asks no feed, installs nothing, and never calls itself the newest version.
+TEST(EpisodeUpdate, ACopyWithoutTheMakersKeySaysSoAndInstallsNothing) {
+    if (kvbase::update::has_maker_key()) GTEST_SKIP() << "this build carries the maker's key";
     kv_test::TempDir tmp;
     const fs::path root = tmp.path / "root";
     for (const char* d : {"program", "install"}) fs::create_directories(root / d);
@@ -81,27 +84,28 @@ TEST(EpisodeUpdate, ThisBuildsKeyAcceptsNothingSoNothingIsInstalled) {
     std::ofstream(root / "config.json") << kv::json::Json{{"install_root", root.string()}}.dump();
     const update_test::Feed feed(tmp.path / "feed");
     const fs::path record = tmp.path / "update_check.json";
+    kv::proc::Options o;
+    o.env_changes["EPISODE_UPDATE_URL"] = feed.url();
+    o.env_changes["EPISODE_UPDATE_STAMP"] = record.string();
+    const std::string config = (root / "config.json").string();
     for (const char* version : {"9.9.9", "0.0.1"}) {
+        SCOPED_TRACE(version);
         feed.release(version);
-        kv::proc::Options o;
-        o.env_changes["EPISODE_UPDATE_URL"] = feed.url();
-        o.env_changes["EPISODE_UPDATE_STAMP"] = record.string();
-        const kv_test::Ran ran = kv_test::run_program({(root / "program" / "episode").string(), "update",
-                                                       "--yes", "--config", (root / "config.json").string()},
-                                                      o);
-        EXPECT_EQ(ran.code, 0) << ran.err;
-        EXPECT_EQ(ran.out, "  You have the newest version (" + std::string(KV_PROJECT_VERSION) +
-                               "). Nothing to do.\n");
-        const kv::json::Json kept = kv::json::Json::parse(kv::fs::read_bytes(record).value_or("{}"));
-        EXPECT_EQ(kept["error"],
-                  std::string(version) == "9.9.9"
-                      ? "Korvane 9.9.9 is not signed by Ostrivel, so it is not offered - nothing was "
-                        "changed"
-                      : "");
+        const kv_test::Ran ran =
+            kv_test::run_program({(root / "program" / "episode").string(), "update", "--yes", "--config", config}, o);
+        EXPECT_NE(ran.code, 0);
+        EXPECT_EQ(ran.out.find("newest version"), std::string::npos) << ran.out;
+        EXPECT_NE(ran.err.find(kvbase::update::NO_MAKER_KEY), std::string::npos) << ran.err;
     }
+    EXPECT_EQ(feed.requests(), 0);
     EXPECT_FALSE(fs::exists(root / "installer-ran"));
     EXPECT_FALSE(fs::exists(root / "downloads"));
     EXPECT_EQ(kv_test::slurp(root / "program" / "episode"), kv_test::slurp(KV_EPISODE));
+    // The doctor's update line says the same.
+    const kv_test::Ran doctor =
+        kv_test::run_program({(root / "program" / "episode").string(), "doctor", "--config", config}, o);
+    EXPECT_NE(doctor.out.find(std::string("  Updates: ") + kvbase::update::NO_MAKER_KEY + "\n"), std::string::npos)
+        << doctor.out;
 }
 
 }  // namespace

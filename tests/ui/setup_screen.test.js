@@ -98,7 +98,9 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     await h.screenshot(page, "setup-machine");
     // The Updates card from the same check: the version in use and why this copy cannot look.
     assert.match(await page.$eval("#setup-updates .current", (e) => e.textContent), /^This is version /);
-    assert.match(await page.$eval("#setup-updates .last-look", (e) => e.textContent), /update address/);
+    // (A copy built without the maker's key says that first; one built with it has no address here.)
+    assert.match(await page.$eval("#setup-updates .last-look", (e) => e.textContent),
+                 /built without the maker's update key, so it cannot check for updates|update address/);
 
     // A Pexels key typed and saved: the row says it is there, only masked; the box is empty again.
     await page.waitForSelector('#setup-keys .key-row[data-vendor="pexels"] input');

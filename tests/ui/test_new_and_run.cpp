@@ -140,7 +140,21 @@ TEST(NewEpisode, ThroughTheRealFrontEnd) {
     EXPECT_FALSE(a.contains("narration"));
     EXPECT_EQ(App::_topic(p.world(), 1), std::string(200, 'b'));
 
-    // A script with no topic to read: "Episode 2"; the attach refused names the new number.
+    // A script the attach would refuse is refused before anything is made or read into an episode.
+    const std::size_t records = std::distance(fs::directory_iterator(p.app->runner->jobs_dir()), {});
+    for (const char* path : {"/nowhere/script.txt", "/etc/passwd"}) {
+        const auto refused = problem_of([&] { p.app->new_episode("", "", path); });
+        EXPECT_EQ(refused[0], "no episode was made from that script") << path;
+        EXPECT_EQ(refused[2], "fix that and press Use this script again") << path;
+    }
+    EXPECT_EQ(problem_of([&] { p.app->new_episode(std::string("Owls\0at night", 14), "", ""); }),
+              (std::vector<std::string>{"that topic cannot be used", "it holds a control character (U+0000)",
+                                        "type the topic as plain words"}));
+    EXPECT_EQ(p.world().episode_numbers(), std::vector<int>{1});
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.app->runner->jobs_dir()), {}), records);
+
+    // A script with no topic to read: "Episode 2"; an attach refused after the check names the new number.
+    p.app->paste.check_script = [](const std::string&, const std::string&) {};
     p.app->paste.attach_narration = [](const ui::core::World&, int, const std::string&, const std::string&,
                                        const std::string&) -> Json { throw ui::Refusal("that file cannot be read"); };
     EXPECT_EQ(problem_of([&] { p.app->new_episode("", "", "/nowhere/script.txt"); }),

@@ -394,6 +394,11 @@ int run_update(const config::Config* cfg, const Say& say_given, bool yes, const 
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
+    // Without the maker's key no package can be verified: saying "newest" here would be a guess.
+    if (!has_maker_key())
+        throw UpdateError("this copy cannot check for updates", NO_MAKER_KEY,
+                          "download the newest zip from your receipt link and copy it over the folder "
+                          "(docs/SETUP.md, section 9)");
     const std::string root = install_root(cfg);
     const Json state = check(cfg, true, opener);
     auto text = [&state](const char* key) {
@@ -404,8 +409,20 @@ int run_update(const config::Config* cfg, const Say& say_given, bool yes, const 
     if (!text("error").empty() && latest.empty())
         throw UpdateError("the newest version could not be looked up", text("error"),
                           "check the internet connection and run  episode update  again");
+    const std::string email = cfg ? kv::text::strip(cfg->get_text("updates.support_email")) : std::string();
+    const std::string write_to = email.empty()
+                                     ? "nothing was changed - write to the seller (the address on your receipt)"
+                                     : "nothing was changed - write to the seller at " + email;
     const auto newer = state.find("newer");
     if (newer == state.end() || !newer->is_boolean() || !newer->get<bool>()) {
+        // A newer version the feed offers but this copy refused is a refusal, never "the newest".
+        if (state.contains("latest") && is_newer(state["latest"], state.value("current", Json("0")))) {
+            if (!signed_(state))
+                throw UpdateError(fmt::format("Korvane {} was not installed", latest), BAD_SIGNATURE, write_to);
+            if (!text("error").empty())
+                throw UpdateError(fmt::format("Korvane {} was not installed", latest), text("error"),
+                                  "nothing was changed");
+        }
         say(fmt::format("  You have the newest version ({}). Nothing to do.", current));
         return 0;
     }
@@ -425,15 +442,7 @@ int run_update(const config::Config* cfg, const Say& say_given, bool yes, const 
             "the version file names no download address", text("feed_url"),
             "download the zip from your receipt link and copy it over the folder (docs/SETUP.md, "
             "section 9)");
-    if (!signed_(state)) {
-        const std::string email =
-            cfg ? kv::text::strip(cfg->get_text("updates.support_email")) : std::string();
-        throw UpdateError("this update is not signed by Ostrivel",
-                          "its version file carries no valid signature from the owner's key",
-                          email.empty()
-                              ? "nothing was changed - write to the seller (the address on your receipt)"
-                              : "nothing was changed - write to the seller at " + email);
-    }
+    if (!signed_(state)) throw UpdateError("this update is not signed by Ostrivel", BAD_SIGNATURE, write_to);
     std::string name = text("file");
     if (name.empty()) name = text("zip");
     if (name.empty()) name = fmt::format("Korvane_{}.zip", latest);

@@ -138,6 +138,10 @@ std::string feed_url(const config::Config* cfg) {
     return it == record.end() ? std::string() : text_field(*it);
 }
 
+bool has_maker_key() {
+    return !update_sign::PUBLIC_N().empty();
+}
+
 bool check_enabled(const config::Config* cfg) {
     if (const std::string off = env("EPISODE_NO_UPDATE_CHECK"); !off.empty() && off != "0") return false;
     if (cfg) {

@@ -146,7 +146,10 @@ void Job::record_outcome(int code) {
         kv::text::round_half_even(kv::clock::now_seconds() - record_["started_at"].get<double>(), 1);
     record_["finished"] = now_text();
     record_["running_step"] = "";
-    if (stop_asked_.load()) {
+    if (closing_.load()) {
+        record_["state"] = "unknown";
+        record_["failure"] = closed_failure();
+    } else if (stop_asked_.load()) {
         record_["state"] = "stopped";
         record_["failure"] =
             Json{{"what", "you stopped this"},
@@ -233,8 +236,10 @@ bool Job::start() {
                                                             argv.empty() ? std::string() : argv[0])}};
             record_["finished"] = now_text();
             running_.store(false);
+            start_failed_.store(true);
         }
         save();
+        ended_.store(true);
         return false;
     }
     pid_.store(child->pid());
@@ -301,7 +306,16 @@ void Job::_pump(std::shared_ptr<void> child_ptr) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
     }
+    ended_.store(true);
     if (const auto runner = runner_.lock()) runner->finished(shared_from_this());
+}
+
+void Job::end_with_interface() {
+    const pid_t p = pid_.load();
+    if (p <= 0 || exited_.load() || !running_.load() || !alive(p)) return;
+    closing_.store(true);
+    if (!kill_session(p, STOP_WAIT)) ::kill(p, SIGKILL);
+    kvbase::gpu_gate::release();
 }
 
 bool Job::stop() {

@@ -1,8 +1,10 @@
 // The job runner: the table of this process's jobs, the one exclusive job, the records on disk, the
 // orphans an earlier interface left, and the front end's command line.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/printf.h>
 
@@ -24,6 +26,14 @@ bool plain_id(const std::string& id) {
         if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f) return false;
     }
     return true;
+}
+
+Json closed_failure() {
+    return Json{{"what", "the interface was closed while this was running"},
+                {"why", "so this page cannot say how it ended"},
+                {"next",
+                 "the stage lights below are read from the files on disk and are still correct; start the "
+                 "stage again if it is not finished"}};
 }
 
 Runner::Runner(const std::string& ui_dir) : dir_(ui_dir), jobs_dir_((fsys::path(ui_dir) / "jobs").string()) {
@@ -90,12 +100,7 @@ void Runner::_adopt_orphans() {
         auto rec = read_record(id);
         if (!rec || !(*rec)["state"].is_string() || (*rec)["state"] != "running") continue;
         (*rec)["state"] = "unknown";
-        (*rec)["failure"] =
-            Json{{"what", "the interface was closed while this was running"},
-                 {"why", "so this page cannot say how it ended"},
-                 {"next",
-                  "the stage lights below are read from the files on disk and are still correct; start the "
-                  "stage again if it is not finished"}};
+        (*rec)["failure"] = closed_failure();
         write_record(id, *rec);
     }
 }
@@ -140,6 +145,8 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
     {
         // One hold for the test and the claim: two presses at once start one job.
         const std::lock_guard<std::mutex> hold(lock_);
+        // A job started while the interface ends would outlive it.
+        if (closing_) return {nullptr, "the interface is closing, so nothing new is started"};
         if (exclusive && !active_id_.empty()) {
             const auto it = jobs_.find(active_id_);
             if (it != jobs_.end() && it->second->running()) {
@@ -176,6 +183,22 @@ void Runner::finished(const std::shared_ptr<Job>& job) {
             on_finished(job);
         } catch (...) {
         }
+    }
+}
+
+void Runner::end_all(double seconds) {
+    std::vector<std::shared_ptr<Job>> running;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+        for (const auto& [id, job] : jobs_)
+            if (job->running()) running.push_back(job);
+    }
+    for (const auto& job : running) job->end_with_interface();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (const auto& job : running) {
+        while (!job->ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -311,6 +311,8 @@ int main(std::optional<std::vector<std::string>> argv) {
         }
         serving_thread.join();
         server->close();
+        // A job's processes never outlive the interface that started them: they end as Stop ends them.
+        server->app()->runner->end_all();
         window_over = true;
         const int sig = stop_signal.load();
         // An interrupt while the window was open passes out of the run; the fallback's wait ends quietly.
@@ -324,11 +326,15 @@ int main(std::optional<std::vector<std::string>> argv) {
     if (!args.no_browser) open_in_browser(target);
     server->serve_forever();
     const int sig = stop_signal.load();
-    if (sig != 0) {
-        say("\n  Closed. Anything that was running kept running - it is a separate\n"
-            "  program and it writes its own record. Start this again to watch it.\n");
-    }
     server->close();
+    // A job's processes never outlive the interface that started them: they end as Stop ends them.
+    const bool ran = server->app()->runner->active() != nullptr;
+    server->app()->runner->end_all();
+    if (sig != 0) {
+        say(ran ? "\n  Closed. The job that was running was ended with it; the stage lights on the\n"
+                  "  page still read true. Start this again and run the stage to finish it.\n"
+                : "\n  Closed.\n");
+    }
     wait_for_restart(*record, watcher);
     if (sig == SIGTERM) return 143;
     if (sig == SIGHUP) return 129;

@@ -70,6 +70,8 @@ void restart_watch(ui::webapp::Server& server, const std::shared_ptr<WindowLibra
     try {
         server.shutdown();
         server.close();
+        // Before the fresh copy looks at the records: no job of this copy runs on behind it.
+        if (const auto app = server.app()) app->runner->end_all();
     } catch (...) {
     }
     if (!quitting) {

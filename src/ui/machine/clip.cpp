@@ -94,6 +94,9 @@ Json set_voice_clip(const core::World& world, const std::string& path) {
 
     const std::string chosen = kv::text::strip(kv::text::strip(path), "\"");
     if (chosen.empty()) throw Refusal("no file was chosen");
+    // The system would cut such a name short and copy another file than the one named.
+    if (const std::string bad = control_character(chosen, false); !bad.empty())
+        throw Refusal(fmt::format("the file's name holds a control character ({}), which no file's name can hold", bad));
     if (!kv::fs::is_file(chosen) || !fs::is_regular_file(chosen)) throw Refusal(fmt::format("there is no file at {}", chosen));
     const fs::path root = install_root_of(world);
     const fs::path clip = fs::path(config::abspath((root / CANONICAL_CLIP).string()));

@@ -49,6 +49,10 @@ std::string install_root_of(const core::World& world) {
 Json set_workspace(const core::World& world, const std::string& path) {
     const std::string given = unquoted(path);
     if (given.empty()) throw Refusal("no folder was chosen");
+    // The system would cut such a name short and make another folder than the one stored.
+    if (const std::string bad = control_character(given, false); !bad.empty())
+        throw Refusal(fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
+                                  bad));
     const std::string folder = config::abspath(given);
     std::error_code ec;
     fs::create_directories(folder, ec);

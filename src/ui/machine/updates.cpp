@@ -38,6 +38,10 @@ Json update_state(const config::Config* cfg, bool force, const UpdateCheck& chec
         Json answer{{"enabled", false}, {"newer", false},  {"current", current}, {"has_address", has_address},
                     {"auto", auto_on},  {"reason", ""},    {"latest", ""},       {"notes", ""},
                     {"date", ""},       {"checked_at", ""}, {"error", ""}};
+        if (!update::has_maker_key()) {
+            answer["reason"] = update::NO_MAKER_KEY;
+            return answer;
+        }
         if (!has_address) {
             answer["reason"] = "this copy has no update address, so it cannot look for a newer version";
             return answer;

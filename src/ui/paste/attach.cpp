@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -165,12 +167,30 @@ double speaking_rate(const core::World& world) {
     return wpm > 0.0 ? wpm : 171.0;
 }
 
-Json attach_narration(const core::World& world, int number, std::string_view topic, std::string_view text,
-                      std::string_view path) {
+namespace {
+
+// A script made ready for its file: every refusal of the attach is here, before anything is written.
+struct Prepared {
+    std::string kept;
+    long long chunks_in_file = 0;
+    G::Rechunked re;
+    bool written_out = false;
+};
+
+Prepared prepare(std::string_view text, std::string_view path) {
     // 1. A chosen file replaces the pasted text.
     std::string script(text);
     const std::string chosen = kv::text::strip(path);
-    if (!chosen.empty()) script = read_chosen(chosen);
+    if (!chosen.empty()) {
+        if (const std::string bad = control_character(chosen, false); !bad.empty())
+            throw Refusal(fmt::format("the file's name holds a control character ({}), which no script's name has",
+                                      bad));
+        script = read_chosen(chosen);
+    }
+    if (const std::string bad = control_character(script, true); !bad.empty())
+        throw Refusal(fmt::format("the script holds a control character ({}); save it as plain text and choose "
+                                  "it again",
+                                  bad));
 
     // 2-6. The answer's script without its stage lines, from the first CHUNK line on.
     auto [cleaned, dropped] = drop_stage_lines(script_of_answer(script));
@@ -213,9 +233,28 @@ Json attach_narration(const core::World& world, int number, std::string_view top
         written_out = written_out || w != b;
         bodies.push_back(std::move(w));
     }
-    const long long chunks_in_file = static_cast<long long>(bodies.size());
-    const G::Rechunked re = G::rechunk(bodies, G::MAX_WORDS_PER_CHUNK, G::MIN_WORDS_PER_CHUNK);
-    if (re.split_count > 0 || re.merged_count > 0 || written_out) kept = chunks_text(re.bodies);
+    Prepared out;
+    out.chunks_in_file = static_cast<long long>(bodies.size());
+    out.re = G::rechunk(bodies, G::MAX_WORDS_PER_CHUNK, G::MIN_WORDS_PER_CHUNK);
+    if (out.re.split_count > 0 || out.re.merged_count > 0 || written_out) kept = chunks_text(out.re.bodies);
+    out.kept = std::move(kept);
+    out.written_out = written_out;
+    return out;
+}
+
+}  // namespace
+
+void check_script(std::string_view text, std::string_view path) {
+    (void)prepare(text, path);
+}
+
+Json attach_narration(const core::World& world, int number, std::string_view topic, std::string_view text,
+                      std::string_view path) {
+    Prepared p = prepare(text, path);
+    const std::string& kept = p.kept;
+    const G::Rechunked& re = p.re;
+    const long long chunks_in_file = p.chunks_in_file;
+    const bool written_out = p.written_out;
 
     // 15-17. The folder, the file whole, and the box's draft.
     const fs::path ep_dir = world.episode_dir(number);

@@ -44,6 +44,9 @@ std::optional<std::string> from_first_header(std::string_view text);
 // written throws as it is.
 kv::json::Json attach_narration(const core::World& world, int number, std::string_view topic,
                                 std::string_view text = "", std::string_view path = "");
+// Every refusal attach_narration would give the script (the chosen file's name, kind, size and text, the
+// narration's shape), as the same ui::Refusal, with nothing written.
+void check_script(std::string_view text, std::string_view path = "");
 
 // The words a minute of the world's shape; 171.0 when there is none or it is zero.
 double speaking_rate(const core::World& world);

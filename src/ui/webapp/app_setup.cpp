@@ -68,7 +68,8 @@ std::shared_ptr<ui::jobs::Job> started_or_problem(std::pair<std::shared_ptr<ui::
                                                   const std::string& what) {
     auto& [job, refusal] = started;
     if (!job) throw Problem(what, refusal, WAIT_FOR_IT);
-    if (job->field("state") == "failed") {
+    // Only a child that could not be started is a failed start: one that ran and ended is a job.
+    if (job->start_failed()) {
         const Json failure = job->field("failure");
         const std::string own = text_at(failure, "what");
         throw Problem(own.empty() ? what : own, text_at(failure, "why"), text_at(failure, "next"));

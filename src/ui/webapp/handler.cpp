@@ -1,4 +1,5 @@
 // Request handling: the origin checks, the body, the one route lookup, the answers and the crash log.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -179,15 +180,26 @@ std::string Handler::_refusal(const Request& req) const {
 }
 
 Json Handler::_body(const Request& req, bool& close) {
-    const long long length = whole(req.header("content-length")).value_or(0);
-    if (length <= 0) return Json::object();
-    if (length > MAX_BODY) {
+    // The length is a plain number or nothing: a length read as 0 would run the route with another body.
+    const std::string length_text = kv::text::strip(req.header("content-length"));
+    if (length_text.empty()) return Json::object();
+    if (length_text.find_first_not_of("0123456789") != std::string::npos) {
+        close = true;
+        throw Problem("the interface sent something this program could not read",
+                      "the length of the body (Content-Length) is not a plain number", "reload the page");
+    }
+    const std::string digits = length_text.substr(std::min(length_text.find_first_not_of('0'), length_text.size()));
+    if (digits.empty()) return Json::object();
+    if (digits.size() > 18 || std::stoll(digits) > MAX_BODY) {
         close = true;  // the body stays unread
+        double arrived = 0.0;
+        for (char c : digits) arrived = std::min(arrived * 10 + (c - '0'), 1e30);
         throw Problem("that is too much text to send at once",
-                      fmt::sprintf("%s arrived and the limit is %s", ui::core::human_bytes(length),
+                      fmt::sprintf("%s arrived and the limit is %s", ui::core::human_bytes(arrived),
                                    ui::core::human_bytes(MAX_BODY)),
                       "paste the script in two halves");
     }
+    const long long length = std::stoll(digits);
     const auto bytes = req.read_body ? req.read_body(static_cast<std::size_t>(length)) : std::nullopt;
     if (!bytes) {
         close = true;

@@ -36,6 +36,21 @@ Json App::_new_episode(const std::string& topic_in, const std::string& text, con
     const std::string path = kv::text::strip(path_in);
     const bool has_script = !kv::text::strip(text).empty() || !path.empty();
 
+    // Refused before anything is read into an episode or written: a typed topic that no file or argument
+    // can carry, and a script the attach would refuse (its file's name, kind, size and text included), so
+    // that no episode is made from it and no topic is taken from a file that is no script.
+    if (const std::string bad = ui::control_character(topic, false); !bad.empty())
+        throw Problem("that topic cannot be used", fmt::format("it holds a control character ({})", bad),
+                      "type the topic as plain words");
+    if (has_script && paste.check_script) {
+        try {
+            paste.check_script(text, path);
+        } catch (const ui::Refusal& e) {
+            throw Problem("no episode was made from that script", e.what(),
+                          "fix that and press Use this script again");
+        }
+    }
+
     const ui::core::World w = world();
     if (has_script) {
         if (const int held = paste.same_script_as(w, text, path); held != 0) {
@@ -131,7 +146,9 @@ Json App::run_stage(int number, const std::string& step) {
                                         w.episode_dir(number), number, step, job_title);
     if (!job)
         throw Problem("that could not be started", refusal, "wait for the running stage to finish, or stop it");
-    if (job->field("state") == "failed") {
+    // Only a child that could not be started is a failed start: a stage that ran and ended at once is a
+    // job, and its record tells how it ended.
+    if (job->start_failed()) {
         const Json failure = job->field("failure");
         const std::string what = text_field(failure, "what");
         throw Problem(what.empty() ? "that could not be started" : what, text_field(failure, "why"),

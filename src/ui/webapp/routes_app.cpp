@@ -3,6 +3,8 @@
 // App and the machine setup module do the work.
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "common/json.h"
 #include "common/text.h"
 #include "ui/machine.h"
@@ -66,6 +68,21 @@ Answer r_setup_wizard(Handler& h, const Query&, const Json&) {
 Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
     App& app = *h.app;
     const ui::core::World w = app.world();
+    // What can be refused without asking anyone is refused before the first key is written.
+    for (const char* vendor : {"pexels", "pixabay"}) {
+        if (const std::string bad = ui::control_character(given(b, vendor), false); !bad.empty())
+            throw Problem("that key was not saved",
+                          fmt::format("the key holds a control character ({}); copy it again from the library's "
+                                      "page",
+                                      bad),
+                          fmt::format("copy the key from your {} account page and paste it again",
+                                      std::string(vendor) == "pixabay" ? "Pixabay" : "Pexels"));
+    }
+    if (const std::string bad = ui::control_character(given(b, "workspace"), false); !bad.empty())
+        throw Problem("that folder cannot hold the episodes",
+                      fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
+                                  bad),
+                      "choose another folder");
     Json saved = Json::object();
     for (const char* vendor : {"pexels", "pixabay"}) {
         const std::string key = given(b, vendor);

@@ -78,6 +78,14 @@ Answer r_ep_script(Handler& h, long n, const Query&, const Json&) {
     return h.app->script_panel(episode_number(h, n));
 }
 
+// A pasted text reaches the disk (the box's draft, the plan): one with a control character is kept nowhere.
+void refuse_control(const std::string& text) {
+    if (const std::string bad = ui::control_character(text, true); !bad.empty())
+        throw Problem("that text was not kept",
+                      fmt::format("it holds a control character ({}), which no script holds", bad),
+                      "paste the script again as plain text");
+}
+
 Answer r_ep_narration(Handler& h, long n, const Query&, const Json& b) {
     const int number = episode_number(h, n);
     const ui::core::World w = h.app->world();
@@ -99,6 +107,7 @@ Answer r_ep_check(Handler& h, long n, const Query&, const Json& b) {
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();
     const std::string text = unchanged(b, "text");
+    refuse_control(text);
     Json report = ui::paste::check(w, number, topic, text, false);
     // Every check is also the box's autosave.
     ui::paste::save_draft(w, number, text);
@@ -109,7 +118,9 @@ Answer r_ep_save(Handler& h, long n, const Query&, const Json& b) {
     const int number = episode_number(h, n);
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();
-    auto [report, folder] = ui::paste::save(w, number, topic, unchanged(b, "text"));
+    const std::string text = unchanged(b, "text");
+    refuse_control(text);
+    auto [report, folder] = ui::paste::save(w, number, topic, text);
     Json out = Json::object();
     // A failing gate is an answer, not a problem: the page shows the failing rows.
     out["saved"] = !folder.empty();

@@ -1,45 +1,51 @@
-// The server: cpp-httplib on 127.0.0.1, a thread of its own for every connection, and the port range.
+// The server: a listening socket on 127.0.0.1, a thread of its own for every connection, and the port range.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fmt/printf.h>
-#include <httplib.h>
 
 #include "kvbase/errors.h"
 #include "ui/webapp.h"
+#include "ui/webapp/reader.h"
 
 namespace ui::webapp {
 
 namespace {
 
-// Every connection gets its own detached thread, holding the server so that a late one never reaches a
-// freed object.
-struct ThreadPerConnection : httplib::TaskQueue {
-    std::shared_ptr<void> keep;
-    void enqueue(std::function<void()> fn) override {
-        std::thread([fn = std::move(fn), keep = keep] { fn(); }).detach();
-    }
-    void shutdown() override {}
-};
+// Room for a burst of fresh connections (a page's first load, a test battery) before the system refuses one.
+constexpr int BACKLOG = 128;
+// How long a closing connection still takes in what the client sends, so the answer is not lost to a reset.
+constexpr double DRAIN_WAIT = 2.0;
+constexpr std::size_t DRAIN_LIMIT = 16 * 1024 * 1024;
 
-// Binds and closes a socket the way the server binds, for the system's own words about the port.
-std::string bind_error(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return std::strerror(errno);
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+sockaddr_in loopback(int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// Binds and closes a socket the way the server binds, for the system's own words about the port.
+std::string bind_error(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::strerror(errno);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in a = loopback(port);
     std::string why;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0)
         why = std::strerror(errno);
@@ -47,83 +53,103 @@ std::string bind_error(int port) {
     return why.empty() ? "the port could not be bound" : why;
 }
 
+// After the last answer: no more writes, then what the client still sends is read and dropped for a
+// moment, so that closing with unread bytes does not reset the connection before the answer is read.
+void close_gently(int fd) {
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(DRAIN_WAIT);
+    std::size_t dropped = 0;
+    char chunk[65536];
+    while (dropped < DRAIN_LIMIT) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        dropped += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+}
+
+// One connection's requests, answered in turn until the client closes, goes silent, or an answer ends it.
+void serve_connection(int fd, const std::shared_ptr<App>& app, int port) {
+    Connection conn(fd);
+    bool gently = false;
+    for (;;) {
+        std::optional<RequestHead> head = conn.next();
+        if (!head) break;
+        Handler h(app, port);
+        Response r;
+        bool close = !head->keep_alive;
+        if (!head->unreadable.empty()) {
+            r = h._problem("the interface sent something this program could not read", head->unreadable,
+                           "reload the page", 400);
+            close = true;
+        } else if (head->request.method != "GET" && head->request.method != "POST") {
+            r.status = 501;
+            r.content_type = "text/plain; charset=utf-8";
+            close = true;
+        } else {
+            head->request.read_body = [&conn](std::size_t n) { return conn.body(n); };
+            r = h._route(head->request);
+        }
+        // A body left unread hides where the next request starts.
+        close = close || r.close || !conn.body_done();
+        if (!conn.send(answer_bytes(r, close))) break;
+        if (close) {
+            gently = true;
+            break;
+        }
+    }
+    if (gently) {
+        close_gently(fd);
+        return;
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
 struct Server::Impl {
-    httplib::Server http;
+    int fd = -1;
+    int wake[2] = {-1, -1};
     std::atomic<int> port{0};
-    std::atomic<bool> served{false};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool looping = false;
+    bool closed = false;
+    ~Impl() {
+        for (int f : {fd, wake[0], wake[1]})
+            if (f >= 0) ::close(f);
+    }
 };
 
 Server::Server(int port, std::shared_ptr<App> app) : impl_(std::make_shared<Impl>()), app_(std::move(app)) {
-    httplib::Server& http = impl_->http;
-    std::weak_ptr<Impl> weak = impl_;
-    http.new_task_queue = [weak] {
-        auto q = new ThreadPerConnection();
-        q->keep = weak.lock();
-        return q;
-    };
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "the port could not be bound");
+    impl_->fd = fd;
     // Address reuse only for a port left in TIME_WAIT, never a port another listener holds.
-    http.set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http.set_keep_alive_max_count(100000);
-    // Headers and body leave in separate writes: without this a kept-alive answer waits for a delayed ACK.
-    http.set_tcp_nodelay(true);
-    auto shared_app = app_;
-    Impl* impl = impl_.get();  // alive while any connection thread runs: each holds the Impl
-    auto answer = [shared_app, impl](const httplib::Request& hreq, httplib::Response& hres,
-                                     const httplib::ContentReader* reader) {
-        Request req;
-        req.method = hreq.method;
-        req.target = hreq.target;
-        for (const auto& [name, value] : hreq.headers) {
-            std::string lower = name;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (!req.headers.count(lower)) req.headers[lower] = value;
-        }
-        if (reader) {
-            req.read_body = [reader](std::size_t n) -> std::optional<std::string> {
-                std::string body;
-                body.reserve(n);
-                (*reader)([&](const char* data, std::size_t len) {
-                    body.append(data, len);
-                    return body.size() <= n;
-                });
-                if (body.size() != n) return std::nullopt;
-                return body;
-            };
-        }
-        Handler h(shared_app, impl->port.load());
-        const Response r = h._route(req);
-        hres.status = r.status;
-        hres.set_content(r.body, r.content_type.c_str());
-        for (const auto& [k, v] : answer_headers()) hres.set_header(k.c_str(), v);
-        if (r.close) hres.set_header("Connection", "close");
-    };
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "GET" || req.method == "POST") return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 501;
-        for (const auto& [k, v] : answer_headers()) res.set_header(k.c_str(), v);
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    http.Get(".*",
-             [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, nullptr); });
-    http.Post(".*", [answer](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& reader) { answer(req, res, &reader); });
-    if (port == 0) {
-        port_ = http.bind_to_any_port("127.0.0.1");
-        if (port_ < 0) throw std::system_error(errno, std::generic_category(), "the port could not be bound");
-    } else {
-        if (!http.bind_to_port("127.0.0.1", port)) {
-            const std::string why = bind_error(port);
-            throw std::system_error(std::make_error_code(std::errc::address_in_use), why);
-        }
-        port_ = port;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in a = loopback(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, BACKLOG) != 0) {
+        const int err = errno;
+        if (port == 0) throw std::system_error(err, std::generic_category(), "the port could not be bound");
+        throw std::system_error(std::make_error_code(std::errc::address_in_use), bind_error(port));
     }
+    socklen_t len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::system_error(errno, std::generic_category(), "the port could not be bound");
+    port_ = ntohs(a.sin_port);
     impl_->port = port_;
+    if (::pipe2(impl_->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "the server could not be made");
 }
 
 Server::~Server() {
@@ -131,26 +157,56 @@ Server::~Server() {
 }
 
 void Server::serve_forever() {
-    impl_->served = true;
-    impl_->http.listen_after_bind();
+    {
+        std::lock_guard<std::mutex> hold(impl_->lock);
+        if (impl_->closed || impl_->stop.load()) return;
+        impl_->looping = true;
+    }
+    while (!impl_->stop.load()) {
+        pollfd p[2] = {{impl_->fd, POLLIN, 0}, {impl_->wake[0], POLLIN, 0}};
+        const int ready = ::poll(p, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p[1].revents & POLLIN) || impl_->stop.load()) break;
+        if (!(p[0].revents & POLLIN)) continue;
+        const int conn = ::accept4(impl_->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0) {
+            // A connection gone before it was taken, or no descriptor free for now: the next one is tried.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        int on = 1;
+        // Headers and body leave in one write, but a kept-alive answer must not wait for a delayed ACK.
+        ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        try {
+            // Each connection's thread holds the App, so a late one never reaches a freed object.
+            std::thread([conn, app = app_, port = port_] { serve_connection(conn, app, port); }).detach();
+        } catch (const std::system_error&) {
+            ::close(conn);
+        }
+    }
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    impl_->looping = false;
+    impl_->changed.notify_all();
 }
 
 void Server::shutdown() {
-    impl_->http.stop();
+    impl_->stop.store(true);
+    if (impl_->wake[1] >= 0) {
+        const char x = 'x';
+        (void)!::write(impl_->wake[1], &x, 1);
+    }
 }
 
 void Server::close() {
-    // The HTTP layer closes its listening socket only from a serving loop: one that never served is run
-    // and stopped at once, so the port is free when close returns.
-    if (!impl_->served.exchange(true)) {
-        std::thread loop([impl = impl_] { impl->http.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !impl_->http.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        impl_->http.stop();
-        loop.join();
-        return;
-    }
-    impl_->http.stop();
+    shutdown();
+    std::unique_lock<std::mutex> hold(impl_->lock);
+    impl_->changed.wait(hold, [this] { return !impl_->looping; });
+    if (impl_->closed) return;
+    impl_->closed = true;
+    // The listening socket goes now, so the port is free when close returns.
+    if (impl_->fd >= 0) ::close(impl_->fd);
+    impl_->fd = -1;
 }
 
 std::pair<std::unique_ptr<Server>, int> make_server(int port, const std::string& config) {

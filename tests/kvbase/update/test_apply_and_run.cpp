@@ -160,8 +160,23 @@ TEST_F(UpdateRun, RefusalsAndTheDownloadsName) {
     const std::vector<Case> cases = {
         {"no download address", [&] { resign(feed, [](Json& v) { v["url"] = ""; }); },
          "the version file names no download address / " + feed.url(), ""},
-        {"unsigned newer", [&] { resign(feed, [](Json& v) { v["sha256"] = ""; }); }, "", newest},
+        // A newer version this copy refuses is a refusal of one line, never "the newest".
+        {"unsigned newer", [&] { resign(feed, [](Json& v) { v["sha256"] = ""; }); },
+         "Korvane 9.9.9 was not installed / the package's signature does not match the maker's key", ""},
+        {"a signature that does not verify",
+         [&] {
+             Json v = Json::parse(kv::fs::read_bytes(feed.root() / "version.json").value_or("{}"));
+             v["signature"] = "1234abcd";
+             feed.publish(v);
+         },
+         "Korvane 9.9.9 was not installed / the package's signature does not match the maker's key", ""},
+        {"made for another platform", [&] { resign(feed, [](Json& v) { v["python"] = Json::array({"win-amd64"}); }); },
+         "Korvane 9.9.9 was not installed / Korvane 9.9.9 is made for win-amd64, and this copy runs on " +
+             kvbase::update::PLATFORM() + " - run INSTALL.sh again (it sets up the right one), then update",
+         ""},
         {"older", [&] { resign(feed, [](Json& v) { v["version"] = "0.0.1"; }); }, "", newest},
+        {"this copy's own version", [&] { resign(feed, [](Json& v) { v["version"] = KV_PROJECT_VERSION; }); }, "",
+         newest},
         {"the installer's checks fail", [&] { std::ofstream(root / "install" / "status") << "3"; },
          "the new files are in place, but the checks after them did not end READY / the installer exited 3 - "
          "its "
@@ -175,6 +190,10 @@ TEST_F(UpdateRun, RefusalsAndTheDownloadsName) {
         c.arrange();
         const auto [lines, refused] = run(feed);
         EXPECT_EQ(refused, c.refused);
+        if (!c.refused.empty() && c.refused.find("did not end READY") == std::string::npos) {
+            EXPECT_FALSE(fs::exists(root / "downloads")) << "nothing was fetched";
+            EXPECT_EQ(kv_test::slurp(root / "program" / "episode"), kv_test::slurp(KV_EPISODE));
+        }
         if (!c.last_line.empty()) {
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.back(), c.last_line);

@@ -138,10 +138,7 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
     const std::string out = child.read_rest(kv::proc::after(20));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(out.find("Korvane\n"), std::string::npos) << "no banner without a terminal";
-    EXPECT_NE(out.find("  Closed. Anything that was running kept running - it is a separate\n"
-                       "  program and it writes its own record. Start this again to watch it.\n"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\n  Closed.\n"), std::string::npos) << out;
 }
 
 // A pseudo-terminal's far end, whose name a child's standard output can be sent to.
@@ -200,8 +197,8 @@ TEST(KvUi, UnderATerminalTheBannerNamesTheAddress) {
                           rule + "\n\n");
     child.send_signal(SIGINT);
     const std::string closing =
-        tty.read_until([](const std::string& t) { return t.find("Start this again to watch it.\n") != std::string::npos; });
-    EXPECT_NE(closing.find("  Closed. Anything that was running kept running"), std::string::npos) << closing;
+        tty.read_until([](const std::string& t) { return t.find("  Closed.\n") != std::string::npos; });
+    EXPECT_NE(closing.find("  Closed.\n"), std::string::npos) << closing;
     EXPECT_EQ(child.wait(), 0);
 }
 

@@ -91,6 +91,9 @@ TEST_F(MachineClip, the_clips_table) {
          "that is not a WAV file and ffmpeg is not installed yet to convert it - run INSTALL.sh once, or save the clip as WAV and choose that"},
         {"a 3 s MP3", "three.mp3", true, short_of("3.0")},
         {"nothing", "", true, "no file was chosen"},
+        // A name the system would cut at its NUL names another file (here the good 12 s clip).
+        {"a name holding a NUL", std::string("twelve.wave\0.mp3", 16), true,
+         "the file's name holds a control character (U+0000), which no file's name can hold"},
         {"a folder", "..", true, "there is no file at " + (tmp.path / "..").string()},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/update.h"
+#include "kvbase/update_sign.h"
 #include "support/env_var.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
@@ -29,8 +30,13 @@ class Updates : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(tmp.path / "program");
         config::set_program_dir_for_tests((tmp.path / "program").string());
+        // A copy built with a maker's key; which key does not matter to the card.
+        kvbase::update_sign::set_public_key_for_tests("c0ffee", 65537);
     }
-    void TearDown() override { config::set_program_dir_for_tests(""); }
+    void TearDown() override {
+        config::set_program_dir_for_tests("");
+        kvbase::update_sign::set_public_key_for_tests("", 65537);
+    }
 };
 
 TEST_F(Updates, when_a_look_may_be_made_as_a_table) {
@@ -81,6 +87,14 @@ TEST_F(Updates, when_a_look_may_be_made_as_a_table) {
             EXPECT_EQ(a["latest"], "0.2.0");
         }
     }
+    // A copy built without the maker's key says so and looks nowhere, Check now included.
+    kvbase::update_sign::set_public_key_for_tests("", 65537);
+    const int before_unkeyed = asked;
+    const Json unkeyed = machine::update_state(nullptr, true, check);
+    EXPECT_EQ(unkeyed["enabled"], false);
+    EXPECT_EQ(unkeyed["reason"], "this copy was built without the maker's update key, so it cannot check for updates");
+    EXPECT_EQ(asked, before_unkeyed);
+    kvbase::update_sign::set_public_key_for_tests("c0ffee", 65537);
     // A record without "current": this program's own version.
     record.erase("current");
     EXPECT_EQ(machine::update_state(nullptr, true, check)["current"], own);

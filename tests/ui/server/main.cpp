@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     }
     server.shutdown();
     loop.join();
+    app->runner->end_all();
     std::fflush(stdout);
     std::_Exit(0);
 }

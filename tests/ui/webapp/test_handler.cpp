@@ -1,5 +1,7 @@
 // Request handling through the real server: hostile requests, bodies, the route lookup, answers, the page's
 // files and the port range.
+#include <poll.h>
+
 #include <filesystem>
 
 #include "common/json.h"
@@ -110,9 +112,8 @@ TEST(Requests, Bodies) {
     };
     Answer a = echo("", "");
     EXPECT_EQ(Json::parse(a.body)["body"], Json::object()) << a.raw;
-    a = echo("Content-Length: many\r\n", "");
-    EXPECT_EQ(a.status, 200) << a.raw;
-    EXPECT_EQ(Json::parse(a.body)["body"], Json::object());
+    a = echo("Content-Length: 0\r\n", "");
+    EXPECT_EQ(Json::parse(a.body)["body"], Json::object()) << a.raw;
     a = s.ask("POST", "/api/test/echo?x=%C3%A9&y=&z=a+b", page, "[1, 2]");
     EXPECT_EQ(Json::parse(a.body), Json::parse(R"({"body": {}, "query": {"x": ["\u00e9"], "z": ["a b"]}})"));
     const std::string exact = "\"" + std::string(webapp::MAX_BODY - 2, 'x') + "\"";
@@ -133,6 +134,85 @@ TEST(Requests, Bodies) {
         EXPECT_EQ(problem(a)["what"], "the interface sent something this program could not read");
         EXPECT_FALSE(problem(a)["why"].get<std::string>().empty());
     }
+}
+
+// Heads whose framing is in doubt are refused whole: the route never runs, and the connection ends.
+TEST(Requests, FramingInDoubtIsRefused) {
+    TestServer s({"--test-routes"});
+    const std::string post = "POST /api/test/echo HTTP/1.1\r\nX-KV-Page: 1\r\n";
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const char* const UNREADABLE = "the interface sent something this program could not read";
+    struct Case {
+        std::string bytes;
+        const char* what;
+        const char* why;  // nullptr: any
+    };
+    const Case cases[] = {
+        {post + host + "Host: evil.example\r\nContent-Length: 2\r\n\r\n{}", UNREADABLE,
+         "the request named its host more than once"},
+        {"GET /api/test/count HTTP/1.1\r\nHost: 127.0.0.1\r\nhost: evil.example\r\n\r\n", UNREADABLE,
+         "the request named its host more than once"},
+        {post + host + "Content-Length: 12345678901234567890123\r\n\r\n{}", "that is too much text to send at once",
+         nullptr},
+        {post + host + "Content-Length: many\r\n\r\n{}", UNREADABLE,
+         "the length of the body (Content-Length) is not a plain number"},
+        {post + host + "Content-Length: -2\r\n\r\n{}", UNREADABLE,
+         "the length of the body (Content-Length) is not a plain number"},
+        {post + host + "Content-Length: +2\r\n\r\n{}", UNREADABLE,
+         "the length of the body (Content-Length) is not a plain number"},
+        {post + host + "Content-Length: 2, 2\r\n\r\n{}", UNREADABLE,
+         "the length of the body (Content-Length) is not a plain number"},
+        {post + host + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", UNREADABLE,
+         "the request gave the length of its body more than once"},
+        {post + host + "Transfer-Encoding: chunked\r\n\r\n8\r\n{\"a\": 1}\r\n0\r\n\r\n", UNREADABLE,
+         "the body came in pieces (Transfer-Encoding), which this program does not read"},
+        {post + host + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n{}", UNREADABLE,
+         "the body came in pieces (Transfer-Encoding), which this program does not read"},
+        {post + host + "X-Long: a\r\n  folded\r\nContent-Length: 2\r\n\r\n{}", UNREADABLE, nullptr},
+        {post + host + "No colon here\r\nContent-Length: 2\r\n\r\n{}", UNREADABLE, nullptr},
+        {"GARBAGE\r\n\r\n", UNREADABLE, nullptr},
+        {"GET /api/test/count HTTP/9.9\r\n\r\n", UNREADABLE, nullptr},
+    };
+    for (const Case& c : cases) {
+        Answer a = raw_request(s.port, c.bytes);
+        EXPECT_EQ(a.status, 400) << c.bytes;
+        EXPECT_EQ(a.headers["connection"], "close") << c.bytes;
+        const Json p = problem(a);
+        EXPECT_EQ(p["what"], c.what) << c.bytes;
+        if (c.why) {
+            EXPECT_EQ(p["why"], c.why) << c.bytes;
+        }
+        EXPECT_EQ(p["fix"].is_string(), true) << c.bytes;
+    }
+    EXPECT_EQ(count(s), 0) << "no refused request reached its route";
+}
+
+// Requests written in one send on one connection are each answered, in order.
+TEST(Requests, PipelinedRequestsAreAnsweredInTurn) {
+    TestServer s({"--test-routes"});
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const std::string bytes = "POST /api/test/echo?n=1 HTTP/1.1\r\n" + host +
+                              "X-KV-Page: 1\r\nContent-Length: 8\r\n\r\n{\"a\": 1}" +
+                              "GET /api/test/count HTTP/1.1\r\n" + host + "\r\n" +
+                              "POST /api/test/echo?n=2 HTTP/1.1\r\n" + host +
+                              "X-KV-Page: 1\r\nContent-Length: 8\r\nConnection: close\r\n\r\n{\"b\": 2}";
+    const std::string raw = raw_request(s.port, bytes).raw;
+    // The answers one after another, each cut by its own length.
+    std::vector<Answer> answers;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        const std::size_t end = raw.find("\r\n\r\n", at);
+        ASSERT_NE(end, std::string::npos) << raw;
+        Answer head = parse_answer(raw.substr(at, end + 4 - at));
+        const std::size_t length = std::stoul(head.headers["content-length"]);
+        answers.push_back(parse_answer(raw.substr(at, end + 4 + length - at)));
+        at = end + 4 + length;
+    }
+    ASSERT_EQ(answers.size(), 3u) << raw;
+    EXPECT_EQ(Json::parse(answers[0].body), Json::parse(R"({"body": {"a": 1}, "query": {"n": ["1"]}})"));
+    EXPECT_EQ(Json::parse(answers[1].body), Json::parse(R"({"count": 1})"));
+    EXPECT_EQ(Json::parse(answers[2].body), Json::parse(R"({"body": {"b": 2}, "query": {"n": ["2"]}})"));
+    EXPECT_EQ(answers[2].headers["connection"], "close");
 }
 
 TEST(Requests, LookupAndAnswers) {
@@ -298,6 +378,32 @@ TEST(Requests, PortRange) {
     const int again = hold_port(base + 11);
     EXPECT_GE(again, 0) << "closing frees the port";
     ::close(again);
+
+    // A burst of fresh connections waits in the system's queue while nothing accepts them yet: every one
+    // of them is connected, none is refused or left retrying.
+    {
+        auto [waiting, waiting_port] = webapp::make_server(0, "");
+        std::vector<int> fds;
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(waiting_port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            fds.push_back(fd);
+        }
+        for (int fd : fds) {
+            pollfd p{fd, POLLOUT, 0};
+            ASSERT_EQ(::poll(&p, 1, 120000), 1) << "a connection was left waiting for the queue";
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            EXPECT_EQ(err, 0);
+        }
+        for (int fd : fds) ::close(fd);
+        waiting->close();
+    }
 
     // Port 0: the system's choice, and the answer names the port bound, not 0.
     auto [any, chosen] = webapp::make_server(0, "");

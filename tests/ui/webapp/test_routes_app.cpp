@@ -420,6 +420,22 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
     EXPECT_FALSE(fs::exists(tmp.path / "installer.txt"));
     library_faults(Json::object());
 
+    // A workspace or key no file can carry whole: refused before either key is written.
+    const std::string settings_before = slurp(settings());
+    for (const Json& body : {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
+                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
+                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}}}) {
+        SCOPED_TRACE(body.dump());
+        const Reply r = post("/api/setup/wizard", body);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_NE(r.body["error"]["why"].get<std::string>().find("a control character (U+00"), std::string::npos)
+            << r.body.dump();
+        EXPECT_EQ(Json::parse(slurp(creds()))["keys"], (Json{{"pexels", PEXELS}}));
+        EXPECT_EQ(slurp(settings()), settings_before);
+        EXPECT_FALSE(fs::exists(tmp.path / "films"));
+        EXPECT_FALSE(fs::exists(tmp.path / "installer.txt"));
+    }
+
     // A folder that cannot be made.
     spit(tmp.path / "a-file", "x");
     expect_problem(post("/api/setup/wizard", Json{{"workspace", (tmp.path / "a-file" / "films").string()}}),
@@ -490,6 +506,15 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
     start();
     expect_problem(post("/api/setup/workspace"), "that folder was not accepted", "no folder was chosen",
                    "choose another folder");
+    const std::string before = fs::exists(settings()) ? slurp(settings()) : "";
+    for (const std::string& bad : {(tmp.path / "ws").string() + std::string("\0x", 2), (tmp.path / "a\nb").string()}) {
+        const Reply refused = post("/api/setup/workspace", Json{{"path", bad}});
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.body["error"]["what"], "that folder was not accepted");
+        EXPECT_EQ(refused.body["error"]["fix"], "choose another folder");
+        EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
+    }
+    EXPECT_FALSE(fs::exists(tmp.path / "a\nb"));
     const Reply r = post("/api/setup/workspace", Json{{"path", (tmp.path / "new" / "films").string()}});
     ASSERT_EQ(r.status, 200) << r.body.dump();
     EXPECT_EQ(r.body, (Json{{"path", (tmp.path / "new" / "films").string()}, {"config", settings().string()}}));

@@ -1,5 +1,8 @@
 // The episode and job routes over HTTP through the test server. Its product folder holds the stand-in front
 // end, which hands new, write, build and status to the real one and plays its plan for the long stages.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,6 +227,48 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(ask("POST", "/api/job/stop", Json{{"id", id}}).status, 400) << "a finished job is not running";
 }
 
+// A process is gone: no such process, or one that has ended and waits to be collected.
+bool gone(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
+TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_the_interfaces_end_ends_a_running_one) {
+    start();
+    fs::create_directories(ep(1));
+    // Only a child that could not be started is a failed start: one that ran and ended at once is a job,
+    // and its record tells how it ended.
+    plan(Json{{"steps", Json::array()}, {"exit", 3}});
+    for (int i = 0; i < 8; ++i) {
+        const Reply r = ask("POST", "/api/episode/1/run", Json{{"step", "voice"}});
+        ASSERT_EQ(r.status, 200) << r.raw;
+        EXPECT_EQ(ended(r.body["job"])["state"], "failed");
+    }
+
+    // A job running when the interface is ended with Ctrl+C ends with it, its whole tree, and its record
+    // says the interface was closed while it ran.
+    const fs::path grand = tmp.path / "grandchild.pid";
+    plan(Json{{"steps", {{{"grandchild", grand.string()}}, {{"print", "step: voice"}}, {{"sleep", 120}}}}});
+    const Reply run = ask("POST", "/api/episode/1/run", Json{{"step", "voice"}});
+    ASSERT_EQ(run.status, 200) << run.raw;
+    const std::string id = run.body["job"];
+    ASSERT_TRUE(ui_test::eventually([&] { return !slurp(grand).empty(); }));
+    const pid_t child = ask("GET", "/api/job?id=" + id).body["pid"].get<pid_t>();
+    const pid_t grandchild = std::stoi(slurp(grand));
+    ASSERT_FALSE(gone(child));
+    ASSERT_FALSE(gone(grandchild));
+    server->child.send_signal(SIGINT);
+    EXPECT_EQ(server->child.wait(), 0);
+    EXPECT_TRUE(ui_test::eventually([&] { return gone(child) && gone(grandchild); }));
+    const Json rec = Json::parse(slurp(jobs() / (id + ".json")));
+    EXPECT_EQ(rec["state"], "unknown");
+    EXPECT_EQ(rec["failure"]["what"], "the interface was closed while this was running");
+    EXPECT_FALSE(rec["finished"].get<std::string>().empty());
+}
+
 TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     start(true, false);
     plan(Json{{"steps", {{{"sleep", 2}}}}});  // a creation that makes no folder and takes its time
@@ -276,14 +321,45 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     EXPECT_EQ(again.body["next_number"], 2);
     EXPECT_EQ(records(), before);
 
-    // No topic and a script from which none can be read: "Episode 7" when 7 is the next number; the attach's
-    // refusal names the episode that was made.
+    // A script or topic the attach or the front end would refuse is refused before anything is read into
+    // an episode or written: no episode folder, no job, and no topic taken from the file.
     fs::create_directories(ep(6));
-    const Reply unnamed = ask("POST", "/api/episodes/new", Json{{"path", (tmp.path / "script.txt").string()}});
-    EXPECT_EQ(unnamed.status, 400);
-    EXPECT_EQ(problem(unnamed)["what"], "the episode was made but the script was not attached");
-    EXPECT_EQ(problem(unnamed)["fix"], "open episode 7 and attach it there");
-    EXPECT_EQ(ask("GET", "/api/episode/7").body["topic"], "Episode 7");
+    const fs::path secret = tmp.path / "shadow";
+    spit(secret, "root:*:19000:0:99999:7:::\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path fifo = tmp.path / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto workspace = files_of(ws());
+    struct Refused {
+        Json body;
+        std::string what;
+        std::string why;  // "" : any
+    };
+    const Refused refused[] = {
+        {{{"path", secret.string()}}, "no episode was made from that script",
+         "that is not a plain text file - the script must be a .txt (or .md) file; save it as text from your "
+         "editor and choose that"},
+        {{{"path", "/etc/shadow"}}, "no episode was made from that script", ""},
+        {{{"path", (tmp.path / "missing.txt").string()}}, "no episode was made from that script", ""},
+        {{{"path", fifo.string()}}, "no episode was made from that script", ""},
+        {{{"path", (tmp.path / "ok.txt").string() + std::string("\0x", 2)}}, "no episode was made from that script",
+         ""},
+        {{{"text", std::string("CHUNK 1\nOwls hunt\0 at night over the fields.\n", 43)}},
+         "no episode was made from that script", ""},
+        {{{"topic", std::string("a\0b", 3)}}, "that topic cannot be used", "it holds a control character (U+0000)"},
+        {{{"topic", "two\nlines"}}, "that topic cannot be used", "it holds a control character (U+000A)"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.body.dump());
+        const Reply r = ask("POST", "/api/episodes/new", c.body);
+        EXPECT_EQ(r.status, 400) << r.raw;
+        EXPECT_EQ(problem(r)["what"], c.what);
+        if (!c.why.empty()) {
+            EXPECT_EQ(problem(r)["why"], c.why);
+        }
+    }
+    EXPECT_EQ(files_of(ws()), workspace) << "nothing was written";
+    EXPECT_EQ(ask("GET", "/api/state").body.dump().find("root:"), std::string::npos);
 
     struct Case {
         Json body;
