@@ -319,7 +319,8 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     std::vector<Item> todo = report(check_items(s), out);
     if (o.check_only) {
         event(out, Json{{"event", "install_done"}, {"ready", todo.empty()}});
-        return 0;
+        // A script or a person asking "is this machine ready?" reads the answer from the status too.
+        return todo.empty() ? 0 : 1;
     }
     event(out, Json{{"event", "rule"}, {"title", "installing what is missing"}});
     std::vector<std::string> tried;

@@ -141,7 +141,7 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
           "stock key: ok (pexels: the credentials file (" + (tmp.path / "keys" / "credentials.json").string() + "))"}},
         {"two packages and no workspace",
          {"--check", "--install-root", r.string(), "--output-root", (tmp.path / "nowhere").string()},
-         {{"KV_FAKE_MISSING", "xdg-utils libzip4"}}, 0,
+         {{"KV_FAKE_MISSING", "xdg-utils libzip4"}}, 1,
          "kv_install: 3 to do: package xdg-utils; package libzip4; workspace",
          {"package xdg-utils: not installed", "package libzip4: not installed",
           "workspace: there is no folder at " + (tmp.path / "nowhere").string()}},
@@ -156,7 +156,9 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto ran = kv_test::run_program(argv, env(c.env));
         EXPECT_EQ(ran.code, c.code) << ran.out << ran.err;
-        EXPECT_EQ(last_line(c.code == 0 ? ran.out : ran.err), c.last) << ran.out << ran.err;
+        // A check that ran says its verdict last on standard output, whatever its status; a refused
+        // command line says why on standard error.
+        EXPECT_EQ(last_line(c.lines.empty() ? ran.err : ran.out), c.last) << ran.out << ran.err;
         for (const std::string& line : c.lines)
             EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
         EXPECT_EQ(ran.out.find(PEXELS_KEY), std::string::npos);
