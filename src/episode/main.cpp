@@ -113,7 +113,7 @@ double elapsed(double start) {
 // Runs one step's work behind its refusal, recording the outcome in the episode's state file.
 std::string run_step(steps::Context& ctx, const steps::Step& step) {
     // The refusal comes before anything is written, the state file included.
-    step.require(ctx, step.preconditions(ctx));
+    step.require(ctx, steps::missing_checks(ctx, step));
     ctx.state().mark(step.name, state::RUNNING);
     const double start = kv::clock::monotonic();
     // The step lines the interface's jobs read, beside the lines a person reads.
@@ -148,8 +148,7 @@ void print_plan(steps::Context& ctx, const steps::Step& step) {
     const auto [done, summary] = step.evidence(ctx);
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     out(fmt::format("  now    : {} - {}\n", done ? "done" : "not done", summary));
-    for (const steps::Check& c : step.preconditions(ctx)) {
-        if (c.ok) continue;
+    for (const steps::Check& c : steps::missing_checks(ctx, step)) {
         out(fmt::format("  needs  : {}{}\n", c.text, c.fix.empty() ? "" : fmt::format("  ({})", c.fix)));
     }
     const auto actions = step.actions(ctx);
@@ -384,6 +383,13 @@ static int episode_main(int argc, char** argv) {
         CLI::App* sub = app.add_subcommand("setup", "check this machine and set it up for making films");
         sub->add_option("--workspace", o.workspace, "the folder for your films");
         sub->callback([&o] { o.command = "setup"; });
+    }
+    {
+        // Listed here for the help only: `episode ui` is taken before this parser sees the command line.
+        CLI::App* sub = app.add_subcommand(
+            "ui", "open the web interface, served on this machine only (episode ui --help for its options)");
+        sub->allow_extras();
+        sub->callback([&o] { o.command = "ui"; });
     }
     {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
