@@ -159,6 +159,9 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
         // A check that ran says its verdict last on standard output, whatever its status; a refused
         // command line says why on standard error.
         EXPECT_EQ(last_line(c.lines.empty() ? ran.err : ran.out), c.last) << ran.out << ran.err;
+        if (c.code != 0 && !c.lines.empty())
+            EXPECT_TRUE(kv::text::startswith(ran.err, "ERROR: this machine still lacks package xdg-utils"))
+                << ran.err;
         for (const std::string& line : c.lines)
             EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
         EXPECT_EQ(ran.out.find(PEXELS_KEY), std::string::npos);
