@@ -69,7 +69,8 @@ std::unique_ptr<CLI::App> build_parser(Args& args) {
                   "open the page in the default browser instead of its own window");
     app->add_flag("--window", args.window,
                   "open the page as its own window (the default when the window library is there)");
-    app->add_flag("--setup", args.setup, "open on the setup screen, where the keys and the workspace are set");
+    app->add_flag("--setup", args.setup,
+                  "open on the setup screen, where the keys and the workspace are set");
     app->add_flag("--uninstall", args.uninstall,
                   "open on the one uninstall question (UNINSTALL.sh does this); opens even while the "
                   "program is already open");

@@ -124,12 +124,14 @@ App::Uninstaller App::_uninstaller() {
         const bool inside = !rel.empty() && rel != "." && !rel.starts_with("..");
         throw Problem(
             "this copy cannot uninstall itself", "install/uninstall is missing",
-            inside ? fmt::format("your films are in {} and {}, inside the program's folder - they are yours, not "
-                                 "part of the program: move them out first, then delete the folder {} by hand",
-                                 films.string(), finished.string(), root)
-                   : fmt::format("delete the folder {} by hand - it holds only the program; your films are in {} "
-                                 "and {}, which are not part of the program: keep those",
-                                 root, films.string(), finished.string()));
+            inside ? fmt::format(
+                         "your films are in {} and {}, inside the program's folder - they are yours, not "
+                         "part of the program: move them out first, then delete the folder {} by hand",
+                         films.string(), finished.string(), root)
+                   : fmt::format(
+                         "delete the folder {} by hand - it holds only the program; your films are in {} "
+                         "and {}, which are not part of the program: keep those",
+                         root, films.string(), finished.string()));
     }
     return {root, program.string()};
 }

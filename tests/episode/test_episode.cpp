@@ -192,7 +192,8 @@ TEST_F(Episode, TheNextLineNamesTheFirstMissingStep) {
     };
     const std::vector<Case> cases = {
         {{"render", "3"},
-         "it still needs: the write step first, to write the script and the montage plan (now: nothing written "
+         "it still needs: the write step first, to write the script and the montage plan (now: nothing "
+         "written "
          "yet)",
          paste},
         {{"clips", "3"}, "it still needs: the write step first", paste},

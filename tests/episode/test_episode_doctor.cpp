@@ -77,10 +77,11 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     const kv_test::Ran missing = doctor(engine.url("/"), no_launcher);
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
-    EXPECT_NE(missing.out.find(
-                  "           fix: Run INSTALL.sh once, in a terminal: it installs the engine and writes the\n"
-                  "                launcher, then proves the voice.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        missing.out.find(
+            "           fix: Run INSTALL.sh once, in a terminal: it installs the engine and writes the\n"
+            "                launcher, then proves the voice.\n"),
+        std::string::npos);
     EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run INSTALL.sh once\n"),
               std::string::npos);
     // A stopped engine that the voice step starts by itself is no fault.
@@ -89,10 +90,12 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     fs::permissions(launcher, fs::perms::owner_all);
     const kv_test::Ran startable = doctor(engine.url("/"), launcher.string());
     EXPECT_EQ(startable.code, 0) << startable.out;
-    EXPECT_NE(startable.out.find("  PASS     voice server\n"
-                                 "           not running now - will be started when needed, by the voice step\n"
-                                 "           launcher: " + launcher.string() + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        startable.out.find("  PASS     voice server\n"
+                           "           not running now - will be started when needed, by the voice step\n"
+                           "           launcher: " +
+                           launcher.string() + "\n"),
+        std::string::npos)
         << startable.out;
     // The machine check speaks of this platform: no box below, nothing to double-click.
     for (const kv_test::Ran* ran : {&ready, &missing, &startable}) {

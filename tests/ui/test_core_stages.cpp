@@ -169,9 +169,12 @@ TEST(StageRows, NewAndFinishedEpisodes) {
     for (const char* name : {"build", "voice", "verify", "clips", "render"}) {
         SCOPED_TRACE(name);
         const Json& first = row(rows5, name)["needs"][0];
-        EXPECT_EQ(first["text"], "the write step first, to write the script and the montage plan (now: nothing written yet)");
-        EXPECT_EQ(first["fix"], "paste the script into episode 5's Script box on the page (episode ui), or write it from a "
-                                "terminal: episode write 5");
+        EXPECT_EQ(
+            first["text"],
+            "the write step first, to write the script and the montage plan (now: nothing written yet)");
+        EXPECT_EQ(first["fix"],
+                  "paste the script into episode 5's Script box on the page (episode ui), or write it from a "
+                  "terminal: episode write 5");
     }
     std::string keys;
     for (auto it = summary.begin(); it != summary.end(); ++it) keys += it.key() + " ";

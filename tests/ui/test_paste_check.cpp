@@ -250,7 +250,7 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
     EXPECT_EQ(row(r, "doubled_words")["message"], "passed, but look");
     EXPECT_EQ(row(r, "factory_parity")["state"], "skipped");
     EXPECT_EQ(row(r, "anchor_gap")["state"], "pass");  // the tables were given
-    EXPECT_EQ(r["passed"], 10);  // neither warn row counts
+    EXPECT_EQ(r["passed"], 10);                        // neither warn row counts
     EXPECT_FALSE(r["ok"]);
 
     // Warnings alone still let the package be saved.
@@ -261,7 +261,7 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
             r.name = name;
             out.push_back(r);
         }
-        out[2].warning = true;                   // passed with a warning
+        out[2].warning = true;                     // passed with a warning
         out[3].ok = false, out[3].warning = true;  // did not pass, only warned
         return out;
     };

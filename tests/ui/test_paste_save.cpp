@@ -93,8 +93,9 @@ TEST_F(Saved, APassingBoxIsWrittenAndReadBack) {
 
 TEST_F(Saved, TheConsoleWritersPairGoesUnlessSomethingWasPastedIntoIt) {
     // The console writer's pair as it lays it: a prompt, and a reply file holding only its header block.
-    const std::string header = "==================================================\n  PASTE THE REPLY BELOW THIS BLOCK\n"
-                               "==================================================\n\n";
+    const std::string header =
+        "==================================================\n  PASTE THE REPLY BELOW THIS BLOCK\n"
+        "==================================================\n\n";
     const fs::path prompt = m.ep(2) / "NEXT STEP - COPY THIS PROMPT.txt";
     const fs::path reply = m.ep(2) / "NEXT STEP - PASTE THE REPLY HERE.txt";
     for (const bool pasted : {false, true}) {

@@ -311,8 +311,9 @@ TEST_F(AppRoutes, the_uninstall_card_says_what_goes_and_the_dialog_removes_it) {
         SCOPED_TRACE(method);
         expect_problem(ask(method, "/api/setup/uninstall"), "this copy cannot uninstall itself",
                        "install/uninstall is missing",
-                       "delete the folder " + root().string() + " by hand - it holds only the program; your films are in " +
-                           ws().string() + " and " + (ws() / "FINISHED FILMS").string() +
+                       "delete the folder " + root().string() +
+                           " by hand - it holds only the program; your films are in " + ws().string() +
+                           " and " + (ws() / "FINISHED FILMS").string() +
                            ", which are not part of the program: keep those");
     }
     {
@@ -321,12 +322,14 @@ TEST_F(AppRoutes, the_uninstall_card_says_what_goes_and_the_dialog_removes_it) {
         const Json was = cfg;
         cfg["workspace"] = (root() / "films").string();
         spit(settings(), cfg.dump());
-        expect_problem(ask("GET", "/api/setup/uninstall"), "this copy cannot uninstall itself",
-                       "install/uninstall is missing",
-                       "your films are in " + (root() / "films").string() + " and " +
-                           (root() / "films" / "FINISHED FILMS").string() +
-                           ", inside the program's folder - they are yours, not part of the program: move them "
-                           "out first, then delete the folder " + root().string() + " by hand");
+        expect_problem(
+            ask("GET", "/api/setup/uninstall"), "this copy cannot uninstall itself",
+            "install/uninstall is missing",
+            "your films are in " + (root() / "films").string() + " and " +
+                (root() / "films" / "FINISHED FILMS").string() +
+                ", inside the program's folder - they are yours, not part of the program: move them "
+                "out first, then delete the folder " +
+                root().string() + " by hand");
         spit(settings(), was.dump());
     }
 

@@ -1,5 +1,5 @@
 // Checks 5 and 6: the speech engine at its address (one connection and one GET; a stopped engine is no
-// fault when its launcher can be run, since the voice step starts it) and the narrator's clip (its size only).
+// fault when its launcher can be run, since the voice step starts it) and the narrator's clip (its size).
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -163,8 +163,9 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
         }
         const bool startable = !argv.empty() && kv::proc::which(argv.front()).has_value();
         if (startable) {
-            std::vector<std::string> details{"not running now - will be started when needed, by the voice step",
-                                             fmt::sprintf("launcher: %s", argv.front())};
+            std::vector<std::string> details{
+                "not running now - will be started when needed, by the voice step",
+                fmt::sprintf("launcher: %s", argv.front())};
             const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
             if (!studio.empty()) details.push_back(fmt::sprintf("engine  : %s", studio));
             out.emplace_back(5, title, PASS, std::move(details));

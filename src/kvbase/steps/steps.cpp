@@ -152,10 +152,11 @@ std::vector<Check> missing_checks(Context& ctx, const Step& step) {
     if (failing.empty()) return failing;
     std::optional<Check> first;
     if (!kv::fs::is_dir(ctx.ep_dir)) {
-        first.emplace(false, fmt::format("episode {} to exist - there is no folder {}", ctx.number, ctx.ep_dir),
+        first.emplace(false,
+                      fmt::format("episode {} to exist - there is no folder {}", ctx.number, ctx.ep_dir),
                       "episode new \"<topic>\"   - or: episode status, which lists the episodes there are");
     } else {
-        // Only the steps this one works from, directly or through another: footage does not wait for the voice.
+        // Only the steps this one works from, directly or through another: the footage needs no voice.
         std::set<std::string> from(step.needs.begin(), step.needs.end());
         for (auto it = ALL().rbegin(); it != ALL().rend(); ++it) {
             if (from.count((*it)->name)) from.insert((*it)->needs.begin(), (*it)->needs.end());
@@ -174,10 +175,10 @@ std::vector<Check> missing_checks(Context& ctx, const Step& step) {
             }
             const auto& [done, summary] = ev;
             if (done) continue;
-            first.emplace(false,
-                          fmt::format("the {} step first, to {} (now: {})", earlier->name, earlier->title,
-                                      summary),
-                          command_for(ctx, *earlier));
+            first.emplace(
+                false,
+                fmt::format("the {} step first, to {} (now: {})", earlier->name, earlier->title, summary),
+                command_for(ctx, *earlier));
             break;
         }
     }

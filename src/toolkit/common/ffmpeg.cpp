@@ -25,10 +25,11 @@ kv::proc::Captured run(const std::vector<std::string>& argv, kv::proc::Deadline 
     return done;
 }
 
-bool encoder_works(const std::string& ffmpeg, const std::string& encoder, const std::vector<std::string>& extra,
-                   double limit_s) {
-    std::vector<std::string> argv = {ffmpeg, "-hide_banner", "-f", "lavfi", "-i", "color=black:s=1280x720:d=0.5",
-                                     "-c:v", encoder, "-preset", "p5"};
+bool encoder_works(const std::string& ffmpeg, const std::string& encoder,
+                   const std::vector<std::string>& extra, double limit_s) {
+    std::vector<std::string> argv = {
+        ffmpeg, "-hide_banner", "-f",      "lavfi", "-i", "color=black:s=1280x720:d=0.5",
+        "-c:v", encoder,        "-preset", "p5"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.insert(argv.end(), {"-f", "null", "-"});
     try {

@@ -26,8 +26,8 @@ inline constexpr double ENCODER_LIMIT_S = 60;
 
 // True when this ffmpeg encodes half a second of a test picture with `encoder` (and the `extra` arguments):
 // an encoder that is only listed, with no card or driver behind it, does not count.
-bool encoder_works(const std::string& ffmpeg, const std::string& encoder, const std::vector<std::string>& extra,
-                   double limit_s = ENCODER_LIMIT_S);
+bool encoder_works(const std::string& ffmpeg, const std::string& encoder,
+                   const std::vector<std::string>& extra, double limit_s = ENCODER_LIMIT_S);
 // The one answer to "can this ffmpeg cut on the card?", for the render and for the machine check alike:
 // the first of NVENC_ENCODERS that works, "" when none does.
 std::string working_nvenc(const std::string& ffmpeg, double limit_s = ENCODER_LIMIT_S);

@@ -173,11 +173,14 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
     // "-version" answers; an encode of the test picture ends as `encode` says for the encoder it is given
     // ("$ENC"); "-encoders" lists all three, card or no card.
     auto ffmpeg = [&](const std::string& name, const std::string& version, const std::string& encode) {
-        return script(bin, name,
-                      "if [ \"$1\" = -version ]; then " + version + "; exit 0; fi\n"
-                      "if [ \"$2\" = -encoders ]; then echo 'av1_nvenc hevc_nvenc h264_nvenc'; exit 0; fi\n"
-                      "ENC=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -c:v ] && ENC=$a; prev=$a; done\n" +
-                          encode)
+        return script(
+                   bin, name,
+                   "if [ \"$1\" = -version ]; then " + version +
+                       "; exit 0; fi\n"
+                       "if [ \"$2\" = -encoders ]; then echo 'av1_nvenc hevc_nvenc h264_nvenc'; exit 0; fi\n"
+                       "ENC=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -c:v ] && ENC=$a; prev=$a; "
+                       "done\n" +
+                       encode)
             .string();
     };
     struct Case {
@@ -189,8 +192,8 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
     };
     const std::string failing = script(bin, "ffmpeg-broken", "exit 1").string();
     const std::string listed = ffmpeg("ffmpeg-no-card", "exit 0", "exit 1");
-    const std::string h264 = ffmpeg("ffmpeg-h264", "echo '  ffmpeg version 9  '",
-                                    "[ \"$ENC\" = h264_nvenc ] && exit 0; exit 1");
+    const std::string h264 =
+        ffmpeg("ffmpeg-h264", "echo '  ffmpeg version 9  '", "[ \"$ENC\" = h264_nvenc ] && exit 0; exit 1");
     const std::string av1 = ffmpeg("ffmpeg-av1", "echo v", "exit 0");
     const std::string slow = ffmpeg("ffmpeg-slow", "echo v", "exec /bin/sleep 5");
     const std::vector<Case> cases = {

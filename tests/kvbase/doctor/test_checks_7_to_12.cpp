@@ -247,7 +247,8 @@ TEST_F(DoctorCheckStockKey, FoundSomewhereOrNowhereAndNeverShown) {
     EXPECT_EQ(file.details[0], "pexels: " + (ws / "pexels_key.txt").string());
     fs::remove(ws / "pexels_key.txt");
 
-    const Lines fix_tail{"From a terminal instead:  kv_install --set-key pexels  (or pixabay), which asks for the key"};
+    const Lines fix_tail{
+        "From a terminal instead:  kv_install --set-key pexels  (or pixabay), which asks for the key"};
     for (const char* workspace : {"", "ws"}) {
         const std::string w = *workspace ? ws.string() : "";
         const Finding none =
