@@ -384,13 +384,13 @@ static int episode_main(int argc, char** argv) {
         sub->add_option("--workspace", o.workspace, "the folder for your films");
         sub->callback([&o] { o.command = "setup"; });
     }
-    {
-        // Listed here for the help only: `episode ui` is taken before this parser sees the command line.
-        CLI::App* sub = app.add_subcommand(
-            "ui", "open the web interface, served on this machine only (episode ui --help for its options)");
-        sub->allow_extras();
-        sub->callback([&o] { o.command = "ui"; });
-    }
+    // `episode ui` is taken before this parser sees the command line; it is here for the help, and for a
+    // --config given before the word.
+    CLI::App* ui_sub = app.add_subcommand(
+        "ui", "open the web interface, served on this machine only (episode ui --help for its options)");
+    ui_sub->allow_extras();
+    ui_sub->set_help_flag();  // its own --help is the interface's
+    ui_sub->callback([&o] { o.command = "ui"; });
     {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
@@ -432,6 +432,15 @@ static int episode_main(int argc, char** argv) {
                     : fmt::format("episode {} 3   - with the number of the episode", o.command));
     }
 
+    if (o.command == "ui") {
+        std::vector<std::string> args;
+        if (!o.config_path.empty()) args = {"--config", o.config_path};
+        for (const std::string& extra : ui_sub->remaining()) args.push_back(extra);
+        const int code = kv_ui::main(args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);  // as for `episode ui`: detached threads never touch destroyed statics
+    }
     try {
         if (o.command == "update") return episode_update_notice::update(o.config_path, o.yes);
         if (o.command == "setup") return setup(o.workspace);

@@ -80,10 +80,14 @@ TEST_F(Episode, VersionAndHelp) {
     for (const char* word : {"write", "build", "voice", "verify", "clips", "render", "run", "status"})
         EXPECT_THAT(h.out, HasSubstr(word));
     EXPECT_THAT(h.out, HasSubstr("open the web interface, served on this machine only"));
-    Ran ui = episode({"ui", "--help"});
-    EXPECT_EQ(ui.code, 0);
-    EXPECT_THAT(ui.out, HasSubstr("reopen a Korvane window"));
-    EXPECT_EQ(ui.out.find("(3."), std::string::npos) << ui.out;
+    // The interface's own help, also with the settings named before the word.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ui", "--help"}, {"--config", settings.string(), "ui", "--help"}}) {
+        Ran ui = episode(args);
+        EXPECT_EQ(ui.code, 0) << ui.err;
+        EXPECT_THAT(ui.out, HasSubstr("reopen a Korvane window"));
+        EXPECT_EQ(ui.out.find("(3."), std::string::npos) << ui.out;
+    }
 }
 
 TEST_F(Episode, BadCommandLinesExit2) {
