@@ -113,7 +113,7 @@ double elapsed(double start) {
 // Runs one step's work behind its refusal, recording the outcome in the episode's state file.
 std::string run_step(steps::Context& ctx, const steps::Step& step) {
     // The refusal comes before anything is written, the state file included.
-    step.require(ctx, step.preconditions(ctx));
+    step.require(ctx, steps::missing_checks(ctx, step));
     ctx.state().mark(step.name, state::RUNNING);
     const double start = kv::clock::monotonic();
     // The step lines the interface's jobs read, beside the lines a person reads.
@@ -148,8 +148,7 @@ void print_plan(steps::Context& ctx, const steps::Step& step) {
     const auto [done, summary] = step.evidence(ctx);
     out(fmt::format("episode {}: {} - {}\n", ctx.number, step.name, step.title));
     out(fmt::format("  now    : {} - {}\n", done ? "done" : "not done", summary));
-    for (const steps::Check& c : step.preconditions(ctx)) {
-        if (c.ok) continue;
+    for (const steps::Check& c : steps::missing_checks(ctx, step)) {
         out(fmt::format("  needs  : {}{}\n", c.text, c.fix.empty() ? "" : fmt::format("  ({})", c.fix)));
     }
     const auto actions = step.actions(ctx);
@@ -385,6 +384,13 @@ static int episode_main(int argc, char** argv) {
         sub->add_option("--workspace", o.workspace, "the folder for your films");
         sub->callback([&o] { o.command = "setup"; });
     }
+    // `episode ui` is taken before this parser sees the command line; it is here for the help, and for a
+    // --config given before the word.
+    CLI::App* ui_sub = app.add_subcommand(
+        "ui", "open the web interface, served on this machine only (episode ui --help for its options)");
+    ui_sub->allow_extras();
+    ui_sub->set_help_flag();  // its own --help is the interface's
+    ui_sub->callback([&o] { o.command = "ui"; });
     {
         CLI::App* sub = app.add_subcommand("voice-test", "speak the test sentence in every voice setting");
         sub->add_option("--config", o.config_path, "the settings file to use");
@@ -426,6 +432,15 @@ static int episode_main(int argc, char** argv) {
                     : fmt::format("episode {} 3   - with the number of the episode", o.command));
     }
 
+    if (o.command == "ui") {
+        std::vector<std::string> args;
+        if (!o.config_path.empty()) args = {"--config", o.config_path};
+        for (const std::string& extra : ui_sub->remaining()) args.push_back(extra);
+        const int code = kv_ui::main(args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);  // as for `episode ui`: detached threads never touch destroyed statics
+    }
     try {
         if (o.command == "update") return episode_update_notice::update(o.config_path, o.yes);
         if (o.command == "setup") return setup(o.workspace);

@@ -319,7 +319,14 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     std::vector<Item> todo = report(check_items(s), out);
     if (o.check_only) {
         event(out, Json{{"event", "install_done"}, {"ready", todo.empty()}});
-        return 0;
+        if (todo.empty()) return 0;
+        // A script or a person asking "is this machine ready?" reads the answer from the status too, and a
+        // job that ran the check says what to do first.
+        std::vector<std::string> labels;
+        for (const Item& item : todo) labels.push_back(item.label);
+        say_to(err, three_lines(fmt::sprintf("this machine still lacks %s", kv::text::join("; ", labels)),
+                                todo.front().text, todo.front().next));
+        return 1;
     }
     event(out, Json{{"event", "rule"}, {"title", "installing what is missing"}});
     std::vector<std::string> tried;

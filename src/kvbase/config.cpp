@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <pwd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -384,7 +385,17 @@ std::string Config::episode_dir(int n) const {
         name += pattern.substr(start, at - start) + std::to_string(n);
         start = at + 3;
     }
-    return (fs::path(workspace()) / name).string();
+    const fs::path ws = workspace();
+    const fs::path plain = ws / name;
+    if (kv::fs::is_dir(plain)) return plain.string();
+    // An episode is listed by its number whatever its zero padding ("Episode007" is episode 7), so it is
+    // read from the folder it was listed from; a number with no folder yet gets the plain name.
+    std::vector<std::string> names = kv::fs::list_dir(ws);
+    std::sort(names.begin(), names.end());
+    for (const std::string& other : names) {
+        if (episode_number_from_dir(other) == n && kv::fs::is_dir(ws / other)) return (ws / other).string();
+    }
+    return plain.string();
 }
 
 std::optional<int> Config::episode_number_from_dir(const std::string& name) const {

@@ -26,7 +26,7 @@ inline constexpr long long GB = 1073741824LL;
 inline constexpr std::pair<int, int> MIN_PYTHON{12, 0};
 
 // Time limits of the checks that wait for something.
-inline constexpr double FFMPEG_RUN_SECONDS = 30.0;     // each of ffmpeg's two listings
+inline constexpr double FFMPEG_RUN_SECONDS = 30.0;     // ffmpeg -version, and each encoder probe
 inline constexpr double ENGINE_CONNECT_SECONDS = 3.0;  // the speech engine's port, per address
 inline constexpr double ENGINE_GET_SECONDS = 5.0;      // its HTTP answer
 // The probe file check 12 writes into the workspace and deletes again.

@@ -105,6 +105,18 @@ const std::vector<std::string>& ORDER();
 // A name that is not a step throws std::invalid_argument; `from_step` after `to_step` gives none.
 std::vector<const Step*> chain(const std::string& from_step = "", const std::string& to_step = "");
 
+// A step's state as the episode's stage rows read it: its evidence, where a finished film counts a step
+// whose work is only stale ("stale", "update" in the summary) as done, with "finished - a Run would
+// refresh this: " before the summary. Throws what the evidence throws.
+Evidence stage_evidence(Context& ctx, const Step& step, bool finished);
+
+// What a step that cannot run yet needs, first thing first, for both front ends: the step's failing
+// preconditions, led by the first step that is really missing for this episode when the step refuses (no
+// episode folder: `episode new` or the list of episodes; an earlier step the stage rows show as not done,
+// with the command that does it - for the script, pasting it on the page or `episode write`). Only the
+// failing checks are answered; none when the step may run.
+std::vector<Check> missing_checks(Context& ctx, const Step& step);
+
 // ---- the episode context -------------------------------------------------------------------------------
 
 // A chunk WAV smaller than this counts as not recorded.

@@ -79,6 +79,15 @@ TEST_F(Episode, VersionAndHelp) {
     EXPECT_EQ(h.code, 0);
     for (const char* word : {"write", "build", "voice", "verify", "clips", "render", "run", "status"})
         EXPECT_THAT(h.out, HasSubstr(word));
+    EXPECT_THAT(h.out, HasSubstr("open the web interface, served on this machine only"));
+    // The interface's own help, also with the settings named before the word.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ui", "--help"}, {"--config", settings.string(), "ui", "--help"}}) {
+        Ran ui = episode(args);
+        EXPECT_EQ(ui.code, 0) << ui.err;
+        EXPECT_THAT(ui.out, HasSubstr("reopen a Korvane window"));
+        EXPECT_EQ(ui.out.find("(3."), std::string::npos) << ui.out;
+    }
 }
 
 TEST_F(Episode, BadCommandLinesExit2) {
@@ -169,6 +178,49 @@ TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     Ran backwards = with_settings({"run", "4", "--from", "render", "--to", "write"});
     EXPECT_EQ(backwards.code, 1);
     EXPECT_THAT(backwards.err, HasSubstr("FAILED  there are no steps from render to write"));
+}
+
+// A step that cannot run yet names the first step really missing for that episode, not the one just before.
+TEST_F(Episode, TheNextLineNamesTheFirstMissingStep) {
+    write_file(ws / "Episode3" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
+    const fsys::path hand = ws / "Episode4";  // written and built by hand: the voice comes next
+    write_file(hand / "script.txt", script_text(3));
+    write_file(hand / "visual_map", "m");
+    write_file(hand / "montager", "m");
+    const std::string paste =
+        "paste the script into episode 3's Script box on the page (episode ui), or write it from a terminal: "
+        "episode write 3";
+    struct Case {
+        std::vector<std::string> args;
+        std::string why, next;
+    };
+    const std::vector<Case> cases = {
+        {{"render", "3"},
+         "it still needs: the write step first, to write the script and the montage plan (now: nothing "
+         "written "
+         "yet)",
+         paste},
+        {{"clips", "3"}, "it still needs: the write step first", paste},
+        {{"voice", "42"},
+         "it still needs: episode 42 to exist - there is no folder " + (ws / "Episode42").string(),
+         "episode new \"<topic>\"   - or: episode status, which lists the episodes there are"},
+        {{"render", "4"}, "it still needs: the voice step first, to record the narration", "episode voice 4"},
+        {{"build", "5"}, "it still needs: episode 5 to exist", "episode new \"<topic>\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Ran r = with_settings(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr("\n  why  : " + c.why)) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("\n  next : " + c.next)) << r.err;
+        // The dry run lists the same needs, first thing first.
+        std::vector<std::string> dry = c.args;
+        dry.push_back("--dry-run");
+        Ran plan = with_settings(dry);
+        EXPECT_THAT(plan.out, HasSubstr("  needs  : " + c.why.substr(std::string("it still needs: ").size())))
+            << plan.out;
+    }
+    EXPECT_FALSE(fsys::exists(ws / "Episode42"));
 }
 
 // What a buyer can get wrong on this machine, each said in the three lines (what, why, next) with exit

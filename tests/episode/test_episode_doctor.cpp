@@ -36,14 +36,16 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     for (const char* name : {"make_wrappers", "build_kit"}) std::ofstream(factory / name) << "";
     const std::string key = "doctor-test-key-0123456789abcdefghijklmn";
 
-    auto doctor = [&](const std::string& server_url) {
+    // A launcher named and not there: nothing could start a stopped engine.
+    const std::string no_launcher = (tmp.path / "no-launcher").string();
+    auto doctor = [&](const std::string& server_url, const std::string& launcher) {
         const fs::path settings = tmp.path / "config.json";
         kv::json::Json cfg = {{"workspace", ws.string()},
                               {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
                               {"credentials_file", (tmp.path / "credentials.json").string()},
                               {"disk", {{"bytes_per_episode", 1}}},
                               {"tools", {{"template_dir", kit.string()}, {"factory_dir", factory.string()}}},
-                              {"voice", {{"server_url", server_url}}}};
+                              {"voice", {{"server_url", server_url}, {"engine_launcher", launcher}}}};
         std::ofstream(settings) << cfg.dump();
         kv::proc::Options options;
         options.env_changes["PATH"] = bin.string() + ":/usr/bin:/bin";
@@ -52,7 +54,7 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
         return kv_test::run_program({KV_EPISODE, "doctor", "--config", settings.string()}, options, 120);
     };
 
-    const kv_test::Ran ready = doctor(engine.url("/"));
+    const kv_test::Ran ready = doctor(engine.url("/"), no_launcher);
     EXPECT_EQ(ready.code, 0) << ready.out << ready.err;
     std::vector<std::string> titles;
     for (const char* title :
@@ -72,15 +74,34 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_EQ(ready.out.find(key), std::string::npos);
 
     engine.stop();
-    const kv_test::Ran missing = doctor(engine.url("/"));
+    const kv_test::Ran missing = doctor(engine.url("/"), no_launcher);
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
-    EXPECT_NE(missing.out.find(
-                  "           fix: Double-click INSTALL.sh once: it installs the engine and writes the\n"
-                  "                launcher, then proves the voice.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        missing.out.find(
+            "           fix: Run INSTALL.sh once, in a terminal: it installs the engine and writes the\n"
+            "                launcher, then proves the voice.\n"),
+        std::string::npos);
     EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run INSTALL.sh once\n"),
               std::string::npos);
+    // A stopped engine that the voice step starts by itself is no fault.
+    const fs::path launcher = bin / "launch_tts.sh";
+    std::ofstream(launcher) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+    const kv_test::Ran startable = doctor(engine.url("/"), launcher.string());
+    EXPECT_EQ(startable.code, 0) << startable.out;
+    EXPECT_NE(
+        startable.out.find("  PASS     voice server\n"
+                           "           not running now - will be started when needed, by the voice step\n"
+                           "           launcher: " +
+                           launcher.string() + "\n"),
+        std::string::npos)
+        << startable.out;
+    // The machine check speaks of this platform: no box below, nothing to double-click.
+    for (const kv_test::Ran* ran : {&ready, &missing, &startable}) {
+        for (const char* alien : {"box below", "ouble-click", "From a console"})
+            EXPECT_EQ(ran->out.find(alien), std::string::npos) << alien << "\n" << ran->out;
+    }
 
     // A settings file named and not there is the usual refusal.
     const kv_test::Ran none =

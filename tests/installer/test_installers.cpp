@@ -136,18 +136,28 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
     };
     const std::string films = (tmp.path / "films").string();
     const std::vector<Case> cases{
-        {"everything", {"--check", "--install-root", r.string()}, {}, 0, "kv_install: ready",
+        {"everything",
+         {"--check", "--install-root", r.string()},
+         {},
+         0,
+         "kv_install: ready",
          {"package ffmpeg: ok", "workspace: ok (" + films + ")", "launcher launch_tts.sh: ok",
-          "stock key: ok (pexels: the credentials file (" + (tmp.path / "keys" / "credentials.json").string() + "))"}},
+          "stock key: ok (pexels: the credentials file (" +
+              (tmp.path / "keys" / "credentials.json").string() + "))"}},
         {"two packages and no workspace",
          {"--check", "--install-root", r.string(), "--output-root", (tmp.path / "nowhere").string()},
-         {{"KV_FAKE_MISSING", "xdg-utils libzip4"}}, 0,
+         {{"KV_FAKE_MISSING", "xdg-utils libzip4"}},
+         1,
          "kv_install: 3 to do: package xdg-utils; package libzip4; workspace",
          {"package xdg-utils: not installed", "package libzip4: not installed",
           "workspace: there is no folder at " + (tmp.path / "nowhere").string()}},
-        {"a bad option", {"--check", "--colour"}, {}, 1, "  next: kv_install [--non-interactive] [--check] "
-                                                         "[--install-root DIR] [--output-root DIR] [--voice-clip "
-                                                         "FILE] [--genre NAME]   or   kv_install --set-key pexels|pixabay",
+        {"a bad option",
+         {"--check", "--colour"},
+         {},
+         1,
+         "  next: kv_install [--non-interactive] [--check] "
+         "[--install-root DIR] [--output-root DIR] [--voice-clip "
+         "FILE] [--genre NAME]   or   kv_install --set-key pexels|pixabay",
          {}},
     };
     for (const Case& c : cases) {
@@ -156,7 +166,13 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto ran = kv_test::run_program(argv, env(c.env));
         EXPECT_EQ(ran.code, c.code) << ran.out << ran.err;
-        EXPECT_EQ(last_line(c.code == 0 ? ran.out : ran.err), c.last) << ran.out << ran.err;
+        // A check that ran says its verdict last on standard output, whatever its status; a refused
+        // command line says why on standard error.
+        EXPECT_EQ(last_line(c.lines.empty() ? ran.err : ran.out), c.last) << ran.out << ran.err;
+        if (c.code != 0 && !c.lines.empty()) {
+            EXPECT_TRUE(kv::text::startswith(ran.err, "ERROR: this machine still lacks package xdg-utils"))
+                << ran.err;
+        }
         for (const std::string& line : c.lines)
             EXPECT_NE(ran.out.find(line + "\n"), std::string::npos) << line << "\n" << ran.out;
         EXPECT_EQ(ran.out.find(PEXELS_KEY), std::string::npos);

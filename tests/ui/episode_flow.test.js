@@ -51,6 +51,12 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.deepStrictEqual(rows.map((r) => r[2]), [false, true, true, true, true, true]);
     assert.match(await page.$eval('tr[data-stage="write"] .count', (e) => e.textContent), /^\d+ of \d+ chunks written$/);
     assert.ok(await page.$("#run-chain"));
+    // Made and written from the page: no prompt files of the console writer are left, and the done write
+    // row keeps no note of a step it was waiting for.
+    const ep1 = path.join(server.dir, "ws", "Episode1");
+    for (const f of ["NEXT STEP - COPY THIS PROMPT.txt", "NEXT STEP - PASTE THE REPLY HERE.txt"])
+      assert.ok(!fs.existsSync(path.join(ep1, f)), f);
+    assert.doesNotMatch(await page.$eval('tr[data-stage="write"]', (e) => e.textContent), /waiting for step/);
     await h.screenshot(page, "episode-view");
 
     // The library lists it with its lights (the board it reads is rebuilt on its own thread: a poll may
@@ -172,6 +178,19 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     assert.ok(result.copies.includes("chapters") && result.copies.includes("title"), JSON.stringify(result.copies));
     await page.$eval("#ep-result", (e) => e.scrollIntoView());
     await h.screenshot(page, "result-panel");
+
+    // An episode with only a topic: every waiting stage names the script as what is missing first, with the
+    // page's way to give it and the terminal's.
+    const owls = (await server.api("POST", "episodes/new", { topic: "Owls at night" })).body.number;
+    await page.goto(server.url + "/#/episode/" + owls, { waitUntil: "load" });
+    await page.waitForSelector('tr[data-stage="render"] ul.needs li');
+    const need = await page.$eval('tr[data-stage="render"] ul.needs li', (e) => ({
+      text: e.firstChild.textContent, fix: e.querySelector("code.fix").textContent }));
+    assert.match(need.text, /^the write step first, to write the script and the montage plan/);
+    assert.strictEqual(need.fix, `paste the script into episode ${owls}'s Script box on the page (episode ui), ` +
+                                 `or write it from a terminal: episode write ${owls}`);
+    await page.$eval('tr[data-stage="render"]', (e) => e.scrollIntoView());
+    await h.screenshot(page, "first-missing-step");
   } finally {
     await h.stop(started);
   }

@@ -55,8 +55,17 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
     await page.$eval("#script-box", (e) => e.scrollIntoView());
     await h.screenshot(page, "script-panel");
 
+    // A digit in one chunk: the gate passes with a warning, and its row says "warn" with the sentence naming
+    // the chunk, as the build's own gate line does; a warning alone still lets the script be saved.
+    await place.paste(page, "#script-box", answer.replace("The tide is going out", "The tide is going out at 9"));
+    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="warn"]', { timeout: 20000 });
+    assert.match(await page.$eval('#script-check tr[data-gate="numbers_as_words"] .message', (e) => e.textContent),
+                 /still hold digits \(9\)/);
+    await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: 20000 });
+
     // The passing answer: every gate passes (the factory's own is left to the save), Save saves.
     await place.paste(page, "#script-box", answer);
+    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="pass"]', { timeout: 20000 });
     await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: 20000 });
     const passing = await gates(page);
     assert.ok(passing.every((r) => r.state === "pass" || r.state === "skipped"), JSON.stringify(passing));

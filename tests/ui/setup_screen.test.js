@@ -102,10 +102,52 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     assert.match(await page.$eval("#setup-updates .last-look", (e) => e.textContent),
                  /built without the maker's update key, so it cannot check for updates|update address/);
 
-    // A Pexels key typed and saved: the row says it is there, only masked; the box is empty again.
+    // At the size of a laptop screen: the key box and its buttons read as one row, the box the widest.
+    await page.setViewport({ width: 1366, height: 768 });
     await page.waitForSelector('#setup-keys .key-row[data-vendor="pexels"] input');
+    const entry = await page.$eval('#setup-keys .key-row[data-vendor="pexels"]', (r) => {
+      const box = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, width: b.width, mid: b.top + b.height / 2 }; };
+      return { input: box(r.querySelector("input")), save: box(r.querySelector("button.save")),
+               get: box(r.querySelector("button.get")) };
+    });
+    assert.ok(entry.input.width >= 250, `the key box is ${entry.input.width} px wide`);
+    assert.ok(entry.save.width <= 150, `the Save button is ${entry.save.width} px wide`);
+    for (const b of [entry.save, entry.get]) {
+      assert.ok(Math.abs(b.mid - entry.input.mid) < 8, "a button beside the box, on its row");
+      assert.ok(b.left > entry.input.left + entry.input.width - 1, "the buttons after the box");
+    }
+    await page.$eval("#setup-keys", (e) => e.scrollIntoView());
+    await h.screenshot(page, "setup-keys-1366x768");
+
+    // The voice test: every voice setting once, its name apart from what it does.
+    const voice = await (await fetch(server.url + "/api/voice/test", { headers: { "X-KV-Page": "1" } })).json();
+    await page.waitForSelector("#setup-voice li.preset");
+    const shown = await page.$$eval("#setup-voice li.preset", (lis) => lis.map((li) => {
+      const t = li.querySelector(".title").getBoundingClientRect(), l = li.querySelector(".line").getBoundingClientRect();
+      return { name: li.dataset.name, title: li.querySelector(".title").textContent,
+               line: li.querySelector(".line").textContent, apart: l.top >= t.bottom - 1 };
+    }));
+    assert.deepStrictEqual(shown.map((p) => p.name), voice.presets.map((p) => p.name));
+    for (const [i, p] of shown.entries()) {
+      assert.ok(p.title.startsWith(voice.presets[i].title), p.title);
+      assert.strictEqual(p.line, voice.presets[i].line);
+      assert.ok(p.apart, `${p.name}: the description on its own line`);
+    }
+    assert.strictEqual(await page.$$eval("#setup-voice ul", (l) => l.length), 1, "the list is drawn once");
+    await page.$eval("#setup-voice", (e) => e.scrollIntoView());
+    await h.screenshot(page, "voice-test-1366x768");
+
+    // A Pexels key typed and saved: the row says so as soon as Save answers, then shows it only masked; the
+    // box is empty again.
     await page.type('#setup-keys .key-row[data-vendor="pexels"] input', PEXELS);
+    const answered = page.waitForFunction(() => {
+      const row = document.querySelector('#setup-keys .key-row[data-vendor="pexels"]');
+      // The Save answer's note is on the row that the answer updated, before any redraw of the card.
+      return row && row.querySelector(".key-note").textContent !== "" &&
+             row.querySelector(".present").textContent === "a key is saved";
+    }, { polling: "mutation", timeout: 60000 });
     await page.click('#setup-keys .key-row[data-vendor="pexels"] button.save');
+    await answered;
     await page.waitForFunction(() => {
       const row = document.querySelector('#setup-keys .key-row[data-vendor="pexels"]');
       return row && row.querySelector(".masked").textContent !== "";

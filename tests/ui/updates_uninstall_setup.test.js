@@ -186,9 +186,10 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     }, { timeout: 60000 });
     const check = await page.$eval("#setup-install .install-job", (e) => ({
       state: e.dataset.state, title: e.querySelector(".job-title").textContent, log: e.querySelector(".job-log").textContent }));
-    assert.strictEqual(check.state, "done", check.log);
+    // The check only looks: with no narrator clip and no stock key yet it ends as not ready, and says so.
+    assert.strictEqual(check.state, "failed", check.log);
     assert.strictEqual(check.title, "checking what is installed");
-    assert.match(check.log, /^kv_install: /m);
+    assert.match(check.log, /^kv_install: \d+ to do: .*stock key$/m);
     await page.$eval("#setup-install", (e) => e.scrollIntoView());
     await h.screenshot(page, "install-check");
 
@@ -232,8 +233,20 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
                        "This machine is already set up (2026-12-27 17:30:00)");
     assert.strictEqual(await page.$("#install-go"), null);
 
-    // ---- the uninstall card of the root ----
+    // ---- without an uninstaller: the card names the films' folders as the buyer's, apart from the program ----
     fs.mkdirSync(ws, { recursive: true });
+    const uninstaller = path.join(root, "install", "uninstall");
+    fs.renameSync(uninstaller, uninstaller + ".away");
+    await page.goto(server.url + "/#/uninstall", { waitUntil: "load" });
+    await page.waitForSelector("#uninstall-card .uninstall-by-hand", { timeout: 30000 });
+    assert.strictEqual(await page.$eval("#uninstall-card .uninstall-by-hand", (e) => e.textContent),
+                       `delete the folder ${root} by hand - it holds only the program; your films are in ${ws} and ` +
+                       `${path.join(ws, "FINISHED FILMS")}, which are not part of the program: keep those`);
+    await h.screenshot(page, "uninstall-by-hand");
+    fs.renameSync(uninstaller + ".away", uninstaller);
+    await page.goto(server.url + "/#/setup", { waitUntil: "load" });
+
+    // ---- the uninstall card of the root ----
     await page.goto(server.url + "/#/uninstall", { waitUntil: "load" });
     await page.waitForSelector("#uninstall-card .uninstall-what", { timeout: 30000 });
     assert.match(await page.$eval("#uninstall-card .uninstall-what", (e) => e.textContent),

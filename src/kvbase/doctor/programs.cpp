@@ -15,6 +15,7 @@
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
 #include "kvbase/quiet.h"
+#include "toolkit/common/ffmpeg.h"
 
 namespace kvbase::doctor {
 
@@ -162,22 +163,13 @@ void check_ffmpeg(const config::Config& cfg, std::vector<Finding>& out) {
     }
     details.push_back(fmt::sprintf(
         "runs: %s", version.lines.empty() ? std::string("yes") : kv::text::strip(version.lines.front())));
-    const Listing encoders = list(ffmpeg, {"-hide_banner", "-encoders"});
-    if (encoders.ran) {
-        std::string text;
-        for (const std::string& line : encoders.lines) text += line + "\n";
-        std::string present;
-        for (const char* name : {"av1_nvenc", "hevc_nvenc", "h264_nvenc"})
-            if (text.find(name) != std::string::npos)
-                present += (present.empty() ? "" : ", ") + std::string(name);
-        if (!present.empty()) {
-            details.push_back(fmt::sprintf("hardware encoders present: %s", present));
-        } else {
-            details.push_back("no NVIDIA hardware encoder found - the video step will fall back to");
-            details.push_back("the CPU, which is far slower and may not satisfy the QA gate's codec check");
-        }
+    // The render's own probe: an encoder ffmpeg only lists, with no card behind it, is no encoder here.
+    const std::string nvenc = toolkit::ffmpeg::working_nvenc(ffmpeg, _limits().ffmpeg_run);
+    if (!nvenc.empty()) {
+        details.push_back(fmt::sprintf("hardware encoder that works: %s", nvenc));
     } else {
-        details.push_back("could not list the encoders; check with:  ffmpeg -encoders");
+        details.push_back("no NVIDIA hardware encoder works here - the video step will fall back to");
+        details.push_back("the CPU, which is far slower and may not satisfy the QA gate's codec check");
     }
     const std::string ffprobe = cfg.find_binary("ffprobe", "tools.ffprobe");
     details.push_back(fmt::sprintf(

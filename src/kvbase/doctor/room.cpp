@@ -112,9 +112,9 @@ void check_stock_key(const config::Config& cfg, std::vector<Finding>& out) {
                          footage_keys::PEXELS_KEY_URL),
             "or a Pixabay key at https://pixabay.com/api/docs/ - a free account, the key is at the top of "
             "the page.",
-            "From a console instead:  set PEXELS_API_KEY (or PIXABAY_API_KEY) to the key",
+            "From a terminal instead:  kv_install --set-key pexels  (or pixabay), which asks for the key",
             fmt::sprintf("(either way it is kept in %s, outside the product folder)", cred_path)},
-        "paste a free Pexels or Pixabay key in the box below");
+        "add a free Pexels or Pixabay key (Setup page, or kv_install --set-key pexels)");
 }
 
 void check_disk(const config::Config& cfg, std::vector<Finding>& out) {

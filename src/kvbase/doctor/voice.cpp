@@ -1,5 +1,5 @@
 // Checks 5 and 6: the speech engine at its address (one connection and one GET; a stopped engine is no
-// fault when it is installed, since the voice step starts it) and the narrator's clip (its size only).
+// fault when its launcher can be run, since the voice step starts it) and the narrator's clip (its size).
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -17,10 +17,13 @@
 #include <fmt/printf.h>
 
 #include "common/http.h"
+#include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
+#include "kvbase/errors.h"
+#include "kvbase/steps_servers.h"
 
 namespace kvbase::doctor {
 
@@ -150,27 +153,30 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
     }
     const Limits& limits = _limits();
     if (const std::string why = probe(host, port, limits.engine_connect); !why.empty()) {
-        std::string launcher = kv::text::strip(cfg.get_text("voice.engine_launcher"));
-        launcher = kv::re::sub(R"(\s*\{port\}\s*$)", "", launcher);
-        launcher = kv::text::strip(launcher, "\"");
-        const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
-        std::error_code ec;
-        const bool installed = !launcher.empty() && fs::is_regular_file(launcher, ec) && !studio.empty() &&
-                               fs::exists(fs::path(studio) / ".venv" / "bin" / "python", ec);
-        if (installed) {
-            out.emplace_back(
-                5, title, PASS,
-                std::vector<std::string>{"not running now - it starts by itself when an episode is recorded",
-                                         fmt::sprintf("launcher: %s", launcher),
-                                         fmt::sprintf("engine  : %s", studio)});
+        // The voice step starts the engine with this very command when nothing answers, so a stopped
+        // engine with a launcher that can be run is no fault.
+        std::vector<std::string> argv;
+        try {
+            argv = steps::launcher_argv(cfg, port);
+        } catch (const errors::KVError&) {
+            argv.clear();
+        }
+        const bool startable = !argv.empty() && kv::proc::which(argv.front()).has_value();
+        if (startable) {
+            std::vector<std::string> details{
+                "not running now - will be started when needed, by the voice step",
+                fmt::sprintf("launcher: %s", argv.front())};
+            const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
+            if (!studio.empty()) details.push_back(fmt::sprintf("engine  : %s", studio));
+            out.emplace_back(5, title, PASS, std::move(details));
         } else {
             out.emplace_back(
                 5, title, MISSING,
                 std::vector<std::string>{fmt::sprintf("nothing is listening on %s:%d", host, port),
                                          fmt::sprintf("(%s)", why),
-                                         "and the launcher or the speech engine it starts is not installed"},
+                                         "and there is no launcher here that could start the speech engine"},
                 std::vector<std::string>{
-                    "Double-click INSTALL.sh once: it installs the engine and writes the",
+                    "Run INSTALL.sh once, in a terminal: it installs the engine and writes the",
                     "launcher, then proves the voice."},
                 "run INSTALL.sh once");
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
@@ -9,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "common/fs.h"
+#include "common/interrupt.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
 
@@ -115,6 +118,72 @@ std::vector<const Step*> chain(const std::string& from_step, const std::string& 
     for (std::size_t i = first; i <= last && i < order.size(); ++i)
         out.push_back(table().by_name.at(order[i]));
     return out;
+}
+
+Evidence stage_evidence(Context& ctx, const Step& step, bool finished) {
+    Evidence ev = step.evidence(ctx);
+    const auto holds = [&](const char* part) { return ev.second.find(part) != std::string::npos; };
+    if (finished && !ev.first && (holds("stale") || holds("update"))) {
+        ev.first = true;
+        ev.second = "finished - a Run would refresh this: " + ev.second;
+    }
+    return ev;
+}
+
+namespace {
+
+// The command that does `step` for this episode, as a person at either front end would give it.
+std::string command_for(const Context& ctx, const Step& step) {
+    if (step.name != "write") return fmt::format("episode {} {}", step.name, ctx.number);
+    if (ctx.topic().empty()) return fmt::format("episode new \"<topic>\" --number {}", ctx.number);
+    return fmt::format(
+        "paste the script into episode {}'s Script box on the page (episode ui), or write it from a "
+        "terminal: episode write {}",
+        ctx.number, ctx.number);
+}
+
+}  // namespace
+
+std::vector<Check> missing_checks(Context& ctx, const Step& step) {
+    std::vector<Check> failing;
+    for (Check& c : step.preconditions(ctx)) {
+        if (!c.ok) failing.push_back(std::move(c));
+    }
+    if (failing.empty()) return failing;
+    std::optional<Check> first;
+    if (!kv::fs::is_dir(ctx.ep_dir)) {
+        first.emplace(false,
+                      fmt::format("episode {} to exist - there is no folder {}", ctx.number, ctx.ep_dir),
+                      "episode new \"<topic>\"   - or: episode status, which lists the episodes there are");
+    } else {
+        // Only the steps this one works from, directly or through another: the footage needs no voice.
+        std::set<std::string> from(step.needs.begin(), step.needs.end());
+        for (auto it = ALL().rbegin(); it != ALL().rend(); ++it) {
+            if (from.count((*it)->name)) from.insert((*it)->needs.begin(), (*it)->needs.end());
+        }
+        const bool finished = episode_finished(ctx);
+        for (const Step* earlier : ALL()) {
+            if (earlier->name == step.name) break;
+            if (!from.count(earlier->name)) continue;
+            Evidence ev;
+            try {
+                ev = stage_evidence(ctx, *earlier, finished);
+            } catch (const kv::Interrupted&) {
+                throw;
+            } catch (const std::exception& e) {
+                ev = {false, fmt::format("this could not be read ({})", e.what())};
+            }
+            const auto& [done, summary] = ev;
+            if (done) continue;
+            first.emplace(
+                false,
+                fmt::format("the {} step first, to {} (now: {})", earlier->name, earlier->title, summary),
+                command_for(ctx, *earlier));
+            break;
+        }
+    }
+    if (first) failing.insert(failing.begin(), std::move(*first));
+    return failing;
 }
 
 std::string group_thousands(long long n) {

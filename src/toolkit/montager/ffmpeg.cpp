@@ -9,6 +9,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/ffmpeg.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/montager/montager.h"
 
@@ -81,10 +82,7 @@ bool _ff_ok(const std::string& c) {
 }
 
 bool _enc_ok(const std::string& c, const std::string& encoder, const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = concat({c, "-hide_banner"}, TEST_PATTERN);
-    argv = concat(concat(argv, {"-c:v", encoder, "-preset", "p5"}), extra);
-    const Ran r = run_child(concat(argv, {"-f", "null", "-"}), ENCODER_LIMIT_S);
-    return r.ended && r.code == 0;
+    return toolkit::ffmpeg::encoder_works(c, encoder, extra, ENCODER_LIMIT_S);
 }
 
 std::pair<std::string, std::string> find_ffmpeg() {
@@ -97,8 +95,9 @@ std::pair<std::string, std::string> find_ffmpeg() {
         tried.push_back(c);
         if (!_ff_ok(c)) continue;
         if (first.empty()) first = c;
-        if (_enc_ok(c, "av1_nvenc", {"-pix_fmt", "p010le"})) return {c, "av1_nvenc"};
-        if (_enc_ok(c, "h264_nvenc", {"-pix_fmt", "yuv420p"})) return {c, "h264_nvenc"};
+        // The machine check asks the same question the same way.
+        if (const std::string enc = toolkit::ffmpeg::working_nvenc(c, ENCODER_LIMIT_S); !enc.empty())
+            return {c, enc};
     }
     return {first.empty() ? "ffmpeg" : first, "libx264"};
 }

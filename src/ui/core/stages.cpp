@@ -28,10 +28,6 @@ StageStatus stage_status(const std::string& running_step, const std::string& nam
 
 namespace {
 
-bool contains(const std::string& s, const char* part) {
-    return s.find(part) != std::string::npos;
-}
-
 // The step's record in the state file; an empty record when the file cannot be read at all (the context
 // answers that with its KVError), so the row comes from the evidence alone.
 Json step_record(steps::Context& ctx, const std::string& name, bool& unreadable) {
@@ -68,14 +64,10 @@ Json stage_rows(steps::Context& ctx, const std::string& running_step) {
         std::string summary;
         try {
             step = make_step(name);
-            std::tie(done, summary) = step->evidence(ctx);
+            std::tie(done, summary) = steps::stage_evidence(ctx, *step, finished);
         } catch (const std::exception& e) {
             done = false;
             summary = fmt::format("this could not be read ({})", e.what());
-        }
-        if (finished && !done && (contains(summary, "stale") || contains(summary, "update"))) {
-            done = true;
-            summary = "finished - a Run would refresh this: " + summary;
         }
         const Json record = step_record(ctx, name, unreadable);
         const StageStatus st =
@@ -84,9 +76,9 @@ Json stage_rows(steps::Context& ctx, const std::string& running_step) {
         if (st.status == READY || st.status == FAILED || st.status == STOPPED || st.status == WAITING) {
             try {
                 if (!step) step = make_step(name);
-                for (const steps::Check& c : step->preconditions(ctx)) {
-                    if (!c.ok) needs.push_back(Json{{"text", c.text}, {"fix", c.fix}});
-                }
+                // The same list, first thing first, that the command line refuses with.
+                for (const steps::Check& c : steps::missing_checks(ctx, *step))
+                    needs.push_back(Json{{"text", c.text}, {"fix", c.fix}});
             } catch (const std::exception& e) {
                 needs.push_back(
                     Json{{"text", fmt::format("the preconditions could not be read ({})", e.what())},
@@ -106,7 +98,10 @@ Json stage_rows(steps::Context& ctx, const std::string& running_step) {
         const Json* note = kv::json::member(&record, "note");
         const Json* at = kv::json::member(&record, "at");
         const Json* seconds = kv::json::member(&record, "seconds");
-        row["note"] = note ? *note : Json("");
+        // A record's note tells of the state it was written in: a row the disk shows as done keeps no
+        // "waiting for step 1" from a writer whose work has since been saved from the page.
+        const bool record_current = st.status != DONE || text_at(record, "status") == state::DONE;
+        row["note"] = note && record_current ? *note : Json("");
         row["at"] = at ? *at : Json("");
         row["seconds"] = seconds ? *seconds : Json(0);
         rows.push_back(std::move(row));

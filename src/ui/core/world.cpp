@@ -114,8 +114,10 @@ bool World::has_workspace() const {
 }
 
 std::string World::ui_dir() const {
+    // A workspace the settings name but that is not there gets nothing made in it: making the interface's
+    // folder there would make it count as there.
     const std::string ws = workspace();
-    if (!ws.empty()) return (std::filesystem::path(ws) / ".korvane-ui").string();
+    if (has_workspace()) return (std::filesystem::path(ws) / ".korvane-ui").string();
     return (std::filesystem::path(config::home_dir()) / ".korvane" / "ui").string();
 }
 

@@ -69,13 +69,14 @@ std::unique_ptr<CLI::App> build_parser(Args& args) {
                   "open the page in the default browser instead of its own window");
     app->add_flag("--window", args.window,
                   "open the page as its own window (the default when the window library is there)");
-    app->add_flag("--setup", args.setup, "open on the setup screen (INSTALL does this after its bootstrap)");
+    app->add_flag("--setup", args.setup,
+                  "open on the setup screen, where the keys and the workspace are set");
     app->add_flag("--uninstall", args.uninstall,
-                  "(3.5.9) open on the one uninstall question (UNINSTALL does this); opens even while the "
+                  "open on the one uninstall question (UNINSTALL.sh does this); opens even while the "
                   "program is already open");
     app->add_flag(
         "--replace", args.replace,
-        "reopen an Korvane window of this copy that runs older code than the files (the installer "
+        "reopen a Korvane window of this copy that runs older code than the files (the installer "
         "starts this after an update); nothing when there is none or when that page reopens itself");
     return app;
 }

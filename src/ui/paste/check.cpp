@@ -187,7 +187,8 @@ Json check(const core::World& world, int number, std::string_view topic, std::st
             row["state"] = state;
             row["message"] = v ? WAIT_TABLES : WAIT_EARLIER;
         } else {
-            state = v->skipped ? "skipped" : v->ok ? "pass" : v->warning ? "warn" : "fail";
+            // A gate that passed with a warning reads "warn", as the build's own gate lines say it.
+            state = v->skipped ? "skipped" : v->warning ? "warn" : v->ok ? "pass" : "fail";
             row["state"] = state;
             std::string message = kv::text::strip(v->message);
             if (message.empty() && !v->ok) message = "this does not pass";

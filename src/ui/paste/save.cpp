@@ -16,6 +16,7 @@
 #include "factory/kv_write.h"
 #include "kvbase/state.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_paste.h"
 #include "kvbase/write_prompts.h"
 #include "ui/paste/check.h"
 #include "ui/paste/read.h"
@@ -45,6 +46,18 @@ std::optional<std::string> read_utf8(const fs::path& path) {
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     return std::string(text);
+}
+
+// The console writer's prompt-and-reply pair has no use once the package is saved from the page: the
+// prompt goes, as the console writer removes it, and so does the reply file unless something was pasted
+// into it (that stays for the buyer to see).
+void drop_paste_pair(const core::World& world, int number) {
+    const fs::path ep = world.episode_dir(number);
+    std::error_code ec;
+    fs::remove(ep / kvbase::write_paste::PROMPT_FILE, ec);
+    const fs::path reply = ep / kvbase::write_paste::REPLY_FILE;
+    const std::optional<std::string> pasted = kvbase::write_paste::reply_from(reply);
+    if (pasted && pasted->empty()) fs::remove(reply, ec);
 }
 
 fs::path plan_dir(const core::World& world, int number) {
@@ -198,6 +211,7 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
         factory::kv_write::write_package(outdir, pkg, shape ? *shape : Shape{},
                                          pkg.plan.is_object() ? pkg.plan : Json::object(), manifest, builder);
         drop_draft(world, number);
+        drop_paste_pair(world, number);
     }
     return {report, outdir.string()};
 }

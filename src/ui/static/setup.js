@@ -119,6 +119,7 @@
     root: null,
     timer: null,
     takes: null,
+    justSaved: {},  // vendor -> the file a key was saved in, until the next finished machine check
 
     async show(root) {
       setup.root = root;
@@ -136,6 +137,8 @@
       try { answer = await kv.api("GET", "setup"); } catch (e) { return; }
       setup.drawMachine(answer);
       setup.drawKeys(answer.setup);
+      // A finished check has read the keys afresh: what was just saved is in it now.
+      if (!answer.checking) setup.justSaved = {};
       setup.drawClip(answer.setup);
       if (answer.setup) setup.drawUpdates(answer.setup.update);
       clearTimeout(setup.timer);
@@ -188,30 +191,39 @@
         const input = el("input", { type: "password", class: "key-box", autocomplete: "off",
                                     "aria-label": k.title + " key" });
         const note = el("div", { class: "key-note" });
+        // A key saved a moment ago reads as saved at once, while the machine check that follows catches up.
+        const just = setup.justSaved[k.vendor];
+        const present = el("div", { class: "present" }, k.present || just ? "a key is saved" : "no key yet");
+        const where = el("div", { class: "where" }, k.where || just || "");
         const row = el("div", { class: "key-row", "data-vendor": k.vendor },
-          el("div", { class: "title" }, k.title, k.required ? "" : " (optional)"),
-          el("div", { class: "present" }, k.present ? "a key is saved" : "no key yet"),
-          el("div", { class: "where" }, k.where),
-          el("div", { class: "masked" }, k.masked),
-          el("div", { class: "shape" }, k.shape),
-          input,
-          el("button", { class: "save", onclick: async () => {
-            try {
-              const saved = await kv.api("POST", "setup/key", { vendor: k.vendor, key: input.value });
+          el("div", { class: "key-head" },
+            el("div", { class: "title" }, k.title, k.required ? "" : " (optional)"),
+            present, where,
+            el("div", { class: "masked" }, k.masked),
+            el("div", { class: "shape" }, k.shape)),
+          el("div", { class: "key-entry" },
+            input,
+            el("button", { class: "save", onclick: async () => {
+              let saved;
+              try {
+                saved = await kv.api("POST", "setup/key", { vendor: k.vendor, key: input.value });
+              } catch (e) { return; }
               input.value = "";  // the key never stays on the page
               note.textContent = saved.note || "saved";
-            } catch (e) { return; }
-            input.blur();
-            setup.loadMachine();
-          } }, "Save"),
-          el("button", { class: "check", onclick: async () => {
-            try {
-              const c = await kv.api("POST", "setup/key/check", { vendor: k.vendor });
-              note.textContent = c.state + (c.message ? ": " + c.message : "");
-            } catch (e) { /* the banner says it */ }
-          } }, "Check"),
-          el("button", { class: "get", onclick: () => kv.api("POST", "setup/open", { url: k.url }).catch(() => {}) },
-             "Get a free key"),
+              setup.justSaved[k.vendor] = saved.file || "saved";
+              present.textContent = "a key is saved";
+              where.textContent = saved.file || "";
+              input.blur();
+              setup.loadMachine();
+            } }, "Save"),
+            el("button", { class: "check", onclick: async () => {
+              try {
+                const c = await kv.api("POST", "setup/key/check", { vendor: k.vendor });
+                note.textContent = c.state + (c.message ? ": " + c.message : "");
+              } catch (e) { /* the banner says it */ }
+            } }, "Check"),
+            el("button", { class: "get", onclick: () => kv.api("POST", "setup/open", { url: k.url }).catch(() => {}) },
+               "Get a free key")),
           note);
         body.append(row);
       }
@@ -310,10 +322,24 @@
       let v;
       try { v = await kv.api("GET", "voice/test"); } catch (e) { return; }
       const box = setup.root.querySelector("#setup-voice");
+      // One list: each voice setting once, its name apart from what it does, with its take when one was made.
+      const takes = {};
+      for (const t of v.takes) takes[t.name] = t;
+      const list = el("ul", { class: "presets" }, ...v.presets.map((p) => {
+        const t = takes[p.name];
+        return el("li", { class: "preset" + (p.current ? " current" : ""), "data-name": p.name },
+          el("div", { class: "title" }, (p.title || p.name) + (p.current ? " (in use)" : "")),
+          el("div", { class: "line" }, p.line || ""),
+          t ? el("div", { class: "take", "data-name": t.name },
+                 el("audio", { controls: "", preload: "none", src: t.url }),
+                 el("button", { class: "keep", onclick: async () => {
+                   try { await kv.api("POST", "voice/keep", { name: t.name }); } catch (e) { return; }
+                   setup.loadVoice();
+                 } }, "Keep this one")) : null);
+      }));
       const body = el("div", { class: "body" },
         el("p", { class: "sentence" }, v.sentence),
-        el("ul", { class: "presets" }, ...v.presets.map((p) =>
-          el("li", { class: p.current ? "current" : "" }, p.title || p.name, p.current ? " (in use)" : ""))),
+        list,
         el("p", { class: "voice-ready" }, v.ready ? "Ready to run." : v.reason),
         el("button", { id: "setup-voice-run", onclick: async () => {
           try { await kv.api("POST", "voice/test"); } catch (e) { return; }
@@ -321,18 +347,6 @@
         } }, v.running ? "Running..." : "Run"),
         v.running ? el("p", { class: "voice-job", "data-job": v.job }, "speaking the test sentence in every voice setting")
                   : null);
-      const takes = el("ul", { class: "takes" });
-      for (const t of v.takes) {
-        takes.append(el("li", { class: "take" + (t.current ? " current" : ""), "data-name": t.name },
-          el("span", { class: "title" }, t.title + (t.current ? " (in use)" : "")),
-          el("span", { class: "line" }, t.line),
-          el("audio", { controls: "", preload: "none", src: t.url }),
-          el("button", { class: "keep", onclick: async () => {
-            try { await kv.api("POST", "voice/keep", { name: t.name }); } catch (e) { return; }
-            setup.loadVoice();
-          } }, "Keep this one")));
-      }
-      body.append(takes);
       box.replaceChildren(box.firstChild, body);
       clearTimeout(setup.voiceTimer);
       if (v.running && kv.current === "setup") setup.voiceTimer = setTimeout(setup.loadVoice, 1500);
@@ -346,7 +360,11 @@
       const box = card("uninstall-card", "Uninstall Korvane");
       root.replaceChildren(box);
       let u;
-      try { u = await kv.api("GET", "setup/uninstall"); } catch (e) { return; }
+      try { u = await kv.api("GET", "setup/uninstall"); } catch (e) {
+        // No uninstaller: the card says what to delete by hand, and which folders are the films'.
+        if (e.problem) box.append(el("div", { class: "body" }, el("p", { class: "uninstall-by-hand" }, e.problem.fix || "")));
+        return;
+      }
       const said = el("p", { class: "uninstall-said" });
       let armed = false;
       const press = el("button", { id: "uninstall-run", onclick: async () => {

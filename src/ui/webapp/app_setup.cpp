@@ -11,6 +11,8 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "kvbase/config.h"
+#include "kvbase/finished.h"
 #include "ui/machine.h"
 #include "ui/webapp.h"
 
@@ -111,9 +113,27 @@ Json App::restart() {
 App::Uninstaller App::_uninstaller() {
     const std::string root = machine::install_root_of(world());
     const fs::path program = fs::path(root) / "install" / "uninstall";
-    if (!kv::fs::is_file(program))
-        throw Problem("this copy cannot uninstall itself", "install/uninstall is missing",
-                      fmt::format("delete the folder {} by hand", root));
+    if (!kv::fs::is_file(program)) {
+        // The folder to delete by hand is only the program's: the films are the buyer's and are named, so
+        // that nobody following this deletes them with it.
+        const ui::core::World w = world();
+        const fs::path films = w.workspace().empty() ? fs::path(root) / "episodes" : fs::path(w.workspace());
+        const fs::path finished = films / kvbase::finished::FOLDER;
+        const std::string rel = fs::path(kvbase::config::abspath(films.string()))
+                                    .lexically_relative(kvbase::config::abspath(root))
+                                    .string();
+        const bool inside = !rel.empty() && rel != "." && !rel.starts_with("..");
+        throw Problem(
+            "this copy cannot uninstall itself", "install/uninstall is missing",
+            inside ? fmt::format(
+                         "your films are in {} and {}, inside the program's folder - they are yours, not "
+                         "part of the program: move them out first, then delete the folder {} by hand",
+                         films.string(), finished.string(), root)
+                   : fmt::format(
+                         "delete the folder {} by hand - it holds only the program; your films are in {} "
+                         "and {}, which are not part of the program: keep those",
+                         root, films.string(), finished.string()));
+    }
     return {root, program.string()};
 }
 

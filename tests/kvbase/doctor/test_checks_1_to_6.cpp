@@ -168,13 +168,19 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
     const fs::path bin = tmp.path / "bin";
     const std::string ffprobe = script(bin, "ffprobe", "exit 0").string();
     const std::string listing_tail = "ffprobe: " + ffprobe;
-    const Lines no_encoder{"no NVIDIA hardware encoder found - the video step will fall back to",
+    const Lines no_encoder{"no NVIDIA hardware encoder works here - the video step will fall back to",
                            "the CPU, which is far slower and may not satisfy the QA gate's codec check"};
-    // "-version" answers, then the encoder listing.
-    auto ffmpeg = [&](const std::string& name, const std::string& version, const std::string& encoders) {
-        return script(bin, name,
-                      "if [ \"$1\" = -version ]; then " + version + "; fi\nif [ \"$2\" = -encoders ]; then " +
-                          encoders + "; fi\nexit 0")
+    // "-version" answers; an encode of the test picture ends as `encode` says for the encoder it is given
+    // ("$ENC"); "-encoders" lists all three, card or no card.
+    auto ffmpeg = [&](const std::string& name, const std::string& version, const std::string& encode) {
+        return script(
+                   bin, name,
+                   "if [ \"$1\" = -version ]; then " + version +
+                       "; exit 0; fi\n"
+                       "if [ \"$2\" = -encoders ]; then echo 'av1_nvenc hevc_nvenc h264_nvenc'; exit 0; fi\n"
+                       "ENC=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -c:v ] && ENC=$a; prev=$a; "
+                       "done\n" +
+                       encode)
             .string();
     };
     struct Case {
@@ -185,10 +191,10 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
         std::string short_text;
     };
     const std::string failing = script(bin, "ffmpeg-broken", "exit 1").string();
-    const std::string silent = ffmpeg("ffmpeg-silent", "exit 0", "exit 0");
-    const std::string both = ffmpeg("ffmpeg-nvenc", "echo '  ffmpeg version 9  '",
-                                    "echo ' V..... h264_nvenc'; echo ' V..... hevc_nvenc'");
-    const std::string all3 = ffmpeg("ffmpeg-av1", "echo v", "echo 'av1_nvenc hevc_nvenc h264_nvenc'");
+    const std::string listed = ffmpeg("ffmpeg-no-card", "exit 0", "exit 1");
+    const std::string h264 =
+        ffmpeg("ffmpeg-h264", "echo '  ffmpeg version 9  '", "[ \"$ENC\" = h264_nvenc ] && exit 0; exit 1");
+    const std::string av1 = ffmpeg("ffmpeg-av1", "echo v", "exit 0");
     const std::string slow = ffmpeg("ffmpeg-slow", "echo v", "exec /bin/sleep 5");
     const std::vector<Case> cases = {
         {"status 1",
@@ -197,31 +203,28 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
          {"path: " + failing, "would not run: exit 1"},
          {"Reinstall ffmpeg and check:  ffmpeg -version"},
          "repair the ffmpeg install"},
-        {"silent -version",
-         silent,
+        {"encoders listed, none encodes",
+         listed,
          PASS,
-         {"path: " + silent, "runs: yes", no_encoder[0], no_encoder[1], listing_tail},
+         {"path: " + listed, "runs: yes", no_encoder[0], no_encoder[1], listing_tail},
          {},
          "ffmpeg"},
-        {"encoders in the fixed order",
-         both,
+        {"only the second choice encodes",
+         h264,
          PASS,
-         {"path: " + both, "runs: ffmpeg version 9", "hardware encoders present: hevc_nvenc, h264_nvenc",
-          listing_tail},
+         {"path: " + h264, "runs: ffmpeg version 9", "hardware encoder that works: h264_nvenc", listing_tail},
          {},
          "ffmpeg"},
-        {"all three",
-         all3,
+        {"the first choice encodes",
+         av1,
          PASS,
-         {"path: " + all3, "runs: v", "hardware encoders present: av1_nvenc, hevc_nvenc, h264_nvenc",
-          listing_tail},
+         {"path: " + av1, "runs: v", "hardware encoder that works: av1_nvenc", listing_tail},
          {},
          "ffmpeg"},
-        {"a listing past its time",
+        {"an encode past its time",
          slow,
          PASS,
-         {"path: " + slow, "runs: v", "could not list the encoders; check with:  ffmpeg -encoders",
-          listing_tail},
+         {"path: " + slow, "runs: v", no_encoder[0], no_encoder[1], listing_tail},
          {},
          "ffmpeg"},
     };
@@ -373,28 +376,47 @@ TEST_F(DoctorCheckVoiceServer, AnsweringOrNot) {
 
 TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
     const std::string launcher = script(tmp.path / "engine", "launch_tts.sh", "exit 0").string();
-    const fs::path studio = tmp.path / "studio", bare = tmp.path / "bare";
-    script(studio / ".venv" / "bin", "python", "exit 0");
-    fs::create_directories(bare);
+    const fs::path studio = tmp.path / "studio";
     const int port = free_port();
     const std::string url = "http://LOCALHOST:" + std::to_string(port) + "/";
-    expect(one(check_voice_server, with({{"voice.server_url", url},
-                                         {"voice.engine_launcher", " \"" + launcher + "\" {port} "},
-                                         {"voice.studio_dir", studio.string()}})),
-           5, "voice server", PASS,
-           {"not running now - it starts by itself when an episode is recorded", "launcher: " + launcher,
-            "engine  : " + studio.string()},
-           {}, "voice server");
-    for (const std::string& folder : {bare.string(), std::string()}) {
+    // A stopped engine that the voice step can start, by the launcher's setting or the installed one, is
+    // no fault, with or without an engine folder named.
+    const fs::path root = tmp.path / "root";
+    const std::string installed = script(root, "launch_tts.sh", "exit 0").string();
+    struct Started {
+        const char* name;
+        Config cfg;
+        Lines details;
+    };
+    const std::vector<Started> started = {
+        {"the setting, quoted, with its port",
+         with({{"voice.server_url", url},
+               {"voice.engine_launcher", " \"" + launcher + "\" {port} "},
+               {"voice.studio_dir", studio.string()}}),
+         {"launcher: " + launcher, "engine  : " + studio.string()}},
+        {"the setting, no engine folder",
+         with({{"voice.server_url", url}, {"voice.engine_launcher", launcher}}),
+         {"launcher: " + launcher}},
+        {"the installed launcher",
+         with({{"voice.server_url", url}, {"install_root", root.string()}}),
+         {"launcher: " + installed}},
+    };
+    for (const Started& c : started) {
+        SCOPED_TRACE(c.name);
+        Lines details{"not running now - will be started when needed, by the voice step"};
+        details.insert(details.end(), c.details.begin(), c.details.end());
+        expect(one(check_voice_server, c.cfg), 5, "voice server", PASS, details, {}, "voice server");
+    }
+    for (const std::string& gone : {(tmp.path / "no-such-launcher").string(), std::string()}) {
         const Finding c = one(check_voice_server, with({{"voice.server_url", url},
-                                                        {"voice.engine_launcher", launcher},
-                                                        {"voice.studio_dir", folder}}));
+                                                        {"voice.engine_launcher", gone},
+                                                        {"install_root", (tmp.path / "empty").string()}}));
         EXPECT_EQ(c.status, MISSING);
         ASSERT_EQ(c.details.size(), 3U);
         EXPECT_EQ(c.details[0], "nothing is listening on localhost:" + std::to_string(port));
         EXPECT_EQ(c.details[1].front(), '(');
-        EXPECT_EQ(c.details[2], "and the launcher or the speech engine it starts is not installed");
-        EXPECT_EQ(c.fix, (Lines{"Double-click INSTALL.sh once: it installs the engine and writes the",
+        EXPECT_EQ(c.details[2], "and there is no launcher here that could start the speech engine");
+        EXPECT_EQ(c.fix, (Lines{"Run INSTALL.sh once, in a terminal: it installs the engine and writes the",
                                 "launcher, then proves the voice."}));
         EXPECT_EQ(c.short_, "run INSTALL.sh once");
     }

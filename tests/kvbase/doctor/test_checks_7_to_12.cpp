@@ -247,7 +247,8 @@ TEST_F(DoctorCheckStockKey, FoundSomewhereOrNowhereAndNeverShown) {
     EXPECT_EQ(file.details[0], "pexels: " + (ws / "pexels_key.txt").string());
     fs::remove(ws / "pexels_key.txt");
 
-    const Lines fix_tail{"From a console instead:  set PEXELS_API_KEY (or PIXABAY_API_KEY) to the key"};
+    const Lines fix_tail{
+        "From a terminal instead:  kv_install --set-key pexels  (or pixabay), which asks for the key"};
     for (const char* workspace : {"", "ws"}) {
         const std::string w = *workspace ? ws.string() : "";
         const Finding none =
@@ -267,7 +268,7 @@ TEST_F(DoctorCheckStockKey, FoundSomewhereOrNowhereAndNeverShown) {
              "or a Pixabay key at https://pixabay.com/api/docs/ - a free account, the key is at the top of "
              "the page.",
              fix_tail[0], "(either way it is kept in " + broken.string() + ", outside the product folder)"},
-            "paste a free Pexels or Pixabay key in the box below");
+            "add a free Pexels or Pixabay key (Setup page, or kv_install --set-key pexels)");
     }
     // Every finding above: no key text anywhere.
     for (const Finding& f : {file, only}) {

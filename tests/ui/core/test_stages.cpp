@@ -164,6 +164,18 @@ TEST(StageRows, NewAndFinishedEpisodes) {
     ASSERT_FALSE(row(rows5, "build")["needs"].empty());
     EXPECT_EQ(row(rows5, "build")["needs"][0].size(), 2u);
     EXPECT_TRUE(row(rows5, "build")["needs"][0]["text"].is_string());
+    // Every waiting row names the first step really missing - the script - with the same words as the
+    // command line's refusal, not the step just before it.
+    for (const char* name : {"build", "voice", "verify", "clips", "render"}) {
+        SCOPED_TRACE(name);
+        const Json& first = row(rows5, name)["needs"][0];
+        EXPECT_EQ(
+            first["text"],
+            "the write step first, to write the script and the montage plan (now: nothing written yet)");
+        EXPECT_EQ(first["fix"],
+                  "paste the script into episode 5's Script box on the page (episode ui), or write it from a "
+                  "terminal: episode write 5");
+    }
     std::string keys;
     for (auto it = summary.begin(); it != summary.end(); ++it) keys += it.key() + " ";
     EXPECT_EQ(keys, "number topic folder stages done total next finished failed footage ");
@@ -178,6 +190,10 @@ TEST(StageRows, NewAndFinishedEpisodes) {
     EXPECT_EQ(summary["done"], 6);
     EXPECT_EQ(summary["total"], 6);
     EXPECT_TRUE(summary["footage"].is_null());
+    // A writer's pause recorded before the script was saved from the page: the done row keeps no stale note.
+    mark(f, "write", "pending");
+    EXPECT_EQ(row(stage_rows(fw, 7), "write")["status"], "done");
+    EXPECT_EQ(row(stage_rows(fw, 7), "write")["note"], "");
 
     // An update annotates a finished episode but never undoes it.
     Seam seam([](const std::string& name) -> std::unique_ptr<steps::Step> {

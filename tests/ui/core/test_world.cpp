@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ui/core_fixture.h"
+#include "ui/jobs.h"
 
 namespace {
 
@@ -80,7 +81,9 @@ TEST(World, Workspace) {
     w = m.world();
     EXPECT_EQ(w.workspace(), (m.root.path / "nowhere").string());
     EXPECT_FALSE(w.has_workspace());
-    EXPECT_EQ(w.ui_dir(), (m.root.path / "nowhere" / ".korvane-ui").string());
+    // Nothing is kept inside a workspace that is not there: a runner on this world makes no folder in it.
+    EXPECT_EQ(w.ui_dir(), (m.home / ".korvane" / "ui").string());
+    { ui::jobs::Runner runner(w.ui_dir()); }
     EXPECT_FALSE(fs::exists(m.root.path / "nowhere"));
     EXPECT_TRUE(w.episode_numbers().empty());
 
@@ -109,6 +112,10 @@ TEST(World, EpisodeListing) {
                            "Episode\xff"
                            "9");
     EXPECT_EQ(w.episode_numbers(), (std::vector<int>{2, 3, 7, 8, 12}));
+    // The padded folder is the one read: its view, its counts and its context are there.
+    EXPECT_EQ(w.episode_dir(7), (m.ws / "Episode007").string());
+    EXPECT_EQ(w.context(7).ep_dir, (m.ws / "Episode007").string());
+    EXPECT_EQ(w.episode_dir(9), (m.ws / "Episode9").string());
 
     // Two folders of one number give it twice; episode_dir names the pattern's folder.
     fs::create_directories(m.ws / "Episode7");

@@ -197,14 +197,14 @@ TEST_F(Check, RowsAsThePastingGoes) {
                                         "chunks_wanted", "words_min", "words_max", "spans", "zones",
                                         "chapters", "kit_fields", "notes", "gates", "factory"}));
 
-    // A digit in one chunk: the gate's sentence names it, and the row still counts as passed when it passes.
+    // A digit in one chunk: the gate passes with a warning, so its row says "warn" with the gate's
+    // sentence naming the chunk, as the build's own gate line does, and it is not counted as passed.
     const Json digit = run(kv::text::replace(demo_script(), "for many minutes", "for 12 minutes"));
     const Json& numbers = row(digit, "numbers_as_words");
-    EXPECT_FALSE(numbers["message"].get<std::string>().empty());
+    EXPECT_EQ(numbers["state"], "warn");
+    EXPECT_NE(numbers["message"].get<std::string>().find("still hold digits (12)"), std::string::npos);
     EXPECT_EQ(numbers["chunks"], Json::array({3}));
-    if (numbers["state"] == "pass") {
-        EXPECT_EQ(digit["passed"], 8);
-    }
+    EXPECT_EQ(digit["passed"], narration["passed"].get<int>() - 1);
 }
 
 TEST_F(Check, VerdictRowsFromTheGateRun) {
@@ -222,6 +222,8 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
         out[3].ok = false;
         out[3].warning = true;
         out[3].message = "a warning";
+        out[4].warning = true;  // passed, with a warning
+        out[4].message = "passed, but look";
         out[7].skipped = true;
         s.wpm = 0.0;
         return out;
@@ -244,10 +246,30 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
     EXPECT_EQ(row(r, "numbers_as_words")["message"], "chunks name digits");
     EXPECT_EQ(row(r, "numbers_as_words")["chunks"].size(), 12u);
     EXPECT_EQ(row(r, "banned_words")["state"], "warn");
+    EXPECT_EQ(row(r, "doubled_words")["state"], "warn");
+    EXPECT_EQ(row(r, "doubled_words")["message"], "passed, but look");
     EXPECT_EQ(row(r, "factory_parity")["state"], "skipped");
     EXPECT_EQ(row(r, "anchor_gap")["state"], "pass");  // the tables were given
-    EXPECT_EQ(r["passed"], 11);
+    EXPECT_EQ(r["passed"], 10);                        // neither warn row counts
     EXPECT_FALSE(r["ok"]);
+
+    // Warnings alone still let the package be saved.
+    const GateRunner only_warnings = [](const G::Package&, G::Shape&, const G::Factory*, long long) {
+        std::vector<GateResult> out;
+        for (const auto& [name, title] : GATE_TITLES) {
+            GateResult r;
+            r.name = name;
+            out.push_back(r);
+        }
+        out[2].warning = true;                     // passed with a warning
+        out[3].ok = false, out[3].warning = true;  // did not pass, only warned
+        return out;
+    };
+    const Json warned = check(m.world(), 1, "", "=== SCRIPT ===\n" + many + tables, false, only_warnings);
+    EXPECT_EQ(row(warned, "numbers_as_words")["state"], "warn");
+    EXPECT_EQ(row(warned, "banned_words")["state"], "warn");
+    EXPECT_EQ(warned["passed"], 11);
+    EXPECT_TRUE(warned["ok"]);
 
     std::string short_one = "CHUNK 1\n";
     for (int w = 0; w < 170; ++w) short_one += "word ";

@@ -91,6 +91,24 @@ TEST_F(Saved, APassingBoxIsWrittenAndReadBack) {
     EXPECT_TRUE(check(world, 2, "The Salt Marsh at Dusk", text)["ok"]);
 }
 
+TEST_F(Saved, TheConsoleWritersPairGoesUnlessSomethingWasPastedIntoIt) {
+    // The console writer's pair as it lays it: a prompt, and a reply file holding only its header block.
+    const std::string header =
+        "==================================================\n  PASTE THE REPLY BELOW THIS BLOCK\n"
+        "==================================================\n\n";
+    const fs::path prompt = m.ep(2) / "NEXT STEP - COPY THIS PROMPT.txt";
+    const fs::path reply = m.ep(2) / "NEXT STEP - PASTE THE REPLY HERE.txt";
+    for (const bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "a reply pasted into the file" : "the file as it was laid");
+        kv_test::spit(prompt, "the prompt");
+        kv_test::spit(reply, header + (pasted ? "CHUNK 1\nwords the buyer pasted\n" : ""));
+        const auto [report, folder] = save(m.world(), 2, "The Salt Marsh at Dusk", demo_answer());
+        ASSERT_FALSE(folder.empty()) << report.dump(1);
+        EXPECT_FALSE(fs::exists(prompt));
+        EXPECT_EQ(fs::exists(reply), pasted);
+    }
+}
+
 TEST_F(Saved, TheRowsOkInTheManifest) {
     // A warn row is not ok in the manifest; pass and skipped are.
     const ui::core::World world = m.world();

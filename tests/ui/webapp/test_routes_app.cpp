@@ -304,12 +304,33 @@ void real_root(const fs::path& r) {
 }
 
 TEST_F(AppRoutes, the_uninstall_card_says_what_goes_and_the_dialog_removes_it) {
-    // No uninstaller: both routes refuse alike.
+    // No uninstaller: both routes refuse alike, and the folder to delete by hand is only the program's: the
+    // films' folders are named as the buyer's.
     start();
     for (const char* method : {"GET", "POST"}) {
         SCOPED_TRACE(method);
         expect_problem(ask(method, "/api/setup/uninstall"), "this copy cannot uninstall itself",
-                       "install/uninstall is missing", "delete the folder " + root().string() + " by hand");
+                       "install/uninstall is missing",
+                       "delete the folder " + root().string() +
+                           " by hand - it holds only the program; your films are in " + ws().string() +
+                           " and " + (ws() / "FINISHED FILMS").string() +
+                           ", which are not part of the program: keep those");
+    }
+    {
+        // Films kept inside the program's folder: moved out first, or deleting it deletes them.
+        Json cfg = Json::parse(slurp(settings()));
+        const Json was = cfg;
+        cfg["workspace"] = (root() / "films").string();
+        spit(settings(), cfg.dump());
+        expect_problem(
+            ask("GET", "/api/setup/uninstall"), "this copy cannot uninstall itself",
+            "install/uninstall is missing",
+            "your films are in " + (root() / "films").string() + " and " +
+                (root() / "films" / "FINISHED FILMS").string() +
+                ", inside the program's folder - they are yours, not part of the program: move them "
+                "out first, then delete the folder " +
+                root().string() + " by hand");
+        spit(settings(), was.dump());
     }
 
     // The odd entries of a plan: gone, of another kind, a folder counted by the uninstaller, a file by size.
