@@ -274,36 +274,8 @@ int usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int port = -1;
-    Judge judge;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
-        std::string v = argv[++i];
-        if (a == "--port") {
-            auto value = standin::serve::port_value(v);
-            if (!value) return usage();
-            port = *value;
-        } else if (a == "--device") {
-            if (v != "cpu") return usage();
-            judge.processor = true;
-        } else if (a == "--faults") {
-            judge.plan_path = v;
-        } else {
-            return usage();
-        }
-    }
-    if (port < 0 || port > 65535) return usage();
-    if (!judge.plan_path)
-        if (const char* env = std::getenv("KV_JUDGE_FAULTS"); env && *env) judge.plan_path = env;
-
-    kv::http::LoopbackServer server(port);
-    if (!standin::serve::bound_or_said(server, "picture-judge")) return 1;
-    auto& http = server.server();
-    standin::serve::add_root(http, "picture judge stand-in\n");
+// /health: loaded or not, on which device, as the plan says.
+void serve_health(httplib::Server& http, Judge& judge) {
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         std::string device = p.value("llama", false) ? "llama.cpp" : judge.device;
@@ -326,6 +298,10 @@ int main(int argc, char** argv) {
                 res, 200,
                 {{"loaded", true}, {"device", device}, {"processor", judge.processor}, {"pid", ::getpid()}});
     });
+}
+
+// /describe: each item's caption, or the plan's failure.
+void serve_describe(httplib::Server& http, Judge& judge) {
     http.Post("/describe", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
         if (faulted(judge, p, "describe", res)) return;
@@ -365,6 +341,10 @@ int main(int argc, char** argv) {
         body["captions"] = captions;
         answer(res, 200, body);
     });
+}
+
+// /read: each question's answer, in the reply shape the plan asks for.
+void serve_read(httplib::Server& http, Judge& judge) {
     http.Post("/read", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
         const long nth = ++judge.reads;
@@ -463,6 +443,10 @@ int main(int argc, char** argv) {
             answer(res, 200, {{"answers", answers}});
         }
     });
+}
+
+// /look: the pictures each prompt names, or yes or no; only as the larger judge.
+void serve_look(httplib::Server& http, Judge& judge) {
     http.Post("/look", [&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
         if (!p.value("llama", false) || p.value("look_404", false)) {
@@ -501,6 +485,10 @@ int main(int argc, char** argv) {
         }
         answer(res, 200, {{"answers", answers}});
     });
+}
+
+// /shutdown: the judge stops, at once or as the plan delays it.
+void serve_shutdown(httplib::Server& http, Judge& judge) {
     http.Post("/shutdown", [&](const httplib::Request&, httplib::Response& res) {
         Json p = judge.plan();
         if (p.contains("shutdown_status") && p["shutdown_status"].is_number()) {
@@ -523,6 +511,10 @@ int main(int argc, char** argv) {
             judge.stop.trip();
         }).detach();
     });
+}
+
+// The request log the plan asks for, one line a request.
+void log_requests(httplib::Server& http, Judge& judge) {
     // Logged before the answer is written, so a client that has its answer finds the line already there.
     http.set_post_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         Json p = judge.plan();
@@ -560,6 +552,44 @@ int main(int argc, char** argv) {
         }
         judge.log_line(p["request_log"].get<std::string>(), line.dump());
     });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = -1;
+    Judge judge;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        std::string v = argv[++i];
+        if (a == "--port") {
+            auto value = standin::serve::port_value(v);
+            if (!value) return usage();
+            port = *value;
+        } else if (a == "--device") {
+            if (v != "cpu") return usage();
+            judge.processor = true;
+        } else if (a == "--faults") {
+            judge.plan_path = v;
+        } else {
+            return usage();
+        }
+    }
+    if (port < 0 || port > 65535) return usage();
+    if (!judge.plan_path)
+        if (const char* env = std::getenv("KV_JUDGE_FAULTS"); env && *env) judge.plan_path = env;
+
+    kv::http::LoopbackServer server(port);
+    if (!standin::serve::bound_or_said(server, "picture-judge")) return 1;
+    auto& http = server.server();
+    standin::serve::add_root(http, "picture judge stand-in\n");
+    serve_health(http, judge);
+    serve_describe(http, judge);
+    serve_read(http, judge);
+    serve_look(http, judge);
+    serve_shutdown(http, judge);
+    log_requests(http, judge);
     standin::serve::serve_until_stopped(server, judge.stop);
     return 0;
 }

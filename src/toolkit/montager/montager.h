@@ -458,6 +458,26 @@ class Plan {
     const Pool& indexed(const std::optional<std::string>& key) const;
     bool has_picks(const std::string& key) const;
 
+    // A stretch of one subject, at most MAX_SHOT long.
+    struct Span {
+        double start, length;
+        MaybeCard subject;
+    };
+    // The shots that fill the spans, and the sentence each shot picked for it plays under (by place).
+    struct Filled {
+        CutList segs;
+        std::map<std::size_t, std::string> own_of;
+    };
+    using Bounds = std::vector<std::pair<double, MaybeCard>>;
+    // The steps of run, in their order.
+    static Bounds cut_points(const std::vector<TrackPoint>& track, double total);
+    static std::vector<Span> subject_spans(const Bounds& bounds, double total);
+    Filled fill_spans(const std::vector<Span>& spans);
+    void serve_rest(CutList& segs, double rem, const Pool& pool, const std::string& tag, MaybeCard s);
+    void join_sentence_shots(CutList& segs, std::map<std::size_t, std::string>& own_of) const;
+    void lend_to_short_shots(CutList& segs, const std::map<std::size_t, std::string>& own_of) const;
+    CutList absorb_short_shots(const CutList& segs) const;
+
     const std::map<CardIndex, Pool>& cpool_;
     const ZonePools& tpool_;
     const Pool& allclips_;

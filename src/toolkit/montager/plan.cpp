@@ -71,6 +71,12 @@ Pool concat(Pool a, const Pool& b) {
     return a;
 }
 
+// The sentence a shot plays under, by its place in the cut list; none without one.
+const std::string* owner(const std::map<std::size_t, std::string>& m, std::size_t k) {
+    const auto it = m.find(k);
+    return it == m.end() ? nullptr : &it->second;
+}
+
 const Pool NO_POOL;
 
 }  // namespace
@@ -279,8 +285,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     return best;
 }
 
-CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
-    // 1. Cut points.
+Plan::Bounds Plan::cut_points(const std::vector<TrackPoint>& track, double total) {
     std::vector<std::pair<double, MaybeCard>> bounds = {
         {0.0, track.empty() ? std::nullopt : track.front().card}};
     for (const TrackPoint& p : track) {
@@ -294,12 +299,10 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
         }
         if (change || want - st >= TARGET_SHOT) bounds.emplace_back(std::min(want, total), p.card);
     }
+    return bounds;
+}
 
-    // 2. Subject spans of at most MAX_SHOT.
-    struct Span {
-        double start, length;
-        MaybeCard subject;
-    };
+std::vector<Plan::Span> Plan::subject_spans(const Bounds& bounds, double total) {
     std::vector<Span> spans;
     for (std::size_t k = 0; k < bounds.size(); ++k) {
         const auto [st, s] = bounds[k];
@@ -309,8 +312,10 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
         const double step = (end - st) / n;
         for (int j = 0; j < n; ++j) spans.push_back({st + j * step, step, s});
     }
+    return spans;
+}
 
-    // 4. Filling the spans.
+Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
     const SentenceTiming* timing = opt_.sentence_at;
     auto at = [&](double t) -> std::optional<std::string> { return timing->at(t); };
     CutList segs;
@@ -390,48 +395,52 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
         }
 
         // 5. What nothing served.
-        if (rem > NOTHING && !segs.empty()) {
-            const Segment l = segs.back();
-            if (!pool.empty()) {
-                if (fits(l.clip, l.offset + l.length + rem)) {
-                    segs.back().length = l.length + rem;
-                    rem = 0.0;
-                }
-            } else if (fits(l.clip, l.offset + l.length + rem)) {
-                segs.push_back(row(l.clip, l.offset + l.length, rem, tag, s));
+        serve_rest(segs, rem, pool, tag, s);
+    }
+    return {std::move(segs), std::move(own_of)};
+}
+
+// 5. What nothing served.
+void Plan::serve_rest(CutList& segs, double rem, const Pool& pool, const std::string& tag, MaybeCard s) {
+    if (rem > NOTHING && !segs.empty()) {
+        const Segment l = segs.back();
+        if (!pool.empty()) {
+            if (fits(l.clip, l.offset + l.length + rem)) {
+                segs.back().length = l.length + rem;
                 rem = 0.0;
-            } else if (const double d = std::min(rem, dur_of_[l.clip]); d > NOTHING) {
-                segs.push_back(row(l.clip, 0.0, d, tag, s));
-                rem -= d;
             }
-        }
-        // The film is its shots back to back: time left uncovered would pull every later shot ahead of its
-        // words and cut the narration's end. The last clip plays again from its start; with none yet, the
-        // best-ranked clip there is.
-        if (rem > NOTHING) {
-            std::string clip;
-            if (!segs.empty())
-                clip = segs.back().clip;
-            else if (!allclips_.empty())
-                clip = std::min_element(
-                           allclips_.begin(), allclips_.end(),
-                           [](const PoolEntry& a, const PoolEntry& b) { return _rank(a) < _rank(b); })
-                           ->clip;
-            const double len = clip.empty() ? 0.0 : dur_of_[clip];
-            if (len > NOTHING)
-                while (rem > NOTHING) {
-                    const double d = std::min(rem, len);
-                    segs.push_back(row(clip, 0.0, d, tag, s));
-                    rem -= d;
-                }
+        } else if (fits(l.clip, l.offset + l.length + rem)) {
+            segs.push_back(row(l.clip, l.offset + l.length, rem, tag, s));
+            rem = 0.0;
+        } else if (const double d = std::min(rem, dur_of_[l.clip]); d > NOTHING) {
+            segs.push_back(row(l.clip, 0.0, d, tag, s));
+            rem -= d;
         }
     }
+    // The film is its shots back to back: time left uncovered would pull every later shot ahead of its
+    // words and cut the narration's end. The last clip plays again from its start; with none yet, the
+    // best-ranked clip there is.
+    if (rem > NOTHING) {
+        std::string clip;
+        if (!segs.empty())
+            clip = segs.back().clip;
+        else if (!allclips_.empty())
+            clip =
+                std::min_element(allclips_.begin(), allclips_.end(),
+                                 [](const PoolEntry& a, const PoolEntry& b) { return _rank(a) < _rank(b); })
+                    ->clip;
+        const double len = clip.empty() ? 0.0 : dur_of_[clip];
+        if (len > NOTHING)
+            while (rem > NOTHING) {
+                const double d = std::min(rem, len);
+                segs.push_back(row(clip, 0.0, d, tag, s));
+                rem -= d;
+            }
+    }
+}
 
-    auto owner = [](const std::map<std::size_t, std::string>& m, std::size_t k) -> const std::string* {
-        const auto it = m.find(k);
-        return it == m.end() ? nullptr : &it->second;
-    };
-    // 6. The shots of one sentence joined.
+// 6. The shots of one sentence joined.
+void Plan::join_sentence_shots(CutList& segs, std::map<std::size_t, std::string>& own_of) const {
     if (!own_of.empty()) {
         CutList merged;
         std::map<std::size_t, std::string> own2;
@@ -453,8 +462,10 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
         segs = std::move(merged);
         own_of = std::move(own2);
     }
+}
 
-    // 7. A sentence's short shot brought up to the shortest shot by a neighbour without a sentence.
+// 7. A sentence's short shot brought up to the shortest shot by a neighbour without a sentence.
+void Plan::lend_to_short_shots(CutList& segs, const std::map<std::size_t, std::string>& own_of) const {
     if (!own_of.empty()) {
         for (std::size_t k = 0; k < segs.size(); ++k) {
             Segment& seg = segs[k];
@@ -474,8 +485,10 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
             }
         }
     }
+}
 
-    // 8. Short shots absorbed by their neighbours.
+// 8. Short shots absorbed by their neighbours.
+CutList Plan::absorb_short_shots(const CutList& segs) const {
     CutList out;
     std::optional<Segment> pending;
     for (Segment seg : segs) {
@@ -511,6 +524,26 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
     }
     if (pending) out.push_back(*pending);
     return out;
+}
+
+CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
+    // 1. Cut points.
+    const Bounds bounds = cut_points(track, total);
+
+    // 2. Subject spans of at most MAX_SHOT.
+    const std::vector<Span> spans = subject_spans(bounds, total);
+
+    // 4. Filling the spans.
+    auto [segs, own_of] = fill_spans(spans);
+
+    // 6. The shots of one sentence joined.
+    join_sentence_shots(segs, own_of);
+
+    // 7. A sentence's short shot brought up to the shortest shot by a neighbour without a sentence.
+    lend_to_short_shots(segs, own_of);
+
+    // 8. Short shots absorbed by their neighbours.
+    return absorb_short_shots(segs);
 }
 
 CutList plan_from_cues(const std::vector<TrackPoint>& track, double total,

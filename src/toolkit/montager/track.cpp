@@ -58,15 +58,38 @@ std::size_t chars(std::string_view s) {
     return kv::text::len(s);
 }
 
-}  // namespace
+// The card tables: each card's matcher, the rarity of its rarest term, whether it is scenery, its name's
+// words and its folder; and the steps of the track that read them.
+struct Cards {
+    CardTable<kv::re::Pattern> mats;
+    CardTable<long long> rarity;
+    CardTable<bool> amb;
+    CardTable<std::vector<std::string>> c_name;
+    CardTable<std::string> idx2dir;
 
-SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
-                           const std::map<CardIndex, double>& slot, std::optional<long long> ncues_in) {
-    static const kv::re::Pattern SENTENCE_BREAK{"[.!?]\\s+(?=\\S)"};
+    bool scenery(MaybeCard c) const {
+        const bool* a = c ? amb.find(*c) : nullptr;
+        return a && *a;
+    }
+    long long rarity_of(CardIndex c) const {
+        const long long* r = rarity.find(c);
+        return r ? *r : NO_TERMS_RARITY;
+    }
 
-    // A. The card tables.
-    const long long ncues = ncues_in ? *ncues_in : static_cast<long long>(cues.size());
-    const DocFreq df = _doc_freq(cues);
+    // The points where a cue, a sentence inside a long cue or a card's name starts; sets `out.named`.
+    std::vector<TrackPoint> naming_points(const std::vector<Cue>& cues,
+                                          const std::map<CardIndex, double>& slot, const DocFreq& df,
+                                          long long ncues, SubjectTrack& out) const;
+    // The card each point shows under the hold, into `out.track`; gives the card each point named.
+    std::vector<MaybeCard> hold_track(const std::vector<TrackPoint>& points, const Baseline& baseline,
+                                      SubjectTrack& out) const;
+    // Each folder no point shows takes the unnamed points of its planned slot.
+    void unshown_folders(const std::map<CardIndex, double>& slot, const std::vector<MaybeCard>& pnm,
+                         SubjectTrack& out) const;
+};
+
+// A. The card tables, and each card's terms into `out.terms_of`.
+Cards card_tables(const DocFreq& df, long long ncues, SubjectTrack& out) {
     const Json& cards = mod().CREATURES;
     auto index_of = [](const Json& row) {
         const Json* v = kv::json::member(&row, "idx");
@@ -75,7 +98,6 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         return *idx;
     };
 
-    SubjectTrack out;
     CardTable<kv::re::Pattern> mats;
     for (const Json& row : cards) {
         const CardIndex idx = index_of(row);
@@ -105,14 +127,14 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         const std::string dir = creature_dir(row);
         idx2dir.set(idx, dir.empty() ? std::to_string(idx) : dir);
     }
-    auto scenery = [&](MaybeCard c) {
-        const bool* a = c ? amb.find(*c) : nullptr;
-        return a && *a;
-    };
-    auto rarity_of = [&](CardIndex c) {
-        const long long* r = rarity.find(c);
-        return r ? *r : NO_TERMS_RARITY;
-    };
+    return {std::move(mats), std::move(rarity), std::move(amb), std::move(c_name), std::move(idx2dir)};
+}
+
+// B. The naming points of every cue.
+std::vector<TrackPoint> Cards::naming_points(const std::vector<Cue>& cues,
+                                             const std::map<CardIndex, double>& slot, const DocFreq& df,
+                                             long long ncues, SubjectTrack& out) const {
+    static const kv::re::Pattern SENTENCE_BREAK{"[.!?]\\s+(?=\\S)"};
     // Never fewer entries than cues, so a caller's low expected count cannot push a cue's name out.
     out.named.assign(
         static_cast<std::size_t>(std::max<long long>(ncues, static_cast<long long>(cues.size()))),
@@ -121,7 +143,6 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
     const std::string title = _title_line();
     const std::string title_low = kv::text::lower(title);
 
-    // B. The naming points of every cue.
     for (std::size_t i = 0; i < cues.size(); ++i) {
         const Cue& cue = cues[i];
         const double a = cue.start;
@@ -204,12 +225,12 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
                 points.push_back({a + span * share, c.card, k == 0 ? SRT_LEAD : NAME_LEAD});
         }
     }
+    return points;
+}
 
-    // C. Time order; points of one time keep the order they were made in.
-    std::stable_sort(points.begin(), points.end(),
-                     [](const TrackPoint& x, const TrackPoint& y) { return x.time < y.time; });
-
-    // D. The hold.
+// D. The hold.
+std::vector<MaybeCard> Cards::hold_track(const std::vector<TrackPoint>& points, const Baseline& baseline,
+                                         SubjectTrack& out) const {
     MaybeCard hold, last_bl;
     double hold_t = NEVER, hold_since = NEVER;
     std::vector<MaybeCard> pnm;
@@ -242,8 +263,12 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
         const MaybeCard shown = hold && t - hold_t <= SUBJECT_HOLD ? hold : baseline(t);
         out.track.push_back({t, shown, p.lead});
     }
+    return pnm;
+}
 
-    // E. A folder no point shows gets the unnamed stretch of its planned slot.
+// E. A folder no point shows gets the unnamed stretch of its planned slot.
+void Cards::unshown_folders(const std::map<CardIndex, double>& slot, const std::vector<MaybeCard>& pnm,
+                            SubjectTrack& out) const {
     std::set<double> edge_set;
     for (const auto& [_, s] : slot) edge_set.insert(s);
     const std::vector<double> edges(edge_set.begin(), edge_set.end());
@@ -270,13 +295,42 @@ SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baselin
             if (p.time >= s0 && p.time < e0 && (!pnm[k] || scenery(pnm[k]))) p.card = idxs.front();
         }
     }
+}
 
-    // F. The card on screen at each cue's start.
+// F. The card on screen at each cue's start.
+void cue_subjects(const std::vector<Cue>& cues, SubjectTrack& out) {
     std::size_t j = 0;
     for (const Cue& cue : cues) {
         while (j + 1 < out.track.size() && out.track[j + 1].time <= cue.start + CUE_TOLERANCE) ++j;
         out.subj.push_back(out.track.empty() ? std::nullopt : out.track[j].card);
     }
+}
+
+}  // namespace
+
+SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
+                           const std::map<CardIndex, double>& slot, std::optional<long long> ncues_in) {
+    // A. The card tables.
+    const long long ncues = ncues_in ? *ncues_in : static_cast<long long>(cues.size());
+    const DocFreq df = _doc_freq(cues);
+    SubjectTrack out;
+    const Cards cards = card_tables(df, ncues, out);
+
+    // B. The naming points of every cue.
+    std::vector<TrackPoint> points = cards.naming_points(cues, slot, df, ncues, out);
+
+    // C. Time order; points of one time keep the order they were made in.
+    std::stable_sort(points.begin(), points.end(),
+                     [](const TrackPoint& x, const TrackPoint& y) { return x.time < y.time; });
+
+    // D. The hold.
+    const std::vector<MaybeCard> pnm = cards.hold_track(points, baseline, out);
+
+    // E. A folder no point shows gets the unnamed stretch of its planned slot.
+    cards.unshown_folders(slot, pnm, out);
+
+    // F. The card on screen at each cue's start.
+    cue_subjects(cues, out);
     return out;
 }
 

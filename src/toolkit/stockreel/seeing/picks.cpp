@@ -236,40 +236,26 @@ bool same_number(const Json* value, int n) {
 // The clip's place mark: its path, ":" and its SHA-1 as the row holds it.
 std::string place_mark(const std::string& rel) { return rel + ":" + row_field(rows().find(rel), 2); }
 
-}  // namespace
+// Per sentence in script order: the clips it was shown, nearest first.
+using Near = std::vector<std::vector<std::string>>;
+// Per sentence in script order: the clips picked for it; none when it has no answer yet.
+using SentencePicks = std::vector<std::optional<std::vector<std::string>>>;
+// The place answers by mark: kept ones first, then those asked now.
+using Belongs = std::vector<std::pair<std::string, Json>>;
 
-std::int64_t _pick_pool(bool drop) {
-    State& s = state();
-    const std::vector<SentenceInChunk> sents = _script_sentences_in_order();
-    if (sents.empty() || !_seeing()) return 0;
-    std::string title = _film_title();
-    if (title.empty()) title = UNTITLED_FILM;
-    std::map<std::string, std::int64_t> idx;
-    for (std::size_t i = 0; i < sents.size(); ++i) idx.emplace(sents[i].key, static_cast<std::int64_t>(i));
-    std::vector<PoolClip> clips = pool_clips(search_maps(), idx);
-    if (clips.empty()) return 0;
+// 8. The sentences shown their nearest clips, and what last time's answers already settle.
+struct Shown {
+    Near near;
+    std::map<std::string, std::int64_t> shown;  // clip -> sentences of its own it is shown beside
+    SentencePicks picks;
+    std::vector<Json> records;
+    std::vector<bool> kept;          // the sentence keeps last time's answer
+    std::vector<std::size_t> queue;  // the sentences to ask now
+};
 
-    // 6. Frames first; a clip without one takes no part. Without any frame nothing is asked, dropped or
-    // written: the picks of a run whose frames failed must not replace good ones.
-    std::map<std::string, std::string> pic = frames_of(clips);
-    std::erase_if(clips, [&](const PoolClip& c) { return pic[c.rel].empty(); });
-    if (clips.empty()) {
-        tell("  the picks: no clip of the pool gave a frame - nothing was shown to the judge; the picks stay as "
-             "they were");
-        return 0;
-    }
-
-    // 7. Last time's answers, under the same title and version.
-    const Json last = _read_picks();
-    const Json* last_title = kv::json::member(&last, "title");
-    const bool same_title = last_title && last_title->is_string() && last_title->get<std::string>() == title;
-    const Json* last_asked = kv::json::member(&last, "asked");
-    if (!(last_asked && last_asked->is_object() && same_title &&
-          same_number(kv::json::member(&last, "version"), SEEING_VERSION)))
-        last_asked = nullptr;
-
-    // 8. Each sentence's nearest clips; the same clips in the same order keep last time's answer.
-    const auto near = nearest_clips(clips, sents);
+Shown nearest_shown(const std::vector<PoolClip>& clips, const std::vector<SentenceInChunk>& sents,
+                    const Json* last_asked) {
+    auto near = nearest_clips(clips, sents);
     std::map<std::string, const PoolClip*> clip_of;
     for (const PoolClip& c : clips) clip_of[c.rel] = &c;
     std::map<std::string, std::int64_t> shown;
@@ -300,8 +286,14 @@ std::int64_t _pick_pool(bool drop) {
     tell(fmt::sprintf("  the picks: %d sentence(s), each shown its nearest %d clip(s) as pictures - %d asked now, "
                       "the rest as last time",
                       sents.size(), PICK_NEAR, queue.size()));
+    return {std::move(near),    std::move(shown), std::move(picks),
+            std::move(records), std::move(kept),  std::move(queue)};
+}
 
-    // 10. Eight sentences a look; a look with no answer at all ends the pass with nothing written.
+// 10. The queued sentences asked, eight a look; false when a look has no answer at all.
+bool ask_looks(const std::vector<std::size_t>& queue, const Near& near,
+               std::map<std::string, std::string>& pic, const std::vector<SentenceInChunk>& sents,
+               const std::string& title, SentencePicks& picks, std::vector<Json>& records) {
     const double looks_from = kv::clock::monotonic();
     std::size_t looks = 0;
     for (std::size_t at = 0; at < queue.size(); at += LOOK_SENTENCES) {
@@ -320,7 +312,7 @@ std::int64_t _pick_pool(bool drop) {
         ++looks;
         if (answers.empty()) {
             tell("  the picks: the judge did not answer - the montage plays by the plan's order this Run");
-            return 0;
+            return false;
         }
         for (std::size_t k = at; k < end; ++k) {
             const std::size_t i = queue[k];
@@ -336,12 +328,16 @@ std::int64_t _pick_pool(bool drop) {
             tell(fmt::sprintf("     %d of %d sentences picked (%.0f s)", std::min(LOOK_SENTENCES * looks, queue.size()),
                               queue.size(), kv::clock::monotonic() - looks_from));
     }
+    return true;
+}
 
-    // 11. Moving clips before still photographs, the judge's order kept within each.
-    for (auto& p : picks)
-        if (p) std::stable_partition(p->begin(), p->end(), [](const std::string& rel) { return !_still(rel); });
+// 12-13. The place answers kept from last time, and the picked clips still to ask.
+struct Places {
+    Belongs belongs;
+    std::vector<std::pair<std::string, std::string>> ask;  // (path, mark)
+};
 
-    // 12-13. Place answers kept by mark under the same title; the other picked clips are asked.
+Places kept_places(const Json& last, bool same_title, const SentencePicks& picks) {
     const Json* last_belongs = kv::json::member(&last, "belongs");
     if (!(last_belongs && last_belongs->is_object() && same_title)) last_belongs = nullptr;
     std::set<std::string> picked_paths;
@@ -356,8 +352,12 @@ std::int64_t _pick_pool(bool drop) {
         else
             ask.emplace_back(rel, mark);
     }
+    return {std::move(belongs), std::move(ask)};
+}
 
-    // 14-15. The place check, sixteen clips a check; a clip not answered is asked on the next pass.
+// 14-15. The place check of the clips to ask, its answers added to `belongs`.
+void check_places(const std::vector<std::pair<std::string, std::string>>& ask,
+                  std::map<std::string, std::string>& pic, const std::string& title, Belongs& belongs) {
     if (!ask.empty() && !_film_place().empty()) {
         const double checked_from = kv::clock::monotonic();
         std::int64_t said_no = 0;
@@ -379,8 +379,16 @@ std::int64_t _pick_pool(bool drop) {
                           "(%.0f s)",
                           ask.size(), said_no, kv::clock::monotonic() - checked_from));
     }
+}
 
-    // 16. What the place check refused, kept or new, loses its picks.
+// 16. The clips the place check refused, their picks taken away, and how many sentences each clip fits.
+struct Fitting {
+    std::set<std::string> not_film;
+    std::map<std::string, std::int64_t> fits;
+};
+
+Fitting drop_refused_picks(const Belongs& belongs, SentencePicks& picks) {
+    State& s = state();
     std::set<std::string> not_film;
     for (const auto& [mark, answer] : belongs)
         if (answer == "no") not_film.insert(mark.substr(0, mark.find(':')));
@@ -393,9 +401,15 @@ std::int64_t _pick_pool(bool drop) {
     for (const auto& p : picks)
         if (p)
             for (const std::string& rel : *p) ++fits[rel];
+    return {std::move(not_film), std::move(fits)};
+}
 
-    // 18-19. The drop: a clip refused by the place check, or shown beside a sentence of its own and picked for
-    // none, leaves the pool and its link stays spent for good. A file the system will not delete stays.
+// 18-19. The clips dropped from the pool for good; none unless `drop`.
+std::vector<std::string> drop_unpicked(bool drop, const std::vector<PoolClip>& clips,
+                                       const std::set<std::string>& not_film,
+                                       std::map<std::string, std::int64_t>& shown,
+                                       std::map<std::string, std::int64_t>& fits) {
+    State& s = state();
     std::vector<std::string> gone;
     if (drop) {
         for (const PoolClip& c : clips) {
@@ -419,8 +433,13 @@ std::int64_t _pick_pool(bool drop) {
             _save_seen_no();
         }
     }
+    return gone;
+}
 
-    // 20. The picks file: the sentences that kept last time's answer, then those answered now, in script order.
+// 20. The picks file.
+void write_picks(const std::string& title, const std::vector<SentenceInChunk>& sents,
+                 const SentencePicks& picks, const std::vector<bool>& kept, const std::vector<Json>& records,
+                 const Belongs& belongs) {
     Json doc = Json::object();
     doc["version"] = SEEING_VERSION;
     doc["question"] = QUESTION_VERSION;
@@ -438,8 +457,11 @@ std::int64_t _pick_pool(bool drop) {
     doc["belongs"] = Json::object();
     for (const auto& [mark, answer] : belongs) doc["belongs"][mark] = answer;
     write_route_file(PICKS_NAME, doc);
+}
 
-    // 21. The summary, with the first sentences still without a shot.
+// 21. The summary.
+void tell_summary(const std::vector<SentenceInChunk>& sents, const SentencePicks& picks,
+                  const std::vector<std::string>& gone) {
     std::size_t with_shots = 0;
     for (const auto& p : picks) with_shots += p && !p->empty();
     tell(fmt::sprintf("  the picks: %d of %d sentence(s) have shots the 9B picked by seeing%s", with_shots, sents.size(),
@@ -454,6 +476,67 @@ std::int64_t _pick_pool(bool drop) {
              kv::text::repr(kv::text::slice(sents[i].text, 0, UNSHOT_CHARS)));
         ++listed;
     }
+}
+
+}  // namespace
+
+std::int64_t _pick_pool(bool drop) {
+    const std::vector<SentenceInChunk> sents = _script_sentences_in_order();
+    if (sents.empty() || !_seeing()) return 0;
+    std::string title = _film_title();
+    if (title.empty()) title = UNTITLED_FILM;
+    std::map<std::string, std::int64_t> idx;
+    for (std::size_t i = 0; i < sents.size(); ++i) idx.emplace(sents[i].key, static_cast<std::int64_t>(i));
+    std::vector<PoolClip> clips = pool_clips(search_maps(), idx);
+    if (clips.empty()) return 0;
+
+    // 6. Frames first; a clip without one takes no part. Without any frame nothing is asked, dropped or
+    // written: the picks of a run whose frames failed must not replace good ones.
+    std::map<std::string, std::string> pic = frames_of(clips);
+    std::erase_if(clips, [&](const PoolClip& c) { return pic[c.rel].empty(); });
+    if (clips.empty()) {
+        tell("  the picks: no clip of the pool gave a frame - nothing was shown to the judge; the picks stay as "
+             "they were");
+        return 0;
+    }
+
+    // 7. Last time's answers, under the same title and version.
+    const Json last = _read_picks();
+    const Json* last_title = kv::json::member(&last, "title");
+    const bool same_title = last_title && last_title->is_string() && last_title->get<std::string>() == title;
+    const Json* last_asked = kv::json::member(&last, "asked");
+    if (!(last_asked && last_asked->is_object() && same_title &&
+          same_number(kv::json::member(&last, "version"), SEEING_VERSION)))
+        last_asked = nullptr;
+
+    // 8. Each sentence's nearest clips; the same clips in the same order keep last time's answer.
+    auto [near, shown, picks, records, kept, queue] = nearest_shown(clips, sents, last_asked);
+
+    // 10. Eight sentences a look; a look with no answer at all ends the pass with nothing written.
+    if (!ask_looks(queue, near, pic, sents, title, picks, records)) return 0;
+
+    // 11. Moving clips before still photographs, the judge's order kept within each.
+    for (auto& p : picks)
+        if (p) std::stable_partition(p->begin(), p->end(), [](const std::string& rel) { return !_still(rel); });
+
+    // 12-13. Place answers kept by mark under the same title; the other picked clips are asked.
+    auto [belongs, ask] = kept_places(last, same_title, picks);
+
+    // 14-15. The place check, sixteen clips a check; a clip not answered is asked on the next pass.
+    check_places(ask, pic, title, belongs);
+
+    // 16. What the place check refused, kept or new, loses its picks.
+    auto [not_film, fits] = drop_refused_picks(belongs, picks);
+
+    // 18-19. The drop: a clip refused by the place check, or shown beside a sentence of its own and picked for
+    // none, leaves the pool and its link stays spent for good. A file the system will not delete stays.
+    const std::vector<std::string> gone = drop_unpicked(drop, clips, not_film, shown, fits);
+
+    // 20. The picks file: the sentences that kept last time's answer, then those answered now, in script order.
+    write_picks(title, sents, picks, kept, records, belongs);
+
+    // 21. The summary, with the first sentences still without a shot.
+    tell_summary(sents, picks, gone);
     return static_cast<std::int64_t>(gone.size());
 }
 
