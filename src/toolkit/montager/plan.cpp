@@ -233,7 +233,10 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         const PoolEntry& e = pool[i];
         const double g = group(e, sent, prev, here);
         const auto u = used.find(e.clip);
-        all.push_back({&e, g, g <= 1.5 ? 0 : _rank(e), u == used.end() ? 0 : u->second, i});
+        const int plays = u == used.end() ? 0 : u->second;
+        // A pick ranks with the clean clips only while it is under the repeat cap: past it, its own grade
+        // ranks it, so the clips of the pool can follow it instead of one pick filling every span.
+        all.push_back({&e, g, g <= 1.5 && plays < REPEAT_CAP ? 0 : _rank(e), plays, i});
     }
     std::vector<Cand> cands;
     if (!all.empty()) {
@@ -361,22 +364,29 @@ CutList Plan::run(const std::vector<TrackPoint>& track, double total) {
                     }
                 }
             }
-            // The clips of the sentence, its neighbours and the nearest picks may play under any subject.
+            // The clips of the sentence, its neighbours and the nearest picks may play under any subject,
+            // but under a card that has clips of its own only the sentence's own picks and fetches (and the
+            // card's own clips) join: a pick made for another sentence shows that sentence's subject.
+            const Pool* own = nullptr;
+            if (s)
+                if (const auto it = cpool_.find(*s); it != cpool_.end() && !it->second.empty()) own = &it->second;
             Pool extra;
-            auto add = [&](const Pool& from) {
+            auto add = [&](const Pool& from, bool anyone) {
                 for (const PoolEntry& e : from)
-                    if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
+                    if (!has_path(pool, e.clip) && !has_path(extra, e.clip) &&
+                        (anyone || own == nullptr || has_path(*own, e.clip)))
+                        extra.push_back(e);
             };
             std::optional<std::string> prev;
             if (set(sent)) {
-                add(indexed(sent));
+                add(indexed(sent), true);
                 if (const auto it = prev_of_.find(*sent); it != prev_of_.end()) {
                     prev = it->second;
-                    add(indexed(it->second));
+                    add(indexed(it->second), false);
                 }
-                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second));
+                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second), false);
             }
-            add(reach_of(sent));
+            add(reach_of(sent), false);
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);
