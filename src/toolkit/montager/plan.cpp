@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
+#include "common/text.h"
 #include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
@@ -227,6 +229,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         double g;
         int rank, plays;
         std::size_t index;
+        int other = 0;  // 0 shows the creature the sentence names, 1 none known, 2 another creature
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -237,6 +240,24 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         // A pick ranks with the clean clips only while it is under the repeat cap: past it, its own grade
         // ranks it, so the clips of the pool can follow it instead of one pick filling every span.
         all.push_back({&e, g, g <= 1.5 && plays < REPEAT_CAP ? 0 : _rank(e), plays, i});
+    }
+    // A card's folder may hold two creatures: under a sentence that names one of them, a clip searched
+    // for the other plays after the clips of the one it names.
+    if (set(sent) && opt_.creatures && opt_.creatures_of) {
+        const Words& creatures = *opt_.creatures;
+        std::set<std::string> named;
+        for (const std::string& w : kv::text::split(*sent))
+            if (creatures.count(w) || creatures.count(_sing(w))) named.insert(_sing(w));
+        if (!named.empty())
+            for (Cand& c : all) {
+                bool creature = false, says = false;
+                for (const std::string& w : opt_.creatures_of(c.e->clip)) {
+                    if (!creatures.count(w)) continue;
+                    creature = true;
+                    says = says || named.count(_sing(w)) != 0;
+                }
+                c.other = says ? 0 : creature ? 2 : 1;
+            }
     }
     std::vector<Cand> cands;
     if (!all.empty()) {
@@ -252,8 +273,8 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         return pick_rank_.at(*sent).at(c.e->clip);
     };
     std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) {
-        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, place(a), a.plays, a.index) <
-               std::make_tuple(b.plays >= REPEAT_CAP, b.g, place(b), b.plays, b.index);
+        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, a.other, place(a), a.plays, a.index) <
+               std::make_tuple(b.plays >= REPEAT_CAP, b.g, b.other, place(b), b.plays, b.index);
     });
 
     chosen_word.clear();

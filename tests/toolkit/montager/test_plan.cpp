@@ -250,6 +250,46 @@ TEST(ClipChoice, WhichClipPlaysUnderTheSentence) {
     }
 }
 
+// A folder of two creatures: each sentence gets the clips searched for the creature it names.
+TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
+    auto row = [](const char* search) {
+        Json r = Json::array();
+        for (int i = 0; i < 13; ++i) r.push_back("");
+        r[9] = 2;
+        r[12] = search;
+        return r;
+    };
+    write("clips/_used_sources.json",
+          kv::json::dumps(Json{{"files",
+                                {{"c07_owl_frogs/01.mp4", row("owl pond")}, {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                 {"c07_owl_frogs/03.mp4", row("pond at dusk")}}}}));
+    write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
+    start();
+    const std::string folder = montager::mod().CLIPS + "/c07_owl_frogs/";
+    const PoolEntry owl = clip(folder + "01.mp4", 20), frogs = clip(folder + "02.mp4", 20),
+                    pond = clip(folder + "03.mp4", 20);
+    const std::string frog_says = "frogs sit half hidden in the water weed", owl_says = "an owl calls once",
+                      none_says = "the mist lies thick over the water";
+    const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
+    const std::tuple<std::string, Pool, std::string> rows[] = {
+        {frog_says, {owl, pond, frogs}, frogs.clip},
+        {owl_says, {frogs, pond, owl}, owl.clip},
+        // A clip of no creature is no other creature; a sentence naming none keeps the pool's order.
+        {frog_says, {owl, pond}, pond.clip},
+        {none_says, {owl, frogs}, owl.clip},
+    };
+    for (const auto& [says, pool, want] : rows) {
+        Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
+                  {.sentence_at = &spoken,
+                   .picks = &NO_PICKS,
+                   .creatures = &montager::_creature_words(),
+                   .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+        const auto got = plan.take(pool, 5, 0, says, std::nullopt);
+        ASSERT_TRUE(got) << says;
+        EXPECT_EQ(got->clip, want) << says;
+    }
+}
+
 TEST(ClipChoice, AClipPlayedAgainStartsFurtherIn) {
     const Pool pool = {clip("twenty", 20)};
     Plan plan(NO_CARDS, NO_ZONES, pool, [](double) { return "reef"; }, {.picks = &NO_PICKS});
