@@ -56,7 +56,7 @@ std::string after_steps(const kvbase::steps::Context& ctx) {
     std::optional<kvbase::finished::Finished> made;
     try {
         made = kvbase::finished::make(ctx.ep_dir, workspace, ctx.number, ctx.topic(),
-                                      text.empty() ? stdfs::path() : upload);
+                                      text.empty() ? stdfs::path() : upload, ctx.force);
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception& e) {

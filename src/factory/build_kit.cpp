@@ -148,7 +148,9 @@ std::string document_xml(const Json& kit, const Json& chapters, int number, cons
     field("Hook", "hook");
     field("Description", "body");
     field("The descent", "descentLine");
-    if (chapters.is_array() && !chapters.empty()) {
+    // The upload page carries the chapter lines already; a second set of tokens would be filled twice and
+    // pasted twice.
+    if (page.description.empty() && chapters.is_array() && !chapters.empty()) {
         body += paragraph("Chapters", true);
         for (std::size_t i = 0; i < chapters.size(); ++i)
             body += paragraph(chapter_token_line(chapters[i], i));

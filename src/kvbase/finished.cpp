@@ -101,6 +101,29 @@ bool _write_if_changed(const stdfs::path& path, const std::string& text) {
     return true;
 }
 
+std::string _clean_subtitles(std::string_view text) {
+    // Players show a stray control character (a NUL from a bad transcript) as a box or stop reading the
+    // cue there; only the line ends belong in a subtitle file. A tab is a gap between words.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += '\n';
+        } else if (c == '\t') {
+            out += ' ';
+        } else if (c < 0x20 || c == 0x7f) {
+            continue;
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            ++i;  // U+0080 to U+009F, the second set of control characters
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string safe_name(std::string_view text, std::string_view fallback) {
     std::string name = kv::text::join(" ", kv::text::split(text));
     name = kv::re::sub(_BAD, "", name);
@@ -118,7 +141,7 @@ stdfs::path folder_for(const stdfs::path& workspace, int number, std::string_vie
 }
 
 std::optional<Finished> make(const stdfs::path& ep_dir, const stdfs::path& workspace, int number,
-                             std::string_view topic, const stdfs::path& kit_file) {
+                             std::string_view topic, const stdfs::path& kit_file, bool again) {
     const stdfs::path out = ep_dir / "output";
     const stdfs::path film = out / FILM;
     if (workspace.empty() || !kv::fs::is_file(film)) return std::nullopt;
@@ -130,10 +153,18 @@ std::optional<Finished> make(const stdfs::path& ep_dir, const stdfs::path& works
     r.film = r.dir / (title + ".mkv");
     r.how = _place_film(film, r.film);
     r.files.push_back(r.film);
+    // Made again, every text goes in anew beside the new film, so that nothing in the folder is older than
+    // the film it comes with.
+    const auto place = [again](const stdfs::path& path, const std::string& text) {
+        if (again)
+            kv::fs::atomic_write(path, text);
+        else
+            _write_if_changed(path, text);
+    };
 
     if (const stdfs::path srt = out / SUBTITLES; kv::fs::is_file(srt)) {
         const stdfs::path placed = r.dir / (title + ".srt");
-        _write_if_changed(placed, _read(srt));
+        place(placed, _clean_subtitles(_read(srt)));
         r.files.push_back(placed);
     }
 
@@ -146,13 +177,13 @@ std::optional<Finished> make(const stdfs::path& ep_dir, const stdfs::path& works
     }
     if (!report.empty()) {
         const stdfs::path placed = r.dir / REPORT;
-        _write_if_changed(placed, report);
+        place(placed, report);
         r.files.push_back(placed);
     }
 
     if (!kit_file.empty() && kv::fs::is_file(kit_file)) {
         const stdfs::path placed = r.dir / kit_file.filename();
-        _write_if_changed(placed, _read(kit_file));
+        place(placed, _read(kit_file));
         r.files.push_back(placed);
     }
     return r;

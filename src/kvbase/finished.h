@@ -43,8 +43,10 @@ std::filesystem::path folder_for(const std::filesystem::path& workspace, int num
 
 // Brings the episode's finished folder up to date. Nothing (and nothing made) when the episode has no film
 // yet or no workspace is given. Throws std::system_error (std::filesystem::filesystem_error) when a folder
-// or a file cannot be made.
+// or a file cannot be made. With `again` (the film was made again on purpose) every text is written anew,
+// changed or not. The placed subtitles hold no control character but line ends.
 std::optional<Finished> make(const std::filesystem::path& ep_dir, const std::filesystem::path& workspace,
-                             int number, std::string_view topic, const std::filesystem::path& kit_file = {});
+                             int number, std::string_view topic, const std::filesystem::path& kit_file = {},
+                             bool again = false);
 
 }  // namespace kvbase::finished

@@ -3,6 +3,7 @@
 // hard link fail.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kvbase::finished {
 
@@ -19,6 +20,8 @@ std::string _place_film(const std::filesystem::path& src, const std::filesystem:
 // Writes `text` when the file does not already hold it (read as text, any line end as LF); answers true
 // when it wrote.
 bool _write_if_changed(const std::filesystem::path& path, const std::string& text);
+// Subtitles with every control character but the line end removed (a tab becomes a blank).
+std::string _clean_subtitles(std::string_view text);
 // The file's text: bad bytes as U+FFFD, any line end as LF, a byte-order mark kept; "" when unreadable.
 std::string _read(const std::filesystem::path& path);
 

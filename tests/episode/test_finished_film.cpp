@@ -2,6 +2,7 @@
 // the workspace; an episode whose film is not finished gets neither.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "episode/finished_film.h"
@@ -99,4 +100,20 @@ TEST(FinishedFilm, AFolderThatCannotBeMadeIsAnError) {
                                ", then run: episode render 7");
         EXPECT_EQ(e.exit_code(), 1);
     }
+}
+
+TEST(FinishedFilm, AForcedRenderPlacesItsTextsAnewBesideTheNewFilm) {
+    Finished f;
+    ASSERT_FALSE(episode_finished::after_steps(f.ctx).empty());
+    const fs::path srt = f.dir() / "Reeds at Dusk.srt", upload = f.dir() / episode_finished::UPLOAD_FILE;
+    for (const fs::path& p : {srt, upload}) fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
+    const auto old_srt = fs::last_write_time(srt), old_upload = fs::last_write_time(upload);
+    // The same texts: a plain run leaves them, a forced render writes them again.
+    ASSERT_FALSE(episode_finished::after_steps(f.ctx).empty());
+    EXPECT_EQ(fs::last_write_time(srt), old_srt);
+    EXPECT_EQ(fs::last_write_time(upload), old_upload);
+    f.ctx.force = true;
+    ASSERT_FALSE(episode_finished::after_steps(f.ctx).empty());
+    EXPECT_GT(fs::last_write_time(srt), old_srt);
+    EXPECT_GT(fs::last_write_time(upload), old_upload);
 }

@@ -229,10 +229,15 @@ TEST(Build, TheKitDocumentCarriesTheUploadPageAndTheThumbnailPrompt) {
     EXPECT_TRUE(thumb.starts_with("Cinematic 16:9 YouTube thumbnail")) << thumb;
     EXPECT_NE(thumb.find("Around it, faintly: a grey heron. Night:"), std::string::npos) << thumb;
     EXPECT_NE(thumb.find("\"SALT MARSH NIGHT\""), std::string::npos) << thumb;
-    // Every section the document had stays.
-    for (const char* section :
-         {"Title", "Other titles", "Hook", "Description", "Chapters", "Tags", "Thumbnail title"})
+    // Every section the document had stays, but the chapter lines: the upload page holds them, once.
+    for (const char* section : {"Title", "Other titles", "Hook", "Description", "Tags", "Thumbnail title"})
         EXPECT_LT(at(section), static_cast<long>(p.size())) << section;
+    EXPECT_EQ(at("Chapters"), static_cast<long>(p.size()));
+    for (const char* token : {"@@TS0@@", "@@TS1@@", "@@TS2@@"})
+        EXPECT_EQ(std::count_if(p.begin(), p.end(),
+                                [&](const std::string& para) { return para.find(token) != std::string::npos; }),
+                  1)
+            << token;
 }
 
 TEST(Build, RebuildAfterATemplateChangedInstallsIt) {

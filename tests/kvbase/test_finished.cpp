@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 
 #include "common/fs.h"
@@ -278,4 +279,39 @@ TEST(Finished, TextFilesReadAndRewrittenAsText) {
     EXPECT_EQ(slurp(p), "caf\xEF\xBF\xBD\n");
     EXPECT_TRUE(fin::_write_if_changed(t.path / "new.txt", "x\n"));
     EXPECT_EQ(slurp(t.path / "new.txt"), "x\n");
+}
+
+TEST(Finished, AFilmMadeAgainOnPurposeBringsEveryTextAnew) {
+    Episode e;
+    ASSERT_TRUE(e.make());
+    const fs::path d = e.dir();
+    for (const auto& f : fs::directory_iterator(d))
+        fs::last_write_time(f.path(), fs::last_write_time(f.path()) - std::chrono::hours(1));
+    const auto before = snapshot(e.ws);
+    // A forced render: a new film, the same subtitles and upload text. Every text goes in again beside it.
+    fs::remove(e.out / "episode_video.mkv");
+    spit(e.out / "episode_video.mkv", "the forced film");
+    const auto r = fin::make(e.ep, e.ws, 3, "Reeds at Dusk", e.upload, true);
+    ASSERT_TRUE(r);
+    const auto now = snapshot(e.ws);
+    for (const std::string name : {"Reeds at Dusk.srt", "REPORT.txt", UPLOAD.c_str()}) {
+        const std::string key = (d / name).lexically_relative(e.ws).string();
+        EXPECT_GT(now.at(key).first, before.at(key).first) << name;
+    }
+    EXPECT_EQ(slurp(d / "Reeds at Dusk.srt"), "1\n00:00:00,000 --> 00:00:02,000\nThe reeds lean.\n");
+}
+
+TEST(Finished, ThePlacedSubtitlesHoldNoControlCharacter) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("The reeds\0 lean.\n", 17), "The reeds lean.\n"},
+        {"A\x01\x1b\x7f heron\r\nwaits.\n", "A heron\nwaits.\n"},
+        {"Tab\there.\n", "Tab here.\n"},
+        {"Next\xc2\x85line \xc3\xa9t\xc3\xa9.\n", "Nextline \xc3\xa9t\xc3\xa9.\n"},  // U+0085 goes, é stays
+    };
+    for (const auto& [cue, want] : cases) {
+        Episode e;
+        spit(e.out / "episode_final.srt", "1\n00:00:00,000 --> 00:00:02,000\n" + cue);
+        ASSERT_TRUE(e.make());
+        EXPECT_EQ(slurp(e.dir() / "Reeds at Dusk.srt"), "1\n00:00:00,000 --> 00:00:02,000\n" + want) << want;
+    }
 }

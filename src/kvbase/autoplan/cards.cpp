@@ -323,6 +323,14 @@ void Planner::card_queries(CardDraft& d) const {
         }
         if (!extinct_head.empty())
             queries = {anchored({extinct_head}, anchor), anchored({extinct_head}, kind_word(extinct_head))};
+        // A card named by two creatures searches for both: searched for the first alone, its folder would
+        // hold nothing of the second, which its name and the sentences that say it still call for.
+        if (!human && !space && past_head.empty() && extinct_head.empty() && terms.size() == 2 &&
+            vclass(lead_term) == "creature" && vclass(terms[1]) == "creature" &&
+            vw::stem(lead_term) != vw::stem(terms[1])) {
+            const std::string second = anchored({terms[1]}, anchor);
+            if (!has(queries, second)) queries.push_back(second);
+        }
     } else {
         queries = {name, lead_term + " nature"};
     }

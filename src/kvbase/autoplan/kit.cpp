@@ -142,7 +142,12 @@ std::string _cap(std::string_view text_in, long cap, std::string_view tail_in) {
     if (!tail.empty()) {
         const long room = cap - static_cast<long>(chars(tail)) - 2;
         std::string head = stripped(rstrip_of(text.substr(0, text.size() - tail.size()), " \t\n\r\f\v,"));
-        if (room <= 0) return first_chars(tail, static_cast<std::size_t>(cap));
+        // An ending is kept whole or not at all: a cut one ("Sleep well" for "Sleep well.") reads as a
+        // mistake. When it cannot fit, the text is cut as if it had none.
+        if (room <= 0) {
+            if (chars(tail) <= static_cast<std::size_t>(cap)) return tail;
+            return _cap(head, cap);
+        }
         if (chars(head) > static_cast<std::size_t>(room)) {
             head = first_chars(head, static_cast<std::size_t>(room));
             const auto sp = head.rfind(' ');
@@ -256,6 +261,39 @@ Json apply_ai_kit(const Json& proposed, const Json& ai, std::string_view topic, 
     return out;
 }
 
+namespace {
+
+// A list under one cap on its entries joined by blanks: each entry stays its own text (a title never takes
+// another's words). The ending goes on the last entry; when the whole is too long, the room is shared so
+// that an entry shorter than its share keeps all of it and the longer ones are cut, each on its own.
+Words capped_each(Words want, long cap, const std::string& ending) {
+    if (!stripped(ending).empty()) want.back() = _cap(want.back(), -1, ending);
+    for (std::string& w : want) w = collapsed(w);
+    const std::size_t n = want.size();
+    std::size_t total = n - 1;
+    for (const std::string& w : want) total += chars(w);
+    if (total <= static_cast<std::size_t>(cap)) return want;
+    long room = cap - static_cast<long>(n - 1);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return chars(want[a]) < chars(want[b]); });
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = order[k];
+        const long share = std::max(0L, room / static_cast<long>(n - k));
+        const bool last = i + 1 == n;
+        if (chars(want[i]) > static_cast<std::size_t>(share)) {
+            want[i] = _cap(want[i], share, last ? ending : "");
+            // A title cut at its separator loses the separator too.
+            if (!last || stripped(ending).empty()) want[i] = rstrip_of(want[i], "| ");
+        }
+        room -= static_cast<long>(chars(want[i]));
+    }
+    return want;
+}
+
+}  // namespace
+
 Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic,
              const std::vector<std::string>& names) {
     Json kit = Json::object();
@@ -318,7 +356,7 @@ Json fit_kit(const Json& proposed, const Json& fields, std::string_view topic,
             } else if (want.size() == 1) {
                 fitted = Json::array({_cap(want.front(), cap_v, ending)});
             } else if (cap) {
-                fitted = _spread(_cap(join(want), cap_v, ending), static_cast<long>(want.size()));
+                fitted = capped_each(want, cap_v, ending);
             } else {
                 std::string joined = join(want);
                 while (!joined.empty() && std::isspace(static_cast<unsigned char>(joined.back())))

@@ -17,6 +17,7 @@
 #include "common/json_read.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
@@ -584,6 +585,15 @@ std::string RenderStep::execute(Context& ctx) const {
         note_cut(ctx);
     }
     const auto [done, summary] = evidence(ctx);
+    if (done) {
+        // The plan guessed the film's length from the word count; the mastered narration now says it, and
+        // the upload text and the finished folder are made from the kit next. A kit that cannot be
+        // rewritten keeps its guess: the film itself is done.
+        try {
+            autoplan::restamp_kit(ctx.ep_dir);
+        } catch (const std::exception&) {
+        }
+    }
     if (!done)
         throw errors::KVError(
             fmt::format("episode {} did not finish rendering", ctx.number),

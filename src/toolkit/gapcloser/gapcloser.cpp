@@ -85,8 +85,11 @@ std::string worst_line(const Entry& e) {
 }
 
 std::string filter() {
-    return fmt::sprintf("silenceremove=stop_periods=-1:stop_duration=%.2f:stop_threshold=%ddB:detection=peak",
-                        MAX_PAUSE, THRESH_DB);
+    // stop_silence keeps MAX_PAUSE of each long pause: without it the remover cuts the pause out whole and
+    // two sentences run into each other.
+    return fmt::sprintf(
+        "silenceremove=stop_periods=-1:stop_duration=%.2f:stop_silence=%.2f:stop_threshold=%ddB:detection=peak",
+        MAX_PAUSE, MAX_PAUSE, THRESH_DB);
 }
 
 std::vector<std::string> repair_args(const std::string& ffmpeg, const fs::path& take, const fs::path& tmp) {

@@ -3,6 +3,7 @@
 // its words, blanks and number forms are fixed.
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <fmt/printf.h>
@@ -122,6 +123,8 @@ Json to_json(const FirstLine& f) {
 std::string _hms(std::optional<double> t) {
     double v = t.value_or(0.0);
     if (!std::isfinite(v)) v = 0.0;
+    // Rounded to the hundredths it prints before it is split, so 59.996 s reads 00:01:00.00, not 00:00:60.00.
+    v = std::strtod(fmt::sprintf("%.2f", v).c_str(), nullptr);
     const double hours = std::floor(v / 3600.0);
     // The remainder as Python's float % gives it (the sign of the divisor).
     double rest = std::fmod(v, 3600.0);

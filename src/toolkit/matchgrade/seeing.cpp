@@ -73,13 +73,13 @@ std::optional<SeeingFacts> seeing_facts(const stdfs::path& ep_dir, const Json& s
 }
 
 std::string seeing_first_line(const Json& h, const SeeingFacts& f) {
-    // Its readers' patterns are fixed: the review count stays 0 on this route (the verdict still names the
-    // cards).
+    // The review count is the header's: a line that said 0 whatever the cards held would pass them unseen.
     return fmt::sprintf(
-        "Shots: %d   Needs review: 0   footage fit: not measured   (sentences with their own pick %d of %d; "
+        "Shots: %d   Needs review: %d   footage fit: not measured   (sentences with their own pick %d of %d; "
         "still "
         "photos %d%% of %s s; the vision model picked every shot beside its sentence)",
-        detail::count_of(h, "shots"), f.shot, f.total, still_share(f), whole_seconds(f.seconds));
+        detail::count_of(h, "shots"), detail::count_of(h, "needs_review"), f.shot, f.total, still_share(f),
+        whole_seconds(f.seconds));
 }
 
 std::string _seeing_report_text(const Json& h, const Json& shots, const SeeingFacts& f) {

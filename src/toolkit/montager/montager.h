@@ -416,6 +416,10 @@ struct PlanOptions {
     std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
     const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
     const Picks* picks = nullptr;                        // none: the judge's picks on disk
+    // The episode's creature words, and the creatures a clip was searched for (or seen as): under a
+    // sentence that names a creature, its clips play before those of another. None: no preference.
+    const Words* creatures = nullptr;
+    std::function<std::vector<std::string>(const std::string&)> creatures_of = nullptr;
 };
 
 // A clip, where the shot starts inside it and how long it plays.

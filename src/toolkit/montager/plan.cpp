@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
+#include "common/text.h"
 #include "toolkit/montager/internal.h"
 #include "toolkit/montager/montager.h"
 
@@ -233,13 +235,35 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         double g;
         int rank, plays;
         std::size_t index;
+        int other = 0;  // 0 shows the creature the sentence names, 1 none known, 2 another creature
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
         const PoolEntry& e = pool[i];
         const double g = group(e, sent, prev, here);
         const auto u = used.find(e.clip);
-        all.push_back({&e, g, g <= 1.5 ? 0 : _rank(e), u == used.end() ? 0 : u->second, i});
+        const int plays = u == used.end() ? 0 : u->second;
+        // A pick ranks with the clean clips only while it is under the repeat cap: past it, its own grade
+        // ranks it, so the clips of the pool can follow it instead of one pick filling every span.
+        all.push_back({&e, g, g <= 1.5 && plays < REPEAT_CAP ? 0 : _rank(e), plays, i});
+    }
+    // A card's folder may hold two creatures: under a sentence that names one of them, a clip searched
+    // for the other plays after the clips of the one it names.
+    if (set(sent) && opt_.creatures && opt_.creatures_of) {
+        const Words& creatures = *opt_.creatures;
+        std::set<std::string> named;
+        for (const std::string& w : kv::text::split(*sent))
+            if (creatures.count(w) || creatures.count(_sing(w))) named.insert(_sing(w));
+        if (!named.empty())
+            for (Cand& c : all) {
+                bool creature = false, says = false;
+                for (const std::string& w : opt_.creatures_of(c.e->clip)) {
+                    if (!creatures.count(w)) continue;
+                    creature = true;
+                    says = says || named.count(_sing(w)) != 0;
+                }
+                c.other = says ? 0 : creature ? 2 : 1;
+            }
     }
     std::vector<Cand> cands;
     if (!all.empty()) {
@@ -255,8 +279,8 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         return pick_rank_.at(*sent).at(c.e->clip);
     };
     std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) {
-        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, place(a), a.plays, a.index) <
-               std::make_tuple(b.plays >= REPEAT_CAP, b.g, place(b), b.plays, b.index);
+        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, a.other, place(a), a.plays, a.index) <
+               std::make_tuple(b.plays >= REPEAT_CAP, b.g, b.other, place(b), b.plays, b.index);
     });
 
     chosen_word.clear();
@@ -366,22 +390,29 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                     }
                 }
             }
-            // The clips of the sentence, its neighbours and the nearest picks may play under any subject.
+            // The clips of the sentence, its neighbours and the nearest picks may play under any subject,
+            // but under a card that has clips of its own only the sentence's own picks and fetches (and the
+            // card's own clips) join: a pick made for another sentence shows that sentence's subject.
+            const Pool* own = nullptr;
+            if (s)
+                if (const auto it = cpool_.find(*s); it != cpool_.end() && !it->second.empty()) own = &it->second;
             Pool extra;
-            auto add = [&](const Pool& from) {
+            auto add = [&](const Pool& from, bool anyone) {
                 for (const PoolEntry& e : from)
-                    if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
+                    if (!has_path(pool, e.clip) && !has_path(extra, e.clip) &&
+                        (anyone || own == nullptr || has_path(*own, e.clip)))
+                        extra.push_back(e);
             };
             std::optional<std::string> prev;
             if (set(sent)) {
-                add(indexed(sent));
+                add(indexed(sent), true);
                 if (const auto it = prev_of_.find(*sent); it != prev_of_.end()) {
                     prev = it->second;
-                    add(indexed(it->second));
+                    add(indexed(it->second), false);
                 }
-                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second));
+                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second), false);
             }
-            add(reach_of(sent));
+            add(reach_of(sent), false);
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);

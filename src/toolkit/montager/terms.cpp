@@ -48,6 +48,12 @@ bool scene_word(const std::string& w) {
     return SCENE.count(w) != 0;
 }
 
+// A place word of this episode's plan that is no creature of it.
+bool plan_scenery(const std::string& w) {
+    const PlanRules& rules = _plan_rules();
+    return rules.scenery_must.count(w) != 0 && rules.creature_words.count(w) == 0;
+}
+
 long long count_in(const DocFreq& df, const std::string& w) {
     const auto it = df.find(w);
     return it == df.end() ? 0 : it->second;
@@ -130,8 +136,10 @@ std::vector<std::string> _terms_for(const Json& c, const DocFreq& df, long long 
         if (kv::text::len(w) < 3 || WEAK_SINGLE.count(w)) continue;
         // An activity, not a thing.
         if (orig.ends_with("ing") && kv::text::len(orig) >= 6 && !ING_THINGS.count(orig)) continue;
-        // On a creature card a scene word never names it; on a scenery card a common word does not.
-        if (!scene && (scene_word(w) || scene_word(orig))) continue;
+        // On a creature card a scene word never names it; on a scenery card a common word does not. The
+        // plan's own scenery words count as scene words here: "the pond" a moose wades into names the
+        // place, not the card "beaver pond".
+        if (!scene && (scene_word(w) || scene_word(orig) || plan_scenery(w) || plan_scenery(orig))) continue;
         if (scene && static_cast<double>(count_in(df, _sing(w))) > cap) continue;
         terms.push_back(w);
         if (orig != w) terms.push_back(orig);

@@ -60,7 +60,9 @@ TEST(AutoplanKit, CapsSpreadsAndTags) {
         {"Supercalifragilistic", 8, "", "Supercal"},
         {"Watch the whole night", 30, "Sleep well.", "Watch the whole, Sleep well."},
         {"Watch the whole night", -1, "Sleep well.", "Watch the whole night, Sleep well."},
-        {"Watch the whole night", 10, "Sleep well.", "Sleep well"},
+        // An ending that cannot fit is dropped whole, never cut; one that just fits stands alone.
+        {"Watch the whole night", 10, "Sleep well.", "Watch the"},
+        {"Watch the whole night", 11, "Sleep well.", "Sleep well."},
         {"", 30, "Sleep well.", "Sleep well."},
         {"Rest now, Sleep well.", 40, "Sleep well.", "Rest now, Sleep well."},
     };
@@ -139,4 +141,32 @@ TEST(AutoplanKit, TheProfilesFieldsAreFitted) {
     EXPECT_EQ(kit["zero"], Json({"Coral reef | Turtles"}));  // a count of 0 is no count
     EXPECT_EQ(kit["count"], "7");                            // a number taken as text
     EXPECT_EQ(kit["ends"], Json({"Coral reef | Turtles, Sleep well."}));
+}
+
+TEST(AutoplanKit, EachTitleOfACappedListStaysItsOwn) {
+    const L titles = {"Quiet Hours in First Light | Narrated Sleep Documentary",
+                      "Night Beside the Pond | Narrated Sleep Documentary", "At First Light | Calm Voice",
+                      "The Harbour"};
+    const auto fit = [&](long cap, const std::string& ending) {
+        Json decl = {{"type", "string[]"}, {"count", 4}, {"max_chars", cap}};
+        if (!ending.empty()) decl["must_end_with"] = ending;
+        return ap::fit_kit({{"titleAlts", titles}}, {{"titleAlts", decl}}, "pond", {})["titleAlts"]
+            .get<L>();
+    };
+    // Within the cap: the titles as they came, none taking another's words.
+    EXPECT_EQ(fit(380, ""), titles);
+    // Over the cap: the short ones whole, the long ones cut on their own, the whole within the cap.
+    const L cut = fit(100, "");
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_EQ(cut[2], titles[2]);
+    EXPECT_EQ(cut[3], titles[3]);
+    EXPECT_EQ(cut[0], "Quiet Hours in First Light | Narrated");
+    EXPECT_EQ(cut[1], "Night Beside the Pond");
+    std::size_t joined = 3;
+    for (const std::string& t : cut) joined += t.size();
+    EXPECT_LE(joined, 100u);
+    // An ending goes whole on the last title only.
+    const L ended = fit(380, "Sleep well.");
+    EXPECT_EQ(L(ended.begin(), ended.begin() + 3), L(titles.begin(), titles.begin() + 3));
+    EXPECT_EQ(ended[3], "The Harbour, Sleep well.");
 }

@@ -334,3 +334,31 @@ TEST(AutoplanTables, TheWorkedTenChunkAnswer) {
     t.erase("footage_rules");
     EXPECT_EQ(t.dump(1), worked["answer"].dump(1));
 }
+
+// A card named by two creatures is searched for both: the folder its name promises holds the second too.
+TEST(AutoplanTables, ACardNamedByTwoCreaturesSearchesForBoth) {
+    const L bodies = {
+        "The Beaver Pond at Nightfall.",
+        "A great blue heron stands in the reeds at the far end of the pond. It watches the shallows where the "
+        "trout come in to feed, and the heron strikes.",
+        "Bats have come out from the hollow trees over the pond. A moose walks down to the shore, and the moose "
+        "lowers its great head to drink.",
+        "The beaver swims home to its lodge in the pond, and the beaver slips under the water.",
+        "Goodnight."};
+    G::Shape s = shape_for("sleep_documentary", 5);
+    s.spans_min = s.spans_max = 5;
+    const Json t = ap::build_tables(bodies, s, "The Beaver Pond at Nightfall", 1, 171.0);
+    std::map<std::string, L> searches;
+    for (const Json& span : t["spans"]) searches[span["name"].get<std::string>()] = span["queries"].get<L>();
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"heron trout", "trout"},
+                                                                     {"moose bats", "bats"}};
+    for (const auto& [name, second] : pairs) {
+        ASSERT_TRUE(searches.count(name)) << t["spans"].dump();
+        const L& q = searches[name];
+        EXPECT_TRUE(std::any_of(q.begin(), q.end(), [&](const std::string& x) { return x.starts_with(second); }))
+            << name;
+    }
+    // A creature and its place stay one subject.
+    ASSERT_TRUE(searches.count("beaver pond")) << t["spans"].dump();
+    for (const std::string& q : searches["beaver pond"]) EXPECT_TRUE(q.starts_with("beaver")) << q;
+}

@@ -321,6 +321,24 @@ TEST(RenderRun, FromNothingThenEverythingSkipped) {
     }
 }
 
+TEST(RenderRun, TheFinishedFilmsLengthGoesIntoTheKit) {
+    Film f;
+    EnvVar report("KV_REPORT", FIRST);
+    // A narration of 2:09 (the test master is a copy of it); the plan guessed a minute from the words.
+    write_file(f.out / "episode_final.wav", kv_test::wav_bytes::pcm_file(1, 1000, 16, std::string(129 * 2000, '\0')));
+    set_mtime(f.out / "episode_final.wav", -10);
+    const fs::path kit = f.ep / "plan" / "kit.json";
+    write_file(kit, R"({"runtime": "about one minute", "hook": "One minute by the pond.",)"
+                    R"( "body": ["A film of about one minute."], "count": 3})");
+    auto c = f.rctx();
+    RenderStep().execute(c);
+    const auto got = kv::json::load(kit);
+    EXPECT_EQ(got["runtime"], "about two minutes");
+    EXPECT_EQ(got["hook"], "Two minutes by the pond.");
+    EXPECT_EQ(got["body"], Json::array({"A film of about two minutes."}));
+    EXPECT_EQ(got["count"], 3);
+}
+
 TEST(RenderRun, FailuresAndTheFinalCheck) {
     Film f;
     RenderStep step;

@@ -22,7 +22,7 @@ TEST(Gapcloser, TheWorstListLine) {
 }
 
 TEST(Gapcloser, TheRepairRun) {
-    EXPECT_EQ(filter(), "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak");
+    EXPECT_EQ(filter(), "silenceremove=stop_periods=-1:stop_duration=0.45:stop_silence=0.45:stop_threshold=-50dB:detection=peak");
     EXPECT_EQ(temp_of("/ep/a.wav.d/output/07.wav"), fs::path("/ep/a.wav.d/output/07_da.wav"));
     EXPECT_EQ(repair_args("ff", "/o/07.wav", "/o/07_da.wav"),
               (std::vector<std::string>{"ff", "-y", "-hide_banner", "-loglevel", "error", "-i", "/o/07.wav", "-af",

@@ -14,6 +14,7 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/wav_bytes.h"
+#include "toolkit/common/silence.h"
 #include "toolkit/support/tone_takes.h"
 
 namespace {
@@ -143,10 +144,15 @@ TEST_F(GapcloserProgram, ARepairRewritesTheBadTakesKeepsTheirOriginalsAndDropsTh
         // What ffmpeg's remover makes of the original with the repair's own arguments, byte for byte.
         const fs::path again = dir.path / (std::string("again_") + n);
         kv::proc::run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-i", (backup / n).string(), "-af",
-                       "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak",
+                       "silenceremove=stop_periods=-1:stop_duration=0.45:stop_silence=0.45:stop_threshold=-50dB:detection=peak",
                        "-c:a", "pcm_s16le", "-ar", "22050", "-ac", "1", again.string()});
         EXPECT_EQ(kv_test::slurp(out / n), kv_test::slurp(again)) << n;
         EXPECT_LT(info->duration(), 3.3 + (n[1] == '1' ? 1.5 : 2.0) - 0.9);
+        // The long pause is shortened to the cap, not cut out: one pause of about 0.45 s is left.
+        const auto left = toolkit::silence::holes(toolkit::silence::read_take(out / n), 0.2);
+        ASSERT_EQ(left.size(), 1u) << n;
+        EXPECT_NEAR(left[0].length, 0.45, 0.02) << n;
+        EXPECT_NEAR(left[0].start, 1.0, 0.02) << n;
     }
     for (const char* n : {"01_da.wav", "03_da.wav", "episode_final.wav", "episode_final_master.wav",
                           "episode_final.srt"})
@@ -156,7 +162,7 @@ TEST_F(GapcloserProgram, ARepairRewritesTheBadTakesKeepsTheirOriginalsAndDropsTh
     EXPECT_EQ(l[7], fmt::sprintf("  01.wav      3.8s -> %6.1fs   (-%.1fs)", kv::wav::probe(out / "01.wav")->duration(),
                                  3.8 - kv::wav::probe(out / "01.wav")->duration()));
     EXPECT_EQ(l[9], std::string(64, '-'));
-    EXPECT_THAT(l[10], ::testing::MatchesRegex("  repaired 2 chunks, removed [0-9.]+ s \\(0.1 min\\) of dead air"));
+    EXPECT_THAT(l[10], ::testing::MatchesRegex("  repaired 2 chunks, removed 2\\.[5-7] s \\(0.0 min\\) of dead air"));
     EXPECT_EQ(l[11], "  originals -> " + backup.string());
     EXPECT_EQ(std::vector<std::string>(l.begin() + 12, l.end()),
               (std::vector<std::string>{"  deleted episode_final.wav (will be rebuilt)",

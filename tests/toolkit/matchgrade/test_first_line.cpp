@@ -133,7 +133,9 @@ TEST(FirstLine, ReadBack) {
 }
 
 TEST(FirstLine, FilmTimesAndTextForms) {
-    EXPECT_EQ(mg::_hms(59.996), "00:00:60.00");
+    EXPECT_EQ(mg::_hms(59.996), "00:01:00.00");
+    EXPECT_EQ(mg::_hms(3599.999), "01:00:00.00");
+    EXPECT_EQ(mg::_hms(59.994), "00:00:59.99");
     EXPECT_EQ(mg::_hms(3725.4), "01:02:05.40");
     EXPECT_EQ(mg::_hms(std::nullopt), "00:00:00.00");
     EXPECT_EQ(mg::_hms(0.0), "00:00:00.00");

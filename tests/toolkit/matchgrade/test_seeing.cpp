@@ -76,7 +76,7 @@ TEST(Seeing, FactsOfTheEpisodesFiles) {
 TEST(Seeing, FirstLineAndReport) {
     const Json h = Json::object({{"shots", 640}, {"needs_review", 3}});
     EXPECT_EQ(mg::seeing_first_line(h, SeeingFacts{412, 530, 186.0, 6204.4}),
-              "Shots: 640   Needs review: 0   footage fit: not measured   (sentences with their own pick 412 "
+              "Shots: 640   Needs review: 3   footage fit: not measured   (sentences with their own pick 412 "
               "of 530; "
               "still photos 3% of 6,204 s; the vision model picked every shot beside its sentence)");
     struct Share {
@@ -93,7 +93,7 @@ TEST(Seeing, FirstLineAndReport) {
     const auto parsed = mg::parse_first_line(mg::seeing_first_line(h, SeeingFacts{1, 2, 0, 10}));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->shots, 640);
-    EXPECT_EQ(parsed->review, 0);
+    EXPECT_EQ(parsed->review, 3);  // the header's count, as the measured route's line gives it
     EXPECT_FALSE(parsed->measured);
 
     const std::string said(200, 's');

@@ -129,7 +129,8 @@ TEST(Cascade, ARowCarriesTheClipsGradeAndTheSpansClass) {
 TEST(ClipChoice, WhichClipPlaysUnderTheSentence) {
     const PoolEntry clean = clip("clean", 10), refused = clip("refused", 10, 0), a = clip("a", 10),
                     b = clip("b", 10), short3 = clip("short3", 3), long12 = clip("long12", 12),
-                    c15 = clip("c15", 1.5), c18 = clip("c18", 1.8), c7 = clip("c7", 7);
+                    c15 = clip("c15", 1.5), c18 = clip("c18", 1.8), c7 = clip("c7", 7),
+                    pu = clip("pu", 10, std::nullopt), qu = clip("qu", 10, std::nullopt);
     struct Row {
         const char* what;
         Pool pool;
@@ -216,11 +217,27 @@ TEST(ClipChoice, WhichClipPlaysUnderTheSentence) {
          .pas = ""},
         {.what = "exactly the wanted length", .pool = {c7}, .want = 7, .got = Take{"c7", 0, 7}, .pas = ""},
         {.what = "one clip listed twice, just played", .pool = {a, a}, .want = 7, .last = "a"},
+        {.what = "a pick past the repeat cap ranks by its own grade",
+         .pool = {pu, qu},
+         .want = 7,
+         .picks = {{"s1", {"pu"}}},
+         .used = {{"pu", 2}},
+         .got = Take{"qu", 0, 7},
+         .pas = ""},
+        {.what = "... and under it before the others",
+         .pool = {qu, pu},
+         .want = 7,
+         .picks = {{"s1", {"pu"}}},
+         .used = {{"pu", 1}},
+         .got = Take{"pu", 1, 7},
+         .word = "pick",
+         .pas = "passage",
+         .own = "s1"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const auto spoken = timing({{0, "s0"}, {1, "s1"}, {2, "s2"}});
-        const Pool all = {clean, refused, a, b, short3, long12, c15, c18, c7};
+        const Pool all = {clean, refused, a, b, short3, long12, c15, c18, c7, pu, qu};
         Plan plan(NO_CARDS, NO_ZONES, all, [](double) { return "reef"; },
                   {.sentence_at = &spoken, .picks = &r.picks});
         plan.used = r.used;
@@ -230,6 +247,46 @@ TEST(ClipChoice, WhichClipPlaysUnderTheSentence) {
         EXPECT_EQ(plan.chosen_word, r.word);
         EXPECT_EQ(plan.chosen_pas, r.pas);
         EXPECT_EQ(plan.chosen_own, r.own);
+    }
+}
+
+// A folder of two creatures: each sentence gets the clips searched for the creature it names.
+TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
+    auto row = [](const char* search) {
+        Json r = Json::array();
+        for (int i = 0; i < 13; ++i) r.push_back("");
+        r[9] = 2;
+        r[12] = search;
+        return r;
+    };
+    write("clips/_used_sources.json",
+          kv::json::dumps(Json{{"files",
+                                {{"c07_owl_frogs/01.mp4", row("owl pond")}, {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                 {"c07_owl_frogs/03.mp4", row("pond at dusk")}}}}));
+    write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
+    start();
+    const std::string folder = montager::mod().CLIPS + "/c07_owl_frogs/";
+    const PoolEntry owl = clip(folder + "01.mp4", 20), frogs = clip(folder + "02.mp4", 20),
+                    pond = clip(folder + "03.mp4", 20);
+    const std::string frog_says = "frogs sit half hidden in the water weed", owl_says = "an owl calls once",
+                      none_says = "the mist lies thick over the water";
+    const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
+    const std::tuple<std::string, Pool, std::string> rows[] = {
+        {frog_says, {owl, pond, frogs}, frogs.clip},
+        {owl_says, {frogs, pond, owl}, owl.clip},
+        // A clip of no creature is no other creature; a sentence naming none keeps the pool's order.
+        {frog_says, {owl, pond}, pond.clip},
+        {none_says, {owl, frogs}, owl.clip},
+    };
+    for (const auto& [says, pool, want] : rows) {
+        Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
+                  {.sentence_at = &spoken,
+                   .picks = &NO_PICKS,
+                   .creatures = &montager::_creature_words(),
+                   .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+        const auto got = plan.take(pool, 5, 0, says, std::nullopt);
+        ASSERT_TRUE(got) << says;
+        EXPECT_EQ(got->clip, want) << says;
     }
 }
 
@@ -428,6 +485,37 @@ TEST(ShotPlan, TheShotEndsWhereASentenceWithClipsBegins) {
         ASSERT_FALSE(got.empty());
         EXPECT_NEAR(got[0].length, first, 1e-9) << change;
         EXPECT_EQ(got[0].clip, clip_of) << change;
+    }
+}
+
+TEST(ShotPlan, OnePickPlaysUnderItsOwnSubjectNotTheWholeFilm) {
+    // Six sentences of 5 s: the crocodile's two, the hippo's two, the heron's two. The judge picked one
+    // hippo clip for the hippo's first sentence; the nearest-pick rule reaches every other sentence.
+    const auto spoken = timing({{0, "s0"}, {5, "s1"}, {10, "s2"}, {15, "s3"}, {20, "s4"}, {25, "s5"}});
+    for (const std::optional<long long> tier : {std::optional<long long>(2), std::optional<long long>()}) {
+        SCOPED_TRACE(tier ? "graded pool" : "unmeasured pool");
+        const std::map<montager::CardIndex, Pool> cpool = {
+            {1, {clip("c01_croc/a.mp4", 30, tier), clip("c01_croc/b.mp4", 30, tier)}},
+            {2, {clip("c02_hippo/a.mp4", 30, tier), clip("c02_hippo/b.mp4", 30, tier)}},
+            {3, {clip("c03_heron/a.mp4", 30, tier), clip("c03_heron/b.mp4", 30, tier)}}};
+        const montager::Picks picks = {{"s2", {"c02_hippo/b.mp4"}}};
+        const CutList got = montager::plan_from_cues(
+            {{0, 1, 0.35}, {10, 2, 0.35}, {20, 3, 0.35}}, 30, cpool, NO_ZONES, concat_all(cpool, NO_ZONES),
+            [](double) { return "pond"; }, {.anyclips = &NO_CLIPS, .sentence_at = &spoken, .picks = &picks});
+        ASSERT_FALSE(got.empty());
+        int picked = 0;
+        double t = 0;
+        for (const auto& seg : got) {
+            // Every shot shows the card its span is about.
+            const long long card = t < 9.65 ? 1 : t < 19.65 ? 2 : 3;
+            EXPECT_TRUE(std::any_of(cpool.at(card).begin(), cpool.at(card).end(),
+                                    [&](const PoolEntry& e) { return e.clip == seg.clip; }))
+                << seg.clip << " at " << t;
+            picked += seg.clip == "c02_hippo/b.mp4";
+            t += seg.length;
+        }
+        EXPECT_GE(picked, 1);
+        EXPECT_NEAR(t, 30, 1e-6);
     }
 }
 

@@ -218,6 +218,17 @@ TEST(CardTerms, CueCountsCommonnessPluralsAndTheMatcher) {
     }
 }
 
+TEST_F(Episode, ThePlansPlaceWordsNameNoCreatureCard) {
+    write("plan/footage_rules.json",
+          R"({"scenery_must": ["pond", "bats"], "creature_words": ["beaver", "moose", "bats"]})");
+    start();
+    // The place goes, a creature the plan also calls scenery stays; a scenery card keeps its words.
+    EXPECT_EQ(montager::_terms_for(card(1, "Beaver pond", 1), {}, 10), (Strings{"beaver pond", "beaver"}));
+    EXPECT_EQ(montager::_terms_for(card(1, "Moose bats", 1), {}, 10),
+              (Strings{"moose bats", "moose", "bats"}));
+    EXPECT_EQ(montager::_terms_for(with(card(1, "Pond", 1), {{"ambient", true}}), {}, 10), Strings{"pond"});
+}
+
 TEST_F(Episode, TheTitleLineOfTheScript) {
     const std::pair<std::optional<std::string>, std::string> scripts[] = {
         {"CHUNK 1\n  To the core\n of the earth \n\nCHUNK 2\nThe core is hot.\n", "To the core of the earth"},

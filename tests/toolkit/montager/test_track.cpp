@@ -33,7 +33,9 @@ montager::Baseline steps(Steps s) {
 
 const Json VORN = card(1, "Vorn", 1), HERON = card(2, "Heron", 1), RIVER = card(3, "Quiet river", 1),
            LAGOON = card(4, "Lagoon", 1), PARROT = card(5, "Parrotfish", 1), KRAIT = card(6, "Sea krait", 1),
-           CORAL = card(7, "Coral sea at dusk", 1), CORE = card(8, "Core", 1);
+           CORAL = card(7, "Coral sea at dusk", 1), CORE = card(8, "Core", 1),
+           MOOSE = card(1, "Moose bats", 1), BEAVER_POND = card(2, "Beaver pond", 1);
+const std::string WADES = "The moose wades in and lowers its head to the pond.";
 
 struct Row {
     const char* what = "";
@@ -43,6 +45,7 @@ struct Row {
     std::map<CardIndex, double> slot = {};
     std::optional<long long> ncues = std::nullopt;
     std::optional<std::string> script = std::nullopt;
+    std::optional<std::string> rules = std::nullopt;  // the plan's footage rules
     std::vector<TrackPoint> track = {};
     Cards subj = {}, named = {};
 };
@@ -54,6 +57,8 @@ class Track : public Episode {
         write_map(r.cards);
         fs::remove(ep / "script.txt");
         if (r.script) write("script.txt", *r.script);
+        fs::remove(ep / "plan" / "footage_rules.json");
+        if (r.rules) write("plan/footage_rules.json", *r.rules);
         start();
         return montager::subject_track(r.cues, steps(r.baseline), r.slot, r.ncues);
     }
@@ -206,6 +211,23 @@ TEST_F(Track, TheCardOnScreenThroughTheNarration) {
          .track = {{0, NONE, 0.35}, {5, 1, 0.35}},
          .subj = {NONE, 1},
          .named = {NONE, 1}},
+        {.what = "the plan's place word names no creature card: the moose keeps the picture",
+         .cards = {MOOSE, BEAVER_POND},
+         .cues = {{0, 4, WADES}, at(10)},
+         .baseline = {{0, 2}},
+         .slot = {{1, 0}, {2, 20}},
+         .rules = R"({"scenery_must": ["pond"], "creature_words": ["moose", "beaver", "bats"]})",
+         .track = {{0, 1, 0.35}, {10, 1, 0.35}},
+         .subj = {1, 1},
+         .named = {1, NONE}},
+        {.what = "... which a word of no plan list still does",
+         .cards = {MOOSE, BEAVER_POND},
+         .cues = {{0, 4, WADES}, at(10)},
+         .baseline = {{0, 2}},
+         .slot = {{1, 0}, {2, 20}},
+         .track = {{0, 1, 0.35}, {4.0 * 46 / 51, 2, 0.0}, {10, 2, 0.35}},
+         .subj = {1, 2},
+         .named = {1, NONE}},
         {.what = "positions count characters",
          .cards = {VORN},
          .cues = {{0, 10,
