@@ -14,6 +14,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/internal.h"
@@ -68,13 +69,6 @@ std::optional<double> mem_available_mb() {
             if (const auto kb = kv::text::parse_int(parts[1])) return static_cast<double>(*kb) / 1024.0;
     }
     return std::nullopt;
-}
-
-std::string time_left(double seconds) {
-    if (seconds < 60) return "under a minute left";
-    const long long minutes = std::llround(seconds / 60);
-    if (minutes < 60) return fmt::sprintf("about %d min left", minutes);
-    return fmt::sprintf("about %d h %d min left", minutes / 60, minutes % 60);
 }
 
 std::string seg_path(const Render& r, std::size_t k) { return r.tmp + "/" + fmt::sprintf("seg_%04d.mkv", k); }
@@ -171,7 +165,7 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
         } else {
             const double per = std::chrono::duration<double>(last_done - began).count() / static_cast<double>(finished);
             const double since = std::chrono::duration<double>(Clock::now() - last_done).count();
-            tail = time_left(std::max(0.0, per * static_cast<double>(n - finished) - since));
+            tail = kv::clock::time_left(std::max(0.0, per * static_cast<double>(n - finished) - since));
         }
         detail::say(fmt::sprintf("  shot %d of %d encoded - %s", finished, n, tail));
     };

@@ -34,8 +34,6 @@ struct Workers {
 Workers encoder_workers(int width, int height, unsigned cores, std::optional<double> mem_mb);
 // MEM_ENV when set to a number, else MemAvailable of /proc/meminfo; none when neither reads.
 std::optional<double> mem_available_mb();
-// "about 3 min left" and the like, for a number of seconds.
-std::string time_left(double seconds);
 
 // What every shot's command needs, and the values the encoder threads share.
 struct Render {

@@ -100,14 +100,6 @@ TEST(EncoderWorkers, TheMemoryFromTheSettingElseTheKernel) {
     }
 }
 
-TEST(EncoderWorkers, TimeLeft) {
-    for (const auto& [s, text] : std::vector<std::pair<double, std::string>>{{0, "under a minute left"},
-                                                                             {59, "under a minute left"},
-                                                                             {170, "about 3 min left"},
-                                                                             {3700, "about 1 h 2 min left"}})
-        EXPECT_EQ(time_left(s), text) << s;
-}
-
 TEST_F(Render, LittleMemoryRunsFewerEncodersAndSaysWhy) {
     make_clip(ep / "clips" / "a.mp4", 1.0, 480, 270);
     plan({{"cpu", "fake"}});
