@@ -302,7 +302,17 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
         while (true) {
             kv::proc::ReadResult r = run->child.read_line();
             if (r.status != kv::proc::ReadStatus::Line) break;
+            if (!run->job.on_line) {
+                sink.add(std::move(r.text));
+                continue;
+            }
+            std::string line = r.text;
             sink.add(std::move(r.text));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            try {
+                run->job.on_line(line);
+            } catch (...) {
+            }
         }
         wait_exit_unreaped(run->pid, kv::proc::FOREVER);
         {

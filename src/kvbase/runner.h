@@ -11,6 +11,7 @@
 // there); on other threads `run` simply runs to the end.
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ struct Job {
     std::string cwd;       // "" : the program's current folder
     Env env;               // the caller's own variables for the child
     std::string log_path;  // "" : no log
+    // Told each line of the child's output after it is logged and shown, on the job's reader thread; none:
+    // nothing is told. What it throws is dropped: the reading goes on.
+    std::function<void(const std::string&)> on_line;
 
     Job(std::vector<std::string> argv, std::string label, std::string cwd = "", Env env = {},
         std::string log_path = "");

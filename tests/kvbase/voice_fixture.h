@@ -49,6 +49,7 @@ struct VoiceEpisode {
                      "[ -n \"$KV_SHARD_SLEEP\" ] && exec sleep \"$KV_SHARD_SLEEP\"\n"
                      "i=$4; while [ $i -le $6 ]; do\n" +
                          take +
+                         "printf '  [%03d/%d] generated (0s)\\n' $((i-1)) " + std::to_string(CHUNKS) + "\n"
                          "done\n"
                          "if [ \"$2\" = \"$KV_SHARD_FAIL_PORT\" ]; then echo stopped > "
                          "output/SHARD_$4-$6.fail; exit 1; fi\n"

@@ -1,8 +1,12 @@
 // The voice step: the narration recorded with the episode's own recorders, on as many local speech engines
 // as the card holds. Engines already answering are used and left alone; engines this run starts are closed,
 // and the card given back, on every way out of the run.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -11,6 +15,7 @@
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/proc.h"
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -34,6 +39,12 @@ using kv::fs::join;
 
 void say(const Context& ctx, const std::string& line) {
     if (!ctx.quiet) std::cout << line << "\n" << std::flush;
+}
+
+// A recorder's line for a chunk it has just recorded.
+const kv::re::Pattern& recorded_line() {
+    static const kv::re::Pattern p(R"(^\s*\[\d+/\d+\]\s*generated\b)");
+    return p;
 }
 
 void remove_quietly(const std::string& path) {
@@ -272,11 +283,33 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
             remove_quietly(join(out, fmt::format("SHARD_{}-{}.{}", s.first, s.last, suffix)));
         }
     }
+    // The engines' lines come interleaved, each with its own chunk numbers: one line per recorded chunk
+    // counts them all, names the engine and says the time left at the pace so far.
+    struct Tally {
+        std::mutex lock;
+        int recorded = 0;
+        double began = kv::clock::monotonic();
+    };
+    const auto tally = std::make_shared<Tally>();
+    int chunks = 0;
+    for (const vram::Shard& s : plan) chunks += s.last - s.first + 1;
     std::vector<runner::Job> jobs;
     for (const vram::Shard& s : plan) {
         jobs.emplace_back(_shard_argv(ctx, s.port, s.first, s.last), fmt::format("port {}", s.port),
                           ctx.ep_dir, as_env(toolkit_env(ctx)),
                           ctx.log_path(fmt::format("voice-{}", s.port)));
+        if (ctx.quiet) continue;
+        jobs.back().on_line = [tally, chunks, port = s.port](const std::string& line) {
+            if (!recorded_line().search(line)) return;
+            std::lock_guard hold(tally->lock);
+            const int done = ++tally->recorded;
+            const double per = (kv::clock::monotonic() - tally->began) / done;
+            const std::string text =
+                fmt::format("  [{}/{}] narrated on the engine at port {} - {}\n", done, chunks, port,
+                            kv::clock::time_left(per * std::max(0, chunks - done)));
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        };
     }
     std::vector<runner::Result> results;
     try {
