@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>

@@ -186,6 +186,12 @@ TEST(VoiceRun, OneEngineWhenTheOthersCannotStart) {
             std::to_string(e.base + 1) + ": nothing is listening"),
         std::string::npos)
         << said;
+    // The lone recorder's chunks, each said with its engine: its own chunk number is the count.
+    for (int done : {1, 6})
+        EXPECT_NE(said.find("\n  [" + std::to_string(done) + "/6] narrated on the engine at port " +
+                            std::to_string(e.base) + " - under a minute left\n"),
+                  std::string::npos)
+            << said;
 }
 
 TEST(VoiceRun, DroppedEngineLeavesItsShareToThePortsStillServing) {
