@@ -265,6 +265,27 @@ TEST(JobProcess, MissingProgramAndLines) {
     EXPECT_EQ(*place.runner->read_record(job->id), job->record_copy()) << "the final record is saved";
 }
 
+TEST(JobProcess, TheRendersLinesFillTheBarWithTheTimeLeft) {
+    // The render's lines as the step shows them: the master's stages, then the encode's.
+    JobsPlace place;
+    place.plan(Json{{"steps",
+                     {{{"print", "    Denoising (stage 1 of 3) ..."}},
+                      {{"print", "      encoding 3 shots, 2 at a time (memory for 2) ..."}},
+                      {{"print", "      shot 0 of 3 encoded - timing the first shots"}},
+                      {{"print", "      shot 2 of 3 encoded - under a minute left"}},
+                      {{"print", "    shot 1: recovered on the CPU route, alone"}},
+                      {{"sleep", 120.0}}}}});
+    auto [job, none] = place.runner->start("pipeline", place.command(), place.root.path.string(), 3, "render",
+                                           "render, episode 3", {});
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(none.empty());
+    const Json want = prog("encoding", 2, 3, "2 of 3 shots encoded - under a minute left");
+    EXPECT_TRUE(eventually([&] { return job->record_copy()["progress"] == want; }, 60.0))
+        << job->record_copy()["progress"].dump();
+    EXPECT_TRUE(job->stop());
+    JobsPlace::ended(job);
+}
+
 bool gone(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;

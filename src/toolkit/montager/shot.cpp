@@ -67,7 +67,7 @@ std::vector<long long> frame_grid(const CutList& segs, int fps) {
     double end = 0.0;
     long long at = 0;
     for (const Segment& s : segs) {
-        end += s.length;
+        if (std::isfinite(s.length) && s.length > 0) end += s.length;
         const long long next = std::max(at + 1, std::llround(end * fps));
         out.push_back(next - at);
         at = next;
