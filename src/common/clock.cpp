@@ -103,4 +103,11 @@ double monotonic() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::string time_left(double seconds) {
+    if (!(seconds >= 60)) return "under a minute left";
+    const long long minutes = std::llround(seconds / 60);
+    if (minutes < 60) return "about " + std::to_string(minutes) + " min left";
+    return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min left";
+}
+
 }  // namespace kv::clock

@@ -37,4 +37,8 @@ std::string stamp(const std::string& format);  // at now()
 // Seconds on a monotonic clock (for durations and deadlines; never goes back).
 double monotonic();
 
+// What a progress line says of the time a long job still needs: "under a minute left", "about 3 min left",
+// "about 1 h 2 min left".
+std::string time_left(double seconds);
+
 }  // namespace kv::clock

@@ -286,6 +286,21 @@ bool wait_exit_unreaped(pid_t pid, kv::proc::Deadline deadline) {
     }
 }
 
+// A line to the sink, then to the hook when there is one.
+void take_line(LineSink& sink, std::string text, const LineHook& on_line) {
+    if (!on_line) {
+        sink.add(std::move(text));
+        return;
+    }
+    std::string line = text;
+    sink.add(std::move(text));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    try {
+        on_line(line);
+    } catch (...) {
+    }
+}
+
 void reader_main(std::shared_ptr<JobRun> run, bool echo) {
     sigset_t block;
     sigemptyset(&block);
@@ -302,7 +317,7 @@ void reader_main(std::shared_ptr<JobRun> run, bool echo) {
         while (true) {
             kv::proc::ReadResult r = run->child.read_line();
             if (r.status != kv::proc::ReadStatus::Line) break;
-            sink.add(std::move(r.text));
+            take_line(sink, std::move(r.text), run->job.on_line);
         }
         wait_exit_unreaped(run->pid, kv::proc::FOREVER);
         {
@@ -435,7 +450,7 @@ std::optional<pid_t> live_process(std::thread::id ident) {
 }
 
 Result run(const std::vector<std::string>& argv, const std::string& cwd, const Env& env,
-           const std::string& log_path, bool echo, const std::string& label) {
+           const std::string& log_path, bool echo, const std::string& label, const LineHook& on_line) {
     std::thread::id ident = std::this_thread::get_id();
     Env environment = child_environment(env);
     double start = kv::clock::monotonic();
@@ -476,7 +491,7 @@ Result run(const std::vector<std::string>& argv, const std::string& cwd, const E
         while (true) {
             kv::proc::ReadResult r = child.read_line();
             if (r.status != kv::proc::ReadStatus::Line) break;
-            sink.add(std::move(r.text));
+            take_line(sink, std::move(r.text), on_line);
         }
         code = child.wait();
     } catch (const kv::Interrupted&) {

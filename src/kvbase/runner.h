@@ -11,6 +11,7 @@
 // there); on other threads `run` simply runs to the end.
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,12 +45,17 @@ struct Result {
 };
 
 // One command of a parallel batch.
+// Told each line of a child's output (line end dropped) after it is logged and shown; what it throws is
+// dropped, and the reading goes on.
+using LineHook = std::function<void(const std::string&)>;
+
 struct Job {
     std::vector<std::string> argv;
     std::string label;
     std::string cwd;       // "" : the program's current folder
     Env env;               // the caller's own variables for the child
     std::string log_path;  // "" : no log
+    LineHook on_line;  // none: nothing is told; called on the job's reader thread
 
     Job(std::vector<std::string> argv, std::string label, std::string cwd = "", Env env = {},
         std::string log_path = "");
@@ -81,7 +87,8 @@ std::optional<pid_t> live_process(std::thread::id ident);
 // terminating it when it did not stop). A failure to write the log or the screen throws after the child
 // has been terminated and waited for.
 Result run(const std::vector<std::string>& argv, const std::string& cwd = "", const Env& env = {},
-           const std::string& log_path = "", bool echo = true, const std::string& label = "");
+           const std::string& log_path = "", bool echo = true, const std::string& label = "",
+           const LineHook& on_line = nullptr);
 
 // `run`, with a non-zero exit turned into KVError(what, "<label> exited with code N", fix, the last lines
 // and the log's path) and Ctrl+C into KVInterrupted(what, fix).

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/clock.h"
 
@@ -57,6 +60,14 @@ TEST(Clock, FixedClockAndRestore) {
     EXPECT_DOUBLE_EQ(kv::clock::now_seconds(), 2.0);
     kv::clock::restore();
     EXPECT_GT(kv::clock::now_seconds(), 1.6e9);
+}
+
+TEST(Clock, TimeLeft) {
+    for (const auto& [s, text] : std::vector<std::pair<double, std::string>>{{-3, "under a minute left"},
+                                                                             {59, "under a minute left"},
+                                                                             {170, "about 3 min left"},
+                                                                             {3700, "about 1 h 2 min left"}})
+        EXPECT_EQ(kv::clock::time_left(s), text) << s;
 }
 
 TEST(Clock, MonotonicNeverGoesBack) {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "common/interrupt.h"
@@ -482,6 +485,29 @@ TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_EQ(slurp(quiet_screen), "");
     EXPECT_EQ(slurp(tmp.path / "a.log").rfind("# \n", 0), 0u);
     EXPECT_EQ(results[2].tail.back(), "l100");
+}
+
+TEST_F(RunnerTest, ParallelLinesAreToldAfterTheyAreShown) {
+    fs::path screen = tmp.path / "screen.txt";
+    std::mutex lock;
+    std::vector<std::string> told;
+    std::string shown_when_told;
+    std::vector<Job> jobs = {Job(sh("echo one; printf 'two\\r\\n'; echo three"), "a"),
+                             Job(sh("echo four"), "b")};
+    for (Job& j : jobs)
+        j.on_line = [&](const std::string& line) {
+            std::lock_guard hold(lock);
+            told.push_back(line);
+            if (line == "three") shown_when_told = slurp(screen);
+            if (line == "one") throw std::runtime_error("a hook that fails stops nothing");
+        };
+    {
+        CaptureStdout capture(screen);
+        ASSERT_EQ(run_parallel(jobs).size(), 2u);
+    }
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"four", "one", "three", "two"}));
+    EXPECT_NE(shown_when_told.find("    [a] three\n"), std::string::npos) << shown_when_told;
 }
 
 TEST_F(RunnerTest, ParallelStartFailureEndsTheJobsAlreadyStarted) {

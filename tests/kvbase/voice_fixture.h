@@ -36,10 +36,15 @@ struct VoiceEpisode {
         const std::string take =
             "  f=$(printf 'output/%02d.wav' $i); [ -s \"$f\" ] || head -c 20000 /dev/zero > \"$f\"; "
             "i=$((i+1))\n";
+        // The recorders' line for a chunk they record (not for one already there).
+        const auto said = [](const std::string& indent) {
+            return "  [ -s \"$(printf 'output/%02d.wav' $i)\" ] || printf '" + indent + "[%03d/%d] generated (0s)\\n' $i " +
+                   std::to_string(CHUNKS) + "\n";
+        };
         write_script(ep / "voicetake",
                      "echo \"voicetake $EPISODE_TTS_SERVER\" >> \"$KV_REC_LOG\"\nmkdir -p output\n"
                      "i=1; while [ $i -le " +
-                         std::to_string(CHUNKS) + " ]; do\n" + take +
+                         std::to_string(CHUNKS) + " ]; do\n" + said("") + take +
                          "done\n"
                          "i=1; while [ $i -le ${KV_REC_LINES:-0} ]; do echo \"line $i\"; i=$((i+1)); done\n"
                          "[ -n \"$KV_REC_SLEEP\" ] && exec sleep \"$KV_REC_SLEEP\"\n"
@@ -48,7 +53,7 @@ struct VoiceEpisode {
                      "echo \"shard $2 $4 $6\" >> \"$KV_REC_LOG\"\nmkdir -p output\n"
                      "[ -n \"$KV_SHARD_SLEEP\" ] && exec sleep \"$KV_SHARD_SLEEP\"\n"
                      "i=$4; while [ $i -le $6 ]; do\n" +
-                         take +
+                         said("  ") + take +
                          "done\n"
                          "if [ \"$2\" = \"$KV_SHARD_FAIL_PORT\" ]; then echo stopped > "
                          "output/SHARD_$4-$6.fail; exit 1; fi\n"

@@ -24,6 +24,8 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/steps_servers.h"
+#include "toolkit/loudtune/master.h"
+#include "toolkit/loudtune/wavcheck.h"
 
 namespace kvbase::steps {
 
@@ -390,8 +392,13 @@ std::vector<RenderStep::SubStep> RenderStep::sub_steps(Context& ctx) const {
         return kv::fs::exists(derived) && fresh_enough(derived, source);
     };
     return {
+        // A master is current only when loudtune would keep it too: a header that lies about its length
+        // (a write cut off, a file touched after) is mastered again, never cut to.
         {"master", "master the audio", "render.master_script",
-         [=] { return exists_fresh(p.at("master"), p.at("raw")); }},
+         [=] {
+             return exists_fresh(p.at("master"), p.at("raw")) &&
+                    loudtune::wav_is_whole(p.at("master"), loudtune::expected_length(p.at("raw")));
+         }},
         {"map", "write the visual timecodes", "render.visual_map_script",
          [=] {
              return exists_fresh(p.at("map"), p.at("raw")) &&

@@ -1,8 +1,12 @@
 // The voice step: the narration recorded with the episode's own recorders, on as many local speech engines
 // as the card holds. Engines already answering are used and left alone; engines this run starts are closed,
 // and the card given back, on every way out of the run.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -11,6 +15,7 @@
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/proc.h"
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -34,6 +39,41 @@ using kv::fs::join;
 
 void say(const Context& ctx, const std::string& line) {
     if (!ctx.quiet) std::cout << line << "\n" << std::flush;
+}
+
+// A recorder's line for a chunk it has just recorded: its number and the script's chunk count.
+const kv::re::Pattern& recorded_line() {
+    static const kv::re::Pattern p(R"(^\s*\[(\d+)/(\d+)\]\s*generated\b)");
+    return p;
+}
+
+// The chunks recorded so far by every engine of one run, and when the run began.
+struct Tally {
+    std::mutex lock;
+    long long recorded = 0;
+    double began = kv::clock::monotonic();
+};
+
+// After each chunk a recorder says it recorded: one line with the chunks done of the script's, the engine
+// that recorded it and the time left at the pace so far. Engines in parallel each number their own
+// stretch, so their lines are counted; a lone recorder goes through the script in order, so its own number
+// is the count.
+runner::LineHook chunk_lines(const std::shared_ptr<Tally>& tally, int port, bool counted) {
+    return [tally, port, counted](const std::string& line) {
+        const auto m = recorded_line().search(line);
+        if (!m) return;
+        const auto number = kv::text::parse_int(m->group(1)), chunks = kv::text::parse_int(m->group(2));
+        if (!number || !chunks) return;
+        std::lock_guard hold(tally->lock);
+        const long long made = ++tally->recorded;
+        const long long done = counted ? made : *number;
+        const double per = (kv::clock::monotonic() - tally->began) / static_cast<double>(made);
+        const std::string text =
+            fmt::format("  [{}/{}] narrated on the engine at port {} - {}\n", done, *chunks, port,
+                        kv::clock::time_left(per * static_cast<double>(std::max<long long>(0, *chunks - done))));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
 }
 
 void remove_quietly(const std::string& path) {
@@ -272,11 +312,13 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
             remove_quietly(join(out, fmt::format("SHARD_{}-{}.{}", s.first, s.last, suffix)));
         }
     }
+    const auto tally = std::make_shared<Tally>();
     std::vector<runner::Job> jobs;
     for (const vram::Shard& s : plan) {
         jobs.emplace_back(_shard_argv(ctx, s.port, s.first, s.last), fmt::format("port {}", s.port),
                           ctx.ep_dir, as_env(toolkit_env(ctx)),
                           ctx.log_path(fmt::format("voice-{}", s.port)));
+        if (!ctx.quiet) jobs.back().on_line = chunk_lines(tally, s.port, true);
     }
     std::vector<runner::Result> results;
     try {
@@ -302,8 +344,11 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
 void VoiceStep::_record_and_check(Context& ctx, const std::string& script) const {
     runner::Result res;
     try {
+        runner::LineHook said;
+        if (!ctx.quiet)
+            said = chunk_lines(std::make_shared<Tally>(), _port_of(server_url(ctx.cfg, "voice.server_url")), false);
         res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("voice"), !ctx.quiet,
-                          file_name(script));
+                          file_name(script), said);
     } catch (const kv::Interrupted&) {
         throw errors::KVInterrupted(
             fmt::format("the narration for episode {} was interrupted", ctx.number),

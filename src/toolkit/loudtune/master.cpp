@@ -192,15 +192,24 @@ std::vector<std::string> render_args(const std::string& ffmpeg, const Paths& p, 
             "pcm_s16le", p.OUT.string()};
 }
 
+std::optional<double> expected_length(const fs::path& src) {
+    const std::optional<double> src_secs = _wav_seconds(src).seconds;
+    if (src_secs && *src_secs != 0) return *src_secs / SPEED;
+    return std::nullopt;
+}
+
+bool master_current(const fs::path& src, const fs::path& out) {
+    std::error_code ec;
+    return fs::exists(out, ec) && kv::fs::mtime(out) >= kv::fs::mtime(src) && wav_is_whole(out, expected_length(src));
+}
+
 int main_run(const Paths& p, const std::string& ffmpeg) {
     std::error_code ec;
     if (!fs::exists(p.SRC, ec)) {
         say("Missing " + p.SRC.string() + " - generate the audio first.");
         return 1;
     }
-    const std::optional<double> src_secs = _wav_seconds(p.SRC).seconds;
-    std::optional<double> expect;
-    if (src_secs && *src_secs != 0) expect = *src_secs / SPEED;
+    const std::optional<double> expect = expected_length(p.SRC);
 
     if (fs::exists(p.OUT, ec) && kv::fs::mtime(p.OUT) >= kv::fs::mtime(p.SRC)) {
         if (wav_is_whole(p.OUT, expect)) {

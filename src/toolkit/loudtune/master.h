@@ -76,6 +76,12 @@ std::vector<std::string> denoise_args(const std::string& ffmpeg, const Paths& p)
 std::vector<std::string> measure_args(const std::string& ffmpeg, const Paths& p);
 std::vector<std::string> render_args(const std::string& ffmpeg, const Paths& p, const std::string& af);
 
+// The length the master of `src` must have: the narration's at SPEED; none when its header gives none or 0.
+std::optional<double> expected_length(const std::filesystem::path& src);
+// The skip test: `out` is not older than `src` and is a whole WAV of the expected length. The render step
+// asks it too, so that a master only loudtune would master again is never taken as current.
+bool master_current(const std::filesystem::path& src, const std::filesystem::path& out);
+
 // One run of the program with ffmpeg found: its exit status.
 int main_run(const Paths& p, const std::string& ffmpeg);
 // The whole program: the episode folder from the program's own place, ffmpeg from the settings lookup

@@ -1,14 +1,20 @@
 #include "toolkit/montager/encode.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include <fmt/printf.h>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/internal.h"
@@ -32,16 +38,50 @@ std::pair<int, std::string> run_cmd(const Render& r, const std::vector<std::stri
 
 }  // namespace
 
+Workers encoder_workers(int width, int height, unsigned cores, std::optional<double> mem_mb) {
+    Workers w;
+    const int by_cores = std::max(1, static_cast<int>(cores / 2));
+    int by_memory = ENC_WORKERS;
+    if (mem_mb) {
+        const double pixels = static_cast<double>(width) * height, full = 3840.0 * 2160.0;
+        const double need = ENCODER_MB_4K * std::max(pixels, 1.0) / full;
+        by_memory = static_cast<int>(std::clamp(std::floor(std::max(0.0, *mem_mb) / need), 1.0,
+                                                static_cast<double>(ENC_WORKERS)));
+    }
+    if (by_memory < ENC_WORKERS && by_memory <= by_cores) {
+        w.count = by_memory;
+        w.why = fmt::sprintf(" (memory for %d)", by_memory);
+    } else if (by_cores < ENC_WORKERS) {
+        w.count = by_cores;
+        w.why = fmt::sprintf(cores == 1 ? " (%d core)" : " (%d cores)", cores);
+    }
+    return w;
+}
+
+std::optional<double> mem_available_mb() {
+    if (const char* v = std::getenv(MEM_ENV))
+        if (const auto n = kv::text::parse_float(kv::text::strip(v)); n && std::isfinite(*n)) return *n;
+    std::ifstream in("/proc/meminfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("MemAvailable:", 0) != 0) continue;
+        const auto parts = kv::text::split(line);
+        if (parts.size() >= 2)
+            if (const auto kb = kv::text::parse_int(parts[1])) return static_cast<double>(*kb) / 1024.0;
+    }
+    return std::nullopt;
+}
+
 std::string seg_path(const Render& r, std::size_t k) { return r.tmp + "/" + fmt::sprintf("seg_%04d.mkv", k); }
 
-ShotResult _run_seg(Render& r, std::size_t k, const std::string& clip, double off, double length) {
+ShotResult _run_seg(Render& r, std::size_t k, const std::string& clip, double off, double length,
+                    std::optional<long long> frames) {
     const std::string seg = seg_path(r, k);
     bool gpu = false;
     if (r.gpu_on.load()) {
         const auto [w, h] = clip_dims(clip);
         gpu = is_wide(w, h);
     }
-    auto cmd = shot_cmd(r.ffmpeg, clip, off, length, gpu, r.vf, r.enc, WIDTH, HEIGHT, FPS);
+    auto cmd = shot_cmd(r.ffmpeg, clip, off, length, gpu, r.vf, r.enc, WIDTH, HEIGHT, FPS, frames);
     cmd.push_back(seg);
     auto [code, err] = run_cmd(r, cmd);
     if (code != 0 && gpu) {
@@ -50,7 +90,7 @@ ShotResult _run_seg(Render& r, std::size_t k, const std::string& clip, double of
             detail::say(fmt::sprintf("    card's route failed on shot %d: %s", k, card_reason(err)));
         if (fell >= 3 && r.gpu_used.load() == 0 && r.gpu_on.exchange(false))
             detail::say("    the card's route is off for this run - every shot takes the CPU route");
-        cmd = shot_cmd(r.ffmpeg, clip, off, length, false, r.vf, r.enc, WIDTH, HEIGHT, FPS);
+        cmd = shot_cmd(r.ffmpeg, clip, off, length, false, r.vf, r.enc, WIDTH, HEIGHT, FPS, frames);
         cmd.push_back(seg);
         std::tie(code, err) = run_cmd(r, cmd);
     } else if (code == 0 && gpu) {
@@ -59,18 +99,23 @@ ShotResult _run_seg(Render& r, std::size_t k, const std::string& clip, double of
     return {k, code, std::move(err)};
 }
 
-ShotResult _seg_in_turn(Render& r, std::size_t k, const std::string& clip, double off, double length) {
+ShotResult _seg_in_turn(Render& r, std::size_t k, const std::string& clip, double off, double length,
+                        std::optional<long long> frames) {
     shot_begins();
     struct End {
         ~End() { shot_ends(); }
     } end;
-    return _run_seg(r, k, clip, off, length);
+    return _run_seg(r, k, clip, off, length, frames);
 }
 
 std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
     const std::size_t n = segs.size();
-    detail::say(fmt::sprintf("  encoding %d shots, %d at a time%s ...", n, ENC_WORKERS,
+    // Memory is read now, not when the program loaded: another render may have started or ended since.
+    const Workers workers_of = encoder_workers(WIDTH, HEIGHT, r.cores ? r.cores : std::thread::hardware_concurrency(),
+                                               mem_available_mb());
+    detail::say(fmt::sprintf("  encoding %d shots, %d at a time%s%s ...", n, workers_of.count, workers_of.why,
                              r.gpu_scale ? " - decoded and scaled on the card where the source is 16:9" : ""));
+    const std::vector<long long> frames = frame_grid(segs, FPS);
     struct Done {
         ShotResult result;
         std::exception_ptr error;
@@ -90,7 +135,7 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
             Done d;
             d.result.k = k;
             try {
-                d.result = _seg_in_turn(r, k, segs[k].clip, segs[k].offset, segs[k].length);
+                d.result = _seg_in_turn(r, k, segs[k].clip, segs[k].offset, segs[k].length, frames[k]);
             } catch (...) {
                 d.error = std::current_exception();
             }
@@ -100,7 +145,30 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
         }
     };
     std::vector<std::thread> workers;
-    for (int i = 0; i < ENC_WORKERS && static_cast<std::size_t>(i) < n; ++i) workers.emplace_back(work);
+    for (int i = 0; i < workers_of.count && static_cast<std::size_t>(i) < n; ++i) workers.emplace_back(work);
+
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    auto last_done = began;
+    const auto every = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(0.001, r.progress_every_s)));
+    // The time left from the pace so far: the shots still to come at the mean time a shot took the pool,
+    // less what has passed since the last one finished.
+    const auto progress = [&](std::size_t finished) {
+        std::string tail;
+        if (finished == n) {
+            detail::say(fmt::sprintf("  shot %d of %d encoded", finished, n));
+            return;
+        }
+        if (finished == 0) {
+            tail = "timing the first shots";
+        } else {
+            const double per = std::chrono::duration<double>(last_done - began).count() / static_cast<double>(finished);
+            const double since = std::chrono::duration<double>(Clock::now() - last_done).count();
+            tail = kv::clock::time_left(std::max(0.0, per * static_cast<double>(n - finished) - since));
+        }
+        detail::say(fmt::sprintf("  shot %d of %d encoded - %s", finished, n, tail));
+    };
 
     std::vector<std::size_t> fails;
     std::optional<std::pair<std::size_t, std::string>> no_start;
@@ -108,21 +176,35 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
         Done d;
         {
             std::unique_lock hold(lock);
-            ready.wait(hold, [&] { return !done.empty(); });
+            auto next_line = Clock::now() + every;
+            while (done.empty()) {
+                if (ready.wait_until(hold, next_line) == std::cv_status::timeout && done.empty()) {
+                    hold.unlock();
+                    progress(finished);
+                    ++r.beats;
+                    hold.lock();
+                    next_line = Clock::now() + every;
+                }
+            }
             d = std::move(done.front());
             done.pop_front();
         }
         ++finished;
+        last_done = Clock::now();
         if (d.error) {
             try {
                 std::rethrow_exception(d.error);
             } catch (const std::exception& e) {
                 if (!no_start) no_start.emplace(d.result.k, e.what());
             }
+        } else if (d.result.code < 0) {
+            detail::say(fmt::sprintf("shot %d: %s", d.result.k, shot_failure(d.result.code, d.result.err)));
+            fails.push_back(d.result.k);
         } else if (d.result.code != 0) {
             detail::say(fmt::sprintf("seg %d fail: %s", d.result.k, ffmpeg_reason(d.result.err)));
             fails.push_back(d.result.k);
         }
+        progress(finished);
         if (finished % 25 == 0 || finished == n) detail::say(fmt::sprintf("  %d/%d", finished, n));
     }
     for (auto& t : workers) t.join();

@@ -579,12 +579,22 @@ std::pair<int, matchgrade::Lines> footage_verdict(const Json& header, const Json
 namespace montager {
 
 // The command of one shot without its output path (the caller appends it): the card's route (`gpu`) or
-// the CPU route with `vf_cpu`. Offset and length with three decimals.
+// the CPU route with `vf_cpu`. Offset and length with three decimals. With `frames` the shot is exactly that
+// many frames: a length rounded to three decimals alone gives a frame more or less, by where the clip's own
+// frames fall, so "-t" then reaches half a frame past the last one and "-frames:v" ends it there.
 std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& clip, double off, double length,
                                   bool gpu, const std::string& vf_cpu, const std::string& enc, int width, int height,
-                                  int fps);
+                                  int fps, std::optional<long long> frames = std::nullopt);
 // The one line that says why an ffmpeg run failed, from its captured standard error (raw bytes, or none).
 std::string ffmpeg_reason(const std::optional<std::string>& stderr_bytes);
+// Why a shot's encoder failed: its end by a signal said as such (a kill is most often the kernel's, for
+// want of memory), else ffmpeg_reason of its error output.
+std::string shot_failure(int code, const std::optional<std::string>& stderr_bytes);
+
+// Each shot's frames on the film's frame grid: its first and last frame come from its start and end on the
+// film's timeline (the lengths before it summed), rounded to `fps`, so no cut is ever more than half a frame
+// from its planned time however long the film. A shot shorter than a frame still gets one.
+std::vector<long long> frame_grid(const CutList& segs, int fps);
 
 // A run of one command: its exit status and its standard error. Throws kv::proc::StartError when the
 // program cannot be started.

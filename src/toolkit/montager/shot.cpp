@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 
 #include <fmt/printf.h>
@@ -41,7 +42,7 @@ bool segment_made(const std::string& path) {
 
 std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& clip, double off, double length,
                                   bool gpu, const std::string& vf_cpu, const std::string& enc, int width, int height,
-                                  int fps) {
+                                  int fps, std::optional<long long> frames) {
     std::vector<std::string> cmd = {ffmpeg, "-y"};
     std::vector<std::string> enc_args = venc(enc);
     std::string vf = vf_cpu;
@@ -52,10 +53,35 @@ std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& 
         if (auto it = std::find(enc_args.begin(), enc_args.end(), "-pix_fmt"); it != enc_args.end())
             enc_args.erase(it, std::min(it + 2, enc_args.end()));
     }
-    cmd.insert(cmd.end(), {"-ss", fmt::sprintf("%.3f", off), "-i", clip, "-t", fmt::sprintf("%.3f", length), "-an",
+    const double t = frames ? (static_cast<double>(*frames) + 0.5) / fps : length;
+    cmd.insert(cmd.end(), {"-ss", fmt::sprintf("%.3f", off), "-i", clip, "-t", fmt::sprintf("%.3f", t), "-an",
                            "-vf", vf});
+    if (frames) cmd.insert(cmd.end(), {"-frames:v", std::to_string(*frames)});
     cmd.insert(cmd.end(), enc_args.begin(), enc_args.end());
     return cmd;
+}
+
+std::vector<long long> frame_grid(const CutList& segs, int fps) {
+    std::vector<long long> out;
+    out.reserve(segs.size());
+    double end = 0.0;
+    long long at = 0;
+    for (const Segment& s : segs) {
+        if (std::isfinite(s.length) && s.length > 0) end += s.length;
+        const long long next = std::max(at + 1, std::llround(end * fps));
+        out.push_back(next - at);
+        at = next;
+    }
+    return out;
+}
+
+std::string shot_failure(int code, const std::optional<std::string>& stderr_bytes) {
+    if (code < 0) {
+        std::string why = fmt::sprintf("the encoder was killed (signal %d)", -code);
+        if (-code == SIGKILL) why += " - the machine may be out of memory";
+        return why;
+    }
+    return ffmpeg_reason(stderr_bytes);
 }
 
 std::string ffmpeg_reason(const std::optional<std::string>& stderr_bytes) {
@@ -107,9 +133,11 @@ RetryResult retry_shot(std::size_t k, CutList& segs, const std::string& seg_path
                 break;
             }
     }
+    const long long frames = frame_grid(segs, fps).at(k);
     std::string reason;
     for (const Step& s : steps) {
-        std::vector<std::string> cmd = shot_cmd(ffmpeg, s.clip, s.off, shot.length, s.gpu, vf, enc, width, height, fps);
+        std::vector<std::string> cmd =
+            shot_cmd(ffmpeg, s.clip, s.off, shot.length, s.gpu, vf, enc, width, height, fps, frames);
         cmd.push_back(seg_path);
         std::pair<int, std::string> ran;
         try {
@@ -128,7 +156,7 @@ RetryResult retry_shot(std::size_t k, CutList& segs, const std::string& seg_path
             }
             return {true, s.how};
         }
-        reason = ffmpeg_reason(ran.second);
+        reason = shot_failure(ran.first, ran.second);
     }
     return {false, reason};
 }

@@ -19,6 +19,12 @@ std::string trimmed(const kv::re::Match& m, int g) {
     return kv::text::strip(m.group(g));
 }
 
+// " - " and the optional group `g` (a time left), or nothing when it did not take part.
+std::string tail(const kv::re::Match& m, int g) {
+    const std::string t = m.group(g);
+    return t.empty() ? std::string() : " - " + t;
+}
+
 Reading text_only(std::string text) {
     Reading r;
     r.text = std::move(text);
@@ -39,6 +45,13 @@ Row row(const char* pattern, std::function<Reading(const kv::re::Match&)> read) 
 const std::vector<Row>& PATTERNS() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> t;
+        // The voice step's count over its engines: chunks recorded so far, the engine, the time left.
+        t.push_back(row(R"(^\s*\[(\d+)/(\d+)\]\s*narrated on the engine at port (\d+)(?:\s+-\s+(.*\S))?\s*$)",
+                        [](const kv::re::Match& m) {
+                            return counts("recording", num(m, 1), num(m, 2),
+                                          fmt::sprintf("chunk %d of %d recorded (engine at port %s)%s", num(m, 1),
+                                                       num(m, 2), m.group(3), tail(m, 4)));
+                        }));
         t.push_back(row(R"(^\s*\[(\d+)/(\d+)\]\s*(generated|narrated))", [](const kv::re::Match& m) {
             return counts("recording", num(m, 1), num(m, 2),
                           fmt::sprintf("chunk %d of %d recorded", num(m, 1), num(m, 2)));
@@ -107,6 +120,18 @@ const std::vector<Row>& PATTERNS() {
             return counts(std::nullopt, num(m, 1), num(m, 2),
                           fmt::sprintf("%s of %s encoded", m.group(1), m.group(2)));
         }));
+        // The montage's line at each finished shot, and while shots run.
+        t.push_back(row(R"(^\s*shot (\d+) of (\d+) encoded(?:\s+-\s+(.*\S))?\s*$)", [](const kv::re::Match& m) {
+            return counts("encoding", num(m, 1), num(m, 2),
+                          fmt::sprintf("%d of %d shots encoded%s", num(m, 1), num(m, 2), tail(m, 3)));
+        }));
+        // The mastering tool's three stages.
+        t.push_back(row(R"(^\s*(Denoising|Measuring loudness|Rendering the master) \(stage ([123]) of 3\))",
+                        [](const kv::re::Match& m) {
+                            return counts("mastering", num(m, 2) - 1, 3,
+                                          fmt::sprintf("mastering the audio, stage %s of 3: %s", m.group(2),
+                                                       kv::text::lower(m.group(1))));
+                        }));
         t.push_back(row(R"(^\s*gpu (?:gantrel \[[^\]]*\]|gate):\s*(\S.*)$)",
                         [](const kv::re::Match& m) { return text_only(trimmed(m, 1)); }));
         return t;

@@ -218,7 +218,7 @@ TEST(RenderEvidence, FromTheDisk) {
     fs::remove(f.out / "episode_final.wav");
     EXPECT_EQ(step.evidence(c), Evidence(false, "no episode audio yet"));
     write_file(f.out / "episode_final.wav", "joined");
-    write_file(f.p("master"), "m");
+    write_file(f.p("master"), kv_test::wav_bytes::short_pcm());
     set_mtime(f.p("master"), -1.5);
     EXPECT_THAT(step.evidence(c).second, StartsWith("still to do: write the visual timecodes"));
     set_mtime(f.p("master"), -2.5);
@@ -377,7 +377,7 @@ TEST(RenderRun, FailuresAndTheFinalCheck) {
     {
         // A stale film and no montager: the earlier sub-steps ran or were skipped first.
         fs::remove(f.ep / "montager");
-        write_file(f.p("master"), "newer");
+        write_file(f.p("master"), kv_test::wav_bytes::short_pcm());
         set_mtime(f.p("master"), 5);
         auto c = f.rctx();
         try {

@@ -186,6 +186,12 @@ TEST(VoiceRun, OneEngineWhenTheOthersCannotStart) {
             std::to_string(e.base + 1) + ": nothing is listening"),
         std::string::npos)
         << said;
+    // The lone recorder's chunks, each said with its engine: its own chunk number is the count.
+    for (int done : {1, 6})
+        EXPECT_NE(said.find("\n  [" + std::to_string(done) + "/6] narrated on the engine at port " +
+                            std::to_string(e.base) + " - under a minute left\n"),
+                  std::string::npos)
+            << said;
 }
 
 TEST(VoiceRun, DroppedEngineLeavesItsShareToThePortsStillServing) {
@@ -220,6 +226,31 @@ TEST(VoiceRun, FailedShardIsReportedAndTheRecorderFillsIn) {
         said.find("  the engine on port " + std::to_string(e.base + 1) + " stopped with code 1 - its log: "),
         std::string::npos)
         << said;
+}
+
+TEST(VoiceRun, TwoEnginesSayEveryRecordedChunkWithItsEngine) {
+    FakeCard card("24564");
+    EnvVar engines("EPISODE_ENGINES", "2");
+    VoiceEpisode e;
+    Running first(e.base), second(e.base + 1);
+    auto ctx = e.ctx(Json::object(), false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
+    const std::string said = testing::internal::GetCapturedStdout();
+    // Counted over both engines, in the order they came, each with the engine that recorded it.
+    std::size_t from = 0;
+    for (int done = 1; done <= 6; ++done) {
+        const std::string head = "\n  [" + std::to_string(done) + "/6] narrated on the engine at port ";
+        const std::size_t at = said.find(head, from);
+        ASSERT_NE(at, std::string::npos) << done << "\n" << said;
+        const std::string rest = said.substr(at + head.size(), said.find('\n', at + 1) - at - head.size());
+        EXPECT_TRUE(rest == std::to_string(e.base) + " - under a minute left" ||
+                    rest == std::to_string(e.base + 1) + " - under a minute left")
+            << rest;
+        from = at + 1;
+    }
+    for (int port : {e.base, e.base + 1})
+        EXPECT_NE(said.find("narrated on the engine at port " + std::to_string(port)), std::string::npos) << said;
 }
 
 TEST(VoiceRun, RecorderStatusesAndCleanUp) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/proc.h"
+#include "support/temp_dir.h"
 #include "toolkit/loudtune/narration.h"
 #include "toolkit/loudtune/wavcheck.h"
 #include "toolkit/support/render_run.h"
@@ -12,6 +13,7 @@ namespace {
 
 using namespace kvtest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
     Film f;
@@ -37,6 +39,27 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
     EXPECT_THAT(toolkit_test::render(f, false),
                 HasSubstr("    master the audio                 up to date, skipped\n"));
     EXPECT_EQ(f.ran(), "");
+
+    // A header that lies about its sizes, touched after: loudtune's own test finds it not whole, so the
+    // render masters again (with loudtune's line) and cuts the film to the new master.
+    {
+        std::string bytes = kv_test::slurp(master);
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (const std::size_t at : {std::size_t{4}, data + 4}) bytes.replace(at, 4, "\xF0\xFF\xFF\xFF");
+        kv_test::spit(master, bytes);
+        // The broken master was touched after the narration, and the film and what follows it after that.
+        set_mtime(master, -8);
+        for (const char* name : {"episode_video.mkv", "qa_verdict.txt"}) set_mtime(f.out / name, -5);
+        set_mtime(f.ep / "chapters_timestamps.txt", -5);
+    }
+    ASSERT_FALSE(loudtune::wav_is_whole(master, std::nullopt));
+    const std::string out = toolkit_test::render(f, false);
+    EXPECT_THAT(out, HasSubstr("episode_final_master.wav is newer than the narration but not a whole file - "
+                               "mastering again."));
+    EXPECT_THAT(out, Not(HasSubstr("master the audio                 up to date, skipped")));
+    EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
+    EXPECT_THAT(f.ran(), HasSubstr("montager \n"));
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class Render : public Episode {
         r.vf = "scale=64:36:force_original_aspect_ratio=increase:flags=lanczos,crop=64:36,setsar=1,format=yuv420p,"
                "fps=30";
         r.tmp = mod_tmp();
+        // The machine of the worker count: 15 cores and memory enough for six encoders.
+        r.cores = 15;
         plan(Json::object());
     }
     static std::string mod_tmp() { return montager::mod().TMP; }
@@ -56,6 +58,7 @@ class Render : public Episode {
     Env plan_env{"KV_CARD_FFMPEG_PLAN", plan_file.string()};
     Env log_env{"KV_CARD_FFMPEG_LOG", log_file.string()};
     Env gate_off{"EPISODE_GPU_GATE", std::nullopt};
+    Env memory{"KV_MEM_AVAILABLE_MB", "60000"};
     montager::Render r;
 };
 

@@ -50,7 +50,9 @@ struct BuiltFilm : Demo {
         settings["transcribe"]["exe"] = (BUILD / "standins" / "transcriber" / "transcriber").string();
         write_file(config, settings.dump(2));
         env = {{"EPISODE_CREDENTIALS", (tmp.path / "none.json").string()},
-               {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()}};
+               {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()},
+               // A machine with memory for one 4K encoder, whatever this one has free.
+               {"KV_MEM_AVAILABLE_MB", "5000"}};
         for (const char* n : {"PEXELS_API_KEY", "PIXABAY_API_KEY", "KV_EPISODE_HOLD", "KV_SPEECH_FAULTS",
                               "KV_TRANSCRIBER_FAULTS", "EPISODE_LANG", "KV_TOOLKIT_WITHOUT", "EPISODE_GPU_GATE",
                               "EPISODE_STEP_ASIDE", "EPISODE_MAX_ROUNDS", "KV_SPEECH_LOG", "EPISODE_STRICT_FIT",
@@ -129,6 +131,8 @@ TEST(BuiltEpisodeRender, AssemblesTheFilmThenSkipsIt) {
     r = f.run({"render", "1"}, 600);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("    assemble the video ...\n"));
+    EXPECT_THAT(r.output, HasSubstr(" shots, 1 at a time (memory for 1) ...\n"));
+    EXPECT_THAT(r.output, HasSubstr(" encoded - "));
     const fs::path film = f.out / "episode_video.mkv";
     EXPECT_EQ(probe(film, "stream=codec_name,width,height,r_frame_rate"), "h264,3840,2160,30/1\nflac,0/0\n")
         << r.output;

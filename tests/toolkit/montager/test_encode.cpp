@@ -1,9 +1,14 @@
 // The parallel pass: six shots at a time, the card's route while it works, the progress and failure lines.
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "common/proc.h"
+#include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/render_fixture.h"
 
@@ -14,6 +19,19 @@ using namespace montager_test;
 using Render = montager_test::Render;
 
 std::size_t at(const std::string& out, const std::string& what) { return out.find(what); }
+
+// The most shots the stand-in saw running at once.
+int most_at_once(const std::vector<Json>& calls) {
+    std::vector<std::pair<double, int>> edges;
+    for (const Json& c : calls) {
+        edges.push_back({c["start"].get<double>(), 1});
+        edges.push_back({c["end"].get<double>(), -1});
+    }
+    std::sort(edges.begin(), edges.end());
+    int now = 0, most = 0;
+    for (const auto& [t, d] : edges) most = std::max(most, now += d);
+    return most;
+}
 std::string fmt_seg(int k) {
     std::string n = std::to_string(k);
     return "seg_" + std::string(4 - std::min<std::size_t>(4, n.size()), '0') + n + ".mkv";
@@ -34,18 +52,152 @@ TEST_F(Render, SixtyShotsShowTheirProgressInOrder) {
     EXPECT_LT(at(out, "  25/60\n"), at(out, "  50/60\n"));
     EXPECT_LT(at(out, "  50/60\n"), at(out, "  60/60\n"));
     EXPECT_NE(at(out, "  shots on the card's route: 60 of 60 (0 fell back to the CPU route)\n"), std::string::npos);
-    // Six encoders at once at most, and more than one.
-    std::vector<std::pair<double, int>> edges;
-    for (const Json& c : calls()) {
-        edges.push_back({c["start"].get<double>(), 1});
-        edges.push_back({c["end"].get<double>(), -1});
-    }
-    std::sort(edges.begin(), edges.end());
-    int now = 0, most = 0;
-    for (const auto& [t, d] : edges) most = std::max(most, now += d);
-    EXPECT_LE(most, 6);
+    // Six encoders at once at most.
+    EXPECT_LE(most_at_once(calls()), 6);
     EXPECT_EQ(calls().size(), 60u);
 }
+
+TEST(EncoderWorkers, TheLeastOfSixTheCoresAndTheMemory) {
+    struct Case {
+        int w, h;
+        unsigned cores;
+        std::optional<double> mem;
+        int count;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {3840, 2160, 15, 60000, 6, ""},
+        {3840, 2160, 15, 5000, 1, " (memory for 1)"},
+        {3840, 2160, 15, 5400, 2, " (memory for 2)"},
+        {3840, 2160, 15, 100, 1, " (memory for 1)"},
+        {3840, 2160, 15, std::nullopt, 6, ""},
+        {3840, 2160, 6, 60000, 3, " (6 cores)"},
+        {3840, 2160, 1, 60000, 1, " (1 core)"},
+        {3840, 2160, 0, 60000, 1, " (0 cores)"},
+        // Memory for two and cores for two: the memory is named.
+        {3840, 2160, 4, 5400, 2, " (memory for 2)"},
+        // A quarter of the pixels needs a quarter of the memory.
+        {1920, 1080, 15, 5400, 6, ""},
+        {1920, 1080, 15, 2700, 4, " (memory for 4)"},
+    };
+    for (const Case& c : cases) {
+        const Workers w = encoder_workers(c.w, c.h, c.cores, c.mem);
+        EXPECT_EQ(w.count, c.count) << c.w << " " << c.cores << " " << c.mem.value_or(-1);
+        EXPECT_EQ(w.why, c.why) << c.w << " " << c.cores << " " << c.mem.value_or(-1);
+    }
+}
+
+TEST(EncoderWorkers, TheMemoryFromTheSettingElseTheKernel) {
+    {
+        Env mem("KV_MEM_AVAILABLE_MB", " 5000 ");
+        EXPECT_EQ(mem_available_mb(), 5000.0);
+    }
+    for (const char* v : {"lots", "nan", ""}) {
+        Env mem("KV_MEM_AVAILABLE_MB", v);
+        const auto kernel = mem_available_mb();
+        ASSERT_TRUE(kernel) << v;
+        EXPECT_GT(*kernel, 0.0);
+    }
+}
+
+TEST_F(Render, LittleMemoryRunsFewerEncodersAndSaysWhy) {
+    make_clip(ep / "clips" / "a.mp4", 1.0, 480, 270);
+    plan({{"cpu", "fake"}});
+    r.gpu_scale = false;
+    Env mem("KV_MEM_AVAILABLE_MB", "5400");
+    std::vector<std::size_t> fails;
+    const std::string out = printed([&] { fails = encode_shots(r, CutList(9, shot((ep / "clips" / "a.mp4").string()))); });
+    EXPECT_TRUE(fails.empty());
+    EXPECT_EQ(out.rfind("  encoding 9 shots, 2 at a time (memory for 2) ...\n", 0), 0u) << out;
+    EXPECT_LE(most_at_once(calls()), 2);
+    EXPECT_EQ(calls().size(), 9u);
+}
+
+TEST_F(Render, EveryFinishedShotAndTheWaitsBetweenThemAreSaid) {
+    // Every shot runs until two progress lines came while none had finished.
+    r.progress_every_s = 0.05;
+    r.run = [&](const std::vector<std::string>&) -> std::pair<int, std::string> {
+        const auto ceiling = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (r.beats.load() < 2 && std::chrono::steady_clock::now() < ceiling)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return {0, ""};
+    };
+    const std::string out = printed([&] { encode_shots(r, CutList(3, shot("/c/a.mp4"))); });
+    EXPECT_GE(r.beats.load(), 2);
+    const std::size_t waiting = at(out, "  shot 0 of 3 encoded - timing the first shots\n");
+    EXPECT_NE(waiting, std::string::npos) << out;
+    EXPECT_NE(out.find("  shot 0 of 3 encoded - timing the first shots\n", waiting + 1), std::string::npos) << out;
+    const std::size_t first = at(out, "  shot 1 of 3 encoded - under a minute left\n");
+    EXPECT_LT(waiting, first) << out;
+    EXPECT_LT(first, at(out, "  shot 3 of 3 encoded\n  3/3\n")) << out;
+}
+
+TEST_F(Render, AnEncoderKilledBySignalIsSaidSo) {
+    // The real runner's view of a child the kernel killed; its error output is only progress.
+    r.run = [&](const std::vector<std::string>& cmd) -> std::pair<int, std::string> {
+        if (cmd.back().find("seg_0002") != std::string::npos)
+            return run_shot({"sh", "-c", "echo 'frame=  110 fps=7.7 q=29.0 size=  1024kB' >&2; kill -9 $$"});
+        return {0, ""};
+    };
+    std::vector<std::size_t> fails;
+    std::string out = printed([&] { fails = encode_shots(r, CutList(4, shot("/c/a.mp4"))); });
+    EXPECT_EQ(fails, (std::vector<std::size_t>{2}));
+    EXPECT_NE(at(out, "shot 2: the encoder was killed (signal 9) - the machine may be out of memory\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(at(out, "seg 2 fail"), std::string::npos);
+    EXPECT_EQ(shot_failure(-15, std::string("frame= 1")), "the encoder was killed (signal 15)");
+    EXPECT_EQ(shot_failure(1, std::string("x\nError opening input\n")), "Error opening input");
+}
+
+TEST_F(Render, ThreeMinutesOfHalfFrameShotsKeepEveryCutOnThePlan) {
+    // The real encoder through the stand-in's CPU route: each segment's frames, counted back, sum to cuts
+    // within half a frame of the planned ones.
+    make_clip(ep / "clips" / "a.mp4", 5.0, 160, 90);
+    r.enc = "libx264";
+    r.gpu_scale = false;
+    montager::CutList segs(45, shot((ep / "clips" / "a.mp4").string(), 0.37, 4.0 + 0.5 / 30));
+    std::vector<std::size_t> fails;
+    printed([&] { fails = encode_shots(r, segs); });
+    ASSERT_TRUE(fails.empty());
+    double planned = 0, worst = 0;
+    long long cut = 0;
+    for (std::size_t k = 0; k < segs.size(); ++k) {
+        const auto probe = kv::proc::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                          (fs::path(r.tmp) / fmt_seg(static_cast<int>(k))).string()});
+        ASSERT_EQ(probe.code, 0) << probe.output;
+        const auto n = kv::text::parse_int(kv::text::strip(probe.output));
+        ASSERT_TRUE(n) << probe.output;
+        planned += segs[k].length;
+        cut += *n;
+        worst = std::max(worst, std::fabs(static_cast<double>(cut) / FPS - planned));
+    }
+    EXPECT_LE(worst, 0.5 / FPS + 1e-9);
+}
+
+TEST(FrameGrid, EveryCutWithinHalfAFrameOfThePlan) {
+    // 45 shots of four seconds and half a frame: three minutes, each rounded alone 0.5 frame off.
+    montager::CutList segs(45);
+    for (auto& s : segs) s.length = 4.0 + 0.5 / 30;
+    const std::vector<long long> frames = frame_grid(segs, 30);
+    ASSERT_EQ(frames.size(), segs.size());
+    double planned = 0;
+    long long cut = 0;
+    for (std::size_t k = 0; k < segs.size(); ++k) {
+        planned += segs[k].length;
+        cut += frames[k];
+        EXPECT_LE(std::fabs(static_cast<double>(cut) / 30 - planned), 0.5 / 30 + 1e-9) << k;
+        EXPECT_TRUE(frames[k] == 120 || frames[k] == 121) << k;
+    }
+    // A shot shorter than a frame still gets one, and the next catches the grid again.
+    montager::CutList tiny(3);
+    tiny[0].length = 0.01;
+    tiny[1].length = 0.01;
+    tiny[2].length = 1.0;
+    EXPECT_EQ(frame_grid(tiny, 30), (std::vector<long long>{1, 1, 29}));
+}
+
 
 TEST_F(Render, TheCardsRouteFailuresAndItsSwitch) {
     make_clip(ep / "clips" / "wide.mp4", 1.0, 480, 270);

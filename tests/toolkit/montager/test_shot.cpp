@@ -33,6 +33,10 @@ TEST(ShotCommand, BothRoutesOfEachEncoder) {
     EXPECT_EQ(shot_cmd("ff", "C", 0, 1, false, "V", "libx264", 3840, 2160, 30),
               (Args{"ff", "-y", "-ss", "0.000", "-i", "C", "-t", "1.000", "-an", "-vf", "V", "-c:v", "libx264",
                     "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"}));
+    // A shot of a number of frames reaches half a frame past its last one and ends at its last one.
+    EXPECT_EQ(shot_cmd("ff", "C", 0, 4.0333, false, "V", "libx264", 3840, 2160, 30, 121),
+              (Args{"ff", "-y", "-ss", "0.000", "-i", "C", "-t", "4.050", "-an", "-vf", "V", "-frames:v", "121",
+                    "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"}));
 }
 
 TEST(ShotCommand, ARealShotOnTheProcessorLastsAsLongAsTheShot) {
@@ -124,8 +128,10 @@ struct FakeRuns {
     std::map<std::pair<std::string, bool>, std::pair<int, std::size_t>> plan;
     std::vector<std::string> tried;
     bool start_fails = false;
+    Args last;
     ShotRun runner() {
         return [this](const Args& cmd) -> std::pair<int, std::string> {
+            last = cmd;
             const auto i = std::find(cmd.begin(), cmd.end(), "-i");
             const bool gpu = std::find(cmd.begin(), cmd.end(), "-hwaccel") != cmd.end();
             tried.push_back(*(i + 1) + (gpu ? "/card" : "/cpu"));
@@ -167,6 +173,8 @@ TEST(RetryShot, TheThreeTries) {
         {"the shorter clip passed over", yes, two, {{{"/c/long.mp4", false}, {0, 2000}}}, true,
          "another clip of the same pool (long.mp4)", {"/c/a.mp4/card", "/c/a.mp4/cpu", "/c/long.mp4/cpu"}},
         {"every other clip too short: two tries", no, all_short, {}, false, "Error in /c/a.mp4", {"/c/a.mp4/cpu"}},
+        {"killed", no, none, {{{"/c/a.mp4", false}, {-9, 0}}}, false,
+         "the encoder was killed (signal 9) - the machine may be out of memory", {"/c/a.mp4/cpu"}},
     };
     for (const auto& c : cases) {
         FakeRuns runs;
@@ -198,6 +206,15 @@ TEST(RetryShot, TheThreeTries) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.how, "Error in /c/a.mp4");
     EXPECT_EQ(runs.tried, (std::vector<std::string>{"/c/a.mp4/card", "/c/a.mp4/cpu"}));
+
+    // The retried shot keeps its frames on the film's grid: 90 between the cuts at 1.02 s and 4.04 s, where
+    // its 3.02 s alone would round to 91.
+    FakeRuns grid;
+    segs = {shot("/c/x.mp4", 0, 1.02, "t"), shot("/c/a.mp4", 0, 3.02, "t")};
+    retry_shot(1, segs, seg, "ff", "V", "libx264", no, none, 64, 36, 30, grid.runner());
+    const auto f = std::find(grid.last.begin(), grid.last.end(), "-frames:v");
+    ASSERT_NE(f, grid.last.end());
+    EXPECT_EQ(*(f + 1), "90");
 }
 
 TEST(RetryShot, AShotWhoseClipIsGoneIsRecoveredOnItsPoolsOtherClip) {

@@ -70,6 +70,19 @@ TEST(ReadProgress, Rows) {
          prog("", 0, 0, "stepping aside - voice wants the card")},
         {"  gpu gantrel [card 0]: waiting", start, prog("", 0, 0, "waiting")},
         {"  [engine 2] [143/220] generated (12s)", start, nullptr},
+        {"  [5/120] narrated on the engine at port 8002 - about 9 min left", start,
+         prog("recording", 5, 120, "chunk 5 of 120 recorded (engine at port 8002) - about 9 min left")},
+        {"  [5/120] narrated on the engine at port 8002", start,
+         prog("recording", 5, 120, "chunk 5 of 120 recorded (engine at port 8002)")},
+        {"  shot 37 of 143 encoded - about 3 min left", start,
+         prog("encoding", 37, 143, "37 of 143 shots encoded - about 3 min left")},
+        {"  shot 0 of 143 encoded - timing the first shots", start,
+         prog("encoding", 0, 143, "0 of 143 shots encoded - timing the first shots")},
+        {"  shot 143 of 143 encoded", start, prog("encoding", 143, 143, "143 of 143 shots encoded")},
+        {"shot 25: the encoder was killed (signal 9) - the machine may be out of memory", pass2, nullptr},
+        {"Denoising (stage 1 of 3) ...", start, prog("mastering", 0, 3, "mastering the audio, stage 1 of 3: denoising")},
+        {"    Rendering the master (stage 3 of 3) ...", start,
+         prog("mastering", 2, 3, "mastering the audio, stage 3 of 3: rendering the master")},
         {"just some prose the tool printed", pass2, nullptr},
         {"", pass2, nullptr},
     };
@@ -250,6 +263,27 @@ TEST(JobProcess, MissingProgramAndLines) {
     EXPECT_EQ(snap["cursor"], 4505);
     EXPECT_EQ(snap["lines"], 4000);
     EXPECT_EQ(*place.runner->read_record(job->id), job->record_copy()) << "the final record is saved";
+}
+
+TEST(JobProcess, TheRendersLinesFillTheBarWithTheTimeLeft) {
+    // The render's lines as the step shows them: the master's stages, then the encode's.
+    JobsPlace place;
+    place.plan(Json{{"steps",
+                     {{{"print", "    Denoising (stage 1 of 3) ..."}},
+                      {{"print", "      encoding 3 shots, 2 at a time (memory for 2) ..."}},
+                      {{"print", "      shot 0 of 3 encoded - timing the first shots"}},
+                      {{"print", "      shot 2 of 3 encoded - under a minute left"}},
+                      {{"print", "    shot 1: recovered on the CPU route, alone"}},
+                      {{"sleep", 120.0}}}}});
+    auto [job, none] = place.runner->start("pipeline", place.command(), place.root.path.string(), 3, "render",
+                                           "render, episode 3", {});
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(none.empty());
+    const Json want = prog("encoding", 2, 3, "2 of 3 shots encoded - under a minute left");
+    EXPECT_TRUE(eventually([&] { return job->record_copy()["progress"] == want; }, 60.0))
+        << job->record_copy()["progress"].dump();
+    EXPECT_TRUE(job->stop());
+    JobsPlace::ended(job);
 }
 
 bool gone(pid_t pid) {
