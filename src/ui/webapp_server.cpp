@@ -98,8 +98,8 @@ Server::Server(int port, std::shared_ptr<App> app) : impl_(std::make_shared<Impl
         Handler h(shared_app, impl->port.load());
         const Response r = h._route(req);
         hres.status = r.status;
-        hres.set_content(r.body, r.content_type.c_str());
-        for (const auto& [k, v] : answer_headers()) hres.set_header(k.c_str(), v);
+        if (r.status != 304) hres.set_content(r.body, r.content_type.c_str());
+        for (const auto& [k, v] : answer_headers(r.etag)) hres.set_header(k.c_str(), v);
         if (r.close) hres.set_header("Connection", "close");
     };
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -284,7 +284,7 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
         Words mine;
         for (const auto& w : card_words)
             if (creatures.contains(w)) mine.insert(w);
-        if (_made_creature(text, mine)) return true;
+        if (!text.empty() && _made_creature_flat(flat, mine)) return true;
         if (meets_table(seen, CREATURE_DECORATION_WORDS)) return true;
     }
 

@@ -189,7 +189,12 @@ void each_slug_word(std::string_view page_url, const std::function<void(std::str
 
 Words _slug_words(std::string_view page_url) {
     Words words;
-    slug_runs(page_url, [&](std::string_view w) { words.emplace(w); });
+    // A page holds a few dozen words, many of them twice: room for them at once, and a word met again costs
+    // a look-up, not a copy.
+    words.reserve(32);
+    slug_runs(page_url, [&](std::string_view w) {
+        if (!words.contains(w)) words.emplace(w);
+    });
     if (words.contains(std::string_view("national"))) {
         words.erase(std::string("park"));
         words.erase(std::string("parks"));
