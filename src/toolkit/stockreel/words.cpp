@@ -190,6 +190,8 @@ void each_slug_word(std::string_view page_url, const std::function<void(std::str
 
 Words _slug_words(std::string_view page_url) {
     Words words;
+    // Room for a page's few dozen words at once: no growing on the way.
+    words.reserve(32);
     slug_runs(page_url, [&](std::string_view w) { words.emplace(w); });
     if (words.contains(std::string_view("national"))) {
         words.erase(std::string("park"));
