@@ -129,8 +129,10 @@ void BM_ShardScaling(benchmark::State& state) {
             }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (engines == 1) one_engine_seconds = seconds;
-    else if (one_engine_seconds > 0) state.counters["ratio"] = seconds / one_engine_seconds;
+    if (engines == 1)
+        one_engine_seconds = seconds;
+    else if (one_engine_seconds > 0)
+        state.counters["ratio"] = seconds / one_engine_seconds;
     fs::remove_all(ep);
 }
 BENCHMARK(BM_ShardScaling)->Arg(1)->Arg(3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -116,8 +116,9 @@ BENCHMARK(BM_StateAnswer)->Unit(benchmark::kMillisecond);
 void BM_StatePoll(benchmark::State& state) {
     const bool changing = state.range(0) == 1;
     BenchPlace place(500);
-    auto app = std::make_shared<ui::webapp::App>(place.settings,
-                                                 [](const ui::core::World&) { return Json{{"ready", true}}; });
+    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
+        return Json{{"ready", true}};
+    });
     std::atomic<int> planning{0};
     app->paste.planning_lowest = [&planning] { return planning.load(); };
     while (app->state()["episodes_loading"] == true || app->state()["setup_checking"] == true)

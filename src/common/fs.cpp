@@ -195,7 +195,8 @@ bool is_temp_name(std::string_view name) {
     return (name[0] == '.' && ends(".kvinstall")) || ends(".kvtmp");
 }
 
-std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root, bool only_ended) {
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root,
+                                                            bool only_ended) {
     std::vector<std::filesystem::path> removed;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(

@@ -72,7 +72,7 @@ bool is_temp_name(std::string_view name);
 // other than this one left; answers the paths removed. Call it only while no other writer works there, or,
 // with `only_ended`, while the others that may are known: then a temporary of a process still running stays.
 std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root,
-                                                             bool only_ended = false);
+                                                            bool only_ended = false);
 
 // Installs `source` at `target` as a file of its own (never a link to it): a copy-on-write clone where the
 // file system offers one, else a plain copy, with the source's permissions, written atomically. A target

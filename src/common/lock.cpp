@@ -49,7 +49,8 @@ std::vector<Share> shares(const std::string& text) {
     std::size_t at = text.find('\n');
     while (at != std::string::npos && at + 1 < text.size()) {
         const std::size_t end = text.find('\n', at + 1);
-        const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        const std::string line =
+            text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         at = end;
         const std::vector<std::string> parts = kv::text::split(line, " ", 4);
         if (parts.size() < 5) continue;
@@ -57,13 +58,16 @@ std::vector<Share> shares(const std::string& text) {
         const auto start = kv::text::parse_int(parts[1]);
         const auto first = kv::text::parse_int(parts[2]);
         const auto last = kv::text::parse_int(parts[3]);
-        if (!pid || !start || !first || !last || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) continue;
+        if (!pid || !start || !first || !last || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max())
+            continue;
         out.push_back(Share{static_cast<long>(*pid), *start, *first, *last, kv::text::strip(parts[4]), line});
     }
     return out;
 }
 
-bool running(const Share& s) { return kv::owned::alive(static_cast<pid_t>(s.pid), s.start); }
+bool running(const Share& s) {
+    return kv::owned::alive(static_cast<pid_t>(s.pid), s.start);
+}
 
 bool meet(long long a1, long long b1, long long a2, long long b2) {
     return a1 <= b1 && a2 <= b2 && std::max(a1, a2) <= std::min(b1, b2);
@@ -149,7 +153,8 @@ bool still_there(int fd, const std::filesystem::path& file) {
 int open_lock(const std::filesystem::path& file) {
     // Never through a link: the lock file is the episode's own.
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the lock " + file.string());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot open the lock " + file.string());
     return fd;
 }
 
@@ -309,7 +314,9 @@ bool held_by(const std::filesystem::path& file, long pid, bool shared_too) {
 
 }  // namespace
 
-bool held_by(const std::filesystem::path& file, long pid) { return held_by(file, pid, true); }
+bool held_by(const std::filesystem::path& file, long pid) {
+    return held_by(file, pid, true);
+}
 
 Busy busy(int number, const Holder& holder) {
     const std::string n = number > 0 ? " " + std::to_string(number) : std::string();

@@ -58,9 +58,9 @@ class Lock {
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder = nullptr);
 
-// A share of the lock for a holder working on the stretch [first, last] (an empty stretch, first > last, meets
-// none): nothing, with `holder` filled, when the whole is held or when a running holder's stretch meets this
-// one (`holder` names that one then). Throws as try_acquire does.
+// A share of the lock for a holder working on the stretch [first, last] (an empty stretch, first > last,
+// meets none): nothing, with `holder` filled, when the whole is held or when a running holder's stretch meets
+// this one (`holder` names that one then). Throws as try_acquire does.
 std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const std::string& command,
                                        long long first, long long last, Holder* holder = nullptr);
 

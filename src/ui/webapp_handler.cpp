@@ -69,7 +69,6 @@ void make_valid(Json& v) {
     }
 }
 
-
 // Python's int() of a header or query value: blanks, a sign, digits.
 std::optional<long long> whole(const std::string& text) {
     const auto parsed = kv::text::parse_int(text);
@@ -150,10 +149,11 @@ std::string _str(const Query& q, const std::string& name, const std::string& dfl
 }
 
 std::vector<std::pair<std::string, std::string>> answer_headers(const std::string& etag) {
-    std::vector<std::pair<std::string, std::string>> headers = {{"Cache-Control", etag.empty() ? "no-store" : "no-cache"},
-                                                                {"X-Content-Type-Options", "nosniff"},
-                                                                {"Server", "Korvane"},
-                                                                {"Date", http_date()}};
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Cache-Control", etag.empty() ? "no-store" : "no-cache"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Server", "Korvane"},
+        {"Date", http_date()}};
     if (!etag.empty()) headers.emplace_back("ETag", etag);
     return headers;
 }

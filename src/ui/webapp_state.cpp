@@ -178,7 +178,8 @@ App::StateText App::state_text() {
             last->reading != made->reading)
             return false;
         for (std::size_t i = 0; i < made->rows.size(); ++i)
-            if (made->reading[i] ? made->texts[i] != last->texts[i] : made->rows[i] != last->rows[i]) return false;
+            if (made->reading[i] ? made->texts[i] != last->texts[i] : made->rows[i] != last->rows[i])
+                return false;
         return true;
     };
     if (same_as_last()) return {last->body, last->etag};

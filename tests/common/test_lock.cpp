@@ -206,7 +206,8 @@ TEST(Lock, SharersOnDisjointStretchesHoldItTogetherAndShutOutTheWhole) {
         long long a, b;
         pid_t refused_by;  // 0: granted
     };
-    for (const Case& c : {Case{4, 4, first}, Case{0, 100, first}, Case{8, 9, second}, Case{6, 5, 0}, Case{9, 12, 0}}) {
+    for (const Case& c :
+         {Case{4, 4, first}, Case{0, 100, first}, Case{8, 9, second}, Case{6, 5, 0}, Case{9, 12, 0}}) {
         SCOPED_TRACE(std::to_string(c.a) + ".." + std::to_string(c.b));
         kv::lock::Holder who;
         auto got = kv::lock::try_acquire_shared(file, "shard x", c.a, c.b, &who);

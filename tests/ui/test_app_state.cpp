@@ -134,7 +134,8 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
     ASSERT_TRUE(eventually([&] { return p.app->state()["setup_ready"] == true; }));
     ASSERT_TRUE(eventually([&] {
         const Json s = p.app->state();
-        return !s["episodes_loading"].get<bool>() && s["episodes"].size() == 2 && !s["episodes"][1].contains("reading");
+        return !s["episodes_loading"].get<bool>() && s["episodes"].size() == 2 &&
+               !s["episodes"][1].contains("reading");
     }));
     std::string tag = p.app->state_text().etag;
     // (The board may bring a row of the change between two looks: the pair is taken again then.)
@@ -155,16 +156,21 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
              {"an episode folder the board has not seen", [&] { fs::create_directories(p.ep(3)); }},
              {"its topic written while it is read",
               [&] { spit(p.ep(3) / "brief.json", R"({"topic": "Bats"})"); }},
-             {"the board's row for it", [&] {
+             {"the board's row for it",
+              [&] {
                   ASSERT_TRUE(eventually([&] { return !p.app->state()["episodes"][2].contains("reading"); }));
               }},
              {"a job started", [&] { job = p.running_job(2); }},
-             {"the job ended", [&] {
+             {"the job ended",
+              [&] {
                   job->stop();
                   ASSERT_TRUE(eventually([&] { return p.app->state()["active_job"] == ""; }));
               }},
              {"the planning of an episode", [&] { p.app->paste.planning_lowest = [] { return 1; }; }},
-             {"the settings", [&] { p.write_settings(Json{{"voice", {{"reference", " /nowhere/me.wav "}}}}); }},
+             {"the settings",
+              [&] {
+                  p.write_settings(Json{{"voice", {{"reference", " /nowhere/me.wav "}}}});
+              }},
          }) {
         SCOPED_TRACE(c.what);
         c.make();

@@ -404,11 +404,13 @@ TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sen
     fs::create_directories(ep(1));
     start();
     ui_test::Answer first;
-    ASSERT_TRUE(ui_test::eventually([&] {
-        first = server->ask("GET", "/api/state", "X-KV-Page: 1\r\n");
-        const Json s = Json::parse(first.body);
-        return !s["episodes_loading"].get<bool>() && s["setup_checking"] == false;
-    }, 60));
+    ASSERT_TRUE(ui_test::eventually(
+        [&] {
+            first = server->ask("GET", "/api/state", "X-KV-Page: 1\r\n");
+            const Json s = Json::parse(first.body);
+            return !s["episodes_loading"].get<bool>() && s["setup_checking"] == false;
+        },
+        60));
     ASSERT_EQ(first.status, 200);
     const std::string tag = first.headers["etag"];
     ASSERT_EQ(tag.size(), 42u) << first.raw;
@@ -421,8 +423,8 @@ TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sen
         std::string if_none_match;
         int status;
     };
-    for (const Case& c : {Case{tag, 304}, Case{"W/" + tag, 304}, Case{"\"other\", " + tag, 304}, Case{"*", 304},
-                          Case{"\"other\"", 200}, Case{"", 200}}) {
+    for (const Case& c : {Case{tag, 304}, Case{"W/" + tag, 304}, Case{"\"other\", " + tag, 304},
+                          Case{"*", 304}, Case{"\"other\"", 200}, Case{"", 200}}) {
         SCOPED_TRACE(c.if_none_match);
         ui_test::Answer a = server->ask(
             "GET", "/api/state", c.if_none_match.empty() ? "" : "If-None-Match: " + c.if_none_match + "\r\n");
@@ -438,10 +440,12 @@ TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sen
     EXPECT_NE(changed.headers["etag"], tag);
     EXPECT_EQ(Json::parse(changed.body)["episodes"].size(), 2u);
     // (The board may bring the new folder's row between two polls: then once more.)
-    EXPECT_TRUE(ui_test::eventually([&] {
-        const std::string now = server->ask("GET", "/api/state").headers["etag"];
-        return server->ask("GET", "/api/state", "If-None-Match: " + now + "\r\n").status == 304;
-    }, 60));
+    EXPECT_TRUE(ui_test::eventually(
+        [&] {
+            const std::string now = server->ask("GET", "/api/state").headers["etag"];
+            return server->ask("GET", "/api/state", "If-None-Match: " + now + "\r\n").status == 304;
+        },
+        60));
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ namespace {
 
 // The lock of the episode, taken by `acquire`, refused with the busy lines naming the holder met.
 template <class Acquire>
-std::optional<kv::lock::Lock> lock_episode(const fs::path& ep_dir, const std::string& program, const fs::path& file,
-                                           Acquire acquire) {
+std::optional<kv::lock::Lock> lock_episode(const fs::path& ep_dir, const std::string& program,
+                                           const fs::path& file, Acquire acquire) {
     kv::lock::Holder who;
     std::optional<kv::lock::Lock> got;
     try {
@@ -98,8 +98,8 @@ void take(const fs::path& ep_dir, const std::string& program, const std::string&
     kv::fs::remove_stale_temporaries(ep_dir);
 }
 
-void take_shard(const fs::path& ep_dir, const std::string& program, const std::string& command, long long first,
-                long long last) {
+void take_shard(const fs::path& ep_dir, const std::string& program, const std::string& command,
+                long long first, long long last) {
     refuse_links(ep_dir, program);
     kv::fs::set_write_guard(ep_dir);
     const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;

@@ -200,7 +200,8 @@ TEST_F(Shard, ShardsStartedByHandOnDisjointStretchesRecordTogetherAndShutOutTheR
     // A shard waiting for an engine that never comes holds chunk 1 all the while.
     auto waiting = kv::proc::Child::start(argv(dead, 1, 1), o);
     const auto deadline = kv::proc::after(120);
-    while (!kv::lock::held_by(lock, waiting.pid()) && std::chrono::steady_clock::now() < deadline) ::usleep(20000);
+    while (!kv::lock::held_by(lock, waiting.pid()) && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
     ASSERT_TRUE(kv::lock::held_by(lock, waiting.pid()));
 
     // Two, then three shards more on the other stretches, started together by hand: all record.
@@ -219,15 +220,19 @@ TEST_F(Shard, ShardsStartedByHandOnDisjointStretchesRecordTogetherAndShutOutTheR
             const std::string said = shards[i].read_rest(kv::proc::after(120));
             EXPECT_EQ(shards[i].wait(), 0) << said;
             const std::string name = std::to_string(round[i].a) + "-" + std::to_string(round[i].b);
-            EXPECT_EQ(marker("SHARD_" + name + ".done"), std::to_string(round[i].b - round[i].a + 1) + " made, 0 skipped");
+            EXPECT_EQ(marker("SHARD_" + name + ".done"),
+                      std::to_string(round[i].b - round[i].a + 1) + " made, 0 skipped");
         }
-        for (int k = 2; k <= 4; ++k) EXPECT_TRUE(takes::wav_ok(out_ / ("0" + std::to_string(k) + ".wav"))) << k;
+        for (int k = 2; k <= 4; ++k)
+            EXPECT_TRUE(takes::wav_ok(out_ / ("0" + std::to_string(k) + ".wav"))) << k;
     }
     EXPECT_EQ(asked(third), std::vector<std::string>{"04.wav"});
 
-    // A shard whose stretch meets the waiting one's, voicetake and the voice step's hold are refused, naming it.
+    // A shard whose stretch meets the waiting one's, voicetake and the voice step's hold are refused, naming
+    // it.
     const std::string busy = "ERROR: episode 4 is busy\n  why : splitvoice --port " + std::to_string(dead) +
-                             " --start 1 --end 1 (pid " + std::to_string(waiting.pid()) + ") is working on it now\n";
+                             " --start 1 --end 1 (pid " + std::to_string(waiting.pid()) +
+                             ") is working on it now\n";
     auto overlapping = shard(base_, 1, 2);
     EXPECT_EQ(overlapping.code, 1);
     EXPECT_THAT(overlapping.output, HasSubstr(busy));
