@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,7 +87,11 @@ struct Engines {
     }
 };
 
-// The 36 chunks recorded by the real program, in stretches shared out over `engines` shards run at once.
+// The 36 chunks recorded by the real program, in stretches shared out over `engines` shards run at once,
+// each shard started by hand as a person would. Runs with more engines report their time against the run
+// on one ("ratio").
+double one_engine_seconds = 0;
+
 void BM_ShardScaling(benchmark::State& state) {
     const int engines = static_cast<int>(state.range(0));
     Engines running(engines);
@@ -102,10 +107,12 @@ void BM_ShardScaling(benchmark::State& state) {
     o.env_changes = {{"EPISODE_VOICE_REF", (ep / "narrator.wav").string()},
                      {"EPISODE_TTS_SERVER", "http://127.0.0.1:" + std::to_string(running.base) + "/"},
                      {"EPISODE_VOICE_PARAMS", "{}"}};
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(ep / "output");
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         std::vector<kv::proc::Child> shards;
         const int share = SHARD_CHUNKS / engines;
         for (int i = 0; i < engines; ++i)
@@ -120,7 +127,12 @@ void BM_ShardScaling(benchmark::State& state) {
                 while (std::getline(log, line)) last = line;
                 state.SkipWithError(("a shard failed: " + last).c_str());
             }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    if (engines == 1)
+        one_engine_seconds = seconds;
+    else if (one_engine_seconds > 0)
+        state.counters["ratio"] = seconds / one_engine_seconds;
     fs::remove_all(ep);
 }
 BENCHMARK(BM_ShardScaling)->Arg(1)->Arg(3)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

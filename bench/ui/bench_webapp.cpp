@@ -115,6 +115,43 @@ void BM_StateAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_StateAnswer)->Unit(benchmark::kMillisecond);
 
+// The page's poll of GET /api/state with 500 episodes over a kept-alive loopback connection, sending the tag
+// of the answer it holds: unchanged (0), answered 304 from the text made before; or changed at every poll
+// (1: the episode being planned comes and goes), the text made again around the rows' texts made before.
+void BM_StatePoll(benchmark::State& state) {
+    const bool changing = state.range(0) == 1;
+    BenchPlace place(500);
+    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
+        return Json{{"ready", true}};
+    });
+    std::atomic<int> planning{0};
+    app->paste.planning_lowest = [&planning] { return planning.load(); };
+    while (app->state()["episodes_loading"] == true || app->state()["setup_checking"] == true)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Loopback link(app);
+    auto& client = link.client;
+    httplib::Headers headers = {{"X-KV-Page", "1"}};
+    auto first = client.Get("/api/state", headers);
+    if (!first || first->status != 200 || !first->has_header("ETag")) {
+        state.SkipWithError("no tagged state answer");
+        return;
+    }
+    std::string tag = first->get_header_value("ETag");
+    const int expected = changing ? 200 : 304;
+    for (auto _ : state) {
+        if (changing) planning = planning.load() == 0 ? 7 : 0;
+        headers = {{"X-KV-Page", "1"}, {"If-None-Match", tag}};
+        const auto res = client.Get("/api/state", headers);
+        if (!res || res->status != expected) {
+            state.SkipWithError("the poll was not answered as expected");
+            break;
+        }
+        if (changing) tag = res->get_header_value("ETag");
+    }
+    state.counters["bytes"] = static_cast<double>(first->body.size());
+}
+BENCHMARK(BM_StatePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_EpisodeView(benchmark::State& state) {
     BenchPlace place(1);
     const fsys::path ep = place.ws / "Episode1";

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,7 +195,8 @@ bool is_temp_name(std::string_view name) {
     return (name[0] == '.' && ends(".kvinstall")) || ends(".kvtmp");
 }
 
-std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root) {
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root,
+                                                            bool only_ended) {
     std::vector<std::filesystem::path> removed;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(
@@ -203,6 +205,9 @@ std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesyste
     for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!is_temp_name(name) || temp_owner(name) == self) continue;
+        if (only_ended && temp_owner(name) > 0 &&
+            (::kill(static_cast<pid_t>(temp_owner(name)), 0) == 0 || errno == EPERM))
+            continue;
         std::error_code kind_ec;
         if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
         std::error_code rm_ec;

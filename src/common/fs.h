@@ -69,8 +69,10 @@ std::filesystem::path temp_name(const std::filesystem::path& target, std::string
 // True for a name made by temp_name() (of any process) or a temporary name earlier builds used.
 bool is_temp_name(std::string_view name);
 // Removes, under `root` (its sub-folders too, links not followed), every temporary file that a process
-// other than this one left; answers the paths removed. Call it only while no other writer works there.
-std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root);
+// other than this one left; answers the paths removed. Call it only while no other writer works there, or,
+// with `only_ended`, while the others that may are known: then a temporary of a process still running stays.
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& root,
+                                                            bool only_ended = false);
 
 // Installs `source` at `target` as a file of its own (never a link to it): a copy-on-write clone where the
 // file system offers one, else a plain copy, with the source's permissions, written atomically. A target

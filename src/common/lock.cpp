@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/fs.h"
 #include "common/owned.h"
@@ -25,8 +27,61 @@ namespace {
 constexpr int NAME_TRIES = 10;
 constexpr auto NAME_PAUSE = std::chrono::milliseconds(5);
 
+constexpr const char* SHARED_MARK = "shared";
+
+// One line of a shared file: a holder and its stretch.
+struct Share {
+    long pid = 0;
+    long long start = -1;
+    long long first = 0, last = -1;
+    std::string command;
+    std::string line;
+};
+
+bool is_shared(const std::string& text) {
+    return kv::text::strip(text.substr(0, text.find('\n'))) == SHARED_MARK;
+}
+
+// The holders a shared file lists (none for a file of one holder); lines that do not read are passed over.
+std::vector<Share> shares(const std::string& text) {
+    std::vector<Share> out;
+    if (!is_shared(text)) return out;
+    std::size_t at = text.find('\n');
+    while (at != std::string::npos && at + 1 < text.size()) {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line =
+            text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        const std::vector<std::string> parts = kv::text::split(line, " ", 4);
+        if (parts.size() < 5) continue;
+        const auto pid = kv::text::parse_int(parts[0]);
+        const auto start = kv::text::parse_int(parts[1]);
+        const auto first = kv::text::parse_int(parts[2]);
+        const auto last = kv::text::parse_int(parts[3]);
+        if (!pid || !start || !first || !last || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max())
+            continue;
+        out.push_back(Share{static_cast<long>(*pid), *start, *first, *last, kv::text::strip(parts[4]), line});
+    }
+    return out;
+}
+
+bool running(const Share& s) {
+    return kv::owned::alive(static_cast<pid_t>(s.pid), s.start);
+}
+
+bool meet(long long a1, long long b1, long long a2, long long b2) {
+    return a1 <= b1 && a2 <= b2 && std::max(a1, a2) <= std::min(b1, b2);
+}
+
 Holder parse(const std::string& text) {
     Holder h;
+    if (is_shared(text)) {
+        const std::vector<Share> all = shares(text);
+        for (const Share& s : all)
+            if (running(s)) return Holder{s.pid, s.command};
+        if (!all.empty()) h = Holder{all.front().pid, all.front().command};
+        return h;
+    }
     const auto nl = text.find('\n');
     const std::string first = kv::text::strip(text.substr(0, nl));
     if (auto n = kv::text::parse_int(first)) h.pid = static_cast<long>(*n);
@@ -35,29 +90,6 @@ Holder parse(const std::string& text) {
 }
 
 }  // namespace
-
-Lock& Lock::operator=(Lock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        file_ = std::move(other.file_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-void Lock::remove_and_release() noexcept {
-    if (fd_ < 0) return;
-    ::unlink(file_.c_str());
-    release();
-}
-
-void Lock::release() noexcept {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-}
 
 Holder holder_of(const std::filesystem::path& file) {
     Holder h;
@@ -98,21 +130,84 @@ std::string read_fd(int fd) {
         if (n <= 0) break;
         text.append(buf, static_cast<std::size_t>(n));
         at += n;
-        if (text.size() > 4096) break;
+        if (text.size() > 65536) break;
     }
     return text;
 }
 
+void write_fd(int fd, const std::string& text) {
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t ignored = ::pwrite(fd, text.data(), text.size(), 0);
+        (void)ignored;
+    }
+}
+
+// The file at the path is still the one open on `fd` (its last holder may have removed it meanwhile).
+bool still_there(int fd, const std::filesystem::path& file) {
+    struct stat mine {
+    }, there{};
+    return ::fstat(fd, &mine) == 0 && ::lstat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+           mine.st_ino == there.st_ino;
+}
+
+int open_lock(const std::filesystem::path& file) {
+    // Never through a link: the lock file is the episode's own.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot open the lock " + file.string());
+    return fd;
+}
+
 }  // namespace
+
+Lock& Lock::operator=(Lock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        file_ = std::move(other.file_);
+        shared_line_ = std::move(other.shared_line_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void Lock::remove_and_release() noexcept {
+    if (fd_ < 0) return;
+    ::unlink(file_.c_str());
+    release();
+}
+
+void Lock::release() noexcept {
+    if (fd_ < 0) return;
+    if (!shared_line_.empty()) {
+        // A shared holder takes its line out before it lets go, so that its stretch is free at once.
+        try {
+            const NameGuard guard(fd_, F_WRLCK);
+            std::string kept;
+            const std::string text = read_fd(fd_);
+            std::size_t at = 0;
+            while (at < text.size()) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                const std::string line = text.substr(at, end - at);
+                if (line != shared_line_) kept += line + "\n";
+                at = end + 1;
+            }
+            write_fd(fd_, kept);
+        } catch (...) {
+        }
+        shared_line_.clear();
+    }
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
 
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder) {
     if (file.has_parent_path()) kv::fs::ensure_dir(file.parent_path());
     for (int attempt = 0;; ++attempt) {
-        // Never through a link: the lock file is the episode's own.
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0)
-            throw std::system_error(errno, std::generic_category(), "cannot open the lock " + file.string());
+        const int fd = open_lock(file);
         std::optional<NameGuard> guard(std::in_place, fd, F_WRLCK);
         int rc;
         do {
@@ -131,15 +226,8 @@ std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::st
         }
         // The file may have been removed by its last holder between our open and our lock: then this lock
         // guards nothing, and the file at the path is tried again.
-        struct stat mine {
-        }, there{};
-        if (::fstat(fd, &mine) == 0 && ::lstat(file.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-            mine.st_ino == there.st_ino) {
-            const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n" + command + "\n";
-            if (::ftruncate(fd, 0) == 0) {
-                ssize_t ignored = ::pwrite(fd, text.data(), text.size(), 0);
-                (void)ignored;
-            }
+        if (still_there(fd, file)) {
+            write_fd(fd, std::to_string(static_cast<long>(::getpid())) + "\n" + command + "\n");
             guard.reset();
             return Lock(fd, file);
         }
@@ -150,7 +238,58 @@ std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::st
     }
 }
 
-bool held_by(const std::filesystem::path& file, long pid) {
+std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const std::string& command,
+                                       long long first, long long last, Holder* holder) {
+    if (file.has_parent_path()) kv::fs::ensure_dir(file.parent_path());
+    for (int attempt = 0;; ++attempt) {
+        const int fd = open_lock(file);
+        // The guard keeps the list and the kernel's lock in step: sharers come in and go out one at a time.
+        std::optional<NameGuard> guard(std::in_place, fd, F_WRLCK);
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_SH | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int err = errno;
+            if (err == EWOULDBLOCK && holder) *holder = parse(read_fd(fd));
+            guard.reset();
+            ::close(fd);
+            if (err != EWOULDBLOCK)
+                throw std::system_error(err, std::generic_category(), "cannot lock " + file.string());
+            if (holder && holder->pid <= 0) *holder = holder_of(file);
+            return std::nullopt;
+        }
+        if (still_there(fd, file)) {
+            std::string text = std::string(SHARED_MARK) + "\n";
+            for (const Share& s : shares(read_fd(fd))) {
+                if (!running(s)) continue;
+                if (meet(s.first, s.last, first, last)) {
+                    if (holder) *holder = Holder{s.pid, s.command};
+                    ::flock(fd, LOCK_UN);
+                    guard.reset();
+                    ::close(fd);
+                    return std::nullopt;
+                }
+                text += s.line + "\n";
+            }
+            const std::string line = std::to_string(static_cast<long>(::getpid())) + " " +
+                                     std::to_string(kv::owned::start_time(::getpid())) + " " +
+                                     std::to_string(first) + " " + std::to_string(last) + " " + command;
+            write_fd(fd, text + line + "\n");
+            guard.reset();
+            return Lock(fd, file, line);
+        }
+        ::flock(fd, LOCK_UN);
+        guard.reset();
+        ::close(fd);
+        if (attempt > 100)
+            throw std::system_error(EAGAIN, std::generic_category(), "cannot lock " + file.string());
+    }
+}
+
+namespace {
+
+bool held_by(const std::filesystem::path& file, long pid, bool shared_too) {
     if (pid <= 0) return false;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -161,11 +300,22 @@ bool held_by(const std::filesystem::path& file, long pid) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::flock(fd, LOCK_UN);
         } else if (errno == EWOULDBLOCK) {
-            held = parse(read_fd(fd)).pid == pid;
+            const std::string text = read_fd(fd);
+            if (!is_shared(text)) {
+                held = parse(text).pid == pid;
+            } else if (shared_too) {
+                for (const Share& s : shares(text)) held = held || (s.pid == pid && running(s));
+            }
         }
     }
     ::close(fd);
     return held;
+}
+
+}  // namespace
+
+bool held_by(const std::filesystem::path& file, long pid) {
+    return held_by(file, pid, true);
 }
 
 Busy busy(int number, const Holder& holder) {
@@ -197,7 +347,7 @@ bool inherited(const std::filesystem::path& file) {
     const auto start = kv::text::parse_int(token.substr(dot + 1));
     if (!pid || !start || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) return false;
     return kv::owned::alive(static_cast<pid_t>(*pid), static_cast<long long>(*start)) &&
-           held_by(file, static_cast<long>(*pid));
+           held_by(file, static_cast<long>(*pid), false);
 }
 
 }  // namespace kv::lock

@@ -9,6 +9,12 @@
 //
 // try_acquire never waits (the file's own holder may be writing its name: that is waited for, briefly). The
 // descriptor is closed on exec, so no child keeps the lock after its parent.
+//
+// Holders that work side by side, each on a stretch of its own (the shard recorders of one episode, each on
+// its own chunks), hold the file together instead (try_acquire_shared): while any of them runs, a taker of
+// the whole is refused, and they are refused while one holds the whole. The file then lists them, one line
+// each after a first line "shared": "<pid> <start time> <first> <last> <command>". A holder that ended
+// without taking its line out (killed) is known by its pid and start time and dropped by the next taker.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +29,12 @@ struct Holder {
 class Lock {
   public:
     Lock() = default;
-    Lock(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {}
-    Lock(Lock&& other) noexcept : fd_(other.fd_), file_(std::move(other.file_)) { other.fd_ = -1; }
+    Lock(int fd, std::filesystem::path file, std::string shared_line = {})
+        : fd_(fd), file_(std::move(file)), shared_line_(std::move(shared_line)) {}
+    Lock(Lock&& other) noexcept
+        : fd_(other.fd_), file_(std::move(other.file_)), shared_line_(std::move(other.shared_line_)) {
+        other.fd_ = -1;
+    }
     Lock& operator=(Lock&& other) noexcept;
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -39,6 +49,7 @@ class Lock {
   private:
     int fd_ = -1;
     std::filesystem::path file_;
+    std::string shared_line_;  // a shared holder's line in the file, taken out again on release
 };
 
 // The lock when it was free (its file made when missing, the folder too), else nothing with `holder` filled
@@ -47,10 +58,17 @@ class Lock {
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder = nullptr);
 
-// Who the file says holds it (only looks; does not lock).
+// A share of the lock for a holder working on the stretch [first, last] (an empty stretch, first > last,
+// meets none): nothing, with `holder` filled, when the whole is held or when a running holder's stretch meets
+// this one (`holder` names that one then). Throws as try_acquire does.
+std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const std::string& command,
+                                       long long first, long long last, Holder* holder = nullptr);
+
+// Who the file says holds it (only looks; does not lock). Of holders that share it, the first still running.
 Holder holder_of(const std::filesystem::path& file);
 
-// True when the lock is held now and its file names `pid` as the holder (only looks).
+// True when the lock is held now and its file names `pid` as the holder, or as one of those sharing it
+// (only looks).
 bool held_by(const std::filesystem::path& file, long pid);
 
 // The refusal of a second command, in one wording for every program that takes an episode's lock: what,
@@ -67,7 +85,8 @@ inline constexpr const char* HOLD_ENV = "KV_EPISODE_HOLD";
 // Puts this process's token in its environment (its children inherit it) / takes it out again.
 void hand_to_children();
 void take_back();
-// True when the environment carries the token of the process that holds `file` now.
+// True when the environment carries the token of the process that holds `file` now, as a whole (a shared
+// holder hands on no hold).
 bool inherited(const std::filesystem::path& file);
 
 }  // namespace kv::lock

@@ -52,10 +52,12 @@ class Problem : public std::runtime_error {
     int status;
 };
 
-// A route's answer that is a file's bytes, not JSON (a voice take the page plays).
+// A route's answer that is a file's bytes, not JSON (a voice take the page plays), or an answer made ahead
+// that carries a tag of its bytes (`etag`): the page's poll may then be told it is unchanged (304).
 struct Raw {
     std::string body;
     std::string content_type;
+    std::string etag;
 };
 
 class Handler;  // the request handler: the routes reach the application through it
@@ -233,6 +235,14 @@ class App {
     static std::string _topic(const ui::core::World& world, int number);
     // The whole program as the page paints it (23 keys).
     Json state();
+    // The state answer as the page's poll gets it: its JSON text and a tag of the text ("ETag"). Made again
+    // only when something it shows changed (the world, an episode's row, the running job, the inspection);
+    // otherwise the text made for the last poll.
+    struct StateText {
+        std::string body;
+        std::string etag;
+    };
+    StateText state_text();
     // The open episode read afresh; Problem 404 when the workspace holds no such episode.
     Json episode(int number);
     // The script panel of an episode (twelve keys).
@@ -278,6 +288,14 @@ class App {
     std::mutex events_lock_;
     std::shared_ptr<Event> quit_;
     std::shared_ptr<Event> restart_;
+
+    // The state answer in its parts: the keys before "episodes", its rows, the keys after it.
+    struct StateParts;
+    StateParts _state_parts();
+    // The text of the last state answer made, with what it was made of.
+    struct StateMade;
+    std::mutex state_lock_;
+    std::shared_ptr<const StateMade> state_made_;
 };
 
 // ---- request handling
@@ -299,7 +317,13 @@ struct Response {
     std::string body;
     std::string content_type = "application/json; charset=utf-8";
     bool close = false;
+    std::string etag;  // the answer's tag, sent as "ETag" with "Cache-Control: no-cache" ("" for none)
 };
+
+// An answer's JSON text: ASCII only, separators ", " and ": ", bad UTF-8 made good.
+std::string answer_text(const Json& value);
+// True when an "If-None-Match" value names `etag` (or is "*"): the asker holds these bytes already.
+bool etag_matches(const std::string& if_none_match, const std::string& etag);
 
 // The query decoded as forms are: pairs at "&", "+" a blank, percent escapes as UTF-8 (U+FFFD for bad
 // bytes), pairs with an empty value dropped.
@@ -331,8 +355,9 @@ class Handler {
     Response _static(const std::string& path) const;
 };
 
-// The answer headers every response carries beside Content-Type and Content-Length.
-std::vector<std::pair<std::string, std::string>> answer_headers();
+// The answer headers every response carries beside Content-Type and Content-Length. With a tag, the
+// answer may be kept and asked again with it ("no-cache" in place of "no-store").
+std::vector<std::pair<std::string, std::string>> answer_headers(const std::string& etag = "");
 
 // ---- static page and server
 // --------------------------------------------------------------------------------

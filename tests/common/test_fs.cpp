@@ -198,6 +198,13 @@ TEST_F(FsTest, TemporaryNamesAreUniqueAndAKilledWritersAreSweptAway) {
     EXPECT_FALSE(fs::exists(dir / "plan" / ".spans.json.kvtmp-99999999-3"));
     EXPECT_TRUE(fs::exists(dir / "keep.txt"));
     EXPECT_TRUE(fs::exists(a));
+
+    // Beside writers that may still run, only the leftovers of those that have ended go: pid 1 runs.
+    put(dir / ".07.wav.kvtmp-1-5", "a take on its way");
+    put(dir / "plan" / ".spans.json.kvtmp-99999999-4", "half");
+    removed = kv::fs::remove_stale_temporaries(dir, true);
+    EXPECT_EQ(removed, std::vector<fs::path>{dir / "plan" / ".spans.json.kvtmp-99999999-4"});
+    EXPECT_TRUE(fs::exists(dir / ".07.wav.kvtmp-1-5"));
 }
 
 TEST_F(FsTest, InstallCopyMakesAFileOfItsOwnAndRewritesOnlyWhatDiffers) {

@@ -1,6 +1,7 @@
 // The kernel-held lock: a second taker is refused at once and told who holds it; a holder that is killed
 // frees it; a holder that removes the file leaves no lock a later taker could share.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,121 @@ TEST(Lock, ARefusedTakerIsAlwaysToldAWholeNameOfAHolder) {
         ::waitpid(p, nullptr, 0);
     }
     EXPECT_GT(refused, 0);
+}
+
+// A share of the lock taken in a child process that then waits to be killed. The child tries once `go` is
+// readable (-1: at once); answers its pid and whether the share was granted.
+struct Sharer {
+    pid_t pid = -1;
+    int ready = -1;
+};
+Sharer start_sharer(const fs::path& file, const std::string& command, long long first, long long last,
+                    int go = -1) {
+    int ready[2];
+    if (::pipe(ready) != 0) return {};
+    const pid_t p = ::fork();
+    if (p == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped half-way
+        char g = 0;
+        if (go >= 0) (void)!::read(go, &g, 1);
+        auto held = kv::lock::try_acquire_shared(file, command, first, last);
+        char c = held ? 1 : 0;
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    return {p, ready[0]};
+}
+bool granted(const Sharer& s) {
+    char c = 0;
+    const bool read = ::read(s.ready, &c, 1) == 1;
+    ::close(s.ready);
+    return read && c == 1;
+}
+std::pair<pid_t, bool> share_in_child(const fs::path& file, const std::string& command, long long first,
+                                      long long last) {
+    const Sharer s = start_sharer(file, command, first, last);
+    return {s.pid, granted(s)};
+}
+
+void end(pid_t p) {
+    ::kill(p, SIGKILL);
+    ::waitpid(p, nullptr, 0);
+}
+
+TEST(Lock, SharersOnDisjointStretchesHoldItTogetherAndShutOutTheWhole) {
+    TempDir tmp;
+    const fs::path file = tmp.path / ".korvane" / "lock";
+    const auto [first, first_ok] = share_in_child(file, "shard 1-4", 1, 4);
+    const auto [second, second_ok] = share_in_child(file, "shard 5-8", 5, 8);
+    ASSERT_TRUE(first_ok && second_ok);
+    EXPECT_TRUE(kv::lock::held_by(file, first));
+    EXPECT_TRUE(kv::lock::held_by(file, second));
+
+    // A stretch that meets a running one is refused naming that one; an empty stretch meets none.
+    struct Case {
+        long long a, b;
+        pid_t refused_by;  // 0: granted
+    };
+    for (const Case& c :
+         {Case{4, 4, first}, Case{0, 100, first}, Case{8, 9, second}, Case{6, 5, 0}, Case{9, 12, 0}}) {
+        SCOPED_TRACE(std::to_string(c.a) + ".." + std::to_string(c.b));
+        kv::lock::Holder who;
+        auto got = kv::lock::try_acquire_shared(file, "shard x", c.a, c.b, &who);
+        EXPECT_EQ(got.has_value(), c.refused_by == 0);
+        if (c.refused_by != 0) {
+            EXPECT_EQ(who.pid, c.refused_by);
+            EXPECT_EQ(who.command, c.refused_by == first ? "shard 1-4" : "shard 5-8");
+        }
+    }
+    // Released, a share is free again at once, its line gone.
+    {
+        auto mine = kv::lock::try_acquire_shared(file, "shard 9-9", 9, 9);
+        ASSERT_TRUE(mine);
+        EXPECT_FALSE(kv::lock::try_acquire_shared(file, "again", 9, 9));
+    }
+    EXPECT_TRUE(kv::lock::try_acquire_shared(file, "again", 9, 9));
+
+    // The whole is refused while any sharer runs, naming a running one; and the inherited-hold test never
+    // takes a sharer for the holder of the whole.
+    kv::lock::Holder who;
+    EXPECT_FALSE(kv::lock::try_acquire(file, "voicetake", &who));
+    EXPECT_EQ(who.pid, first);
+    EXPECT_EQ(who.command, "shard 1-4");
+    end(first);
+    EXPECT_FALSE(kv::lock::try_acquire(file, "voicetake", &who));
+    EXPECT_EQ(who.pid, second) << "a killed sharer is not named";
+    // The killed sharer's stretch is free again, though its line was never taken out.
+    EXPECT_TRUE(kv::lock::try_acquire_shared(file, "shard 1-4 again", 1, 4));
+    end(second);
+
+    // Once they have all ended the whole is free, and while it is held no share is granted.
+    auto whole = kv::lock::try_acquire(file, "episode voice 3");
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(kv::lock::try_acquire_shared(file, "shard 1-4", 1, 4, &who));
+    EXPECT_EQ(who.pid, ::getpid());
+    EXPECT_EQ(who.command, "episode voice 3");
+}
+
+TEST(Lock, SharersComingAtOnceNeverBothGetStretchesThatMeet) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "lock";
+    // Rounds of four sharers let go together, two pairs of meeting stretches: exactly one of each pair wins.
+    for (int round = 0; round < 10; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<Sharer> sharers;
+        for (const auto& [a, b] : {std::pair{1, 3}, std::pair{3, 5}, std::pair{10, 12}, std::pair{12, 12}})
+            sharers.push_back(start_sharer(file, "shard", a, b, go[0]));
+        ASSERT_EQ(::write(go[1], "gogo", 4), 4);  // one byte each, all at once
+        ::close(go[0]);
+        ::close(go[1]);
+        int won = 0;
+        for (const Sharer& s : sharers) won += granted(s);
+        for (const Sharer& s : sharers) end(s.pid);
+        EXPECT_EQ(won, 2) << round;
+    }
 }
 
 }  // namespace

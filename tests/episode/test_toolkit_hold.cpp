@@ -202,7 +202,8 @@ TEST_F(Recorded, AStepKilledInsideIsWrittenDoneOnResume) {
 
 TEST_F(Recorded, OneChangingProgramAtATimeTheOthersRefuseNamingTheHolder) {
     HoldDemo& d = recorded();
-    // A shard recorder waiting for an engine nobody started holds the episode.
+    // A shard recorder waiting for an engine nobody started holds the episode (a shard of another stretch
+    // could share it: one whose stretch meets its own cannot).
     const int dead = d.base + 5;
     kv::proc::Child holder =
         d.start({"splitvoice", "--port", std::to_string(dead), "--start", "1", "--end", "1"});
@@ -214,12 +215,11 @@ TEST_F(Recorded, OneChangingProgramAtATimeTheOthersRefuseNamingTheHolder) {
     const auto before = snapshot(d.out);
     const std::string who = fmt::format("splitvoice --port {} --start 1 --end 1 (pid {}) is working on it now",
                                         dead, holder.pid());
-    for (const std::vector<std::string>& argv :
-         std::vector<std::vector<std::string>>{{"submend", "--apply"},
-                                               {"voicetake"},
-                                               {"recheck"},
-                                               {"splitvoice", "--port", std::to_string(dead), "--start", "2",
-                                                "--end", "2"}}) {
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {"submend", "--apply"},
+             {"voicetake"},
+             {"recheck"},
+             {"splitvoice", "--port", std::to_string(dead), "--start", "1", "--end", "2"}}) {
         const auto r = d.tool(argv);
         EXPECT_EQ(r.code, 1) << argv[0] << r.output;
         EXPECT_THAT(r.output, HasSubstr("ERROR: episode 1 is busy\n  why : " + who)) << argv[0];

@@ -83,3 +83,27 @@ test("the uninstall-only page is a dialog", { skip: skip || false, timeout: 1200
     await h.stop(started);
   }
 });
+
+test("the page's state polls are answered 304 while nothing changed", { skip: skip || false, timeout: 120000 },
+  async () => {
+    const started = [];
+    try {
+      const server = await h.startServer();
+      started.push(server);
+      const browser = await h.launch();
+      started.unshift(browser);
+      const page = await browser.newPage();
+      const statuses = [];
+      page.on("response", (r) => { if (new URL(r.url()).pathname === "/api/state") statuses.push(r.status()); });
+      await page.goto(server.url + "/#/library", { waitUntil: "load" });
+      // The browser keeps the tagged answer and asks with its tag; the server says it is unchanged.
+      const until = Date.now() + 60000;
+      while (!statuses.includes(304) && Date.now() < until) await new Promise((r) => setTimeout(r, 200));
+      assert.ok(statuses.includes(304), `state answers: ${statuses.join(" ")}`);
+      assert.strictEqual(statuses[0], 200);
+      // What the page painted still comes from the kept answer.
+      assert.strictEqual(typeof (await page.evaluate(() => kv.api("GET", "state"))).next_number, "number");
+    } finally {
+      await h.stop(started);
+    }
+  });

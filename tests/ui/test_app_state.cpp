@@ -125,6 +125,63 @@ TEST(AppState, RunningJobPlanningAndVersions) {
     EXPECT_EQ(s["active_job"], "");
 }
 
+// The poll's text is the state answer itself, made again exactly when something in it changed: its tag
+// stays while nothing did, and moves with each change.
+TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
+    AppPlace p;
+    for (int n : {1, 2}) fs::create_directories(p.ep(n));
+    spit(p.ep(1) / "brief.json", R"({"topic": "Owls"})");
+    ASSERT_TRUE(eventually([&] { return p.app->state()["setup_ready"] == true; }));
+    ASSERT_TRUE(eventually([&] {
+        const Json s = p.app->state();
+        return !s["episodes_loading"].get<bool>() && s["episodes"].size() == 2 &&
+               !s["episodes"][1].contains("reading");
+    }));
+    std::string tag = p.app->state_text().etag;
+    // (The board may bring a row of the change between two looks: the pair is taken again then.)
+    auto same_text_as_the_answer = [&](const App::StateText&) {
+        EXPECT_TRUE(eventually([&] {
+            const App::StateText t = p.app->state_text();
+            return t.body == ui::webapp::answer_text(p.app->state()) && t.etag == p.app->state_text().etag;
+        }));
+    };
+    same_text_as_the_answer(p.app->state_text());
+
+    std::shared_ptr<ui::jobs::Job> job;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    for (const Change& c : std::vector<Change>{
+             {"an episode folder the board has not seen", [&] { fs::create_directories(p.ep(3)); }},
+             {"its topic written while it is read",
+              [&] { spit(p.ep(3) / "brief.json", R"({"topic": "Bats"})"); }},
+             {"the board's row for it",
+              [&] {
+                  ASSERT_TRUE(eventually([&] { return !p.app->state()["episodes"][2].contains("reading"); }));
+              }},
+             {"a job started", [&] { job = p.running_job(2); }},
+             {"the job ended",
+              [&] {
+                  job->stop();
+                  ASSERT_TRUE(eventually([&] { return p.app->state()["active_job"] == ""; }));
+              }},
+             {"the planning of an episode", [&] { p.app->paste.planning_lowest = [] { return 1; }; }},
+             {"the settings",
+              [&] {
+                  p.write_settings(Json{{"voice", {{"reference", " /nowhere/me.wav "}}}});
+              }},
+         }) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const App::StateText t = p.app->state_text();
+        EXPECT_NE(t.etag, tag);
+        same_text_as_the_answer(t);
+        tag = t.etag;
+    }
+    EXPECT_EQ(Json::parse(p.app->state_text().body)["voice_path"], "/nowhere/me.wav");
+}
+
 TEST(AppState, TopicAndShape) {
     AppPlace p;
     const auto w = p.world();

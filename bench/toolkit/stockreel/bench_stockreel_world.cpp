@@ -48,9 +48,11 @@ void BM_WorldRules(benchmark::State& st) {
     std::size_t told = 0;
     std::size_t above = 0;
     for (auto _ : st) {
+        // Each page is read into its words once, and both rules are asked of those words.
         for (const auto& page : pages) {
-            told += stockreel::_told_homonyms(stockreel::_slug_words(page)).size();
-            above += stockreel::_world_above(std::string_view(page));
+            const stockreel::Words words = stockreel::_slug_words(page);
+            told += stockreel::_told_homonyms(words).size();
+            above += stockreel::_world_above(words);
         }
     }
     benchmark::DoNotOptimize(told);

@@ -55,16 +55,16 @@ int episode_number(const fs::path& ep_dir) {
     return 0;
 }
 
-void take(const fs::path& ep_dir, const std::string& program, const std::string& command,
-          const std::vector<fs::path>& also) {
-    refuse_links(ep_dir, program, also);
-    kv::fs::set_write_guard(ep_dir);
-    const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
-    if (kv::lock::inherited(file)) return;
+namespace {
+
+// The lock of the episode, taken by `acquire`, refused with the busy lines naming the holder met.
+template <class Acquire>
+std::optional<kv::lock::Lock> lock_episode(const fs::path& ep_dir, const std::string& program,
+                                           const fs::path& file, Acquire acquire) {
     kv::lock::Holder who;
     std::optional<kv::lock::Lock> got;
     try {
-        got = kv::lock::try_acquire(file, command, &who);
+        got = acquire(&who);
     } catch (const std::system_error& e) {
         throw cleanup::Stop(program + " could not take the episode's lock", e.what(),
                             "make " + file.parent_path().string() + " a folder this user can write, then run " +
@@ -74,12 +74,42 @@ void take(const fs::path& ep_dir, const std::string& program, const std::string&
         const kv::lock::Busy busy = kv::lock::busy(episode_number(ep_dir), who);
         throw cleanup::Stop(busy.what, busy.why, busy.next);
     }
-    // Held to the end of the process: the kernel frees it however the program ends.
-    static std::optional<kv::lock::Lock> held;
-    held = std::move(got);
+    return got;
+}
+
+// Held to the end of the process: the kernel frees it however the program ends.
+std::optional<kv::lock::Lock>& held() {
+    static std::optional<kv::lock::Lock> lock;
+    return lock;
+}
+
+}  // namespace
+
+void take(const fs::path& ep_dir, const std::string& program, const std::string& command,
+          const std::vector<fs::path>& also) {
+    refuse_links(ep_dir, program, also);
+    kv::fs::set_write_guard(ep_dir);
+    const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
+    if (kv::lock::inherited(file)) return;
+    held() = lock_episode(ep_dir, program, file,
+                          [&](kv::lock::Holder* who) { return kv::lock::try_acquire(file, command, who); });
     kv::lock::hand_to_children();
     // Only this program works here now: what an earlier, stopped run left half-written goes.
     kv::fs::remove_stale_temporaries(ep_dir);
+}
+
+void take_shard(const fs::path& ep_dir, const std::string& program, const std::string& command,
+                long long first, long long last) {
+    refuse_links(ep_dir, program);
+    kv::fs::set_write_guard(ep_dir);
+    const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
+    // Started by the voice step: under its hold, which its shards share.
+    if (kv::lock::inherited(file)) return;
+    held() = lock_episode(ep_dir, program, file, [&](kv::lock::Holder* who) {
+        return kv::lock::try_acquire_shared(file, command, first, last, who);
+    });
+    // A share hands on nothing: what this shard starts works under no hold of its own.
+    kv::fs::remove_stale_temporaries(ep_dir, true);
 }
 
 }  // namespace toolkit::hold

@@ -5,6 +5,9 @@
 // started finds its holder's token in the environment and works under that hold instead. Before the lock,
 // the folders and takes it writes are checked: none may be a symbolic link that leads out of the episode.
 //
+// Shard recorders hold the episode together instead, each naming its stretch of chunks: any number of them
+// on disjoint stretches, while every other changing program is refused, and the other way round.
+//
 // Programs that only look (submend without --apply, vram) take no hold.
 #include <filesystem>
 #include <string>
@@ -21,6 +24,13 @@ inline constexpr const char* LOCK_FILENAME = "lock";
 // beyond the toolkit's own (the downloader's clips/), checked as those are.
 void take(const std::filesystem::path& ep_dir, const std::string& program, const std::string& command,
           const std::vector<std::filesystem::path>& also = {});
+
+// The hold of a shard recorder on chunks first..last of `ep_dir`, shared with the shards of other stretches.
+// Refused, as take() is, while another program holds the episode or a running shard's stretch meets this one
+// (naming that shard). What others left half-written goes only when they have ended: the other shards write
+// beside this one.
+void take_shard(const std::filesystem::path& ep_dir, const std::string& program, const std::string& command,
+                long long first, long long last);
 
 // The refusal of take() for links alone, for a program that writes without changing the episode (a report).
 void refuse_links(const std::filesystem::path& ep_dir, const std::string& program,

@@ -1,4 +1,5 @@
 // The status board: every episode's summary built on its own thread, served stale-while-rebuilding.
+#include <map>
 #include <thread>
 
 #include <fmt/format.h>
@@ -59,6 +60,18 @@ void Board::_run() {
         listed = true;
     } catch (...) {
     }
+    // A row that reads as the one held keeps the one held: what the rows were made into stays valid.
+    Rows before;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (rows_) before = *rows_;
+    }
+    std::map<Json, std::shared_ptr<const Json>> held;
+    for (const auto& row : before)
+        if (const auto it = row->find("number"); it != row->end()) held.emplace(*it, row);
+    for (auto& row : rows)
+        if (const auto it = row->find("number"); it != row->end())
+            if (const auto old = held.find(*it); old != held.end() && *old->second == *row) row = old->second;
     const std::lock_guard<std::mutex> hold(lock_);
     if (listed)
         rows_ = std::move(rows);

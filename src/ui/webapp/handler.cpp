@@ -70,19 +70,6 @@ void make_valid(Json& v) {
     }
 }
 
-std::string answer_text(const Json& value) {
-    kv::json::DumpOptions opts;
-    opts.ensure_ascii = true;
-    opts.separators = std::make_pair(std::string(", "), std::string(": "));
-    try {
-        return kv::json::dumps(value, opts);
-    } catch (const std::invalid_argument&) {
-        Json copy = value;
-        make_valid(copy);
-        return kv::json::dumps(copy, opts);
-    }
-}
-
 // Python's int() of a header or query value: blanks, a sign, digits.
 std::optional<long long> whole(const std::string& text) {
     const auto parsed = kv::text::parse_int(text);
@@ -104,6 +91,31 @@ std::string http_date() {
 }
 
 }  // namespace
+
+std::string answer_text(const Json& value) {
+    kv::json::DumpOptions opts;
+    opts.ensure_ascii = true;
+    opts.separators = std::make_pair(std::string(", "), std::string(": "));
+    try {
+        return kv::json::dumps(value, opts);
+    } catch (const std::invalid_argument&) {
+        Json copy = value;
+        make_valid(copy);
+        return kv::json::dumps(copy, opts);
+    }
+}
+
+bool etag_matches(const std::string& if_none_match, const std::string& etag) {
+    if (etag.empty()) return false;
+    // A list of tags; a weak one ("W/...") names the same bytes for this purpose.
+    for (const std::string& item : kv::text::split(if_none_match, ",")) {
+        std::string tag = kv::text::strip(item);
+        if (tag == "*") return true;
+        if (tag.rfind("W/", 0) == 0) tag = tag.substr(2);
+        if (tag == etag) return true;
+    }
+    return false;
+}
 
 Query parse_query(std::string_view query) {
     Query q;
@@ -137,11 +149,14 @@ std::string _str(const Query& q, const std::string& name, const std::string& dfl
     return kv::text::strip(it->second.front());
 }
 
-std::vector<std::pair<std::string, std::string>> answer_headers() {
-    return {{"Cache-Control", "no-store"},
-            {"X-Content-Type-Options", "nosniff"},
-            {"Server", "Korvane"},
-            {"Date", http_date()}};
+std::vector<std::pair<std::string, std::string>> answer_headers(const std::string& etag) {
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Cache-Control", etag.empty() ? "no-store" : "no-cache"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Server", "Korvane"},
+        {"Date", http_date()}};
+    if (!etag.empty()) headers.emplace_back("ETag", etag);
+    return headers;
 }
 
 Handler::Handler(std::shared_ptr<App> app_, int port_) : app(std::move(app_)), port(port_) {}
@@ -294,8 +309,13 @@ Response Handler::_route(const Request& req) {
                 r = _json(Json{{"ok", true}});
             } else if (const Raw* raw = std::get_if<Raw>(&answer)) {
                 r.status = 200;
-                r.body = raw->body;
                 r.content_type = raw->content_type;
+                r.etag = raw->etag;
+                // The asker holds these very bytes: it is told so, and sent none.
+                if (req.method == "GET" && etag_matches(req.header("if-none-match"), raw->etag))
+                    r.status = 304;
+                else
+                    r.body = raw->body;
             } else {
                 r = _json(std::get<Json>(answer));
             }

@@ -52,6 +52,7 @@ const char* reason_of(int status) {
     switch (status) {
         case 100: return "Continue";
         case 200: return "OK";
+        case 304: return "Not Modified";
         case 400: return "Bad Request";
         case 403: return "Forbidden";
         case 404: return "Not Found";
@@ -245,12 +246,16 @@ bool Connection::send(const std::string& bytes) {
 
 std::string answer_bytes(const Response& r, bool close) {
     std::string out = fmt::format("HTTP/1.1 {} {}\r\n", r.status, reason_of(r.status));
-    out += "Content-Type: " + r.content_type + "\r\n";
-    out += fmt::format("Content-Length: {}\r\n", r.body.size());
-    for (const auto& [k, v] : answer_headers()) out += k + ": " + v + "\r\n";
+    // A 304 says the page's copy stands: no body, nor the headers that describe one.
+    const bool unchanged = r.status == 304;
+    if (!unchanged) {
+        out += "Content-Type: " + r.content_type + "\r\n";
+        out += fmt::format("Content-Length: {}\r\n", r.body.size());
+    }
+    for (const auto& [k, v] : answer_headers(r.etag)) out += k + ": " + v + "\r\n";
     if (close) out += "Connection: close\r\n";
     out += "\r\n";
-    out += r.body;
+    if (!unchanged) out += r.body;
     return out;
 }
 

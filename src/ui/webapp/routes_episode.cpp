@@ -40,7 +40,8 @@ int episode_number(Handler& h, long n) {
 }
 
 Answer r_state(Handler& h, const Query&, const Json&) {
-    return h.app->state();
+    App::StateText made = h.app->state_text();
+    return Raw{std::move(made.body), "application/json; charset=utf-8", std::move(made.etag)};
 }
 
 Answer r_episodes_new(Handler& h, const Query&, const Json& b) {

@@ -143,7 +143,7 @@ Answer r_voice_take(Handler& h, const Query& q, const Json&) {
     std::string why;
     auto bytes = kv::fs::read_bytes(path, &why);
     if (!bytes) throw std::runtime_error("the take could not be read: " + why);
-    return Raw{std::move(*bytes), "audio/wav"};
+    return Raw{std::move(*bytes), "audio/wav", ""};
 }
 
 Answer r_voice_keep(Handler& h, const Query&, const Json& b) {

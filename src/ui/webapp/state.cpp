@@ -1,9 +1,11 @@
 // The state answer: the whole program as the page paints it, from the held board and inspection and one
-// listing of the workspace.
+// listing of the workspace. The page's poll gets it as text made again only when something in it changed.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "common/fs.h"
+#include "common/hash.h"
 #include "common/text.h"
 #include "ui/webapp.h"
 
@@ -52,22 +54,30 @@ bool is_true(const Json& obj, const char* key) {
 
 }  // namespace
 
-Json App::state() {
+struct App::StateParts {
+    Json before = Json::object();  // the keys before "episodes"
+    Board::Rows episodes;          // the board's rows and the reading rows, by number
+    std::vector<bool> reading;     // which of them are reading rows, made for this answer
+    Json after = Json::object();   // the keys after "episodes"
+};
+
+App::StateParts App::_state_parts() {
     const ui::core::World w = world();
     runner->retarget(w.ui_dir());
     const auto job = runner->active();
 
+    StateParts parts;
     auto [held, loading] = board->read();
-    Json episodes = Json::array();
     std::set<long long> seen;
-    for (const auto& row : held) {
-        episodes.push_back(*row);
-        seen.insert(row_number(*row));
-    }
+    for (const auto& row : held) seen.insert(row_number(*row));
+    parts.episodes = std::move(held);
     std::vector<int> missing;
     for (int n : w.episode_numbers())
         if (!seen.count(n)) missing.push_back(n);
+    parts.reading.assign(parts.episodes.size(), false);
     if (!missing.empty()) {
+        std::vector<std::pair<std::shared_ptr<const Json>, bool>> all;
+        for (auto& row : parts.episodes) all.emplace_back(std::move(row), false);
         for (int n : missing) {
             Json row = Json::object();
             row["number"] = n;
@@ -77,10 +87,17 @@ Json App::state() {
             row["total"] = static_cast<long long>(ui::core::STAGE_TITLES.size());
             row["next"] = "";
             row["reading"] = true;
-            episodes.push_back(std::move(row));
+            all.emplace_back(std::make_shared<const Json>(std::move(row)), true);
         }
-        std::stable_sort(episodes.begin(), episodes.end(),
-                         [](const Json& a, const Json& b) { return row_number(a) < row_number(b); });
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return row_number(*a.first) < row_number(*b.first);
+        });
+        parts.episodes.clear();
+        parts.reading.clear();
+        for (auto& [row, reading] : all) {
+            parts.episodes.push_back(std::move(row));
+            parts.reading.push_back(reading);
+        }
         board->invalidate();
     }
 
@@ -92,7 +109,7 @@ Json App::state() {
     const std::string voice_raw = voice.is_string() ? voice.get<std::string>() : "";
     const std::string voice_path = kv::text::strip(voice_raw);
 
-    Json out = Json::object();
+    Json& out = parts.before;
     out["workspace"] = w.workspace();
     out["workspace_ok"] = w.has_workspace();
     out["voice_ok"] = !voice_path.empty() && kv::fs::is_file(voice_raw);
@@ -105,21 +122,95 @@ Json App::state() {
     out["genre"] = w.genre_name;
     out["genre_title"] = w.profile ? w.profile->display_name : std::string();
     out["shape"] = shape_summary(w);
-    out["episodes"] = std::move(episodes);
-    out["episodes_loading"] = loading;
-    out["next_number"] = w.next_free_number();
-    out["problems"] = w.problems;
-    out["active_job"] = job ? job->id : std::string();
-    out["active_episode"] = job ? job->episode : 0;
-    out["planning_episode"] = paste.planning_lowest ? paste.planning_lowest() : 0;
-    out["setup_ready"] = has_setup && is_true(*setup, "ready");
-    out["setup_checking"] = is_true(inspection, "checking");
+    Json& rest = parts.after;
+    rest["episodes_loading"] = loading;
+    rest["next_number"] = w.next_free_number();
+    rest["problems"] = w.problems;
+    rest["active_job"] = job ? job->id : std::string();
+    rest["active_episode"] = job ? job->episode : 0;
+    rest["planning_episode"] = paste.planning_lowest ? paste.planning_lowest() : 0;
+    rest["setup_ready"] = has_setup && is_true(*setup, "ready");
+    rest["setup_checking"] = is_true(inspection, "checking");
     Json stages = Json::array();
     for (const auto& st : ui::core::STAGE_TITLES)
         stages.push_back(Json{{"name", st.name}, {"title", st.title}, {"blurb", st.blurb}});
-    out["stages"] = std::move(stages);
-    out["update"] = has_setup && setup->contains("update") ? (*setup)["update"] : Json::object();
+    rest["stages"] = std::move(stages);
+    rest["update"] = has_setup && setup->contains("update") ? (*setup)["update"] : Json::object();
+    return parts;
+}
+
+Json App::state() {
+    StateParts parts = _state_parts();
+    Json out = std::move(parts.before);
+    Json episodes = Json::array();
+    for (const auto& row : parts.episodes) episodes.push_back(*row);
+    out["episodes"] = std::move(episodes);
+    for (auto it = parts.after.begin(); it != parts.after.end(); ++it) out[it.key()] = std::move(it.value());
     return out;
+}
+
+// What the last state text was made of: the texts of the keys around "episodes", each row (a board row
+// by its identity: the board's rows are never changed, only replaced) with its text, and the answer.
+struct App::StateMade {
+    std::string before, after;
+    Board::Rows rows;  // kept alive, so that no new row can take an old one's address
+    std::vector<bool> reading;
+    std::vector<std::string> texts;
+    std::string body, etag;
+};
+
+App::StateText App::state_text() {
+    StateParts parts = _state_parts();
+    auto made = std::make_shared<StateMade>();
+    made->before = answer_text(parts.before);
+    made->after = answer_text(parts.after);
+    made->rows = std::move(parts.episodes);
+    made->reading = std::move(parts.reading);
+
+    made->texts.resize(made->rows.size());
+    for (std::size_t i = 0; i < made->rows.size(); ++i)
+        if (made->reading[i]) made->texts[i] = answer_text(*made->rows[i]);
+
+    const std::lock_guard<std::mutex> hold(state_lock_);
+    const std::shared_ptr<const StateMade> last = state_made_;
+    auto same_as_last = [&] {
+        if (!last || last->before != made->before || last->after != made->after ||
+            last->reading != made->reading)
+            return false;
+        for (std::size_t i = 0; i < made->rows.size(); ++i)
+            if (made->reading[i] ? made->texts[i] != last->texts[i] : made->rows[i] != last->rows[i])
+                return false;
+        return true;
+    };
+    if (same_as_last()) return {last->body, last->etag};
+
+    // The rows' texts: a board row the last answer held keeps its text; the others are written now.
+    std::unordered_map<const Json*, const std::string*> known;
+    if (last)
+        for (std::size_t i = 0; i < last->rows.size(); ++i)
+            if (!last->reading[i]) known.emplace(last->rows[i].get(), &last->texts[i]);
+    for (std::size_t i = 0; i < made->rows.size(); ++i) {
+        if (made->reading[i]) continue;
+        const auto it = known.find(made->rows[i].get());
+        made->texts[i] = it != known.end() ? *it->second : answer_text(*made->rows[i]);
+    }
+
+    // The text of a compact JSON object is its members' texts joined.
+    std::size_t size = made->before.size() + made->after.size() + 32;
+    for (const auto& t : made->texts) size += t.size() + 2;
+    std::string& body = made->body;
+    body.reserve(size);
+    body.append(made->before, 0, made->before.size() - 1);
+    body += ", \"episodes\": [";
+    for (std::size_t i = 0; i < made->texts.size(); ++i) {
+        if (i) body += ", ";
+        body += made->texts[i];
+    }
+    body += "], ";
+    body.append(made->after, 1, std::string::npos);
+    made->etag = "\"" + kv::hash::sha1_hex(body) + "\"";
+    state_made_ = made;
+    return {made->body, made->etag};
 }
 
 }  // namespace ui::webapp

@@ -1,4 +1,9 @@
 // The real splitvoice, installed in a temporary episode folder, against stand-in speech engines.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +185,68 @@ TEST_F(Shard, TwoShardsSideBySideThenResumes) {
     EXPECT_EQ(takes::read_sidecar(out_ / "01.wav"), softened(1));
     EXPECT_EQ(takes::read_sidecar(out_ / "02.wav"), "Herons wait at the edge.");
     EXPECT_TRUE(takes::wav_ok(out_ / "03.wav"));
+}
+
+TEST_F(Shard, ShardsStartedByHandOnDisjointStretchesRecordTogetherAndShutOutTheRest) {
+    fs::copy_file(KV_VOICETAKE, ep_ / "voicetake");
+    const int third = kv_test::claim_ports(2);
+    const int dead = third + 1;  // nothing ever answers there
+    engine(base_);
+    engine(base_ + 1);
+    engine(third);
+    const fs::path lock = ep_ / ".korvane" / "lock";
+    kv::proc::Options o = options();
+    o.output = kv::proc::Output::Merged;
+    // A shard waiting for an engine that never comes holds chunk 1 all the while.
+    auto waiting = kv::proc::Child::start(argv(dead, 1, 1), o);
+    const auto deadline = kv::proc::after(120);
+    while (!kv::lock::held_by(lock, waiting.pid()) && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    ASSERT_TRUE(kv::lock::held_by(lock, waiting.pid()));
+
+    // Two, then three shards more on the other stretches, started together by hand: all record.
+    struct Stretch {
+        int port;
+        long long a, b;
+    };
+    for (const std::vector<Stretch>& round :
+         {std::vector<Stretch>{{base_, 2, 3}, {base_ + 1, 4, 4}},
+          std::vector<Stretch>{{base_, 2, 2}, {base_ + 1, 3, 3}, {third, 4, 4}}}) {
+        SCOPED_TRACE(round.size());
+        for (int k = 2; k <= 4; ++k) fs::remove(out_ / ("0" + std::to_string(k) + ".wav"));
+        std::vector<kv::proc::Child> shards;
+        for (const Stretch& s : round) shards.push_back(kv::proc::Child::start(argv(s.port, s.a, s.b), o));
+        for (std::size_t i = 0; i < shards.size(); ++i) {
+            const std::string said = shards[i].read_rest(kv::proc::after(120));
+            EXPECT_EQ(shards[i].wait(), 0) << said;
+            const std::string name = std::to_string(round[i].a) + "-" + std::to_string(round[i].b);
+            EXPECT_EQ(marker("SHARD_" + name + ".done"),
+                      std::to_string(round[i].b - round[i].a + 1) + " made, 0 skipped");
+        }
+        for (int k = 2; k <= 4; ++k)
+            EXPECT_TRUE(takes::wav_ok(out_ / ("0" + std::to_string(k) + ".wav"))) << k;
+    }
+    EXPECT_EQ(asked(third), std::vector<std::string>{"04.wav"});
+
+    // A shard whose stretch meets the waiting one's, voicetake and the voice step's hold are refused, naming
+    // it.
+    const std::string busy = "ERROR: episode 4 is busy\n  why : splitvoice --port " + std::to_string(dead) +
+                             " --start 1 --end 1 (pid " + std::to_string(waiting.pid()) +
+                             ") is working on it now\n";
+    auto overlapping = shard(base_, 1, 2);
+    EXPECT_EQ(overlapping.code, 1);
+    EXPECT_THAT(overlapping.output, HasSubstr(busy));
+    EXPECT_FALSE(fs::exists(out_ / "SHARD_1-2.fail"));
+    auto voicetake = kv::proc::run({(ep_ / "voicetake").string()}, options(), kv::proc::after(120));
+    EXPECT_EQ(voicetake.code, 1);
+    EXPECT_THAT(voicetake.output, HasSubstr(busy));
+    kv::lock::Holder who;
+    EXPECT_FALSE(kv::lock::try_acquire(lock, "episode voice 4", &who));
+    EXPECT_EQ(who.pid, waiting.pid());
+
+    waiting.send_signal(SIGTERM);
+    EXPECT_EQ(waiting.wait_for(kv::proc::after(30)), 143);
+    EXPECT_TRUE(kv::lock::try_acquire(lock, "episode voice 4"));
 }
 
 TEST_F(Shard, ClampedStretchesAndEmptyOnes) {

@@ -38,7 +38,7 @@ void add_test_routes() {
         throw std::out_of_range("index 7 past the end");
     };
     get["test/raw"].plain = [](Handler&, const Query&, const Json&) -> Answer {
-        return Raw{std::string("RIFF\0\x01\xff", 7), "audio/wav"};
+        return Raw{std::string("RIFF\0\x01\xff", 7), "audio/wav", ""};
     };
     get["test/nothing"].plain = [](Handler&, const Query&, const Json&) -> Answer {
         return std::monostate{};

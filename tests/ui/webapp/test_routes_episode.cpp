@@ -474,4 +474,54 @@ TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
               "there is nowhere to put an episode");
 }
 
+// The page's poll of the state: tagged, kept by the browser only to be asked again ("no-cache"), answered
+// 304 without a body while the tag still names the answer, and in full again once something changed.
+TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sends) {
+    fs::create_directories(ep(1));
+    start();
+    ui_test::Answer first;
+    ASSERT_TRUE(ui_test::eventually(
+        [&] {
+            first = server->ask("GET", "/api/state", "X-KV-Page: 1\r\n");
+            const Json s = Json::parse(first.body);
+            return !s["episodes_loading"].get<bool>() && s["setup_checking"] == false;
+        },
+        60));
+    ASSERT_EQ(first.status, 200);
+    const std::string tag = first.headers["etag"];
+    ASSERT_EQ(tag.size(), 42u) << first.raw;
+    EXPECT_EQ(first.headers["cache-control"], "no-cache");
+    // Other answers stay unkept.
+    EXPECT_EQ(server->ask("GET", "/api/job?id=none").headers["cache-control"], "no-store");
+    EXPECT_EQ(server->ask("GET", "/api/job?id=none").headers.count("etag"), 0u);
+
+    struct Case {
+        std::string if_none_match;
+        int status;
+    };
+    for (const Case& c : {Case{tag, 304}, Case{"W/" + tag, 304}, Case{"\"other\", " + tag, 304},
+                          Case{"*", 304}, Case{"\"other\"", 200}, Case{"", 200}}) {
+        SCOPED_TRACE(c.if_none_match);
+        ui_test::Answer a = server->ask(
+            "GET", "/api/state", c.if_none_match.empty() ? "" : "If-None-Match: " + c.if_none_match + "\r\n");
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_EQ(a.headers["etag"], tag);
+        EXPECT_EQ(a.body, c.status == 304 ? "" : first.body);
+    }
+
+    // A new episode folder: the old tag no longer names the answer.
+    fs::create_directories(ep(2));
+    ui_test::Answer changed = server->ask("GET", "/api/state", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_NE(changed.headers["etag"], tag);
+    EXPECT_EQ(Json::parse(changed.body)["episodes"].size(), 2u);
+    // (The board may bring the new folder's row between two polls: then once more.)
+    EXPECT_TRUE(ui_test::eventually(
+        [&] {
+            const std::string now = server->ask("GET", "/api/state").headers["etag"];
+            return server->ask("GET", "/api/state", "If-None-Match: " + now + "\r\n").status == 304;
+        },
+        60));
+}
+
 }  // namespace

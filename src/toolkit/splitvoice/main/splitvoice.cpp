@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
     }
     try {
         const splitvoice::Args& a = *parsed.args;
-        toolkit::hold::take(settings.EP_DIR, prog,
-                            prog + " --port " + std::to_string(a.port) + " --start " + std::to_string(a.start) +
-                                " --end " + std::to_string(a.end));
+        // Shards of other engines record the other stretches beside this one.
+        toolkit::hold::take_shard(settings.EP_DIR, prog,
+                                  prog + " --port " + std::to_string(a.port) + " --start " +
+                                      std::to_string(a.start) + " --end " + std::to_string(a.end),
+                                  a.start, a.end);
         cleanup::take_over(settings.EP_DIR);
         cleanup::exit(splitvoice::run(a, settings));
     } catch (const cleanup::Stop& s) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "common/text.h"
@@ -88,10 +90,26 @@ std::shared_ptr<const Rules> read_rules(const TextList& ban_words, const TextLis
 }  // namespace
 
 Words creature_words() {
-    Words out;
-    for (const auto& c : state().CREATURE_WORDS)
-        if (!c.empty()) out.insert(kv::text::lower(c));
-    return out;
+    return *creature_words_kept();
+}
+
+std::shared_ptr<const Words> creature_words_kept() {
+    static std::mutex mu;
+    static std::uint64_t stamp = 0;
+    static std::shared_ptr<const Words> kept;
+    const TrackedList& list = state().CREATURE_WORDS;
+    const std::uint64_t now = list.stamp();
+    {
+        std::lock_guard lock(mu);
+        if (kept && stamp == now) return kept;
+    }
+    auto out = std::make_shared<Words>();
+    for (const auto& c : list)
+        if (!c.empty()) out->insert(kv::text::lower(c));
+    std::lock_guard lock(mu);
+    stamp = now;
+    kept = out;
+    return kept;
 }
 
 std::shared_ptr<const Rules> _ban_rules() {
@@ -249,7 +267,8 @@ Words own_words(const TextList& subj, bool human, const Rules& rules) {
     auto free_word = [&](const std::string& w) {
         return kv::text::len(w) >= 4 && !NO_SIGN.contains(w) && !must.contains(w) && !must.contains(w + "s");
     };
-    const Words creatures = creature_words();
+    const std::shared_ptr<const Words> creatures_kept = creature_words_kept();
+    const Words& creatures = *creatures_kept;
     Words kept;
     for (const auto& w : own)
         if (creatures.empty() ? free_word(w) : creatures.contains(w)) kept.insert(w);

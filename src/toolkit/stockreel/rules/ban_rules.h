@@ -70,6 +70,8 @@ std::shared_ptr<const Rules> published_rules();
 
 // Every non-empty entry of the episode's creature words (CREATURE_WORDS of the run state), lower-cased.
 Words creature_words();
+// The same set, made once per state of the list and shared: for the rules asked of every clip.
+std::shared_ptr<const Words> creature_words_kept();
 
 // The signs of one tail, widened: a sign with a form among the place words counts in all those forms; a
 // person's or an era's word, and an "@" token, stays exactly as written.

@@ -215,13 +215,16 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
     if (st.BAN_WORDS.empty()) return false;
 
     const Words words = _slug_words(page_url);
-    Words seen = words;
+    // The page's words with the guesses' words: the page's own set itself when there are no guesses.
+    Words with_guesses;
     std::string text(page_url);
     if (!guesses.empty()) {
-        seen.merge(_slug_words(guesses));
+        with_guesses = words;
+        with_guesses.merge(_slug_words(guesses));
         text += ' ';
         text.append(guesses);
     }
+    const Words& seen = guesses.empty() ? words : with_guesses;
     const std::shared_ptr<const Rules> rules = _ban_rules();
     Plain plain{rules->plain, {}};
 
@@ -252,7 +255,8 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
         }
     }
 
-    const Words creatures = creature_words();
+    const std::shared_ptr<const Words> creatures_kept = creature_words_kept();
+    const Words& creatures = *creatures_kept;
     const Words card_words = lowered(subj);
     const bool creature_card = meets(card_words, creatures);
     if (meets_table(card_words, MADE_SUBJECTS)) plain.lift(MADE_KIN);
@@ -284,7 +288,7 @@ bool _banned(std::string_view page_url, const TextList& subj, bool people, Pictu
         Words mine;
         for (const auto& w : card_words)
             if (creatures.contains(w)) mine.insert(w);
-        if (_made_creature(text, mine)) return true;
+        if (!text.empty() && _made_creature_flat(flat, mine)) return true;
         if (meets_table(seen, CREATURE_DECORATION_WORDS)) return true;
     }
 

@@ -119,15 +119,46 @@ bool named_before_alt(std::string_view text, std::string_view word, const std::s
 
 }  // namespace
 
-bool _made_creature(std::string_view text, const Words& creatures) {
-    if (MADE_CREATURE_WORDS.empty() || creatures.empty() || text.empty()) return false;
-    const std::string flat = flat_text(text);
+namespace {
+
+// The two made-copy patterns of a creature set (a maker before the creature; a shape after it, none when
+// there are no shape words), kept by the set's value: a run asks them of every clip for a few sets.
+struct MadePatterns {
+    std::shared_ptr<const kv::re::Pattern> maker, shape;
+};
+
+MadePatterns made_patterns(const Words& creatures) {
+    static std::mutex mu;
+    static std::map<std::string, MadePatterns, std::less<>> kept;
+    const std::string key = key_of(creatures);
+    {
+        std::lock_guard lock(mu);
+        if (auto it = kept.find(key); it != kept.end()) return it->second;
+    }
     static const std::string makers = alternation(MADE_CREATURE_WORDS);
     const std::string forms = alternation(forms_of(creatures));
-    if (found("\\b(?:" + makers + ")\\s+(?:[a-z]+\\s+)?(?:" + forms + ")\\b", flat)) return true;
-    if (MADE_CREATURE_SHAPES.empty()) return false;
-    static const std::string shapes = alternation(MADE_CREATURE_SHAPES);
-    return found("\\b(?:" + forms + ")\\s+(?:" + shapes + ")\\b", flat);
+    MadePatterns made{pattern_of("\\b(?:" + makers + ")\\s+(?:[a-z]+\\s+)?(?:" + forms + ")\\b"), nullptr};
+    if (!MADE_CREATURE_SHAPES.empty()) {
+        static const std::string shapes = alternation(MADE_CREATURE_SHAPES);
+        made.shape = pattern_of("\\b(?:" + forms + ")\\s+(?:" + shapes + ")\\b");
+    }
+    std::lock_guard lock(mu);
+    if (kept.size() >= PATTERN_CAP) kept.clear();
+    return kept.try_emplace(key, made).first->second;
+}
+
+}  // namespace
+
+bool _made_creature(std::string_view text, const Words& creatures) {
+    if (MADE_CREATURE_WORDS.empty() || creatures.empty() || text.empty()) return false;
+    return _made_creature_flat(flat_text(text), creatures);
+}
+
+bool _made_creature_flat(std::string_view flat, const Words& creatures) {
+    if (MADE_CREATURE_WORDS.empty() || creatures.empty() || flat.empty()) return false;
+    const MadePatterns made = made_patterns(creatures);
+    if (made.maker->search(flat)) return true;
+    return made.shape && made.shape->search(flat);
 }
 
 Words _name_places(const Words& creatures) {

@@ -16,6 +16,8 @@ namespace stockreel {
 // True when the text shows a made copy of one of `creatures`: a maker's word directly before the creature
 // (one word between allowed) or a shape word directly after it.
 bool _made_creature(std::string_view text, const Words& creatures);
+// The same over the text already read as flat_text() reads it (the reject list has it at hand).
+bool _made_creature_flat(std::string_view flat, const Words& creatures);
 
 // The names a word may stand before: the creatures and the lexicon's places, less plants, generic scenery
 // and weather, light, sky and ground words. A new set.

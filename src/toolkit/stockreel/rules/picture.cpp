@@ -63,7 +63,8 @@ bool _banned_by_picture(std::string_view caption_text, const TextList& subj, Pic
     const std::shared_ptr<const Rules> rules = _ban_rules();
     if (strict_entry_holds(*rules, WATER_WORDS, words)) return true;
 
-    const Words creatures = creature_words();
+    const std::shared_ptr<const Words> creatures_kept = creature_words_kept();
+    const Words& creatures = *creatures_kept;
     Words own;
     for (const auto& s : subj)
         if (!s.empty()) own.insert(kv::text::lower(s));

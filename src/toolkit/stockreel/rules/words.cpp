@@ -167,8 +167,9 @@ namespace {
 template <class Each>
 void slug_runs(std::string_view page_url, Each&& each) {
     if (page_url.empty()) return;
+    // Lowered straight from the caller's text when no ridden vehicle asks for a rewrite first.
     const std::string text =
-        kv::text::lower(state().RIDDEN.empty() ? std::string(page_url) : _ridden_car(page_url));
+        state().RIDDEN.empty() ? kv::text::lower(page_url) : kv::text::lower(_ridden_car(page_url));
     const std::size_t space = text.find(' ');
     std::string_view link = std::string_view(text).substr(0, space);
     const std::string_view rest =
@@ -189,6 +190,8 @@ void each_slug_word(std::string_view page_url, const std::function<void(std::str
 
 Words _slug_words(std::string_view page_url) {
     Words words;
+    // Room for a page's few dozen words at once: no growing on the way.
+    words.reserve(32);
     slug_runs(page_url, [&](std::string_view w) { words.emplace(w); });
     if (words.contains(std::string_view("national"))) {
         words.erase(std::string("park"));

@@ -65,6 +65,9 @@ TEST(Made, MadeCreature) {
         {"paper bats", set({"", "(bat"}), false},
     };
     for (const auto& c : cases) EXPECT_EQ(_made_creature(c.text, c.creatures), c.expected) << c.text;
+    // Over the flat text the reject list already read, and asked again of sets already met: the same.
+    for (const auto& c : cases)
+        EXPECT_EQ(_made_creature_flat(flat_text(c.text), c.creatures), c.expected) << c.text;
 }
 
 TEST(Made, NamePlaces) {

@@ -112,6 +112,8 @@ TEST_F(WorldRulesTest, WorldAbove) {
     state().WORLD = "under";
     state().SCENERY_MUST = {"city", "harbour"};
     for (const auto& c : cases) EXPECT_EQ(_world_above(std::string_view(c.text)), c.expected) << c.text;
+    // The page's words read once give the same answers.
+    for (const auto& c : cases) EXPECT_EQ(_world_above(_slug_words(c.text)), c.expected) << c.text;
     // The plan's own place words change nothing.
     state().SCENERY_MUST = {};
     for (const auto& c : cases) EXPECT_EQ(_world_above(std::string_view(c.text)), c.expected) << c.text;
