@@ -19,7 +19,7 @@ TEST(Frame, ProblemAndRaw) {
     const Problem q("gone", "no record", "reload the page", 404);
     EXPECT_EQ(q.status, 404);
     EXPECT_EQ(q.fix, "reload the page");
-    const Raw r{std::string("RIFF\0\xff", 6), "audio/wav"};
+    const Raw r{std::string("RIFF\0\xff", 6), "audio/wav", ""};
     EXPECT_EQ(r.body.size(), 6u);
     EXPECT_EQ(r.content_type, "audio/wav");
     EXPECT_EQ(MAX_BODY, 8 * 1024 * 1024);
