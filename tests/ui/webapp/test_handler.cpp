@@ -281,8 +281,8 @@ TEST(Requests, LookupAndAnswers) {
 
     // An interface folder that cannot be written: the other fix.
     kv_test::TempDir d;
-    kv_test::spit(d.path / "a-file", "x");
-    TestServer blocked({"--test-routes"}, "{\"workspace\": \"" + (d.path / "a-file").string() + "\"}");
+    kv_test::spit(d.path / ".korvane-ui", "x");
+    TestServer blocked({"--test-routes"}, "{\"workspace\": \"" + d.path.string() + "\"}");
     p = problem(blocked.ask("GET", "/api/test/crash"));
     EXPECT_EQ(p["fix"], "reload the page; if it happens again, restart the interface");
 }
