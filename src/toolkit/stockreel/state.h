@@ -173,6 +173,8 @@ struct State {
     Walked WALKED;
     RungLog RUNGLOG = kv::json::Json::object();
     Discard DISCARD;
+    // The links whose file server said wait, with how many of their offers it refused so in this run.
+    std::map<std::string, int> BUSY_OFFERS;
     // The pauses after a take, fetched on the main thread or ahead (tests set them to 0).
     double take_pause_fetched = 0.4;
     double take_pause_prefetched = 0.1;
