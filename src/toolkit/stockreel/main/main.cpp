@@ -1,6 +1,10 @@
 // stockreel: fills the episode's clips folders from the stock libraries, judged, and says what it did. The
 // clips step starts it in its episode folder, with no options.
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -37,8 +41,13 @@ int main(int argc, char**) {
             stderr);
         return 2;
     }
+    // The clips step is the run's only reason to be: when the process that started it ends, however it ends
+    // (killed outright included), the run ends too, through the clean-up a SIGTERM runs.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     kv::install_sigint_handler();
     toolkit::cleanup::install_signal_handlers();
+    if (::getppid() != parent) ::raise(SIGTERM);  // it ended before the request took hold
     toolkit::cleanup::run_program(
         [] {
             // The clips folders are the episode's: one changing program at a time, and clips/ no link out.
