@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/printf.h>
 
+#include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/encode.h"
@@ -146,6 +148,21 @@ int run() {
         say(fmt::sprintf("  montage shots: %d", segs.size()));
     }
 
+    // The shot list on disk describes the film beside it: when this cut ends without a film of its own, the
+    // last film's list goes back in place (or this one goes), so the old film never passes for the new cut.
+    const std::string shots_path = m.OUTPUT + "/episode_shots.json";
+    const std::optional<std::string> last_list = kv::fs::read_bytes(shots_path);
+    const auto put_back = [&] {
+        std::error_code gone;
+        try {
+            if (last_list)
+                kv::fs::atomic_write(shots_path, *last_list);
+            else
+                fs::remove(shots_path, gone);
+        } catch (const std::exception&) {
+            fs::remove(shots_path, gone);
+        }
+    };
     const auto [header, rows] = write_shot_list(segs, cues, named);
     const auto [code, lines] = footage_verdict(header, rows);
     for (const std::string& line : lines) say(line);
@@ -166,8 +183,16 @@ int run() {
     // The processor's encoder never needs the card: it goes back before the first shot.
     if (enc == "libx264") film_done();
 
-    FinishInputs in{segs, encode_shots(r, segs), cues, named, t.cpool, t.tpool, t.anyclips};
-    return finish(r, in);
+    int made = 1;
+    try {
+        FinishInputs in{segs, encode_shots(r, segs), cues, named, t.cpool, t.tpool, t.anyclips};
+        made = finish(r, in);
+    } catch (...) {
+        put_back();
+        throw;
+    }
+    if (made != 0) put_back();
+    return made;
 }
 
 }  // namespace montager
