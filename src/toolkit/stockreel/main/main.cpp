@@ -13,6 +13,7 @@
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/hold.h"
 #include "toolkit/common/settings.h"
+#include "toolkit/stockreel/judge.h"
 #include "toolkit/stockreel/map_tool.h"
 #include "toolkit/stockreel/run.h"
 #include "toolkit/stockreel/search_cache.h"
@@ -49,13 +50,17 @@ int main(int argc, char**) {
     toolkit::cleanup::install_signal_handlers();
     if (::getppid() != parent) ::raise(SIGTERM);  // it ended before the request took hold
     toolkit::cleanup::run_program(
-        [] {
+        [parent] {
             // The clips folders are the episode's: one changing program at a time, and clips/ no link out.
             toolkit::hold::take(toolkit::settings::program_dir(), "stockreel", "stockreel", {"clips"});
             stockreel::start_up(toolkit::settings::program_dir());
             // Last registered runs first: the card's exit claim, then the search cache's save.
             toolkit::cleanup::at_exit("search cache", [] { stockreel::_disk_search_save(); });
             toolkit::cleanup::at_exit("card exit", [] { toolkit::card::_card_exit(); });
+            // Runs first: with the clips step gone, the judge it started is this run's to close.
+            toolkit::cleanup::at_exit("picture judge", [parent] {
+                if (::getppid() != parent) stockreel::_judge_leave_for_good();
+            });
             stockreel::main();
             return 0;
         },

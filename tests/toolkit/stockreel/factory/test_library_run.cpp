@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "../judge_standin.h"
 #include "../stock_standin.h"
 #include "built_episode.h"
 #include "common/clock.h"
@@ -229,13 +230,18 @@ TEST_F(LibraryRun, TheOnlyKeyedLibraryStoodDownMidRunStopsItEarly) {
     EXPECT_EQ(progress()["pass"], "done");
 }
 
-TEST_F(LibraryRun, AParentKilledOutrightTakesTheDownloaderWithIt) {
+TEST_F(LibraryRun, AParentKilledOutrightTakesTheDownloaderAndTheJudgeItStartedWithIt) {
     if (HasFailure()) return;
     // The searches never answer: the run would wait in them for ever.
     lib->plan(R"({"rules": [{"route": "search", "fault": "hang"}]})");
+    // A judge the clips step started and handed over (its launch command), as it does under the card gate.
+    judge_test::StandinJudge judge;
+    kv::proc::Options o = options();
+    o.env_changes["EPISODE_VISION_SERVER"] = judge.url();
+    o.env_changes["EPISODE_VISION_LAUNCHER"] = Json::array({"/bin/true"}).dump();
     const std::string log = (tmp.path / "stockreel.log").string();
     auto parent = kv::proc::Child::start(
-        {"/bin/sh", "-c", "\"$0\" >\"$1\" 2>&1 & echo $!; wait", (ep / "stockreel").string(), log}, options());
+        {"/bin/sh", "-c", "\"$0\" >\"$1\" 2>&1 & echo $!; wait", (ep / "stockreel").string(), log}, o);
     const auto first = parent.read_line(kv::proc::after(60));
     ASSERT_EQ(first.status, kv::proc::ReadStatus::Line);
     const pid_t pid = static_cast<pid_t>(std::stol(first.text));
@@ -253,6 +259,7 @@ TEST_F(LibraryRun, AParentKilledOutrightTakesTheDownloaderWithIt) {
     parent.wait();
     EXPECT_TRUE(stock_test::eventually([&] { const char c = state_of(); return c == 'X' || c == 'Z'; }, 60.0))
         << read_log();
+    EXPECT_EQ(judge.requests("/shutdown", 1).size(), 1u) << read_log();
     if (const char c = state_of(); c != 'X' && c != 'Z') ::kill(pid, SIGKILL);  // nothing outlives the test
     lib->plan("{}");
 }
