@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/printf.h>
 
@@ -148,19 +150,23 @@ int run() {
         say(fmt::sprintf("  montage shots: %d", segs.size()));
     }
 
-    // The shot list on disk describes the film beside it: when this cut ends without a film of its own, the
-    // last film's list goes back in place (or this one goes), so the old film never passes for the new cut.
-    const std::string shots_path = m.OUTPUT + "/episode_shots.json";
-    const std::optional<std::string> last_list = kv::fs::read_bytes(shots_path);
+    // The shot list and the footage report on disk describe the film beside them: when this cut ends without
+    // a film of its own, the last film's go back in place (or this cut's go), so the old film never passes
+    // for the new cut.
+    std::vector<std::pair<std::string, std::optional<std::string>>> last_film;
+    for (const std::string& path : {m.OUTPUT + "/episode_shots.json", m.REPORT})
+        last_film.emplace_back(path, kv::fs::read_bytes(path));
     const auto put_back = [&] {
-        std::error_code gone;
-        try {
-            if (last_list)
-                kv::fs::atomic_write(shots_path, *last_list);
-            else
-                fs::remove(shots_path, gone);
-        } catch (const std::exception&) {
-            fs::remove(shots_path, gone);
+        for (const auto& [path, bytes] : last_film) {
+            std::error_code gone;
+            try {
+                if (bytes)
+                    kv::fs::atomic_write(path, *bytes);
+                else
+                    fs::remove(path, gone);
+            } catch (const std::exception&) {
+                fs::remove(path, gone);
+            }
         }
     };
     const auto [header, rows] = write_shot_list(segs, cues, named);
