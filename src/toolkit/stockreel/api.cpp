@@ -158,8 +158,8 @@ void _stand_down(const std::string& src, const std::string& cause) {
     s.SRC_OFF.set(fam);
     if (fam != "commons") s.SRC_OFF.set(fam + "-photo");
     if (fresh)
-        say(fmt::sprintf("   %s stood down for this run: %s at %s - it is not asked again until the next run",
-                         fam, cause, address));
+        say(fmt::sprintf("   %s at %s stood down for this run: %s - it is not asked again until the next run",
+                         fam, address, cause));
 }
 
 bool _every_library_unreachable(std::string* why) {

@@ -306,7 +306,7 @@ TEST_F(Api, ALibraryThatCannotBeAskedIsStoodDownWithOneLineAndNothingCounted) {
         TearDown();
         SetUp();
         library().trusted(c.trusted);
-        const std::string line = "   pexels stood down for this run: " + c.cause;
+        const std::string line = "   pexels at " + at + " stood down for this run: " + c.cause;
         std::string out;
         for (int i = 0; i < c.searches; ++i) {
             EXPECT_FALSE(state().SRC_OFF.has("pexels")) << i;
@@ -315,8 +315,7 @@ TEST_F(Api, ALibraryThatCannotBeAskedIsStoodDownWithOneLineAndNothingCounted) {
         }
         const auto said = out.find(line);
         ASSERT_NE(said, std::string::npos) << out;
-        EXPECT_NE(out.find(" at " + at + " - it is not asked again until the next run\n", said), std::string::npos)
-            << out;
+        EXPECT_NE(out.find(" - it is not asked again until the next run\n", said), std::string::npos) << out;
         EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said once";
         EXPECT_TRUE(state().SRC_OFF.has("pexels") && state().SRC_OFF.has("pexels-photo"));
         // No request reached a library: the pacing holds none of them against the hour.

@@ -104,9 +104,10 @@ TEST_F(LibraryRun, LibrariesThatCannotBeReachedEndTheRunEarlyWithItsThreeLines) 
     EXPECT_EQ(done.code, 1) << done.output;
     const std::string& out = done.output;
     for (const std::string& line : std::vector<std::string>{
-             "   pexels stood down for this run: its address is not https, and only https addresses are fetched at " +
-                 plain + " - it is not asked again until the next run\n",
-             "   pixabay stood down for this run: no connection on 3 searches in a row (",
+             "   pexels at " + plain +
+                 " stood down for this run: its address is not https, and only https addresses are fetched - it is "
+                 "not asked again until the next run\n",
+             "   pixabay at " + refused + " stood down for this run: no connection on 3 searches in a row (",
              "ERROR: no stock library could be reached, so no footage was fetched\n",
              "  why : pexels at " + plain + ": its address is not https",
              "; pixabay at " + refused + ": no connection on 3 searches in a row (",
@@ -114,7 +115,7 @@ TEST_F(LibraryRun, LibrariesThatCannotBeReachedEndTheRunEarlyWithItsThreeLines) 
          })
         EXPECT_TRUE(has(out, line)) << line << "\n" << out;
     // Each said once; nothing asked of the library, and no wait for an hour that no search spent.
-    EXPECT_EQ(out.find("   pexels stood down"), out.rfind("   pexels stood down")) << out;
+    EXPECT_EQ(out.find("   pexels at "), out.rfind("   pexels at ")) << out;
     EXPECT_FALSE(has(out, "only https addresses are fetched\n   ")) << out;
     EXPECT_FALSE(has(out, "pacing:")) << out;
     EXPECT_FALSE(has(out, "  Now run  montager")) << out;
