@@ -186,6 +186,7 @@ size_t write_callback(char* data, size_t size, size_t count, void* user) {
             }
         }
     }
+    if (s.too_large) return 0;  // the announced length is already past the cap
     if (s.file_discard) return n;
     if (s.max_file > 0 && s.file_base + s.written + n > s.max_file) {
         s.too_large = true;
@@ -600,6 +601,13 @@ DownloadResult download(const std::string& url, const std::filesystem::path& tar
                 s.append = false;  // the whole body from the first byte: rewrite the file
             } else {
                 s.file_discard = true;  // an error page never lands in the file
+            }
+            // A body announced past the cap is refused before a byte of it is written.
+            if (s.max_file > 0 && !s.file_discard) {
+                curl_off_t announced = -1;
+                if (curl_easy_getinfo(tr.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                    announced > 0 && (s.append ? s.file_base : 0) + static_cast<std::uint64_t>(announced) > s.max_file)
+                    s.too_large = true;
             }
         };
         Response r = perform(url, options, request, t);

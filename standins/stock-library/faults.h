@@ -23,6 +23,8 @@
 //             "not_json"      a search answers a page that is not JSON
 //             "bad_utf8"      a search answers JSON with a byte that is not UTF-8
 //             "drop_link"     the widest Pexels file of each video has no "link"
+//             "endless"       a file answers 200 with no length and bytes until the client stops reading
+//             "serve_file"    a file answers the bytes of the file at "path" in its place
 //
 // "limits": {"pexels": {"calls": n, "window": s}, "pixabay": {...}}: a family's searches beyond n in the
 // trailing s seconds are refused with 429, Pexels with X-Ratelimit-Reset (the Unix time the oldest call

@@ -129,6 +129,30 @@ class BlobSource : public Source {
     std::uint64_t n_;
 };
 
+// A film of exactly `n` bytes: the small film, then the blob's bytes after it (players and probes read the
+// film and pass over what follows). Shorter than the film: its first `n` bytes, no film at all.
+class FilmSource : public Source {
+  public:
+    FilmSource(std::string head, std::uint64_t n) : head_(std::move(head)), tail_(n), n_(n) {}
+    std::uint64_t size() const override { return n_; }
+    std::size_t read(std::uint64_t at, char* out, std::size_t n) override {
+        if (at >= n_) return 0;
+        const std::size_t k = std::min<std::uint64_t>(n, n_ - at);
+        std::size_t done = 0;
+        while (done < k && at + done < head_.size()) {
+            out[done] = head_[static_cast<std::size_t>(at + done)];
+            ++done;
+        }
+        if (done < k) done += tail_.read(at + done, out + done, k - done);
+        return done;
+    }
+
+  private:
+    std::string head_;
+    BlobSource tail_;
+    std::uint64_t n_;
+};
+
 struct Library {
     stock::Catalogue catalogue;
     fs::path cache;
@@ -360,6 +384,27 @@ bool answered_early(Library& lib, Call& call, httplib::Response& res) {
             body = b->is_string() ? b->get<std::string>() : kv::json::dumps(*b);
         send_text(lib, call, res, rule.value("status", 500), body,
                   body.starts_with("{") || body.starts_with("[") ? "application/json" : "text/plain");
+        return true;
+    }
+    if (fault == "endless" && !call.head) {
+        // 200 with no length, and bytes for as long as the client reads (or until shutdown).
+        res.status = 200;
+        call.record["status"] = 200;
+        call.record["fault"] = "endless";
+        auto sent = std::make_shared<std::uint64_t>(0);
+        res.set_chunked_content_provider(
+            "video/mp4",
+            [&lib, sent](std::size_t, httplib::DataSink& sink) {
+                if (lib.stop.rest(0)) return false;
+                const std::string buf(CHUNK, '\x5a');
+                if (!sink.write(buf.data(), buf.size())) return false;
+                *sent += buf.size();
+                return true;
+            },
+            [&lib, record = call.record, sent](bool) mutable {
+                record["bytes"] = *sent;
+                lib.log(record);
+            });
         return true;
     }
     if (fault == "redirect") {
@@ -768,6 +813,19 @@ std::optional<std::int64_t> number_of(const std::string& text) {
     return std::stoll(text);
 }
 
+// The rule's "serve_file": the bytes of its own file in place of the one asked for (a file that is not the
+// film it claims). True when the answer is made.
+bool served_file(Library& lib, Call& call, const httplib::Request& req, httplib::Response& res,
+                 const std::string& type) {
+    if (call.fault() != "serve_file") return false;
+    auto file = std::make_shared<FileSource>(call.rule->value("path", std::string()));
+    if (!file->open())
+        send_json(lib, call, res, 500, {{"error", "the rule's file could not be read"}});
+    else
+        serve_bytes(lib, call, req, res, file, type);
+    return true;
+}
+
 // A file or thumbnail of `library`'s entry `id` in `form`.
 void serve_made(Library& lib, const httplib::Request& req, httplib::Response& res, const std::string& route,
                 const std::string& library, const std::string& id_text, Form form, const std::string& type) {
@@ -780,6 +838,7 @@ void serve_made(Library& lib, const httplib::Request& req, httplib::Response& re
         return not_found(lib, call, res);
     call.rule = lib.faults.pick(lib.faults.plan(), call.asked);
     if (answered_early(lib, call, res)) return;
+    if (served_file(lib, call, req, res, type)) return;
     const Entry& source_entry = lib.bytes_of(*entry);
     Entry made_as = source_entry;
     made_as.tiny = entry->tiny || source_entry.tiny;
@@ -856,9 +915,22 @@ void add_routes(Library& lib, httplib::Server& http) {
         auto n = number_of(req.matches[1]);
         if (!n) return not_found(lib, call, res);
         call.rule = lib.faults.pick(lib.faults.plan(), call.asked);
-        if (answered_early(lib, call, res)) return;
+        if (answered_early(lib, call, res) || served_file(lib, call, req, res, "application/octet-stream")) return;
         serve_bytes(lib, call, req, res, std::make_shared<BlobSource>(static_cast<std::uint64_t>(*n)),
                     "application/octet-stream");
+    });
+    http.Get(R"(/film/(\d+))", [&](Req req, Res res) {
+        Call call = begin(req, req.method == "HEAD" ? "head" : "file");
+        call.asked.id = req.matches[1];
+        auto n = number_of(req.matches[1]);
+        if (!n) return not_found(lib, call, res);
+        call.rule = lib.faults.pick(lib.faults.plan(), call.asked);
+        if (answered_early(lib, call, res) || served_file(lib, call, req, res, "video/mp4")) return;
+        std::string why;
+        std::string head = stock::small_film(lib.cache, &why);
+        if (head.empty()) return send_json(lib, call, res, 500, {{"error", "the film could not be made: " + why}});
+        serve_bytes(lib, call, req, res, std::make_shared<FilmSource>(std::move(head), static_cast<std::uint64_t>(*n)),
+                    "video/mp4");
     });
     http.Get("/", [&](Req req, Res res) {
         Call call = begin(req, "root");

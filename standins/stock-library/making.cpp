@@ -127,6 +127,48 @@ std::string with_comment(const std::string& jpeg, const std::string& text) {
     return jpeg.substr(0, at) + segment + body + jpeg.substr(at);
 }
 
+std::string small_film(const fs::path& cache, std::string* error) {
+    static std::mutex lock;
+    static std::string made;
+    std::lock_guard hold(lock);
+    if (!made.empty()) return made;
+    const fs::path target = cache / "files" / fmt::format("small-film-v{}.mp4", MAKING_VERSION);
+    if (auto bytes = kv::fs::read_bytes(target); bytes && !bytes->empty()) return made = *bytes;
+    try {
+        kv::fs::ensure_dir(target.parent_path());
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return "";
+    }
+    const fs::path temp = kv::fs::temp_name(target);
+    kv::proc::Options options;
+    options.interruptible = false;
+    kv::proc::Completed done;
+    try {
+        done = kv::proc::run({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=3",
+                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "40", "-pix_fmt", "yuv420p",
+                              "-threads", "1", "-fflags", "+bitexact", "-movflags", "+faststart", "-f", "mp4",
+                              temp.string()},
+                             options, kv::proc::after(MAKING_LIMIT));
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("cannot run ffmpeg: ") + e.what();
+        return "";
+    }
+    auto bytes = done.code == 0 ? kv::fs::read_bytes(temp) : std::nullopt;
+    std::error_code ec;
+    fs::remove(temp, ec);
+    if (!bytes || bytes->empty()) {
+        if (error) *error = "ffmpeg failed: " + done.output;
+        return "";
+    }
+    try {
+        kv::fs::atomic_write(target, *bytes);
+    } catch (const std::exception&) {
+        // Kept in memory all the same.
+    }
+    return made = *bytes;
+}
+
 Made make_file(const fs::path& cache, const Entry& entry, Form form) {
     Made out;
     const std::string digest = kv::hash::sha256_hex(recipe(entry, form)).substr(0, 16);

@@ -30,6 +30,10 @@ struct Made {
 // for the first, and a file appears under its name only when whole.
 Made make_file(const std::filesystem::path& cache, const Entry& entry, Form form);
 
+// A film of a few seconds as small as a film can be (about 3 kB), made once under `cache`: the head of the
+// padded films that stand for clips of an exact size. Empty when ffmpeg cannot make it.
+std::string small_film(const std::filesystem::path& cache, std::string* error = nullptr);
+
 // The picture source a file is drawn from: one of ffmpeg's test patterns or a colour, chosen by the id.
 std::string lavfi_source(std::int64_t id, int width, int height, double seconds);
 

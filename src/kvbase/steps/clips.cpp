@@ -794,6 +794,23 @@ std::string ClipsStep::execute(Context& ctx) const {
     const std::vector<std::string> words = last_words(res);
     const std::vector<std::string> output = whole_output(res);
     const std::string label = fs::path(script).filename().string();
+    std::string unreached;
+    if (res.code != 0 && carries(output, "ERROR: no stock library could be reached", &unreached)) {
+        // Not a key: every library the downloader could ask refused the connection, or was not https.
+        std::string why = "none of the stock libraries answered";
+        const auto at = std::find(output.begin(), output.end(), unreached);
+        for (auto it = at; it != output.end(); ++it)
+            if (it->rfind("  why : ", 0) == 0) {
+                why = it->substr(8);
+                break;
+            }
+        throw errors::KVError(
+            fmt::format("no stock library could be reached for episode {}", ctx.number), why,
+            fmt::format("check the network (and any library address set in KV_STOCK_PEXELS_URL or "
+                        "KV_STOCK_PIXABAY_URL)   - then: episode clips {}",
+                        ctx.number),
+            words);
+    }
     if (res.code != 0)
         throw errors::KVError(
             fmt::format("the footage download for episode {} did not finish", ctx.number),

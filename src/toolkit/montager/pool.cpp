@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 #include "toolkit/montager/montager.h"
 
@@ -42,6 +43,16 @@ const Pool& probe_pool(const std::string& folder) {
         const double d = vdur(clip);
         // The floor is this reader's own, not the shortest shot's, though the two are equal.
         if (!(d > 2.0)) continue;
+        // A file whose length ffmpeg reads but in which ffprobe finds no picture (sound alone, a damaged
+        // head) would fail every shot cut from it: it is left out, and named. Without ffprobe nothing is
+        // looked at.
+        if (!m.FFPROBE.empty()) {
+            const auto [w, h] = clip_dims(clip);
+            if (w <= 0 || h <= 0) {
+                std::cout << "  pool: " << _rel_of(clip) << " left out - ffprobe finds no picture in it" << std::endl;
+                continue;
+            }
+        }
         const matchgrade::Grade g = _fit_of(clip);
         PoolEntry e;
         e.clip = clip;

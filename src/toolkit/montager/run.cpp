@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/printf.h>
 
+#include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/encode.h"
@@ -148,6 +152,25 @@ int run() {
         say(fmt::sprintf("  montage shots: %d", segs.size()));
     }
 
+    // The shot list and the footage report on disk describe the film beside them: when this cut ends without
+    // a film of its own, the last film's go back in place (or this cut's go), so the old film never passes
+    // for the new cut.
+    std::vector<std::pair<std::string, std::optional<std::string>>> last_film;
+    for (const std::string& path : {m.OUTPUT + "/episode_shots.json", m.REPORT})
+        last_film.emplace_back(path, kv::fs::read_bytes(path));
+    const auto put_back = [&] {
+        for (const auto& [path, bytes] : last_film) {
+            std::error_code gone;
+            try {
+                if (bytes)
+                    kv::fs::atomic_write(path, *bytes);
+                else
+                    fs::remove(path, gone);
+            } catch (const std::exception&) {
+                fs::remove(path, gone);
+            }
+        }
+    };
     const auto [header, rows] = write_shot_list(segs, cues, named);
     const auto [code, lines] = footage_verdict(header, rows);
     for (const std::string& line : lines) say(line);
@@ -168,8 +191,16 @@ int run() {
     // The processor's encoder never needs the card: it goes back before the first shot.
     if (enc == "libx264") film_done();
 
-    FinishInputs in{segs, encode_shots(r, segs), cues, named, t.cpool, t.tpool, t.anyclips};
-    return finish(r, in);
+    int made = 1;
+    try {
+        FinishInputs in{segs, encode_shots(r, segs), cues, named, t.cpool, t.tpool, t.anyclips};
+        made = finish(r, in);
+    } catch (...) {
+        put_back();
+        throw;
+    }
+    if (made != 0) put_back();
+    return made;
 }
 
 }  // namespace montager

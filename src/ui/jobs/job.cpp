@@ -15,9 +15,14 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/fs.h"
+#include "common/http.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/gpu_gate.h"
+#include "kvbase/ownership.h"
+#include "kvbase/state.h"
 #include "ui/jobs.h"
 
 namespace ui::jobs {
@@ -73,6 +78,38 @@ bool kill_session(pid_t sid, double seconds) {
         for (pid_t p : *members) ::kill(p, SIGKILL);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The kind under which the clips step records the picture judge it starts.
+constexpr const char* JUDGE_KIND = "picture judge";
+
+// The picture judge a stopped run started lives in a session of its own, out of the stop's reach, and the run
+// had no time to close it: each judge that the episode's record of a run no longer alive names is asked to
+// leave by its port. Servers of other kinds stay, as before, for the next run to end.
+void close_stopped_judges(const std::string& ep_dir) {
+    if (ep_dir.empty()) return;
+    const std::filesystem::path owned =
+        std::filesystem::path(kvbase::state::state_dir(ep_dir)) / kvbase::ownership::OWNED_DIRNAME;
+    for (const std::string& name : kv::fs::list_dir(owned)) {
+        if (!name.ends_with(".json")) continue;
+        const auto parsed = kv::json::try_load(owned / name);
+        if (!parsed.ok() || !parsed.value.is_object()) continue;
+        const Json owner = parsed.value.value("owner", Json::object());
+        if (owner.is_object() && kv::owned::alive(static_cast<pid_t>(owner.value("pid", 0LL)), owner.value("start", -1LL)))
+            continue;
+        const Json procs = parsed.value.value("processes", Json::array());
+        if (!procs.is_array()) continue;
+        for (const Json& p : procs) {
+            if (!p.is_object() || p.value("kind", std::string()) != JUDGE_KIND) continue;
+            const long long port = p.value("port", 0LL);
+            if (port <= 0 || port > 65535) continue;
+            kv::http::Options o;
+            o.connect_timeout = std::chrono::milliseconds(2000);
+            o.total_timeout = std::chrono::milliseconds(5000);
+            o.max_redirects = 0;
+            kv::http::post_json(fmt::format("http://127.0.0.1:{}/shutdown", port), "{}", o);
+        }
     }
 }
 
@@ -326,6 +363,7 @@ bool Job::stop() {
     if (!kill_session(p, STOP_WAIT)) {
         if (::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
     }
+    close_stopped_judges(record_copy().value("cwd", std::string()));
     kvbase::gpu_gate::release();
     return true;
 }

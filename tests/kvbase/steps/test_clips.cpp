@@ -517,6 +517,26 @@ TEST(ClipsRun, VerdictsAndTheRecord) {
         }
     }
     {
+        // Every library stood down for want of a connection: the step says so, not that a key is missing.
+        EnvVar code("KV_CODE", "1");
+        EnvVar early("KV_EARLY",
+                     "ERROR: no stock library could be reached, so no footage was fetched\n"
+                     "  why : pexels at http://127.0.0.1:9: its address is not https, and only https addresses "
+                     "are fetched\n"
+                     "  next: check the network and the library addresses");
+        auto c = f.ctx();
+        try {
+            step.execute(c);
+            FAIL();
+        } catch (const KVError& e) {
+            EXPECT_STREQ(e.what(), "no stock library could be reached for episode 7");
+            EXPECT_EQ(e.why(),
+                      "pexels at http://127.0.0.1:9: its address is not https, and only https addresses are "
+                      "fetched");
+            EXPECT_THAT(e.fix(), HasSubstr("check the network"));
+        }
+    }
+    {
         EnvVar fetch("KV_FETCH", "c01 c02");
         EnvVar late("KV_LATE", "  *** 1 FOLDER(S) STILL HAVE NO FOOTAGE: c03");
         // A judge address this process inherited must not reach the downloader either.

@@ -76,6 +76,22 @@ TEST_F(PoolProbe, AFolderIsProbedOncePerSpelling) {
     EXPECT_EQ(again.at(0).duration, 5.0);
 }
 
+TEST_F(Episode, AFileWithNoPictureIsLeftOutOfThePoolAndNamed) {
+    const fs::path c = ep / "clips/c01_card";
+    make_clip(c / "01.mp4", 3.0);
+    fs::create_directories(c);
+    const auto sound = kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=4", "-c:a",
+                                      "aac", (c / "02.mp4").string()});
+    ASSERT_EQ(sound.code, 0) << sound.output;
+    start();
+    ASSERT_FALSE(mod().FFPROBE.empty()) << "ffprobe is part of Debian's ffmpeg";
+    testing::internal::CaptureStdout();
+    const auto& pool = montager::probe_pool(mod().CLIPS + "/c01_card");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(clips_of(pool), std::vector<std::string>{"01.mp4"});
+    EXPECT_EQ(said, "  pool: c01_card/02.mp4 left out - ffprobe finds no picture in it\n");
+}
+
 TEST_F(Episode, AMissingFolderHasAnEmptyPool) {
     start();
     EXPECT_TRUE(montager::probe_pool(mod().CLIPS + "/c09_none").empty());

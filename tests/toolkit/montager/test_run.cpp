@@ -137,6 +137,24 @@ class RunOnTheCard : public Run {
     }
 };
 
+TEST_F(RunOnTheCard, ACutThatMakesNoFilmLeavesTheLastFilmsShotList) {
+    // The join of the fake segments fails, after the shot list of the new cut was written.
+    write("output/episode_shots.json", "{\"the last film's\": \"shot list\"}");
+    write("output/footage_report.txt", "the last film's report\n");
+    auto r = montage_with({{"cpu", "fake"}});
+    ASSERT_EQ(r.code, 1) << r.out;
+    ASSERT_NE(r.out.find("ERROR: joining the shots failed: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  shot list : "), std::string::npos) << r.out;  // the new list was written
+    EXPECT_EQ(kv::fs::read_text(ep / "output" / "episode_shots.json"), "{\"the last film's\": \"shot list\"}");
+    EXPECT_EQ(kv::fs::read_text(ep / "output" / "footage_report.txt"), "the last film's report\n");
+    // With no film before it, nothing is left that a film could be taken for.
+    for (const char* f : {"output/episode_shots.json", "output/footage_report.txt"}) fs::remove(ep / f);
+    r = montage_with({{"cpu", "fake"}});
+    ASSERT_EQ(r.code, 1) << r.out;
+    EXPECT_FALSE(fs::exists(ep / "output" / "episode_shots.json"));
+    EXPECT_FALSE(fs::exists(ep / "output" / "footage_report.txt"));
+}
+
 TEST_F(RunOnTheCard, TheCardsEncodersInTheReportAndTheSubtitlePlan) {
     const std::string rule(60, '=');
     // The card's route with fake segments: the join of such segments fails, after the whole encode.

@@ -7,7 +7,9 @@
 
 #include "common/clock.h"
 #include "common/fs.h"
+#include "common/owned.h"
 #include "common/text.h"
+#include "standins/standin_helpers.h"
 #include "ui/jobs_fixture.h"
 
 namespace {
@@ -345,6 +347,33 @@ TEST(JobProcess, StopEndsTheSessionAndGivesTheCardBack) {
     EXPECT_NE(kv_test::slurp(gate_log).find("release"), std::string::npos) << kv_test::slurp(gate_log);
     EXPECT_FALSE(job->stop()) << "nothing left to end";
     EXPECT_EQ(job->field("state"), "stopped");
+}
+
+TEST(JobProcess, StopClosesThePictureJudgeTheStoppedRunStarted) {
+    JobsPlace place;
+    const fs::path ep = place.root.path / "Episode3";
+    fs::create_directories(ep);
+    const auto judge = standin_test::Server::on_free_port("picture-judge/picture-judge", {});
+    judge->wait_up();
+    const auto engine = standin_test::Server::on_free_port("picture-judge/picture-judge", {});
+    engine->wait_up();
+    place.plan(Json{{"steps", {{{"print", "ready"}}, {{"sleep", 60}}}}});
+    auto [job, refusal] = place.runner->start("pipeline", place.command(), ep.string(), 3, "clips", "clips, episode 3");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(eventually([&] { return job->field("last_line") == "ready"; }));
+    // The run's record as the clips step leaves it: the judge it started (handed on to a session of its own,
+    // so only its port is known) and a server of another kind.
+    const pid_t run = static_cast<pid_t>(job->field("pid").get<long long>());
+    const Json record = {
+        {"owner", {{"pid", run}, {"start", kv::owned::start_time(run)}}},
+        {"processes",
+         {{{"pid", run}, {"start", -1}, {"pgid", 0}, {"port", judge->port()}, {"kind", "picture judge"}, {"label", "j"}},
+          {{"pid", run}, {"start", -1}, {"pgid", 0}, {"port", engine->port()}, {"kind", "speech engine"}, {"label", "e"}}}}};
+    fs::create_directories(ep / ".korvane" / "owned");
+    kv::fs::atomic_write(ep / ".korvane" / "owned" / "1.2.json", record.dump());
+    EXPECT_TRUE(job->stop());
+    EXPECT_TRUE(eventually([&] { return !answers(judge->port()); }, 30)) << "the judge the stopped run started goes";
+    EXPECT_TRUE(answers(engine->port())) << "a server of another kind goes on, for the next run to end";
 }
 
 TEST(JobProcess, StopAfterTheEndAndLostContact) {

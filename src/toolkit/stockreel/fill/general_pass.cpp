@@ -161,6 +161,9 @@ std::vector<std::string> _general_pass() {
         if (!under(d) || s.RATE_LIMITED.load()) continue;
         const std::int64_t want = std::min<std::int64_t>(clips_for(card), MIN_PER_FOLDER);
         const fs::path path = s.CLIPS_DIR / d;
+        // Named as stood in for only when this pass brought it clips: a folder already at its own target
+        // (one under the floor) took nothing from the general scene.
+        const std::int64_t before = mp4_files(path);
         std::int64_t g = 0;
         const char* stands = " - the general scene stands in for the subject";
         if (card.apart) {
@@ -178,14 +181,15 @@ std::vector<std::string> _general_pass() {
         }
         _flush_captions();
         say(fmt::sprintf("  [%s] %d%s", padded(d), g, stands));
-        if (g != 0) filled.push_back(d);
+        if (g != 0 && g > before) filled.push_back(d);
     }
     for (const Theme& zone : s.THEMES) {
         if (!under(zone.name) || s.RATE_LIMITED.load()) continue;
+        const std::int64_t before = mp4_files(s.CLIPS_DIR / zone.name);
         const std::int64_t g = pass.fill_general(s.CLIPS_DIR / zone.name, zone_target(zone.name, MIN_PER_FOLDER));
         _flush_captions();
         say(fmt::sprintf("  [%s] %d - the general scene stands in for the zone", padded(zone.name), g));
-        if (g != 0) filled.push_back(zone.name);
+        if (g != 0 && g > before) filled.push_back(zone.name);
     }
     return filled;
 }

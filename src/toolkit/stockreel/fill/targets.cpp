@@ -158,8 +158,20 @@ std::optional<std::pair<std::int64_t, std::int64_t>> picks_count() {
         if (script.empty()) return std::nullopt;
         std::set<std::string_view> keys;
         for (const SentenceInChunk& s : script) keys.insert(s.key);
+        // A sentence has its shot while one of its picked clips is still in the pool: a pick of clips the
+        // seeing route dropped since shows nothing.
+        const auto on_disk = [](const Json* pick) {
+            if (!truthy(pick)) return false;
+            if (!pick->is_array()) return true;  // an answer of another shape: taken as it says
+            for (const Json& rel : *pick) {
+                std::error_code ec;
+                if (rel.is_string() && std::filesystem::is_regular_file(state().CLIPS_DIR / rel.get<std::string>(), ec))
+                    return true;
+            }
+            return false;
+        };
         std::int64_t shot = 0;
-        for (const std::string_view key : keys) shot += truthy(member(picked, key)) ? 1 : 0;
+        for (const std::string_view key : keys) shot += on_disk(member(picked, key)) ? 1 : 0;
         return std::pair<std::int64_t, std::int64_t>(shot, static_cast<std::int64_t>(keys.size()));
     } catch (const std::exception&) {
         return std::nullopt;

@@ -154,6 +154,12 @@ bool judge_away() {
     return true;
 }
 
+void _judge_leave_for_good() {
+    const std::string address = _judge_address();
+    if (state().JUDGE_LAUNCHER.empty() || address.empty()) return;
+    kv::http::post_json(address + "/shutdown", "{}", quick(judge_waits().shutdown_timeout));
+}
+
 double _judge_wait_minutes() {
     const std::string text = kv::text::strip(env_text("EPISODE_VISION_WAIT"));
     // A decimal number only: a hexadecimal float is no number here.

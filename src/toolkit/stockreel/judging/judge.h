@@ -65,6 +65,9 @@ bool _judge_on();
 bool _judge_steps();
 // The stop of card_turn: closes the judge and waits for its port; false when it would not close.
 bool judge_away();
+// A run whose clips step is gone (its process ended, killed outright included) closes the judge that step
+// started and handed over: nobody else is left to close it. Nothing for a judge the run did not start.
+void _judge_leave_for_good();
 // Starts the judge again when judge_away closed it and waits for its model; true when it answers.
 bool judge_back();
 // EPISODE_VISION_WAIT as minutes: a decimal number, 5 when unset, empty or no number.

@@ -421,6 +421,27 @@ class Clip {
     Pictured pictured_ = Pictured::no;
 };
 
+// A file of the downloader's own making: a numbered clip "NN.mp4" (in any letter case), the clip's
+// temporary "NN.mp4.src", or a download worker's part file ".part_NN_PID.src".
+bool downloader_made(const std::string& name) {
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        if (from >= to || to > name.size()) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    const std::string low = kv::text::lower(name);
+    for (const char* tail : {".mp4", ".mp4.src"}) {
+        const std::string t = tail;
+        if (low.size() > t.size() && low.ends_with(t) && digits(0, low.size() - t.size())) return true;
+    }
+    if (low.starts_with(".part_") && low.ends_with(".src")) {
+        const std::size_t under = low.find('_', 6);
+        return under != std::string::npos && digits(6, under) && digits(under + 1, low.size() - 4);
+    }
+    return false;
+}
+
 void empty_orphan_folders(const TextSet& orphans) {
     for (const auto& folder : orphans) {
         const fs::path dir = state().CLIPS_DIR / folder;
@@ -429,7 +450,10 @@ void empty_orphan_folders(const TextSet& orphans) {
         if (ec) continue;
         std::vector<fs::path> entries;
         for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-        for (const auto& e : entries) ::unlink(e.c_str());  // a sub-folder stays, and so does its folder
+        // Only what the downloader made goes: a file the buyer put there (notes, a clip of their own) stays,
+        // and with it the folder. A sub-folder stays too.
+        for (const auto& e : entries)
+            if (downloader_made(e.filename().string())) ::unlink(e.c_str());
         ::rmdir(dir.c_str());
     }
 }

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "toolkit/common/cleanup.h"
+#include "toolkit/stockreel/search/api.h"
 #include "toolkit/stockreel/judging/captions.h"
+#include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/search/clients.h"
 #include "toolkit/stockreel/registry/credits.h"
 #include "toolkit/stockreel/fill/folder_questions.h"
@@ -85,7 +90,16 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
             if (name.size() >= 4 && kv::text::lower(name.substr(name.size() - 4)) == ".mp4") ++v.tot;
         }
     }
-    v.distinct = static_cast<std::int64_t>(s.USED_HASH.size());
+    {
+        // Counted from the clips that stay: a clip dropped since (the seeing route's) keeps its hash spent.
+        std::set<std::string> hashes;
+        for (const auto& [rel, row] : s.FILEINFO) {
+            std::error_code there;
+            if (row.is_array() && row.size() > 2 && row[2].is_string() && fs::is_regular_file(s.CLIPS_DIR / rel, there))
+                hashes.insert(row[2].get<std::string>());
+        }
+        v.distinct = static_cast<std::int64_t>(hashes.size());
+    }
     if (sv.runglog) {
         const Json log = sv.runglog();
         if (log.is_object())
@@ -110,7 +124,16 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
     v.empt = empt;
     v.shorts = shorts;
     v.need_credit = need_credit;
-    v.src_off = s.SRC_OFF.sorted();
+    {
+        std::lock_guard hold(state().API_LOCK);
+        for (const auto& [fam, why] : s.UNREACHABLE) v.unreachable.push_back(fam + " (" + why.first + ")");
+    }
+    // The line of the libraries' own rate limits names only those they stood down.
+    for (const auto& name : s.SRC_OFF.sorted()) {
+        const std::string fam = name.substr(0, name.find('-'));
+        std::lock_guard hold(state().API_LOCK);
+        if (!s.UNREACHABLE.count(fam)) v.src_off.push_back(name);
+    }
     v.discard = {{"size", s.DISCARD.size},
                  {"hash", s.DISCARD.hash},
                  {"tiny", s.DISCARD.tiny},
@@ -124,6 +147,10 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
     v.registry = static_cast<std::int64_t>(s.FILEINFO.size());
     v.waited = s.WAITED;
     v.rate_limited = s.RATE_LIMITED.load();
+    {
+        std::lock_guard hold(state().API_LOCK);
+        v.budget_spent = s.BUDGET_SPENT;
+    }
     return v;
 }
 
@@ -203,6 +230,8 @@ std::vector<std::string> summary_lines(const RunValues& v) {
         out.push_back("  ATTRIBUTION REQUIRED for: " + joined(v.need_credit) + " - see clips/_CREDITS.txt");
     if (!v.src_off.empty())
         out.push_back("  source(s) stood down mid-run by their own rate limit: " + joined(v.src_off));
+    if (!v.unreachable.empty())
+        out.push_back("  library(ies) stood down for this run, not reachable: " + joined(v.unreachable));
     const double size = number(v.discard, "size"), hash = number(v.discard, "hash"),
                  tiny = number(v.discard, "tiny"), failed = number(v.discard, "failed"),
                  picture = number(v.discard, "picture");
@@ -232,13 +261,34 @@ std::vector<std::string> summary_lines(const RunValues& v) {
         out.push_back(
             fmt::sprintf("  waited %.0f min in total for stock-library rate limits", v.waited / 60.0));
     if (v.rate_limited) {
-        out.push_back("  STOPPED EARLY - the wait budget for rate limits was spent.");
+        // The budget's line only when the budget ended it; else every library left was stood down (a spent
+        // month, its own refusals, or no connection).
+        out.push_back(v.budget_spent ? "  STOPPED EARLY - the wait budget for rate limits was spent."
+                                     : "  STOPPED EARLY - every stock library is stood down for this run.");
         out.push_back("  Nothing is lost: the registry is on disk. Run stockreel again;");
         out.push_back("  it resumes at the first folder still short.");
     }
     out.push_back("  Now run  montager  to build the synced montage.");
     out.push_back(RULE);
     return out;
+}
+
+void _stop_if_unreachable() {
+    std::string why;
+    if (!_every_library_unreachable(&why)) return;
+    std::string number = "N";
+    try {
+        number = load_card_list(state().EP_DIR).episode;
+    } catch (...) {
+    }
+    _flush_captions();
+    _save_registry();
+    throw toolkit::cleanup::Stop(
+        "no stock library could be reached, so no footage was fetched",
+        why,
+        fmt::format("check the network and the library addresses (KV_STOCK_PEXELS_URL, KV_STOCK_PIXABAY_URL), then "
+                    "episode clips {}   - everything already downloaded is kept",
+                    number));
 }
 
 void main() {
@@ -270,14 +320,17 @@ void main() {
                     _shown_target());
     _pass(fmt::sprintf("[1/2] COVERAGE pass - no folder left empty (floor %d)", MIN_PER_FOLDER),
           MIN_PER_FOLDER);
+    _stop_if_unreachable();
     _write_credits();
     say(fmt::sprintf("  after the coverage pass: %d folder(s) with no footage", _empty_folders().size()));
     _write_progress("depth pass", 0, static_cast<std::int64_t>(_folder_targets().size()), "",
                     _shown_target());
     _pass("[2/2] DEPTH pass - every folder to its full target");
+    _stop_if_unreachable();
     _flush_captions();
     const std::vector<std::string> stood_in = _general_pass();
     _flush_captions();
+    _stop_if_unreachable();
     if (seeing()) {
         const std::int64_t dropped = sv.pick_pool ? sv.pick_pool(true) : 0;
         if (dropped > 0) {

@@ -41,12 +41,19 @@ struct RunValues {
     std::int64_t registry = 0;
     double waited = 0.0;
     bool rate_limited = false;
+    bool budget_spent = false;  // a wait was refused for the run's wait budget
+    // The libraries stood down because they could not be asked: "name (cause)", in name order.
+    std::vector<std::string> unreachable;
 };
 // The summary gathered from the run state now.
 RunValues run_values(const std::vector<std::string>& stood_in, const std::vector<std::string>& empt,
                      const std::vector<ShortFolder>& shorts, const std::vector<std::string>& need_credit);
 // The summary's lines, from its empty first line to its closing rule.
 std::vector<std::string> summary_lines(const RunValues& v);
+
+// When every library the run can ask is stood down because it cannot be reached, the run ends here with
+// the three lines and status 1 (toolkit::cleanup::Stop); otherwise nothing happens.
+void _stop_if_unreachable();
 
 // The whole run. Errors pass through to the program, which stops with the three lines.
 void main();

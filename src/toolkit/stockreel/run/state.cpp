@@ -1,5 +1,7 @@
 #include "toolkit/stockreel/run/state.h"
 
+#include "toolkit/stockreel/transport/download.h"
+
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/run/services.h"
@@ -246,6 +248,7 @@ State& start_up(const fs::path& folder) {
     derive_habitat(s);
     // 19. The download workers.
     s.DOWNLOAD_WORKERS = _download_workers();
+    CLIP_MAX_BYTES = _clip_max_bytes();
     s.MAIN_THREAD = std::this_thread::get_id();
     state() = std::move(s);
     // 20. The services of the judged and the seeing routes.

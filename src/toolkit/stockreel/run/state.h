@@ -149,6 +149,11 @@ struct State {
     std::map<std::string, double> SRC_REST;
     std::map<std::string, int> STRIKES;
     double WAITED = 0.0;
+    bool BUDGET_SPENT = false;  // a wait was refused because it would pass the run's wait budget
+    // The libraries (families) stood down because they cannot be asked at all, each with its line's cause
+    // and address, and the searches in a row each family has met with no connection.
+    std::map<std::string, std::pair<std::string, std::string>> UNREACHABLE;
+    std::map<std::string, int> NO_CONNECTION;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
     DiskSearch DISK_SEARCH;
     // The searches (search.h, clients.h, gather.h): the run's answers, the Pixabay last pages, the ffmpeg
@@ -156,6 +161,7 @@ struct State {
     SearchMemory SEARCH_CACHE;
     Lock SEARCH_CACHE_LOCK;
     PixabayLast PIXABAY_LAST;
+    PixabayLast PIXABAY_REFUSED;  // the first page the library refused of each search: none from there is asked
     Lock PIXABAY_LAST_LOCK;
     std::optional<std::string> FFMPEG;
     Lock FFMPEG_LOCK;
@@ -173,6 +179,8 @@ struct State {
     Walked WALKED;
     RungLog RUNGLOG = kv::json::Json::object();
     Discard DISCARD;
+    // The links whose file server said wait, with how many of their offers it refused so in this run.
+    std::map<std::string, int> BUSY_OFFERS;
     // The pauses after a take, fetched on the main thread or ahead (tests set them to 0).
     double take_pause_fetched = 0.4;
     double take_pause_prefetched = 0.1;

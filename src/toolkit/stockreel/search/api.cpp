@@ -12,6 +12,7 @@
 #include "toolkit/stockreel/search/pacing.h"
 #include "toolkit/stockreel/run/settings.h"
 #include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/search/stock_hosts.h"
 // The no-duplicate registry is saved before every rate wait once the registry is part of the build.
 #if __has_include("toolkit/stockreel/registry/registry.h")
 #include "toolkit/stockreel/registry/registry.h"
@@ -34,6 +35,7 @@ constexpr const char* RESET_HEADERS[] = {"X-Ratelimit-Reset", "X-RateLimit-Reset
 constexpr const char* KEYED[] = {"pexels", "pixabay"};
 
 thread_local bool failed_mark = false;
+thread_local int last_status = 0;
 
 std::string family_of(const std::string& src) {
     return src.substr(0, src.find('-'));
@@ -80,6 +82,7 @@ bool wait_out(const std::string& src, double secs) {
     {
         std::lock_guard hold(s.API_LOCK);
         if (s.WAITED + secs > RATE_WAIT_BUDGET) {
+            s.BUDGET_SPENT = true;
             s.SRC_OFF.set(src);
             say(fmt::sprintf("   %s: rate limited again and the %.0f-minute wait budget is spent.", src,
                              RATE_WAIT_BUDGET / 60.0));
@@ -104,7 +107,78 @@ bool wait_out(const std::string& src, double secs) {
     return true;
 }
 
+// What a failure that got no answer says of the library: a cause that stands it down at once, or none.
+std::optional<std::string> at_once(const TransportError& e) {
+    if (const auto* u = dynamic_cast<const UrlError*>(&e); u && u->not_https)
+        return std::string("its address is not https, and only https addresses are fetched");
+    if (_is_cert_failure(e)) return std::string("its certificate does not verify");
+    return std::nullopt;
+}
+
+// A failure in which the library never answered: no connection, or one it dropped.
+bool no_connection(const TransportError& e) {
+    return e.kind() == FailureKind::Url || e.kind() == FailureKind::Tls || e.kind() == FailureKind::Read;
+}
+
+// One search of `src` met no connection: the count in a row, the library stood down at its limit.
+void unreached(const std::string& src, const std::string& why) {
+    State& s = state();
+    int n = 0;
+    {
+        std::lock_guard hold(s.API_LOCK);
+        n = ++s.NO_CONNECTION[family_of(src)];
+    }
+    if (n >= NO_CONNECTION_SEARCHES)
+        _stand_down(src, fmt::sprintf("no connection on %d searches in a row (%s)", n, why));
+}
+
+void answered(const std::string& src) {
+    State& s = state();
+    std::lock_guard hold(s.API_LOCK);
+    s.NO_CONNECTION[family_of(src)] = 0;
+}
+
 }  // namespace
+
+std::string _library_address(const std::string& src) {
+    const std::string fam = family_of(src);
+    const StockHosts& h = stock_hosts();
+    return fam == "pexels" ? h.pexels : fam == "pixabay" ? h.pixabay : fam == "commons" ? h.commons : "";
+}
+
+void _stand_down(const std::string& src, const std::string& cause) {
+    State& s = state();
+    const std::string fam = family_of(src);
+    const std::string address = _library_address(src);
+    bool fresh = false;
+    {
+        std::lock_guard hold(s.API_LOCK);
+        fresh = s.UNREACHABLE.emplace(fam, std::make_pair(cause, address)).second;
+    }
+    s.SRC_OFF.set(fam);
+    if (fam != "commons") s.SRC_OFF.set(fam + "-photo");
+    if (fresh)
+        say(fmt::sprintf("   %s at %s stood down for this run: %s - it is not asked again until the next run",
+                         fam, address, cause));
+}
+
+bool _every_library_unreachable(std::string* why) {
+    State& s = state();
+    std::vector<std::string> usable;
+    if (!s.PEXELS_KEY.empty()) usable.emplace_back("pexels");
+    if (!s.PIXABAY_KEY.empty()) usable.emplace_back("pixabay");
+    if (s.commons_enabled) usable.emplace_back("commons");
+    if (usable.empty()) return false;
+    std::lock_guard hold(s.API_LOCK);
+    std::string lines;
+    for (const auto& fam : usable) {
+        const auto it = s.UNREACHABLE.find(fam);
+        if (it == s.UNREACHABLE.end()) return false;
+        lines += (lines.empty() ? "" : "; ") + fam + " at " + it->second.second + ": " + it->second.first;
+    }
+    if (why) *why = lines;
+    return true;
+}
 
 bool SourcesOff::has(const std::string& name) const {
     std::lock_guard hold(lock_);
@@ -124,6 +198,10 @@ std::vector<std::string> SourcesOff::sorted() const {
 std::set<std::string> SourcesOff::sorted_set() const {
     std::lock_guard hold(lock_);
     return names_;
+}
+
+int _api_last_status() {
+    return last_status;
 }
 
 bool _api_failed() {
@@ -192,14 +270,19 @@ bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_
 std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers,
                                    const std::string& src) {
     _api_set_failed(false);
+    last_status = 0;
     if (_resting(src) || !_pace(src)) {
         _api_set_failed(true);
         return std::nullopt;
     }
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         try {
-            return get_json(url, headers);
+            auto value = get_json(url, headers);
+            answered(src);
+            return value;
         } catch (const HttpError& e) {
+            answered(src);
+            last_status = e.code();
             if (e.code() == 429) {
                 std::optional<std::string> hdr;
                 for (const char* name : RESET_HEADERS)
@@ -222,11 +305,22 @@ std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& hea
             _api_set_failed(true);
             return std::nullopt;
         } catch (const TransportError& e) {
+            if (const auto cause = at_once(e)) {
+                // Asking again can only fail the same way: the library is stood down at its first search.
+                _pace_forget(src);
+                _stand_down(src, *cause);
+                _api_set_failed(true);
+                return std::nullopt;
+            }
             if (attempt < OTHER_AGAIN) {
                 net_sleep(2 + 3 * attempt);
                 continue;
             }
             say(fmt::sprintf("   %s error: %s", src, e.what()));
+            if (no_connection(e)) {
+                _pace_forget(src);
+                unreached(src, e.what());
+            }
             _api_set_failed(true);
             return std::nullopt;
         }

@@ -42,6 +42,8 @@ class SourcesOff {
 // The calling thread's failed mark: the last call of this thread ended without an answer.
 bool _api_failed();
 void _api_set_failed(bool value);
+// The error status the calling thread's last call ended with (0: none, or no answer at all).
+int _api_last_status();
 
 // The parsed answer, or none when the call got no answer (the failed mark then set). Prints its own lines.
 std::optional<kv::json::Json> _api(const std::string& url, const HeaderList& headers, const std::string& src);
@@ -50,5 +52,17 @@ bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_
 // Seconds until the limit lifts, 0.0 for no usable hint.
 double _reset_secs(const std::optional<std::string>& hdr);
 bool _resting(const std::string& src);
+
+// A library that answers no search of this run's (an address that is not https, a certificate that does not
+// verify, or a connection refused or dropped on this many searches in a row) is stood down for the run.
+inline constexpr int NO_CONNECTION_SEARCHES = 3;
+// Stands the library of `src` down for the run, with its photo shelf, and says so once: the library, its
+// address and `cause`.
+void _stand_down(const std::string& src, const std::string& cause);
+// The base address of a source's library (never a request's own address: the Pixabay key rides in those).
+std::string _library_address(const std::string& src);
+// True when every library this run can ask (a keyed one, Commons when on) is stood down because it cannot be
+// reached; the stood-down libraries' lines then fill `why`.
+bool _every_library_unreachable(std::string* why = nullptr);
 
 }  // namespace stockreel

@@ -210,10 +210,19 @@ Candidates pixabay(const std::string& q, int page, const std::string& category, 
     const auto triple = std::make_tuple(q, category, kind);
     {
         std::lock_guard hold(s.PIXABAY_LAST_LOCK);
+        // A page the library refused (or one after it) is never asked again in the run: the same request
+        // would only be refused again.
+        if (auto r = s.PIXABAY_REFUSED.find(triple); r != s.PIXABAY_REFUSED.end() && page >= r->second)
+            return _unasked();
         auto it = s.PIXABAY_LAST.find(triple);
         if (it != s.PIXABAY_LAST.end() && page > it->second) return {};
     }
     const auto answer = _api(url_of(stock_hosts().pixabay, "/api/videos/", params), {}, "pixabay");
+    if (!answer && _api_last_status() == 400) {
+        std::lock_guard hold(s.PIXABAY_LAST_LOCK);
+        auto [r, fresh] = s.PIXABAY_REFUSED.emplace(triple, page);
+        if (!fresh) r->second = std::min<long long>(r->second, page);
+    }
     const Json* obj = _answer_object(answer);
     if (!obj) return {};
     const Json* total_hits = member(obj, "totalHits");
@@ -227,6 +236,14 @@ Candidates pixabay(const std::string& q, int page, const std::string& category, 
         s.PIXABAY_LAST[triple] = last;
     }
     return pixabay_records(*obj);
+}
+
+std::optional<long long> _pixabay_last(const std::string& q, const std::string& category, const std::string& kind) {
+    State& s = state();
+    std::lock_guard hold(s.PIXABAY_LAST_LOCK);
+    const auto it = s.PIXABAY_LAST.find(std::make_tuple(q, category, kind));
+    if (it == s.PIXABAY_LAST.end()) return std::nullopt;
+    return it->second;
 }
 
 // ---- Wikimedia Commons ------------------------------------------------------------------

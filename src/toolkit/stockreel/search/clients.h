@@ -49,6 +49,8 @@ Candidates commons(const std::string& q, int page = 1);
 // The records of one answer (the clients' own reading, after the request).
 Candidates pexels_records(const kv::json::Json& answer);
 Candidates pixabay_records(const kv::json::Json& answer);
+// The last page of a Pixabay film search that its answers made known, or none before its first answer.
+std::optional<long long> _pixabay_last(const std::string& q, const std::string& category, const std::string& kind);
 Candidates commons_records(const kv::json::Json& answer, const std::string& q);
 
 // A new empty answer, with the calling thread's unasked mark set.

@@ -84,10 +84,15 @@ void _month_out(const std::string& name, double until, bool save) {
     s.SRC_OFF.set(fam);
     s.SRC_OFF.set(fam + "-photo");
     if (fresh) {
+        // The other library is named as carrying on only when it has a key and is not stood down itself.
+        const std::string other = fam == "pexels" ? "pixabay" : "pexels";
+        const std::string& other_key = other == "pexels" ? s.PEXELS_KEY : s.PIXABAY_KEY;
+        const bool carries = fam != "commons" && !other_key.empty() && !s.SRC_OFF.has(other);
         std::fputs(
             fmt::sprintf("   %s: this month's searches are used up - the library says until %s; it is not "
-                         "asked again until then (this run and the next), the other library carries on\n",
-                         fam, _month_day(until))
+                         "asked again until then (this run and the next), %s\n",
+                         fam, _month_day(until),
+                         carries ? "the other library carries on" : "and no other library with a key carries on")
                 .c_str(),
             stdout);
         std::fflush(stdout);

@@ -256,6 +256,18 @@ bool _pace(const std::string& src) {
     }
 }
 
+void _pace_forget(const std::string& src) {
+    const std::string fam = family_of(src);
+    const PaceLimit* pub = fam.empty() ? nullptr : limit_of(fam);
+    if (pub == nullptr) return;
+    State& s = state();
+    std::lock_guard hold(s.PACE_LOCK);
+    std::vector<double>& times = s.PACING.PACE[fam];
+    if (times.empty()) return;
+    times.pop_back();
+    _pace_save(fam, pub->window);
+}
+
 void _pace_learn(const std::string& src) {
     const std::string fam = family_of(src);
     const PaceLimit* pub = fam.empty() ? nullptr : limit_of(fam);

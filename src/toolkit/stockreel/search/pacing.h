@@ -51,6 +51,9 @@ void _pace_save(const std::string& fam, double window);
 // Waits as the family's window asks and counts the call: true. False, uncounted, for a Pexels call skipped
 // while Pixabay carries the searches. A source of no family: true at once.
 bool _pace(const std::string& src);
+// A call the pacing counted that reached no library (no connection): taken off the family's window, so the
+// pace and the hour's count hold only the calls a library answered.
+void _pace_forget(const std::string& src);
 // Told of every refusal that is not a spent month.
 void _pace_learn(const std::string& src);
 

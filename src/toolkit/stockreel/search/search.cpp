@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/stockreel/search/api.h"
+#include "toolkit/stockreel/search/clients.h"
 #include "toolkit/stockreel/search/search_cache.h"
 #include "toolkit/stockreel/transport/transport.h"
 
@@ -136,7 +137,18 @@ Candidates _results(const std::string& src, const Client& client, const std::str
     const TextList first(ranked.begin(), ranked.begin() + static_cast<long>(at_once));
     std::vector<Candidates> answers = ask_batch(src, client, q, page, first, kind);
     const bool all_empty = std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.empty(); });
-    if (at_once < ranked.size() && all_empty) answers.push_back(_search(src, client, q, page, ranked[at_once], kind));
+    if (at_once < ranked.size() && all_empty) {
+        // The next category goes on from its own first page: the sweep's page p is its page p - L once the
+        // first category's L known pages are past, and a category not yet asked starts at page 1, so no
+        // page it cannot have is asked.
+        int at = page;
+        if (src == "pixabay") {
+            const auto before = at_once == 1 ? _pixabay_last(q, first.front(), kind) : std::nullopt;
+            if (before && page > *before) at = page - static_cast<int>(*before);
+            if (at > 1 && !_pixabay_last(q, ranked[at_once], kind)) at = 1;
+        }
+        answers.push_back(_search(src, client, q, at, ranked[at_once], kind));
+    }
     Candidates joined;
     for (auto& a : answers) joined.insert(joined.end(), a.begin(), a.end());
     return joined;

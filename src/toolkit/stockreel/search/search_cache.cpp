@@ -46,8 +46,13 @@ Json kept_entries(const Json& parsed, double limit) {
         if (!entry.is_object()) continue;
         const Json* list = member(&entry, "rows");
         if (!list || !list->is_array()) continue;
-        if (time_of(member(&entry, "t")) < limit) continue;
-        if (!_disk_search_fresh(key, entry)) continue;
+        // An entry whose time or version cannot be read is dropped alone: the rest of the file still serves.
+        try {
+            if (time_of(member(&entry, "t")) < limit) continue;
+            if (!_disk_search_fresh(key, entry)) continue;
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
         Json kept = entry;
         Json& records = kept["rows"];
         for (Json& r : records)
@@ -83,12 +88,7 @@ Json& _disk_search_load() {
     d.loaded = true;
     const double limit = kv::clock::now_seconds() - SEARCH_CACHE_DAYS * 86400.0;
     const auto parsed = kv::json::try_load(cache_file(), {kv::json::Bom::refuse});
-    try {
-        d.rows = parsed.ok() ? kept_entries(parsed.value, limit) : Json::object();
-    } catch (const std::invalid_argument&) {
-        // One unreadable time or version: nothing of the file is used; its searches are only asked again.
-        d.rows = Json::object();
-    }
+    d.rows = parsed.ok() ? kept_entries(parsed.value, limit) : Json::object();
     return d.rows;
 }
 

@@ -1,17 +1,22 @@
 #include "toolkit/stockreel/transport/convert.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/json.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/ffmpeg.h"
+#include "toolkit/common/settings.h"
 #include "toolkit/stockreel/search/clients.h"
 #include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/run/state.h"
 
 namespace stockreel {
 
@@ -40,7 +45,61 @@ bool convert(const std::vector<std::string>& argv, const fs::path& dest, double 
     return false;
 }
 
+// A duration field of ffprobe's JSON ("12.5", or "N/A"): seconds, 0 when it names none.
+double seconds_of(const kv::json::Json* v) {
+    if (!v || !v->is_string()) return 0.0;
+    const auto n = kv::text::parse_float(v->get<std::string>());
+    return n && std::isfinite(*n) ? *n : 0.0;
+}
+
+std::atomic<bool> probe_missing_said{false};
+
 }  // namespace
+
+std::string _ffprobe() {
+    static std::once_flag once;
+    static std::string found;
+    std::call_once(once, [] {
+        found = toolkit::settings::kv_setting(state().EP_DIR, "EPISODE_FFPROBE", "@@EPISODE_FFPROBE@@", "ffprobe",
+                                              "ffprobe", false, false);
+        if (found.empty()) found = "ffprobe";
+    });
+    return found;
+}
+
+std::vector<std::string> _film_probe_argv(const std::string& probe, const std::string& path) {
+    return {probe, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_type,duration:format=duration",
+            "-of", "json", path};
+}
+
+std::optional<std::string> _not_a_film(const fs::path& path) {
+    kv::proc::Captured done;
+    try {
+        done = toolkit::ffmpeg::run(_film_probe_argv(_ffprobe(), path.string()), kv::proc::after(FILM_PROBE_LIMIT));
+    } catch (const kv::proc::StartError& e) {
+        if (!probe_missing_said.exchange(true)) {
+            std::fputs(fmt::format("   ffprobe cannot be run ({}) - downloaded files are taken unchecked\n", e.what())
+                           .c_str(),
+                       stdout);
+            std::fflush(stdout);
+        }
+        return std::nullopt;
+    }
+    if (done.timed_out) return fmt::format("ffprobe did not finish within {:.0f} s", FILM_PROBE_LIMIT);
+    if (done.code != 0) {
+        std::string first = kv::text::strip(kv::text::drop_invalid_utf8(done.err));
+        if (const auto cut = first.find('\n'); cut != std::string::npos) first = first.substr(0, cut);
+        return "ffprobe cannot read it" + (first.empty() ? std::string() : " (" + kv::text::slice(first, 0, 120) + ")");
+    }
+    const auto parsed = kv::json::try_parse(done.out);
+    const kv::json::Json* streams = parsed.ok() ? kv::json::member(&parsed.value, "streams") : nullptr;
+    if (!streams || !streams->is_array() || streams->empty()) return std::string("no video stream");
+    double secs = seconds_of(kv::json::member(&streams->front(), "duration"));
+    if (secs <= 0) secs = seconds_of(kv::json::member(kv::json::member(&parsed.value, "format"), "duration"));
+    if (!(secs > FILM_MIN_SECONDS))
+        return fmt::format("its picture lasts {:.1f} s, not over {:.0f} s", secs, FILM_MIN_SECONDS);
+    return std::nullopt;
+}
 
 std::vector<std::string> _photo_clip_argv(const std::string& ff, const std::string& src_path, const std::string& dest) {
     const int frames = static_cast<int>(std::lround(PHOTO_SECONDS * PHOTO_FPS));

@@ -4,7 +4,9 @@
 // a file (the caller does).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,20 @@ namespace stockreel {
 inline constexpr double PHOTO_CLIP_LIMIT = 600.0;  // seconds
 inline constexpr double TRANSCODE_LIMIT = 900.0;
 inline constexpr std::uintmax_t GOOD_CLIP_BYTES = 10000;  // a clip must be larger than this
+
+// A downloaded file is a clip only when ffprobe finds a video stream in it that plays longer than this: the
+// montage's pool takes no shorter clip, and a file with no picture (sound alone, a damaged head, an error
+// page served as 200) would only fail the render later.
+inline constexpr double FILM_MIN_SECONDS = 2.0;
+inline constexpr double FILM_PROBE_LIMIT = 60.0;  // seconds one ffprobe run may take
+
+// The ffprobe program: the setting EPISODE_FFPROBE (stamp, environment, config.json, PATH), else "ffprobe";
+// looked for once per run.
+std::string _ffprobe();
+std::vector<std::string> _film_probe_argv(const std::string& probe, const std::string& path);
+// Why the file at `path` is no film (no video stream, too short, unreadable), or none when it is one. When
+// ffprobe cannot be run at all the file is taken as it is (none), after one line in the run.
+std::optional<std::string> _not_a_film(const std::filesystem::path& path);
 
 std::vector<std::string> _photo_clip_argv(const std::string& ff, const std::string& src_path, const std::string& dest);
 std::vector<std::string> _transcode_argv(const std::string& ff, const std::string& src_path, const std::string& dest);

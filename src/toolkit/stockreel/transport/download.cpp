@@ -1,6 +1,8 @@
 #include "toolkit/stockreel/transport/download.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include <fmt/printf.h>
@@ -28,12 +30,24 @@ double retry_after(const kv::http::Headers& headers) {
     }
 }
 
+double mib(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / (1 << 20);
+}
+
 void empty_file(const std::filesystem::path& dest) {
     std::ofstream out(dest, std::ios::binary | std::ios::trunc);
     if (!out) throw FileError("cannot write the download's file");
 }
 
 }  // namespace
+
+std::uint64_t _clip_max_bytes() {
+    const char* raw = std::getenv("EPISODE_CLIP_MAX_MB");
+    if (!raw) return CLIP_MAX_BYTES_DEFAULT;
+    const auto n = kv::text::parse_int(raw);
+    if (!n) return CLIP_MAX_BYTES_DEFAULT;
+    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(*n, 1, CLIP_MAX_BYTES_CAP >> 20)) << 20;
+}
 
 bool _busy(const std::string& text) {
     for (int code : BUSY_CODES)
@@ -67,6 +81,8 @@ void download(const std::string& url, const std::filesystem::path& dest, int tri
         request.url = url;
         request.headers = {{"User-Agent", std::string(UA)}};
         request.into = dest;
+        const std::uint64_t ceiling = CLIP_MAX_BYTES.load();
+        request.max_file = ceiling;
         try {
             _open(std::move(request), DOWNLOAD_TIMEOUT, timings().recv_timeout);
             return;
@@ -78,6 +94,9 @@ void download(const std::string& url, const std::filesystem::path& dest, int tri
             if (last) throw;
             _say_stall(fmt::sprintf("a download stalled at %d bytes (%s) - resumed",
                                     std::max<std::int64_t>(0, kv::fs::file_size(dest)), "incomplete read"));
+        } catch (const TooLargeError&) {
+            throw TooLargeError(
+                fmt::sprintf("the file runs past the %.0f MiB ceiling of one clip - dropped", mib(ceiling)));
         } catch (const HttpError& e) {
             if (!_busy(e) || last) throw;
             double wait = retry_after(e.headers());

@@ -344,6 +344,11 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
             remove_quietly(dest);
             return refuse(s.DISCARD.tiny);
         }
+        if (const auto why = _not_a_film(dest)) {
+            say(fmt::sprintf("   not a film, dropped: %s (%s)", vid.empty() ? url : vid, *why));
+            remove_quietly(dest);
+            return refuse(s.DISCARD.failed);
+        }
         const std::string h = _sha1(dest);
         if (s.USED_HASH.contains(h)) {
             remove_quietly(dest);
@@ -364,7 +369,14 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
         const std::string why = e.what();
         say(fmt::sprintf("   dl error: %s", why.empty() ? "download failed" : why));
         ++s.DISCARD.failed;
-        if (!_busy(e)) _note_spent(url, vid);
+        if (!_busy(e)) {
+            _note_spent(url, vid);
+        } else if (const int said = ++s.BUSY_OFFERS[url]; said >= BUSY_SPENT_AFTER) {
+            // A file server that always says wait would be offered again in every batch, for nothing.
+            say(fmt::sprintf("   %s: its file server said wait %d times - not offered again in this run",
+                             vid.empty() ? url : vid, said));
+            _note_spent(url, vid);
+        }
         if (dest_ours) remove_quietly(dest);
         remove_quietly(tmp);
         return std::nullopt;

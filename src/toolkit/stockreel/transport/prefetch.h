@@ -57,8 +57,13 @@ Prefetched _prefetched(Candidates batch, const std::filesystem::path& d, int wor
 // The part file of the candidate at `index`: ".part_%02d_<pid>.src" in `d`.
 std::filesystem::path _part_file(const std::filesystem::path& d, std::size_t index);
 
+// A link whose file server said wait on this many of its offers in one run is spent for the rest of the run
+// (not for good: the next run offers it again).
+inline constexpr int BUSY_SPENT_AFTER = 3;
+
 // Makes the candidate the folder's next free numbered clip and answers its file name, or none when it is
-// refused (the reason counted in DISCARD, its link spent unless the file server was busy). `taken` is the
+// refused (the reason counted in DISCARD, its link spent unless the file server was busy, on fewer than
+// BUSY_SPENT_AFTER of its offers in the run). A download that is no film (convert.h) is refused with one line. `taken` is the
 // folder's ".mp4" names as listed (compared without regard to case); `seq` the fill's last number tried.
 std::optional<std::string> _take(const Candidate& res, const std::filesystem::path& d, const std::string& name_of,
                                  const std::set<std::string>& taken, int& seq, const PrefetchAnswer& pre = std::nullopt);

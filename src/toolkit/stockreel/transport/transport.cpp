@@ -72,12 +72,18 @@ void hint_stall(const std::string& text) {
         kv::text::slice(text, 0, STALL_HINT_CHARS)));
 }
 
-// The failure of a request that got no answer, with what it met in its text.
+// The failure of a request that got no answer, with what it met in its text. Only a wait that ran out says
+// it timed out: a refused connection is no stall, and is never told as one.
 UrlError unanswered(const kv::http::Response& r) {
     if (r.cert_failure) return UrlError("certificate verify failed (" + r.reason + ")", true);
-    if ((r.error == kv::http::Error::Connect || r.error == kv::http::Error::Timeout) &&
+    const std::string upper = kv::text::upper(r.reason);
+    const bool ran_out = r.error == kv::http::Error::Timeout || upper.find("TIMEOUT") != std::string::npos ||
+                         upper.find("TIMED OUT") != std::string::npos;
+    if ((r.error == kv::http::Error::Connect || r.error == kv::http::Error::Timeout) && ran_out &&
         !said_timed_out(r.reason))
         return UrlError("timed out (" + r.reason + ")");
+    if (r.error == kv::http::Error::Connect && !ran_out)
+        return UrlError("connection refused or unreachable (" + r.reason + ")");
     return UrlError(r.reason.empty() ? "no answer" : r.reason);
 }
 
@@ -96,7 +102,7 @@ UrlError unanswered(const kv::http::Response& r) {
         case Error::File:
             throw FileError(r.reason);
         case Error::TooLarge:
-            throw ReadError("the answer is longer than it may be (" + r.reason + ")");
+            throw TooLargeError("the answer is longer than it may be (" + r.reason + ")");
         default:
             throw ReadError(r.reason.empty() ? "the connection broke" : r.reason);
     }
@@ -169,8 +175,9 @@ Reply _open(Request target, double timeout, std::optional<double> recv) {
     o.max_body = target.max_body;
     kv::http::DownloadOptions into;
     into.keep_416 = true;
+    into.max_bytes = target.max_file;
 
-    if (!is_https(target.url)) throw UrlError("only https addresses are fetched");
+    if (!is_https(target.url)) throw UrlError("only https addresses are fetched", false, true);
     kv::http::Response r;
     const int tries = std::max(1, timings().connect_tries);
     for (int attempt = 0; attempt < tries; ++attempt) {
@@ -187,7 +194,7 @@ Reply _open(Request target, double timeout, std::optional<double> recv) {
     try {
         // A redirect to another kind of address is refused the same way.
         if (!r.completed() && r.error == kv::http::Error::BadUrl)
-            throw UrlError(r.connected ? "only https addresses are fetched" : r.reason);
+            throw UrlError(r.connected ? "only https addresses are fetched" : r.reason, false, r.connected);
         if (!r.completed() && !r.connected) throw unanswered(r);
         if (!r.completed() && r.error == kv::http::Error::Tls) throw TlsError(r.reason);
     } catch (const TransportError& e) {

@@ -6,6 +6,7 @@
 // Every request has a connection of its own; threads share the rest. No failure text holds the request's
 // address (the Pixabay key travels in it).
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,7 +38,7 @@ void net_sleep(double seconds);
 const std::string& CAFILE();
 void cafile_reread();
 
-enum class FailureKind { Http, Url, Tls, ReadTimeout, Incomplete, Read, Parse, File };
+enum class FailureKind { Http, Url, Tls, ReadTimeout, Incomplete, Read, Parse, File, TooLarge };
 
 class TransportError : public std::runtime_error {
   public:
@@ -66,9 +67,12 @@ class HttpError : public TransportError {
     std::string body_;
 };
 
-// No answer: the lookup, a refusal, every connect attempt failed.
+// No answer: the lookup, a refusal, every connect attempt failed. `not_https`: the address (or a redirect's)
+// is not an https one, so nothing was asked.
 struct UrlError : TransportError {
-    UrlError(const std::string& text, bool cert = false) : TransportError(FailureKind::Url, text, cert) {}
+    UrlError(const std::string& text, bool cert = false, bool not_https = false)
+        : TransportError(FailureKind::Url, text, cert), not_https(not_https) {}
+    bool not_https;
 };
 // TLS broke after the connect.
 struct TlsError : TransportError {
@@ -88,6 +92,10 @@ struct ReadError : TransportError {
 struct ParseError : TransportError {
     explicit ParseError(const std::string& text) : TransportError(FailureKind::Parse, text) {}
 };
+// The body ran past the most a request may bring (a file with no length announced included).
+struct TooLargeError : TransportError {
+    explicit TooLargeError(const std::string& text) : TransportError(FailureKind::TooLarge, text) {}
+};
 // The download's file cannot be written.
 struct FileError : TransportError {
     explicit FileError(const std::string& text) : TransportError(FailureKind::File, text) {}
@@ -101,6 +109,7 @@ struct Request {
     HeaderList headers;
     std::optional<double> recv_timeout;  // none or 0: no receive wait of its own
     std::size_t max_body = kv::http::DEFAULT_MAX_BODY;
+    std::uint64_t max_file = 0;  // the most a body sent into a file may bring; 0: no ceiling
     // When set, the body goes to this file as it arrives: a 206 that starts at the file's end is appended,
     // any other success rewrites it. The request then asks for the rest with Range when the file holds bytes.
     std::filesystem::path into;

@@ -3,17 +3,21 @@
 // judge) where a signal ends it, and the run's own order in this process where only a clock that waits at
 // once keeps a run of refused searches short.
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "../judge_standin.h"
 #include "../stock_standin.h"
 #include "built_episode.h"
 #include "common/clock.h"
+#include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "support/temp_dir.h"
@@ -85,6 +89,37 @@ TEST_F(LibraryRun, CtrlCAndTermEndTheRunWithoutItsEndRecord) {
         EXPECT_NE(progress()["pass"], "done") << signal;
         EXPECT_FALSE(has(seen, "  Now run  montager")) << seen;
     }
+}
+
+TEST_F(LibraryRun, LibrariesThatCannotBeReachedEndTheRunEarlyWithItsThreeLines) {
+    if (HasFailure()) return;
+    lib->forget_requests();
+    kv::proc::Options o = options();
+    const std::string plain = "http" + lib->url().substr(5);
+    const std::string refused = fmt::format("https://127.0.0.1:{}", standin_test::free_port());
+    o.env_changes["KV_STOCK_PEXELS_URL"] = plain;
+    o.env_changes["KV_STOCK_PIXABAY_URL"] = refused;
+    const auto done = kv::proc::run({(ep / "stockreel").string()}, o, kv::proc::after(280));
+    ASSERT_FALSE(done.timed_out) << done.output;
+    EXPECT_EQ(done.code, 1) << done.output;
+    const std::string& out = done.output;
+    for (const std::string& line : std::vector<std::string>{
+             "   pexels at " + plain +
+                 " stood down for this run: its address is not https, and only https addresses are fetched - it is "
+                 "not asked again until the next run\n",
+             "   pixabay at " + refused + " stood down for this run: no connection on 3 searches in a row (",
+             "ERROR: no stock library could be reached, so no footage was fetched\n",
+             "  why : pexels at " + plain + ": its address is not https",
+             "; pixabay at " + refused + ": no connection on 3 searches in a row (",
+             "  next: check the network and the library addresses",
+         })
+        EXPECT_TRUE(has(out, line)) << line << "\n" << out;
+    // Each said once; nothing asked of the library, and no wait for an hour that no search spent.
+    EXPECT_EQ(out.find("   pexels at "), out.rfind("   pexels at ")) << out;
+    EXPECT_FALSE(has(out, "only https addresses are fetched\n   ")) << out;
+    EXPECT_FALSE(has(out, "pacing:")) << out;
+    EXPECT_FALSE(has(out, "  Now run  montager")) << out;
+    for (const auto& r : lib->requests()) EXPECT_NE(r.value("route", ""), "pexels") << r.dump();
 }
 
 // The run's whole order in this process, on a clock that every wait of the network moves on at once (the
@@ -194,6 +229,40 @@ TEST_F(LibraryRun, TheOnlyKeyedLibraryStoodDownMidRunStopsItEarly) {
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     EXPECT_EQ(empty_ended(), Json::array());
     EXPECT_EQ(progress()["pass"], "done");
+}
+
+TEST_F(LibraryRun, AParentKilledOutrightTakesTheDownloaderAndTheJudgeItStartedWithIt) {
+    if (HasFailure()) return;
+    // The searches never answer: the run would wait in them for ever.
+    lib->plan(R"({"rules": [{"route": "search", "fault": "hang"}]})");
+    // A judge the clips step started and handed over (its launch command), as it does under the card gate.
+    judge_test::StandinJudge judge;
+    kv::proc::Options o = options();
+    o.env_changes["EPISODE_VISION_SERVER"] = judge.url();
+    o.env_changes["EPISODE_VISION_LAUNCHER"] = Json::array({"/bin/true"}).dump();
+    const std::string log = (tmp.path / "stockreel.log").string();
+    auto parent = kv::proc::Child::start(
+        {"/bin/sh", "-c", "\"$0\" >\"$1\" 2>&1 & echo $!; wait", (ep / "stockreel").string(), log}, o);
+    const auto first = parent.read_line(kv::proc::after(60));
+    ASSERT_EQ(first.status, kv::proc::ReadStatus::Line);
+    const pid_t pid = static_cast<pid_t>(std::stol(first.text));
+    const auto state_of = [pid] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        if (!std::getline(in, stat)) return 'X';
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'X';
+    };
+    const auto read_log = [&] { return kv::fs::read_text(log).value_or(""); };
+    ASSERT_TRUE(stock_test::eventually([&] { return has(read_log(), "[1/2] COVERAGE pass"); }, 120.0)) << read_log();
+    ASSERT_NE(state_of(), 'X') << "the downloader is not running";
+    parent.send_signal(SIGKILL);
+    parent.wait();
+    EXPECT_TRUE(stock_test::eventually([&] { const char c = state_of(); return c == 'X' || c == 'Z'; }, 60.0))
+        << read_log();
+    EXPECT_EQ(judge.requests("/shutdown", 1).size(), 1u) << read_log();
+    if (const char c = state_of(); c != 'X' && c != 'Z') ::kill(pid, SIGKILL);  // nothing outlives the test
+    lib->plan("{}");
 }
 
 }  // namespace

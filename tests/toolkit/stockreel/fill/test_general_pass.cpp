@@ -239,7 +239,8 @@ TEST_F(OnTheRealFiller, ATinyFileKeepsAFolderUnderTheFloorButCountsTowardItsWant
     clips("c01_fox", 1, 10000);  // under the floor by this one
     clips("c02_owl", 4);
     clips("forest", 4);
-    const std::string out = printed([&] { EXPECT_EQ(_general_pass(), std::vector<std::string>{"c01_fox"}); });
+    // It took nothing from the general scene, so the summary names no folder the scene stood in for.
+    const std::string out = printed([&] { EXPECT_TRUE(_general_pass().empty()); });
     EXPECT_NE(out.find("  [c01_fox                   ] 4 - the general scene stands in for the subject\n"),
               std::string::npos)
         << out;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fs.h"
 #include "toolkit/stockreel/episode_folder.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/common/language.h"
@@ -351,6 +352,7 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
         Json picks;
         std::vector<Json> rows;
         std::pair<std::int64_t, std::int64_t> expected;
+        std::vector<std::string> on_disk = {"c01/01.mp4", "c02/01.mp4"};  // the picked clips still in the pool
     } cases[] = {
         {"no sentence map and no picks", false, three, Json::object(), two_shot, {0, 0}},
         {"the registry count", true, three, Json::object(), two_shot, {2, 3}},
@@ -368,6 +370,7 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
          {1, 3}},
         {"the picks count", true, three, picks, {reg_row(15, "s1 search"), reg_row(15, "s3 search")}, {1, 3}},
         {"the picks count without a sentence map", false, three, picks, {}, {1, 3}},
+        {"picks of clips that are gone", true, three, picks, two_shot, {0, 3}, {}},
         {"picks whose sentences are a list", true, three, {{"sentences", {k1}}}, two_shot, {2, 3}},
         {"picks whose sentences are a text", true, three, {{"sentences", "k1"}}, two_shot, {2, 3}},
         {"picks without sentence picks", true, three, {{"sentences", Json::object()}}, two_shot, {2, 3}},
@@ -384,6 +387,15 @@ TEST_F(Targets, SentenceShotsFromThePicksElseFromTheRegistry) {
             if (!script) throw std::runtime_error("not UTF-8");
             return *script;
         };
+        for (const char* rel : {"c01/01.mp4", "c02/01.mp4"}) {
+            const auto path = state().CLIPS_DIR / rel;
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            if (std::find(c.on_disk.begin(), c.on_disk.end(), rel) != c.on_disk.end()) {
+                std::filesystem::create_directories(path.parent_path());
+                kv::fs::atomic_write(path, "a clip");
+            }
+        }
         const Json p = c.picks;
         services().read_picks = [p] { return p; };
         EXPECT_EQ(_sentence_shots(), c.expected) << c.what;

@@ -89,6 +89,10 @@ TEST_F(Purge, AWholePoolJudgedAgain) {
     clip("old_plan/01.mp4",
          row(page("otters-301"), "otters", "a", "", "https://videos.pexels.com/video-files/301/a.mp4"));
     pool.clip("old_plan/notes.txt");
+    // What the downloader left there besides its registered clip: an unregistered clip and two temporaries.
+    for (const char* made : {"old_plan/09.mp4", "old_plan/02.mp4.src", "old_plan/.part_03_4242.src"}) pool.clip(made);
+    pool.clip("old_plan/my fox.mp4");  // the buyer's own clip
+    clip("old_empty/01.mp4", row(page("otters-303")));
     clip("old_two/01.mp4", row(page("otters-302")));
     pool.clip("old_two/notes.txt");
     fs::create_directories(pool.clips / "old_two" / "keep");
@@ -98,13 +102,13 @@ TEST_F(Purge, AWholePoolJudgedAgain) {
     std::vector<std::string> gone;
     const std::string out = run(&gone);
     EXPECT_EQ(gone, (Texts{"c01_otters/01.mp4", "c01_otters/03.mp4", "c01_otters/04.mp4", "c01_otters/05.mp4",
-                           "c01_otters/08.mp4", "old_plan/01.mp4", "old_two/01.mp4"}));
+                           "c01_otters/08.mp4", "old_empty/01.mp4", "old_plan/01.mp4", "old_two/01.mp4"}));
     EXPECT_EQ(out,
-              "  reject list: purged 7 clip(s) the rules now refuse (1 banned by their page words, 1 a plain "
+              "  reject list: purged 8 clip(s) the rules now refuse (1 banned by their page words, 1 a plain "
               "sky or sea "
               "in a creature's folder, 1 refused by their picture, 1 not the talk, 1 by a search the card no "
               "longer "
-              "asks, 2 in 2 folder(s) of an older plan that no card owns), in 3 folder(s) - refilled below\n"
+              "asks, 3 in 3 folder(s) of an older plan that no card owns), in 4 folder(s) - refilled below\n"
               "  --- footage grade: 2 clip(s) against the judge's account and their pages ---\n");
     // The refused folder-file stays with its row; the untouched clip keeps its empty grade.
     EXPECT_TRUE(state().FILEINFO.contains("c01_otters/06.mp4"));
@@ -115,15 +119,20 @@ TEST_F(Purge, AWholePoolJudgedAgain) {
     EXPECT_FALSE(state().CAPTIONS.contains("c01_otters/08.mp4"));
     // The unowned clip's link may be fetched again; a refused clip's stays spent.
     EXPECT_FALSE(state().USED_URLS.count("https://videos.pexels.com/video-files/301/a.mp4"));
-    EXPECT_FALSE(fs::exists(pool.clips / "old_plan"));
-    EXPECT_FALSE(fs::exists(pool.clips / "old_two" / "notes.txt"));
+    // An orphan folder loses only what the downloader made: the buyer's files stay, and so does the folder.
+    EXPECT_FALSE(fs::exists(pool.clips / "old_empty"));
+    for (const char* made : {"01.mp4", "09.mp4", "02.mp4.src", ".part_03_4242.src"})
+        EXPECT_FALSE(fs::exists(pool.clips / "old_plan" / made)) << made;
+    EXPECT_TRUE(fs::exists(pool.clips / "old_plan" / "notes.txt"));
+    EXPECT_TRUE(fs::exists(pool.clips / "old_plan" / "my fox.mp4"));
+    EXPECT_TRUE(fs::exists(pool.clips / "old_two" / "notes.txt"));
     EXPECT_TRUE(fs::exists(pool.clips / "old_two" / "keep"));
     // The registry on disk: the rows gone, the grades written.
     const Json saved = kv::json::parse(pool.text());
     EXPECT_FALSE(saved["files"].contains("c01_otters/01.mp4"));
     EXPECT_EQ(saved["files"]["c01_otters/02.mp4"][9], kept[9]);
     const Json marker = kv::json::load(pool.clips / "_rules_applied.json");
-    EXPECT_EQ(marker["purged"], 7);
+    EXPECT_EQ(marker["purged"], 8);
     EXPECT_TRUE(fs::exists(pool.clips / "_credits.json"));
     EXPECT_TRUE(kv::json::load(pool.clips / "_captions.json")["captions"].is_object());
 }

@@ -65,6 +65,7 @@ TEST(RunSummary, EachLineOnItsOwnCondition) {
     v.discard = {{"picture", 5}};
     v.waited = 600;
     v.rate_limited = true;
+    v.budget_spent = true;
     v.empt = {"c01_a", "reeds"};
     v.need_credit = {"pixabay"};
     v.src_off = {"pexels", "pixabay"};
@@ -100,6 +101,16 @@ TEST(RunSummary, EachLineOnItsOwnCondition) {
     EXPECT_EQ(lines[stopped + 1], "  Nothing is lost: the registry is on disk. Run stockreel again;");
     EXPECT_EQ(lines[stopped + 2], "  it resumes at the first folder still short.");
     EXPECT_EQ(montager, stopped + 3);
+    // Stopped with no wait at all (a spent month, a library that cannot be reached): the budget is not blamed.
+    v.budget_spent = false;
+    v.waited = 0;
+    v.unreachable = {"pixabay (no connection on 3 searches in a row (connection refused))"};
+    const Texts down = summary_lines(v);
+    EXPECT_FALSE(has(down, "  STOPPED EARLY - the wait budget for rate limits was spent."));
+    EXPECT_TRUE(has(down, "  STOPPED EARLY - every stock library is stood down for this run."));
+    EXPECT_TRUE(has(down,
+                    "  library(ies) stood down for this run, not reachable: pixabay (no connection on 3 "
+                    "searches in a row (connection refused))"));
 }
 
 TEST(RunSummary, DownloadsJudgeAndSeeing) {

@@ -285,6 +285,64 @@ TEST_F(Api, TheResetHint) {
     EXPECT_EQ(sleeps, std::vector<double>{60.0});
 }
 
+TEST_F(Api, ALibraryThatCannotBeAskedIsStoodDownWithOneLineAndNothingCounted) {
+    const std::string search = "/videos/search?query=red+fox&per_page=80&page=1&orientation=landscape";
+    const std::string dead = fmt::format("https://127.0.0.1:{}", standin_test::free_port());
+    const std::string at = _library_address("pexels");
+    struct Case {
+        const char* name;
+        std::string url;
+        bool trusted;
+        int searches;  // asked before the stand-down
+        std::string cause;
+    } cases[] = {
+        {"a plain http address", "http" + library().url(search).substr(5), true, 1,
+         "its address is not https, and only https addresses are fetched"},
+        {"a certificate that does not verify", library().url(search), false, 1, "its certificate does not verify"},
+        {"a refused connection", dead + search, true, NO_CONNECTION_SEARCHES, "no connection on 3 searches in a row ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        library().trusted(c.trusted);
+        const std::string line = "   pexels at " + at + " stood down for this run: " + c.cause;
+        std::string out;
+        for (int i = 0; i < c.searches; ++i) {
+            EXPECT_FALSE(state().SRC_OFF.has("pexels")) << i;
+            out += printed([&] { EXPECT_FALSE(_api(c.url, {{"Authorization", PEX}}, "pexels")); });
+            EXPECT_TRUE(_api_failed());
+        }
+        const auto said = out.find(line);
+        ASSERT_NE(said, std::string::npos) << out;
+        EXPECT_NE(out.find(" - it is not asked again until the next run\n", said), std::string::npos) << out;
+        EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said once";
+        EXPECT_TRUE(state().SRC_OFF.has("pexels") && state().SRC_OFF.has("pexels-photo"));
+        // No request reached a library: the pacing holds none of them against the hour.
+        EXPECT_TRUE(state().PACING.PACE["pexels"].empty());
+        std::string why;
+        EXPECT_TRUE(_every_library_unreachable(&why));
+        EXPECT_EQ(why.rfind("pexels at " + at + ": " + c.cause, 0), 0u) << why;
+        // Commons, when on, is a library still to be asked.
+        state().commons_enabled = true;
+        EXPECT_FALSE(_every_library_unreachable());
+    }
+    EXPECT_EQ(asked("pexels"), 0u);
+    library().trusted(true);
+}
+
+TEST_F(Api, AnAnswerBetweenTwoRefusedConnectionsStartsTheCountAgain) {
+    const std::string search = "/videos/search?query=red+fox&per_page=80&page=1&orientation=landscape";
+    const std::string dead = fmt::format("https://127.0.0.1:{}", standin_test::free_port()) + search;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i + 1 < NO_CONNECTION_SEARCHES; ++i)
+            printed([&] { EXPECT_FALSE(_api(dead, {{"Authorization", PEX}}, "pexels")); });
+        EXPECT_TRUE(printed([&] { EXPECT_TRUE(pexels()); }).empty());
+    }
+    EXPECT_FALSE(state().SRC_OFF.has("pexels"));
+    EXPECT_FALSE(_every_library_unreachable());
+}
+
 TEST_F(Api, TheLibrarysOwnLimitCutsTheLearnedOne) {
     // A library of its own, whose window holds only these calls, on its own clock.
     const stock_test::Library own;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "toolkit/stockreel/search/clients.h"
+#include "toolkit/stockreel/search/search.h"
 #include "toolkit/stockreel/search_fixture.h"
 #include "toolkit/stockreel/run/state.h"
 
@@ -26,6 +27,8 @@ const char* CATALOGUE = R"({"echo": 0, "entries": [
   {"id": 106, "kind": "film", "words": ["beech", "wood"], "widths": [1280, 1920]},
   {"id": 107, "kind": "film", "words": ["beech", "wood", "autumn"], "widths": [1280]},
   {"id": 2001, "kind": "film", "words": ["meadow", "grass"], "copies": 730},
+  {"id": 4001, "kind": "film", "words": ["marsh", "frog"], "copies": 60, "category": "nature"},
+  {"id": 5001, "kind": "film", "words": ["marsh", "frog"], "copies": 120, "category": "animals"},
   {"id": 3001, "kind": "film", "libraries": ["commons"], "words": ["grey", "heron"], "licence": "CC0"},
   {"id": 3002, "kind": "film", "libraries": ["commons"], "words": ["grey", "heron", "marsh"], "licence": "CC BY-SA 4.0"}
 ]})";
@@ -156,6 +159,48 @@ TEST_F(Clients, PixabayRemembersTheLastPageOfEachSearchApart) {
     EXPECT_TRUE(pixabay("meadow grass", 11).empty());
     EXPECT_EQ(asked("pixabay", 4).size(), 4u);
     EXPECT_EQ((state().PIXABAY_LAST[{"meadow grass", "", ""}]), 10);
+}
+
+TEST_F(Clients, APixabaySweepAsksNoPageItsSearchCannotHave) {
+    // "nature" holds two pages of the search, "animals" three: once the first category's pages are past, the
+    // next goes on from its own first page and ends at its last.
+    state().PIXABAY_CATEGORIES = {"nature", "animals"};
+    const Client client = [](const Ask& a) {
+        return pixabay(a.q, a.page, a.category.value_or(""), a.kind.value_or(""));
+    };
+    std::vector<std::size_t> found;
+    for (int page = 1; page <= 6; ++page) found.push_back(_results("pixabay", client, "marsh frog", page).size());
+    EXPECT_EQ(found, (std::vector<std::size_t>{50, 10, 50, 50, 20, 0}));
+    std::vector<std::string> pages;
+    for (const auto& r : library().requests()) {
+        if (r.value("route", "") != "pixabay") continue;
+        EXPECT_EQ(r.value("status", 0), 200) << r.dump();
+        const std::string t = r.value("target", "");
+        const auto at = t.find("&page=");
+        const auto cat = t.find("&category=");
+        pages.push_back(t.substr(cat + 10) + " " + t.substr(at + 6, t.find('&', at + 1) - at - 6));
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"nature 1", "nature 2", "animals 1", "animals 2", "animals 3"}));
+}
+
+TEST_F(Clients, APixabayPageTheLibraryRefusedIsNeverAskedAgainInTheRun) {
+    // No last page known yet: the library refuses page 3 of a search it has one page of.
+    const std::string out = printed([] { EXPECT_TRUE(pixabay("lone bittern", 3).empty()); });
+    EXPECT_NE(out.find("   pixabay error: HTTP 400  [ERROR 400] \"page\" is out of valid range."), std::string::npos)
+        << out;
+    EXPECT_FALSE(_unasked_flag());
+    EXPECT_EQ(asked("pixabay", 1).size(), 1u);
+    for (int page : {3, 4, 3}) {
+        _clear_unasked();
+        EXPECT_TRUE(pixabay("lone bittern", page).empty());
+        EXPECT_TRUE(_unasked_flag()) << page;  // neither kept nor counted as failed
+    }
+    EXPECT_EQ(asked("pixabay").size(), 1u);
+    printed([] { pixabay("lone bittern", 2, "animals", ""); });  // the same query under another category
+    pixabay("lone bittern", 1);  // and a page before the refused one are still asked
+    EXPECT_EQ(asked("pixabay", 3).size(), 3u);
+    for (const auto& r : library().requests())
+        if (r.value("route", "") == "pixabay") EXPECT_NE(r.value("target", "").find("&page="), std::string::npos);
 }
 
 TEST_F(Clients, PixabayTotalHitsReadAsPythonsInt) {

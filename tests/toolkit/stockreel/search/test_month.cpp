@@ -20,6 +20,10 @@ const std::string MARK = "752dac26bb21";  // the first twelve digits of the key'
 const std::string NOTICE =
     "   pexels: this month's searches are used up - the library says until Sat 16 Jan 08:00; it is not asked "
     "again until then (this run and the next), the other library carries on\n";
+// The same when no other library has a key to carry on with.
+const std::string NOTICE_ALONE =
+    "   pexels: this month's searches are used up - the library says until Sat 16 Jan 08:00; it is not asked "
+    "again until then (this run and the next), and no other library with a key carries on\n";
 
 class Month : public run_test::Run {
   public:
@@ -45,14 +49,14 @@ TEST_F(Month, StoredMonthsThatStillRunForTheKeyInUseSetTheFamilyOff) {
         std::string printed;
     } cases[] = {
         {"running, the same key", R"({"pexels": {"until": )" + day + R"(, "key": ")" + MARK + "\"}}", true,
-         false, NOTICE},
+         false, NOTICE_ALONE},
         {"running, another key", R"({"pexels": {"until": )" + day + R"(, "key": "0123456789ab"}})", false,
          false, ""},
         {"renewed", R"({"pexels": {"until": 1799999999.0, "key": ")" + MARK + "\"}}", false, false, ""},
         {"a bare time for a family without a key", R"({"pixabay": )" + day + ", \"pexels\": \"soon\"}", false,
          true, "   pixabay: this month's searches are used up"},
         {"a time given as text", R"({"pexels": {"until": "1800086400", "key": ")" + MARK + "\"}}", true,
-         false, NOTICE},
+         false, NOTICE_ALONE},
         {"a list", "[1, 2]", false, false, ""},
         {"a text", "\"pexels\"", false, false, ""},
         {"not JSON", "{\"pexels\": ", false, false, ""},
@@ -76,7 +80,7 @@ TEST_F(Month, StoredMonthsThatStillRunForTheKeyInUseSetTheFamilyOff) {
 TEST_F(Month, ASpentMonthIsSaidOnceAndKeptWithTheKeysMark) {
     state().PEXELS_KEY = KEY;
     put(path(), R"(["old"])");
-    EXPECT_EQ(printed([] { _month_out("pexels-photo", T0 + 86400); }), NOTICE);
+    EXPECT_EQ(printed([] { _month_out("pexels-photo", T0 + 86400); }), NOTICE_ALONE);
     EXPECT_TRUE(off("pexels") && off("pexels-photo"));
     EXPECT_EQ(file(), R"({"pexels": {"until": 1800086400.0, "key": ")" + MARK + "\"}}");
 
@@ -86,6 +90,27 @@ TEST_F(Month, ASpentMonthIsSaidOnceAndKeptWithTheKeysMark) {
     EXPECT_EQ(file(), R"({"pexels": {"until": 1800172800.0, "key": ")" + MARK +
                           R"("}, "pixabay": {"until": 1800007200.5, "key": "ba7816bf8f01"}})");
     EXPECT_EQ(month_out_now(), (MonthOut{{"pexels", T0 + 172800}, {"pixabay", T0 + 7200.5}}));
+}
+
+TEST_F(Month, TheOtherLibraryIsNamedOnlyWhenItCanCarryOn) {
+    struct Case {
+        const char* name;
+        bool pixabay_key, pixabay_off;
+        const std::string& printed;
+    } cases[] = {
+        {"Pixabay keyed", true, false, NOTICE},
+        {"no Pixabay key", false, false, NOTICE_ALONE},
+        {"Pixabay keyed but stood down", true, true, NOTICE_ALONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        state().PEXELS_KEY = KEY;
+        if (c.pixabay_key) state().PIXABAY_KEY = "abc";
+        if (c.pixabay_off) state().SRC_OFF.set("pixabay");
+        EXPECT_EQ(printed([] { _month_out("pexels", T0 + 86400); }), c.printed);
+    }
 }
 
 TEST_F(Month, AWriteCutShortLeavesTheOldFileWhole) {

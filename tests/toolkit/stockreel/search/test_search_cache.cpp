@@ -56,13 +56,13 @@ TEST_F(SearchCache, TheLoadKeepsAnswersOfTheWeekThatAreStillFresh) {
                                                      "pixabay-photo|photo none|1||", "pexels|v text|1||"}));
 }
 
-TEST_F(SearchCache, AnUnreadableVersionOrTimeEmptiesTheKeptMap) {
+TEST_F(SearchCache, AnUnreadableVersionOrTimeDropsItsEntryAlone) {
     for (const Json& bad : {Json{{"t", T0}, {"rows", Json::array({1})}, {"v", "three"}},
                             Json{{"t", "soon"}, {"rows", Json::array({1})}, {"v", 3}}}) {
         reset_state();
         state().CLIPS_DIR = episode / "clips";
         write_cache({{"pexels|good|1||", {{"t", T0}, {"rows", Json::array()}, {"v", 3}}}, {"pexels|bad|1||", bad}});
-        EXPECT_TRUE(kept_keys().empty()) << bad.dump();
+        EXPECT_EQ(kept_keys(), std::vector<std::string>{"pexels|good|1||"}) << bad.dump();
     }
     put(file(), "\xef\xbb\xbf{}");  // strictly without a byte-order mark: nothing
     reset_state();

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "common/fs.h"
+#include "common/proc.h"
+#include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/search/photos.h"
 #include "toolkit/stockreel/transport/prefetch.h"
 #include "toolkit/stockreel/registry/registry.h"
@@ -34,9 +38,9 @@ class Prefetching : public Searching {
         state().take_pause_fetched = 0;
         state().take_pause_prefetched = 0;
     }
-    // A candidate of `bytes` bytes of the library's own (the same length, the same bytes).
+    // A candidate of a film of `bytes` bytes of the library's own (the same length, the same bytes).
     static Candidate blob(long bytes, const std::string& vid = "") {
-        auto r = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/blob/" + std::to_string(bytes))}});
+        auto r = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/film/" + std::to_string(bytes))}});
         (*r)["vid"] = vid.empty() ? "test:" + std::to_string(bytes) : vid;
         return r;
     }
@@ -46,7 +50,7 @@ class Prefetching : public Searching {
         std::sort(out.begin(), out.end());
         return out;
     }
-    // The blob lengths the library was asked for (GET), in the order it finished them.
+    // The film lengths the library was asked for (GET), in the order it finished them.
     static std::vector<long> fetched(std::size_t least = 0) {
         std::vector<long> out;
         stock_test::eventually(
@@ -54,7 +58,7 @@ class Prefetching : public Searching {
                 out.clear();
                 for (const auto& r : library().requests()) {
                     const std::string t = r.value("target", "");
-                    if (r.value("method", "") == "GET" && t.starts_with("/blob/")) out.push_back(std::stol(t.substr(6)));
+                    if (r.value("method", "") == "GET" && t.starts_with("/film/")) out.push_back(std::stol(t.substr(6)));
                 }
                 return out.size() >= least;
             },
@@ -161,7 +165,7 @@ TEST_F(Prefetching, AFileThatAppearsAtTheChosenNameIsKept) {
     const Candidate c = blob(10005);
     put(folder / "03.mp4", "another");
     const fs::path part = folder / ".part_00_1.src";
-    put(part, std::string(10006, 'p'));
+    download(text_of(blob(10006), "url"), part);
     EXPECT_EQ(take(c, Prefetch{"ok", part.string()}), "04.mp4");
     EXPECT_EQ(kv::fs::read_text(folder / "03.mp4"), "another");
 }
@@ -203,6 +207,85 @@ TEST_F(Prefetching, ABusyServerLeavesTheLinkFreeAnotherStatusSpendsIt) {
     EXPECT_FALSE(fs::exists(folder / ".part_00_9.src"));
     run_test::Run::printed([&] { EXPECT_FALSE(take(blob(60000), answer)); });
     EXPECT_FALSE(state().USED_URLS.contains(text_of(blob(60000), "url")));
+}
+
+TEST_F(Prefetching, ABusyLinkIsSpentForTheRunAfterItsThirdBusyOffer) {
+    library().plan(R"({"rules": [{"route": "file", "id": "61000", "fault": "status", "status": 503}]})");
+    const Candidate c = blob(61000);
+    const std::string url = text_of(c, "url");
+    std::string said;
+    for (int offer = 1; offer <= 3; ++offer) {
+        said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)); });
+        EXPECT_EQ(state().USED_URLS.contains(url), offer == 3) << offer;
+    }
+    EXPECT_NE(said.find("   test:61000: its file server said wait 3 times - not offered again in this run\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
+    stock_test::TempDir made("stockreel_not_film");
+    const fs::path audio = made.path / "sound.mp4";
+    const auto done = kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=4", "-c:a",
+                                     "aac", audio.string()});
+    ASSERT_EQ(done.code, 0) << done.output;
+    // The same film with its head gone: what a damaged download leaves.
+    const std::string film = [&] {
+        download(text_of(blob(30000), "url"), made.path / "whole.mp4");
+        return *kv::fs::read_bytes(made.path / "whole.mp4");
+    }();
+    put(made.path / "headless.mp4", film.substr(64));
+    library().plan(fmt::format(
+        R"({{"rules": [{{"route": "file", "id": "62001", "fault": "serve_file", "path": "{}"}},
+                       {{"route": "file", "id": "62002", "fault": "serve_file", "path": "{}"}}]}})",
+        audio.string(), (made.path / "headless.mp4").string()));
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* why;
+    } cases[] = {
+        {"noise", library().url("/blob/62000"), "ffprobe cannot read it"},
+        {"sound alone", library().url("/film/62001"), "no video stream"},
+        {"a damaged head", library().url("/film/62002"), "ffprobe cannot read it"},
+    };
+    for (const auto& k : cases) {
+        auto c = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", k.url}, {"vid", std::string("t:") + k.name}});
+        const long failed = state().DISCARD.failed;
+        const std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)) << k.name; });
+        EXPECT_TRUE(said.starts_with(std::string("   not a film, dropped: t:") + k.name + " (" + k.why)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(state().DISCARD.failed, failed + 1) << k.name;
+        EXPECT_TRUE(state().USED_URLS.contains(k.url)) << k.name;
+    }
+    EXPECT_EQ(state().FILEINFO.size(), 0u);
+    EXPECT_TRUE(files().empty());
+    // A real film of the same library is taken.
+    EXPECT_EQ(take(blob(62003)), "04.mp4");
+}
+
+TEST_F(Prefetching, AFileOverTheCeilingIsDroppedWithOneLineAndItsLinkSpent) {
+    const auto saved = CLIP_MAX_BYTES.load();
+    CLIP_MAX_BYTES = 1 << 20;
+    library().plan(R"({"rules": [{"route": "file", "id": "63000", "fault": "endless"}]})");
+    struct Case {
+        const char* name;
+        long id;
+    } cases[] = {{"no length, no end", 63000}, {"announced past it", (1 << 20) + 1}};
+    for (const auto& k : cases) {
+        const Candidate c = blob(k.id);
+        const std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)) << k.name; });
+        EXPECT_EQ(said, "   dl error: the file runs past the 1 MiB ceiling of one clip - dropped\n") << k.name;
+        EXPECT_TRUE(state().USED_URLS.contains(text_of(c, "url"))) << k.name;
+        EXPECT_TRUE(files().empty()) << k.name;
+    }
+    // Through a worker the same: the part file goes.
+    const Prefetch answer = _prefetch_one(blob(63000), folder / ".part_00_7.src");
+    EXPECT_EQ(answer.tag, "error");
+    EXPECT_FALSE(fs::exists(folder / ".part_00_7.src"));
+    // A film just inside it is taken.
+    EXPECT_EQ(take(blob(1 << 20)), "03.mp4");
+    CLIP_MAX_BYTES = saved;
 }
 
 TEST_F(Prefetching, ATakenClipCarriesItsCaption) {
