@@ -199,8 +199,11 @@ TEST_F(Clients, APixabayPageTheLibraryRefusedIsNeverAskedAgainInTheRun) {
     printed([] { pixabay("lone bittern", 2, "animals", ""); });  // the same query under another category
     pixabay("lone bittern", 1);  // and a page before the refused one are still asked
     EXPECT_EQ(asked("pixabay", 3).size(), 3u);
-    for (const auto& r : library().requests())
-        if (r.value("route", "") == "pixabay") EXPECT_NE(r.value("target", "").find("&page="), std::string::npos);
+    for (const auto& r : library().requests()) {
+        if (r.value("route", "") == "pixabay") {
+            EXPECT_NE(r.value("target", "").find("&page="), std::string::npos);
+        }
+    }
 }
 
 TEST_F(Clients, PixabayTotalHitsReadAsPythonsInt) {
