@@ -1,10 +1,40 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite.
+# Sets up the machine, builds everything and runs the whole test suite; then builds a second tree with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test under it but the whole-demo, page and
+# real-time footage ones (ctest labels "slow" and "browser"). Any sanitizer report fails the command.
+#   KV_BUILD_DIR, KV_ASAN_DIR   the two trees (build/, build-asan/)
+#   KV_JOBS                     parallel jobs (all cores)
+#   KV_SANITIZED=0              leaves the second tree out
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-"$root/scripts/page_deps.sh"
 build="${KV_BUILD_DIR:-$root/build}"
-cd "$build"
-ctest --output-on-failure -j "${KV_JOBS:-$(nproc)}" --timeout 900
+asan="${KV_ASAN_DIR:-$root/build-asan}"
+jobs="${KV_JOBS:-$(nproc)}"
+"$root/scripts/setup.sh"
+KV_BUILD_DIR="$build" "$root/scripts/build.sh"
+"$root/scripts/page_deps.sh"
+
+status=0
+echo "== tests: the plain build ($build)"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+
+if [ "${KV_SANITIZED:-1}" != 0 ]; then
+  echo "== build: the sanitizer tree ($asan)"
+  KV_BUILD_DIR="$asan" "$root/scripts/build.sh" -DKV_SANITIZE=address,undefined -DKV_BENCHES=OFF
+  # Every program the tests start writes its report into one folder as well as failing; a report there
+  # fails the command even when a test took the program's failure for an expected one.
+  reports="$asan/sanitizer-reports"
+  rm -rf "$reports" && mkdir -p "$reports"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:symbolize=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=0:log_path=$reports/asan:log_exe_name=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:symbolize=1:report_error_type=1:log_path=$reports/ubsan:log_exe_name=1"
+  echo "== tests: the sanitizer build ($asan), without the labels slow and browser"
+  (cd "$asan" && ctest --output-on-failure -j "$jobs" --timeout 900 -LE 'slow|browser') || status=1
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "== sanitizer reports"
+    for f in "$reports"/*; do echo "--- $f"; cat "$f"; done
+    status=1
+  else
+    echo "== sanitizer reports: none"
+  fi
+fi
+exit "$status"
