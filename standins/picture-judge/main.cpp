@@ -54,6 +54,7 @@
 #include <string>
 #include <thread>
 
+#include "common/proc.h"
 #include "common/http_server.h"
 #include "common/json.h"
 #include "grammar.h"
@@ -277,6 +278,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     int port = -1;
     Judge judge;
     for (int i = 1; i < argc; ++i) {

@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/proc.h"
+
 extern char** environ;
 
 namespace {
@@ -58,6 +60,8 @@ void write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     if (const char* real = std::getenv("KV_FAKE_EPISODE_REAL"); real && *real) {
         int i = 1;
         if (i < argc && std::string(argv[i]) == "--config") i += 2;
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
             if (p == 0) {
                 ::setpgid(0, 0);
                 ::signal(SIGTERM, SIG_IGN);
+                kv::proc::exit_with_owner("KV_STANDIN_OWNER");  // the watcher thread stays with the parent
                 for (int i = 0; i < 600; ++i) ::sleep(1);
                 ::_exit(0);
             }
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
             const pid_t p = ::fork();
             if (p == 0) {
                 ::setsid();
+                kv::proc::exit_with_owner("KV_STANDIN_OWNER");
                 const int null = ::open("/dev/null", O_RDWR);
                 ::dup2(null, 1);
                 ::dup2(null, 2);
