@@ -14,6 +14,7 @@
 #include "common/fs.h"
 #include "seen/strip.h"
 #include "standins/standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -650,7 +651,7 @@ TEST_F(StockLibrary, TheRequestLogHasALinePerRequest) {
     get("/videos/search?query=owl+moon&per_page=3", {{"Authorization", "secret-key"}});
     plan(R"({"rules": [{"route": "pixabay", "fault": "not_json"}]})");
     get("/api/videos/?key=abc&q=owl");
-    ASSERT_TRUE(eventually([] { return requests().size() >= 3; }, 5));
+    ASSERT_TRUE(eventually([] { return requests().size() >= 3; }));
     const auto all = requests();
     std::vector<Json> last(all.end() - 3, all.end());
     struct Case {
@@ -755,7 +756,7 @@ TEST(StockLibraryAlone, ShutdownAndStopSignalsFreeThePort) {
             EXPECT_EQ(body_of(kv::http::post_json(lib->url("/shutdown"), "{}", o))["ok"], true);
         else
             lib->child().send_signal(std::string(how) == "SIGTERM" ? SIGTERM : SIGINT);
-        EXPECT_EQ(lib->child().wait_for(kv::proc::after(5)), 0) << how;
+        EXPECT_EQ(lib->child().wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0) << how;
         EXPECT_FALSE(listening(lib->port())) << how;
     }
 }
@@ -769,7 +770,7 @@ TEST(StockLibraryAlone, PortZeroAndTheReadyFile) {
         {PROGRAM, "--port", "0", "--ready", (d.path / "standins" / "stock.url").string()}, options);
     auto line = child.read_line(kv::proc::after(20));
     ASSERT_EQ(line.status, kv::proc::ReadStatus::Line);
-    ASSERT_TRUE(eventually([&] { return kv::fs::is_file(d.path / "standins" / "stock.url"); }, 5));
+    ASSERT_TRUE(eventually([&] { return kv::fs::is_file(d.path / "standins" / "stock.url"); }));
     const std::string url = *kv::fs::read_text(d.path / "standins" / "stock.url");
     EXPECT_EQ(line.text, "stock-library: " + url + " - 148 catalogue entries");
     auto o = quick(5);
@@ -783,7 +784,7 @@ TEST(StockLibraryAlone, PortZeroAndTheReadyFile) {
     untrusted.ca_file = "/etc/ssl/certs/ca-certificates.crt";
     EXPECT_EQ(kv::http::get(url + "/health", untrusted).error, kv::http::Error::Tls);
     kv::http::post_json(url + "/shutdown", "{}", o);
-    EXPECT_EQ(child.wait_for(kv::proc::after(5)), 0);
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
 }
 
 }  // namespace

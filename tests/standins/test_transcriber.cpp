@@ -4,6 +4,7 @@
 
 #include "common/wav.h"
 #include "standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Transcriber : public ::testing::Test {
         kv::proc::Options options;
         options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()},
                                {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
-        return kv::proc::run(args, options, kv::proc::after(30));
+        return kv::proc::run(args, options, kv::proc::after(kv_test::WAIT_CEILING));
     }
     std::vector<std::string> standard(const std::vector<fs::path>& wavs, const fs::path& out) {
         std::vector<std::string> a;
@@ -71,7 +72,7 @@ TEST_F(Transcriber, WritesEachSrtAsSoonAsItsWavIsHeard) {
     auto child = kv::proc::Child::start(argv, options);
     const fs::path first = dir_.path / "srt" / "01.srt", second = dir_.path / "srt" / "02.srt";
     EXPECT_TRUE(eventually([&] { return fs::exists(first); }));
-    EXPECT_EQ(child.wait_for(kv::proc::after(30)), 0);
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
     ASSERT_TRUE(fs::exists(first));
     ASSERT_TRUE(fs::exists(second));
     // 01.srt was written before 02.wav was heard, which took a second: their times show it however slowly

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "standins/standin_helpers.h"
+#include "support/wait.h"
 
 namespace toolkit_test {
 
@@ -46,7 +47,7 @@ class EngineTest : public ::testing::Test {
         ASSERT_EQ(r.status, 200) << r.body;
         const auto done = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", raw.string(),
                                          "-af", TRIM, take.string()},
-                                        {}, kv::proc::after(60));
+                                        {}, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
         fs::remove(raw);
     }
