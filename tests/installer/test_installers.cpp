@@ -513,6 +513,10 @@ TEST_F(Installers, the_package_list_names_every_library_the_programs_are_linked_
         for (const std::string& line : kv::text::splitlines(needed.output)) {
             const auto words = kv::text::split(line);
             if (words.size() != 2 || words[0] != "NEEDED") continue;
+            // The sanitizers' run-time, in the instrumented test build only: no buyer's program needs it.
+            if (words[1].starts_with("libasan.") || words[1].starts_with("libubsan.") ||
+                words[1].starts_with("libtsan."))
+                continue;
             // Where ldd found it, and the package that owns that file.
             std::string path;
             for (const std::string& l : kv::text::splitlines(ldd.output)) {

@@ -520,7 +520,8 @@ TEST_F(RunnerTest, ParallelCtrlC) {
         double at_least, below;
     };
     int round = 0;
-    for (const Case& c : {Case{STOPS, 0.0, WAIT - MARGIN}, Case{IGNORES, WAIT, 2 * WAIT - MARGIN}}) {
+    // In parallel, jobs that ignore the interrupt run out both waits, and end before a third would.
+    for (const Case& c : {Case{STOPS, 0.0, WAIT - MARGIN}, Case{IGNORES, 2 * WAIT, 3 * WAIT - MARGIN}}) {
         ++round;
         fs::path a = tmp.path / ("a" + std::to_string(round) + ".log");
         fs::path b = tmp.path / ("b" + std::to_string(round) + ".log");

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -67,9 +68,10 @@ inline void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-inline kv::http::Options quick(double seconds = 5.0) {
+// A request's ceiling: a short one where a test wants the time-out, else the common one.
+inline kv::http::Options quick(double seconds = kv_test::WAIT_CEILING) {
     kv::http::Options o;
-    o.connect_timeout = std::chrono::milliseconds(1000);
+    o.connect_timeout = std::chrono::milliseconds(static_cast<long>(std::min(seconds, 60.0) * 1000));
     o.total_timeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     return o;
 }

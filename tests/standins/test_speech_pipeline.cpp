@@ -76,7 +76,7 @@ class SpeechPipeline : public ::testing::Test {
                     {"lang", "EN"},
                     {"use_random", false},
                     {"temperature", 0.8}};
-        auto r = kv::http::post_json(engine_->url("/synthesize"), ask.dump(), quick(60));
+        auto r = kv::http::post_json(engine_->url("/synthesize"), ask.dump(), quick());
         EXPECT_EQ(r.status, 200) << r.body;
         std::vector<Word> words;
         auto rec = kv::json::load(body_of(r)["record"].get<std::string>());

@@ -120,7 +120,7 @@ TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
                 {"lang", "EN"},
                 {"use_random", false},
                 {"temperature", 0.8}};
-    ASSERT_EQ(kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30)).status, 200);
+    ASSERT_EQ(kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick()).status, 200);
 
     ASSERT_EQ(run(standard({dir_.path / "05.wav"}, dir_.path / "chunk")).code, 0);
     std::string chunk = read(dir_.path / "chunk" / "05.srt");
@@ -151,7 +151,7 @@ TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) {
         Json ask = {{"text", text}, {"voice_reference", "v.wav"}, {"out_path", (dir_.path / name).string()},
                     {"lang", "EN"}, {"use_random", false},        {"temperature", 0.8}};
-        auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30));
+        auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick());
         ASSERT_EQ(r.status, 200) << r.body;
         if (std::string(name) == "noisy.wav") {
             EXPECT_EQ(kv::json::load(body_of(r)["record"].get<std::string>())["noises"].size(), 1u);

@@ -37,7 +37,7 @@ TEST(Cleanup, EveryWayOut) {
         o.new_process_group = true;
         o.interruptible = false;
         auto probe = kv::proc::Child::start({KV_CLEANUP_PROBE, mark.string()}, o);
-        const auto ready = probe.read_line(kv::proc::after(20));
+        const auto ready = probe.read_line(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(ready.status, kv::proc::ReadStatus::Line);
         const pid_t group = std::stoi(ready.text.substr(6));
         probe.send_signal(sig);

@@ -53,7 +53,7 @@ class RepairTool : public EngineTest {
                         {"lang", "EN"},
                         {"use_random", false},
                         {"temperature", 0.8}};
-            const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick(60));
+            const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick());
             ASSERT_EQ(r.status, 200) << r.body;
             run_ok({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i",
                     (out / ("raw_" + name)).string(), "-af", TRIM_FILTER, (out / name).string()});
