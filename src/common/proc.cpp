@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -769,6 +770,11 @@ bool exit_with_owner(const char* variable) {
     const pid_t owner = static_cast<pid_t>(id);
     const int fd = open_pidfd(owner);
     if (fd < 0 && ::kill(owner, 0) != 0 && errno == ESRCH) ::_exit(0);
+    // The watcher takes no signal: each stays with the threads of the program that wait for it. Blocked
+    // while it is made, so it starts with every signal blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
     std::thread([fd, owner] {
         if (fd >= 0) {
             pollfd p{fd, POLLIN, 0};
@@ -780,6 +786,7 @@ bool exit_with_owner(const char* variable) {
         }
         ::_exit(0);
     }).detach();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 

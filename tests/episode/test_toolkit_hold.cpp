@@ -128,6 +128,9 @@ TEST_F(Recorded, TheShardsOfTheVoiceStepWorkUnderItsHold) {
 }
 
 TEST_F(Recorded, TheEpisodesProgramsTakeAFewMegabytes) {
+#ifdef KV_SANITIZED
+    GTEST_SKIP() << "the sanitizers' instrumented programs are many times their published size";
+#endif
     HoldDemo& d = recorded();
     std::uintmax_t programs = 0;
     for (const auto& e : fs::directory_iterator(d.ep))

@@ -579,7 +579,8 @@ TEST_F(StockLibrary, FaultsAnswerAsThePlanSays) {
          "/videos/search?query=owl",
          {{"Authorization", "k"}},
          [](const kv::http::Response& r, double) {
-             for (const auto& v : body_of(r)["videos"])
+             const Json body = body_of(r);
+             for (const auto& v : body["videos"])
                  for (const auto& f : v["video_files"]) EXPECT_EQ(f.contains("link"), f["width"] != 3840);
          }},
         {"a thumb rule leaves the files",

@@ -376,11 +376,15 @@ TEST(KvUi, OwnWindowAndItsFallbackToTheBrowser) {
     kv::proc::Child window =
         run.start({"--uninstall", "--port", std::to_string(port), "--config", run.settings.string()}, window_env);
     const std::string profile = (run.local / "Korvane" / "window" / std::to_string(window.pid())).string();
-    ASSERT_TRUE(eventually([&] { return processes_naming("--window-size=760,460") > 0 &&
-                                        processes_naming(profile) > 0; }, 30))
-        << run.log();
+    // Looked for until the browser itself holds the profile: the launcher's shell names it too, before its exec.
+    std::pair<pid_t, std::vector<std::string>> found;
+    ASSERT_TRUE(eventually([&] {
+        found = window_process(profile);
+        return processes_naming("--window-size=760,460") > 0 && found.first > 0 &&
+               std::find(found.second.begin(), found.second.end(), "--window-size=760,460") != found.second.end();
+    })) << run.log();
     // The switches that keep a covered page polling reach chromium's own command line.
-    const auto [browser, words] = window_process(profile);
+    const auto& [browser, words] = found;
     ASSERT_GT(browser, 0);
     for (const std::string& w : kv::text::split(kv_ui::WEBVIEW_ARGS))
         EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << w;
