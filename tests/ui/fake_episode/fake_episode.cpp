@@ -15,9 +15,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +47,18 @@ void write_text(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// The test that owns this run, read before any fork: the forked helpers below look at it themselves, as a
+// child of a process with threads must start none of its own.
+pid_t owner_pid = 0;
+bool owner_gone() { return owner_pid > 0 && ::kill(owner_pid, 0) != 0 && errno == ESRCH; }
+
 [[noreturn]] void serve(int fd) {
     for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) == 0) {
+            if (owner_gone()) ::_exit(0);
+            continue;
+        }
         const int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) continue;
         char buf[1024];
@@ -62,6 +74,7 @@ void write_text(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     // A test that started this server, and ended without stopping it, takes it along.
     kv::proc::exit_with_owner("KV_STANDIN_OWNER");
+    if (const char* owner = std::getenv("KV_STANDIN_OWNER")) owner_pid = static_cast<pid_t>(std::atol(owner));
     if (const char* real = std::getenv("KV_FAKE_EPISODE_REAL"); real && *real) {
         int i = 1;
         if (i < argc && std::string(argv[i]) == "--config") i += 2;
@@ -127,8 +140,7 @@ int main(int argc, char** argv) {
             if (p == 0) {
                 ::setpgid(0, 0);
                 ::signal(SIGTERM, SIG_IGN);
-                kv::proc::exit_with_owner("KV_STANDIN_OWNER");  // the watcher thread stays with the parent
-                for (int i = 0; i < 600; ++i) ::sleep(1);
+                for (int i = 0; i < 600 && !owner_gone(); ++i) ::sleep(1);
                 ::_exit(0);
             }
             write_text(step["grandchild"].get<std::string>(), std::to_string(p));
@@ -145,7 +157,6 @@ int main(int argc, char** argv) {
             const pid_t p = ::fork();
             if (p == 0) {
                 ::setsid();
-                kv::proc::exit_with_owner("KV_STANDIN_OWNER");
                 const int null = ::open("/dev/null", O_RDWR);
                 ::dup2(null, 1);
                 ::dup2(null, 2);
