@@ -72,7 +72,7 @@ function(kv_tests prefix)
     target_compile_definitions(${target} PRIVATE
       KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
       KV_TEST_DIR="${here}")
-    target_link_libraries(${target} PRIVATE ${KV_LINK} GTest::gtest_main GTest::gmock Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${KV_LINK} kv_test_owner GTest::gtest_main GTest::gmock Threads::Threads)
     add_test(NAME "${prefix}.${stem}" COMMAND ${target})
     set_tests_properties("${prefix}.${stem}" PROPERTIES TIMEOUT 600)
   endforeach()

@@ -57,7 +57,8 @@ std::atomic<int> store_loads{0};
 
 X509_STORE* shared_store(const std::string& bundle, const std::string& system_dir) {
     static std::mutex lock;
-    static std::map<std::string, X509_STORE*> stores;
+    // Never destroyed, so the stores stay reachable to the end of the process, as a leak check expects.
+    static auto& stores = *new std::map<std::string, X509_STORE*>;
     const std::string key = bundle.empty() ? "dir:" + system_dir : "file:" + bundle;
     std::lock_guard hold(lock);
     if (auto it = stores.find(key); it != stores.end()) return it->second;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,10 +12,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "common/fs.h"
@@ -754,6 +758,36 @@ std::optional<std::filesystem::path> which(const std::string& name,
         start = colon + 1;
     }
     return std::nullopt;
+}
+
+bool exit_with_owner(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || id <= 0 || id > INT32_MAX) return false;
+    const pid_t owner = static_cast<pid_t>(id);
+    const int fd = open_pidfd(owner);
+    if (fd < 0 && ::kill(owner, 0) != 0 && errno == ESRCH) ::_exit(0);
+    // The watcher takes no signal: each stays with the threads of the program that wait for it. Blocked
+    // while it is made, so it starts with every signal blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
+    std::thread([fd, owner] {
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+        } else {
+            // No pidfd on this kernel: look now and then (an id used again by then goes unnoticed).
+            while (::kill(owner, 0) == 0 || errno == EPERM) ::usleep(200 * 1000);
+        }
+        ::_exit(0);
+    }).detach();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return true;
 }
 
 }  // namespace kv::proc

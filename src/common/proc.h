@@ -192,4 +192,10 @@ Captured capture(const std::vector<std::string>& argv, const Options& options = 
 std::optional<std::filesystem::path> which(const std::string& name,
                                            const std::optional<std::string>& path_var = std::nullopt);
 
+// The owner a helper server ends with: when the environment variable `variable` holds the id of a live
+// process, a watcher thread ends this process (exit status 0, no clean-up) as soon as that process has ended,
+// even when this one was started detached through a launcher and is no child of it. True when watching.
+// Unset or empty: nothing is watched; an id that names no live process ends this process at once.
+bool exit_with_owner(const char* variable);
+
 }  // namespace kv::proc

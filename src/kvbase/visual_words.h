@@ -61,7 +61,7 @@ inline std::uint64_t word_hash(std::string_view w, std::uint64_t head) {
 }
 inline std::uint64_t word_head(std::string_view w) {
     std::uint64_t x = 0;
-    std::memcpy(&x, w.data(), std::min<std::size_t>(8, w.size()));
+    if (!w.empty()) std::memcpy(&x, w.data(), std::min<std::size_t>(8, w.size()));  // an empty view may hold null
     return x;
 }
 inline std::uint64_t word_hash(std::string_view w) {

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,8 +100,14 @@ class Inspector : public std::enable_shared_from_this<Inspector> {
   public:
     using InspectFn = std::function<Json(const ui::core::World&)>;
     Inspector(WorldFn world, InspectFn inspect, Clock clock = {});
+    // Waits for a running check: no check outlives its inspector, nor the folders it reads.
+    ~Inspector();
+    Inspector(const Inspector&) = delete;
+    Inspector& operator=(const Inspector&) = delete;
     // Asks for a check: one more follows a running one; else a thread starts. Never waits.
     void start();
+    // Waits for a running check (and the one asked after it) to end; later asks start none.
+    void stop();
     // {"checking", "checked_at", "error", "setup"}; starts a check when the answer is not fresh
     // (max_age 0 accepts any age) and none runs. Never waits.
     Json read(double max_age = 0);
@@ -111,11 +118,14 @@ class Inspector : public std::enable_shared_from_this<Inspector> {
     WorldFn world_;
     InspectFn inspect_;
     Clock clock_;
+    std::mutex thread_lock_;  // held while the worker is started or joined
+    std::thread worker_;
     std::mutex lock_;
     Json data_ = nullptr;
     double at_ = 0.0;
     bool busy_ = false;
     bool again_ = false;
+    bool stopped_ = false;
     std::string error_;
     int runs_ = 0;
 };
@@ -133,8 +143,14 @@ class Board : public std::enable_shared_from_this<Board> {
     using SummaryFn =
         std::function<Json(const ui::core::World&, int number, const std::string& running_step)>;
     Board(WorldFn world, RunningFn running, SummaryFn summary = {}, Clock clock = {});
+    // Waits for a running build: no build outlives its board, nor the folders it reads.
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
     // Starts a build unless one runs (a request during a build asks for nothing more).
     void start();
+    // Waits for a running build to end; later asks start none.
+    void stop();
     // Marks the held rows stale and starts a build.
     void invalidate();
     // (a new list of the held rows, still loading: no build has finished yet).
@@ -146,10 +162,13 @@ class Board : public std::enable_shared_from_this<Board> {
     RunningFn running_;
     SummaryFn summary_;
     Clock clock_;
+    std::mutex thread_lock_;  // held while the worker is started or joined
+    std::thread worker_;
     std::mutex lock_;
     std::optional<Rows> rows_;
     double at_ = 0.0;
     bool busy_ = false;
+    bool stopped_ = false;
 };
 
 // The unreadable row of an episode whose summary failed.
@@ -210,6 +229,8 @@ class App {
   public:
     // `inspect` is the machine inspection (machine::inspect when empty).
     explicit App(std::string config_path = "", Inspector::InspectFn inspect = {});
+    // Waits for the inspection and the board's build it started.
+    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 

@@ -54,6 +54,7 @@
 #include <string>
 #include <thread>
 
+#include "common/proc.h"
 #include "common/http_server.h"
 #include "common/json.h"
 #include "grammar.h"
@@ -557,6 +558,8 @@ void log_requests(httplib::Server& http, Judge& judge) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     int port = -1;
     Judge judge;
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/proc.h"
 #include "common/fs.h"
 #include "common/http_server.h"
 #include "common/json.h"
@@ -198,6 +199,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     int port = -1;
     std::optional<fs::path> plan;
     std::optional<fs::path> registry;

@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "common/proc.h"
 #include "catalogue.h"
 #include "common/fs.h"
 #include "common/http_server.h"
@@ -975,6 +976,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     int port = -1;
     std::optional<fs::path> cache, catalogue_file, plan, ready;
     for (int i = 1; i < argc; ++i) {

@@ -384,6 +384,8 @@ int serve(const std::map<std::string, std::string>& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     if (argc < 2) return fail("usage: update-feed serve|keygen|release ...");
     const std::string command = argv[1];
     const auto o = options_of(argc, argv, 2);

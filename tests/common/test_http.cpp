@@ -18,6 +18,7 @@
 #include "common/http_server.h"
 #include "common/interrupt.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace http = kv::http;
 namespace fs = std::filesystem;
@@ -122,7 +123,7 @@ class HttpTest : public ::testing::Test {
                 stalling = true;
                 // Hold the body open without sending more, until the client gives up or the test ends (well
                 // past any client timeout here, so a slow machine never sees the body end first).
-                for (int i = 0; i < 1000 && !done.load(); ++i) std::this_thread::sleep_for(20ms);
+                for (int i = 0; i < 30000 && !done.load(); ++i) std::this_thread::sleep_for(20ms);
                 return false;
             });
         });
@@ -232,7 +233,7 @@ TEST_F(HttpTest, StalledBodyAndOverallTimeoutsEndTheRequest) {
         const auto r = http::get(server.url("/stall"), o);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(r.error, http::Error::Timeout) << c.name << ": " << r.describe();
-        EXPECT_LT(took, 2500ms) << c.name;
+        EXPECT_LT(took, kv_test::SOON) << c.name << ": the time-out, not the body's end";
     }
 }
 
@@ -251,12 +252,12 @@ TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
     kv::install_sigint_handler();
     http::Options o;
     o.stall_timeout = 0ms;
-    o.total_timeout = 20000ms;  // a guard: the press ends it long before
+    o.total_timeout = 600000ms;  // a guard: the press ends it long before
 
     // Pressed during the wait: once the server has begun the body.
     std::chrono::steady_clock::time_point pressed;
     std::thread presser([&] {
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = std::chrono::steady_clock::now() + 300s;
         while (!stalling.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
         pressed = std::chrono::steady_clock::now();
         kv::simulate_interrupt();
@@ -264,7 +265,7 @@ TEST_F(HttpTest, CtrlCEndsAWaitOnTheMainThreadOnly) {
     EXPECT_THROW(http::get(server.url("/stall"), o), kv::Interrupted);
     presser.join();
     EXPECT_TRUE(stalling.load());
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, kv_test::SOON) << "the press, not the guard";
     EXPECT_FALSE(kv::interrupt_pending());
 
     // Pressed before the request starts.
@@ -318,7 +319,7 @@ TEST(Http, ConnectTimeoutIsAConnectError) {
         socklen_t len = sizeof info;
         return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_unacked >= 1;
     };
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 300s;
     while (!queued() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
     if (!queued()) {
         for (int fd : fillers) close(fd);

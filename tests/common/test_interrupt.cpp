@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/interrupt.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ TEST_F(InterruptTest, SleepEndsAtCtrlCAndASecondPressEndsTheNextWait) {
     };
     auto start = steady::now();
     std::thread first = press_soon();
-    EXPECT_THROW(kv::interruptible_sleep(20.0), kv::Interrupted);
+    EXPECT_THROW(kv::interruptible_sleep(kv_test::SLOW_SECONDS), kv::Interrupted);
     first.join();
-    EXPECT_LT(steady::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(steady::now() - start, kv_test::SOON);
 
     // The caller caught the first; a second press during its next wait ends that wait too.
     std::thread second = press_soon();
-    EXPECT_THROW(kv::interruptible_sleep(20.0), kv::Interrupted);
+    EXPECT_THROW(kv::interruptible_sleep(kv_test::SLOW_SECONDS), kv::Interrupted);
     second.join();
     EXPECT_EQ(kv::acknowledged_interrupts(), kv::interrupt_count());
 

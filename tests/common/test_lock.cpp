@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/lock.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(Lock, ASecondTakerIsRefusedAndToldWhoHoldsIt) {
     kv::lock::Holder who;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(kv::lock::try_acquire(file, "episode voice 3", &who));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON) << "a refusal, not a wait for the holder";
     EXPECT_EQ(who.pid, holder);
     EXPECT_EQ(who.command, "episode build 3");
 

@@ -17,6 +17,7 @@
 #include "common/json.h"
 #include "common/owned.h"
 #include "common/proc.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ bool wait_until_gone(pid_t pid, long long start, double seconds) {
 
 // The pid a shell child wrote to `file` once it is there.
 pid_t read_pid(const fs::path& file) {
-    for (int i = 0; i < 500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kv_test::WAIT_CEILING);
+    while (std::chrono::steady_clock::now() < end) {
         if (auto text = kv::fs::read_text(file); text && !text->empty() && text->back() == '\n')
             return static_cast<pid_t>(std::atol(text->c_str()));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,7 +64,8 @@ TEST(Owned, StartTimesTellAProcessFromAReusedNumber) {
     // An ended child not yet collected (a zombie) no longer counts as alive.
     pid_t child = ::fork();
     if (child == 0) ::_exit(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);  // ended, not collected
     EXPECT_EQ(kv::owned::start_time(child), -1);
     ::waitpid(child, nullptr, 0);
 }
@@ -92,8 +95,8 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
     // A signal during the clean-up does not cut it short.
     kv::simulate_interrupt();
     EXPECT_EQ(kv::owned::close_all(0.5), 2);
-    EXPECT_TRUE(wait_until_gone(grandchild, grandchild_start, 2));
-    EXPECT_TRUE(child.wait_for(kv::proc::after(2)).has_value());
+    EXPECT_TRUE(wait_until_gone(grandchild, grandchild_start, kv_test::WAIT_CEILING));
+    EXPECT_TRUE(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
     EXPECT_FALSE(fs::exists(record));
     EXPECT_TRUE(kv::interrupt_pending());
     kv::acknowledge_interrupts();
@@ -139,7 +142,7 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     ::waitpid(run, nullptr, 0);
     const std::vector<std::string> said = kv::owned::end_orphans(tmp.path, 0.5);
     EXPECT_THAT(said, ::testing::ElementsAre("launch_tts on port 7861 (pid " + std::to_string(orphan) + ")"));
-    EXPECT_TRUE(wait_until_gone(orphan, orphan_start, 2));
+    EXPECT_TRUE(wait_until_gone(orphan, orphan_start, kv_test::WAIT_CEILING));
     EXPECT_TRUE(kv::fs::list_dir(tmp.path).size() == 1 && kv::fs::list_dir(tmp.path)[0] == "orphan.pid");
 }
 
@@ -152,7 +155,7 @@ TEST(Owned, AStopSignalIsForwardedToTheChildsGroup) {
     auto [child, id] = kv::owned::start({"/bin/sh", "-c", "sleep 30 & wait"}, o, "toolkit");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(::getpid(), SIGTERM);
-    auto code = child.wait_for(kv::proc::after(5));
+    auto code = child.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, -SIGTERM);
     EXPECT_EQ(kv::stop_signal(), SIGTERM);

@@ -15,6 +15,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using kv::proc::Child;
@@ -34,7 +35,7 @@ std::vector<std::string> sh(const std::string& script) {
 std::vector<std::string> all_lines(Child& child) {
     std::vector<std::string> lines;
     for (;;) {
-        auto r = child.read_line(kv::proc::after(10));
+        auto r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
         if (r.status != ReadStatus::Line) {
             EXPECT_EQ(r.status, ReadStatus::Eof);
             return lines;
@@ -171,7 +172,7 @@ TEST_F(ProcTest, TwoPipesOnDescriptorsThreeAndFour) {
     EXPECT_EQ(::read(from_child[0], buf, sizeof buf), 5);
     EXPECT_EQ(std::string(buf), "hello");
     // 0..4, and the one ls opens for its listing.
-    EXPECT_EQ(child.read_rest(kv::proc::after(10)), "0 1 2 3 4 5 \n");
+    EXPECT_EQ(child.read_rest(kv::proc::after(kv_test::WAIT_CEILING)), "0 1 2 3 4 5 \n");
     EXPECT_EQ(child.wait(), 0);
     ::close(from_child[0]);
     ::close(stray);
@@ -213,13 +214,13 @@ TEST_F(ProcTest, StartFailuresAreErrorsWithTheReason) {
 TEST_F(ProcTest, DeadlinesEndReadsAndWaits) {
     Options o;
     o.new_process_group = true;
-    Child child = Child::start(sh("echo first; exec sleep 30"), o);
-    EXPECT_EQ(child.read_line(kv::proc::after(10)).text, "first");
+    Child child = Child::start(sh("echo first; exec sleep 600"), o);
+    EXPECT_EQ(child.read_line(kv::proc::after(kv_test::WAIT_CEILING)).text, "first");
     auto start = steady::now();
     EXPECT_EQ(child.read_line(kv::proc::after(0.1)).status, ReadStatus::Timeout);
     EXPECT_FALSE(child.wait_for(kv::proc::after(0.1)));
     EXPECT_FALSE(child.poll());
-    EXPECT_LT(steady::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(steady::now() - start, kv_test::SOON) << "the deadline, not the child's end";
     EXPECT_EQ(child.kill(), -9);
 
     // What came before the deadline is kept. A busy machine may not have let the shell speak within the
@@ -240,7 +241,7 @@ TEST_F(ProcTest, CaptureKeepsBothStreamsWholeAsBytes) {
         "i=0; while [ $i -lt 3000 ]; do printf 'o%099d' $i; printf 'e%099d' $i >&2; i=$((i+1)); done; "
         "printf '\\377\\r\\r\\nend' >&2; exit 3";
     pid_t seen = -1;
-    auto done = kv::proc::capture(sh(script), {}, kv::proc::after(60), [&](pid_t pid) { seen = pid; });
+    auto done = kv::proc::capture(sh(script), {}, kv::proc::after(kv_test::WAIT_CEILING), [&](pid_t pid) { seen = pid; });
     EXPECT_GT(seen, 0);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.code, 3);
@@ -254,10 +255,10 @@ TEST_F(ProcTest, CaptureKeepsBothStreamsWholeAsBytes) {
     Options o;
     o.new_process_group = true;
     const auto start = steady::now();
-    done = kv::proc::capture(sh("printf partial >&2; sleep 30 & wait"), o, kv::proc::after(0.5));
+    done = kv::proc::capture(sh("printf partial >&2; sleep 600 & wait"), o, kv::proc::after(0.5));
     EXPECT_TRUE(done.timed_out);
     EXPECT_EQ(done.code, -SIGKILL);
-    EXPECT_LT(steady::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(steady::now() - start, kv_test::SOON) << "the deadline, not the child's end";
     EXPECT_THROW(kv::proc::capture({(dir / "missing").string()}), kv::proc::StartError);
 }
 
@@ -269,7 +270,7 @@ TEST_F(ProcTest, TerminateEscalatesToKillForAChildIgnoringTerm) {
     EXPECT_EQ(polite.terminate(5.0), -15);
 
     Child stubborn = Child::start(sh("trap '' TERM; echo ready; while :; do sleep 0.05; done"), o);
-    ASSERT_EQ(stubborn.read_line(kv::proc::after(10)).text, "ready");
+    ASSERT_EQ(stubborn.read_line(kv::proc::after(kv_test::WAIT_CEILING)).text, "ready");
     auto start = steady::now();
     EXPECT_EQ(stubborn.terminate(0.3, true), -9);
     EXPECT_GE(steady::now() - start, std::chrono::milliseconds(300));
@@ -279,14 +280,14 @@ TEST_F(ProcTest, TerminateEscalatesToKillForAChildIgnoringTerm) {
 TEST_F(ProcTest, TerminatingTheGroupReachesGrandchildren) {
     Options o;
     o.new_process_group = true;
-    Child child = Child::start(sh("sleep 30 & echo $!; wait"), o);
-    auto r = child.read_line(kv::proc::after(10));
+    Child child = Child::start(sh("sleep 600 & echo $!; wait"), o);
+    auto r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(r.status, ReadStatus::Line);
     pid_t grandchild = std::stoi(r.text);
     EXPECT_EQ(::getpgid(grandchild), child.pid());
     auto start = steady::now();
-    child.terminate(5.0, true);
-    EXPECT_LT(steady::now() - start, std::chrono::seconds(4));  // no waiting on an ended, uncollected member
+    child.terminate(kv_test::SLOW_SECONDS, true);
+    EXPECT_LT(steady::now() - start, kv_test::SOON);  // no waiting on an ended, uncollected member
     int status = 0;
     ASSERT_EQ(::waitpid(grandchild, &status, 0), grandchild);  // adopted by this process, which reaps it
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -335,10 +336,7 @@ TEST_F(ProcTest, DetachedChildOutlivesItsParent) {
     EXPECT_EQ(::kill(server, 0), 0);  // still running with its parent gone
     EXPECT_EQ(::getsid(server), server);
     std::string text;
-    for (int i = 0; i < 2000 && text.empty(); ++i) {
-        text = kv::fs::read_text(log).value_or("");
-        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    kv_test::eventually([&] { return !(text = kv::fs::read_text(log).value_or("")).empty(); });
     EXPECT_EQ(text, "started\n");
     reap_orphan(server);
 }
@@ -351,7 +349,7 @@ TEST_F(ProcTest, CtrlCEndsWaitsOnTheMainThreadOnly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kv::simulate_interrupt();
     });
-    EXPECT_THROW(child.read_line(kv::proc::after(20)), kv::Interrupted);
+    EXPECT_THROW(child.read_line(kv::proc::after(kv_test::WAIT_CEILING)), kv::Interrupted);
     presser.join();
     EXPECT_FALSE(child.poll());  // the child is the caller's to end
 
@@ -387,7 +385,7 @@ TEST_F(ProcTest, StartingFromManyThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 15; ++i) {
                 std::string word = std::to_string(t) + "-" + std::to_string(i);
-                auto done = kv::proc::run({"echo", word}, {}, kv::proc::after(10));
+                auto done = kv::proc::run({"echo", word}, {}, kv::proc::after(kv_test::WAIT_CEILING));
                 if (!done.timed_out && done.code == 0 && done.output == word + "\n") ++good;
             }
         });

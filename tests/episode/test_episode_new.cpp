@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "common/proc.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -49,7 +50,7 @@ struct Workspace {
         args.insert(args.begin(), KV_EPISODE);
         args.push_back("--config");
         args.push_back(cfg.string());
-        return kv::proc::run(args, {}, kv::proc::after(60));
+        return kv::proc::run(args, {}, kv::proc::after(kv_test::WAIT_CEILING));
     }
 };
 

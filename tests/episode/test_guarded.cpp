@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "kvbase/demo_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct PastedEpisode {
     explicit PastedEpisode(const GuardDemo& demo) : d(demo) {
         auto made = kv::proc::run({EPISODE_PROGRAM.string(), "new", "The Beech Wood at Dusk", "--genre",
                                    "demo_short", "--number", "2", "--config", d.config.string()},
-                                  {}, kv::proc::after(60));
+                                  {}, kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(made.code, 0) << made.output;
     }
     void paste(const std::string& stage) const {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "kvbase/demo_fixture.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ Outcome run_episode(const StopDemo& d, const std::string& command, int sig, doub
     Outcome o;
     kv::proc::Child child = kv::proc::Child::start(d.argv(command), episode_options());
     o.pid = child.pid();
-    const auto deadline = kv::proc::after(90);
+    const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
     auto first = child.read_line(deadline);
     if (first.status == kv::proc::ReadStatus::Line) o.output += first.text + "\n";
     if (sig != 0) {
@@ -197,7 +199,7 @@ void prepare(StopDemo& d, const std::string& command) {
     if (command == "write") {
         auto made = kv::proc::run({EPISODE_PROGRAM.string(), "new", "The Beech Wood at Dusk", "--genre",
                                    "demo_short", "--number", "2", "--config", d.config.string()},
-                                  episode_options(), kv::proc::after(60));
+                                  episode_options(), kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(made.code, 0) << made.output;
         d.number = 2;
         d.ep = d.ws / "Episode2";
@@ -335,24 +337,26 @@ TEST(Stops, SignalsAtRandomMomentsLeaveNothingRunningAndLoseNothing) {
 TEST(Stops, ASecondCommandOnTheSameEpisodeRefusesAsBusy) {
     StopDemo d;
     ASSERT_EQ(run_episode(d, "build", 0, 0).code, 0);
-    // A recorder that takes its time keeps the voice step busy while the build is tried.
-    write_script(d.ep / "voicetake", "sleep 2\nexit 1\n");
+    // A recorder that keeps the voice step busy until the build has been tried.
+    const fs::path tried = d.ep / "build-tried";
+    write_script(d.ep / "voicetake", "while [ ! -e '" + tried.string() + "' ]; do sleep 0.05; done\nexit 1\n");
     kv::proc::Child first = kv::proc::Child::start(d.argv("voice"), episode_options());
-    ASSERT_EQ(first.read_line(kv::proc::after(30)).status, kv::proc::ReadStatus::Line);
+    ASSERT_EQ(first.read_line(kv::proc::after(kv_test::WAIT_CEILING)).status, kv::proc::ReadStatus::Line);
     const auto t0 = std::chrono::steady_clock::now();
-    auto second = kv::proc::run(d.argv("build"), episode_options(), kv::proc::after(60));
+    auto second = kv::proc::run(d.argv("build"), episode_options(), kv::proc::after(kv_test::WAIT_CEILING));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(first.poll()) << "the voice step ended before the build was tried";
-    const std::string rest = first.read_rest(kv::proc::after(60));
-    EXPECT_EQ(first.wait_for(kv::proc::after(60)).value_or(-1), 1) << rest;
+    std::ofstream(tried.string()) << "";
+    const std::string rest = first.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
+    EXPECT_EQ(first.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).value_or(-1), 1) << rest;
     EXPECT_EQ(second.code, 1) << second.output;
-    EXPECT_LT(waited, 1.5);  // at once, not after the voice step
+    EXPECT_LT(waited, kv_test::SOON_SECONDS);  // at once, not after the voice step
     EXPECT_THAT(second.output, HasSubstr("FAILED  episode 1 is busy"));
     EXPECT_THAT(second.output, HasSubstr("why  : episode voice 1 (pid " + std::to_string(first.pid()) +
                                          ") is working on it now"));
     EXPECT_THAT(second.output, HasSubstr("next : wait for that command to finish"));
     auto status = kv::proc::run({EPISODE_PROGRAM.string(), "status", "1", "--config", d.config.string()},
-                                episode_options(), kv::proc::after(30));
+                                episode_options(), kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_THAT(status.output, HasSubstr("  build  done  ")) << status.output;
     for (const auto& name : kvbase::steps::BuildStep::INSTALLED())
         EXPECT_TRUE(fs::exists(d.ep / name)) << name;
@@ -361,9 +365,9 @@ TEST(Stops, ASecondCommandOnTheSameEpisodeRefusesAsBusy) {
     StopDemo other;
     kv::proc::Child a = kv::proc::Child::start(d.argv("build"), episode_options());
     kv::proc::Child b = kv::proc::Child::start(other.argv("build"), episode_options());
-    const std::string out_a = a.read_rest(kv::proc::after(60)), out_b = b.read_rest(kv::proc::after(60));
-    EXPECT_EQ(a.wait_for(kv::proc::after(60)).value_or(-1), 0) << out_a;
-    EXPECT_EQ(b.wait_for(kv::proc::after(60)).value_or(-1), 0) << out_b;
+    const std::string out_a = a.read_rest(kv::proc::after(kv_test::WAIT_CEILING)), out_b = b.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
+    EXPECT_EQ(a.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).value_or(-1), 0) << out_a;
+    EXPECT_EQ(b.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).value_or(-1), 0) << out_b;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "common/wav.h"
 #include "kvbase/demo_fixture.h"
 #include "support/wav_bytes.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -127,6 +128,9 @@ TEST_F(Recorded, TheShardsOfTheVoiceStepWorkUnderItsHold) {
 }
 
 TEST_F(Recorded, TheEpisodesProgramsTakeAFewMegabytes) {
+#ifdef KV_SANITIZED
+    GTEST_SKIP() << "the sanitizers' instrumented programs are many times their published size";
+#endif
     HoldDemo& d = recorded();
     std::uintmax_t programs = 0;
     for (const auto& e : fs::directory_iterator(d.ep))
@@ -208,7 +212,7 @@ TEST_F(Recorded, OneChangingProgramAtATimeTheOthersRefuseNamingTheHolder) {
     kv::proc::Child holder =
         d.start({"splitvoice", "--port", std::to_string(dead), "--start", "1", "--end", "1"});
     const fs::path lock = d.ep / ".korvane" / "lock";
-    const auto deadline = kv::proc::after(20);
+    const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
     while (kv::lock::holder_of(lock).pid != holder.pid() && std::chrono::steady_clock::now() < deadline)
         ::usleep(20000);
     ASSERT_TRUE(kv::lock::held_by(lock, holder.pid()));
@@ -230,7 +234,7 @@ TEST_F(Recorded, OneChangingProgramAtATimeTheOthersRefuseNamingTheHolder) {
     EXPECT_EQ(snapshot(d.out), before);
 
     holder.send_signal(SIGTERM);
-    EXPECT_EQ(holder.wait_for(kv::proc::after(20)), 143);
+    EXPECT_EQ(holder.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 143);
     // Free again: the repair tool works (and finds nothing to cut).
     const auto r = d.tool({"submend", "--apply"});
     EXPECT_EQ(r.code, 0) << r.output;
@@ -296,12 +300,12 @@ TEST_F(Recorded, TheRepairToolEndsOnEveryStoppingSignalThroughItsCleanUp) {
         // What a run killed before left half-written.
         write_file(d.out / "07.wav.submend.tmp", "half a take");
         kv::proc::Child tool = d.start({"submend", "--apply"});
-        const auto deadline = kv::proc::after(20);
+        const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
         while (kv::fs::exists(d.out / "07.wav.submend.tmp") && std::chrono::steady_clock::now() < deadline)
             ::usleep(20000);
         ::usleep(100000);
         tool.send_signal(sig);
-        EXPECT_EQ(tool.wait_for(kv::proc::after(20)), code);
+        EXPECT_EQ(tool.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), code);
         EXPECT_FALSE(kv::fs::exists(d.out / "07.wav.submend.tmp"));
         fs::remove(srt);
     }
@@ -381,8 +385,8 @@ TEST_F(Recorded, PortsOutsideOneTo65535AreRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         const auto t0 = std::chrono::steady_clock::now();
-        const auto r = d.tool(c.argv, 20);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << c.said;
+        const auto r = d.tool(c.argv);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON) << c.said;
         EXPECT_EQ(r.code, 2) << c.said << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.said));
     }
@@ -417,8 +421,8 @@ struct OwnEngine {
         o.env_changes = d.env;
         o.env_changes["KV_SPEECH_FAULTS"] = plan.string();
         kv::proc::run({(BUILD / "standins" / "speech-engine" / "launch_tts.sh").string(), std::to_string(port)}, o,
-                      kv::proc::after(30));
-        const auto deadline = kv::proc::after(30);
+                      kv::proc::after(kv_test::WAIT_CEILING));
+        const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
         while (kv_test::tcp_port_free(port) && std::chrono::steady_clock::now() < deadline)
             ::usleep(50000);
     }
@@ -497,12 +501,12 @@ TEST_F(Recorded, TwoChangingProgramsStartedAtRandomMomentsNeverWorkAtOnce) {
         const bool held_before = kv::lock::held_by(lock, first.pid());
         kv::proc::Child second = launch(programs[b]);
         const std::string said_second = second.read_rest(kv::proc::after(180));
-        const auto code_second = second.wait_for(kv::proc::after(30));
+        const auto code_second = second.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
         // A holder keeps the lock to its end: held before the second started and still running after it
         // ended, it held the episode all the while the second ran.
         const bool held_throughout = held_before && !first.poll();
         const std::string said_first = first.read_rest(kv::proc::after(180));
-        const auto code_first = first.wait_for(kv::proc::after(30));
+        const auto code_first = first.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_TRUE(code_first && code_second) << said_first << said_second;
         const bool busy_first = said_first.find("episode 1 is busy") != std::string::npos;
         const bool busy_second = said_second.find("episode 1 is busy") != std::string::npos;
@@ -569,7 +573,7 @@ TEST_F(Recorded, AFullDiskEndsTheRecordingAtOnceNamingTheFolderAndItsFreeSpace) 
         write_file(d.out / "filler", std::string(fs::space(d.out).available - 16 * 1024, 'f'));
         const auto t0 = std::chrono::steady_clock::now();
         const auto r = d.run({command, "1"});
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON);
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_THAT(r.output, HasSubstr("ERROR: the disk is full: a take could not be written in " + d.out.string()));
         EXPECT_THAT(r.output, ::testing::ContainsRegex("why : " + d.out.string() + " has [0-9.]+ MB free \\("));

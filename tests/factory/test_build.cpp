@@ -19,6 +19,7 @@
 #include "kvbase/config.h"
 #include "kvbase/steps.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace stdfs = std::filesystem;
 namespace kw = factory::kv_write;
@@ -98,7 +99,7 @@ struct Workspace {
         o.env_changes["EPISODE_FFMPEG"] = "/usr/bin/ffmpeg";
         o.env_changes["EPISODE_TTS_SERVER"] = "http://127.0.0.1:7860";
         o.env_changes["EPISODE_WHISPER"] = std::nullopt;
-        return kv::proc::run(argv, o, kv::proc::after(60));
+        return kv::proc::run(argv, o, kv::proc::after(kv_test::WAIT_CEILING));
     }
     // The package's own build program, run in the plan folder with the environment alone.
     kv::proc::Completed build() const { return run({(plan / kw::BUILD_FILE).string()}, plan); }
@@ -367,7 +368,7 @@ TEST(FactoryProgram, BuilderFunctionsAnswerByExitStatus) {
         o.cwd = cwd;
         o.output = kv::proc::Output::Separate;
         kv::proc::Child c = kv::proc::Child::start(argv, o);
-        std::string text = c.read_rest(kv::proc::after(30), kv::proc::Stream::Err);
+        std::string text = c.read_rest(kv::proc::after(kv_test::WAIT_CEILING), kv::proc::Stream::Err);
         return std::make_pair(c.wait(), text);
     };
     auto r =

@@ -19,6 +19,7 @@
 #include "support/env_var.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ kv_test::Ran set_key(const kv::proc::Options& base, const std::string& vendor, c
     child.close_stdin();
     kv_test::Ran r;
     for (;;) {
-        const auto line = child.read_line(kv::proc::after(30));
+        const auto line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
         if (line.status != kv::proc::ReadStatus::Line) break;
         (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
     }
@@ -430,7 +431,7 @@ TEST_F(Installers, install_sh_lays_down_settings_launchers_workspace_and_its_rec
     standin_test::Detached up(engine.string(), port);
     const auto started = kv_test::run_program({(root() / "launch_tts.sh").string(), std::to_string(port)}, env(), 5);
     EXPECT_EQ(started.code, 0) << started.out << started.err;
-    EXPECT_TRUE(standin_test::eventually([&] { return standin_test::listening(port); }, 20.0));
+    EXPECT_TRUE(standin_test::eventually([&] { return standin_test::listening(port); }));
     up.stop();
     // No engine program: three lines, status 1.
     fs::remove(root() / "launch_vision.sh");
@@ -489,7 +490,7 @@ TEST_F(Installers, uninstall_plans_counts_and_removes_only_once_the_interface_ha
         auto child = kv::proc::Child::start({(r / "UNINSTALL.sh").string()}, o);
         child.write_stdin("n\n");
         child.close_stdin();
-        const std::string said = child.read_rest(kv::proc::after(10));
+        const std::string said = child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(child.wait(), 0);
         EXPECT_EQ(said, "Remove Korvane from " + r.string() + "? Your films stay. [y/N] Nothing was removed.\n");
         EXPECT_TRUE(fs::exists(r / "program" / "episode"));
@@ -509,7 +510,7 @@ TEST_F(Installers, uninstall_plans_counts_and_removes_only_once_the_interface_ha
     sleeper.kill();
     EXPECT_TRUE(standin_test::eventually([&] { return !fs::exists(r / "program") && !fs::exists(r / "engines"); }, 20.0))
         << slurp(log);
-    EXPECT_TRUE(standin_test::eventually([&] { return !fs::exists(fs::path(log).parent_path() / "uninstall"); }, 10.0));
+    EXPECT_TRUE(standin_test::eventually([&] { return !fs::exists(fs::path(log).parent_path() / "uninstall"); }));
     EXPECT_FALSE(fs::exists(r / "install"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(r / "launch_tts.sh")));
     EXPECT_EQ(slurp(tmp.path / "outside.txt"), "keep me");
@@ -528,6 +529,10 @@ TEST_F(Installers, the_package_list_names_every_library_the_programs_are_linked_
         for (const std::string& line : kv::text::splitlines(needed.output)) {
             const auto words = kv::text::split(line);
             if (words.size() != 2 || words[0] != "NEEDED") continue;
+            // The sanitizers' run-time, in the instrumented test build only: no buyer's program needs it.
+            if (words[1].starts_with("libasan.") || words[1].starts_with("libubsan.") ||
+                words[1].starts_with("libtsan."))
+                continue;
             // Where ldd found it, and the package that owns that file.
             std::string path;
             for (const std::string& l : kv::text::splitlines(ldd.output)) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "common/proc.h"
 #include "common/fs.h"
 #include "common/http_server.h"
 #include "common/json.h"
@@ -41,6 +42,8 @@ bool planned(const Json& entry, httplib::Response& res) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     if (argc < 2) return 2;
     const int port = std::atoi(argv[1]);
     if (const char* log = std::getenv("KV_FAKE_ENGINE_LOG")) {

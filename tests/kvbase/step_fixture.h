@@ -2,6 +2,7 @@
 // A workspace in a temporary folder, an episode context over it, and small file helpers for the step tests.
 #include "support/env_var.h"
 #include "support/ports.h"
+#include "support/wait.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,13 +70,8 @@ using EnvVar = kv_test::EnvVar;
 
 // Waits up to `seconds` for a condition.
 template <class F>
-bool eventually(F f, double seconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return f();
+bool eventually(F f, double seconds = kv_test::WAIT_CEILING) {
+    return kv_test::eventually(f, seconds, std::chrono::milliseconds(20));
 }
 
 }  // namespace kvtest

@@ -641,7 +641,7 @@ TEST_F(Gate, CtrlCEndsALongAskAndTheLateClaimGoesStraightBack) {
     EXPECT_THROW(gate::acquire("voice", say, true), kv::Interrupted);
     press.join();
     EXPECT_FALSE(gate::holding());
-    EXPECT_TRUE(eventually([&] { return calls_of("release").size() == 1; }, 10.0));
+    EXPECT_TRUE(eventually([&] { return calls_of("release").size() == 1; }));
     EXPECT_EQ(calls_of("release")[0]["claim"]["stage"], "voice");
     EXPECT_TRUE(said.empty());  // the abandoned ask's line was dropped
 

@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "kvbase/meaning.h"
 #include "standins/standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -293,14 +294,14 @@ TEST(MeaningReadClient, TheStandInJudgeReadsThePassageAndMisbehavesAsPlanned) {
     quick.timeout = 0.3;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ask_read(judge.url(), prompts, quick).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kv_test::SOON);
 }
 
 TEST(MeaningReadClient, AClosedPortIsNothingAtOnce) {
     const int port = standin_test::free_port();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ask_read("http://127.0.0.1:" + std::to_string(port), Json::object()).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kv_test::SOON);
 }
 
 TEST(MeaningReadClient, CtrlCDuringTheWaitReachesTheCaller) {

@@ -19,6 +19,7 @@
 #include "common/interrupt.h"
 #include "kvbase/errors.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using kv_test::slurp;
@@ -54,7 +55,7 @@ std::vector<pid_t> my_children() {
     return out;
 }
 
-bool wait_until(const std::function<bool()>& ok, double seconds = 20.0) {
+bool wait_until(const std::function<bool()>& ok, double seconds = kv_test::WAIT_CEILING) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (ok()) return true;
@@ -88,13 +89,18 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The runner's waits before it escalates, long beside what a busy machine adds to a step, so the bounds
+// below tell one stage of the stop from the next.
+constexpr double WAIT = 5.0;
+constexpr double MARGIN = 1.5;
+
 class RunnerTest : public ::testing::Test {
   protected:
     TempDir tmp;
     void SetUp() override {
         kv::install_sigint_handler();
         kv::acknowledge_interrupts();
-        set_waits({0.6, 0.6, 0.1});
+        set_waits({WAIT, WAIT, 0.1});
         set_credentials_file((tmp.path / "no-credentials.json").string());
     }
     void TearDown() override {
@@ -114,7 +120,7 @@ std::thread ctrl_c_when(const fs::path& log, const std::string& marker,
                         double between = 0.0, std::chrono::steady_clock::time_point* pressed = nullptr) {
     return std::thread([=] {
         // The header holds the command text too, so only an output line counts.
-        wait_until([&] { return slurp(log).find("\n" + marker) != std::string::npos; }, 20.0);
+        wait_until([&] { return slurp(log).find("\n" + marker) != std::string::npos; });
         if (pressed) *pressed = std::chrono::steady_clock::now();
         kv::simulate_interrupt();
         for (pid_t pid : pids(slurp(log))) ::kill(pid, SIGINT);
@@ -341,7 +347,7 @@ TEST_F(RunnerTest, CtrlCWithAChildThatStops) {
     auto presser = ctrl_c_when(log, "ready ", ready_pids, 1, 0.0, &pressed);
     EXPECT_THROW(run(sh(STOPS), "", {}, log.string(), false, "stops"), kv::Interrupted);
     presser.join();
-    EXPECT_LT(seconds_since(pressed), 0.6 + 1.0);
+    EXPECT_LT(seconds_since(pressed), WAIT - MARGIN) << "the child stopped at the press, before the first wait ran out";
     EXPECT_NE(slurp(log).find("ready"), std::string::npos);
     EXPECT_FALSE(live_process(std::this_thread::get_id()));
     EXPECT_TRUE(my_children().empty());
@@ -354,8 +360,8 @@ TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresIt) {
     EXPECT_THROW(run(sh(IGNORES), "", {}, log.string(), false), kv::Interrupted);
     presser.join();
     double took = seconds_since(pressed);
-    EXPECT_GE(took, 0.6);
-    EXPECT_LT(took, 0.6 + 0.6 + 1.0);
+    EXPECT_GE(took, WAIT);
+    EXPECT_LT(took, 2 * WAIT - MARGIN) << "ended by the termination after the first wait";
     EXPECT_TRUE(my_children().empty());
     // Through run_or_raise the interrupt becomes the step's own KVInterrupted.
     fs::path log2 = tmp.path / "ignore2.log";
@@ -382,13 +388,13 @@ TEST_F(RunnerTest, CtrlCWithAChildThatIgnoresTerminationToo) {
 }
 
 TEST_F(RunnerTest, SecondCtrlCEndsTheWaitAtOnce) {
-    set_waits({5.0, 5.0, 0.1});
+    set_waits({WAIT, WAIT, 0.1});
     fs::path log = tmp.path / "twice.log";
     std::chrono::steady_clock::time_point pressed;
     auto presser = ctrl_c_when(log, "ready ", ready_pids, 2, 0.2, &pressed);
     EXPECT_THROW(run(sh(IGNORES), "", {}, log.string(), false), kv::Interrupted);
     presser.join();
-    EXPECT_LT(seconds_since(pressed), 2.0);
+    EXPECT_LT(seconds_since(pressed), WAIT - MARGIN) << "the second press, not the first wait";
     // The child was left running for the caller to deal with; this test ends it.
     auto pids = ready_pids(slurp(log));
     ASSERT_EQ(pids.size(), 1u);
@@ -540,7 +546,8 @@ TEST_F(RunnerTest, ParallelCtrlC) {
         double at_least, below;
     };
     int round = 0;
-    for (const Case& c : {Case{STOPS, 0.0, 1.0}, Case{IGNORES, 1.2, 1.2 + 1.5}}) {
+    // In parallel, jobs that ignore the interrupt run out both waits, and end before a third would.
+    for (const Case& c : {Case{STOPS, 0.0, WAIT - MARGIN}, Case{IGNORES, 2 * WAIT, 3 * WAIT - MARGIN}}) {
         ++round;
         fs::path a = tmp.path / ("a" + std::to_string(round) + ".log");
         fs::path b = tmp.path / ("b" + std::to_string(round) + ".log");

@@ -14,6 +14,7 @@
 #include "kvbase/step_fixture.h"
 #include "kvbase/vram.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -85,12 +86,12 @@ TEST(Vram, RunnerFailuresBecomeReasons) {
 
 TEST(Vram, ADriverThatHangsIsEndedAtTheLimit) {
     kv_test::TempDir dir("kv-vram-slow");
-    kv_test::spit(dir.path / "nvidia-smi", "#!/bin/sh\nexec /bin/sleep 30\n");
+    kv_test::spit(dir.path / "nvidia-smi", "#!/bin/sh\nexec /bin/sleep 600\n");
     std::filesystem::permissions(dir.path / "nvidia-smi", std::filesystem::perms::owner_all);
     kvtest::EnvVar path("PATH", dir.path.string());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(probe(nullptr, 1).reason, "the graphics driver did not answer within 1s");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kv_test::SOON) << "the limit, not the driver's end";
 }
 
 TEST(Vram, ProbeRecordAndTextForm) {

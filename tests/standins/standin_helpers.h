@@ -1,12 +1,14 @@
 #pragma once
 // Shared by the stand-in tests: free ports, temporary folders, and stand-in servers that always stop.
 #include "support/ports.h"
+#include "support/wait.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -66,9 +68,10 @@ inline void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-inline kv::http::Options quick(double seconds = 5.0) {
+// A request's ceiling: a short one where a test wants the time-out, else the common one.
+inline kv::http::Options quick(double seconds = kv_test::WAIT_CEILING) {
     kv::http::Options o;
-    o.connect_timeout = std::chrono::milliseconds(1000);
+    o.connect_timeout = std::chrono::milliseconds(static_cast<long>(std::min(seconds, 60.0) * 1000));
     o.total_timeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     return o;
 }
@@ -113,7 +116,7 @@ class Server {
     }
     int port() const { return port_; }
     // Waits until the server answers at all (any status), up to `seconds`.
-    bool wait_up(double seconds = 20.0) {
+    bool wait_up(double seconds = kv_test::WAIT_CEILING) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             if (listening(port_)) return true;
@@ -181,13 +184,8 @@ inline std::vector<pid_t> serving(const std::string& program, int port) {
 
 // Waits up to `seconds` for a condition.
 template <class F>
-bool eventually(F f, double seconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return f();
+bool eventually(F f, double seconds = kv_test::WAIT_CEILING) {
+    return kv_test::eventually(f, seconds);
 }
 
 // A server a launcher started detached on `port`: whatever way the test ends, it is asked to shut down and,
@@ -203,9 +201,9 @@ class Detached {
         if (serving(program_, port_).empty()) return;
         if (listening(port_))
             kv::http::post_json("http://127.0.0.1:" + std::to_string(port_) + "/shutdown", "{}", quick(2));
-        if (eventually([&] { return serving(program_, port_).empty(); }, 5.0)) return;
+        if (eventually([&] { return serving(program_, port_).empty(); }, 30.0)) return;
         for (pid_t pid : serving(program_, port_)) ::kill(pid, SIGKILL);
-        eventually([&] { return serving(program_, port_).empty(); }, 5.0);
+        eventually([&] { return serving(program_, port_).empty(); });
     }
 
   private:

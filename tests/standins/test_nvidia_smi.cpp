@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/proc.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ kv::proc::Completed ask(const std::vector<std::string>& args,
     kv::proc::Options options;
     options.env_changes = std::move(env);
     options.output = kv::proc::Output::Merged;
-    return kv::proc::run(argv, options, kv::proc::after(10));
+    return kv::proc::run(argv, options, kv::proc::after(kv_test::WAIT_CEILING));
 }
 
 const std::vector<std::string> NAME_QUERY{"--query-gpu=name,memory.total", "--format=csv,noheader"};

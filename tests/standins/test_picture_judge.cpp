@@ -6,6 +6,7 @@
 #include "common/fs.h"
 #include "seen/strip.h"
 #include "standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(PictureJudge, DescribesFramesFromTheWordsOfTheirClips) {
     auto made = kv::proc::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                "color=c=blue:s=64x48:d=1", "-metadata", "comment=words: white stork nest",
                                "-pix_fmt", "yuv420p", (clips / "c02_storks" / "03.mp4").string()},
-                              {}, kv::proc::after(60));
+                              {}, kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(made.code, 0) << made.output;
     write_file(clips / "_frames" / "c02_storks__03.mp4.jpg", "jpeg");
     write_file(clips / "_frames" / "c02_storks__03.mp4__t1.jpg", "jpeg");
@@ -113,12 +114,12 @@ TEST_F(PictureJudge, ReadsTheWordStripOfFramesSentAsBytes) {
     auto made = kv::proc::run(
         {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:d=3", "-vf",
          standin::seen::strip_filter("words: grey heron lake"), "-pix_fmt", "yuv420p", clip.string()},
-        {}, kv::proc::after(60));
+        {}, kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(made.code, 0) << made.output;
     auto cut =
         kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "2.0", "-i", clip.string(),
                        "-frames:v", "1", "-vf", "scale=480:-2", "-q:v", "5", "-y", frame.string()},
-                      {}, kv::proc::after(60));
+                      {}, kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(cut.code, 0) << cut.output;
     EXPECT_EQ(standin::seen::read_strip(frame.string()), "words: grey heron lake");
     EXPECT_EQ(standin::seen::read_strip(clip.string()), "words: grey heron lake");
@@ -338,7 +339,7 @@ TEST_F(PictureJudge, LooksOnlyAsTheLargerJudgeAndMisbehavesAsPlanned) {
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(body_of(failed)["error"], "no model");
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    EXPECT_TRUE(s->child().wait_for(kv::proc::after(10)));
+    EXPECT_TRUE(s->child().wait_for(kv::proc::after(kv_test::WAIT_CEILING)));
 }
 
 TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
@@ -348,7 +349,7 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
     kv::proc::Options options;
     options.env_changes = {{"KV_JUDGE_FAULTS", std::nullopt}};
     auto launched = kv::proc::run({program("picture-judge/launch_vision.sh"), std::to_string(port), "cpu"},
-                                  options, kv::proc::after(20));
+                                  options, kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(launched.code, 0) << launched.output;
     kv::http::Response health;
     ASSERT_TRUE(eventually([&] { return (health = kv::http::get(base + "/health", quick(2))).status == 200; }))
@@ -410,13 +411,13 @@ TEST_F(PictureJudge, RepliesAndShutdownsAsPlanned) {
         write_file(plan_, R"({"shutdown_linger": 0.6})");
         EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
         EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
-        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }, 10));
+        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }));
     }
     {
         // A slow close: nothing within the caller's short limit, and the judge still leaves.
         auto s = start({{"shutdown_delay", 1.0}});
         EXPECT_FALSE(kv::http::post_json(s->url("/shutdown"), "{}", quick(0.3)).completed());
         EXPECT_EQ(kv::http::get(s->url("/"), quick()).status, 200);
-        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }, 10));
+        EXPECT_TRUE(eventually([&] { return !listening(s->port()); }));
     }
 }

@@ -3,6 +3,7 @@
 
 #include "common/wav.h"
 #include "standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(SpeechEngine, AnswersItsRoutesAndWritesASpokenTakeWithItsRecord) {
 
     // Shutdown answers 200, then the port goes quiet.
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    ASSERT_TRUE(s->child().wait_for(kv::proc::after(10)));
+    ASSERT_TRUE(s->child().wait_for(kv::proc::after(kv_test::WAIT_CEILING)));
     EXPECT_FALSE(listening(s->port()));
 }
 
@@ -185,7 +186,7 @@ TEST_F(SpeechEngine, HangsUntilShutdownAndLoadsSlowlyOrNotAtAll) {
     EXPECT_FALSE(hung.completed());
     EXPECT_FALSE(fs::exists(dir_.path / "hang.wav"));
     EXPECT_EQ(kv::http::post_json(s->url("/shutdown"), "{}", quick()).status, 200);
-    EXPECT_TRUE(s->child().wait_for(kv::proc::after(10)));
+    EXPECT_TRUE(s->child().wait_for(kv::proc::after(kv_test::WAIT_CEILING)));
 
     auto broken = start({{"load_error", "the model file is damaged"}});
     auto h = kv::http::get(broken->url("/health"), quick());
@@ -207,7 +208,7 @@ TEST_F(SpeechEngine, LauncherStartsItDetachedAndShutdownFreesThePort) {
         Detached guard(engine, port);  // stopped on every way out of this round
         auto launched =
             kv::proc::run({program("speech-engine/launch_tts.sh"), std::to_string(port)}, options,
-                          kv::proc::after(20));
+                          kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(launched.code, 0) << launched.output;
         kv::http::Response health;
         double answered = 0.0;

@@ -6,6 +6,7 @@
 
 #include "common/wav.h"
 #include "standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class SpeechPipeline : public ::testing::Test {
                     {"lang", "EN"},
                     {"use_random", false},
                     {"temperature", 0.8}};
-        auto r = kv::http::post_json(engine_->url("/synthesize"), ask.dump(), quick(60));
+        auto r = kv::http::post_json(engine_->url("/synthesize"), ask.dump(), quick());
         EXPECT_EQ(r.status, 200) << r.body;
         std::vector<Word> words;
         auto rec = kv::json::load(body_of(r)["record"].get<std::string>());
@@ -86,7 +87,7 @@ class SpeechPipeline : public ::testing::Test {
     void ffmpeg(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
         argv.insert(argv.end(), args.begin(), args.end());
-        auto done = kv::proc::run(argv, {}, kv::proc::after(60));
+        auto done = kv::proc::run(argv, {}, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
     }
 
@@ -106,7 +107,7 @@ class SpeechPipeline : public ::testing::Test {
         argv.insert(argv.end(), {"--output_dir", into.string(), "--word_timestamps"});
         kv::proc::Options options;
         options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()}};
-        auto done = kv::proc::run(argv, options, kv::proc::after(60));
+        auto done = kv::proc::run(argv, options, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
     }
 };

@@ -14,6 +14,7 @@
 #include "common/fs.h"
 #include "seen/strip.h"
 #include "standins/standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class StockLibrary : public ::testing::Test {
     static void plan(const std::string& text) { write_file(dir_->path / "plan.json", text); }
 
     static kv::http::Options options(Hdrs headers = {}) {
-        auto o = quick(20);
+        auto o = quick();
         o.ca_file = server_->ca_file();
         o.max_redirects = 0;
         o.headers = std::move(headers);
@@ -578,7 +579,8 @@ TEST_F(StockLibrary, FaultsAnswerAsThePlanSays) {
          "/videos/search?query=owl",
          {{"Authorization", "k"}},
          [](const kv::http::Response& r, double) {
-             for (const auto& v : body_of(r)["videos"])
+             const Json body = body_of(r);
+             for (const auto& v : body["videos"])
                  for (const auto& f : v["video_files"]) EXPECT_EQ(f.contains("link"), f["width"] != 3840);
          }},
         {"a thumb rule leaves the files",
@@ -650,7 +652,7 @@ TEST_F(StockLibrary, TheRequestLogHasALinePerRequest) {
     get("/videos/search?query=owl+moon&per_page=3", {{"Authorization", "secret-key"}});
     plan(R"({"rules": [{"route": "pixabay", "fault": "not_json"}]})");
     get("/api/videos/?key=abc&q=owl");
-    ASSERT_TRUE(eventually([] { return requests().size() >= 3; }, 5));
+    ASSERT_TRUE(eventually([] { return requests().size() >= 3; }));
     const auto all = requests();
     std::vector<Json> last(all.end() - 3, all.end());
     struct Case {
@@ -690,7 +692,7 @@ TEST(StockLibraryAlone, LimitsRefuseEachFamilyBeyondItsCalls) {
         d.path / "plan.json",
         R"({"limits": {"pexels": {"calls": 2, "window": 60}, "pixabay": {"calls": 3, "window": 30}}})");
     auto lib = start_library(d.path);
-    auto o = quick(10);
+    auto o = quick();
     o.ca_file = lib->ca_file();
     auto pexels = [&] {
         auto p = o;
@@ -723,7 +725,7 @@ TEST(StockLibraryAlone, HeldAnswersStarveNoneAndAHangEndsAtShutdown) {
     TempDir d("stock_hang");
     write_file(d.path / "plan.json", R"({"rules": [{"route": "file", "fault": "hang"}]})");
     auto lib = start_library(d.path);
-    auto o = quick(30);
+    auto o = quick();
     o.ca_file = lib->ca_file();
     std::atomic<int> ended{0};
     std::vector<std::thread> held;
@@ -748,14 +750,14 @@ TEST(StockLibraryAlone, ShutdownAndStopSignalsFreeThePort) {
     write_file(d.path / "plan.json", "{}");
     for (const char* how : {"shutdown", "SIGTERM", "SIGINT"}) {
         auto lib = start_library(d.path);
-        auto o = quick(5);
+        auto o = quick();
         o.ca_file = lib->ca_file();
         ASSERT_EQ(kv::http::get(lib->url("/"), o).status, 200) << how;
         if (std::string(how) == "shutdown")
             EXPECT_EQ(body_of(kv::http::post_json(lib->url("/shutdown"), "{}", o))["ok"], true);
         else
             lib->child().send_signal(std::string(how) == "SIGTERM" ? SIGTERM : SIGINT);
-        EXPECT_EQ(lib->child().wait_for(kv::proc::after(5)), 0) << how;
+        EXPECT_EQ(lib->child().wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0) << how;
         EXPECT_FALSE(listening(lib->port())) << how;
     }
 }
@@ -767,23 +769,23 @@ TEST(StockLibraryAlone, PortZeroAndTheReadyFile) {
     options.env_changes = {{"KV_STOCK_CACHE", (d.path / "cache").string()}};
     auto child = kv::proc::Child::start(
         {PROGRAM, "--port", "0", "--ready", (d.path / "standins" / "stock.url").string()}, options);
-    auto line = child.read_line(kv::proc::after(20));
+    auto line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(line.status, kv::proc::ReadStatus::Line);
-    ASSERT_TRUE(eventually([&] { return kv::fs::is_file(d.path / "standins" / "stock.url"); }, 5));
+    ASSERT_TRUE(eventually([&] { return kv::fs::is_file(d.path / "standins" / "stock.url"); }));
     const std::string url = *kv::fs::read_text(d.path / "standins" / "stock.url");
     EXPECT_EQ(line.text, "stock-library: " + url + " - 148 catalogue entries");
-    auto o = quick(5);
+    auto o = quick();
     o.ca_file = d.path / "cache" / "tls" / "ca.pem";
     EXPECT_EQ(body_of(kv::http::get(url + "/health", o))["ok"], true);
     // The certificate names localhost too.
     const std::string port = url.substr(url.rfind(':') + 1);
     EXPECT_EQ(kv::http::get("https://localhost:" + port + "/health", o).status, 200);
     // Without the authority, nothing verifies.
-    auto untrusted = quick(5);
+    auto untrusted = quick();
     untrusted.ca_file = "/etc/ssl/certs/ca-certificates.crt";
     EXPECT_EQ(kv::http::get(url + "/health", untrusted).error, kv::http::Error::Tls);
     kv::http::post_json(url + "/shutdown", "{}", o);
-    EXPECT_EQ(child.wait_for(kv::proc::after(5)), 0);
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
 }
 
 }  // namespace

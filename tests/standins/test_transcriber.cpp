@@ -4,6 +4,7 @@
 
 #include "common/wav.h"
 #include "standin_helpers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Transcriber : public ::testing::Test {
         kv::proc::Options options;
         options.env_changes = {{"KV_STANDIN_REGISTRY", registry_.string()},
                                {"KV_TRANSCRIBER_FAULTS", faults_.string()}};
-        return kv::proc::run(args, options, kv::proc::after(30));
+        return kv::proc::run(args, options, kv::proc::after(kv_test::WAIT_CEILING));
     }
     std::vector<std::string> standard(const std::vector<fs::path>& wavs, const fs::path& out) {
         std::vector<std::string> a;
@@ -71,7 +72,7 @@ TEST_F(Transcriber, WritesEachSrtAsSoonAsItsWavIsHeard) {
     auto child = kv::proc::Child::start(argv, options);
     const fs::path first = dir_.path / "srt" / "01.srt", second = dir_.path / "srt" / "02.srt";
     EXPECT_TRUE(eventually([&] { return fs::exists(first); }));
-    EXPECT_EQ(child.wait_for(kv::proc::after(30)), 0);
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
     ASSERT_TRUE(fs::exists(first));
     ASSERT_TRUE(fs::exists(second));
     // 01.srt was written before 02.wav was heard, which took a second: their times show it however slowly
@@ -119,7 +120,7 @@ TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
                 {"lang", "EN"},
                 {"use_random", false},
                 {"temperature", 0.8}};
-    ASSERT_EQ(kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30)).status, 200);
+    ASSERT_EQ(kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick()).status, 200);
 
     ASSERT_EQ(run(standard({dir_.path / "05.wav"}, dir_.path / "chunk")).code, 0);
     std::string chunk = read(dir_.path / "chunk" / "05.srt");
@@ -150,7 +151,7 @@ TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "noisy.wav"}) {
         Json ask = {{"text", text}, {"voice_reference", "v.wav"}, {"out_path", (dir_.path / name).string()},
                     {"lang", "EN"}, {"use_random", false},        {"temperature", 0.8}};
-        auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(30));
+        auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick());
         ASSERT_EQ(r.status, 200) << r.body;
         if (std::string(name) == "noisy.wav") {
             EXPECT_EQ(kv::json::load(body_of(r)["record"].get<std::string>())["noises"].size(), 1u);

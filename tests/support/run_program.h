@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/proc.h"
+#include "support/wait.h"
 
 namespace kv_test {
 
@@ -15,7 +16,9 @@ struct Ran {
 };
 
 // `options.output` is set to separate pipes; each line read is followed by "\n".
-inline Ran run_program(const std::vector<std::string>& argv, kv::proc::Options options, double seconds = 60) {
+// A program still running at the ceiling is killed, and says so in `err`.
+inline Ran run_program(const std::vector<std::string>& argv, kv::proc::Options options,
+                       double seconds = WAIT_CEILING) {
     options.output = kv::proc::Output::Separate;
     kv::proc::Child child = kv::proc::Child::start(argv, options);
     const auto deadline = kv::proc::after(seconds);
@@ -24,6 +27,10 @@ inline Ran run_program(const std::vector<std::string>& argv, kv::proc::Options o
         kv::proc::ReadResult line = child.read_line(deadline);
         if (line.status != kv::proc::ReadStatus::Line) break;
         (line.stream == kv::proc::Stream::Out ? r.out : r.err) += line.text + "\n";
+    }
+    if (!child.wait_for(deadline)) {
+        child.kill(true);
+        r.err += "[test] " + argv.front() + " did not end within the ceiling and was killed\n";
     }
     r.code = child.wait();
     return r;

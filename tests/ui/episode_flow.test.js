@@ -20,7 +20,7 @@ const jobPanel = (page) => page.$eval("#episode-job", (b) => ({
   bar: b.querySelector(".job-bar").hidden ? null : Number(b.querySelector(".job-bar").dataset.done),
 }));
 
-test("the library, a new episode, its stages, a run and a stop", { skip: skip || false, timeout: 280000 }, async () => {
+test("the library, a new episode, its stages, a run and a stop", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   try {
     const server = await place.start();
@@ -35,14 +35,14 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     // The demo script pasted without a topic: made, attached and planned in one press.
     await place.paste(page, "#new-text", fs.readFileSync(place.DEMO_SCRIPT, "utf8"));
     await page.click("#new-make");
-    await page.waitForSelector("#new-answer .made", { timeout: 120000 });
+    await page.waitForSelector("#new-answer .made", { timeout: h.WAIT });
     const made = await page.$eval("#new-answer .made", (e) => e.textContent);
     assert.match(made, /^Made episode 1: /);
     assert.match(made, /the script: \d+ chunks, \d+ words, about \d+ minutes/);
     assert.match(made, /plan saved \(made from the script\)/);
     await h.screenshot(page, "new-episode");
     // ... then it opens.
-    await page.waitForFunction(() => location.hash === "#/episode/1", { timeout: 10000 });
+    await page.waitForFunction(() => location.hash === "#/episode/1", { timeout: h.WAIT });
     await page.waitForSelector("#ep-stages tr.stage");
     const rows = await page.$$eval("#ep-stages tr.stage", (all) => all.map((r) => [r.dataset.stage, r.dataset.status,
       !!r.querySelector("button.run")]));
@@ -65,7 +65,7 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await page.waitForFunction(() => {
       const p = document.querySelector('#library-list li.episode[data-number="1"] .progress');
       return p && p.textContent.startsWith("1 of 6");
-    }, { timeout: 20000 });
+    }, { timeout: h.WAIT });
     const row = await page.$eval('#library-list li.episode[data-number="1"]', (e) => ({
       text: e.textContent, lights: [...e.querySelectorAll(".light")].map((l) => l.dataset.status) }));
     assert.match(row.text, /Episode 1 The Salt Marsh at Dusk/);
@@ -75,32 +75,32 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
 
     // The same script again finds the episode that holds it, and opens that one.
     await page.click("#new-make");
-    await page.waitForSelector("#new-answer .made.existing", { timeout: 20000 });
+    await page.waitForSelector("#new-answer .made.existing", { timeout: h.WAIT });
     assert.match(await page.$eval("#new-answer", (e) => e.textContent), /^Episode 1 \(The Salt Marsh at Dusk\) already holds/);
-    await page.waitForFunction(() => location.hash === "#/episode/1", { timeout: 10000 });
+    await page.waitForFunction(() => location.hash === "#/episode/1", { timeout: h.WAIT });
 
     // An edit that doubles a word: that gate's row turns "fail" and Save is refused.
     await page.waitForFunction(() => document.querySelector("#script-mark").textContent === "saved package");
     const saved = await page.$eval("#script-box", (b) => b.value);
     assert.ok(saved.includes("The tide is going out"));
     await place.paste(page, "#script-box", saved.replace("The tide is going out", "The the tide is going out"));
-    await page.waitForSelector('#script-check tr[data-gate="doubled_words"][data-state="fail"]', { timeout: 20000 });
+    await page.waitForSelector('#script-check tr[data-gate="doubled_words"][data-state="fail"]', { timeout: h.WAIT });
     assert.strictEqual(await page.$eval("#script-save", (b) => b.disabled), true);
     await page.$eval('#script-check tr[data-gate="doubled_words"]', (e) => e.scrollIntoView());
     await h.screenshot(page, "script-check");
     await place.paste(page, "#script-box", saved);
-    await page.waitForSelector('#script-check tr[data-gate="doubled_words"][data-state="pass"]', { timeout: 20000 });
+    await page.waitForSelector('#script-check tr[data-gate="doubled_words"][data-state="pass"]', { timeout: h.WAIT });
 
     // Run on build, through the real front end, followed to "done".
     await page.$eval("#ep-stages", (e) => e.scrollIntoView());
     await page.click('button.run[data-step="build"]');
     await page.waitForFunction(() => document.querySelector("#episode-job").dataset.state === "done",
-                               { timeout: 120000 });
+                               { timeout: h.WAIT });
     const build = await jobPanel(page);
     const record = (await server.api("GET", "job?id=" + build.id)).body;
     assert.strictEqual(record.title, "build, episode 1");
     assert.deepStrictEqual(record.steps_done, ["build"]);
-    await page.waitForSelector('tr[data-stage="build"][data-status="done"]', { timeout: 10000 });
+    await page.waitForSelector('tr[data-stage="build"][data-status="done"]', { timeout: h.WAIT });
 
     // A slow voice stage: its bar moves, the library and a reload follow it still, Stop ends it.
     const steps = [{ print: "[run ] voice    record the narration" }];
@@ -110,9 +110,9 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await page.waitForFunction((b) => {
       const p = document.querySelector("#episode-job");
       return p.dataset.job !== b && p.dataset.state === "running" && Number(p.querySelector(".job-bar").dataset.done) >= 2;
-    }, { timeout: 30000 }, build.id);
+    }, { timeout: h.WAIT }, build.id);
     const first = await jobPanel(page);
-    await place.until(async () => (await jobPanel(page)).bar > first.bar + 1, 20, "the bar to move");
+    await place.until(async () => (await jobPanel(page)).bar > first.bar + 1, undefined, "the bar to move");
     assert.match((await jobPanel(page)).log, /\[1\/60\] generated/);
 
     // A second Run is refused while it runs; the refusal stays on the banner through the polls after it.
@@ -138,11 +138,11 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await page.waitForFunction((id) => {
       const p = document.querySelector("#episode-job");
       return p.dataset.job === id && p.dataset.state === "running" && p.querySelector(".job-log").textContent.includes("[1/60]");
-    }, { timeout: 20000 }, first.id);
+    }, { timeout: h.WAIT }, first.id);
     await page.$eval("#episode-job", (e) => e.scrollIntoView());
     await page.click("#episode-job .job-stop");
     await page.waitForFunction(() => document.querySelector("#episode-job").dataset.state === "stopped",
-                               { timeout: 30000 });
+                               { timeout: h.WAIT });
     const stopped = await jobPanel(page);
     assert.strictEqual(stopped.what, "you stopped this");
     assert.strictEqual(await page.$eval("#episode-job .job-stop", (b) => b.hidden), true);
@@ -155,7 +155,7 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     await page.waitForFunction((id) => {
       const p = document.querySelector("#episode-job");
       return p.dataset.job !== id && p.dataset.state === "failed";
-    }, { timeout: 30000 }, stopped.id);
+    }, { timeout: h.WAIT }, stopped.id);
     const failed = await page.$eval("#episode-job .job-failure", (f) => [".what", ".why", ".job-tail"].map(
       (k) => f.querySelector(k).textContent));
     assert.deepStrictEqual(failed, ["verify, episode 1 did not finish", "it stopped with code 3",
@@ -168,7 +168,7 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     fs.mkdirSync(path.join(ep, "output"), { recursive: true });
     fs.writeFileSync(path.join(ep, "output", "episode_video.mkv"), Buffer.alloc(3000, 1));
     fs.writeFileSync(path.join(ep, "chapters_timestamps.txt"), "0:00  The tide\n1:05  The heron\n");
-    await page.waitForSelector("#ep-result:not([hidden]) [data-field=chapters]", { timeout: 10000 });
+    await page.waitForSelector("#ep-result:not([hidden]) [data-field=chapters]", { timeout: h.WAIT });
     const result = await page.$eval("#ep-result", (e) => ({
       lengths: e.querySelector(".lengths").textContent,
       chapters: e.querySelector("[data-field=chapters] .value").textContent,

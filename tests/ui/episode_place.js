@@ -60,12 +60,12 @@ async function start() {
 }
 
 // Waits for `f()` to give something true, asking every 100 ms.
-async function until(f, seconds = 30, what = "the condition") {
+async function until(f, seconds = 180, what = "the condition") {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const v = await f();
     if (v) return v;
-    if (Date.now() > end) throw new Error(`waited too long for ${what}`);
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }

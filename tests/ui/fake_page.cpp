@@ -7,7 +7,11 @@
 
 #include <httplib.h>
 
+#include "common/proc.h"
+
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     const int port = argc > 2 ? std::stoi(argv[2]) : 0;
     if (port == 0) {
         for (;;) ::pause();

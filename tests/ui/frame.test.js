@@ -9,7 +9,7 @@ const h = require("./harness");
 const skip = h.missing();
 if (skip) console.log(`# page tests skipped: ${skip}`);
 
-test("the frame, its calls and its refusals", { skip: skip || false, timeout: 120000 }, async () => {
+test("the frame, its calls and its refusals", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   try {
     const server = await h.startServer();
@@ -54,7 +54,7 @@ test("the frame, its calls and its refusals", { skip: skip || false, timeout: 12
     started.push({ close: () => new Promise((r) => hostile.close(r)) });
     const other = await browser.newPage();
     await other.goto(`http://127.0.0.1:${hostile.address().port}/`, { waitUntil: "load" });
-    await other.waitForFunction(() => document.title === "sent", { timeout: 20000 });
+    await other.waitForFunction(() => document.title === "sent", { timeout: h.WAIT });
     await new Promise((r) => setTimeout(r, 500));
     await h.screenshot(other, "hostile-page");
     assert.strictEqual((await page.evaluate(() => kv.api("GET", "test/count"))).count, 1);
@@ -63,7 +63,7 @@ test("the frame, its calls and its refusals", { skip: skip || false, timeout: 12
   }
 });
 
-test("the uninstall-only page is a dialog", { skip: skip || false, timeout: 120000 }, async () => {
+test("the uninstall-only page is a dialog", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   try {
     const server = await h.startServer(["--uninstall-only"]);

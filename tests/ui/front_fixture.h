@@ -16,6 +16,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace ui_test {
 
@@ -116,8 +117,8 @@ struct Front {
 // A POST as the page sends it: its header and its own origin.
 inline Posted post_as_page(int port, const std::string& path) {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(3, 0);
-    client.set_read_timeout(10, 0);
+    client.set_connection_timeout(60, 0);
+    client.set_read_timeout(static_cast<time_t>(kv_test::WAIT_CEILING), 0);
     const httplib::Headers headers{{"X-KV-Page", "1"}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
     Posted out;
     if (auto answer = client.Post(path, headers, "{}", "application/json")) {

@@ -10,6 +10,9 @@ const path = require("node:path");
 const BUILD = process.env.KV_BINARY_DIR || path.resolve(__dirname, "../../build");
 const SERVER = path.join(BUILD, "tests", "ui", "ui_test_server");
 const CHROMIUM = "/usr/bin/chromium";
+// Ceilings for a busy machine, never a measure of speed: a wait for the page (ms), and a whole test.
+const WAIT = 180000;
+const TEST_LIMIT = 840000;
 
 // Why the page tests cannot run here, or "" when they can.
 function missing() {
@@ -32,12 +35,14 @@ function startServer(extra = [], opts = {}) {
   const values = opts.settings ? opts.settings(dir) : { workspace: path.join(dir, "ws") };
   fs.writeFileSync(settings, JSON.stringify(values));
   const proc = spawn(SERVER, ["--port", "0", "--config", settings, "--test-routes", ...extra], {
-    env: { ...process.env, HOME: dir, ...(opts.env ? opts.env(dir) : {}) },
+    // The server, and every helper server it starts, ends with this test (KV_STANDIN_OWNER).
+    env: { ...process.env, HOME: dir, KV_STANDIN_OWNER: String(process.pid), ...(opts.env ? opts.env(dir) : {}) },
     stdio: ["ignore", "pipe", "inherit"],
   });
   return new Promise((resolve, reject) => {
     let text = "";
-    const timer = setTimeout(() => reject(new Error("the test server did not start")), 20000);
+    // A ceiling for a busy machine, not a measure of speed.
+    const timer = setTimeout(() => reject(new Error("the test server did not say where it serves within 3 minutes")), 180000);
     proc.stdout.on("data", (chunk) => {
       text += chunk;
       const m = text.match(/serving (http:\/\/127\.0\.0\.1:(\d+))/);
@@ -78,4 +83,4 @@ async function stop(things) {
   }
 }
 
-module.exports = { missing, startServer, launch, screenshot, stop, BUILD };
+module.exports = { missing, startServer, launch, screenshot, stop, BUILD, WAIT, TEST_LIMIT };

@@ -48,8 +48,8 @@ struct JobsPlace {
         return ui::jobs::episode_command(step, n, {}, (root.path / "settings.json").string());
     }
     // Waits for the job's outcome and answers its record.
-    static Json ended(const std::shared_ptr<ui::jobs::Job>& job, double seconds = 30.0) {
-        EXPECT_TRUE(eventually([&] { return !job->running(); }, seconds));
+    static Json ended(const std::shared_ptr<ui::jobs::Job>& job, double seconds = kv_test::WAIT_CEILING) {
+        EXPECT_TRUE(eventually([&] { return !job->running(); }, seconds)) << "waited for the job to end";
         return job->record_copy();
     }
 };

@@ -8,7 +8,7 @@ const h = require("./harness");
 const skip = h.missing();
 if (skip) console.log(`# page tests skipped: ${skip}`);
 
-test("a reloaded page keeps its route", { skip: skip || false, timeout: 120000 }, async () => {
+test("a reloaded page keeps its route", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   try {
     const server = await h.startServer();

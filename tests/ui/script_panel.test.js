@@ -15,7 +15,7 @@ const gates = (page) => page.$$eval("#script-check tr.gate", (all) => all.map((r
   gate: r.dataset.gate, state: r.dataset.state, scope: (r.querySelector(".scope") || {}).textContent || "",
   count: r.querySelector(".count").textContent })));
 
-test("the script panel's live check, save and reload", { skip: skip || false, timeout: 240000 }, async () => {
+test("the script panel's live check, save and reload", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   try {
     const server = await place.start();
@@ -41,7 +41,7 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
     let late = "";
     for (let i = 61; i <= 80; i++) late += `CHUNK ${i}\nThe owl turns its head and listens to the field below.\n\n`;
     await place.paste(page, "#script-box", late);
-    await page.waitForSelector('#script-check tr[data-gate="chunk_structure"][data-state="fail"]', { timeout: 20000 });
+    await page.waitForSelector('#script-check tr[data-gate="chunk_structure"][data-state="fail"]', { timeout: h.WAIT });
     const rows = await gates(page);
     assert.strictEqual(rows.length, 13);
     const early = rows.filter((r) => r.scope);
@@ -58,19 +58,19 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
     // A digit in one chunk: the gate passes with a warning, and its row says "warn" with the sentence naming
     // the chunk, as the build's own gate line does; a warning alone still lets the script be saved.
     await place.paste(page, "#script-box", answer.replace("The tide is going out", "The tide is going out at 9"));
-    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="warn"]', { timeout: 20000 });
+    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="warn"]', { timeout: h.WAIT });
     assert.match(await page.$eval('#script-check tr[data-gate="numbers_as_words"] .message', (e) => e.textContent),
                  /still hold digits \(9\)/);
-    await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: 20000 });
+    await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: h.WAIT });
 
     // The passing answer: every gate passes (the factory's own is left to the save), Save saves.
     await place.paste(page, "#script-box", answer);
-    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="pass"]', { timeout: 20000 });
-    await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: 20000 });
+    await page.waitForSelector('#script-check tr[data-gate="numbers_as_words"][data-state="pass"]', { timeout: h.WAIT });
+    await page.waitForFunction(() => !document.querySelector("#script-save").disabled, { timeout: h.WAIT });
     const passing = await gates(page);
     assert.ok(passing.every((r) => r.state === "pass" || r.state === "skipped"), JSON.stringify(passing));
     await page.click("#script-save");
-    await page.waitForSelector("#script-saved", { timeout: 60000 });
+    await page.waitForSelector("#script-saved", { timeout: h.WAIT });
     assert.match(await page.$eval("#script-saved", (e) => e.textContent), /^saved in .*Episode1[/\\]plan$/);
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => document.querySelector("#script-mark").textContent === "saved package");
@@ -79,7 +79,7 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
     // Typing is kept: the check doubles as the draft's save, and a reload gives the draft back.
     const typed = answer.replace("The tide is going out", "The tide is running out");
     await place.paste(page, "#script-box", typed);
-    await place.until(async () => (await server.api("GET", "episode/1/script")).body.saved_from === "draft", 15,
+    await place.until(async () => (await server.api("GET", "episode/1/script")).body.saved_from === "draft", undefined,
                       "the draft");
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => document.querySelector("#script-mark").textContent === "draft");
@@ -87,7 +87,7 @@ test("the script panel's live check, save and reload", { skip: skip || false, ti
 
     // "Use this script" attaches the box's script to the episode and makes its plan.
     await page.click("#script-use");
-    await page.waitForSelector("#script-answer .attached", { timeout: 120000 });
+    await page.waitForSelector("#script-answer .attached", { timeout: h.WAIT });
     assert.match(await page.$eval("#script-answer", (e) => e.textContent), /^attached: 11 chunks, \d+ words, about \d+ minutes?plan saved/);
     await page.waitForFunction(() => document.querySelector("#script-narration").textContent.startsWith("attached: 11 chunks"));
   } finally {

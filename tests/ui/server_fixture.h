@@ -14,6 +14,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace ui_test {
 
@@ -81,16 +82,17 @@ struct TestServer {
         argv.insert(argv.end(), extra.begin(), extra.end());
         kv::proc::Options o;
         o.output = kv::proc::Output::Merged;
+        o.new_process_group = true;  // whatever it starts goes with it
         o.env_changes["HOME"] = dir.path.string();
         for (const auto& [k, v] : env) o.env_changes[k] = v;
         child = kv::proc::Child::start(argv, o);
-        const auto line = child.read_line(kv::proc::after(20));
+        const auto line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
         const std::string prefix = "serving http://127.0.0.1:";
         if (line.status == kv::proc::ReadStatus::Line && line.text.rfind(prefix, 0) == 0)
             port = std::stoi(line.text.substr(prefix.size()));
     }
     ~TestServer() {
-        if (child.valid()) child.terminate(5);
+        if (child.valid()) child.terminate(5, true);
     }
     // A request of `method` for `target` with the given header lines; Host names the server unless given.
     Answer ask(const std::string& method, const std::string& target, const std::string& headers = "",

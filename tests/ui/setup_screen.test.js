@@ -36,17 +36,17 @@ function wav(seconds) {
   return b;
 }
 
-async function until(f, seconds = 30) {
+async function until(f, what, seconds = 180) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const v = await f();
     if (v) return v;
-    if (Date.now() > end) throw new Error("waited too long");
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
 
-test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
+test("the Setup screen", { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
   const started = [];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-ui-setup-"));
   try {
@@ -56,7 +56,7 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     const lib = spawn(LIBRARY, ["--port", String(libPort), "--cache", cache], { stdio: "ignore" });
     started.push({ proc: lib });
     const ca = path.join(cache, "tls", "ca.pem");
-    await until(() => fs.existsSync(ca));
+    await until(() => fs.existsSync(ca), "the stock library's authority file");
     // The opener records what it was given.
     const bin = path.join(dir, "bin");
     fs.mkdirSync(bin);
@@ -88,7 +88,7 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     await page.goto(server.url + "/#/setup", { waitUntil: "load" });
 
     // The machine card: its rows once the check has run, the fix queue naming what is missing.
-    await page.waitForSelector("#setup-machine tr.check", { timeout: 90000 });
+    await page.waitForSelector("#setup-machine tr.check", { timeout: h.WAIT });
     const rows = await page.$$eval("#setup-machine tr.check", (trs) => trs.map((t) => t.dataset.key));
     assert.strictEqual(rows[0], "GPU");
     assert.ok(rows.length >= 5, rows.join(", "));
@@ -151,7 +151,7 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
     await page.waitForFunction(() => {
       const row = document.querySelector('#setup-keys .key-row[data-vendor="pexels"]');
       return row && row.querySelector(".masked").textContent !== "";
-    }, { timeout: 60000 });
+    }, { timeout: h.WAIT });
     const row = await page.$eval('#setup-keys .key-row[data-vendor="pexels"]', (r) => ({
       present: r.querySelector(".present").textContent, masked: r.querySelector(".masked").textContent,
       box: r.querySelector("input").value }));
@@ -163,7 +163,8 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
 
     // "Get a free key": the opener gets the sign-up page.
     await page.click('#setup-keys .key-row[data-vendor="pexels"] button.get');
-    await until(() => fs.existsSync(opened) && fs.readFileSync(opened, "utf8").includes(PEXELS_SIGNUP));
+    await until(() => fs.existsSync(opened) && fs.readFileSync(opened, "utf8").includes(PEXELS_SIGNUP),
+      "the sign-up page to be opened");
     assert.strictEqual(fs.readFileSync(opened, "utf8"), PEXELS_SIGNUP + "\n");
 
     // The clip: consent ticked, the picker walked from the starting points to the test's folder.
@@ -180,17 +181,17 @@ test("the Setup screen", { skip: skip || false, timeout: 240000 }, async () => {
       at += "/" + s;
       const target = at;
       await page.waitForFunction((p) => [...document.querySelectorAll("#picker .picker-list a")]
-        .some((a) => a.dataset.path === p), { timeout: 10000 }, target);
+        .some((a) => a.dataset.path === p), { timeout: h.WAIT }, target);
       await page.evaluate((p) => [...document.querySelectorAll("#picker .picker-list a")]
         .find((a) => a.dataset.path === p).click(), target);
     }
     const file = path.join(clips, "narrator.wav");
     await page.waitForFunction((p) => [...document.querySelectorAll("#picker .picker-list a")]
-      .some((a) => a.dataset.path === p), { timeout: 10000 }, file);
+      .some((a) => a.dataset.path === p), { timeout: h.WAIT }, file);
     assert.match(await page.$eval("#picker .picker-list li.file .size", (e) => e.textContent), /KB/);
     await page.evaluate((p) => [...document.querySelectorAll("#picker .picker-list a")]
       .find((a) => a.dataset.path === p).click(), file);
-    await page.waitForSelector("#setup-clip .clip-seconds", { timeout: 30000 });
+    await page.waitForSelector("#setup-clip .clip-seconds", { timeout: h.WAIT });
     assert.match(await page.$eval("#setup-clip .clip-seconds", (e) => e.textContent), /^12\.0 s/);
     await h.screenshot(page, "setup-clip");
     const settings = JSON.parse(fs.readFileSync(path.join(dir, "episode.config.json"), "utf8"));

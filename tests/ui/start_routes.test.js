@@ -50,7 +50,7 @@ function shownScreens(page) {
   return page.$$eval(".screen", (all) => all.filter((s) => getComputedStyle(s).display !== "none").map((s) => s.id));
 }
 
-test("--setup opens at the install screen, --uninstall at the dialog", { skip: skip || false, timeout: 120000 },
+test("--setup opens at the install screen, --uninstall at the dialog", { skip: skip || false, timeout: h.TEST_LIMIT },
   async () => {
     const started = [];
     try {

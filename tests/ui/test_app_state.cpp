@@ -71,7 +71,7 @@ TEST(AppState, TheRealInspection) {
     m.write_settings();
     App app(m.settings.string());
     app.state();
-    ASSERT_TRUE(eventually([&] { return app.state()["setup_checking"] == false; }, 60.0));
+    ASSERT_TRUE(eventually([&] { return app.state()["setup_checking"] == false; }));
     const Json s = app.state();
     EXPECT_TRUE(s["setup_ready"].is_boolean());
     EXPECT_TRUE(s["update"].is_object());

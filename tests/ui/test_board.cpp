@@ -121,4 +121,19 @@ TEST_F(BoardTest, InvalidationDuringABuildStartsNothing) {
     built(6);
 }
 
+// A build never outlives its board: it reads the workspace, and this fixture, which go next.
+TEST_F(BoardTest, ItsEndWaitsForTheRunningBuild) {
+    gate.close();
+    board->start();
+    ASSERT_TRUE(eventually([&] { return gate.waiting == 1; }));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.release();
+    });
+    board.reset();
+    const int calls_at_end = gate.calls;
+    opener.join();
+    EXPECT_EQ(calls_at_end, 2) << "both episodes were summed up when the board ended";
+}
+
 }  // namespace

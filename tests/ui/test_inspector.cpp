@@ -33,7 +33,7 @@ struct Inspection : ::testing::Test {
     }
     void TearDown() override {
         gate.release();
-        eventually([&] { return !inspector->read(0)["checking"].get<bool>(); });
+        if (inspector) eventually([&] { return !inspector->read(0)["checking"].get<bool>(); });
     }
     void settle(int runs) {
         ASSERT_TRUE(eventually([&] { return inspector->runs() == runs && gate.waiting == 0; }));
@@ -105,6 +105,24 @@ TEST_F(Inspection, AgeDecidesAFreshCheck) {
     EXPECT_EQ(r["setup"]["ready"], true) << "the held answer comes with it";
     gate.release();
     settle(2);
+}
+
+// A check never outlives its inspector: it reads the workspace, and this fixture, which go next.
+TEST_F(Inspection, ItsEndWaitsForTheRunningCheck) {
+    gate.close();
+    inspector->start();
+    ASSERT_TRUE(eventually([&] { return gate.waiting == 1; }));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.release();
+    });
+    inspector.reset();
+    const std::size_t seen_at_end = [&] {
+        const std::lock_guard<std::mutex> hold(seen_lock);
+        return seen.size();
+    }();
+    opener.join();
+    EXPECT_EQ(seen_at_end, 1u) << "the check had ended when its inspector did";
 }
 
 }  // namespace

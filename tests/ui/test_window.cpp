@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/proc.h"
@@ -13,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "ui/wait_util.h"
 #include "ui/window.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -30,14 +32,18 @@ TEST(Window, GuardedCall) {
         std::optional<std::string> value;
         std::string reason;
     };
+    // The late call answers only once the test has seen the time-out, so no machine is too slow for it.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const double long_wait = kv_test::WAIT_CEILING;
     const Case cases[] = {
-        {"a value", [] { return std::optional<std::string>("x"); }, 5, true, "x", ""},
-        {"nothing", [] { return std::optional<std::string>(); }, 5, true, std::nullopt, ""},
-        {"a failure", []() -> std::optional<std::string> { throw std::runtime_error("broke"); }, 5, false,
+        {"a value", [] { return std::optional<std::string>("x"); }, long_wait, true, "x", ""},
+        {"nothing", [] { return std::optional<std::string>(); }, long_wait, true, std::nullopt, ""},
+        {"a failure", []() -> std::optional<std::string> { throw std::runtime_error("broke"); }, long_wait, false,
          std::nullopt, "RuntimeError: broke"},
         {"never in time",
-         [] {
-             std::this_thread::sleep_for(std::chrono::seconds(3));
+         [released] {
+             released.wait();
              return std::optional<std::string>("late");
          },
          1.5, false, std::nullopt, "no answer in 1 s"},
@@ -49,8 +55,9 @@ TEST(Window, GuardedCall) {
         EXPECT_EQ(got.answered, c.answered) << c.name;
         EXPECT_EQ(got.value, c.value) << c.name;
         EXPECT_EQ(got.reason, c.reason) << c.name;
-        EXPECT_LT(took, c.seconds + 0.5) << c.name;
+        EXPECT_LT(took, kv_test::SOON_SECONDS) << c.name;
     }
+    release.set_value();  // the abandoned call may end now
 }
 
 struct FakeWindow : kv_ui::Window {
@@ -165,20 +172,20 @@ TEST(Window, HeadlessChromiumShowsLoadsAndCloses) {
         }
         returned = true;
     });
-    const bool opened = eventually([&] { return !lib->windows().empty() || returned.load(); }, 30);
+    const bool opened = eventually([&] { return !lib->windows().empty() || returned.load(); });
     ASSERT_TRUE(opened);
     ASSERT_FALSE(returned.load()) << failure;
     const fs::path profile = home.path / "Korvane" / "window" / std::to_string(::getpid());
     EXPECT_TRUE(fs::is_directory(profile));
     EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(eventually([&] { return window->get_current_url() == first; }, 20));
+    EXPECT_TRUE(eventually([&] { return window->get_current_url() == first; }));
     const std::string second = "data:text/html,<p>two</p>";
     window->load_url(second);
-    EXPECT_TRUE(eventually([&] { return window->get_current_url() == second; }, 20));
+    EXPECT_TRUE(eventually([&] { return window->get_current_url() == second; }));
     EXPECT_THROW(window->events_minimized([] {}), std::runtime_error);
     // The restart closes the window through the library's list.
     for (const auto& w : lib->windows()) w->destroy();
-    EXPECT_TRUE(eventually([&] { return returned.load(); }, 20));
+    EXPECT_TRUE(eventually([&] { return returned.load(); }));
     loop.join();
     EXPECT_TRUE(failure.empty()) << failure;
     EXPECT_TRUE(lib->windows().empty());

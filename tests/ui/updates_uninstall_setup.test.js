@@ -24,12 +24,12 @@ const skip = h.missing() ||
   [FEED, EPISODE, KV_INSTALL, UNINSTALL].filter((f) => !fs.existsSync(f)).map((f) => `${f} is not built`).join(", ");
 if (skip) console.log(`# page tests skipped: ${skip}`);
 
-async function until(f, seconds = 30, what = "waited too long") {
+async function until(f, seconds = 180, what = "the condition") {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const v = await f();
     if (v) return v;
-    if (Date.now() > end) throw new Error(what);
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
@@ -68,7 +68,7 @@ echo "setting up in $PWD"
 echo '@@KV {"event": "install_done", "ready": true}'
 `;
 
-test("updates, the install card, the setup window and the uninstall", { skip: skip || false, timeout: 280000 }, async (t) => {
+test("updates, the install card, the setup window and the uninstall", { skip: skip || false, timeout: h.TEST_LIMIT }, async (t) => {
   const started = [];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kv-ui-updates-"));
   try {
@@ -100,7 +100,7 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     const ready = path.join(dir, "feed.url");
     const feed = spawn(FEED, ["serve", "--root", feedRoot, "--port", "0", "--ready", ready], { stdio: "ignore" });
     started.push({ proc: feed });
-    await until(() => fs.existsSync(ready) && fs.readFileSync(ready, "utf8"));
+    await until(() => fs.existsSync(ready) && fs.readFileSync(ready, "utf8"), undefined, "the feed's ready file");
     const feedUrl = fs.readFileSync(ready, "utf8");
     const tree = path.join(dir, "tree");
     fs.mkdirSync(path.join(tree, "program"), { recursive: true });
@@ -142,9 +142,9 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
 
     // ---- the Updates card with a newer version ----
     await page.goto(server.url + "/#/setup", { waitUntil: "load" });
-    await page.waitForSelector("#setup-update-check", { timeout: 90000 });
+    await page.waitForSelector("#setup-update-check", { timeout: h.WAIT });
     await page.click("#setup-update-check");
-    await page.waitForSelector("#setup-update-run", { timeout: 30000 });
+    await page.waitForSelector("#setup-update-run", { timeout: h.WAIT });
     assert.strictEqual(await page.$eval("#setup-update-run", (e) => e.textContent), "Update to 9.0");
     assert.strictEqual(await page.$eval("#setup-updates .current", (e) => e.textContent), "This is version 1.0.");
     assert.strictEqual(await page.$eval("#setup-updates .latest", (e) => e.textContent), "Newest: 9.0 (2026-12-20)");
@@ -155,12 +155,12 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     await page.evaluate(() => { window.beforeRestart = true; });
     await page.click("#setup-update-run");
     const bar = '#setup-updates .kv-bar[data-label="korvane-9.0.zip"]';
-    await page.waitForSelector(bar, { timeout: 30000 });
+    await page.waitForSelector(bar, { timeout: h.WAIT });
     const first = Number(await page.$eval(bar, (e) => e.dataset.done));
-    await page.waitForFunction((b) => Number(document.querySelector(b).dataset.done) === 100, { timeout: 30000 }, bar);
+    await page.waitForFunction((b) => Number(document.querySelector(b).dataset.done) === 100, { timeout: h.WAIT }, bar);
     assert.ok(first < 100, `the bar moved from ${first}`);
     await page.waitForFunction(() => document.querySelector("#setup-updates .update-job").dataset.state === "done",
-                               { timeout: 30000 });
+                               { timeout: h.WAIT });
     const job = await page.$eval("#setup-updates .update-job", (e) => ({
       title: e.querySelector(".job-title").textContent, rule: e.querySelector(".rule").textContent,
       end: e.querySelector(".kv-end").textContent, log: e.querySelector(".job-log").textContent }));
@@ -169,21 +169,21 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     assert.strictEqual(job.end, "Version 9.0 is in place.");
     assert.strictEqual(job.log, "@@KV not a json line\n  Copying the new files into place\n");
     // The test server exits on the restart; started again at the new version, the page reloads by itself.
-    await until(() => server.proc.exitCode !== null, 20, "the server did not end on the restart");
+    await until(() => server.proc.exitCode !== null, undefined, "the server to end on the restart");
     server = await serve(["--port", String(server.port)]);
     started.push({ proc: server.proc });
-    await page.waitForFunction(() => window.beforeRestart === undefined, { timeout: 30000 });
+    await page.waitForFunction(() => window.beforeRestart === undefined, { timeout: h.WAIT });
     await page.waitForFunction(() => {
       const c = document.querySelector("#setup-updates .current");
       return c && c.textContent === "This is version 9.0.";
-    }, { timeout: 90000 });
+    }, { timeout: h.WAIT });
 
     // ---- the install card's check, followed to its end ----
     await page.click("#setup-install-check");
     await page.waitForFunction(() => {
       const j = document.querySelector("#setup-install .install-job");
       return j && j.dataset.state && j.dataset.state !== "running";
-    }, { timeout: 60000 });
+    }, { timeout: h.WAIT });
     const check = await page.$eval("#setup-install .install-job", (e) => ({
       state: e.dataset.state, title: e.querySelector(".job-title").textContent, log: e.querySelector(".job-log").textContent }));
     // The check only looks: with no narrator clip and no stock key yet it ends as not ready, and says so.
@@ -195,7 +195,7 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
 
     // ---- the setup window: the form, the keys and a workspace, the installer's bars to "done" ----
     await page.goto(server.url + "/#/install", { waitUntil: "load" });
-    await page.waitForSelector("#install-go", { timeout: 30000 });
+    await page.waitForSelector("#install-go", { timeout: h.WAIT });
     assert.deepStrictEqual(await page.$$eval("#install-window input.key-box", (l) => l.map((i) => i.type)),
                            ["password", "password"]);
     await h.screenshot(page, "setup-window");
@@ -206,12 +206,12 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     await page.type("#install-workspace", films);
     await page.click("#install-go");
     const stepBar = '#install-window .kv-bar[data-key="step"]';
-    await page.waitForSelector(stepBar, { timeout: 30000 });
+    await page.waitForSelector(stepBar, { timeout: h.WAIT });
     const firstStep = Number(await page.$eval(stepBar, (e) => e.dataset.done));
     await page.waitForFunction(() => {
       const j = document.querySelector("#install-window .install-job");
       return j && j.dataset.state === "done";
-    }, { timeout: 60000 });
+    }, { timeout: h.WAIT });
     const setupJob = await page.$eval("#install-window .install-job", (e) => ({
       title: e.querySelector(".job-title").textContent,
       bars: [...e.querySelectorAll(".kv-bar")].map((b) => b.dataset.label + " " + b.dataset.done + "/" + b.dataset.total),
@@ -228,7 +228,7 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     // A root whose record says it ended READY: the window says so instead of the form.
     fs.writeFileSync(path.join(root, "install_state.json"), JSON.stringify({ doctor_exit: 0, last_run: "2026-12-27 17:30:00" }));
     await page.reload({ waitUntil: "load" });
-    await page.waitForSelector("#install-window .install-done", { timeout: 30000 });
+    await page.waitForSelector("#install-window .install-done", { timeout: h.WAIT });
     assert.strictEqual(await page.$eval("#install-window .install-done", (e) => e.textContent),
                        "This machine is already set up (2026-12-27 17:30:00)");
     assert.strictEqual(await page.$("#install-go"), null);
@@ -248,7 +248,7 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
 
     // ---- the uninstall card of the root ----
     await page.goto(server.url + "/#/uninstall", { waitUntil: "load" });
-    await page.waitForSelector("#uninstall-card .uninstall-what", { timeout: 30000 });
+    await page.waitForSelector("#uninstall-card .uninstall-what", { timeout: h.WAIT });
     assert.match(await page.$eval("#uninstall-card .uninstall-what", (e) => e.textContent),
                  new RegExp(`^The program in ${root} goes: [0-9.]+ [KM]B\\.$`));
     await h.screenshot(page, "uninstall-card");
@@ -258,7 +258,7 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     server = await serve(["--uninstall-only"]);
     started.push({ proc: server.proc });
     await page.goto(server.url + "/", { waitUntil: "load" });
-    await page.waitForSelector("#uninstall-run", { timeout: 30000 });
+    await page.waitForSelector("#uninstall-run", { timeout: h.WAIT });
     assert.ok(await page.$eval("body", (b) => b.classList.contains("solo")));
     assert.ok(await page.$eval("#topbar", (e) => getComputedStyle(e).display === "none"));
     assert.strictEqual(await page.$eval("#uninstall-card .uninstall-films", (e) => e.textContent),
@@ -269,10 +269,10 @@ test("updates, the install card, the setup window and the uninstall", { skip: sk
     assert.ok(fs.existsSync(program), "one press removes nothing");
     await page.click("#uninstall-run");
     await page.waitForFunction(() => document.querySelector("#uninstall-card .uninstall-said").textContent ===
-                               "Korvane is being removed - this window closes", { timeout: 30000 });
-    await until(() => server.proc.exitCode !== null, 10, "the server did not end");
-    await until(() => !fs.existsSync(program) && !fs.existsSync(path.join(root, "install")), 30,
-                "the program folder was not removed");
+                               "Korvane is being removed - this window closes", { timeout: h.WAIT });
+    await until(() => server.proc.exitCode !== null, undefined, "the server to end");
+    await until(() => !fs.existsSync(program) && !fs.existsSync(path.join(root, "install")), undefined,
+                "the program folder to be removed");
     assert.ok(fs.existsSync(ws), "the films stay");
   } finally {
     await h.stop(started);

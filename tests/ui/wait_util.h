@@ -9,16 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.h"
 namespace ui_test {
 
 template <class F>
-bool eventually(F f, double seconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return f();
+bool eventually(F f, double seconds = kv_test::WAIT_CEILING) {
+    return kv_test::eventually(f, seconds, std::chrono::milliseconds(5));
 }
 
 // A listener on 127.0.0.1:port, or -1.

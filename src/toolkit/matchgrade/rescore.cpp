@@ -135,12 +135,13 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     h["ladder"] = ladder;
     h["rescored"] = true;
     h["cards"] = std::move(made["cards"]);
-    doc["matchgrade"] = h;
 
     // A Ctrl+C up to here leaves every file as it was.
     kv::check_interrupt();
     // The report first: when it cannot be written the shot list stays as it was.
     write_report(ep / "output" / "footage_report.txt", h, shots);
+    // Only now: a header new to the list moves the list's members, and `shots` with them.
+    doc["matchgrade"] = h;
     // A temporary file beside the list and one rename: a list cut short would read as no montage and force a
     // new cut of a film that was fine.
     kv::fs::atomic_write(shot_list, shot_list_text(doc));

@@ -216,9 +216,11 @@ std::optional<Json> Runner::get(const std::string& id, long long since) {
     Json lines = Json::array();
     if (since == 0)
         for (const std::string& l : _log_tail(id)) lines.push_back(l);
+    // Read before the record grows: a member added moves the others.
     const Json* held = kv::json::member(&*rec, "lines");
+    Json cursor = held && held->is_number() ? *held : Json(0);
     (*rec)["new_lines"] = std::move(lines);
-    (*rec)["cursor"] = held && held->is_number() ? *held : Json(0);
+    (*rec)["cursor"] = std::move(cursor);
     return rec;
 }
 

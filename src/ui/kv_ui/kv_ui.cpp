@@ -231,6 +231,13 @@ int main(std::optional<std::vector<std::string>> argv) {
     const std::string target = url + (args.uninstall ? "#/uninstall" : args.setup ? "#/install" : "");
     std::shared_ptr<WindowLibrary> webview;
     if (!args.browser && !args.no_browser) webview = window_library();
+    // Ctrl+C, SIGTERM and SIGHUP only set a flag (a handler may do no more); a small thread acts on it.
+    // Set before the page is announced: a stop sent on seeing that line is never lost.
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
     if (console) {
         say("\n" + RULE + "\n  Korvane\n" + RULE + "\n" +
             fmt::sprintf(webview ? "  Opening as its own window. Or open it in a browser:  %s\n"
@@ -246,12 +253,6 @@ int main(std::optional<std::vector<std::string>> argv) {
                                             : "browser"),
          false);
 
-    // Ctrl+C, SIGTERM and SIGHUP only set a flag (a handler may do no more); a small thread acts on it.
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
     std::shared_ptr<ui::webapp::Server> serving = server;
 
     // The restart watcher, in every mode, from before the page opens.
@@ -265,13 +266,19 @@ int main(std::optional<std::vector<std::string>> argv) {
     }).detach();
 
     // That thread ends the serving on a stop signal, and the window once the run is ending either way.
-    std::thread([serving, webview, record, watcher] {
+    // Set once the serving loop has ended.
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    std::thread([serving, webview, record, watcher, served] {
         const auto watcher_done = [&] {
             return record->asked.load() && watcher.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         };
         while (stop_signal.load() == 0 && !watcher_done())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        serving->shutdown();
+        // A stop asked before the loop began is lost, so it is asked until the loop has ended.
+        while (!served->load()) {
+            serving->shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         // The window's browser is ended on every way out, also one that was still starting when the
         // watcher closed the windows it found open.
         while (webview && !window_over.load()) {
@@ -281,7 +288,6 @@ int main(std::optional<std::vector<std::string>> argv) {
     }).detach();
 
     if (webview) {
-        auto served = std::make_shared<std::atomic<bool>>(false);
         std::thread serving_thread([serving, served] {
             serving->serve_forever();
             *served = true;
@@ -326,6 +332,7 @@ int main(std::optional<std::vector<std::string>> argv) {
     }
     if (!args.no_browser) open_in_browser(target);
     server->serve_forever();
+    *served = true;
     const int sig = stop_signal.load();
     server->close();
     // A job's processes never outlive the interface that started them: they end as Stop ends them.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/clock.h"
 #include "ui/paste/narration.h"
@@ -32,6 +33,12 @@ struct PlanThread {
     std::mutex lock;
     std::condition_variable done_cv;
     bool done = false;
+    std::thread worker;  // joined by the next thread of its episode, or by wait_for_background_plans
+    // Not joined by then: the process is ending (the registry goes), or this is the thread's own last
+    // hold on its state; either way it runs to its end on its own.
+    ~PlanThread() {
+        if (worker.joinable()) worker.detach();
+    }
 };
 
 // _ENSURE: guarded by its own small lock, taken only to look up or record a thread.
@@ -73,19 +80,24 @@ std::optional<Json> ensure_plan(const core::World& world, int number, std::strin
     return _ensure_plan(world, number, topic);
 }
 
-bool ensure_plan_soon(const core::World& world, int number, std::string_view topic) {
+namespace {
+
+// The episode's plan thread, started under the registry's lock; none while the last one still runs.
+std::shared_ptr<PlanThread> start_plan_thread(const core::World& world, int number, std::string_view topic) {
     std::shared_ptr<PlanThread> state;
-    {
-        std::lock_guard hold(ensure_lock());
-        auto& slot = ensure_threads()[number];
-        if (slot) {
+    std::lock_guard hold(ensure_lock());
+    auto& slot = ensure_threads()[number];
+    if (slot) {
+        {
             std::lock_guard s(slot->lock);
-            if (!slot->done) return false;
+            if (!slot->done) return nullptr;
         }
-        state = std::make_shared<PlanThread>(world, std::string(topic));
-        slot = state;
+        // It said it is done; it only has to return.
+        if (slot->worker.joinable()) slot->worker.join();
     }
-    std::thread([state, number] {
+    state = std::make_shared<PlanThread>(world, std::string(topic));
+    slot = state;
+    state->worker = std::thread([state, number] {
         const std::string name = "ensure-plan-" + std::to_string(number);
         ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
         try {
@@ -96,10 +108,28 @@ bool ensure_plan_soon(const core::World& world, int number, std::string_view top
         std::lock_guard s(state->lock);
         state->done = true;
         state->done_cv.notify_all();
-    }).detach();
+    });
+    return state;
+}
+
+}  // namespace
+
+bool ensure_plan_soon(const core::World& world, int number, std::string_view topic) {
+    const std::shared_ptr<PlanThread> state = start_plan_thread(world, number, topic);
+    if (!state) return false;
     std::unique_lock s(state->lock);
     state->done_cv.wait_for(s, std::chrono::duration<double>(ENSURE_WAIT), [&] { return state->done; });
     return true;
+}
+
+void wait_for_background_plans() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard hold(ensure_lock());
+        for (auto& [number, state] : ensure_threads())
+            if (state->worker.joinable()) running.push_back(std::move(state->worker));
+    }
+    for (std::thread& t : running) t.join();
 }
 
 Json planning_view(int number) {

@@ -15,6 +15,8 @@ inline constexpr double ENSURE_WAIT = 5.0;
 // Starts "ensure-plan-N" unless that episode's plan thread still lives (false at once); waits for it at
 // most ENSURE_WAIT seconds and answers true. The thread goes on past the wait; its failures are swallowed.
 bool ensure_plan_soon(const core::World& world, int number, std::string_view topic);
+// Waits for every plan thread started so far to end: their owner calls it before the folders they read go.
+void wait_for_background_plans();
 // Without a complete script: none. While another plan holds the plan lock: the current summary at once.
 // Else the decision of _ensure_plan under the lock.
 std::optional<kv::json::Json> ensure_plan(const core::World& world, int number, std::string_view topic);

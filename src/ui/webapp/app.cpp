@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ui/machine.h"
+#include "ui/paste/plan_background.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -37,6 +38,12 @@ App::App(std::string config_path_, Inspector::InspectFn inspect) : config_path(s
     add_setup_routes();
     add_app_routes();
     add_episode_routes();
+}
+
+App::~App() {
+    if (inspector) inspector->stop();
+    if (board) board->stop();
+    ui::paste::wait_for_background_plans();
 }
 
 ui::core::World App::world() const {

@@ -33,13 +33,27 @@ Board::Board(WorldFn world, RunningFn running, SummaryFn summary, Clock clock)
     if (!clock_) clock_ = [] { return kv::clock::now_seconds(); };
 }
 
+Board::~Board() { stop(); }
+
 void Board::start() {
+    const std::lock_guard<std::mutex> threads(thread_lock_);
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        if (busy_) return;
+        if (busy_ || stopped_) return;
         busy_ = true;
     }
-    std::thread([self = shared_from_this()] { self->_run(); }).detach();
+    // The last build has said it is done; its thread only has to return.
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this] { _run(); });
+}
+
+void Board::stop() {
+    const std::lock_guard<std::mutex> threads(thread_lock_);
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+    }
+    if (worker_.joinable()) worker_.join();
 }
 
 void Board::_run() {

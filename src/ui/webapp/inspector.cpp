@@ -21,16 +21,31 @@ Clock or_system(Clock clock) {
 Inspector::Inspector(WorldFn world, InspectFn inspect, Clock clock)
     : world_(std::move(world)), inspect_(std::move(inspect)), clock_(or_system(std::move(clock))) {}
 
+Inspector::~Inspector() { stop(); }
+
 void Inspector::start() {
+    const std::lock_guard<std::mutex> threads(thread_lock_);
     {
         const std::lock_guard<std::mutex> hold(lock_);
+        if (stopped_) return;
         if (busy_) {
             again_ = true;
             return;
         }
         busy_ = true;
     }
-    std::thread([self = shared_from_this()] { self->_run(); }).detach();
+    // The last check has said it is done; its thread only has to return.
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this] { _run(); });
+}
+
+void Inspector::stop() {
+    const std::lock_guard<std::mutex> threads(thread_lock_);
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+    }
+    if (worker_.joinable()) worker_.join();
 }
 
 void Inspector::_run() {

@@ -449,7 +449,7 @@ TEST(RenderRun, CtrlCWhileTheJudgeLoadsGivesTheCardAndTheJudgeBack) {
                          {"vision.launcher", std::string(KV_JUDGE_LAUNCHER)}});
     // Pressed once the judge this run launched is up and still loading, so the render is waiting for it.
     std::thread press([port] {
-        eventually([&] { return listening("127.0.0.1", port, 0.2); }, 30.0);
+        eventually([&] { return listening("127.0.0.1", port, 0.2); });
         kv::simulate_interrupt();
     });
     try {

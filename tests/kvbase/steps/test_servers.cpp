@@ -11,6 +11,7 @@
 #include "kvbase/step_fixture.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -165,16 +166,16 @@ TEST(Servers, ProbeAndShutdown) {
 }
 
 TEST(Servers, ShutdownGivesUpOnASilentServer) {
-    // Silent until the test ends (20 s at most), so a slow machine never sees an answer arrive after all.
+    // Silent until the test ends (ten minutes at most), so a slow machine never sees an answer arrive after all.
     std::atomic<bool> done{false};
     kv::http::LoopbackServer server;
     server.server().Post("/shutdown", [&](const httplib::Request&, httplib::Response&) {
-        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 60000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     server.start();
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(shutdown_engine("127.0.0.1", server.port(), 0.3));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1200));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON);
     done = true;
 }
 
@@ -197,8 +198,8 @@ TEST(Servers, JudgeReady) {
     EXPECT_TRUE(judge_ready("127.0.0.1", server.port(), 5));
     mode = 1;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(judge_ready("127.0.0.1", server.port(), 30));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_FALSE(judge_ready("127.0.0.1", server.port(), kv_test::SLOW_SECONDS));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON) << "a damaged model is final at once";
     mode = 2;
     EXPECT_FALSE(judge_ready("127.0.0.1", server.port(), 1.2));
 }

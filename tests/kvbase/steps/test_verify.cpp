@@ -153,7 +153,7 @@ TEST(VerifyRun, CardAskedWithoutHoldAndCtrlC) {
     auto ctx = e.vctx();
     // Pressed once the check is running (the recorder notes itself in the log first).
     std::thread press([&] {
-        eventually([&] { return e.recorded().find("verify") != std::string::npos; }, 30.0);
+        eventually([&] { return e.recorded().find("verify") != std::string::npos; });
         kv::simulate_interrupt();
     });
     try {

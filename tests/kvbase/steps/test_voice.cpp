@@ -320,7 +320,7 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
             std::size_t shards = 0;
             for (auto at = text.find("shard "); at != std::string::npos; at = text.find("shard ", at + 1)) ++shards;
             return shards >= 2;
-        }, 30.0);
+        });
         kv::simulate_interrupt();
     });
     try {

@@ -15,6 +15,7 @@
 #include "kvbase/update_sign.h"
 #include "support/temp_dir.h"
 #include "update_key.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -227,10 +228,10 @@ TEST_F(UpdateCheck, ARecordThatCannotBeWrittenAndAStalledFeed) {
     EXPECT_EQ(state.size(), 15U);
     // A feed that stops sending: the per-read time-out ends the request.
     feed.faults(
-        {{"rules", {{{"path", "/version.json"}, {"fault", "stall"}, {"after", 5}, {"seconds", 10}}}}});
+        {{"rules", {{{"path", "/version.json"}, {"fault", "stall"}, {"after", 5}, {"seconds", kv_test::SLOW_SECONDS}}}}});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(_open(feed.url(), {}, 1.0, [](std::string_view) { return true; }), OpenFailure);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kv_test::SOON) << "the read time-out, not the stall's end";
 }
 
 TEST_F(UpdateCheck, OverHttps) {

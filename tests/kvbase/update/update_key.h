@@ -21,6 +21,7 @@
 
 #include "common/proc.h"
 #include "common/text.h"
+#include "support/wait.h"
 
 namespace update_test {
 
@@ -73,11 +74,11 @@ class Feed {
         if (tls) argv.push_back("--tls");
         kv::proc::Options o;
         o.output = kv::proc::Output::Null;
+        o.new_process_group = true;
         o.env_changes["KV_UPDATE_FAULTS"] = (root.parent_path() / "faults.json").string();
         o.env_changes["KV_UPDATE_REQUESTS"] = requests_log().string();
         child_ = kv::proc::Child::start(argv, o);
-        for (int i = 0; i < 500 && !fs::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kv_test::eventually([&] { return fs::exists(ready) || child_.poll().has_value(); });
         url_ = kv::fs::read_bytes(ready).value_or("");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -85,7 +86,7 @@ class Feed {
         kv::http::Options quick;
         quick.total_timeout = std::chrono::milliseconds(2000);
         kv::http::post_json(url_ + "/shutdown", "{}", quick);
-        if (!child_.wait_for(kv::proc::after(3))) child_.terminate(1.0);
+        if (!child_.wait_for(kv::proc::after(30))) child_.terminate(1.0, true);
     }
     std::string url(const std::string& path = "/version.json") const { return url_ + path; }
     fs::path requests_log() const { return root_.parent_path() / "requests.jsonl"; }

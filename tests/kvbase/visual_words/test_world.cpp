@@ -59,6 +59,16 @@ L chunk_bodies(const std::string& file) {
 
 }  // namespace
 
+// An empty word (a view of nothing at all, as a reader passes one on) is looked up like any other.
+TEST(WorldReaders, AnEmptyWordIsNoMember) {
+    const vw::WordSet set(L{"owl", "heron"});
+    for (const std::string_view empty : {std::string_view(), std::string_view("")}) {
+        EXPECT_FALSE(set.contains(empty));
+        EXPECT_EQ(vw::word_hash(empty), vw::word_hash(std::string_view("")));
+    }
+    EXPECT_TRUE(set.contains("owl"));
+}
+
 TEST(WorldReaders, ListsAsTheirReadersAreGiven) {
     const auto& V = vw::vocabulary();
     std::map<std::string, const vw::WordSet*> sets = {{"DEEP_SEA_STRONG", &V.DEEP_SEA_STRONG},

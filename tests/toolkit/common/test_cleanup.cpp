@@ -10,6 +10,7 @@
 
 #include "common/proc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -36,13 +37,13 @@ TEST(Cleanup, EveryWayOut) {
         o.new_process_group = true;
         o.interruptible = false;
         auto probe = kv::proc::Child::start({KV_CLEANUP_PROBE, mark.string()}, o);
-        const auto ready = probe.read_line(kv::proc::after(20));
+        const auto ready = probe.read_line(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(ready.status, kv::proc::ReadStatus::Line);
         const pid_t group = std::stoi(ready.text.substr(6));
         probe.send_signal(sig);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         probe.send_signal(sig);  // a second one while the first action runs
-        const auto status = probe.wait_for(kv::proc::after(20));
+        const auto status = probe.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_TRUE(status) << sig;
         EXPECT_EQ(*status, code) << sig;
         EXPECT_EQ(kv_test::slurp(mark), "second\nfirst\n") << sig;

@@ -7,6 +7,7 @@
 #include "common/proc.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 namespace settings = toolkit::settings;
@@ -131,7 +132,7 @@ TEST_F(Lookup, ARequiredSettingFoundNowhereStopsWithThreeLines) {
     auto child = kv::proc::Child::start({KV_SETTING_PROBE, ep_.string(), "EPISODE_WHISPER", "faster-whisper-xxl",
                                          "faster-whisper-xxl", "1", "1"},
                                         o);
-    const std::string err = child.read_rest(kv::proc::after(20), kv::proc::Stream::Err);
+    const std::string err = child.read_rest(kv::proc::after(kv_test::WAIT_CEILING), kv::proc::Stream::Err);
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(err, settings::missing_text(ep_, "EPISODE_WHISPER", "faster-whisper-xxl"));
     EXPECT_EQ(err.substr(0, err.find('\n')),
@@ -142,7 +143,7 @@ TEST_F(Lookup, ARequiredSettingFoundNowhereStopsWithThreeLines) {
               std::string::npos);
     // Not required: "" and no stop.
     const auto quiet = kv::proc::run({KV_SETTING_PROBE, ep_.string(), "EPISODE_FFMPEG", "ffmpeg", "", "1", "0"}, o,
-                                     kv::proc::after(20));
+                                     kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(quiet.code, 0);
     EXPECT_EQ(quiet.output, "found: \n");
 }

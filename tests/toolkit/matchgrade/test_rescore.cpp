@@ -169,6 +169,30 @@ TEST(Rescore, WorkedFilmThroughTheProgram) {
               "measured 0%  of 20 s; fit 3  judge 8  question 8  tiles on  gate review)\n");
 }
 
+// A list from before the header was stored: the header the re-score adds moves the list's members in memory,
+// and the report must still be written from the shots themselves.
+TEST(Rescore, AListWithoutItsHeaderGetsOne) {
+    HeronFilm with_header, without;
+    Json doc = with_header.shot_list();
+    doc["matchgrade"] = Json::object();
+    kv_test::spit(with_header.ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()));
+    doc.erase("matchgrade");
+    kv_test::spit(without.ep / "output" / "episode_shots.json", kv::json::dumps(doc, indent_one()));
+
+    const kv_test::Ran kept = with_header.run({"--rescore"}, in_folder(with_header.ep));
+    const kv_test::Ran added = without.run({"--rescore"}, in_folder(without.ep));
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(added.err, "");
+    EXPECT_EQ(added.out, kept.out);
+    const std::string report = kv_test::slurp(without.ep / "output" / "footage_report.txt");
+    EXPECT_EQ(report, kv_test::slurp(with_header.ep / "output" / "footage_report.txt"));
+    EXPECT_NE(report.find("c02_marsh"), std::string::npos) << report;
+    const Json after = without.shot_list();
+    ASSERT_EQ(after["shots"].size(), 3u);
+    EXPECT_EQ(after["matchgrade"]["shots"], 3);
+    EXPECT_EQ(after["matchgrade"]["rescored"], true);
+}
+
 TEST(Rescore, CommandLine) {
     HeronFilm film;
     kv_test::TempDir elsewhere("kv-mg-cwd");

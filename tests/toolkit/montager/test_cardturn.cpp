@@ -77,7 +77,7 @@ TEST_F(CardTurn, TheEndPointClosesOnlyThisRunsJudge) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(done, c.done);
         // The judge logs a request once answered: the slow close shows up after the montage gave up on it.
-        standin_test::eventually([&] { return judge_routes().size() >= c.routes.size(); }, 3.0);
+        standin_test::eventually([&] { return judge_routes().size() >= c.routes.size(); });
         // Logged as answered, so in any order; the lingering judge answers probes until it leaves.
         const std::vector<std::string> routes = judge_routes();
         EXPECT_EQ(count(routes, "/shutdown"), count(c.routes, "/shutdown"));
@@ -90,7 +90,7 @@ TEST_F(CardTurn, TheEndPointClosesOnlyThisRunsJudge) {
         // The card is given back when the end point succeeds, and kept when the judge would not close.
         EXPECT_EQ(count(gate_calls(), "release") > 0, c.done);
         if (std::string(c.name) == "a close slower than the limit") {
-            EXPECT_TRUE(standin_test::eventually([&] { return !standin_test::listening(judge->port()); }, 5.0));
+            EXPECT_TRUE(standin_test::eventually([&] { return !standin_test::listening(judge->port()); }));
         }
         if (std::string(c.name) == "a judge that lingers") {
             EXPECT_GE(took, 0.6);
@@ -135,7 +135,7 @@ TEST_F(CardTurn, AJudgeThatWillNotCloseKeepsTheCardForThatTurn) {
         shot_ends();
     });
     EXPECT_EQ(count(gate_calls(), "should_yield"), 3);
-    EXPECT_TRUE(standin_test::eventually([&] { return count(judge_routes(), "/shutdown") == 2; }, 3.0));
+    EXPECT_TRUE(standin_test::eventually([&] { return count(judge_routes(), "/shutdown") == 2; }));
 }
 
 TEST_F(CardTurn, OneOfSixWaitingShotsStepsAsideAfterTheRunningOnesEnd) {

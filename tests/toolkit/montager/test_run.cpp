@@ -6,6 +6,7 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "toolkit/montager/episode.h"
+#include "support/wait.h"
 
 #include <signal.h>
 
@@ -203,7 +204,7 @@ TEST_F(RunOnTheCard, AStopDuringTheEncodeEndsEveryFfmpeg) {
     ASSERT_NE(out.find("  encoding "), std::string::npos) << out;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child.pid(), SIGTERM);
-    EXPECT_EQ(child.wait_for(kv::proc::after(10)).value_or(-1), 143);
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).value_or(-1), 143);
     const auto calls = kv::fs::read_text(dir.path / "card-calls.jsonl").value_or("");
     std::this_thread::sleep_for(std::chrono::seconds(4));
     // Every shot's ffmpeg was ended: none of them finishes later.

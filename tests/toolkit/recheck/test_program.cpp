@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/submend/synth.h"
 #include "toolkit/support/engine_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ TEST_F(Recheck, CtrlCEndsTheWaitAndTheTranscriber) {
     in >> transcriber;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     child.send_signal(SIGINT);
-    EXPECT_EQ(child.wait_for(kv::proc::after(30)), std::optional<int>(130));
+    EXPECT_EQ(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), std::optional<int>(130));
     bool gone = false;
     for (int k = 0; k < 250 && !gone; ++k) {
         gone = ::kill(transcriber, 0) != 0;

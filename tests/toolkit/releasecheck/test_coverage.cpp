@@ -155,8 +155,8 @@ TEST(CheckFolders, TwentyBlankFoldersAreNamedAndTheRestCounted) {
 
 TEST(ZoneList, StampedElseTheMontagerFile) {
     // The montager's own list, inside a program file of other bytes.
-    const std::string program =
-        std::string("\x7f" "ELF\x02\x01\xff\xfe junk THEMES junk\0", 30) + montager::BUILTIN_THEMES + "more\xc3";
+    static constexpr char HEAD[] = "\x7f" "ELF\x02\x01\xff\xfe junk THEMES junk\0";
+    const std::string program = std::string(HEAD, sizeof HEAD - 1) + montager::BUILTIN_THEMES + "more\xc3";
     const auto builtin = [&](const Episode& e) { spit(e.ep / "montager", program); };
     for (const fs::path& file : {fs::path(KV_MONTAGER), fs::path()}) {
         Pool p;

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/common/takes.h"
 #include "toolkit/support/engine_fixture.h"
+#include "support/wait.h"
 
 namespace takes = toolkit::takes;
 using namespace toolkit_test;
@@ -103,8 +104,8 @@ class Shard : public ::testing::Test {
         o.output = kv::proc::Output::Separate;
         auto child = kv::proc::Child::start(argv(args), o);
         std::string out, err;
-        for (auto r = child.read_line(kv::proc::after(60)); r.status == kv::proc::ReadStatus::Line;
-             r = child.read_line(kv::proc::after(60)))
+        for (auto r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)); r.status == kv::proc::ReadStatus::Line;
+             r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)))
             (r.stream == kv::proc::Stream::Out ? out : err) += r.text + "\n";
         last_code_ = child.wait();
         return {out, err};

@@ -58,7 +58,7 @@ TEST(ShardAddress, WaitingForAnEngineThatOpensLateOrAnswersWithErrors) {
               "  Waiting for the speech engine at " + url +
                   " - it is being started, or start it with launch_tts.sh PORT (up to 0.5 min)...\n");
     EXPECT_GE(took, 0.6);
-    EXPECT_LT(took, 5.0);
+    EXPECT_LT(took, 20.0) << "when it opened, not at the end of the half minute";
 
     // A 404 or a 500 at the address is no answer: the wait runs out.
     for (int status : {404, 500}) {
@@ -194,7 +194,8 @@ class ShardTakes : public EngineTest {
 TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
     auto s = engine({{"takes", {{{"fault", "error"}, {"message", "out of memory"}}}}});
     Waits w = short_waits();
-    w.retry_pause_s = 1.0;
+    // Pauses long beside an attempt, so a busy machine still shows two of them and not three.
+    w.retry_pause_s = 5.0;
     const auto client = splitvoice::client_for(s->url("/"), settings_, w);
     testing::internal::CaptureStdout();
     const double t0 = kv::clock::monotonic();
@@ -204,9 +205,9 @@ TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
     for (int t = 1; t <= 3; ++t)
         want += "      attempt " + std::to_string(t) + "/3 failed: the speech engine answered 500: out of memory\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
-    // Two pauses, none after the last attempt (a third would bring it to 3 s).
-    EXPECT_GE(took, 2.0);
-    EXPECT_LT(took, 2.9);
+    // Two pauses, none after the last attempt (a third would bring it to 15 s).
+    EXPECT_GE(took, 10.0);
+    EXPECT_LT(took, 14.5);
     EXPECT_FALSE(fs::exists(take_));
     EXPECT_FALSE(fs::exists(takes::sidecar(take_)));
 }

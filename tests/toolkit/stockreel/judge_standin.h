@@ -43,7 +43,7 @@ class StandinJudge {
                 if (auto j = kv::json::try_parse(line); j.ok() && j.value["route"] == route) out.push_back(j.value);
             return out.size() >= expected;
         };
-        eventually(read, 5.0);
+        eventually(read);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         read();
         return out;

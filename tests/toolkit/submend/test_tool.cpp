@@ -11,6 +11,7 @@
 #include "synth.h"
 #include "toolkit/submend/chunk.h"
 #include "toolkit/support/engine_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class RepairTool : public EngineTest {
     }
 
     void run_ok(const std::vector<std::string>& argv) {
-        const auto done = kv::proc::run(argv, {}, kv::proc::after(60));
+        const auto done = kv::proc::run(argv, {}, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
     }
 
@@ -52,7 +53,7 @@ class RepairTool : public EngineTest {
                         {"lang", "EN"},
                         {"use_random", false},
                         {"temperature", 0.8}};
-            const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick(60));
+            const auto r = kv::http::post_json(server_->url("/synthesize"), ask.dump(), quick());
             ASSERT_EQ(r.status, 200) << r.body;
             run_ok({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i",
                     (out / ("raw_" + name)).string(), "-af", TRIM_FILTER, (out / name).string()});
@@ -70,12 +71,12 @@ class RepairTool : public EngineTest {
         argv.push_back(srt_dir.string());
         kv::proc::Options o;
         o.env_changes = {{"KV_STANDIN_REGISTRY", (dir_.path / "registry").string()}};
-        const auto done = kv::proc::run(argv, o, kv::proc::after(60));
+        const auto done = kv::proc::run(argv, o, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
     }
     kv::proc::Completed tool(std::vector<std::string> args = {}) {
         args.insert(args.begin(), (ep / "submend").string());
-        return kv::proc::run(args, {}, kv::proc::after(60));
+        return kv::proc::run(args, {}, kv::proc::after(kv_test::WAIT_CEILING));
     }
     std::unique_ptr<Server> server_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "standins/standin_helpers.h"
+#include "support/wait.h"
 
 namespace toolkit_test {
 
@@ -42,11 +43,11 @@ class EngineTest : public ::testing::Test {
             "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4";
         const Json ask = {{"text", text},           {"voice_reference", "narrator.wav"}, {"out_path", raw.string()},
                           {"lang", "EN"},           {"use_random", false},               {"temperature", 0.8}};
-        const auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick(60));
+        const auto r = kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick());
         ASSERT_EQ(r.status, 200) << r.body;
         const auto done = kv::proc::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", raw.string(),
                                          "-af", TRIM, take.string()},
-                                        {}, kv::proc::after(60));
+                                        {}, kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_EQ(done.code, 0) << done.output;
         fs::remove(raw);
     }

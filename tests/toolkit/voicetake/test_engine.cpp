@@ -63,7 +63,7 @@ TEST_F(Engines, StartedThroughTheLauncherAndClosedLastFirst) {
     const std::string recorded = kv::fs::read_text(record).value_or("");
     for (int port : {a, b}) EXPECT_NE(recorded.find("\"port\": " + std::to_string(port)), std::string::npos) << recorded;
     EXPECT_TRUE(close_engine_for_repairs());
-    EXPECT_TRUE(eventually([&] { return !listening(b); }, 5));
+    EXPECT_TRUE(eventually([&] { return !listening(b); }));
     EXPECT_TRUE(listening(a));
     // The exit clean-up closes what is left, one close per start.
     toolkit::cleanup::run();

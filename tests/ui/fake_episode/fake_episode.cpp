@@ -15,9 +15,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,8 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "common/proc.h"
 
 extern char** environ;
 
@@ -43,8 +47,18 @@ void write_text(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// The test that owns this run, read before any fork: the forked helpers below look at it themselves, as a
+// child of a process with threads must start none of its own.
+pid_t owner_pid = 0;
+bool owner_gone() { return owner_pid > 0 && ::kill(owner_pid, 0) != 0 && errno == ESRCH; }
+
 [[noreturn]] void serve(int fd) {
     for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) == 0) {
+            if (owner_gone()) ::_exit(0);
+            continue;
+        }
         const int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) continue;
         char buf[1024];
@@ -58,6 +72,9 @@ void write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
+    if (const char* owner = std::getenv("KV_STANDIN_OWNER")) owner_pid = static_cast<pid_t>(std::atol(owner));
     if (const char* real = std::getenv("KV_FAKE_EPISODE_REAL"); real && *real) {
         int i = 1;
         if (i < argc && std::string(argv[i]) == "--config") i += 2;
@@ -123,7 +140,7 @@ int main(int argc, char** argv) {
             if (p == 0) {
                 ::setpgid(0, 0);
                 ::signal(SIGTERM, SIG_IGN);
-                for (int i = 0; i < 600; ++i) ::sleep(1);
+                for (int i = 0; i < 600 && !owner_gone(); ++i) ::sleep(1);
                 ::_exit(0);
             }
             write_text(step["grandchild"].get<std::string>(), std::to_string(p));

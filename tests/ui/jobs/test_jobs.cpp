@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "standins/standin_helpers.h"
 #include "ui/jobs_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST(JobProcess, StopEndsTheSessionAndGivesTheCardBack) {
                       {{"grandchild", grandchild.string()}},
                       {{"server", server.string()}},
                       {{"print", "ready"}},
-                      {{"sleep", 60}}}}});
+                      {{"sleep", kv_test::SLOW_SECONDS}}}}});
     auto [job, refusal] =
         place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
     ASSERT_TRUE(job);
@@ -336,12 +337,12 @@ TEST(JobProcess, StopEndsTheSessionAndGivesTheCardBack) {
     const pid_t server_pid = std::stoi(words[1]);
     const double t0 = kv::clock::monotonic();
     EXPECT_TRUE(job->stop());
-    EXPECT_LT(kv::clock::monotonic() - t0, 5.0) << "a child ignoring SIGTERM ends at once";
+    EXPECT_LT(kv::clock::monotonic() - t0, kv_test::SOON_SECONDS) << "a child ignoring SIGTERM ends at once";
     const Json r = JobsPlace::ended(job);
     EXPECT_EQ(r["state"], "stopped");
     EXPECT_EQ(r["failure"]["what"], "you stopped this");
     EXPECT_EQ(r["code"], -9);
-    EXPECT_TRUE(eventually([&] { return gone(g); }, 5));
+    EXPECT_TRUE(eventually([&] { return gone(g); }));
     EXPECT_TRUE(answers(port)) << "a server the run started in its own session goes on";
     ::kill(server_pid, SIGKILL);
     EXPECT_NE(kv_test::slurp(gate_log).find("release"), std::string::npos) << kv_test::slurp(gate_log);
@@ -391,13 +392,13 @@ TEST(JobProcess, StopAfterTheEndAndLostContact) {
                                       (place.root.path / "no-such-folder" / "lost.log").string());
     ASSERT_TRUE(lost->start());
     const pid_t pid = lost->pid();
-    const Json r = JobsPlace::ended(lost, 25);
+    const Json r = JobsPlace::ended(lost);
     EXPECT_EQ(r["state"], "failed");
     EXPECT_EQ(r["code"], -1);
     const std::string line = r["last_line"].get<std::string>();
     EXPECT_EQ(line.rfind("the interface lost contact with the job: ", 0), 0u) << line;
     EXPECT_EQ(r["failure"]["tail"], Json::array({line}));
-    EXPECT_TRUE(eventually([&] { return gone(pid); }, 5));
+    EXPECT_TRUE(eventually([&] { return gone(pid); }));
 }
 
 }  // namespace

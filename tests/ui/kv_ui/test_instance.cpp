@@ -17,6 +17,7 @@
 #include "support/env_var.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "ui/front_fixture.h"
 #include "ui/kv_ui/instance.h"
 #include "ui/wait_util.h"
@@ -213,7 +214,7 @@ TEST(KvUiInstance, SecondStartAndReplaceNothing) {
     kv::proc::Child first = f.start(KV_EPISODE, {"--no-browser", "--port", std::to_string(port)});
     ASSERT_TRUE(eventually([&] { return kv_ui::already_open(port); })) << f.log();
     kv::proc::Child second = f.start(KV_EPISODE, {"--browser", "--port", std::to_string(port)});
-    (void)second.read_rest(kv::proc::after(20));
+    (void)second.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(second.wait(), 0);
     EXPECT_NE(f.log().find("Korvane is already open on port " + std::to_string(port) +
                            " - this second copy opened nothing"),
@@ -225,14 +226,15 @@ TEST(KvUiInstance, SecondStartAndReplaceNothing) {
     EXPECT_TRUE(eventually([&] {
         return f.log().find("page at http://127.0.0.1:" + std::to_string(port + 1) + "/") != std::string::npos;
     })) << f.log();
+    // Signalled as soon as it has announced its page, before it may have begun to serve: the stop holds.
     uninstall.send_signal(SIGTERM);
-    EXPECT_EQ(uninstall.wait(), 143);
+    EXPECT_EQ(uninstall.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 143) << "waited for it to stop";
     first.send_signal(SIGINT);
-    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(first.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0) << "waited for it to stop";
 
     const int none = kv_test::claim_ports(1);
     kv::proc::Child replace = f.start(KV_EPISODE, {"--replace", "--no-browser", "--port", std::to_string(none)});
-    (void)replace.read_rest(kv::proc::after(20));
+    (void)replace.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(replace.wait(), 0);
     EXPECT_NE(f.log().find("--replace: no page on port " + std::to_string(none) + " - nothing to reopen"),
               std::string::npos)
@@ -254,7 +256,7 @@ TEST(KvUiInstance, UpdateReplacesTheOldPage) {
     ASSERT_TRUE(eventually([&] {
         return f.log().find("--replace: 1 process(es) of the old page ended; opening at the new version") !=
                std::string::npos;
-    }, 30)) << f.log();
+    })) << f.log();
     // It serves on the old page's port (the state route it answers there is the server's).
     EXPECT_TRUE(eventually([&] {
         return f.log().find("page at http://127.0.0.1:" + std::to_string(port) + "/") != std::string::npos;
@@ -262,7 +264,7 @@ TEST(KvUiInstance, UpdateReplacesTheOldPage) {
     EXPECT_FALSE(kv_ui::port_free(port));
     // Its restart after the next update comes back without "--replace", which would find no page and end.
     ASSERT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
-    EXPECT_EQ(fresh.wait_for(kv::proc::after(30)), 0);
+    EXPECT_EQ(fresh.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
     std::vector<pid_t> next;
     ASSERT_TRUE(eventually([&] { return (next = ui_test::fronts_on(port)).size() == 1; })) << f.log();
     EXPECT_EQ(ui_test::cmdline(next[0]), (std::vector<std::string>{(pf.pf / "episode").string(), "ui",

@@ -20,6 +20,7 @@
 #include "support/ports.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<body>"), std::string::npos);
     child.send_signal(SIGINT);
-    const std::string out = child.read_rest(kv::proc::after(20));
+    const std::string out = child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(out.find("Korvane\n"), std::string::npos) << "no banner without a terminal";
     EXPECT_NE(out.find("\n  Closed.\n"), std::string::npos) << out;
@@ -233,7 +234,7 @@ TEST(KvUi, ThePagesLiveCheckKeepsTheBoxAsADraft) {
     EXPECT_EQ(p["saved"], text);
     EXPECT_EQ(p["saved_from"], "draft");
     child.send_signal(SIGINT);
-    child.read_rest(kv::proc::after(20));
+    child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(child.wait(), 0);
 }
 
@@ -245,7 +246,7 @@ TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
     ASSERT_EQ(held.size(), 12u);
     kv::proc::Child busy =
         run.start({"--no-browser", "--port", std::to_string(base), "--config", run.settings.string()});
-    (void)busy.read_rest(kv::proc::after(20));
+    (void)busy.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(busy.wait(), 1);
     EXPECT_NE(run.log().find("FAILED  the interface could not open a port\n  why  : tried " +
                              std::to_string(base) + " to " + std::to_string(base + 11) +
@@ -259,7 +260,7 @@ TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
     o.env_changes["LOCALAPPDATA"] = run.local.string();
     o.interruptible = false;
     const auto closed = kv::proc::run({"/bin/sh", "-c", "exec \"$0\" ui --bogus >&- 2>&-", KV_EPISODE}, o,
-                                      kv::proc::after(20));
+                                      kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(closed.code, 2);
     EXPECT_NE(run.log().find("--bogus"), std::string::npos) << run.log();
 
@@ -280,7 +281,7 @@ TEST(KvUi, BusyPortsClosedStreamsAndTheBrowser) {
     EXPECT_GE(std::stod(words[1]) - t0, 0.4);
     EXPECT_NE(run.log().find("(browser)"), std::string::npos);
     child.send_signal(SIGTERM);
-    (void)child.read_rest(kv::proc::after(20));
+    (void)child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(child.wait(), 143);
 }
 
@@ -372,18 +373,22 @@ TEST(KvUi, OwnWindowAndItsFallbackToTheBrowser) {
     kv::proc::Child window =
         run.start({"--uninstall", "--port", std::to_string(port), "--config", run.settings.string()}, window_env);
     const std::string profile = (run.local / "Korvane" / "window" / std::to_string(window.pid())).string();
-    ASSERT_TRUE(eventually([&] { return processes_naming("--window-size=760,460") > 0 &&
-                                        processes_naming(profile) > 0; }, 30))
-        << run.log();
+    // Looked for until the browser itself holds the profile: the launcher's shell names it too, before its exec.
+    std::pair<pid_t, std::vector<std::string>> found;
+    ASSERT_TRUE(eventually([&] {
+        found = window_process(profile);
+        return processes_naming("--window-size=760,460") > 0 && found.first > 0 &&
+               std::find(found.second.begin(), found.second.end(), "--window-size=760,460") != found.second.end();
+    })) << run.log();
     // The switches that keep a covered page polling reach chromium's own command line.
-    const auto [browser, words] = window_process(profile);
+    const auto& [browser, words] = found;
     ASSERT_GT(browser, 0);
     for (const std::string& w : kv::text::split(kv_ui::WEBVIEW_ARGS))
         EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << w;
     window.send_signal(SIGINT);
     (void)window.read_rest(kv::proc::after(20));
     EXPECT_EQ(window.wait(), 130);
-    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }, 10));
+    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }));
     EXPECT_FALSE(fs::exists(profile));
 }
 
@@ -399,15 +404,15 @@ TEST(KvUi, ClosingTheWindowEndsTheRunWithZero) {
     ASSERT_TRUE(eventually([&] {
         browser = window_process(profile).first;
         return browser > 0 && window_process(profile, "renderer").first > 0;
-    }, 30)) << run.log();
+    })) << run.log();
     // Closed by hand, chromium ends on its own: the run closes its server and ends normally.
     ASSERT_EQ(::kill(browser, SIGTERM), 0);
-    const auto code = window.wait_for(kv::proc::after(30));
+    const auto code = window.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
     if (!code) window.terminate(5, true);
     EXPECT_EQ(code, 0) << run.log();
     EXPECT_EQ(run.log().find("could not be made"), std::string::npos) << run.log();
     EXPECT_NE(run.log().find("window closed"), std::string::npos) << run.log();
-    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }, 10));
+    EXPECT_TRUE(eventually([&] { return processes_naming(profile) == 0; }));
     EXPECT_FALSE(fs::exists(profile));
 }
 

@@ -21,6 +21,7 @@
 #include "ui/wait_util.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
         if (c.quit) shared->app()->set_quit();
         if (c.restart) shared->app()->set_restart();
         kv_ui::wait_for_restart(record, watcher);  // asked or not, it returns
-        EXPECT_EQ(watcher.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.name;
+        EXPECT_EQ(watcher.wait_for(kv_test::SOON), std::future_status::ready) << c.name;
         EXPECT_TRUE(record.asked.load());
         serving.join();  // the watcher ended the serving
         watch.join();
@@ -112,7 +113,7 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
     std::promise<void> never;
     const auto t0 = std::chrono::steady_clock::now();
     kv_ui::wait_for_restart(idle, never.get_future().share());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON);
 }
 
 TEST(KvUiRestart, RelaunchStartsADetachedCopy) {
@@ -187,7 +188,7 @@ TEST(KvUiRestart, ThePageRestartsAndQuitsTheRealFrontEnd) {
     const ui_test::Posted restarting = ui_test::post_as_page(port, "/api/setup/restart");
     EXPECT_EQ(restarting.status, 200);
     EXPECT_EQ(restarting.body.value("restarting", false), true) << restarting.body.dump();
-    EXPECT_EQ(first.wait_for(kv::proc::after(30)), 0) << "the old process ends";
+    EXPECT_EQ(first.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0) << "the old process ends";
     EXPECT_NE(f.log().find("restarting at the new version"), std::string::npos);
 
     std::vector<pid_t> fresh;
@@ -223,7 +224,7 @@ TEST(KvUiRestart, AFreshCopyThatCannotStart) {
     ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
     fs::remove(pf / "episode");
     EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
-    EXPECT_EQ(page.wait_for(kv::proc::after(30)), 0);
+    EXPECT_EQ(page.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0);
     const std::string log = f.log();
     EXPECT_NE(log.find("the fresh copy could not be started ("), std::string::npos) << log;
     EXPECT_NE(log.find(") - open Korvane from the desktop"), std::string::npos) << log;
@@ -259,13 +260,13 @@ TEST(KvUiRestart, TheWindowClosesWithTheRestart) {
         ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
         std::vector<pid_t> groups;
         if (settled) {
-            ASSERT_TRUE(eventually([&] { return !browsers().empty(); }, 30)) << f.log();
+            ASSERT_TRUE(eventually([&] { return !browsers().empty(); })) << f.log();
             std::this_thread::sleep_for(std::chrono::seconds(1));  // it has answered and shows the page by now
             for (pid_t pid : browsers())
                 if (auto st = ui_test::proc_stat(pid)) groups.push_back(st->second);
         }
         EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/restart").status, 200);
-        EXPECT_EQ(first.wait_for(kv::proc::after(30)), 0) << f.log();
+        EXPECT_EQ(first.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), 0) << f.log();
         EXPECT_TRUE(browsers().empty()) << "settled " << settled;
         for (pid_t group : groups)
             EXPECT_TRUE(ui_test::processes([&](pid_t pid, const std::vector<std::string>&) {
@@ -276,9 +277,9 @@ TEST(KvUiRestart, TheWindowClosesWithTheRestart) {
         // The fresh copy opens its own window; its quit closes it and ends it.
         std::vector<pid_t> fresh;
         ASSERT_TRUE(eventually([&] { return (fresh = ui_test::fronts_on(port)).size() == 1; })) << f.log();
-        ASSERT_TRUE(eventually([&] { return ui_test::serves(port); }, 30)) << f.log();
+        ASSERT_TRUE(eventually([&] { return ui_test::serves(port); })) << f.log();
         EXPECT_EQ(ui_test::post_as_page(port, "/api/setup/quit").status, 200);
-        EXPECT_TRUE(eventually([&] { return ui_test::gone(fresh[0]); }, 30)) << f.log();
+        EXPECT_TRUE(eventually([&] { return ui_test::gone(fresh[0]); })) << f.log();
         EXPECT_TRUE(ui_test::processes([&](pid_t, const std::vector<std::string>& w) {
                         for (const auto& word : w)
                             if (word.find(f.local.string()) != std::string::npos) return true;

@@ -16,6 +16,7 @@
 #include "ui/wait_util.h"
 #include "ui/webapp.h"
 #include "ui/window.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST(KvUiWatch, TheReloadIsGuarded) {
     auto hangs = std::make_shared<DoubleWindow>(L::hangs, "http://127.0.0.1:9/", released);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(kv_ui::window_reload(hangs, "", 1.0)(), (std::pair<bool, std::string>{false, "no answer in 1 s"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kv_test::SOON);
     release.set_value();  // the abandoned worker may end now
 }
 
@@ -210,7 +211,7 @@ int replaced_child_status(const std::string& settings, bool with_app) {
         ::_exit(3);
     }
     int status = -1;
-    const bool ended = ui_test::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10.0);
+    const bool ended = ui_test::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

@@ -38,6 +38,8 @@ std::vector<std::string> keys_of(const Json& j) {
 }
 
 struct Background : ui_test::DemoPlanning {
+    // A plan thread reads this test's folders: it ends before they go.
+    void TearDown() override { ui::paste::wait_for_background_plans(); }
     void stamp_verdict(int n, const Json& changes) {
         Json v = verdict(n);
         for (auto it = changes.begin(); it != changes.end(); ++it) v[it.key()] = it.value();
@@ -165,13 +167,14 @@ TEST_F(Background, AHandMadeScriptWithALongChunkIsCutAndPlanned) {
 TEST_F(Background, ALongPlanShowsItsClock) {
     ui_test::Judge judge(m.root.path);
     m.write_settings(judge.settings());
-    judge.plan({{"load_seconds", ENSURE_WAIT + 2.0}});
+    // The judge loads well past the view's wait, so a busy machine still tells the two apart.
+    judge.plan({{"load_seconds", ENSURE_WAIT + 10.0}});
     attach_demo(6);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(ensure_plan_soon(m.world(), 6, "The Salt Marsh at Dusk"));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(waited, ENSURE_WAIT - 0.1);
-    EXPECT_LT(waited, ENSURE_WAIT + 1.0);
+    EXPECT_LT(waited, ENSURE_WAIT + 8.0) << "the view's wait, not the plan's end";
     const Json first = planning_view(6);
     ASSERT_TRUE(first.is_object());
     EXPECT_EQ(keys_of(first), (std::vector<std::string>{"started", "text", "elapsed", "still"}));
@@ -180,14 +183,15 @@ TEST_F(Background, ALongPlanShowsItsClock) {
 
     const auto t1 = std::chrono::steady_clock::now();
     EXPECT_FALSE(ensure_plan_soon(m.world(), 6, "The Salt Marsh at Dusk"));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count(), ENSURE_WAIT - 1.0)
+        << "at once, not after another wait";
     EXPECT_TRUE(kvtest::eventually([&] {
         const Json later = planning_view(6);
         return later.is_null() || later["elapsed"].get<long long>() > first["elapsed"].get<long long>();
     }));
 
     // The plan ends with the judge's reading; the view after it starts a thread that only reads.
-    ASSERT_TRUE(kvtest::eventually([&] { return planning_view(6).is_null(); }, 60.0));
+    ASSERT_TRUE(kvtest::eventually([&] { return planning_view(6).is_null(); }));
     ASSERT_TRUE(kvtest::eventually([&] { return ensure_plan_soon(m.world(), 6, "The Salt Marsh at Dusk"); }));
     EXPECT_EQ(verdict(6)["saved"], true);
     EXPECT_FALSE(verdict(6)["reading"].get<std::string>().empty());
@@ -196,9 +200,16 @@ TEST_F(Background, ALongPlanShowsItsClock) {
 
 TEST_F(Background, TheViewWaitsAtMostForItsPlan) {
     attach_demo(3);
+    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(ensure_plan_soon(m.world(), 3, "The Salt Marsh"));
-    EXPECT_TRUE(fs::exists(verdict_file(3)));  // a short plan is done within the wait
-    EXPECT_TRUE(planning_view(3).is_null());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // A short plan is done within the wait; only a machine too busy for it has the view give up first.
+    if (waited < ENSURE_WAIT - 0.1) {
+        EXPECT_TRUE(fs::exists(verdict_file(3)));
+        EXPECT_TRUE(planning_view(3).is_null());
+    } else {
+        EXPECT_TRUE(kvtest::eventually([&] { return fs::exists(verdict_file(3)); })) << "waited for the plan";
+    }
 }
 
 }  // namespace

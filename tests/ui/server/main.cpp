@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/proc.h"
 #include "kvbase/config.h"
 #include "kvbase/update_sign.h"
 #include "ui/webapp.h"
@@ -64,6 +65,8 @@ void add_test_routes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that started this server, and ended without stopping it, takes it along.
+    kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     int port = 0;
     std::string config;
     std::string product = KV_PRODUCT_DIR;

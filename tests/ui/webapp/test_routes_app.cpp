@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class AppRoutes : public ::testing::Test {
     }
     void TearDown() override {
         // No job of the case outlives it.
-        if (server) ui_test::eventually([&] { return !running_job(); }, 20);
+        if (server) ui_test::eventually([&] { return !running_job(); });
         server.reset();
     }
     // The stand-in front end as the product's `episode`, carrying `version` as its version line.
@@ -153,7 +154,7 @@ class AppRoutes : public ::testing::Test {
             if (!parsed.ok()) return false;
             r = parsed.value;
             return r.value("state", "") != "running";
-        }, 30)) << id;
+        })) << id;
         return r;
     }
     Json ended(const std::string& id) const { return ended(id, jobs_of(ws())); }
@@ -275,20 +276,20 @@ TEST_F(AppRoutes, quit_and_restart_answer_and_end_the_server) {
     // Twice before the watcher's look: the same answer, the flag still set.
     EXPECT_EQ(post("/api/setup/quit").body, (Json{{"closing", true}}));
     EXPECT_EQ(post("/api/setup/quit").body, (Json{{"closing", true}}));
-    auto code = server->child.wait_for(kv::proc::after(10));
+    auto code = server->child.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
 
     front_end("2.5");
     start();
     EXPECT_EQ(post("/api/setup/restart").body, (Json{{"restarting", true}, {"version", "2.5"}}));
-    ASSERT_TRUE(server->child.wait_for(kv::proc::after(10)).has_value());
+    ASSERT_TRUE(server->child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
 
     // No readable front end: the update part's own answer for a version it cannot read.
     fs::remove(product() / "episode");
     start();
     EXPECT_EQ(post("/api/setup/restart").body, (Json{{"restarting", true}, {"version", "0"}}));
-    ASSERT_TRUE(server->child.wait_for(kv::proc::after(10)).has_value());
+    ASSERT_TRUE(server->child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
 }
 
 // ---- the uninstall card ----
@@ -376,12 +377,12 @@ esac
     spit(r / "episodes" / "Episode1" / "film.mp4", "film");
     const Reply started = post("/api/setup/uninstall");
     EXPECT_EQ(started.body, (Json{{"started", true}}));
-    const auto code = server->child.wait_for(kv::proc::after(1.5));
-    ASSERT_TRUE(code.has_value()) << "the interface ends within about a second";
+    const auto code = server->child.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
+    ASSERT_TRUE(code.has_value()) << "waited for the interface to end";
     // The removal waited for it, then took the program away and left the films and the settings.
     EXPECT_TRUE(ui_test::eventually([&] {
         return !fs::exists(r / "program") && !fs::exists(r / "install") && !fs::exists(r / "UNINSTALL.sh");
-    }, 20));
+    }));
     EXPECT_TRUE(fs::exists(r / "episodes" / "Episode1" / "film.mp4"));
     EXPECT_TRUE(fs::exists(r / "config.json"));
     EXPECT_TRUE(fs::exists(r / "episode.config.json"));

@@ -93,7 +93,7 @@ class EpisodeRoutes : public ::testing::Test {
         return r.body.is_object() && r.body.contains("error") ? r.body["error"] : Json();
     }
     // The job's state once it is no longer running.
-    Json ended(const std::string& id, double seconds = 30) const {
+    Json ended(const std::string& id, double seconds = kv_test::WAIT_CEILING) const {
         Json snap;
         ui_test::eventually([&] {
             snap = ask("GET", "/api/job?id=" + id).body;

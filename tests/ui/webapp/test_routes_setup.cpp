@@ -181,7 +181,7 @@ TEST_F(SetupRoutes, the_machine_check_is_read_at_once_and_refilled_on_its_thread
     ASSERT_TRUE(ui_test::eventually([&] {
         done = ask("GET", "/api/setup?max_age=0");
         return done.body["checking"] == false;
-    }, 60));
+    }));
     ASSERT_TRUE(done.body["setup"].is_object()) << done.raw;
     EXPECT_NE(done.body["checked_at"], "");
     EXPECT_EQ(done.body["setup"]["checks"][0]["label"], "GPU") << done.raw;
@@ -332,7 +332,7 @@ TEST_F(SetupRoutes, keys_are_checked_and_saved_and_never_come_back) {
     ASSERT_TRUE(ui_test::eventually([&] {
         setup = ask("GET", "/api/setup?max_age=0");
         return setup.body["checking"] == false;
-    }, 60));
+    }));
     server.reset();
     for (const auto& e : fs::recursive_directory_iterator(tmp.path)) {
         if (!e.is_regular_file() || e.path() == creds()) continue;
@@ -363,7 +363,7 @@ TEST_F(SetupRoutes, the_voice_card_runs_its_test_as_a_job_and_keeps_a_setting) {
                    "speaking the test sentence in every voice setting is still running. This machine runs one "
                    "stage at a time on purpose - each one wants the whole GPU.",
                    "wait for the running job to finish, or stop it");
-    ASSERT_TRUE(ui_test::eventually([&] { return ask("GET", "/api/voice/test").body["running"] == false; }, 30));
+    ASSERT_TRUE(ui_test::eventually([&] { return ask("GET", "/api/voice/test").body["running"] == false; }));
     const Json run = Json::parse(slurp(tmp.path / "run.json"));
     const Json argv = run["argv"];
     ASSERT_GE(argv.size(), 3u) << run.dump();

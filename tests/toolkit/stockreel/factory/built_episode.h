@@ -8,6 +8,7 @@
 #include "common/proc.h"
 #include "factory/kv_write.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace built_episode {
 
@@ -34,7 +35,7 @@ inline stdfs::path build(const stdfs::path& ws) {
     o.output = kv::proc::Output::Merged;
     o.env_changes["EPISODE_ROOT"] = ws.string();
     o.env_changes["EPISODE_TMPL"] = std::nullopt;
-    const auto built = kv::proc::run({(plan / kw::BUILD_FILE).string()}, o, kv::proc::after(60));
+    const auto built = kv::proc::run({(plan / kw::BUILD_FILE).string()}, o, kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(built.code, 0) << built.output;
     return ep;
 }

@@ -25,6 +25,7 @@
 #include "toolkit/stockreel/run/services.h"
 #include "toolkit/stockreel/run/state.h"
 #include "toolkit/stockreel/transport/transport.h"
+#include "support/wait.h"
 
 namespace stdfs = std::filesystem;
 using kv::json::Json;
@@ -77,14 +78,14 @@ TEST_F(LibraryRun, CtrlCAndTermEndTheRunWithoutItsEndRecord) {
     for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         auto child = kv::proc::Child::start({(ep / "stockreel").string()}, options());
         std::string seen;
-        for (auto line = child.read_line(kv::proc::after(60)); line.status == kv::proc::ReadStatus::Line;
-             line = child.read_line(kv::proc::after(60))) {
+        for (auto line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)); line.status == kv::proc::ReadStatus::Line;
+             line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING))) {
             seen += line.text + "\n";
             if (has(line.text, "[1/2] COVERAGE pass")) break;
         }
         ASSERT_TRUE(has(seen, "[1/2] COVERAGE pass")) << seen;
         child.send_signal(signal);
-        seen += child.read_rest(kv::proc::after(60));
+        seen += child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(child.wait(), code) << seen;
         EXPECT_NE(progress()["pass"], "done") << signal;
         EXPECT_FALSE(has(seen, "  Now run  montager")) << seen;

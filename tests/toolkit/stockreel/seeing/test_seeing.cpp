@@ -13,6 +13,7 @@
 #include "common/interrupt.h"
 #include "toolkit/stockreel/seeing_fixture.h"
 #include "kvbase/searches/sentences.h"
+#include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/seeing.h"
 
 namespace {
@@ -360,7 +361,8 @@ TEST(SeeingBatch, AStalledThumbnailDoesNotHoldTheCall) {
     for (int i = 9; i <= 12; ++i) batch.push_back(beside(i, "stalled owl", thumbs));
     const auto t0 = std::chrono::steady_clock::now();
     const Candidates got = _seeing_batch(batch, 2, "The owl hunts.");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    // Not held until the stalled fetches give up (THUMB_TIMEOUT); room for a busy machine below that.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.75 * stockreel::THUMB_TIMEOUT);
     EXPECT_EQ(got.size(), 2u);
 }
 

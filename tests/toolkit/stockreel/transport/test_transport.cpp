@@ -127,7 +127,7 @@ TEST_F(Transport, AConnectThatNeverAnswersIsTriedThreeTimesAndHintedOnce) {
     const double took = since(t0);
     EXPECT_EQ(pauses(), 2u);
     EXPECT_GE(took, 3 * 0.3 + 2 * 0.2 - 0.05);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, 10.0) << "the short connect time-out each time, not the whole 5 s";
     EXPECT_NE(kv::text::lower(text).find("timed out"), std::string::npos) << text;
     EXPECT_TRUE(said.starts_with("   network stall: a connection timed out (")) << said;
     EXPECT_NE(said.find("nothing is wrong with the certificates\n"), std::string::npos) << said;

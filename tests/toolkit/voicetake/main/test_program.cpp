@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "support/temp_dir.h"
 #include "toolkit/support/engine_fixture.h"
+#include "support/wait.h"
 
 using namespace toolkit_test;
 using ::testing::HasSubstr;
@@ -64,7 +65,7 @@ class Program : public ::testing::Test {
 
     kv::proc::Completed run(std::map<std::string, std::optional<std::string>> extra = {}) {
         // The engine an earlier run closed leaves its port first.
-        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }));
         kv::proc::Options o;
         o.cwd = ep_;
         o.env_changes = env_;
@@ -91,7 +92,7 @@ TEST_F(Program, RecordsPassesJoinsThenKeepsTheMaster) {
     EXPECT_EQ(report().substr(0, report().find('\n')),
               "Chunks: 3   Passed: 3   Needs review: 0   Accepted on their best take: 0");
     EXPECT_FALSE(fs::exists(out_ / "_concat.txt"));
-    EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10)) << "the engine it started is closed";
+    EXPECT_TRUE(eventually([&] { return !listening(port_); })) << "the engine it started is closed";
     const std::string master = kv_test::slurp(out_ / "episode_final.wav");
     ASSERT_GT(master.size(), 20000u);
     fs::remove(out_ / "verify_report.txt");
@@ -205,7 +206,7 @@ TEST_F(Program, StepsAsideForEveryHearing) {
     ASSERT_NE(again, std::string::npos) << o;
     ASSERT_NE(second, std::string::npos) << o;
     EXPECT_THAT(o, Not(HasSubstr("stepped aside for the subtitles")));  // it was already down
-    EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+    EXPECT_TRUE(eventually([&] { return !listening(port_); }));
 }
 
 TEST_F(Program, Languages) {
@@ -232,25 +233,25 @@ TEST_F(Program, Languages) {
 TEST_F(Program, SignalsRunTheCleanUp) {
     faults(Json::array({{{"file", "01.wav"}, {"fault", "hang"}}}));
     for (const auto& [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGINT, 130}}) {
-        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }));
         kv::proc::Options o;
         o.cwd = ep_;
         o.env_changes = env_;
         o.output = kv::proc::Output::Merged;
         auto child = kv::proc::Child::start({(ep_ / "voicetake").string()}, o);
         // Once the engine it started answers, the first take hangs there.
-        ASSERT_TRUE(eventually([&] { return kv::fs::exists(requests_) && !kv_test::slurp(requests_).empty(); }, 30));
+        ASSERT_TRUE(eventually([&] { return kv::fs::exists(requests_) && !kv_test::slurp(requests_).empty(); }));
         child.send_signal(sig);
         std::string said;
-        for (auto line = child.read_line(kv::proc::after(30)); line.status == kv::proc::ReadStatus::Line;
-             line = child.read_line(kv::proc::after(30)))
+        for (auto line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)); line.status == kv::proc::ReadStatus::Line;
+             line = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)))
             said += line.text + "\n";
-        const auto rc = child.wait_for(kv::proc::after(30));
+        const auto rc = child.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_TRUE(rc.has_value());
         EXPECT_EQ(*rc, code);
         // The take the closed engine could not finish is no failed attempt.
         EXPECT_THAT(said, Not(HasSubstr("attempt"))) << sig;
-        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10)) << "the engine it started is closed";
+        EXPECT_TRUE(eventually([&] { return !listening(port_); })) << "the engine it started is closed";
         fs::remove(requests_);
     }
 }
@@ -273,7 +274,7 @@ TEST_F(Program, AScriptThatIsNotUtf8IsRefusedByEveryProgramThatReadsIt) {
         o.env_changes = env_;
         o.env_changes["EPISODE_RECHECK_MODE"] = "range";
         o.env_changes["EPISODE_RECHECK_RANGE"] = "1-1";
-        const auto r = kv::proc::run(argv, o, kv::proc::after(60));
+        const auto r = kv::proc::run(argv, o, kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(r.code, 1) << argv[0] << "\n" << r.output;
         EXPECT_THAT(r.output,
                     HasSubstr("ERROR: " + (ep_ / "script.txt").string() +
@@ -336,7 +337,7 @@ TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
             30))
             << c.killed;
         child.send_signal(SIGKILL);
-        ASSERT_TRUE(child.wait_for(kv::proc::after(10)).has_value());
+        ASSERT_TRUE(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
         // What it started runs on, carrying the dead program's mark.
         const std::string mark = record.stem().string();
         ASSERT_FALSE(kv::owned::marked(mark).empty()) << c.killed;
@@ -347,12 +348,12 @@ TEST_F(Program, WhatARecorderKilledOutrightLeftIsEndedByTheNextProgram) {
         for (const auto& [k, v] : c.next_env) by_hand.env_changes[k] = v;
         std::vector<std::string> argv = c.next;
         argv[0] = (ep_ / argv[0]).string();
-        const auto r = kv::proc::run(argv, by_hand, kv::proc::after(60));
+        const auto r = kv::proc::run(argv, by_hand, kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_THAT(r.output, HasSubstr("  ended what an earlier run left running: ")) << c.killed;
         EXPECT_TRUE(kv::owned::marked(mark).empty()) << c.killed;
         EXPECT_FALSE(fs::exists(record)) << c.killed;
-        EXPECT_TRUE(eventually([&] { return !listening(port_); }, 10));
+        EXPECT_TRUE(eventually([&] { return !listening(port_); }));
     }
 }
 
