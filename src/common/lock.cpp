@@ -203,27 +203,37 @@ void Lock::release() noexcept {
     fd_ = -1;
 }
 
+namespace {
+
+// The kernel's lock on the opened lock file (LOCK_EX or LOCK_SH), taken under its name guard. Held by
+// another: the guard let go, the file closed, the holder read, false.
+bool lock_or_read_holder(int fd, int op, std::optional<NameGuard>& guard, const std::filesystem::path& file,
+                         Holder* holder) {
+    int rc;
+    do {
+        rc = ::flock(fd, op | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    const int err = errno;
+    if (err == EWOULDBLOCK && holder) *holder = parse(read_fd(fd));
+    guard.reset();
+    ::close(fd);
+    if (err != EWOULDBLOCK)
+        throw std::system_error(err, std::generic_category(), "cannot lock " + file.string());
+    // A holder of an older build writes its name after its lock: it is waited for, briefly.
+    if (holder && holder->pid <= 0) *holder = holder_of(file);
+    return false;
+}
+
+}  // namespace
+
 std::optional<Lock> try_acquire(const std::filesystem::path& file, const std::string& command,
                                 Holder* holder) {
     if (file.has_parent_path()) kv::fs::ensure_dir(file.parent_path());
     for (int attempt = 0;; ++attempt) {
         const int fd = open_lock(file);
         std::optional<NameGuard> guard(std::in_place, fd, F_WRLCK);
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int err = errno;
-            if (err == EWOULDBLOCK && holder) *holder = parse(read_fd(fd));
-            guard.reset();
-            ::close(fd);
-            if (err != EWOULDBLOCK)
-                throw std::system_error(err, std::generic_category(), "cannot lock " + file.string());
-            // A holder of an older build writes its name after its lock: it is waited for, briefly.
-            if (holder && holder->pid <= 0) *holder = holder_of(file);
-            return std::nullopt;
-        }
+        if (!lock_or_read_holder(fd, LOCK_EX, guard, file, holder)) return std::nullopt;
         // The file may have been removed by its last holder between our open and our lock: then this lock
         // guards nothing, and the file at the path is tried again.
         if (still_there(fd, file)) {
@@ -245,20 +255,7 @@ std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const 
         const int fd = open_lock(file);
         // The guard keeps the list and the kernel's lock in step: sharers come in and go out one at a time.
         std::optional<NameGuard> guard(std::in_place, fd, F_WRLCK);
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_SH | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int err = errno;
-            if (err == EWOULDBLOCK && holder) *holder = parse(read_fd(fd));
-            guard.reset();
-            ::close(fd);
-            if (err != EWOULDBLOCK)
-                throw std::system_error(err, std::generic_category(), "cannot lock " + file.string());
-            if (holder && holder->pid <= 0) *holder = holder_of(file);
-            return std::nullopt;
-        }
+        if (!lock_or_read_holder(fd, LOCK_SH, guard, file, holder)) return std::nullopt;
         if (still_there(fd, file)) {
             std::string text = std::string(SHARED_MARK) + "\n";
             for (const Share& s : shares(read_fd(fd))) {
