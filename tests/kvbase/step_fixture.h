@@ -93,7 +93,12 @@ inline bool process_running(const std::string& program, const std::string& arg) 
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         if (!in) continue;
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmd;
+        try {
+            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;  // it ended while it was read
+        }
         std::string state;
         std::ifstream st(entry.path() / "stat");
         std::getline(st, state);

@@ -138,6 +138,7 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
                !s["episodes"][1].contains("reading");
     }));
     std::string tag = p.app->state_text().etag;
+    std::string body = p.app->state_text().body;
     // (The board may bring a row of the change between two looks: the pair is taken again then.)
     auto same_text_as_the_answer = [&](const App::StateText&) {
         EXPECT_TRUE(eventually([&] {
@@ -151,6 +152,9 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
     struct Change {
         const char* what;
         std::function<void()> make;
+        // The board may have brought its row while the step before was waited for: then the text has not
+        // moved, and neither may its tag.
+        bool may_be_there_already = false;
     };
     for (const Change& c : std::vector<Change>{
              {"an episode folder the board has not seen", [&] { fs::create_directories(p.ep(3)); }},
@@ -159,7 +163,8 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
              {"the board's row for it",
               [&] {
                   ASSERT_TRUE(eventually([&] { return !p.app->state()["episodes"][2].contains("reading"); }));
-              }},
+              },
+              true},
              {"a job started", [&] { job = p.running_job(2); }},
              {"the job ended",
               [&] {
@@ -175,9 +180,13 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
         SCOPED_TRACE(c.what);
         c.make();
         const App::StateText t = p.app->state_text();
-        EXPECT_NE(t.etag, tag);
+        if (c.may_be_there_already)
+            EXPECT_EQ(t.etag != tag, t.body != body);
+        else
+            EXPECT_NE(t.etag, tag);
         same_text_as_the_answer(t);
         tag = t.etag;
+        body = t.body;
     }
     EXPECT_EQ(Json::parse(p.app->state_text().body)["voice_path"], "/nowhere/me.wav");
 }
