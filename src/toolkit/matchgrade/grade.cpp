@@ -179,6 +179,26 @@ Json shot_fit(const Json& s) {
     return nullptr;
 }
 
+namespace {
+
+Json stand_in_of(const Json& s) {
+    const Json* v = detail::get(s, "stand_in");
+    return v ? *v : Json(nullptr);
+}
+
+}  // namespace
+
+Tier counted_tier(const Json& s) {
+    const Tier t = shot_tier(shot_fit(s), stand_in_of(s));
+    const Json* shown = detail::get(s, "shows_said");
+    if (t && shown && shown->is_boolean() && !shown->get<bool>()) return std::min(*t, 1LL);
+    return t;
+}
+
+std::string shot_class(const Json& s) {
+    return fit_class(counted_tier(s), shot_why(s), stand_in_of(s));
+}
+
 Json shot_why(const Json& s) {
     const Json* w = detail::get(s, "why");
     if (w && !w->is_null()) return *w;

@@ -87,7 +87,7 @@ Json shot_report(const Json& shots, const Json& cards, std::optional<long long> 
         const std::string cls = class_of(s);
         const Json* stand = get(s, "stand_in");
         const Json stand_in = or_null(stand);
-        const Tier t = shot_tier(shot_fit(s), stand_in);
+        const Tier t = counted_tier(s);
 
         auto [it, fresh] = index.try_emplace(name, order.size());
         if (fresh) order.push_back(CardSums{name, cls});

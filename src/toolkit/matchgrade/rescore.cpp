@@ -111,14 +111,11 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
         const Tier tier = row_fit(row).tier;
         const Json fit = tier ? Json(*tier) : Json(nullptr);
         const Json why = (row.is_array() && row.size() > 10) ? row[10] : Json("");
-        // A copy: the members added below move the row's members in memory.
-        const Json* at = get(s, "stand_in");
-        const Json stand_in = at ? *at : Json(nullptr);
         s["fit"] = fit;
         s["fit_why"] = why;
         s["tier"] = fit;
         s["why"] = why;
-        s["fit_class"] = fit_class(tier, why, stand_in);
+        s["fit_class"] = shot_class(s);
     }
 
     const Json* old = get(doc, "matchgrade");

@@ -245,6 +245,11 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
 const PlanRules& _plan_rules();
 // Its creature words (the cached set itself).
 const Words& _creature_words();
+// The creatures `text` names, each in its singular, from the episode's creature words.
+std::set<std::string> creatures_named(std::string_view text, const Words& creatures);
+// Whether a clip showing `shown` (the creatures it was searched for or seen as) shows one of `named`: 1 it
+// does, 0 it shows another creature, -1 it shows no creature known.
+int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named, const Words& creatures);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
 
@@ -454,6 +459,8 @@ class Plan {
     std::map<std::string, int> used;
     std::optional<std::string> last;
     bool carry_ok = false;
+    // The sentences heard as the shot begins and ends: what they name counts when its own names nothing.
+    std::vector<std::string> heard;
     std::string chosen_word;
     std::optional<std::string> chosen_pas, chosen_own;
 
@@ -461,6 +468,8 @@ class Plan {
     bool fits(const std::string& clip, double end) const;
     const Pool& indexed(const std::optional<std::string>& key) const;
     bool has_picks(const std::string& key) const;
+    // The creatures the sentence (else the sentences heard) names; none without the creature words.
+    std::set<std::string> named_in(const std::optional<std::string>& sent) const;
 
     // A stretch of one subject, at most MAX_SHOT long.
     struct Span {
@@ -552,12 +561,16 @@ Json _judge_sentences();
 
 // A card row's clips folder.
 using DirOf = std::function<std::string(const Json&)>;
+// The creatures a clip (its full path) was searched for or seen as.
+using ShownOf = std::function<std::vector<std::string>(const std::string&)>;
 // One row per shot: which clip plays when and from where, under which card, graded, and the words said
-// under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name".
+// under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name";
+// `creature_words` or `shown_of` none: no shot is checked against the creatures said under it.
 // Throws std::invalid_argument for a segment or card row the planners never write.
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
-                    const Json& captions = nullptr, const DirOf& dir_of = nullptr);
+                    const Json& captions = nullptr, const DirOf& dir_of = nullptr,
+                    const Words* creature_words = nullptr, const ShownOf& shown_of = nullptr);
 // The ladder's word of every card folder of the rows, in order of first row.
 Json _ladder_cards(const Json& rows);
 // The grader's header over the rows, then the registry's SHA-1 and time and the ladder map.

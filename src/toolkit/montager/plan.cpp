@@ -227,6 +227,17 @@ double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent,
     return 4;
 }
 
+std::set<std::string> Plan::named_in(const std::optional<std::string>& sent) const {
+    if (!opt_.creatures || !opt_.creatures_of) return {};
+    std::set<std::string> out;
+    if (set(sent)) out = creatures_named(*sent, *opt_.creatures);
+    // A shot that begins in one sentence and ends in another shows what either names.
+    if (out.empty())
+        for (const std::string& h : heard)
+            if (!h.empty()) out.merge(creatures_named(h, *opt_.creatures));
+    return out;
+}
+
 std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
                                const std::optional<std::string>& sent,
                                const std::optional<std::string>& prev) {
@@ -235,7 +246,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         double g;
         int rank, plays;
         std::size_t index;
-        int other = 0;  // 0 shows the creature the sentence names, 1 none known, 2 another creature
+        int other = 1;  // 0 shows the creature the sentence names, 1 none known or named, 2 another creature
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -249,22 +260,12 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     }
     // A card's folder may hold two creatures: under a sentence that names one of them, a clip searched
     // for the other plays after the clips of the one it names.
-    if (set(sent) && opt_.creatures && opt_.creatures_of) {
-        const Words& creatures = *opt_.creatures;
-        std::set<std::string> named;
-        for (const std::string& w : kv::text::split(*sent))
-            if (creatures.count(w) || creatures.count(_sing(w))) named.insert(_sing(w));
-        if (!named.empty())
-            for (Cand& c : all) {
-                bool creature = false, says = false;
-                for (const std::string& w : opt_.creatures_of(c.e->clip)) {
-                    if (!creatures.count(w)) continue;
-                    creature = true;
-                    says = says || named.count(_sing(w)) != 0;
-                }
-                c.other = says ? 0 : creature ? 2 : 1;
-            }
-    }
+    const std::set<std::string> named = named_in(sent);
+    if (!named.empty())
+        for (Cand& c : all) {
+            const int shows = shows_named(opt_.creatures_of(c.e->clip), named, *opt_.creatures);
+            c.other = shows == 1 ? 0 : shows == 0 ? 2 : 1;
+        }
     std::vector<Cand> cands;
     if (!all.empty()) {
         const int top = std::min_element(all.begin(), all.end(), [](const Cand& a, const Cand& b) {
@@ -278,10 +279,16 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         if (c.g != 0) return 0;
         return pick_rank_.at(*sent).at(c.e->clip);
     };
-    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) {
-        return std::make_tuple(a.plays >= REPEAT_CAP, a.g, a.other, place(a), a.plays, a.index) <
-               std::make_tuple(b.plays >= REPEAT_CAP, b.g, b.other, place(b), b.plays, b.index);
-    });
+    // The creature the sentence names is shown before the clips of the chunk and past the repeat cap: a
+    // clip of it played again beats another creature under its words. The sentence's own picks, its
+    // neighbours' and its own fetches still come first.
+    auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
+    auto key = [&](const Cand& c) {
+        const bool capped = c.plays >= REPEAT_CAP;
+        return std::make_tuple(capped && c.other != 0, band(c.g), c.other, capped, c.g, place(c), c.plays,
+                               c.index);
+    };
+    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
 
     chosen_word.clear();
     chosen_pas.reset();
@@ -348,12 +355,14 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
     for (std::size_t si = 0; si < spans.size(); ++si) {
         const auto [st, step, s] = spans[si];
         const double want = step + carry;
+        // The rest carried from the span before plays first: this span's shots start that much earlier.
+        const double from = st - carry;
         carry = 0.0;
         carry_ok = si + 1 < spans.size();
         const auto [pool, tag] = span_pool(s, zone_at_(st));
         double rem = want;
         int took = 0;
-        const long long here = opt_.chunk_at ? opt_.chunk_at(st + want / 2.0) : 0;
+        const long long here = opt_.chunk_at ? opt_.chunk_at(from + want / 2.0) : 0;
         while (rem > NOTHING) {
             // A rest too short for a shot of its own goes to the next span.
             if (carry_ok && took != 0 && rem < MIN_SHOT) {
@@ -362,7 +371,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                 break;
             }
             double take_len = rem;
-            const double t0 = st + (want - rem);
+            const double t0 = from + (want - rem);
             if (timing && !by_sentence_.empty() && rem >= 2 * MIN_SHOT) {
                 const auto s0 = at(t0 + START_READ);
                 for (int k = 0;; ++k) {
@@ -378,10 +387,18 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                     break;
                 }
             }
+            // The sentence is read within the shot this can become: no longer than the span's longest clip,
+            // or a span of short clips would read the sentence after its shot has ended.
+            double longest = 0.0;
+            for (const PoolEntry& e : pool) longest = std::max(longest, e.duration);
+            const double w = std::min({take_len, SENTENCE_WINDOW, longest > NOTHING ? longest : take_len});
             std::optional<std::string> sent;
-            if (timing) sent = at(t0 + std::min(take_len, SENTENCE_WINDOW) / 2.0);
+            heard.clear();
+            if (timing) {
+                sent = at(t0 + w / 2.0);
+                heard = {at(t0 + START_READ).value_or(""), at(t0 + std::max(w - START_READ, START_READ)).value_or("")};
+            }
             if (set(sent) && indexed(sent).empty()) {
-                const double w = std::min(take_len, SENTENCE_WINDOW);
                 for (const double t : {t0 + PROBE_EARLY * w, t0 + PROBE_LATE * w}) {
                     const auto h = at(t);
                     if (set(h) && h != sent && !indexed(h).empty()) {
@@ -413,6 +430,20 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                 if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second), false);
             }
             add(reach_of(sent), false);
+            // The creature the sentence names is shown from another folder when nothing here shows it
+            // under the repeat cap.
+            if (const std::set<std::string> named = named_in(sent); !named.empty()) {
+                auto fresh_named = [&](const PoolEntry& e) {
+                    const auto u = used.find(e.clip);
+                    return (u == used.end() || u->second < REPEAT_CAP) &&
+                           shows_named(opt_.creatures_of(e.clip), named, *opt_.creatures) == 1;
+                };
+                if (std::none_of(pool.begin(), pool.end(), fresh_named) &&
+                    std::none_of(extra.begin(), extra.end(), fresh_named))
+                    for (const PoolEntry& e : all_)
+                        if (_rank(e) == 0 && fresh_named(e) && !has_path(pool, e.clip) && !has_path(extra, e.clip))
+                            extra.push_back(e);
+            }
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);

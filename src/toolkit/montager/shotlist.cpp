@@ -126,7 +126,8 @@ Json _judge_sentences() {
 
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named,
-                    const Json& captions, const DirOf& dir_of) {
+                    const Json& captions, const DirOf& dir_of, const Words* creature_words,
+                    const ShownOf& shown_of) {
     std::map<CardIndex, const Json*> row_of;
     std::map<CardIndex, std::string> dir_at;
     for (const Json& c : creatures) {
@@ -189,12 +190,20 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         }
 
         const Json stand_in = tp.stand_in ? Json(*tp.stand_in) : Json();
+        // Whether the clip shows a creature the words said under it name: a shot of another creature under
+        // them never counts as showing its subject. Null when the words name none.
+        Json shows_said;
+        if (creature_words && shown_of) {
+            const std::set<std::string> says = creatures_named(text::join(" ", said), *creature_words);
+            if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *creature_words) == 1;
+        }
+        const Json counted = shows_said == false && tier.is_number_integer() && tier.get<long long>() > 1 ? Json(1) : tier;
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
-        // The row's 21 members in their order; appended, as no key repeats.
+        // The row's members in their order; appended, as no key repeats.
         Json row = Json::object();
         auto& m = row.get_ref<Json::object_t&>();
-        m.reserve(21);
+        m.reserve(22);
         m.emplace_back("shot", static_cast<long long>(i));
         m.emplace_back("start", round2(t));
         m.emplace_back("length", round2(g.length));
@@ -208,7 +217,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         m.emplace_back("cls", cls);
         m.emplace_back("fit", tier);
         m.emplace_back("fit_why", why);
-        m.emplace_back("fit_class", matchgrade::fit_class(tier, why, stand_in));
+        m.emplace_back("fit_class", matchgrade::fit_class(counted, why, stand_in));
         m.emplace_back("stand_in", stand_in);
         m.emplace_back("filler", g.tag.ends_with(":filler"));
         m.emplace_back("folder", first_part(clip));
@@ -218,6 +227,8 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
                                       ? g.word
                                       : matchgrade::row_belongs(reg ? *reg : Json()));
         m.emplace_back("passage", g.fields > 8 && g.pas ? Json(*g.pas) : Json());
+        // Only where the words name a creature: a row of a film without creatures keeps its 21 members.
+        if (!shows_said.is_null()) m.emplace_back("shows_said", shows_said);
         rows.push_back(std::move(row));
         t += g.length;
     }
@@ -274,7 +285,9 @@ std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue
                                       const std::optional<std::vector<MaybeCard>>& named) {
     const Module& m = mod();
     const std::string path = m.OUTPUT + "/episode_shots.json";
-    Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir);
+    Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir,
+                               &_creature_words(),
+                               [](const std::string& clip) { return _search_subject(clip, false); });
     Json header =
         shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);
     try {

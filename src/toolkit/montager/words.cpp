@@ -122,4 +122,24 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
     return n;
 }
 
+std::set<std::string> creatures_named(std::string_view text, const Words& creatures) {
+    std::set<std::string> out;
+    if (creatures.empty()) return out;
+    for (const std::string& w : _norm_words(text)) {
+        const std::string s = _sing(w);
+        if (creatures.count(w) || creatures.count(s)) out.insert(s);
+    }
+    return out;
+}
+
+int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named, const Words& creatures) {
+    int out = -1;
+    for (const std::string& w : shown) {
+        if (!creatures.count(w)) continue;
+        if (named.count(_sing(w))) return 1;
+        out = 0;
+    }
+    return out;
+}
+
 }  // namespace montager

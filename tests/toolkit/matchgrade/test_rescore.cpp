@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/hash.h"
@@ -430,6 +431,25 @@ TEST(Rescore, AStandInCountsAtMostThePlace) {
     EXPECT_EQ(doc["shots"][1]["fit_class"], "no footage");
     EXPECT_EQ(doc["shots"][2]["fit_class"], "subject");
     EXPECT_EQ(doc["shots"][0]["stand_in"], "zone");
+}
+
+TEST(Rescore, AShotOfAnotherCreatureThanTheWordsNameIsNotItsSubject) {
+    Built b;
+    const stdfs::path p = b.clip("a/01.mp4");
+    b.registry(Json::object({{"a/01.mp4", registry_row(p, 2, "ss")}}));
+    Json other = shot("a/01.mp4");
+    other["shows_said"] = false;
+    Json shown = shot("a/01.mp4");
+    shown["shows_said"] = true;
+    b.shots(2, Json::array({other, shown}));
+    EXPECT_EQ(b.rescore().first, 0);
+    const Json doc = Json::parse(kv_test::slurp(b.ep / "output" / "episode_shots.json"));
+    EXPECT_EQ(doc["shots"][0]["fit_class"], "accepted");
+    EXPECT_EQ(doc["shots"][0]["shows_said"], false);
+    EXPECT_EQ(doc["shots"][1]["fit_class"], "subject");
+    EXPECT_THAT(kv_test::slurp(b.ep / "output" / "footage_report.txt"),
+                ::testing::StartsWith("Shots: 2   Fit: 2   Needs review: 0   footage fit: "));
+    EXPECT_THAT(kv_test::slurp(b.ep / "output" / "footage_report.txt"), ::testing::HasSubstr("subject shown 50%"));
 }
 
 // What the re-score does not catch ends in the toolkit's three-line stop with status 1, the shot list as it was.

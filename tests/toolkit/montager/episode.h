@@ -48,6 +48,15 @@ class Env {
 };
 
 // One card row as the build writes it.
+// A pool registry row graded 2 that was fetched with `search` (fields 9 and 12; the rest empty).
+inline Json searched_row(const char* search) {
+    Json r = Json::array();
+    for (int i = 0; i < 13; ++i) r.push_back("");
+    r[9] = 2;
+    r[12] = search;
+    return r;
+}
+
 inline Json card(int idx, const std::string& name, int chunk, const std::string& dir = "") {
     Json row = {{"idx", idx}, {"name", name}, {"chunk", chunk}, {"footage", ""}, {"queries", Json::array()}};
     row["dir"] = dir.empty() ? "c" + std::string(idx < 10 ? "0" : "") + std::to_string(idx) + "_card" : dir;

@@ -252,13 +252,7 @@ TEST(ClipChoice, WhichClipPlaysUnderTheSentence) {
 
 // A folder of two creatures: each sentence gets the clips searched for the creature it names.
 TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
-    auto row = [](const char* search) {
-        Json r = Json::array();
-        for (int i = 0; i < 13; ++i) r.push_back("");
-        r[9] = 2;
-        r[12] = search;
-        return r;
-    };
+    const auto row = searched_row;
     write("clips/_used_sources.json",
           kv::json::dumps(Json{{"files",
                                 {{"c07_owl_frogs/01.mp4", row("owl pond")}, {"c07_owl_frogs/02.mp4", row("frogs pond")},
@@ -270,23 +264,94 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
                     pond = clip(folder + "03.mp4", 20);
     const std::string frog_says = "frogs sit half hidden in the water weed", owl_says = "an owl calls once",
                       none_says = "the mist lies thick over the water";
+    // The owl's clip was fetched for the chunk under the shot.
+    const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
-    const std::tuple<std::string, Pool, std::string> rows[] = {
-        {frog_says, {owl, pond, frogs}, frogs.clip},
-        {owl_says, {frogs, pond, owl}, owl.clip},
+    const std::tuple<std::string, Pool, std::string, std::map<std::string, int>> rows[] = {
+        {frog_says, {owl, pond, frogs}, frogs.clip, {}},
+        {owl_says, {frogs, pond, owl}, owl.clip, {}},
         // A clip of no creature is no other creature; a sentence naming none keeps the pool's order.
-        {frog_says, {owl, pond}, pond.clip},
-        {none_says, {owl, frogs}, owl.clip},
+        {frog_says, {owl, pond}, pond.clip, {}},
+        {none_says, {owl, frogs}, owl.clip, {}},
+        // The creature named comes before the clips of the chunk, and past the repeat cap.
+        {frog_says, {owl_here, frogs}, frogs.clip, {}},
+        {frog_says, {owl, frogs}, frogs.clip, {{frogs.clip, 2}}},
+        // Past the cap with nothing named, the cap still acts.
+        {none_says, {owl, frogs}, frogs.clip, {{owl.clip, 2}}},
     };
-    for (const auto& [says, pool, want] : rows) {
+    for (const auto& [says, pool, want, used] : rows) {
         Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
                   {.sentence_at = &spoken,
                    .picks = &NO_PICKS,
                    .creatures = &montager::_creature_words(),
                    .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+        plan.used = used;
         const auto got = plan.take(pool, 5, 0, says, std::nullopt);
         ASSERT_TRUE(got) << says;
         EXPECT_EQ(got->clip, want) << says;
+    }
+}
+
+// Through the whole plan: each shot reads the sentence heard while it plays, and shows the creature it names.
+TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
+    const auto row = searched_row;
+    write("clips/_used_sources.json",
+          kv::json::dumps(Json{{"files",
+                                {{"c07_owl_frogs/01.mp4", row("owl pond")},
+                                 {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                 {"c07_owl_frogs/03.mp4", row("owl nightfall")},
+                                 {"c08_frogs/01.mp4", row("frogs reeds")},
+                                 {"c09_pond/01.mp4", row("pond at dusk")}}}}));
+    write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
+    start();
+    const std::string clips = montager::mod().CLIPS + "/";
+    // Stock clips of 4 s: a shot can be no longer.
+    const PoolEntry owl = clip(clips + "c07_owl_frogs/01.mp4", 4), frog = clip(clips + "c07_owl_frogs/02.mp4", 4),
+                    owl2 = clip(clips + "c07_owl_frogs/03.mp4", 4), other_frog = clip(clips + "c08_frogs/01.mp4", 4),
+                    pond = clip(clips + "c09_pond/01.mp4", 4);
+    const std::string owl_says = "an owl calls once", frog_says = "frogs sit half hidden in the weed",
+                      pond_says = "the pond lies still";
+    struct Row {
+        const char* what;
+        std::vector<TrackPoint> track;
+        double total;
+        std::map<montager::CardIndex, Pool> cpool;
+        std::vector<std::pair<double, std::string>> spoken;
+        Strings want;
+    };
+    const Row rows[] = {
+        {"the sentence is read within the shot a short clip gives",
+         {{0, 7, 0.0}},
+         8,
+         {{7, {owl, frog}}},
+         {{0, owl_says}, {4, frog_says}},
+         {owl.clip, frog.clip}},
+        {"a creature the card's folder lacks comes from the folder that has it",
+         {{0, 7, 0.0}},
+         8,
+         {{7, {owl, owl2}}, {8, {other_frog}}},
+         {{0, owl_says}, {4, frog_says}},
+         {owl.clip, other_frog.clip}},
+        {"a rest carried from the span before starts the next span's shot earlier",
+         {{0, 9, 0.0}, {5.5, 7, 0.0}},
+         12,
+         {{9, {pond}}, {7, {frog, owl}}},
+         {{0, pond_says}, {4, owl_says}, {6.5, frog_says}},
+         {pond.clip, owl.clip, frog.clip}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto spoken = timing(r.spoken);
+        const CutList got = montager::plan_from_cues(
+            r.track, r.total, r.cpool, NO_ZONES, concat_all(r.cpool, NO_ZONES), [](double) { return "pond"; },
+            {.anyclips = &NO_CLIPS,
+             .sentence_at = &spoken,
+             .picks = &NO_PICKS,
+             .creatures = &montager::_creature_words(),
+             .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+        Strings played;
+        for (const auto& seg : got) played.push_back(seg.clip);
+        EXPECT_EQ(played, r.want);
     }
 }
 

@@ -144,13 +144,7 @@ TEST_F(Episode, TheNamingTermsOfACard) {
 class SearchWords : public Episode {
   protected:
     SearchWords() {
-        auto row = [](const char* search) {
-            Json r = Json::array();
-            for (int i = 0; i < 13; ++i) r.push_back("");
-            r[9] = 2;
-            r[12] = search;
-            return r;
-        };
+        const auto row = searched_row;
         write("clips/_used_sources.json", kv::json::dumps(Json{{"files",
                                                                 {{"c01_card/01.mp4", row("fish eagle")},
                                                                  {"c02_card/01.mp4", row("vorn otters")}}}}));
