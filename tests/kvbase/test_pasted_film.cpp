@@ -139,14 +139,15 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
         for (const std::string& c : said)
             if (pooled.count(c)) wanted.insert(c);
         for (const std::string& c : shows[clip])
-            if (said.count(c)) seen.insert(c);
+            if (wanted.count(c)) seen.insert(c);
         EXPECT_TRUE(wanted.empty() || !seen.empty())
             << "shot " << s["shot"] << " (" << clip << ") under \"" << s["said"].get<std::string>() << "\"";
-        // A viewer's count: a clip of its card's subject, under words that name no creature or one it shows.
+        // A viewer's count: a clip of its card's subject, under words that name no creature the film could
+        // show, or one it shows.
         const double length = s["length"].get<double>();
         if (s["fit"].is_null()) continue;
         measured += length;
-        if (s["fit"] == 2 && s["stand_in"].is_null() && (said.empty() || !seen.empty())) subject += length;
+        if (s["fit"] == 2 && s["stand_in"].is_null() && (wanted.empty() || !seen.empty())) subject += length;
     }
     ASSERT_GT(measured, 0);
     const Json& h = doc["matchgrade"];

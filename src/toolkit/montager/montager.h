@@ -245,7 +245,9 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
 const PlanRules& _plan_rules();
 // Its creature words (the cached set itself).
 const Words& _creature_words();
-// The creatures `text` names, each in its singular, from the episode's creature words.
+// One name for a creature word and its plural, by the episode's creature words: "owls" is "owl".
+std::string creature_key(const std::string& w, const Words& creatures);
+// The creatures `text` names, each by `creature_key`, from the episode's creature words.
 std::set<std::string> creatures_named(std::string_view text, const Words& creatures);
 // Whether a clip showing `shown` (the creatures it was searched for or seen as) shows one of `named`: 1 it
 // does, 0 it shows another creature, -1 it shows no creature known.

@@ -143,6 +143,15 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
     const auto registry = index_of(registry_rows);
     const auto judged = index_of(caps);
     const Json empty_row = Json::object();
+    // The creatures the pool has clean clips of.
+    std::set<std::string> pooled;
+    if (creature_words && shown_of && registry_rows.is_object())
+        for (const auto& [rel, reg_row] : registry_rows.items()) {
+            const matchgrade::Tier tier = matchgrade::row_fit(reg_row).tier;
+            if (!tier || *tier < 1) continue;
+            for (const std::string& w : shown_of((fs::path(clips_dir) / rel).string()))
+                if (creature_words->count(w)) pooled.insert(creature_key(w, *creature_words));
+        }
 
     Json rows = Json::array();
     double t = 0.0;
@@ -190,11 +199,12 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         }
 
         const Json stand_in = tp.stand_in ? Json(*tp.stand_in) : Json();
-        // Whether the clip shows a creature the words said under it name: a shot of another creature under
-        // them never counts as showing its subject. Null when the words name none.
+        // Whether the clip shows a creature the words said under it name, of those the pool has clips of:
+        // a shot of something else under them never counts as showing its subject. Null when they name none.
         Json shows_said;
         if (creature_words && shown_of) {
-            const std::set<std::string> says = creatures_named(text::join(" ", said), *creature_words);
+            std::set<std::string> says = creatures_named(text::join(" ", said), *creature_words);
+            std::erase_if(says, [&](const std::string& c) { return !pooled.count(c); });
             if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *creature_words) == 1;
         }
         const Json counted = shows_said == false && tier.is_number_integer() && tier.get<long long>() > 1 ? Json(1) : tier;

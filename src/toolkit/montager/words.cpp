@@ -122,12 +122,25 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
     return n;
 }
 
+std::string creature_key(const std::string& w, const Words& creatures) {
+    // The creature words hold both forms, so the one without the plural ending names it ("owls", "mice"
+    // stay as the words list them when no shorter form is there).
+    for (const auto& [ending, stem] : {std::pair<const char*, const char*>{"ies", "y"}, {"es", ""}, {"s", ""}})
+        if (w.size() > std::string_view(ending).size() + 1 && w.ends_with(ending)) {
+            const std::string base = w.substr(0, w.size() - std::string_view(ending).size()) + stem;
+            if (creatures.count(base)) return base;
+        }
+    return w;
+}
+
 std::set<std::string> creatures_named(std::string_view text, const Words& creatures) {
     std::set<std::string> out;
     if (creatures.empty()) return out;
     for (const std::string& w : _norm_words(text)) {
-        const std::string s = _sing(w);
-        if (creatures.count(w) || creatures.count(s)) out.insert(s);
+        if (creatures.count(w))
+            out.insert(creature_key(w, creatures));
+        else if (const std::string s = _sing(w); creatures.count(s))
+            out.insert(creature_key(s, creatures));
     }
     return out;
 }
@@ -136,7 +149,7 @@ int shows_named(const std::vector<std::string>& shown, const std::set<std::strin
     int out = -1;
     for (const std::string& w : shown) {
         if (!creatures.count(w)) continue;
-        if (named.count(_sing(w))) return 1;
+        if (named.count(creature_key(w, creatures))) return 1;
         out = 0;
     }
     return out;

@@ -284,7 +284,7 @@ TEST_F(ShotList, RowsOfTheCutList) {
 TEST_F(ShotList, AShotIsCheckedAgainstTheCreaturesSaidUnderIt) {
     film();
     const Json creatures = Json::parse(R"j([{"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"}])j");
-    const montager::Words words = {"heron", "herons", "otter", "otters"};
+    const montager::Words words = {"egret", "heron", "herons", "otter", "otters"};
     const montager::ShownOf shown = [](const std::string& clip) {
         if (clip.ends_with("01.mp4")) return std::vector<std::string>{"heron"};
         if (clip.ends_with("02.mp4")) return std::vector<std::string>{"otter", "otters"};
@@ -294,20 +294,24 @@ TEST_F(ShotList, AShotIsCheckedAgainstTheCreaturesSaidUnderIt) {
                           seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
                           seg(clip("c01_heron/03.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
                           seg(clip("c02_marsh/01.mp4"), 0.0, 2.0, "zone:c02_marsh", 2, "ss"),
+                          seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
                           seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss")};
     const std::vector<montager::Cue> said = {{0.1, 1.9, "A grey heron stands."},
                                              {2.1, 3.9, "Herons wait for the tide."},
                                              {4.1, 5.9, "The creek is still."},
                                              {6.1, 7.9, "An otter swims past."},
-                                             {8.1, 9.9, "Herons and otters share the creek."}};
+                                             {8.1, 9.9, "Herons and otters share the creek."},
+                                             {10.1, 11.9, "An egret lands."}};
     const Json rows = montager::shot_list_rows(segs, said, creatures, (ep / "clips").string(), std::nullopt,
                                                nullptr, nullptr, &words, shown);
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
+    // The last: no clip of an egret is in the pool, so nothing could have shown it.
     const char* want[] = {R"({"fit_class": "subject", "shows_said": true})",
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "subject", "shows_said": null})",
                           R"({"fit_class": "accepted", "shows_said": false})",
-                          R"({"fit_class": "subject", "shows_said": true})"};
+                          R"({"fit_class": "subject", "shows_said": true})",
+                          R"({"fit_class": "subject", "shows_said": null})"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Json got = {{"fit_class", rows[i]["fit_class"]}, {"shows_said", rows[i].value("shows_said", Json())}};
         EXPECT_EQ(kv::json::dumps(got), want[i]) << "row " << i;
@@ -317,8 +321,8 @@ TEST_F(ShotList, AShotIsCheckedAgainstTheCreaturesSaidUnderIt) {
     // Words that name no creature add no member: such a row keeps its 21.
     EXPECT_EQ(rows[2].size(), 21u);
     const Json h = montager::shot_list_header(rows, Json::object(), Json::object(), std::nullopt);
-    EXPECT_EQ(h["subject"], 0.6);
-    EXPECT_EQ(h["place"], 0.4);
+    EXPECT_NEAR(h["subject"].get<double>(), 4.0 / 6.0, 1e-12);
+    EXPECT_NEAR(h["place"].get<double>(), 2.0 / 6.0, 1e-12);
 }
 
 TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {

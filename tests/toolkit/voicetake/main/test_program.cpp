@@ -73,13 +73,16 @@ class Program : public ::testing::Test {
         return kv::proc::run({(ep_ / "voicetake").string()}, o, kv::proc::after(300));
     }
     std::string report() const { return kv_test::slurp(out_ / "verify_report.txt"); }
-    // The console and the report with this folder, the port and the seconds of each take masked.
+    // The console and the report with this folder, the port and the seconds of each take masked, and no line
+    // of waiting for the engine.
     std::string masked(std::string text) const {
         text = kv::text::replace(text, ep_.string(), "<EP>");
         text = kv::text::replace(text, program("transcriber/transcriber"), "<WHISPER>");
         text = kv::text::replace(text, std::to_string(port_), "<PORT>");
         static const kv::re::Pattern secs{R"(\] generated \(\d+s\))"};
-        return secs.sub("] generated (Ns)", text);
+        // Whether the engine it started answers before the first look depends on the machine's load.
+        static const kv::re::Pattern waiting{R"(  Waiting for the speech engine at [^\n]*\n)"};
+        return waiting.sub("", secs.sub("] generated (Ns)", text));
     }
 };
 
