@@ -18,7 +18,8 @@ namespace {
 using namespace kvtest;
 using ::testing::HasSubstr;
 
-const fs::path SCRIPT = fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts" / "beaver_pond.txt";
+const fs::path SCRIPT =
+    fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts" / "beaver_pond.txt";
 const fs::path TOOLKIT = KV_TOOLKIT_DIR;
 
 // A creature word in its singular, "" when the word names none of the episode's creatures.
@@ -41,7 +42,8 @@ std::set<std::string> creatures_in(const std::string& text, const std::set<std::
 
 TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     TempDir tmp;
-    const fs::path ws = tmp.path / "workspace", templates = tmp.path / "toolkit", config = tmp.path / "config.json";
+    const fs::path ws = tmp.path / "workspace", templates = tmp.path / "toolkit",
+                   config = tmp.path / "config.json";
     // The toolkit a new episode inherits: the real programs where they are built, a stop where not.
     fs::create_directories(templates);
     Json names = kvbase::config::DEFAULTS()["tools"]["required_template_files"];
@@ -52,7 +54,8 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
         else if (kv::fs::is_file(TOOLKIT / name))
             fs::copy_file(TOOLKIT / name, templates / name);
         else
-            write_script(templates / name, "echo \"ERROR: " + name + " is not part of this build\"\nexit 1\n");
+            write_script(templates / name,
+                         "echo \"ERROR: " + name + " is not part of this build\"\nexit 1\n");
     }
     write_file(tmp.path / "narrator.wav", kv_test::wav_bytes::short_pcm());
 
@@ -88,10 +91,10 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
         {"HOME", (tmp.path / "home").string()},
         {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()},
         {"KV_JUDGE_LOG", (tmp.path / "judge.log").string()}};
-    for (const char* n : {"EPISODE_VISION_SERVER", "EPISODE_VISION_LAUNCHER", "EPISODE_GPU_GATE", "KV_TOOLKIT_WITHOUT",
-                          "KV_JUDGE_FAULTS", "KV_SPEECH_FAULTS", "KV_TRANSCRIBER_FAULTS", "EPISODE_STRICT_FIT",
-                          "EPISODE_LANG", "EPISODE_STEP_ASIDE", "EPISODE_MAX_ROUNDS", "EPISODE_ENGINES",
-                          "EPISODE_CONFIG"})
+    for (const char* n :
+         {"EPISODE_VISION_SERVER", "EPISODE_VISION_LAUNCHER", "EPISODE_GPU_GATE", "KV_TOOLKIT_WITHOUT",
+          "KV_JUDGE_FAULTS", "KV_SPEECH_FAULTS", "KV_TRANSCRIBER_FAULTS", "EPISODE_STRICT_FIT",
+          "EPISODE_LANG", "EPISODE_STEP_ASIDE", "EPISODE_MAX_ROUNDS", "EPISODE_ENGINES", "EPISODE_CONFIG"})
         env[n] = std::nullopt;
     const auto episode = [&](const std::vector<std::string>& args) {
         std::vector<std::string> argv = {EPISODE_PROGRAM.string()};
@@ -154,9 +157,10 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     EXPECT_NEAR(h["subject"].get<double>(), subject / measured, 1e-9);
     const auto report = kv::fs::read_text(ep / "output" / "footage_report.txt");
     ASSERT_TRUE(report);
-    EXPECT_THAT(*report, HasSubstr("(subject shown " +
-                                   std::to_string(static_cast<int>(std::floor(100 * subject / measured + 0.5))) +
-                                   "%"));
+    EXPECT_THAT(
+        *report,
+        HasSubstr("(subject shown " +
+                  std::to_string(static_cast<int>(std::floor(100 * subject / measured + 0.5))) + "%"));
 }
 
 }  // namespace

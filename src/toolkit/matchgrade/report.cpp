@@ -109,10 +109,9 @@ std::string shot_line(long long i, const Json& s) {
         "%04d  %s  %5.1f s  %s %s %s said names the card: %s   belongs: %s   for: %s   said: \"%s\"   judge: "
         "\"%s\"",
         i, _hms(start ? detail::real_of(*start) : std::nullopt), real_member(s, "length"),
-        pad_right(text_member(s, "clip"), 34), pad_right(shot_class(s), 10),
-        pad_right(_why_words(why), 24), said_names_card(s), or_hyphen(text_member(s, "belongs")),
-        or_hyphen(text_member(s, "passage")), cut(text_member(s, "said"), SAID_SHOWN),
-        cut(text_member(s, "judge"), JUDGE_SHOWN));
+        pad_right(text_member(s, "clip"), 34), pad_right(shot_class(s), 10), pad_right(_why_words(why), 24),
+        said_names_card(s), or_hyphen(text_member(s, "belongs")), or_hyphen(text_member(s, "passage")),
+        cut(text_member(s, "said"), SAID_SHOWN), cut(text_member(s, "judge"), JUDGE_SHOWN));
 }
 
 std::string readers_text(const Json& h, const Json& shots) {

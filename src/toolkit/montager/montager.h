@@ -251,7 +251,8 @@ std::string creature_key(const std::string& w, const Words& creatures);
 std::set<std::string> creatures_named(std::string_view text, const Words& creatures);
 // Whether a clip showing `shown` (the creatures it was searched for or seen as) shows one of `named`: 1 it
 // does, 0 it shows another creature, -1 it shows no creature known.
-int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named, const Words& creatures);
+int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
+                const Words& creatures);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
 
@@ -570,7 +571,8 @@ using ShownOf = std::function<std::vector<std::string>(const std::string&)>;
 // `creature_words` or `shown_of` none: no shot is checked against the creatures said under it.
 // Throws std::invalid_argument for a segment or card row the planners never write.
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
-                    const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
+                    const std::string& clips_dir,
+                    const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
                     const Json& captions = nullptr, const DirOf& dir_of = nullptr,
                     const Words* creature_words = nullptr, const ShownOf& shown_of = nullptr);
 // The ladder's word of every card folder of the rows, in order of first row.

@@ -288,7 +288,8 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         return std::make_tuple(capped && c.other != 0, band(c.g), c.other, capped, c.g, place(c), c.plays,
                                c.index);
     };
-    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
+    std::stable_sort(cands.begin(), cands.end(),
+                     [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
 
     chosen_word.clear();
     chosen_pas.reset();
@@ -396,7 +397,8 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             heard.clear();
             if (timing) {
                 sent = at(t0 + w / 2.0);
-                heard = {at(t0 + START_READ).value_or(""), at(t0 + std::max(w - START_READ, START_READ)).value_or("")};
+                heard = {at(t0 + START_READ).value_or(""),
+                         at(t0 + std::max(w - START_READ, START_READ)).value_or("")};
             }
             if (set(sent) && indexed(sent).empty()) {
                 for (const double t : {t0 + PROBE_EARLY * w, t0 + PROBE_LATE * w}) {
@@ -441,7 +443,8 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                 if (std::none_of(pool.begin(), pool.end(), fresh_named) &&
                     std::none_of(extra.begin(), extra.end(), fresh_named))
                     for (const PoolEntry& e : all_)
-                        if (_rank(e) == 0 && fresh_named(e) && !has_path(pool, e.clip) && !has_path(extra, e.clip))
+                        if (_rank(e) == 0 && fresh_named(e) && !has_path(pool, e.clip) &&
+                            !has_path(extra, e.clip))
                             extra.push_back(e);
             }
             const Pool cands = concat(pool, extra);

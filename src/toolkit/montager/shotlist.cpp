@@ -207,7 +207,8 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
             std::erase_if(says, [&](const std::string& c) { return !pooled.count(c); });
             if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *creature_words) == 1;
         }
-        const Json counted = shows_said == false && tier.is_number_integer() && tier.get<long long>() > 1 ? Json(1) : tier;
+        const Json counted =
+            shows_said == false && tier.is_number_integer() && tier.get<long long>() > 1 ? Json(1) : tier;
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
         // The row's members in their order; appended, as no key repeats.

@@ -123,9 +123,10 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
 }
 
 std::string creature_key(const std::string& w, const Words& creatures) {
-    // The creature words hold both forms, so the one without the plural ending names it ("owls", "mice"
-    // stay as the words list them when no shorter form is there).
-    for (const auto& [ending, stem] : {std::pair<const char*, const char*>{"ies", "y"}, {"es", ""}, {"s", ""}})
+    // The creature words hold both forms: the one without the plural ending names the creature. A word
+    // with no shorter form listed ("mice") stays as it is.
+    for (const auto& [ending, stem] :
+         {std::pair<const char*, const char*>{"ies", "y"}, {"es", ""}, {"s", ""}})
         if (w.size() > std::string_view(ending).size() + 1 && w.ends_with(ending)) {
             const std::string base = w.substr(0, w.size() - std::string_view(ending).size()) + stem;
             if (creatures.count(base)) return base;
@@ -145,7 +146,8 @@ std::set<std::string> creatures_named(std::string_view text, const Words& creatu
     return out;
 }
 
-int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named, const Words& creatures) {
+int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
+                const Words& creatures) {
     int out = -1;
     for (const std::string& w : shown) {
         if (!creatures.count(w)) continue;

@@ -449,7 +449,8 @@ TEST(Rescore, AShotOfAnotherCreatureThanTheWordsNameIsNotItsSubject) {
     EXPECT_EQ(doc["shots"][1]["fit_class"], "subject");
     EXPECT_THAT(kv_test::slurp(b.ep / "output" / "footage_report.txt"),
                 ::testing::StartsWith("Shots: 2   Fit: 2   Needs review: 0   footage fit: "));
-    EXPECT_THAT(kv_test::slurp(b.ep / "output" / "footage_report.txt"), ::testing::HasSubstr("subject shown 50%"));
+    EXPECT_THAT(kv_test::slurp(b.ep / "output" / "footage_report.txt"),
+                ::testing::HasSubstr("subject shown 50%"));
 }
 
 // What the re-score does not catch ends in the toolkit's three-line stop with status 1, the shot list as it was.

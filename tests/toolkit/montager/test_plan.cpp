@@ -295,19 +295,20 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
 // Through the whole plan: each shot reads the sentence heard while it plays, and shows the creature it names.
 TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
     const auto row = searched_row;
-    write("clips/_used_sources.json",
-          kv::json::dumps(Json{{"files",
-                                {{"c07_owl_frogs/01.mp4", row("owl pond")},
-                                 {"c07_owl_frogs/02.mp4", row("frogs pond")},
-                                 {"c07_owl_frogs/03.mp4", row("owl nightfall")},
-                                 {"c08_frogs/01.mp4", row("frogs reeds")},
-                                 {"c09_pond/01.mp4", row("pond at dusk")}}}}));
+    write("clips/_used_sources.json", kv::json::dumps(Json{{"files",
+                                                            {{"c07_owl_frogs/01.mp4", row("owl pond")},
+                                                             {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                                             {"c07_owl_frogs/03.mp4", row("owl nightfall")},
+                                                             {"c08_frogs/01.mp4", row("frogs reeds")},
+                                                             {"c09_pond/01.mp4", row("pond at dusk")}}}}));
     write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
     start();
     const std::string clips = montager::mod().CLIPS + "/";
     // Stock clips of 4 s: a shot can be no longer.
-    const PoolEntry owl = clip(clips + "c07_owl_frogs/01.mp4", 4), frog = clip(clips + "c07_owl_frogs/02.mp4", 4),
-                    owl2 = clip(clips + "c07_owl_frogs/03.mp4", 4), other_frog = clip(clips + "c08_frogs/01.mp4", 4),
+    const PoolEntry owl = clip(clips + "c07_owl_frogs/01.mp4", 4),
+                    frog = clip(clips + "c07_owl_frogs/02.mp4", 4),
+                    owl2 = clip(clips + "c07_owl_frogs/03.mp4", 4),
+                    other_frog = clip(clips + "c08_frogs/01.mp4", 4),
                     pond = clip(clips + "c09_pond/01.mp4", 4);
     const std::string owl_says = "an owl calls once", frog_says = "frogs sit half hidden in the weed",
                       pond_says = "the pond lies still";

@@ -283,7 +283,8 @@ TEST_F(ShotList, RowsOfTheCutList) {
 // A shot whose words name a creature its clip does not show never counts as showing its subject.
 TEST_F(ShotList, AShotIsCheckedAgainstTheCreaturesSaidUnderIt) {
     film();
-    const Json creatures = Json::parse(R"j([{"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"}])j");
+    const Json creatures =
+        Json::parse(R"j([{"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"}])j");
     const montager::Words words = {"egret", "heron", "herons", "otter", "otters"};
     const montager::ShownOf shown = [](const std::string& clip) {
         if (clip.ends_with("01.mp4")) return std::vector<std::string>{"heron"};
