@@ -363,6 +363,8 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
         const auto [pool, tag] = span_pool(s, zone_at_(st));
         double rem = want;
         int took = 0;
+        double longest = 0.0;
+        for (const PoolEntry& e : pool) longest = std::max(longest, e.duration);
         const long long here = opt_.chunk_at ? opt_.chunk_at(from + want / 2.0) : 0;
         while (rem > NOTHING) {
             // A rest too short for a shot of its own goes to the next span.
@@ -390,8 +392,6 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             }
             // The sentence is read within the shot this can become: no longer than the span's longest clip,
             // or a span of short clips would read the sentence after its shot has ended.
-            double longest = 0.0;
-            for (const PoolEntry& e : pool) longest = std::max(longest, e.duration);
             const double w = std::min({take_len, SENTENCE_WINDOW, longest > NOTHING ? longest : take_len});
             std::optional<std::string> sent;
             heard.clear();

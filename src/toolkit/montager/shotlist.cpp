@@ -207,8 +207,6 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
             std::erase_if(says, [&](const std::string& c) { return !pooled.count(c); });
             if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *creature_words) == 1;
         }
-        const Json counted =
-            shows_said == false && tier.is_number_integer() && tier.get<long long>() > 1 ? Json(1) : tier;
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
         // The row's members in their order; appended, as no key repeats.
@@ -228,7 +226,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         m.emplace_back("cls", cls);
         m.emplace_back("fit", tier);
         m.emplace_back("fit_why", why);
-        m.emplace_back("fit_class", matchgrade::fit_class(counted, why, stand_in));
+        m.emplace_back("fit_class", "");  // below, once the row says what the clip shows
         m.emplace_back("stand_in", stand_in);
         m.emplace_back("filler", g.tag.ends_with(":filler"));
         m.emplace_back("folder", first_part(clip));
@@ -240,6 +238,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         m.emplace_back("passage", g.fields > 8 && g.pas ? Json(*g.pas) : Json());
         // Only where the words name a creature: a row of a film without creatures keeps its 21 members.
         if (!shows_said.is_null()) m.emplace_back("shows_said", shows_said);
+        row["fit_class"] = matchgrade::shot_class(row);
         rows.push_back(std::move(row));
         t += g.length;
     }

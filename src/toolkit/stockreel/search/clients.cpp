@@ -39,12 +39,12 @@ bool width_ok(double w) {
     return w != 0 && w >= MIN_CLIP_WIDTH && w <= MAX_CLIP_WIDTH;
 }
 
+}  // namespace
+
 std::string url_of(const std::string& base, const std::string& path,
                    const std::vector<std::pair<std::string, std::string>>& params) {
     return base + path + "?" + _urlencode(params);
 }
-
-}  // namespace
 
 std::string _urlencode(const std::vector<std::pair<std::string, std::string>>& params) {
     auto quote = [](const std::string& s) {

@@ -64,6 +64,9 @@ std::string _ffmpeg();
 // The parameters as Python's urlencode writes them (UTF-8; letters, digits and "_.-~" as they are, a space
 // as "+", every other byte %XX).
 std::string _urlencode(const std::vector<std::pair<std::string, std::string>>& params);
+// `base` + `path` + "?" + the parameters, urlencoded.
+std::string url_of(const std::string& base, const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& params);
 // A value as the clients write it into a record: a text as it is, a number in Python's form, True or False,
 // anything else "".
 std::string _as_text(const kv::json::Json* value);

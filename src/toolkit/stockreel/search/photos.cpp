@@ -56,11 +56,11 @@ Candidates pexels_photo_records(const Json& answer) {
 Candidates pexels_photos(const std::string& q, int page) {
     const std::string& key = state().PEXELS_KEY;
     if (key.empty()) return _unasked();
-    const auto answer = _api(stock_hosts().pexels + "/v1/search?" +
-                                 _urlencode({{"query", q},
-                                             {"per_page", std::to_string(PEXELS_PER_PAGE)},
-                                             {"page", std::to_string(page)},
-                                             {"orientation", "landscape"}}),
+    const auto answer = _api(url_of(stock_hosts().pexels, "/v1/search",
+                                    {{"query", q},
+                                     {"per_page", std::to_string(PEXELS_PER_PAGE)},
+                                     {"page", std::to_string(page)},
+                                     {"orientation", "landscape"}}),
                              {{"Authorization", key}}, "pexels-photo");
     const Json* obj = _answer_object(answer);
     return obj ? pexels_photo_records(*obj) : Candidates{};
@@ -97,7 +97,7 @@ Candidates pixabay_photos(const std::string& q, int page, const std::string& cat
                                                                 {"safesearch", "true"},
                                                                 {"min_width", std::to_string(PHOTO_MIN_WIDTH)}};
     if (!category.empty()) params.emplace_back("category", category);
-    const auto answer = _api(stock_hosts().pixabay + "/api/?" + _urlencode(params), {}, "pixabay-photo");
+    const auto answer = _api(url_of(stock_hosts().pixabay, "/api/", params), {}, "pixabay-photo");
     const Json* obj = _answer_object(answer);
     return obj ? pixabay_photo_records(*obj) : Candidates{};
 }
