@@ -407,7 +407,8 @@ class Server {
     void serve_forever();
     // From another thread: ends serve_forever.
     void shutdown();
-    // Closes the listening socket (shutdown first when serving); connection threads are not waited for.
+    // Closes the listening socket (shutdown first when serving) and waits a moment for the answers being
+    // made to be sent; idle connection threads are not waited for.
     void close();
 
   private:

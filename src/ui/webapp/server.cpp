@@ -30,6 +30,24 @@ constexpr int BACKLOG = 128;
 // How long a closing connection still takes in what the client sends, so the answer is not lost to a reset.
 constexpr double DRAIN_WAIT = 2.0;
 constexpr std::size_t DRAIN_LIMIT = 16 * 1024 * 1024;
+// How long closing waits for answers already being made: the process may end right after, and the
+// page that asked for the restart or the quit must still read its answer.
+constexpr double ANSWER_WAIT = 10.0;
+
+// The requests read whose answers are not yet sent.
+struct Answering {
+    std::mutex lock;
+    std::condition_variable done;
+    int open = 0;
+    void begin() {
+        const std::lock_guard<std::mutex> hold(lock);
+        ++open;
+    }
+    void end() {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (--open == 0) done.notify_all();
+    }
+};
 
 sockaddr_in loopback(int port) {
     sockaddr_in a{};
@@ -77,12 +95,17 @@ void close_gently(int fd) {
 }
 
 // One connection's requests, answered in turn until the client closes, goes silent, or an answer ends it.
-void serve_connection(int fd, const std::shared_ptr<App>& app, int port) {
+void serve_connection(int fd, const std::shared_ptr<App>& app, int port, Answering& answering) {
     Connection conn(fd);
     bool gently = false;
     for (;;) {
         std::optional<RequestHead> head = conn.next();
         if (!head) break;
+        answering.begin();
+        struct Sent {
+            Answering& a;
+            ~Sent() { a.end(); }
+        } sent{answering};
         Handler h(app, port);
         Response r;
         bool close = !head->keep_alive;
@@ -124,6 +147,7 @@ struct Server::Impl {
     std::condition_variable changed;
     bool looping = false;
     bool closed = false;
+    std::shared_ptr<Answering> answering = std::make_shared<Answering>();
     ~Impl() {
         for (int f : {fd, wake[0], wake[1]})
             if (f >= 0) ::close(f);
@@ -180,7 +204,9 @@ void Server::serve_forever() {
         ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         try {
             // Each connection's thread holds the App, so a late one never reaches a freed object.
-            std::thread([conn, app = app_, port = port_] { serve_connection(conn, app, port); }).detach();
+            std::thread([conn, app = app_, port = port_, answering = impl_->answering] {
+                serve_connection(conn, app, port, *answering);
+            }).detach();
         } catch (const std::system_error&) {
             ::close(conn);
         }
@@ -207,6 +233,10 @@ void Server::close() {
     // The listening socket goes now, so the port is free when close returns.
     if (impl_->fd >= 0) ::close(impl_->fd);
     impl_->fd = -1;
+    hold.unlock();
+    Answering& a = *impl_->answering;
+    std::unique_lock<std::mutex> answers(a.lock);
+    a.done.wait_for(answers, std::chrono::duration<double>(ANSWER_WAIT), [&a] { return a.open == 0; });
 }
 
 std::pair<std::unique_ptr<Server>, int> make_server(int port, const std::string& config) {
