@@ -123,6 +123,13 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     const pid_t orphan = read_pid(pid_file);
     ASSERT_GT(orphan, 0);
     const long long orphan_start = kv::owned::start_time(orphan);
+    // The run is killed only once its record names the server: the server starts before it is recorded.
+    const fs::path run_record =
+        tmp.path / (std::to_string(run) + "." + std::to_string(kv::owned::start_time(run)) + ".json");
+    ASSERT_TRUE(kv_test::eventually([&] {
+        const auto doc = kv::json::try_load(run_record);
+        return doc.ok() && doc.value.dump().find("launch_tts") != std::string::npos;
+    }));
     // While the run lives, its processes are its own.
     EXPECT_TRUE(kv::owned::end_orphans(tmp.path, 0.5).empty());
     EXPECT_TRUE(kv::owned::alive(orphan, orphan_start));
