@@ -122,7 +122,10 @@ TEST_F(Prefetching, FourWorkersFetchSixAheadAndOneMorePerPull) {
 }
 
 TEST_F(Prefetching, StoppingEarlyLeavesNoPartFileAndTheQueuedFetchesNeverRun) {
-    library().plan(R"({"rules": [{"route": "file", "fault": "slow", "seconds": 0.5}]})");
+    // 2 and 3 are slow enough that the close always comes while they run, however busy the machine.
+    library().plan(R"({"rules": [{"route": "file", "id": "30002", "fault": "slow", "seconds": 5},
+                                  {"route": "file", "id": "30003", "fault": "slow", "seconds": 5},
+                                  {"route": "file", "fault": "slow", "seconds": 0.5}]})");
     Candidates batch;
     for (long i = 0; i < 8; ++i) batch.push_back(blob(30000 + i));
     {
