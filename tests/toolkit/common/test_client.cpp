@@ -20,7 +20,7 @@ toolkit::ClientTimes quick_times() { return {1.0, 0.05}; }
 TEST_F(EngineTest, HealthStatesAndTheWaitForTheModel) {
     EXPECT_EQ(TTS25Client("http://127.0.0.1:" + std::to_string(free_port())).health(),
               (std::pair<long, Json>{0, Json::object()}));
-    auto s = engine({{"load_seconds", 0.6}});
+    auto s = engine({{"load_seconds", 3.0}});  // still loading at the first looks on a busy machine
     const TTS25Client client(s->url() + "///", {}, quick_times());
     EXPECT_EQ(client.server(), s->url());
     const auto [status, body] = client.health();

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <thread>
 
 #include "common/clock.h"
@@ -44,13 +45,21 @@ TEST(ShardAddress, WaitingForAnEngineThatOpensLateOrAnswersWithErrors) {
     Waits w = short_waits();
     w.server_minutes = 0.5;
     kv::http::LoopbackServer late(port);
-    late.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("up", "text/plain"); });
+    // Its first answer is an error, so the wait looks at least twice however late this thread's first look
+    // is.
+    std::atomic<int> asked{0};
+    late.server().Get("/", [&asked](const httplib::Request&, httplib::Response& res) {
+        if (asked++ == 0)
+            res.status = 500;
+        else
+            res.set_content("up", "text/plain");
+    });
+    testing::internal::CaptureStdout();
+    const double t0 = kv::clock::monotonic();
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         late.start();
     });
-    testing::internal::CaptureStdout();
-    const double t0 = kv::clock::monotonic();
     EXPECT_TRUE(splitvoice::wait_for_server(url, 0.5, w));
     const double took = kv::clock::monotonic() - t0;
     opener.join();
