@@ -265,7 +265,9 @@ TEST(JobProcess, MissingProgramAndLines) {
     const Json snap = job->snapshot(0);
     EXPECT_EQ(snap["cursor"], 4505);
     EXPECT_EQ(snap["lines"], 4000);
-    EXPECT_EQ(*place.runner->read_record(job->id), job->record_copy()) << "the final record is saved";
+    // The outcome is recorded in memory first, then saved.
+    EXPECT_TRUE(eventually([&] { return place.runner->read_record(job->id) == job->record_copy(); }))
+        << "the final record is saved";
 }
 
 TEST(JobProcess, TheRendersLinesFillTheBarWithTheTimeLeft) {
