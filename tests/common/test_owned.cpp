@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -90,7 +91,12 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
     ASSERT_EQ(doc["processes"].size(), 1u);
     EXPECT_EQ(doc["processes"][0]["pid"], child.pid());
     EXPECT_EQ(doc["processes"][0]["kind"], "toolkit");
-    EXPECT_THAT(kv::owned::marked(kv::owned::token()), ::testing::Contains(grandchild));
+    // Its number is written while it may still be starting, when its environment (the mark) cannot always be
+    // read.
+    EXPECT_TRUE(kv_test::eventually([&] {
+        const std::vector<pid_t> m = kv::owned::marked(kv::owned::token());
+        return std::find(m.begin(), m.end(), grandchild) != m.end();
+    }));
 
     // A signal during the clean-up does not cut it short.
     kv::simulate_interrupt();
