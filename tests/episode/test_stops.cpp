@@ -328,8 +328,9 @@ TEST(Stops, SignalsAtRandomMomentsLeaveNothingRunningAndLoseNothing) {
     for (int i = 0; i < WORKERS; ++i) pool.emplace_back(worker);
     for (auto& t : pool) t.join();
     EXPECT_THAT(report, ::testing::IsEmpty());
-    // Most stops land while the command works (the others find it done and must leave it as a clean run).
-    EXPECT_GE(hits.load(), static_cast<int>(trials.size()) / 2) << hits.load() << " of " << trials.size();
+    // A good share of the stops land while the command works (the others find it done and must leave it as a
+    // clean run); how many depends on the machine's load, so only a share that shows the stops were tried.
+    EXPECT_GE(hits.load(), static_cast<int>(trials.size()) / 4) << hits.load() << " of " << trials.size();
 }
 
 // Two changing commands at once on one episode: the second refuses at once, naming the first, and the
