@@ -31,6 +31,11 @@ std::string drop_invalid_utf8(std::string_view bytes);
 // The UTF-8 bytes of `cp` added to `out`, unchecked: a lone surrogate keeps its three-byte form.
 void append_utf8(std::string& out, char32_t cp);
 
+// The first control character of a text that is to reach the disk, the settings or a screen, named as
+// "U+0000"; "" when there is none. Tab passes; line ends pass only where `line_ends` allows them (never in a
+// path or a name). The text is UTF-8: C1 controls (U+0080 to U+009F) count too.
+std::string control_character(std::string_view text, bool line_ends);
+
 // len(s): the number of code points.
 std::size_t len(std::string_view s);
 // s[start:stop] with Python's negative indexes and clamping; nullopt is an omitted bound.
