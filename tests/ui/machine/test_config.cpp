@@ -110,14 +110,13 @@ TEST_F(MachineConfig, the_workspace_is_made_absolute_and_stored_and_its_refusals
     struct Case {
         std::string path, sentence;
     };
-    for (const Case& c : std::vector<Case>{{"", "no folder was chosen"},
-                                           {"   ", "no folder was chosen"},
-                                           {"\"\"", "no folder was chosen"},
-                                           {(tmp.path / "a-file" / "under").string(),
-                                            "that folder could not be created: Not a directory"},
-                                           // The interface's own working folder is nothing the buyer chose.
-                                           {"rel", "rel is not a whole path; give the folder's whole path, "
-                                                   "starting with /"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"", "no folder was chosen"},
+             {"   ", "no folder was chosen"},
+             {"\"\"", "no folder was chosen"},
+             {(tmp.path / "a-file" / "under").string(), "that folder could not be created: Not a directory"},
+             // The interface's own working folder is nothing the buyer chose.
+             {"rel", "rel is not a whole path; give the folder's whole path, starting with /"}}) {
         const std::string before = slurp(file);
         try {
             machine::set_workspace(loaded(file), c.path);

@@ -547,7 +547,8 @@ TEST_F(AppRoutes, a_workspace_chosen_while_the_install_job_runs_is_kept) {
                      "' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\nshift 2\n"
                      "for p in \"$@\"; do printf '%s\\tii \\n' \"$p\"; done\n");
     // An installer-shaped file, as the install root's own.
-    start(Json{{"output_root", ws().string()}, {"install_root", root().string()},
+    start(Json{{"output_root", ws().string()},
+               {"install_root", root().string()},
                {"credentials_file", creds().string()}}
               .dump());
     const Reply job = post("/api/setup/install");
