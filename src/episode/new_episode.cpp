@@ -28,10 +28,17 @@ int next_number(const kvbase::config::Config& cfg) {
 
 Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in, const std::string& genre_in,
                   std::optional<int> number) {
+    // A topic is shown on pages and terminals and stored as JSON text: what none of them can carry as it
+    // is, is refused before a folder is made.
+    if (!kv::text::is_valid_utf8(topic_in))
+        throw KVError("that topic cannot be used", "it is not UTF-8 text", "type the topic as plain words");
     const std::string topic = kv::text::strip(topic_in);
     if (topic.empty())
         throw KVError("the episode needs a topic", "the topic given is empty",
                       "episode new \"<topic>\"   - for example: episode new \"A Beech Wood at Dusk\"");
+    if (const std::string bad = kv::text::control_character(topic, false); !bad.empty())
+        throw KVError("that topic cannot be used", "it holds a control character (" + bad + ")",
+                      "type the topic as plain words");
     if (number && *number < 1)
         throw KVError("episode numbers start at 1", "the number given is " + std::to_string(*number),
                       "episode new \"" + topic + "\" --number 1");
@@ -49,14 +56,22 @@ Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in
                       "its folder " + made.ep_dir + " already holds a brief",
                       "episode write " + std::to_string(made.number) +
                           "   - or leave out --number to make the next one");
+    // A folder this call made goes again when anything after it fails: a half-made episode would be listed.
+    const bool fresh = !fs::exists(made.ep_dir);
     fs::create_directories(made.ep_dir);
-    kv::json::Json b = kv::json::Json::object();
-    b["topic"] = topic;
-    b["genre"] = genre;
-    kv::json::DumpOptions o;
-    o.indent = 1;
-    kv::fs::atomic_write(brief, kv::json::dumps(b, o) + "\n");
-    kvbase::write_paste::write_narration_placeholder(made.ep_dir, made.number, topic);
+    try {
+        kv::json::Json b = kv::json::Json::object();
+        b["topic"] = topic;
+        b["genre"] = genre;
+        kv::json::DumpOptions o;
+        o.indent = 1;
+        kv::fs::atomic_write(brief, kv::json::dumps(b, o) + "\n");
+        kvbase::write_paste::write_narration_placeholder(made.ep_dir, made.number, topic);
+    } catch (...) {
+        std::error_code ec;
+        if (fresh) fs::remove_all(made.ep_dir, ec);
+        throw;
+    }
     return made;
 }
 

@@ -305,8 +305,11 @@ std::string install_packages(const std::vector<std::string>& missing, const Opti
 
 int kv_install(const Options& o, const Say& out, const Say& err, const Machine& m) {
     Scene s;
+    // The settings as this run found them: what is chosen meanwhile elsewhere is kept.
+    Json as_read = Json::object();
     try {
         s = read_scene(o);
+        as_read = config::stored_settings(s.settings_path);
     } catch (const KVError& e) {
         say_to(err, three_lines(e.what(), e.why(), e.fix()));
         return 1;
@@ -356,7 +359,8 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
         if (!found.empty()) pairs.emplace_back(std::string("tools.") + tool, found);
     }
     try {
-        const std::string written = config::save_values_to(s.settings_path, s.cfg.from_installer, pairs);
+        const std::string written =
+            config::save_values_to(s.settings_path, s.cfg.from_installer, pairs, &as_read);
         say_to(out, "kv_install: the settings are in " + written);
     } catch (const KVError& e) {
         tried.push_back(e.why());

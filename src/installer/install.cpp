@@ -122,9 +122,12 @@ int install_main(const std::vector<std::string>& args, const Say& out, const Say
     const bool ask = !o.non_interactive && m.at_terminal();
     const fs::path cfg_path = R / config::INSTALLER_CONFIG_NAME;
     Json existing = Json::object();
+    // The settings as this run found them: what is chosen meanwhile elsewhere is kept.
+    Json as_read = Json::object();
     if (kv::fs::is_file(cfg_path)) {
         try {
             existing = config::load(cfg_path.string(), true).data;
+            as_read = config::stored_settings(cfg_path.string());
         } catch (const kvbase::errors::KVError& e) {
             say_to(err, three_lines(e.what(), e.why(), e.fix()));
             return 1;
@@ -166,7 +169,7 @@ int install_main(const std::vector<std::string>& args, const Say& out, const Say
     }
     try {
         // A file already there keeps every member it has; only the values known here are merged in.
-        config::save_values_to(cfg_path.string(), false, pairs);
+        config::save_values_to(cfg_path.string(), false, pairs, &as_read);
     } catch (const kvbase::errors::KVError& e) {
         say_to(err, three_lines(e.what(), e.why(), e.fix()));
         return 1;

@@ -1,9 +1,12 @@
 #include "kvbase/config.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <pwd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -363,6 +366,14 @@ std::string Config::workspace() const {
                       "episode does not know where to keep your episode folders",
                       "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders");
+    // A name the system would cut short at the character, or show as something else: no folder is used
+    // under it.
+    if (const std::string bad = kv::text::control_character(ws, false); !bad.empty())
+        throw KVError("the workspace cannot be used",
+                      "the workspace set in " + (path.empty() ? std::string("the settings") : path) +
+                          " holds a control character (" + bad + "), which no folder's name holds",
+                      "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
+                          " to the folder for your episode folders, or choose it again on the Setup screen");
     std::string full = abspath(ws);
     if (kv::fs::exists(full) && !kv::fs::is_dir(full))
         throw KVError("the workspace is not a folder",
@@ -683,32 +694,83 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
     return save_values_to(target, cfg.from_installer, pairs);
 }
 
-std::string save_values_to(const std::string& target, bool from_installer,
-                           const std::vector<std::pair<std::string, Json>>& pairs) {
-    // Two writers at once would each merge into the file as it was and the later replace would drop the
-    // other's keys: one read-merge-replace at a time in this process.
-    static std::mutex writing;
-    std::lock_guard<std::mutex> hold(writing);
-    Json content = Json::object();
-    if (kv::fs::is_file(target)) {
-        // Merging into an empty object here would replace every other setting the file holds.
-        try {
-            content = read_settings_file(target);
-        } catch (const kv::json::ParseError& e) {
-            throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
-                          "open that file and fix the JSON");
-        } catch (const KVError& e) {
-            throw KVError("the settings were not saved", e.why(),
-                          "check that this file can be read: " + target);
-        } catch (const std::exception& e) {
-            throw KVError("the settings were not saved", target + " could not be read: " + e.what(),
-                          "check that this file can be read: " + target);
+namespace {
+
+// One settings write at a time on this machine, whichever program makes it (the interface's routes, the
+// install job): the read, the merge and the replace happen while the file's folder is locked, so neither
+// drops the other's keys. The kernel frees the lock whatever way its holder ends.
+class SettingsWriteLock {
+  public:
+    explicit SettingsWriteLock(const fs::path& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot lock " + folder.string());
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd_);
+            throw std::system_error(err, std::generic_category(), "cannot lock " + folder.string());
         }
-        if (!content.is_object())
-            throw KVError("the settings were not saved",
-                          target + " holds " + with_article(json_kind(content)),
-                          "make that file a JSON object holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     }
+    ~SettingsWriteLock() { ::close(fd_); }
+    SettingsWriteLock(const SettingsWriteLock&) = delete;
+    SettingsWriteLock& operator=(const SettingsWriteLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// The file's record for a write to start from: {} when there is none. Merging into an empty object in
+// place of a file that cannot be read would replace every other setting it holds, so that is refused.
+Json settings_base(const std::string& target) {
+    if (!kv::fs::is_file(target)) return Json::object();
+    Json content;
+    try {
+        content = read_settings_file(target);
+    } catch (const kv::json::ParseError& e) {
+        throw KVError("the settings were not saved", target + " is not valid JSON: " + e.what(),
+                      "open that file and fix the JSON");
+    } catch (const KVError& e) {
+        throw KVError("the settings were not saved", e.why(), "check that this file can be read: " + target);
+    } catch (const std::exception& e) {
+        throw KVError("the settings were not saved", target + " could not be read: " + e.what(),
+                      "check that this file can be read: " + target);
+    }
+    if (!content.is_object())
+        throw KVError("the settings were not saved", target + " holds " + with_article(json_kind(content)),
+                      "make that file a JSON object holding at least {\"workspace\": \"<the folder for your "
+                      "episodes>\"}");
+    return content;
+}
+
+// The member a dotted key names, or nullptr.
+const Json* stored_at(const Json& record, const std::vector<std::string>& parts) {
+    const Json* cur = &record;
+    for (const std::string& part : parts) {
+        if (!cur->is_object()) return nullptr;
+        const auto it = cur->find(part);
+        if (it == cur->end()) return nullptr;
+        cur = &*it;
+    }
+    return cur;
+}
+
+}  // namespace
+
+Json stored_settings(const std::string& target) {
+    return settings_base(target);
+}
+
+std::string save_values_to(const std::string& target, bool from_installer,
+                           const std::vector<std::pair<std::string, Json>>& pairs, const Json* as_read) {
+    static std::mutex writing;  // the threads of one process, before the folder's lock
+    std::lock_guard<std::mutex> hold(writing);
+    const fs::path folder = fs::path(abspath(target)).parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw std::system_error(ec, "cannot make " + folder.string());
+    SettingsWriteLock locked(folder);
+    Json content = settings_base(target);
     bool installer = from_installer || _looks_like_installer_config(content);
     for (const auto& [key, value] : pairs) {
         std::string dotted = key;
@@ -717,6 +779,12 @@ std::string save_values_to(const std::string& target, bool from_installer,
                 if (flat == key) dotted = inst;
         }
         auto parts = split_dotted(dotted);
+        if (as_read) {
+            // Another writer changed this key after the caller read the file: its value is the newer choice.
+            const Json* then = stored_at(*as_read, parts);
+            const Json* now = stored_at(content, parts);
+            if ((then == nullptr) != (now == nullptr) || (then && *then != *now)) continue;
+        }
         Json* cur = &content;
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
             Json& next = (*cur)[parts[i]];

@@ -118,9 +118,16 @@ extern const std::vector<std::pair<std::string, std::string>> INSTALLER_KEY_NAME
 // object is refused with a KVError and left as it was. Answers the path written; `cfg` is not changed.
 std::string save_values(const Config& cfg, const std::vector<std::pair<std::string, Json>>& pairs);
 // The same merge into `target` itself; the installer's names are used when `from_installer` is set or the
-// file has the installer's shape.
+// file has the installer's shape. The one settings writer of every program: one write at a time on this
+// machine (the file's folder is locked for the read, merge and replace). A caller that works for a while
+// between reading the settings and writing them passes the record it read (`as_read`, from
+// stored_settings): a key whose stored value changed since is left with that newer value.
 std::string save_values_to(const std::string& target, bool from_installer,
-                           const std::vector<std::pair<std::string, Json>>& pairs);
+                           const std::vector<std::pair<std::string, Json>>& pairs,
+                           const Json* as_read = nullptr);
+// The record stored in `target` as the writer reads it: {} when there is no file; KVError as the writer's
+// when it cannot be read or holds no object.
+Json stored_settings(const std::string& target);
 // Gives every brief in the workspace that names no genre (or "default") the chosen genre; answers the
 // episode numbers stamped, in listing order.
 std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre);

@@ -53,6 +53,11 @@ class World {
 
     std::string config_path_arg;
     std::vector<std::string> problems;
+    // Why the launched settings file could not be used (what, why, fix of the loader's refusal); empty
+    // `what` when it loaded. The settings in force are then the defaults, which no write may be saved over.
+    struct Failure {
+        std::string what, why, fix;
+    } config_failure;
     kvbase::config::Config cfg;
     std::optional<kvbase::genre_profile::GenreProfile> profile;
     std::optional<kvbase::write_gates::Shape> shape;
@@ -62,7 +67,8 @@ class World {
     bool config_exists = false;
     std::string genre_name;
 
-    // The setting "workspace" trimmed, as stored; "" when missing or blank.
+    // The setting "workspace" trimmed, as stored; "" when missing or blank, and when it is no folder's name
+    // (it holds a control character: `problems` says so).
     std::string workspace() const;
     // The workspace is set and names an existing folder.
     bool has_workspace() const;

@@ -33,6 +33,9 @@ std::string config_target(const core::World& world);
 // once; answers its path. A target that is there but holds no JSON object is refused with the settings
 // writer's KVError and left as it was.
 std::string set_values(const core::World& world, const std::vector<std::pair<std::string, Json>>& pairs);
+// The settings' KVError, with the launched file's own reason and fix, while that file cannot be loaded:
+// every write is refused then, before anything is made or copied.
+void refuse_unreadable_settings(const core::World& world);
 // The install root the launched settings belong to.
 std::string install_root_of(const core::World& world);
 // Makes and stores the workspace folder: {"path", "config"}.

@@ -266,6 +266,11 @@ class App {
     StateText state_text();
     // The open episode read afresh; Problem 404 when the workspace holds no such episode.
     Json episode(int number);
+    // The 404 problem of an episode number (as it was written) that names no episode folder of the world.
+    static Problem no_episode(const ui::core::World& world, const std::string& number);
+    // The number of an episode that has its folder now: a write into an episode makes none. The settings'
+    // KVError when no workspace is set; else no_episode.
+    int existing_episode(int number) const;
     // The script panel of an episode (twelve keys).
     Json script_panel(int number);
     // One episode from a typed topic, a pasted script or a chosen file; a second press while one is being

@@ -110,3 +110,30 @@ TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
     r = ws.episode({"status", "1"});
     EXPECT_THAT(r.output, HasSubstr("write  done  1,311 words, 7 montage subjects, ready to build"));
 }
+
+// A topic is shown on pages and terminals and stored as JSON text: one that none of them carries as it is,
+// is refused before anything is made.
+TEST(EpisodeNew, ATopicNoTerminalOrFileCarriesIsRefusedAndLeavesNoFolder) {
+    Workspace ws;
+    const std::pair<std::string, std::string> refused[] = {
+        {"esc\x1b[2Jx", "it holds a control character (U+001B)"},
+        {"a\x01z", "it holds a control character (U+0001)"},
+        {"two\nlines", "it holds a control character (U+000A)"},
+        {"del\x7f", "it holds a control character (U+007F)"},
+        {"nel\xc2\x85z", "it holds a control character (U+0085)"},
+        {"bad\xffutf8", "it is not UTF-8 text"},
+    };
+    for (const auto& [topic, why] : refused) {
+        SCOPED_TRACE(why);
+        const auto r = ws.episode({"new", topic, "--genre", "demo_short"});
+        EXPECT_NE(r.code, 0);
+        EXPECT_THAT(r.output, HasSubstr("that topic cannot be used"));
+        EXPECT_THAT(r.output, HasSubstr(why));
+        EXPECT_TRUE(fs::is_empty(ws.root / "episodes")) << "no folder is left";
+    }
+    // A tab and letters past ASCII are a topic.
+    const auto r = ws.episode({"new", "Caf\xc3\xa9\tat dusk", "--genre", "demo_short"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(kv::json::parse(read_file(ws.root / "episodes" / "Episode1" / "brief.json"))["topic"],
+              "Caf\xc3\xa9\tat dusk");
+}

@@ -74,10 +74,21 @@ World::World(std::string config_path_) : config_path_arg(std::move(config_path_)
         cfg = config::load(config_path_arg, false);
     } catch (const KVError& e) {
         problems.push_back(std::string(e.what()) + " - " + e.why());
+        config_failure = {e.what(), e.why(), e.fix()};
         cfg = config::fresh();
     }
     config_path = cfg.path;
     config_exists = kv::fs::is_file(config_path);
+    // A workspace no folder can be named by is reported here and used nowhere (workspace() gives "").
+    if (const Json* ws = cfg.find("workspace");
+        ws && ws->is_string() &&
+        !kv::text::control_character(kv::text::strip(ws->get<std::string>()), false).empty()) {
+        try {
+            (void)cfg.workspace();
+        } catch (const KVError& e) {
+            problems.push_back(std::string(e.what()) + " - " + e.why());
+        }
+    }
     genre_name = config::effective_genre(&cfg);
     if (!genre_name.empty() && genre_name != "default") {
         try {
@@ -105,7 +116,9 @@ World::World(std::string config_path_) : config_path_arg(std::move(config_path_)
 std::string World::workspace() const {
     const Json* value = cfg.find("workspace");
     if (!value || !value->is_string()) return "";
-    return kv::text::strip(value->get<std::string>());
+    std::string ws = kv::text::strip(value->get<std::string>());
+    if (!kv::text::control_character(ws, false).empty()) return "";
+    return ws;
 }
 
 bool World::has_workspace() const {

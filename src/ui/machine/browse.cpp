@@ -51,6 +51,10 @@ Json browse(const std::string& path, const std::string& kind) {
         for (const std::string& root : drives()) entries.push_back(Json{{"name", root}, {"path", root}, {"dir", true}});
         return Json{{"path", ""}, {"up", ""}, {"entries", entries}, {"roots", true}};
     }
+    // The system would cut such a path short at the character and list another folder than the one asked.
+    if (const std::string bad = control_character(given, false); !bad.empty())
+        throw Refusal(
+            fmt::format("the path holds a control character ({}), which no folder's name can hold", bad));
     const std::string folder = kvbase::config::abspath(given);
     if (!kv::fs::is_dir(folder)) throw Refusal(fmt::format("there is no folder at {}", folder));
     std::string stripped = folder;

@@ -98,6 +98,7 @@ Json set_voice_clip(const core::World& world, const std::string& path) {
     if (const std::string bad = control_character(chosen, false); !bad.empty())
         throw Refusal(fmt::format("the file's name holds a control character ({}), which no file's name can hold", bad));
     if (!kv::fs::is_file(chosen) || !fs::is_regular_file(chosen)) throw Refusal(fmt::format("there is no file at {}", chosen));
+    refuse_unreadable_settings(world);  // before the clip is copied: it would be kept under no setting
     const fs::path root = install_root_of(world);
     const fs::path clip = fs::path(config::abspath((root / CANONICAL_CLIP).string()));
     const std::string part = clip.string() + ".part.wav";

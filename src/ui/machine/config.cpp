@@ -33,7 +33,15 @@ std::string config_target(const core::World& world) {
     return (fs::path(config::INSTALL_ROOT()) / config::INSTALLER_CONFIG_NAME).string();
 }
 
+void refuse_unreadable_settings(const core::World& world) {
+    // The settings in force are then the defaults: a write anywhere would be answered as saved and never
+    // read, and a write over the launched file would replace every setting it holds.
+    const core::World::Failure& f = world.config_failure;
+    if (!f.what.empty()) throw kvbase::errors::KVError("the settings were not saved", f.why, f.fix);
+}
+
 std::string set_values(const core::World& world, const std::vector<std::pair<std::string, Json>>& pairs) {
+    refuse_unreadable_settings(world);
     const config::Config& cfg = world.cfg;
     return config::save_values_to(config_target(world), cfg.from_installer, pairs);
 }
@@ -53,6 +61,12 @@ Json set_workspace(const core::World& world, const std::string& path) {
     if (const std::string bad = control_character(given, false); !bad.empty())
         throw Refusal(fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
                                   bad));
+    // The interface's own working folder is nothing the buyer chose: a relative name would be stored as a
+    // folder somewhere else than meant.
+    if (!fs::path(given).is_absolute())
+        throw Refusal(
+            fmt::format("{} is not a whole path; give the folder's whole path, starting with /", given));
+    refuse_unreadable_settings(world);
     const std::string folder = config::abspath(given);
     std::error_code ec;
     fs::create_directories(folder, ec);

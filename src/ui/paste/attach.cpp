@@ -56,21 +56,6 @@ std::string py_list(const std::vector<long long>& items) {
     return "[" + kv::text::join(", ", parts) + "]";
 }
 
-// The chosen file's text, refused in the buyer's words when it is not a script file.
-std::string read_chosen(const std::string& path) {
-    std::string lowered = kv::text::lower(path);
-    bool ext_ok = false;
-    for (std::string_view ext : ATTACH_EXTS) ext_ok = ext_ok || lowered.ends_with(ext);
-    if (!ext_ok) throw Refusal(REFUSE_EXT);
-    std::string why;
-    bool over = false;
-    std::optional<std::string> bytes = read_page_file(path, ATTACH_MAX_BYTES, &why, &over);
-    if (over) throw Refusal(REFUSE_SIZE);
-    if (!bytes) throw Refusal("that file could not be read: " + why);
-    if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
-    return kv::text::decode_utf8(*bytes);
-}
-
 // One writer per episode from the file's write to the draft's drop, so two attaches never interleave.
 std::mutex& episode_lock(int number) {
     static std::mutex guard;
@@ -85,42 +70,89 @@ std::mutex& episode_lock(int number) {
 
 namespace {
 
+// What the one open of a page-named file found: the file it reached (after every link) and its mode.
+struct Opened {
+    std::string real;
+    mode_t mode = 0;
+};
+
+// A descriptor closed on every way out.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 std::optional<std::string> read_regular(const std::string& path, std::uintmax_t limit, std::string* why,
-                                        bool* over, bool head_only) {
+                                        bool* over, bool head_only, Opened* opened = nullptr) {
     auto fail = [&](const std::string& text) -> std::optional<std::string> {
         if (why) *why = text;
         return std::nullopt;
     };
+    // A quick look first, so a device or a FIFO named by the page is never opened at all.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
+    // Every check that counts is made on the descriptor the bytes are read from: a link swapped between a
+    // look and the open cannot hand over another file than the one checked.
+    const Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (fd.fd < 0) return fail(std::strerror(errno));
+    if (::fstat(fd.fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
+    if (opened) {
+        opened->mode = st.st_mode;
+        std::error_code ec;
+        const fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(fd.fd), ec);
+        if (ec) return fail(ec.message());
+        opened->real = real.string();
+    }
     auto too_big = [&]() -> std::optional<std::string> {
         if (over) *over = true;
         return fail("it is over the size limit");
     };
     if (!head_only && static_cast<std::uintmax_t>(st.st_size) > limit) return too_big();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(std::strerror(errno));
     std::string bytes;
     char buf[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
+        const ssize_t got = ::read(fd.fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail(std::strerror(err));
-        }
+        if (got < 0) return fail(std::strerror(errno));
         if (got == 0) break;
         bytes.append(buf, static_cast<std::size_t>(got));
         if (bytes.size() > limit) {
-            ::close(fd);
             if (head_only) return bytes.substr(0, limit);
             return too_big();
         }
     }
-    ::close(fd);
     return bytes;
+}
+
+bool script_name(const std::string& name) {
+    const std::string lowered = kv::text::lower(name);
+    bool ok = false;
+    for (std::string_view ext : ATTACH_EXTS) ok = ok || lowered.ends_with(ext);
+    return ok;
+}
+
+// The chosen file's text, refused in the buyer's words when it is not a script file: by the name chosen and
+// by the name of the file it reaches, so a link named .txt is taken for what it leads to. `opened` gets the
+// file read.
+std::string read_chosen(const std::string& path, Opened& opened) {
+    if (!script_name(path)) throw Refusal(REFUSE_EXT);
+    // What the links lead to, looked at before anything is opened (a device behind a .txt link is never
+    // opened); the open below checks the file it really reached again.
+    std::error_code ec;
+    if (const fs::path leads = fs::canonical(path, ec); !ec && !script_name(leads.string()))
+        throw Refusal(REFUSE_EXT);
+    std::string why;
+    bool over = false;
+    std::optional<std::string> bytes = read_regular(path, ATTACH_MAX_BYTES, &why, &over, false, &opened);
+    if (over) throw Refusal(REFUSE_SIZE);
+    if (!bytes) throw Refusal("that file could not be read: " + why);
+    if (!script_name(opened.real)) throw Refusal(REFUSE_EXT);
+    if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
+    return kv::text::decode_utf8(*bytes);
 }
 
 std::optional<std::string> as_text(std::optional<std::string> bytes) {
@@ -175,17 +207,22 @@ struct Prepared {
     long long chunks_in_file = 0;
     G::Rechunked re;
     bool written_out = false;
+    // The script came from a file not everyone may read: its copy in the episode is kept as private.
+    bool private_copy = false;
 };
 
 Prepared prepare(std::string_view text, std::string_view path) {
     // 1. A chosen file replaces the pasted text.
     std::string script(text);
+    bool private_copy = false;
     const std::string chosen = kv::text::strip(path);
     if (!chosen.empty()) {
         if (const std::string bad = control_character(chosen, false); !bad.empty())
-            throw Refusal(fmt::format("the file's name holds a control character ({}), which no script's name has",
-                                      bad));
-        script = read_chosen(chosen);
+            throw Refusal(fmt::format(
+                "the file's name holds a control character ({}), which no script's name has", bad));
+        Opened opened;
+        script = read_chosen(chosen, opened);
+        private_copy = (opened.mode & (S_IRGRP | S_IROTH)) != (S_IRGRP | S_IROTH);
     }
     if (const std::string bad = control_character(script, true); !bad.empty())
         throw Refusal(fmt::format("the script holds a control character ({}); save it as plain text and choose "
@@ -239,6 +276,7 @@ Prepared prepare(std::string_view text, std::string_view path) {
     if (out.re.split_count > 0 || out.re.merged_count > 0 || written_out) kept = chunks_text(out.re.bodies);
     out.kept = std::move(kept);
     out.written_out = written_out;
+    out.private_copy = private_copy;
     return out;
 }
 
@@ -262,8 +300,11 @@ Json attach_narration(const core::World& world, int number, std::string_view top
     {
         std::lock_guard hold(episode_lock(number));
         fs::create_directories(ep_dir);
-        kv::fs::atomic_write(target,
-                             kvbase::write_paste::fill_narration_header(number, std::string(topic)) + "\n" + kept);
+        kv::fs::AtomicWriteOptions mode;
+        if (p.private_copy) mode.mode = 0600;
+        kv::fs::atomic_write(
+            target, kvbase::write_paste::fill_narration_header(number, std::string(topic)) + "\n" + kept,
+            mode);
         drop_draft(world, number);
     }
 

@@ -28,6 +28,7 @@ const kv = {
       kv.problem(data.error);
       const err = new Error(data.error.what);
       err.problem = data.error;
+      err.status = answer.status;
       throw err;
     }
     if (!(opts && opts.keep)) kv.problem(null);
@@ -420,7 +421,7 @@ kv.planSummary = (p) => {
     const n = parseInt(args[0], 10);
     if (!Number.isInteger(n)) { location.hash = "#/library"; return; }
     view.root = root;
-    if (n !== view.n || !root.querySelector("#ep-stages")) {
+    if (n !== view.n || !root.querySelector("#ep-title")) {
       view.n = n;
       view.job = kv.jobPanel("episode", () => view.load().catch(() => {}));
       view.planning = false;
@@ -430,23 +431,41 @@ kv.planSummary = (p) => {
           E("h2", { id: "ep-title" }, "Episode " + n),
           E("div", { id: "ep-folder", class: "folder" }),
           E("p", { id: "ep-planning", class: "planning", hidden: true })),
-        E("div", { class: "card" }, E("h2", {}, "Stages"),
-          E("table", { id: "ep-stages", class: "stages" }),
-          E("button", { id: "run-chain", onclick: () => view.run("run") }, "Run the whole chain")),
-        view.job.box,
-        E("div", { class: "card", id: "ep-result", hidden: true }),
-        E("div", { class: "card", id: "script-panel" }, E("h2", {}, "The script")),
-        E("div", { class: "card", id: "ep-recent" }, E("h2", {}, "Recent jobs"), E("ul", { class: "jobs" })));
-      kv.scriptPanel.open(root.querySelector("#script-panel"), n);
+        E("div", { id: "ep-body" }));
     }
     view.job.resume();
     kv.every("episode", 2000, view.load);
   };
 
+  // The stages, the Run buttons and the script box come only with an episode the server knows: under the
+  // "no episode" banner nothing offers to write into it.
+  view.body = (on) => {
+    const body = view.root.querySelector("#ep-body");
+    if (!on) { body.replaceChildren(); return; }
+    if (body.firstChild) return;
+    view.buttons = {};
+    body.replaceChildren(
+      E("div", { class: "card" }, E("h2", {}, "Stages"),
+        E("table", { id: "ep-stages", class: "stages" }),
+        E("button", { id: "run-chain", onclick: () => view.run("run") }, "Run the whole chain")),
+      view.job.box,
+      E("div", { class: "card", id: "ep-result", hidden: true }),
+      E("div", { class: "card", id: "script-panel" }, E("h2", {}, "The script")),
+      E("div", { class: "card", id: "ep-recent" }, E("h2", {}, "Recent jobs"), E("ul", { class: "jobs" })));
+    kv.scriptPanel.open(body.querySelector("#script-panel"), view.n);
+  };
+
   view.load = async () => {
     const n = view.n;
-    const ep = await kv.api("GET", "episode/" + n, undefined, { keep: true });
+    let ep;
+    try {
+      ep = await kv.api("GET", "episode/" + n, undefined, { keep: true });
+    } catch (e) {
+      if (n === view.n && e.status === 404) view.body(false);
+      throw e;
+    }
     if (n !== view.n) return;
+    view.body(true);
     const q = (s) => view.root.querySelector(s);
     q("#ep-title").textContent = "Episode " + ep.number + ": " + (ep.topic || "(no topic)");
     q("#ep-folder").textContent = ep.folder || "";

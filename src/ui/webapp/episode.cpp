@@ -72,15 +72,27 @@ double as_real(const Json& v) {
 
 }  // namespace
 
+Problem App::no_episode(const ui::core::World& w, const std::string& number) {
+    const std::string ws = w.workspace();
+    return Problem(fmt::format("there is no episode {}", number),
+                   fmt::format("no folder for it in {}", ws.empty() ? "the workspace" : ws),
+                   "create it from the episode list", 404);
+}
+
+int App::existing_episode(int number) const {
+    const ui::core::World w = world();
+    (void)w.episode_dir(number);  // no workspace: the settings' own refusal says what to set
+    const std::vector<int> numbers = w.episode_numbers();
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+        throw no_episode(w, std::to_string(number));
+    return number;
+}
+
 Json App::episode(int number) {
     const ui::core::World w = world();
     const std::vector<int> numbers = w.episode_numbers();
-    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
-        const std::string ws = w.workspace();
-        throw Problem(fmt::format("there is no episode {}", number),
-                      fmt::format("no folder for it in {}", ws.empty() ? "the workspace" : ws),
-                      "create it from the episode list", 404);
-    }
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+        throw no_episode(w, std::to_string(number));
     const std::string running = runner->running_step_for(number);
     if (running.empty()) {
         try {

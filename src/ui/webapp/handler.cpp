@@ -241,15 +241,27 @@ std::function<Answer(const Query&, const Json&)> Handler::_find(const std::strin
         const std::string& text = rest[1];
         std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
         if (i == text.size() || text.find_first_not_of("0123456789", i) != std::string::npos) return nullptr;
-        errno = 0;
-        const long n = std::strtol(text.c_str(), nullptr, 10);
-        if (errno == ERANGE) return nullptr;
         std::string key = "episode/";
         for (std::size_t k = 2; k < rest.size(); ++k) key += (k > 2 ? "/" : "") + rest[k];
         const auto it = table->second.find(key);
         if (it == table->second.end() || !it->second.episode) return nullptr;
         auto fn = it->second.episode;
-        return [this, fn, n](const Query& q, const Json& b) { return fn(*this, n, q, b); };
+        // An episode is named by its folder's number as the page writes it: a sign, a leading zero, 0 or a
+        // number past any folder's names none, never another episode by reading it loosely.
+        errno = 0;
+        const long n = std::strtol(text.c_str(), nullptr, 10);
+        const bool plain = text[0] >= '1' && text[0] <= '9' && errno != ERANGE && n <= INT_MAX;
+        if (!plain)
+            return [this, text](const Query&, const Json&) -> Answer {
+                throw App::no_episode(app->world(), text);
+            };
+        // What writes into an episode writes only into one that has its folder: a new one is made by the
+        // new-episode route alone.
+        const bool writes = method == "POST";
+        return [this, fn, n, writes](const Query& q, const Json& b) {
+            if (writes) app->existing_episode(static_cast<int>(n));
+            return fn(*this, n, q, b);
+        };
     }
     std::string key;
     for (std::size_t k = 0; k < rest.size(); ++k) key += (k ? "/" : "") + rest[k];

@@ -83,6 +83,7 @@ Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
                       fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
                                   bad),
                       "choose another folder");
+    if (!given(b, "workspace").empty()) machine::refuse_unreadable_settings(w);
     Json saved = Json::object();
     for (const char* vendor : {"pexels", "pixabay"}) {
         const std::string key = given(b, vendor);

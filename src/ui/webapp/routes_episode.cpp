@@ -2,7 +2,6 @@
 // one episode with its script panel, and the script attached, checked, saved and run. Thin: the App, its
 // job runner and the script panel module do the work; no route does pipeline work itself.
 #include <algorithm>
-#include <climits>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -27,16 +26,6 @@ std::string unchanged(const Json& b, const char* key) {
 
 std::string trimmed(const Json& b, const char* key) {
     return kv::text::strip(unchanged(b, key));
-}
-
-// The path's number as the App's episode number. A number no episode folder can carry names no episode,
-// never another one by wrapping round.
-int episode_number(Handler& h, long n) {
-    if (n >= INT_MIN && n <= INT_MAX) return static_cast<int>(n);
-    const std::string ws = h.app->world().workspace();
-    throw Problem(fmt::format("there is no episode {}", n),
-                  fmt::format("no folder for it in {}", ws.empty() ? "the workspace" : ws),
-                  "create it from the episode list", 404);
 }
 
 Answer r_state(Handler& h, const Query&, const Json&) {
@@ -69,14 +58,14 @@ Answer r_job_stop(Handler& h, const Query&, const Json& b) {
 }
 
 Answer r_ep_detail(Handler& h, long n, const Query&, const Json&) {
-    const int number = episode_number(h, n);
+    const int number = static_cast<int>(n);
     Json out = h.app->episode(number);
     out["planning"] = ui::paste::planning_view(number);
     return out;
 }
 
 Answer r_ep_script(Handler& h, long n, const Query&, const Json&) {
-    return h.app->script_panel(episode_number(h, n));
+    return h.app->script_panel(static_cast<int>(n));
 }
 
 // A pasted text reaches the disk (the box's draft, the plan): one with a control character is kept nowhere.
@@ -88,7 +77,7 @@ void refuse_control(const std::string& text) {
 }
 
 Answer r_ep_narration(Handler& h, long n, const Query&, const Json& b) {
-    const int number = episode_number(h, n);
+    const int number = static_cast<int>(n);
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();  // no workspace: its KVError
     Json attached;
@@ -104,7 +93,7 @@ Answer r_ep_narration(Handler& h, long n, const Query&, const Json& b) {
 }
 
 Answer r_ep_check(Handler& h, long n, const Query&, const Json& b) {
-    const int number = episode_number(h, n);
+    const int number = static_cast<int>(n);
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();
     const std::string text = unchanged(b, "text");
@@ -116,7 +105,7 @@ Answer r_ep_check(Handler& h, long n, const Query&, const Json& b) {
 }
 
 Answer r_ep_save(Handler& h, long n, const Query&, const Json& b) {
-    const int number = episode_number(h, n);
+    const int number = static_cast<int>(n);
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();
     const std::string text = unchanged(b, "text");
@@ -134,7 +123,7 @@ Answer r_ep_save(Handler& h, long n, const Query&, const Json& b) {
 }
 
 Answer r_ep_run(Handler& h, long n, const Query&, const Json& b) {
-    return h.app->run_stage(episode_number(h, n), trimmed(b, "step"));
+    return h.app->run_stage(static_cast<int>(n), trimmed(b, "step"));
 }
 
 }  // namespace

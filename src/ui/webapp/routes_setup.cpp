@@ -100,6 +100,12 @@ Answer r_browse(Handler&, const Query& q, const Json&) {
 
 Answer r_reveal(Handler&, const Query&, const Json& b) {
     const std::string path = kv::text::strip(text_of(b, "path"));
+    // The opener would be handed another path than the one asked, cut short at the character.
+    if (const std::string bad = ui::control_character(path, false); !bad.empty())
+        throw Problem(
+            "that is not on this machine",
+            fmt::format("the path holds a control character ({}), which no file's name can hold", bad),
+            "reload the page");
     std::error_code ec;
     // stat follows links: a link to nothing is not on this machine.
     const fs::file_status st = path.empty() ? fs::file_status{} : fs::status(path, ec);

@@ -110,11 +110,13 @@ TEST_F(MachineConfig, the_workspace_is_made_absolute_and_stored_and_its_refusals
     struct Case {
         std::string path, sentence;
     };
-    for (const Case& c : std::vector<Case>{{"", "no folder was chosen"},
-                                           {"   ", "no folder was chosen"},
-                                           {"\"\"", "no folder was chosen"},
-                                           {(tmp.path / "a-file" / "under").string(),
-                                            "that folder could not be created: Not a directory"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"", "no folder was chosen"},
+             {"   ", "no folder was chosen"},
+             {"\"\"", "no folder was chosen"},
+             {(tmp.path / "a-file" / "under").string(), "that folder could not be created: Not a directory"},
+             // The interface's own working folder is nothing the buyer chose.
+             {"rel", "rel is not a whole path; give the folder's whole path, starting with /"}}) {
         const std::string before = slurp(file);
         try {
             machine::set_workspace(loaded(file), c.path);
@@ -124,11 +126,7 @@ TEST_F(MachineConfig, the_workspace_is_made_absolute_and_stored_and_its_refusals
         }
         EXPECT_EQ(slurp(file), before);
     }
-    // Relative: against the working folder.
-    const fs::path here = fs::current_path();
-    fs::current_path(tmp.path);
-    EXPECT_EQ(machine::set_workspace(loaded(file), "rel")["path"], (tmp.path / "rel").string());
-    fs::current_path(here);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "rel"));
 }
 
 TEST_F(MachineConfig, the_install_root_is_the_setting_else_the_files_folder_else_the_programs) {

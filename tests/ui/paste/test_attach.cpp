@@ -132,6 +132,10 @@ TEST_F(Attach, RefusalsWriteNothing) {
     kv_test::spit(dir / "s.docx", "CHUNK 1\nThe reef wakes.");
     kv_test::spit(dir / "big.txt", std::string(ATTACH_MAX_BYTES + 1, 'a'));
     ASSERT_EQ(::mkfifo((dir / "x.txt").c_str(), 0600), 0);
+    // A link is taken for the file it leads to: its name and its kind.
+    fs::create_symlink("/etc/shadow", dir / "shadow.txt");
+    fs::create_symlink(dir / "s.docx", dir / "doc.txt");
+    fs::create_symlink(dir / "x.txt", dir / "fifo.md");
     struct Case {
         std::string text, path, sentence;
     };
@@ -145,9 +149,15 @@ TEST_F(Attach, RefusalsWriteNothing) {
         {"", (dir / "gone.txt").string(), "that file could not be read: No such file or directory"},
         {"", (dir / "big.txt").string(), "that file is over 8 MB, which is not a script"},
         {"", (dir / "x.txt").string(), "that file could not be read: it is not a regular file"},
-        {"\n\n   \n", "", "no words were found in it. Paste the narration itself - as paragraphs, or as CHUNK 1, "
-                           "CHUNK 2 ... blocks of a few sentences each"},
-        {"CHUNK 1\nOne two three four.\nCHUNK 2\nOne two three four.\nCHUNK 4\nOne two three four.", "", e + "[3]"},
+        {"", "/etc/shadow", a},
+        {"", (dir / "shadow.txt").string(), a},
+        {"", (dir / "doc.txt").string(), a},
+        {"", (dir / "fifo.md").string(), "that file could not be read: it is not a regular file"},
+        {"\n\n   \n", "",
+         "no words were found in it. Paste the narration itself - as paragraphs, or as CHUNK 1, "
+         "CHUNK 2 ... blocks of a few sentences each"},
+        {"CHUNK 1\nOne two three four.\nCHUNK 2\nOne two three four.\nCHUNK 4\nOne two three four.", "",
+         e + "[3]"},
         {"CHUNK 1\nA b c d.\nCHUNK 2\nA b c d.\nCHUNK 2\nA b c d.\nCHUNK 3\nA b c d.", "", e + "[3, 4]"},
         {"CHUNK 2\nA b c d.\nCHUNK 3\nA b c d.\nCHUNK 4\nA b c d.\nCHUNK 5\nA b c d.", "", e + "[1, 2, 3]"},
         {"CHUNK 1\nThe reef wakes.\n\nCHUNK 2\n\nCHUNK 3\nThe tide turns.", "",
@@ -180,6 +190,24 @@ TEST_F(Attach, ChosenFiles) {
     attach_narration(m.world(), 1, "", "", "  " + (dir / "b.Md").string() + " ");
     EXPECT_EQ(body_of(m.ep(1) / "NARRATION SCRIPT.txt"), "CHUNK 1\nThe reef \xEF\xBF\xBD wakes slowly.\n");
     EXPECT_EQ(attach_narration(m.world(), 1, "", "", (dir / "exact.txt").string())["chunks"], 1);
+
+    // A link to a script is that script. The episode's copy of a file not everyone may read is the owner's
+    // alone; of one everyone may read, an ordinary file.
+    const fs::path narration = m.ep(1) / "NARRATION SCRIPT.txt";
+    auto others = [&] {
+        return fs::status(narration).permissions() & (fs::perms::group_all | fs::perms::others_all);
+    };
+    fs::create_symlink(dir / "A.TXT", dir / "via.txt");
+    fs::permissions(dir / "A.TXT", fs::perms::owner_read | fs::perms::owner_write);
+    attach_narration(m.world(), 1, "", "", (dir / "via.txt").string());
+    EXPECT_EQ(body_of(narration), "CHUNK 1\nThe reef wakes slowly.\n");
+    EXPECT_EQ(others(), fs::perms::none);
+    fs::permissions(dir / "A.TXT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    attach_narration(m.world(), 1, "", "", (dir / "via.txt").string());
+    EXPECT_EQ(static_cast<unsigned>(others()), 0066u & ~mask);
 }
 
 TEST_F(Attach, TwoAttachesAtOnceLeaveOneWhole) {

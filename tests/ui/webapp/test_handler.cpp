@@ -217,18 +217,26 @@ TEST(Requests, PipelinedRequestsAreAnsweredInTurn) {
 
 TEST(Requests, LookupAndAnswers) {
     TestServer s({"--test-routes"});
-    // The episode route gets the number read from the path (no such episode here); one beyond the App's
-    // numbers names no episode rather than wrapping round to another.
-    const std::pair<std::string, long long> numbered[] = {
-        {"/api/episode/12", 12}, {"/api/episode/12/", 12}, {"/api//episode/7", 7},
-        {"/api/episode/+7", 7},  {"/api/episode/-3", -3},  {"/api/episode/4294967297", 4294967297LL},
+    // The episode route gets the number read from the path (no such episode here). A number written
+    // otherwise than a folder's (a sign, a leading zero, 0) or beyond the App's numbers names no episode
+    // rather than another one.
+    const std::pair<std::string, std::string> numbered[] = {
+        {"/api/episode/12", "12"},
+        {"/api/episode/12/", "12"},
+        {"/api//episode/7", "7"},
+        {"/api/episode/+7", "+7"},
+        {"/api/episode/-3", "-3"},
+        {"/api/episode/4294967297", "4294967297"},
+        {"/api/episode/0", "0"},
+        {"/api/episode/007/script", "007"},
+        {"/api/episode/99999999999999999999", "99999999999999999999"},
     };
     for (const auto& [target, n] : numbered) {
         Answer a = s.ask("GET", target);
         EXPECT_EQ(a.status, 404) << target;
-        EXPECT_EQ(problem(a)["what"], "there is no episode " + std::to_string(n)) << target;
+        EXPECT_EQ(problem(a)["what"], "there is no episode " + n) << target;
     }
-    Answer script = s.ask("GET", "/api/episode/007/script");
+    Answer script = s.ask("GET", "/api/episode/7/script");
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(Json::parse(script.body)["number"], 7);
     const std::pair<std::string, std::string> found[] = {
@@ -240,8 +248,8 @@ TEST(Requests, LookupAndAnswers) {
         EXPECT_EQ(a.status, 200) << target;
         EXPECT_EQ(Json::parse(a.body), Json::parse(want)) << target;
     }
-    for (const char* target_c : {"/api/episode/x", "/api/episode", "/api/episode/99999999999999999999",
-                                 "/api/nothing?x=1", "/api/Test/count"}) {
+    for (const char* target_c :
+         {"/api/episode/x", "/api/episode", "/api/episode/-", "/api/nothing?x=1", "/api/Test/count"}) {
         const std::string target = target_c;
         Answer a = s.ask("GET", target);
         EXPECT_EQ(a.status, 404) << target;

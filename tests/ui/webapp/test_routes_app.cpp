@@ -465,13 +465,21 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
                    "choose another folder");
     EXPECT_FALSE(fs::exists(tmp.path / "installer.txt"));
 
-    // A workspace typed in quotes and relative: the installer is given the absolute folder that was made.
-    const Reply made = post("/api/setup/wizard", Json{{"pixabay", PIXABAY}, {"workspace", "  \"films\"  "}});
+    // A relative folder would be the interface's own working folder's: refused with what to give instead.
+    expect_problem(
+        post("/api/setup/wizard", Json{{"workspace", "films"}}), "that folder cannot hold the episodes",
+        "films is not a whole path; give the folder's whole path, starting with /", "choose another folder");
+    EXPECT_FALSE(fs::exists(kvbase::config::abspath("films")));
+    EXPECT_FALSE(fs::exists(tmp.path / "installer.txt"));
+
+    // A workspace typed in quotes: the installer is given the folder that was made.
+    const std::string films = (tmp.path / "films").string();
+    const Reply made =
+        post("/api/setup/wizard", Json{{"pixabay", PIXABAY}, {"workspace", "  \"" + films + "\"  "}});
     ASSERT_EQ(made.status, 200) << made.body.dump();
     EXPECT_EQ(made.body["saved"]["pixabay"]["vendor"], "pixabay");
     EXPECT_FALSE(made.body["saved"].contains("pexels"));
     ended(made.body["job"]);
-    const std::string films = kvbase::config::abspath("films");
     EXPECT_TRUE(fs::is_directory(films));
     EXPECT_EQ(Json::parse(slurp(settings()))["output_root"], films) << "the installer's name in its file";
     EXPECT_EQ(installer_saw(), "arg --root\narg " + root().string() + "\narg --non-interactive\narg --output-root\narg " +
@@ -524,6 +532,72 @@ TEST_F(AppRoutes, the_setup_card_checks_or_installs_with_the_real_kv_install) {
     }
 }
 
+// The install job reads the settings at its start and writes them at its end; a workspace chosen on the
+// Setup screen in between is the buyer's newer choice and stays.
+TEST_F(AppRoutes, a_workspace_chosen_while_the_install_job_runs_is_kept) {
+    fs::copy_file(std::string(KV_BINARY_DIR) + "/src/episode/kv_install", product() / "kv_install",
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(root() / "install");
+    spit(root() / "install" / "packages.txt", "ffmpeg\n");
+    // The package check holds the job until the test lets it go (with a ceiling of its own).
+    const fs::path asked = tmp.path / "dpkg-asked";
+    const fs::path go = tmp.path / "dpkg-go";
+    make_program(tmp.path / "bin" / "dpkg-query",
+                 "#!/bin/sh\ntouch '" + asked.string() + "'\ni=0\nwhile [ ! -e '" + go.string() +
+                     "' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\nshift 2\n"
+                     "for p in \"$@\"; do printf '%s\\tii \\n' \"$p\"; done\n");
+    // An installer-shaped file, as the install root's own.
+    start(Json{{"output_root", ws().string()},
+               {"install_root", root().string()},
+               {"credentials_file", creds().string()}}
+              .dump());
+    const Reply job = post("/api/setup/install");
+    ASSERT_EQ(job.status, 200) << job.body.dump();
+    ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(asked); }));
+    const std::string chosen = (tmp.path / "chosen").string();
+    const Reply moved = post("/api/setup/workspace", Json{{"path", chosen}});
+    ASSERT_EQ(moved.status, 200) << moved.body.dump();
+    spit(go, "");
+    const Json record = ended(job.body["job"]);
+    EXPECT_NE(record.value("state", ""), "running");
+    EXPECT_NE(
+        slurp(jobs_of(ws()) / (job.body["job"].get<std::string>() + ".log")).find("the settings are in"),
+        std::string::npos)
+        << "the installer wrote its own settings";
+    EXPECT_EQ(ask("GET", "/api/setup/wizard").body["workspace"], chosen) << slurp(settings());
+    EXPECT_EQ(Json::parse(slurp(settings()))["install_root"], root().string())
+        << "the rest of the file stays";
+}
+
+// While the launched settings file cannot be read, a write has nowhere to go that would be read: it is
+// refused with the file's own reason and fix, and nothing is made or written anywhere.
+TEST_F(AppRoutes, settings_writes_are_refused_while_the_launched_file_is_broken) {
+    start("{\"workspace\": ");
+    const std::string broken = slurp(settings());
+    struct Case {
+        const char* route;
+        Json body;
+    };
+    for (const Case& c : {Case{"/api/setup/workspace", Json{{"path", (tmp.path / "films").string()}}},
+                          Case{"/api/setup/update/auto", Json{{"on", false}}},
+                          Case{"/api/voice/keep", Json{{"name", "slower"}}},
+                          Case{"/api/setup/wizard", Json{{"workspace", (tmp.path / "films").string()}}}}) {
+        SCOPED_TRACE(c.route);
+        const Reply r = post(c.route, c.body);
+        EXPECT_EQ(r.status, 400) << r.body.dump();
+        const Json e = r.body["error"];
+        EXPECT_EQ(e["what"], "the settings were not saved") << r.body.dump();
+        EXPECT_NE(e["why"].get<std::string>().find(settings().string()), std::string::npos) << r.body.dump();
+        EXPECT_EQ(e["fix"].get<std::string>().rfind("open that file and fix the JSON", 0), 0u)
+            << r.body.dump();
+    }
+    EXPECT_EQ(slurp(settings()), broken);
+    // The install root (the folder above the program's) and the launched file's folder get no new file.
+    EXPECT_FALSE(fs::exists(tmp.path / "config.json"));
+    EXPECT_FALSE(fs::exists(server->dir.path / "config.json"));
+    EXPECT_FALSE(fs::exists(tmp.path / "films"));
+}
+
 TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
     start();
     expect_problem(post("/api/setup/workspace"), "that folder was not accepted", "no folder was chosen",
@@ -537,6 +611,12 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
         EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
     }
     EXPECT_FALSE(fs::exists(tmp.path / "a\nb"));
+    expect_problem(post("/api/setup/workspace", Json{{"path", "relative/ws"}}),
+                   "that folder was not accepted",
+                   "relative/ws is not a whole path; give the folder's whole path, starting with /",
+                   "choose another folder");
+    EXPECT_FALSE(fs::exists(kvbase::config::abspath("relative")));
+    EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before);
     const Reply r = post("/api/setup/workspace", Json{{"path", (tmp.path / "new" / "films").string()}});
     ASSERT_EQ(r.status, 200) << r.body.dump();
     EXPECT_EQ(r.body, (Json{{"path", (tmp.path / "new" / "films").string()}, {"config", settings().string()}}));

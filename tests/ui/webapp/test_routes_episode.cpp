@@ -327,6 +327,7 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     const fs::path secret = tmp.path / "shadow";
     spit(secret, "root:*:19000:0:99999:7:::\n");
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("/etc/shadow", tmp.path / "shadow.txt");
     const fs::path fifo = tmp.path / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto workspace = files_of(ws());
@@ -340,6 +341,11 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
          "that is not a plain text file - the script must be a .txt (or .md) file; save it as text from your "
          "editor and choose that"},
         {{{"path", "/etc/shadow"}}, "no episode was made from that script", ""},
+        // A link named .txt is refused as what it leads to is.
+        {{{"path", (tmp.path / "shadow.txt").string()}},
+         "no episode was made from that script",
+         "that is not a plain text file - the script must be a .txt (or .md) file; save it as text from your "
+         "editor and choose that"},
         {{{"path", (tmp.path / "missing.txt").string()}}, "no episode was made from that script", ""},
         {{{"path", fifo.string()}}, "no episode was made from that script", ""},
         {{{"path", (tmp.path / "ok.txt").string() + std::string("\0x", 2)}}, "no episode was made from that script",
@@ -472,6 +478,65 @@ TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
     }
     EXPECT_EQ(problem(ask("POST", "/api/episodes/new", Json{{"topic", "Owls"}}))["what"],
               "there is nowhere to put an episode");
+}
+
+// Only the new-episode route makes an episode: every write names one whose folder is there, by its number
+// as the page writes it, and anything else is the view's own 404 with nothing written.
+TEST_F(EpisodeRoutes, writes_go_only_into_episodes_that_have_their_folder) {
+    start();
+    fs::create_directories(ep(1));
+    const auto before = files_of(ws());
+    const std::string script = "CHUNK 1\nOwls hunt at night over the fields.\n";
+    const std::pair<const char*, Json> posts[] = {
+        {"narration", Json{{"text", script}}},
+        {"check", Json{{"text", script}}},
+        {"save", Json{{"text", script}}},
+        {"run", Json{{"step", "run"}}},
+    };
+    for (const char* number : {"99", "-3", "0", "007", "+1", "01", "4294967297", "99999999999999999999"}) {
+        for (const auto& [tail, body] : posts) {
+            SCOPED_TRACE(std::string(number) + "/" + tail);
+            const Reply r = ask("POST", "/api/episode/" + std::string(number) + "/" + tail, body);
+            EXPECT_EQ(r.status, 404) << r.raw;
+            EXPECT_EQ(problem(r), (Json{{"what", "there is no episode " + std::string(number)},
+                                        {"why", "no folder for it in " + ws().string()},
+                                        {"fix", "create it from the episode list"}}));
+        }
+        SCOPED_TRACE(number);
+        EXPECT_EQ(ask("GET", "/api/episode/" + std::string(number)).status, 404);
+    }
+    EXPECT_EQ(files_of(ws()), before) << "nothing was written";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ws()))
+        if (e.path().filename().string().starts_with("Episode"))
+            names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Episode1"});
+    // The episode that is there still takes its writes.
+    const Reply check = ask("POST", "/api/episode/1/check", Json{{"text", script}});
+    EXPECT_EQ(check.status, 200) << check.raw;
+}
+
+// A workspace edited by hand to hold a control character names no folder the system could make: the state
+// reports it and no route uses the folder before the character in its place.
+TEST_F(EpisodeRoutes, a_workspace_holding_a_control_character_is_reported_not_used) {
+    fs::create_directories(ep(1));
+    server = std::make_unique<ui_test::TestServer>(
+        std::vector<std::string>{"--product-dir", product().string()},
+        Json{{"workspace", ws().string() + std::string("\0/x", 3)}}.dump());
+    ASSERT_NE(server->port, 0);
+    const Json state = ask("GET", "/api/state").body;
+    EXPECT_EQ(state["workspace"], "");
+    EXPECT_EQ(state["workspace_ok"], false);
+    bool said = false;
+    for (const Json& p : state["problems"])
+        said = said || p.get<std::string>().find("holds a control character (U+0000)") != std::string::npos;
+    EXPECT_TRUE(said) << state["problems"].dump();
+    EXPECT_EQ(state["episodes"], Json::array());
+    const auto before = files_of(ws());
+    const Reply r = ask("POST", "/api/episode/1/check", Json{{"text", "CHUNK 1\nOwls.\n"}});
+    EXPECT_EQ(r.status, 400) << r.raw;
+    EXPECT_EQ(problem(r)["what"], "the workspace cannot be used");
+    EXPECT_EQ(files_of(ws()), before);
 }
 
 // The page's poll of the state: tagged, kept by the browser only to be asked again ("no-cache"), answered

@@ -269,6 +269,16 @@ TEST_F(SetupRoutes, reveal_opens_folders_only) {
         expect_problem(ask("POST", "/api/reveal", Json{{"path", path}}), "that is not on this machine", why,
                        "run the stage that makes it");
     }
+    // A path the opener would be handed cut short at a control character: refused, nothing opened.
+    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{
+             {folder.string() + std::string("\0/etc", 5), "U+0000"},
+             {folder.string() + "\x1b[2J", "U+001B"}}) {
+        SCOPED_TRACE(code);
+        expect_problem(ask("POST", "/api/reveal", Json{{"path", cut}}), "that is not on this machine",
+                       "the path holds a control character (" + code + "), which no file's name can hold",
+                       "reload the page");
+    }
+    EXPECT_EQ(opened(), folder.string() + "\n" + folder.string() + "\n");
     spit(tmp.path / "opener-status", "3");
     expect_problem(ask("POST", "/api/reveal", Json{{"path", folder.string()}}), "that folder could not be opened",
                    "xdg-open ended with status 3", "open it yourself: " + folder.string());
@@ -290,6 +300,17 @@ TEST_F(SetupRoutes, the_picker_lists_folders_and_refuses_what_it_cannot_open) {
         SCOPED_TRACE(p);
         expect_problem(ask("GET", "/api/browse?path=" + p), "that folder could not be opened", "",
                        "go back up a level");
+    }
+    // A NUL or another control character in the path lists nothing: the folder before it is not listed in
+    // its place.
+    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{
+             {"%00/etc", "U+0000"}, {"%1b", "U+001B"}, {"%0a/x", "U+000A"}}) {
+        SCOPED_TRACE(cut);
+        const Reply r = ask("GET", "/api/browse?path=" + (tmp.path / "pick").string() + cut);
+        expect_problem(r, "that folder could not be opened",
+                       "the path holds a control character (" + code + "), which no folder's name can hold",
+                       "go back up a level");
+        EXPECT_EQ(r.raw.find("a.wav"), std::string::npos);
     }
 }
 
