@@ -11,6 +11,7 @@
 #include "kvbase/searches/sentences.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/run/state.h"
 
 namespace stockreel_bench {

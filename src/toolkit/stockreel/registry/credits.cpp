@@ -15,6 +15,7 @@
 #include "toolkit/stockreel/lines.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/values.h"
 
 namespace stockreel {
 

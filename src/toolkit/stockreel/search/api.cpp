@@ -180,26 +180,6 @@ bool _every_library_unreachable(std::string* why) {
     return true;
 }
 
-bool SourcesOff::has(const std::string& name) const {
-    std::lock_guard hold(lock_);
-    return names_.count(name) > 0;
-}
-
-void SourcesOff::set(const std::string& name) {
-    std::lock_guard hold(lock_);
-    names_.insert(name);
-}
-
-std::vector<std::string> SourcesOff::sorted() const {
-    const auto names = sorted_set();
-    return {names.begin(), names.end()};
-}
-
-std::set<std::string> SourcesOff::sorted_set() const {
-    std::lock_guard hold(lock_);
-    return names_;
-}
-
 int _api_last_status() {
     return last_status;
 }

@@ -12,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "toolkit/stockreel/episode_folder.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/common/language.h"
+#include "toolkit/stockreel/episode_folder.h"
 #include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/run/state.h"
 
 using namespace stockreel;
