@@ -18,10 +18,10 @@
 #include "common/http.h"
 #include "common/json.h"
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace stockreel {
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/json.h"
-#include "toolkit/stockreel/tracked_list.h"
+#include "toolkit/stockreel/core/tracked_list.h"
 
 namespace stockreel {
 

@@ -6,7 +6,7 @@
 #include "toolkit/stockreel/grades/fit.h"
 #include "toolkit/stockreel/plan/sentences.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/rules/made_rules.h"
 #include "toolkit/stockreel/rules/night.h"

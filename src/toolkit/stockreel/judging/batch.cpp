@@ -8,7 +8,7 @@
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -12,7 +12,7 @@
 
 #include "toolkit/common/card.h"
 #include "toolkit/stockreel/core/judge_state.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace stockreel {
 

@@ -16,7 +16,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/core/plan_values.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 

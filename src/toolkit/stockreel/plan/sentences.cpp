@@ -9,7 +9,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 #include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/rules/judge_words.h"

@@ -20,10 +20,10 @@
 #include "common/interrupt.h"
 #include "common/re.h"
 #include "common/text.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/values.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

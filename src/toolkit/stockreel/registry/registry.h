@@ -24,9 +24,9 @@
 #include <utility>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 #include "toolkit/stockreel/core/registry_rows.h"
-#include "toolkit/stockreel/tracked_list.h"
+#include "toolkit/stockreel/core/tracked_list.h"
 
 namespace stockreel {
 

@@ -8,7 +8,7 @@
 
 #include "toolkit/stockreel/core/plan_values.h"
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -3,7 +3,7 @@
 #include "toolkit/stockreel/transport/download.h"
 
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 #include "toolkit/stockreel/seeing.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

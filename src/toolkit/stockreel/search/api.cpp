@@ -10,8 +10,8 @@
 #include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/search/month.h"
 #include "toolkit/stockreel/search/pacing.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/stock_hosts.h"
 // The no-duplicate registry is saved before every rate wait once the registry is part of the build.
 #if __has_include("toolkit/stockreel/registry/registry.h")

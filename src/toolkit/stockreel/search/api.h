@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/search/search_state.h"
+#include "toolkit/stockreel/core/search_state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {

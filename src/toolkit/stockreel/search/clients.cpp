@@ -12,8 +12,8 @@
 #include "toolkit/common/settings.h"
 #include "toolkit/stockreel/search/api.h"
 #include "toolkit/stockreel/rules/query_words.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/stock_hosts.h"
 
 namespace stockreel {

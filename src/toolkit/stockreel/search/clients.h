@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 #include "toolkit/stockreel/transport/convert.h"  // _ffmpeg, which the searches and the judge ask too
 
 namespace stockreel {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/stockreel/search/search_state.h"
+#include "toolkit/stockreel/core/search_state.h"
 
 namespace stockreel {
 

@@ -13,9 +13,9 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {

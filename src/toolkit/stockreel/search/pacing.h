@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/search/search_state.h"
+#include "toolkit/stockreel/core/search_state.h"
 
 namespace stockreel {
 

@@ -15,7 +15,7 @@
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/plan/sentences.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/rules/frame.h"
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/rules/made_rules.h"
@@ -23,7 +23,7 @@
 #include "toolkit/stockreel/rules/picture.h"
 #include "toolkit/stockreel/rules/relevance.h"
 #include "toolkit/stockreel/rules/world_rules.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 #include "toolkit/stockreel/seeing.h"
 
 namespace stockreel {

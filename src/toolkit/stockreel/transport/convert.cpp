@@ -14,8 +14,8 @@
 #include "common/text.h"
 #include "toolkit/common/ffmpeg.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

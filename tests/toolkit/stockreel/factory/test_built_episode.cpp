@@ -14,7 +14,7 @@
 #include "toolkit/common/language.h"
 #include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/run/start_up.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stdfs = std::filesystem;
 using built_episode::FIXTURE;

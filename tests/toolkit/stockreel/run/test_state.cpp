@@ -1,5 +1,5 @@
 #include "toolkit/stockreel/run/start_up.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 #include <cstdlib>
 #include <optional>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 #include "toolkit/stockreel/core/plan_values.h"
 
 namespace stockreel {

@@ -22,10 +22,10 @@
 #include "toolkit/stockreel/core/plan_values.h"
 #include "toolkit/stockreel/core/registry_rows.h"
 #include "toolkit/stockreel/core/word_set.h"
-#include "toolkit/stockreel/fill/folder_state.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/search/search_state.h"
-#include "toolkit/stockreel/tracked_list.h"
+#include "toolkit/stockreel/core/folder_state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/search_state.h"
+#include "toolkit/stockreel/core/tracked_list.h"
 
 namespace stockreel {
 

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 #include <cstdlib>
 #include <string>

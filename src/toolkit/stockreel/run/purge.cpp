@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/registry/purge.h"
+#include "toolkit/stockreel/run/purge.h"
 
 #include <unistd.h>
 
@@ -21,13 +21,13 @@
 #include "toolkit/stockreel/grades/fit.h"
 #include "toolkit/stockreel/judging/captions.h"
 #include "toolkit/stockreel/judging/judge.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
-#include "toolkit/stockreel/lines.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
+#include "toolkit/stockreel/core/lines.h"
 #include "toolkit/stockreel/plan/sentences.h"
 #include "toolkit/stockreel/registry/credits.h"
 #include "toolkit/stockreel/registry/marker.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/rules/banned.h"
 #include "toolkit/stockreel/rules/creatures.h"
 #include "toolkit/stockreel/rules/folders.h"
@@ -40,9 +40,9 @@
 #include "toolkit/stockreel/rules/relevance.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/world_rules.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 
