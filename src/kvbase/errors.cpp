@@ -19,6 +19,7 @@
 #include "common/build_info.h"
 #include "common/clock.h"
 #include "common/interrupt.h"
+#include "common/json.h"
 
 namespace kvbase::errors {
 
@@ -182,6 +183,18 @@ std::string write_crash_log(const std::string& log_dir, const std::string& comma
     } catch (...) {
         return "";
     }
+}
+
+std::string error_kind(const std::exception& e) {
+    if (dynamic_cast<const std::system_error*>(&e) ||
+        dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+        return "OSError";
+    if (dynamic_cast<const KVError*>(&e)) return "KVError";
+    if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e) ||
+        dynamic_cast<const std::out_of_range*>(&e) || dynamic_cast<const kv::json::Json::exception*>(&e))
+        return "ValueError";
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "MemoryError";
+    return "RuntimeError";
 }
 
 }  // namespace kvbase::errors

@@ -55,4 +55,7 @@ std::optional<KVError> os_failure(const std::exception& e);
 std::string write_crash_log(const std::string& log_dir, const std::string& command,
                             std::exception_ptr exc) noexcept;
 
+// A label for the kind of a failure, as messages name it ("OSError", "ValueError", ...).
+std::string error_kind(const std::exception& e);
+
 }  // namespace kvbase::errors

@@ -22,10 +22,6 @@
 #include "kvbase/meaning.h"
 #include "kvbase/steps_servers.h"
 
-namespace kvbase::steps {
-class Context;
-}
-
 namespace kvbase::reading {
 
 using Json = kv::json::Json;
@@ -314,14 +310,6 @@ std::optional<Json> load(const std::string& plan_dir, std::string_view topic, co
 // Writes the record (indent 1, ASCII, no final newline) through a file beside it and a rename. Throws
 // std::system_error when it cannot.
 void save(const std::string& plan_dir, const Json& reading);
-// The reading for a plan: the kept one when current, else its stale parts asked again, else a fresh reading,
-// the judge started through the clips step when needed and closed again when this call started it. Nothing
-// when no reading could be had. A Ctrl+C closes the judge, saves nothing and reaches the caller.
-std::optional<Json> read_for_plan(steps::Context& ctx, const std::string& topic, const Strings& bodies,
-                                  const Say& say = nullptr);
-std::optional<Json> _read_for_plan(steps::Context& ctx, const std::string& topic, const Strings& bodies,
-                                   const Say& say = nullptr);
-
 // A kept reading in which nothing is out of date and which is complete: used as it stands.
 bool current(const Json& kept, std::string_view topic);
 

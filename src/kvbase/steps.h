@@ -188,6 +188,9 @@ class Context {
     mutable std::vector<_HeaderCount> _header_counts;
 };
 
+// The paste writer of this context, made on first use and kept on it. Throws while it is made.
+write_paste::PasteWriter& paste_writer(Context& ctx);
+
 // Counts the lines that hold only the word CHUNK (any case) and a number.
 int count_chunk_headers(std::string_view text);
 
@@ -458,7 +461,22 @@ const std::string& RUNNING_VERSION();
 
 // 19873 -> "19,873".
 std::string group_thousands(long long n);
-// A label for the kind of a failure, as messages name it ("OSError", "ValueError", ...).
-std::string error_kind(const std::exception& e);
+// A label for the kind of a failure (errors.h).
+using errors::error_kind;
 
 }  // namespace kvbase::steps
+
+// The reading for a plan (steps/reading.cpp) belongs above the steps, as it starts the clips step's judge.
+namespace kvbase::reading {
+
+// The reading for a plan: the kept one when current, else its stale parts asked again, else a fresh reading,
+// the judge started through the clips step when needed and closed again when this call started it. Nothing
+// when no reading could be had. A Ctrl+C closes the judge, saves nothing and reaches the caller.
+std::optional<kv::json::Json> read_for_plan(steps::Context& ctx, const std::string& topic,
+                                            const std::vector<std::string>& bodies,
+                                            const std::function<void(const std::string&)>& say = nullptr);
+std::optional<kv::json::Json> _read_for_plan(steps::Context& ctx, const std::string& topic,
+                                             const std::vector<std::string>& bodies,
+                                             const std::function<void(const std::string&)>& say = nullptr);
+
+}  // namespace kvbase::reading

@@ -21,9 +21,6 @@
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
 
-namespace kvbase::steps {
-class Context;
-}
 namespace kvbase::config {
 class Config;
 }
@@ -105,7 +102,6 @@ struct ScriptChunks {
 
 class PasteWriter {
   public:
-    explicit PasteWriter(steps::Context& ctx);
     explicit PasteWriter(Episode episode);
     virtual ~PasteWriter();
     PasteWriter(const PasteWriter&) = delete;
@@ -168,8 +164,5 @@ class PasteWriter {
     bool epb_looked_for_ = false;
     std::optional<write_gates::Factory> epb_;
 };
-
-// The writer of this context, made on first use and kept on it. Throws while it is made.
-PasteWriter& paste_writer(steps::Context& ctx);
 
 }  // namespace kvbase::write_paste

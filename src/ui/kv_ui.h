@@ -43,8 +43,5 @@ void note(const std::string& text, bool console = true);
 bool windowless_streams();
 // Opens `target` from a detached thread after BROWSER_DELAY: $BROWSER's commands in turn, else xdg-open.
 void open_in_browser(const std::string& target);
-// $BROWSER's colon-separated commands for `target` ("%s" replaced by it, else it is appended), each split at
-// white space (no shell); empty when $BROWSER is unset or blank.
-std::vector<std::vector<std::string>> browser_commands(const std::string& target);
 
 }  // namespace kv_ui

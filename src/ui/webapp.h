@@ -434,6 +434,9 @@ std::pair<std::unique_ptr<Server>, int> make_server(int port = DEFAULT_PORT, con
 // 0 or still running), else the fault's text.
 inline constexpr double OPEN_WAIT = 5.0;
 std::string system_open(const std::string& target, bool address);
+// $BROWSER's colon-separated commands for `target` ("%s" replaced by it, else it is appended), each split at
+// white space (no shell); empty when $BROWSER is unset or blank.
+std::vector<std::vector<std::string>> browser_commands(const std::string& target);
 // The key route's saving (vendor trimmed and lowered, "pexels" when empty; then a new machine check), which
 // the setup window's button calls too. Problem when refused.
 Json save_key_route(App& app, const Json& b);

@@ -11,9 +11,9 @@
 #include "common/json.h"
 #include "stockreel_big_plan.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run/progress.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/grades/progress.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

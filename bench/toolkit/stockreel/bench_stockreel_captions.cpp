@@ -10,7 +10,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/judging/captions.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

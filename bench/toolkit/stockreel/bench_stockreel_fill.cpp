@@ -9,7 +9,7 @@
 #include <string>
 
 #include "toolkit/stockreel/fill/fill.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/stockreel/fill/general_pass.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

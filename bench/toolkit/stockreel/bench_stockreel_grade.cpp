@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit/stockreel/grades/fit.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "stockreel_plan.h"
 
 namespace {

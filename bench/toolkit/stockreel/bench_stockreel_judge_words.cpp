@@ -10,7 +10,7 @@
 #include "common/json.h"
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/rules/made_rules.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

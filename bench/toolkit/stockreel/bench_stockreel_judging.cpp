@@ -11,7 +11,7 @@
 
 #include "common/proc.h"
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

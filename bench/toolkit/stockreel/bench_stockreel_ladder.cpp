@@ -10,7 +10,7 @@
 
 #include "toolkit/stockreel/fill/broad.h"
 #include "toolkit/stockreel/fill/ladder.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace {

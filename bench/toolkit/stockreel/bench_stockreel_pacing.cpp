@@ -11,7 +11,7 @@
 #include "common/fs.h"
 #include "common/json.h"
 #include "toolkit/stockreel/search/pacing.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

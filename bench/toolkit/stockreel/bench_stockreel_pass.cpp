@@ -15,9 +15,9 @@
 #include "stockreel_big_plan.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/fill/passes.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 namespace {
 

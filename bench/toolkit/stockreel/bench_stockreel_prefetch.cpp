@@ -6,8 +6,8 @@
 #include <set>
 
 #include "stock_library.h"
-#include "toolkit/stockreel/transport/prefetch.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/fill/prefetch.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

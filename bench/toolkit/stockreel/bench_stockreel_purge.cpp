@@ -13,8 +13,8 @@
 #include "common/json.h"
 #include "stockreel_plan.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/registry/purge.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/run/purge.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

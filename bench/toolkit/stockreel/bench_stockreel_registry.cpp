@@ -11,7 +11,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

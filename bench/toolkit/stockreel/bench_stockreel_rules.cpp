@@ -11,7 +11,7 @@
 #include "common/json.h"
 #include "toolkit/stockreel/rules/ban_rules.h"
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "stockreel_plan.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

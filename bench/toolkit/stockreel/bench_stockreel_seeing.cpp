@@ -14,7 +14,7 @@
 
 #include "../../kvbase/planner_script.h"
 #include "toolkit/stockreel/seeing.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

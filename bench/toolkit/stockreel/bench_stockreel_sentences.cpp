@@ -10,7 +10,7 @@
 #include "../../kvbase/planner_script.h"
 #include "common/fs.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "../../kvbase/planner_script.h"
 #include "common/json.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "common/json.h"
-#include "support/temp_dir.h"
 #include "stockreel_big_plan.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "support/temp_dir.h"
+#include "toolkit/stockreel/plan/targets.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

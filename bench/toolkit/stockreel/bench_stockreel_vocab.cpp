@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/world_rules.h"
 

@@ -10,8 +10,9 @@
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel_bench {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel_bench {
 

@@ -17,7 +17,6 @@
 #include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/planner_text.h"
-#include "kvbase/steps.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_prompts.h"
 
@@ -236,7 +235,7 @@ std::pair<bool, std::string> refresh_footage_rules(const std::string& ep_dir, co
     } catch (const errors::KVInterrupted&) {
         throw;
     } catch (const std::exception& e) {
-        return {false, "the footage rules could not be remade: " + steps::error_kind(e) + ": " + e.what()};
+        return {false, "the footage rules could not be remade: " + errors::error_kind(e) + ": " + e.what()};
     }
 }
 

@@ -266,4 +266,25 @@ std::string Context::script(const std::string& key, const std::string& dflt) con
     return join(ep_dir, name);
 }
 
+namespace {
+
+write_paste::Episode paste_episode_of(Context& ctx) {
+    write_paste::Episode e;
+    e.ep_dir = ctx.ep_dir;
+    e.plan_dir = ctx.plan_dir();
+    e.number = ctx.number;
+    e.topic = [&ctx] { return ctx.topic(); };
+    e.brief = ctx.brief();
+    e.cfg = &ctx.cfg;
+    return e;
+}
+
+}  // namespace
+
+write_paste::PasteWriter& paste_writer(Context& ctx) {
+    if (!ctx._kv_paste_writer)
+        ctx._kv_paste_writer = std::make_unique<write_paste::PasteWriter>(paste_episode_of(ctx));
+    return *ctx._kv_paste_writer;
+}
+
 }  // namespace kvbase::steps

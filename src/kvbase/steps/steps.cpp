@@ -196,16 +196,4 @@ std::string group_thousands(long long n) {
     return n < 0 ? "-" + out : out;
 }
 
-std::string error_kind(const std::exception& e) {
-    if (dynamic_cast<const std::system_error*>(&e) ||
-        dynamic_cast<const std::filesystem::filesystem_error*>(&e))
-        return "OSError";
-    if (dynamic_cast<const errors::KVError*>(&e)) return "KVError";
-    if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e) ||
-        dynamic_cast<const std::out_of_range*>(&e) || dynamic_cast<const Json::exception*>(&e))
-        return "ValueError";
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return "MemoryError";
-    return "RuntimeError";
-}
-
 }  // namespace kvbase::steps

@@ -122,7 +122,7 @@ Evidence WriteStep::evidence(Context& ctx) const {
         return {true, fmt::format("written by hand - script.txt holds the {} chunks", ctx.chunk_count())};
     Evidence ev = _package_evidence(ctx);
     try {
-        write_paste::PasteWriter& writer = write_paste::paste_writer(ctx);
+        write_paste::PasteWriter& writer = paste_writer(ctx);
         const std::string problem = writer.narration_problem();
         if (!problem.empty()) return {false, problem};
         if (ev.first && writer.edited_script_pending()) {
@@ -165,7 +165,7 @@ std::vector<Check> WriteStep::preconditions(Context& ctx) const {
 std::vector<Action> WriteStep::actions(Context& ctx) const {
     std::string note;
     try {
-        note = kv::text::join("\n          ", write_paste::paste_writer(ctx).plan_lines());
+        note = kv::text::join("\n          ", paste_writer(ctx).plan_lines());
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const errors::KVError& e) {
@@ -183,7 +183,7 @@ std::vector<Action> WriteStep::actions(Context& ctx) const {
 
 std::string WriteStep::execute(Context& ctx) const {
     require(ctx, preconditions(ctx));
-    return write_paste::paste_writer(ctx).run();
+    return paste_writer(ctx).run();
 }
 
 }  // namespace kvbase::steps

@@ -18,10 +18,10 @@
 #include "common/http.h"
 #include "common/json.h"
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace stockreel {
 
@@ -69,12 +69,6 @@ void reset_judging();
 
 // The thumbnails of the slice's unseen candidates described by the judge, sixteen a request.
 void describe(const Candidates& slice_);
-
-// The frame gate of one gathered batch: the candidates kept, in batch order (at most `want` when it is not 0).
-Candidates _judge_batch(const Candidates& batch, const TextList& own, const TextList& subj,
-                        const TextList& must, bool people, Pictured pictured, bool place_enough,
-                        bool night, int want, const std::string& apart, const std::string& passage,
-                        bool general);
 
 // The search without its hour phrase (a place of several words cut to its head word); "" when it has none.
 std::string _without_hour(std::string_view q, const TextList& anchor = {});

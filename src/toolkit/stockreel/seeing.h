@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 
@@ -108,5 +109,11 @@ std::int64_t _pick_pool(bool drop);
 // Every sentence the last picks left without a shot searched once more, with a search the judge writes;
 // answers the clips that came.
 std::int64_t _search_again();
+
+// The frame gate of one gathered batch (frame_gate.cpp), the seeing route when it is on: the candidates kept,
+// in batch order (at most `want` when it is not 0).
+Candidates _judge_batch(const Candidates& batch, const TextList& own, const TextList& subj,
+                        const TextList& must, bool people, Pictured pictured, bool place_enough, bool night,
+                        int want, const std::string& apart, const std::string& passage, bool general);
 
 }  // namespace stockreel

@@ -117,22 +117,6 @@ bool windowless_streams() {
     return changed;
 }
 
-std::vector<std::vector<std::string>> browser_commands(const std::string& target) {
-    std::vector<std::vector<std::string>> out;
-    const std::string browsers = env("BROWSER");
-    if (browsers.empty()) return out;
-    for (const std::string& command : kv::text::split(browsers, ":")) {
-        std::string line = command;
-        if (line.find("%s") != std::string::npos)
-            line = kv::text::replace(line, "%s", target);
-        else
-            line += " " + target;
-        std::vector<std::string> argv = kv::text::split(line);
-        if (!argv.empty()) out.push_back(std::move(argv));
-    }
-    return out;
-}
-
 namespace {
 
 // $BROWSER's commands in turn (the first that succeeds), else xdg-open; failures are silent.
@@ -141,7 +125,7 @@ void browse_now(const std::string& target) {
         kv::proc::Options o;
         o.output = kv::proc::Output::Null;
         o.interruptible = false;
-        const auto commands = browser_commands(target);
+        const auto commands = ui::webapp::browser_commands(target);
         if (!commands.empty()) {
             for (const std::vector<std::string>& argv : commands) {
                 try {

@@ -1,9 +1,10 @@
 // The system's open action: a sign-up page in the machine's browser, a folder in the file manager.
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "common/proc.h"
 #include "common/text.h"
-#include "ui/kv_ui.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -34,9 +35,26 @@ std::string hand_over(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+std::vector<std::vector<std::string>> browser_commands(const std::string& target) {
+    std::vector<std::vector<std::string>> out;
+    const char* set = std::getenv("BROWSER");
+    const std::string browsers = set ? set : "";
+    if (browsers.empty()) return out;
+    for (const std::string& command : kv::text::split(browsers, ":")) {
+        std::string line = command;
+        if (line.find("%s") != std::string::npos)
+            line = kv::text::replace(line, "%s", target);
+        else
+            line += " " + target;
+        std::vector<std::string> argv = kv::text::split(line);
+        if (!argv.empty()) out.push_back(std::move(argv));
+    }
+    return out;
+}
+
 std::string system_open(const std::string& target, bool address) {
     if (address) {
-        const auto commands = kv_ui::browser_commands(target);
+        const auto commands = browser_commands(target);
         if (!commands.empty()) {
             std::string last = "no command in $BROWSER could be started";
             for (const std::vector<std::string>& argv : commands) {

@@ -16,8 +16,8 @@
 #include "common/clock.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace accounts_test {
 

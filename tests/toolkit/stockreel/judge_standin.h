@@ -12,7 +12,7 @@
 #include "standins/standin_helpers.h"
 #include "support/env_var.h"
 #include "toolkit/stockreel/judging/judge.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace judge_test {
 

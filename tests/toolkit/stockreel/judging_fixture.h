@@ -13,7 +13,7 @@
 #include "pool_fixture.h"
 #include "stock_standin.h"
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace judging_test {
 

@@ -13,7 +13,7 @@
 
 #include "common/fs.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace pool_test {
 

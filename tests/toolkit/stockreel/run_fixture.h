@@ -14,7 +14,7 @@
 
 #include "common/clock.h"
 #include "standins/standin_helpers.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace run_test {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -20,11 +20,11 @@
 #include "toolkit/stockreel/fill/ladder.h"
 #include "toolkit/stockreel/rules/night.h"
 #include "toolkit/stockreel/search/photos.h"
-#include "toolkit/stockreel/transport/prefetch.h"
+#include "toolkit/stockreel/fill/prefetch.h"
 #include "toolkit/stockreel/rules/query_words.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "toolkit/stockreel/fill/ladder.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -9,10 +9,11 @@
 
 #include "common/hash.h"
 #include "common/text.h"
-#include "toolkit/stockreel/search/clients.h"
+#include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/rules/relevance.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/search/clients.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/services.h"
 
 namespace stockreel {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

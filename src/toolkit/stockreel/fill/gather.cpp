@@ -8,7 +8,7 @@
 
 #include "common/interrupt.h"
 #include "toolkit/common/cleanup.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/fill/ladder.h"
 #include "toolkit/stockreel/rules/night.h"
@@ -17,8 +17,8 @@
 #include "toolkit/stockreel/rules/relevance.h"
 #include "toolkit/stockreel/search/search.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/rules/world_rules.h"
 
 namespace stockreel {

@@ -12,7 +12,7 @@
 
 #include "toolkit/stockreel/rules/banned.h"
 #include "toolkit/stockreel/search/clients.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

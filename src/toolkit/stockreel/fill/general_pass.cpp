@@ -10,10 +10,10 @@
 
 #include "common/text.h"
 #include "toolkit/stockreel/judging/captions.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/targets.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/world_rules.h"
 

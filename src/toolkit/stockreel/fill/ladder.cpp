@@ -9,9 +9,9 @@
 #include "common/text.h"
 #include "toolkit/stockreel/fill/broad.h"
 #include "toolkit/stockreel/rules/query_words.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/words.h"
 

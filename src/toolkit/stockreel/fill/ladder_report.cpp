@@ -7,9 +7,9 @@
 #include "toolkit/stockreel/grades/grades.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -14,10 +14,10 @@
 #include "toolkit/stockreel/fill/folder_questions.h"
 #include "toolkit/stockreel/grades/grades.h"
 #include "toolkit/stockreel/judging/judge.h"
-#include "toolkit/stockreel/lines.h"
-#include "toolkit/stockreel/run/progress.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/core/lines.h"
+#include "toolkit/stockreel/grades/progress.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 namespace stockreel {
 

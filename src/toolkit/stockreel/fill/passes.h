@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace stockreel {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/text.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/rules/creatures.h"
 #include "toolkit/stockreel/rules/made_rules.h"
 #include "toolkit/stockreel/rules/night.h"

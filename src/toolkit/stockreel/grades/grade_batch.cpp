@@ -3,13 +3,13 @@
 #include <string>
 
 #include "common/json.h"
-#include "toolkit/stockreel/rules/apart.h"
-#include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/grades/fit.h"
+#include "toolkit/stockreel/plan/sentences.h"
+#include "toolkit/stockreel/registry/registry.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/rules/made_rules.h"
 #include "toolkit/stockreel/rules/night.h"
-#include "toolkit/stockreel/plan/sentences.h"
 
 namespace stockreel {
 

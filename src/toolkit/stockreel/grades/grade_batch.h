@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

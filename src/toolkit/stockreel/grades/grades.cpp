@@ -17,9 +17,9 @@
 #include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/stockreel/rules/folders.h"
 #include "toolkit/stockreel/rules/query_words.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 

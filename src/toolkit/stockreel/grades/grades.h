@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 namespace stockreel {
 

@@ -8,7 +8,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/words.h"
 

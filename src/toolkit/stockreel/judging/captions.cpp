@@ -11,9 +11,9 @@
 #include "common/json.h"
 #include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 

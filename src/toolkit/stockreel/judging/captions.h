@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 
 namespace stockreel {
 

@@ -12,8 +12,8 @@
 #include "common/text.h"
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
@@ -144,13 +144,6 @@ std::string _thumb_b64(const std::string& url) {
     } catch (const std::exception&) {
         return "";
     }
-}
-
-std::string _candidate_key(const Candidate& res) {
-    if (std::string vid = text_of(res, "vid"); !vid.empty()) return vid;
-    const std::string url = text_of(res, "url");
-    if (std::string id = _vid_id(url); !id.empty()) return id;
-    return url;
 }
 
 }  // namespace stockreel

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace stockreel {
 
@@ -37,7 +37,5 @@ int _describe(const std::vector<PictureItem>& items);
 // The base64 text of the picture at `url`, or "" when it cannot be fetched or is over THUMB_MAX_BYTES (the
 // candidate is then judged by its page words). Safe on any thread.
 std::string _thumb_b64(const std::string& url);
-// The first non-empty of the record's "vid", the stock id its "url" shows, and its "url"; "" when none.
-std::string _candidate_key(const Candidate& res);
 
 }  // namespace stockreel

@@ -14,7 +14,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {

@@ -11,32 +11,13 @@
 #include <string>
 
 #include "toolkit/common/card.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/core/judge_state.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 namespace stockreel {
 
 // JUDGE_BACK_TRIES: vocab_judge.h.
 inline constexpr double JUDGE_WAIT_MINUTES = 5.0;
-
-// The judge's state and the run's judge counts.
-struct Judge {
-    std::optional<bool> on;  // none: not asked yet
-    std::string url;         // the address _judge_on asked
-    std::optional<bool> llama;
-    std::int64_t asked = 0, refused = 0, failed = 0;
-    double seconds = 0.0;
-    std::int64_t frames = 0, tiles = 0;
-    bool older = false;
-    std::int64_t tiled = 0, by_tile = 0;
-    std::int64_t not_talk = 0, not_film = 0, place_refused = 0;  // refusals of the belongs, film and place checks
-    std::optional<double> t_looks, t_thumbs;
-};
-
-// Whether the downloader closed the judge, and the starts tried since.
-struct JudgeLeave {
-    bool away = false;
-    int tries = 0;
-};
 
 // Every wait of the judge's control; tests shorten them.
 struct JudgeWaits {

@@ -12,8 +12,8 @@
 #include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -13,14 +13,14 @@
 #include "common/text.h"
 #include "toolkit/stockreel/judging/captions.h"
 #include "toolkit/stockreel/search/clients.h"
-#include "toolkit/stockreel/run/progress.h"
+#include "toolkit/stockreel/grades/progress.h"
 #include "toolkit/stockreel/judging/describe.h"
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/judging.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 namespace stockreel {
 

@@ -16,9 +16,10 @@
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
 
 namespace {
 

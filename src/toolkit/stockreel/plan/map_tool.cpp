@@ -36,15 +36,6 @@ std::optional<std::int64_t> number_at(const Json& row, const char* key) {
 
 }  // namespace
 
-std::string text_form(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
-    if (value.is_null()) return "None";
-    kv::json::DumpOptions o;
-    o.ensure_ascii = false;
-    return kv::json::dumps(value, o);
-}
-
 const std::string& creature_dir(const Card& card) {
     return card.dir;
 }

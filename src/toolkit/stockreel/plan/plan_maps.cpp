@@ -6,8 +6,8 @@
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 namespace fs = std::filesystem;

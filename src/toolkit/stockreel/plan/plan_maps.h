@@ -13,22 +13,13 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/core/plan_values.h"
 #include "toolkit/stockreel/plan/map_tool.h"
 
 namespace stockreel {
 
 inline constexpr double WORDS_PER_MINUTE = 171.0;  // the narrator's speaking rate
 inline constexpr double SECONDS_PER_CHUNK_FLOOR = 5.0;
-
-// Clips folder to the chunks it is on screen, in the order of each folder's first card in chunk order.
-using FolderChunks = std::vector<std::pair<std::string, std::int64_t>>;
-using Sentences = std::set<std::string>;
-// Footage name to its group's plan entries in file order: (start chunk, that entry's sentence texts).
-using SpanAt = std::map<std::string, std::vector<std::pair<std::int64_t, Sentences>>>;
-// Footage name to the distinct sentence texts of all its group's entries.
-using SpanSentences = std::map<std::string, Sentences>;
-// Clips folder to the chunk numbers of the cards that use it.
-using DirChunks = std::map<std::string, std::set<std::int64_t>>;
 
 // A plan record's chunk number: a number cut to its whole part, or a text of digits; anything else, or
 // nothing, counts as 0.

@@ -9,9 +9,10 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
-#include "toolkit/stockreel/judging/describe.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
+#include "toolkit/stockreel/plan/map_tool.h"
+#include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/rules/judge_words.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

@@ -12,9 +12,10 @@
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/text.h"
-#include "toolkit/stockreel/lines.h"
+#include "toolkit/stockreel/core/lines.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 
 namespace stockreel {
 

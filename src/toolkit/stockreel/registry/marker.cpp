@@ -12,9 +12,9 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/json.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/values.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/core/values.h"
 
 namespace stockreel {
 

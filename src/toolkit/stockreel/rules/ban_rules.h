@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

@@ -6,14 +6,11 @@
 
 #include <string_view>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/plan_values.h"
+
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
-
-// A card's picture mark: a subject no camera has seen (`yes`), or the last rung of a subject card, where
-// only a still picture of the card's own subject is taken (`own`). `own` counts as marked wherever only the
-// mark's truth is asked.
-enum class Pictured { no, yes, own };
 
 // True when the result is refused. `subj` is the folder's own words (nothing for a zone), `people` the card's
 // people flag, `guesses` the judge's refusing text. Reads the run state at every call; catches nothing.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

@@ -1,7 +1,7 @@
 #include "toolkit/stockreel/rules/frame.h"
 
 #include "common/text.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

@@ -9,7 +9,7 @@
 #include "toolkit/stockreel/rules/ban_rules.h"
 #include "toolkit/stockreel/rules/folders.h"
 #include "toolkit/stockreel/rules/made_rules.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

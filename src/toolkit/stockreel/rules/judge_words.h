@@ -13,7 +13,7 @@
 
 #include "common/json.h"
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "toolkit/stockreel/rules/ban_rules.h"
 #include "toolkit/stockreel/rules/folders.h"
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/words.h"
 

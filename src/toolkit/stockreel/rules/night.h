@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

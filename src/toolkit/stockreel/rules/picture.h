@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/rules/words.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/words.h"
 
 namespace stockreel {

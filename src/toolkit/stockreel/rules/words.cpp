@@ -10,7 +10,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/stockreel/rules/ban_rules.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

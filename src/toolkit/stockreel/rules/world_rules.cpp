@@ -5,8 +5,8 @@
 
 #include "common/json.h"
 #include "common/text.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

@@ -10,8 +10,8 @@
 #include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/search/month.h"
 #include "toolkit/stockreel/search/pacing.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/stock_hosts.h"
 // The no-duplicate registry is saved before every rate wait once the registry is part of the build.
 #if __has_include("toolkit/stockreel/registry/registry.h")
@@ -178,26 +178,6 @@ bool _every_library_unreachable(std::string* why) {
     }
     if (why) *why = lines;
     return true;
-}
-
-bool SourcesOff::has(const std::string& name) const {
-    std::lock_guard hold(lock_);
-    return names_.count(name) > 0;
-}
-
-void SourcesOff::set(const std::string& name) {
-    std::lock_guard hold(lock_);
-    names_.insert(name);
-}
-
-std::vector<std::string> SourcesOff::sorted() const {
-    const auto names = sorted_set();
-    return {names.begin(), names.end()};
-}
-
-std::set<std::string> SourcesOff::sorted_set() const {
-    std::lock_guard hold(lock_);
-    return names_;
 }
 
 int _api_last_status() {

@@ -11,33 +11,10 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/core/search_state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
-
-// The sources stood down for the rest of the run (a family's name or a source's).
-class SourcesOff {
-  public:
-    SourcesOff() = default;
-    SourcesOff(const SourcesOff& o) : names_(o.sorted_set()) {}
-    SourcesOff& operator=(const SourcesOff& o) {
-        if (this != &o) {
-            auto copy = o.sorted_set();
-            std::lock_guard hold(lock_);
-            names_ = std::move(copy);
-        }
-        return *this;
-    }
-    bool has(const std::string& name) const;
-    void set(const std::string& name);
-    // The names in sorted order, for the run's summary.
-    std::vector<std::string> sorted() const;
-
-  private:
-    std::set<std::string> sorted_set() const;
-    mutable std::mutex lock_;
-    std::set<std::string> names_;
-};
 
 // The calling thread's failed mark: the last call of this thread ended without an answer.
 bool _api_failed();

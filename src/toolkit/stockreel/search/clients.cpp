@@ -12,8 +12,8 @@
 #include "toolkit/common/settings.h"
 #include "toolkit/stockreel/search/api.h"
 #include "toolkit/stockreel/rules/query_words.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/stock_hosts.h"
 
 namespace stockreel {
@@ -27,7 +27,6 @@ constexpr int PEXELS_PER_PAGE = 80;
 constexpr int PIXABAY_PER_PAGE = 50;
 constexpr long long PIXABAY_HITS_MAX = 500;  // the most hits Pixabay pages through
 constexpr int COMMONS_PER_PAGE = 50;
-constexpr double FFMPEG_PROBE_SECONDS = 60.0;
 
 thread_local bool UNASKED = false;
 
@@ -316,33 +315,6 @@ const Fetchers& FETCHERS() {
         {"commons", [](const Ask& a) { return commons(a.q, a.page); }},
     };
     return f;
-}
-
-// ---- ffmpeg -----------------------------------------------------------------------------
-
-std::string _ffmpeg() {
-    State& s = state();
-    {
-        std::lock_guard hold(s.FFMPEG_LOCK);
-        if (s.FFMPEG) return *s.FFMPEG;
-    }
-    const std::string configured =
-        toolkit::settings::kv_setting(s.EP_DIR, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg", false, false);
-    std::string found;
-    for (const std::string& candidate : {configured, std::string("ffmpeg")}) {
-        if (candidate.empty()) continue;
-        try {
-            const auto done = toolkit::ffmpeg::run({candidate, "-version"}, kv::proc::after(FFMPEG_PROBE_SECONDS));
-            if (done.timed_out) continue;
-        } catch (const kv::proc::StartError&) {
-            continue;
-        }
-        found = candidate;
-        break;
-    }
-    std::lock_guard hold(s.FFMPEG_LOCK);
-    s.FFMPEG = found;
-    return found;
 }
 
 }  // namespace stockreel

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/transport/convert.h"  // _ffmpeg, which the searches and the judge ask too
 
 namespace stockreel {
 
@@ -57,9 +58,6 @@ Candidates commons_records(const kv::json::Json& answer, const std::string& q);
 Candidates _unasked();
 bool _unasked_flag();
 void _clear_unasked();
-
-// The ffmpeg program to run, or "" when none answers: looked for once a run.
-std::string _ffmpeg();
 
 // The parameters as Python's urlencode writes them (UTF-8; letters, digits and "_.-~" as they are, a space
 // as "+", every other byte %XX).

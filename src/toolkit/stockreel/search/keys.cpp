@@ -7,7 +7,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 namespace {

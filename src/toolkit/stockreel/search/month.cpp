@@ -13,7 +13,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "toolkit/stockreel/search/pacing.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 namespace {

@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace stockreel {
+#include "toolkit/stockreel/core/search_state.h"
 
-// Family to renewal time (seconds since the epoch), in the order the months were spent; under MONTH_LOCK.
-using MonthOut = std::vector<std::pair<std::string, double>>;
+namespace stockreel {
 
 std::filesystem::path _month_file();
 // The first 12 hexadecimal digits of the SHA-256 of the family's key; "" without a key.

@@ -13,9 +13,9 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/judging/judge.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
@@ -49,9 +49,12 @@ void say(const std::string& line) {
 }
 
 // One slice of a pacing wait: the picture judge's pause-aware wait, so the card can go to another program
-// meanwhile; without a card to hand over it is the network layer's sleep.
+// meanwhile; without a card to hand over (or that wait) it is the network layer's sleep.
 void wait_slice(double seconds, const char* stage) {
-    judge_wait(seconds, stage);
+    if (const auto& wait = services().judge_wait)
+        wait(seconds, stage);
+    else
+        net_sleep(seconds);
 }
 
 // False for null, false, zero and an empty text, list or object.

@@ -12,30 +12,9 @@
 #include <vector>
 
 #include "common/json.h"
+#include "toolkit/stockreel/core/search_state.h"
 
 namespace stockreel {
-
-// A family's learned limit; `v` only when it came from a cut or from the file.
-struct Learned {
-    int limit = 0;
-    double at = 0.0;
-    std::optional<int> v;
-};
-// A burst spell: calls `gap` seconds apart until `until`.
-struct Gap {
-    double gap = 0.0;
-    double until = 0.0;
-};
-// The pacing state of the run, guarded by the run state's PACE_LOCK.
-struct Pacing {
-    std::map<std::string, std::vector<double>> PACE{{"pexels", {}}, {"pixabay", {}}};  // oldest first
-    std::map<std::string, Learned> PACE_LEARNED;
-    std::set<std::string> PACE_LOADED;
-    std::map<std::string, Gap> PACE_GAP;
-    std::map<std::string, double> PACE_LAST;
-    std::map<std::string, double> PACE_SAID{{"pexels", 0.0}, {"pixabay", 0.0}};  // and "pexels-skip"
-    std::map<std::string, double> PACE_LONG_SAID;
-};
 
 // A stored value read as a number, as the small state files' readers take it (numbers, true and false,
 // numeric text); none for anything else.

@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "toolkit/stockreel/search/api.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/search/stock_hosts.h"
 
 namespace stockreel {

@@ -13,8 +13,8 @@
 
 #include "toolkit/stockreel/rules/banned.h"
 #include "toolkit/stockreel/search/clients.h"
-#include "toolkit/stockreel/search/search_state.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/search_state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -7,8 +7,8 @@
 #include "common/hash.h"
 #include "common/text.h"
 #include "toolkit/stockreel/search/clients.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "common/json.h"
-#include "toolkit/stockreel/candidate.h"
-#include "toolkit/stockreel/search/search_state.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/core/search_state.h"
 
 namespace stockreel {
 

@@ -17,11 +17,11 @@
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/search/photos.h"
-#include "toolkit/stockreel/transport/prefetch.h"
+#include "toolkit/stockreel/fill/prefetch.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 namespace stockreel {

@@ -12,7 +12,7 @@
 #include "toolkit/stockreel/rules/judge_words.h"
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/seeing.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -28,8 +28,8 @@
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/seeing.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

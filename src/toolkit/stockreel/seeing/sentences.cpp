@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/stockreel/seeing.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 

@@ -14,9 +14,8 @@
 #include "common/text.h"
 #include "toolkit/common/ffmpeg.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/stockreel/search/clients.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 
@@ -25,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int PHOTO_FPS = 30;
+constexpr double FFMPEG_PROBE_SECONDS = 60.0;
 
 // One conversion: false on a refusal or a clip too small; the failure line when it cannot run to its end.
 bool convert(const std::vector<std::string>& argv, const fs::path& dest, double limit, const char* what) {
@@ -133,6 +133,32 @@ bool _transcode(const fs::path& src_path, const fs::path& dest) {
     const std::string ff = _ffmpeg();
     if (ff.empty()) return false;
     return convert(_transcode_argv(ff, src_path.string(), dest.string()), dest, TRANSCODE_LIMIT, "transcode");
+}
+
+std::string _ffmpeg() {
+    State& s = state();
+    {
+        std::lock_guard hold(s.FFMPEG_LOCK);
+        if (s.FFMPEG) return *s.FFMPEG;
+    }
+    const std::string configured = toolkit::settings::kv_setting(
+        s.EP_DIR, "EPISODE_FFMPEG", "@@EPISODE_FFMPEG@@", "ffmpeg", "ffmpeg", false, false);
+    std::string found;
+    for (const std::string& candidate : {configured, std::string("ffmpeg")}) {
+        if (candidate.empty()) continue;
+        try {
+            const auto done =
+                toolkit::ffmpeg::run({candidate, "-version"}, kv::proc::after(FFMPEG_PROBE_SECONDS));
+            if (done.timed_out) continue;
+        } catch (const kv::proc::StartError&) {
+            continue;
+        }
+        found = candidate;
+        break;
+    }
+    std::lock_guard hold(s.FFMPEG_LOCK);
+    s.FFMPEG = found;
+    return found;
 }
 
 }  // namespace stockreel

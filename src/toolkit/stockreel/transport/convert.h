@@ -38,4 +38,7 @@ std::vector<std::string> _transcode_argv(const std::string& ff, const std::strin
 bool _photo_clip(const std::filesystem::path& src_path, const std::filesystem::path& dest);
 bool _transcode(const std::filesystem::path& src_path, const std::filesystem::path& dest);
 
+// The ffmpeg program to run, or "" when none answers: looked for once a run.
+std::string _ffmpeg();
+
 }  // namespace stockreel

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 
 namespace stockreel {
 

@@ -9,7 +9,7 @@
 
 #include "common/interrupt.h"
 #include "common/text.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 
 namespace stockreel {
 namespace {

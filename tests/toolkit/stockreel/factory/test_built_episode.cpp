@@ -12,7 +12,9 @@
 #include "factory/kv_write.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/plan/map_tool.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stdfs = std::filesystem;
 using built_episode::FIXTURE;

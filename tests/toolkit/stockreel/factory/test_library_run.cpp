@@ -21,11 +21,12 @@
 #include "common/json.h"
 #include "common/proc.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/run/run.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/transport/transport.h"
 #include "support/wait.h"
+#include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace stdfs = std::filesystem;
 using kv::json::Json;

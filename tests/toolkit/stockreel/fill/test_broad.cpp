@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/episode_folder.h"
 #include "toolkit/common/language.h"
+#include "toolkit/stockreel/episode_folder.h"
+#include "toolkit/stockreel/run/start_up.h"
 
 using namespace stockreel;
 

@@ -8,7 +8,7 @@
 #include "toolkit/stockreel/fill/ladder.h"
 #include "toolkit/stockreel/search/photos.h"
 #include "toolkit/stockreel/search_fixture.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "toolkit/stockreel/fill/fill.h"
 #include "toolkit/stockreel/fill/general_pass.h"
 #include "toolkit/stockreel/run_fixture.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace {
 

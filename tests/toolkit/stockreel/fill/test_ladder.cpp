@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 

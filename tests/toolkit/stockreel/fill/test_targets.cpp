@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -12,11 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "toolkit/stockreel/episode_folder.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/common/language.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/episode_folder.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;

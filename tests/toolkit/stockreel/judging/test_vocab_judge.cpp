@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/judging/vocab_judge.h"
+#include "toolkit/stockreel/rules/vocab_judge.h"
 
 #include <string>
 #include <vector>

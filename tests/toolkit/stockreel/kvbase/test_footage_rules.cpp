@@ -10,8 +10,8 @@
 #include "toolkit/stockreel/rules/ban_rules.h"
 #include "toolkit/stockreel/rules/banned.h"
 #include "toolkit/stockreel/rules/picture.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/world_rules.h"
 
 #include "demo_plan.h"

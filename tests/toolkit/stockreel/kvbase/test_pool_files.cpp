@@ -7,7 +7,7 @@
 #include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/stockreel/registry/marker.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/pool_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "common/json.h"
 #include "support/temp_dir.h"
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 #include "../../../../bench/kvbase/planner_reading.h"
 #include "demo_plan.h"

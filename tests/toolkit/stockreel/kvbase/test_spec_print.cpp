@@ -6,7 +6,7 @@
 #include "kvbase/steps_clips.h"
 #include "standins/standin_helpers.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

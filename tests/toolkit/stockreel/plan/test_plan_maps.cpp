@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/stockreel/episode_folder.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/registry/purge.h"
+#include "toolkit/stockreel/run/purge.h"
 
 #include <string>
 #include <vector>
@@ -8,8 +8,8 @@
 #include "common/json.h"
 #include "toolkit/stockreel/pool_fixture.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 using kv::json::Json;

@@ -15,7 +15,7 @@
 #include "toolkit/stockreel/pool_fixture.h"
 #include "tls.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/stock_standin.h"
 #include "toolkit/stockreel/transport/transport.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 using namespace stockreel;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 using namespace stockreel;
 

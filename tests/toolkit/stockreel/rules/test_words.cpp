@@ -10,7 +10,7 @@
 #include "common/hash.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/rules/ban_rules.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 using namespace stockreel;

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/json.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 
 using namespace stockreel;

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/run/progress.h"
+#include "toolkit/stockreel/grades/progress.h"
 
 #include <cerrno>
 #include <string>

@@ -1,4 +1,5 @@
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/run/start_up.h"
+#include "toolkit/stockreel/core/state.h"
 
 #include <cstdlib>
 #include <optional>
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/episode_folder.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/language.h"
+#include "toolkit/stockreel/episode_folder.h"
+#include "toolkit/stockreel/plan/map_tool.h"
+#include "toolkit/stockreel/plan/plan_maps.h"
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;

@@ -9,7 +9,7 @@
 #include "toolkit/stockreel/search/clients.h"
 #include "toolkit/stockreel/search/search.h"
 #include "toolkit/stockreel/search_fixture.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

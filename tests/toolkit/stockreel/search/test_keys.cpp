@@ -1,8 +1,9 @@
 // The stock keys from the environment, the credentials file and the key files above the episode folder.
 #include <functional>
 
-#include "toolkit/stockreel/search/keys.h"
+#include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/run_fixture.h"
+#include "toolkit/stockreel/search/keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "common/fs.h"
 #include "toolkit/stockreel/run_fixture.h"
 #include "toolkit/stockreel/search/search_cache.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

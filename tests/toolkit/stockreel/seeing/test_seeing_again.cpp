@@ -11,7 +11,7 @@
 #include "toolkit/stockreel/judging.h"
 #include "toolkit/stockreel/search_fixture.h"
 #include "toolkit/stockreel/seeing.h"
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace {
 

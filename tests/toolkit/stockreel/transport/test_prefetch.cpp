@@ -12,7 +12,7 @@
 #include "common/proc.h"
 #include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/search/photos.h"
-#include "toolkit/stockreel/transport/prefetch.h"
+#include "toolkit/stockreel/fill/prefetch.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/search_fixture.h"
 

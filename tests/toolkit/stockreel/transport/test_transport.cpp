@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/text.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/stock_standin.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/run/services.h"
+#include "toolkit/stockreel/core/services.h"
 
 namespace stockreel {
 

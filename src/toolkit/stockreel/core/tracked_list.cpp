@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/tracked_list.h"
+#include "toolkit/stockreel/core/tracked_list.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/run/progress.h"
+#include "toolkit/stockreel/grades/progress.h"
 
 #include <exception>
 
@@ -7,8 +7,8 @@
 #include "toolkit/stockreel/grades/grades.h"
 #include "toolkit/stockreel/search/month.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 namespace stockreel {
 

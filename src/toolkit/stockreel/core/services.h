@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/rules/banned.h"
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
+#include "toolkit/stockreel/core/plan_values.h"
 
 namespace stockreel {
 
@@ -101,6 +101,9 @@ struct Services {
     // clips that came). Absent: 0, 0.
     std::function<std::int64_t(bool)> pick_pool;
     std::function<std::int64_t()> search_again;
+    // A wait of `seconds` that hands the card to another program at the gate's pause points (the stage names
+    // the pause), as the picture judge's control waits; absent: the network layer's sleep.
+    std::function<void(double, const std::string&)> judge_wait;
 };
 
 // The one set of services of the run.

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "toolkit/stockreel/candidate.h"
+#include "toolkit/stockreel/core/candidate.h"
 
 namespace stockreel {
 

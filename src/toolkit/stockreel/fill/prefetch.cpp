@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/transport/prefetch.h"
+#include "toolkit/stockreel/fill/prefetch.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -26,8 +26,8 @@
 #include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/judging/judge.h"
 #include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 #include "toolkit/stockreel/rules/words.h"
 

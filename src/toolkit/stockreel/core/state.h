@@ -1,7 +1,7 @@
 // The downloader's run state: one process-wide record of the files it works in, the plan values stamped into
-// its episode folder, the values worked out at start and the holders the run fills. `start_up` builds it on
-// the main thread before any worker exists; afterwards only the run's holders change. The card gate's state
-// is toolkit::card::_CARD().
+// its episode folder, the values worked out at start and the holders the run fills. `start_up` (start_up.h)
+// builds it on the main thread before any worker exists; afterwards only the run's holders change. The card
+// gate's state is toolkit::card::_CARD().
 #pragma once
 
 #include <cstdint>
@@ -18,18 +18,14 @@
 #include <vector>
 
 #include "common/json.h"
-#include "toolkit/stockreel/search/api.h"
-#include "toolkit/stockreel/fill/folder_state.h"
-#include "toolkit/stockreel/judging/judge.h"
-#include "toolkit/stockreel/plan/map_tool.h"
-#include "toolkit/stockreel/search/month.h"
-#include "toolkit/stockreel/search/pacing.h"
-#include "toolkit/stockreel/plan/plan_maps.h"
-#include "toolkit/stockreel/registry/registry.h"
-#include "toolkit/stockreel/search/search_state.h"
-#include "toolkit/stockreel/run/settings.h"
-#include "toolkit/stockreel/tracked_list.h"
-#include "toolkit/stockreel/rules/words.h"
+#include "toolkit/stockreel/core/judge_state.h"
+#include "toolkit/stockreel/core/plan_values.h"
+#include "toolkit/stockreel/core/registry_rows.h"
+#include "toolkit/stockreel/core/word_set.h"
+#include "toolkit/stockreel/core/folder_state.h"
+#include "toolkit/stockreel/core/settings.h"
+#include "toolkit/stockreel/core/search_state.h"
+#include "toolkit/stockreel/core/tracked_list.h"
 
 namespace stockreel {
 
@@ -212,18 +208,5 @@ struct State {
 State& state();
 // Back to a fresh record (tests start each case from here).
 void reset_state();
-
-// The start-up: a fresh state for the episode folder, built in its fixed order, put in place of the old one.
-// It reads only (the card list, the stamped values, script.txt and the environment), writes nothing and asks
-// no server. A card list or a stamped value it cannot use throws toolkit::cleanup::Stop with the three lines,
-// and the state in place stays as it was.
-State& start_up(const std::filesystem::path& ep_dir);
-
-// The picture judge's launcher from EPISODE_VISION_LAUNCHER: a JSON list whose first element, in its text
-// form, names an existing file gives every element in its text form; anything else an empty list.
-std::vector<std::string> _judge_launcher();
-// EPISODE_DOWNLOAD_WORKERS read as a whole number (white space around it and a sign allowed) clamped to 1..8;
-// anything else, or nothing, keeps DOWNLOAD_WORKERS.
-int _download_workers();
 
 }  // namespace stockreel

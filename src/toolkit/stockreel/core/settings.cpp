@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 
 namespace stockreel {
 

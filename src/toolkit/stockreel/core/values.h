@@ -1,10 +1,11 @@
 // Reading a value of the downloader's own files as the system's readers always have: a whole number as
-// Python's int() takes it.
+// Python's int() takes it, and any value in its text form.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/json.h"
 #include "common/text.h"
@@ -26,6 +27,17 @@ inline std::optional<std::int64_t> python_int(const kv::json::Json& v) {
         return parsed ? std::optional<std::int64_t>(*parsed) : std::nullopt;
     }
     return std::nullopt;
+}
+
+// A value in its text form: a text as it stands, any other value as the written value (True, False and
+// None for the literals, as the plan's texts spell them).
+inline std::string text_form(const kv::json::Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
+    if (value.is_null()) return "None";
+    kv::json::DumpOptions o;
+    o.ensure_ascii = false;
+    return kv::json::dumps(value, o);
 }
 
 }  // namespace stockreel

@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/fill/targets.h"
+#include "toolkit/stockreel/plan/targets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +23,8 @@
 #include "kvbase/searches/sentences.h"
 #include "toolkit/stockreel/plan/plan_maps.h"
 #include "toolkit/stockreel/plan/sentences.h"
-#include "toolkit/stockreel/run/services.h"
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/core/services.h"
+#include "toolkit/stockreel/core/state.h"
 
 namespace stockreel {
 namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
-#include "toolkit/stockreel/run/state.h"
+#include "toolkit/stockreel/run/start_up.h"
 
 #include "toolkit/stockreel/transport/download.h"
 
 #include "toolkit/stockreel/judging.h"
+#include "toolkit/stockreel/core/services.h"
 #include "toolkit/stockreel/seeing.h"
-#include "toolkit/stockreel/run/services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,35 +22,17 @@
 #include "toolkit/stockreel/fill/broad.h"
 #include "toolkit/stockreel/fill/fill.h"
 #include "toolkit/stockreel/fill/folder_questions.h"
+#include "toolkit/stockreel/judging/judge.h"
+#include "toolkit/stockreel/plan/map_tool.h"
+#include "toolkit/stockreel/plan/plan_maps.h"
 #include "toolkit/stockreel/search/keys.h"
+#include "toolkit/stockreel/search/pacing.h"
 #include "toolkit/stockreel/search/search_cache.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
 namespace fs = std::filesystem;
 using kv::json::member;
-
-void CountMap::add(const std::string& key, int n) {
-    auto [it, fresh] = at.try_emplace(key, items.size());
-    if (fresh)
-        items.emplace_back(key, n);
-    else
-        items[it->second].second += n;
-}
-
-int CountMap::get(const std::string& key) const {
-    const auto it = at.find(key);
-    return it == at.end() ? 0 : items[it->second].second;
-}
-
-State& state() {
-    static State s;
-    return s;
-}
-
-void reset_state() {
-    state() = State{};
-}
 
 namespace {
 
@@ -263,6 +245,7 @@ State& start_up(const fs::path& folder) {
     sv.read_picks = _read_picks;
     sv.pick_pool = _pick_pool;
     sv.search_again = _search_again;
+    sv.judge_wait = [](double seconds, const std::string& stage) { judge_wait(seconds, stage); };
     return state();
 }
 

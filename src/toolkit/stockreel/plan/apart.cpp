@@ -1,4 +1,4 @@
-#include "toolkit/stockreel/rules/apart.h"
+#include "toolkit/stockreel/plan/apart.h"
 
 #include <string>
 

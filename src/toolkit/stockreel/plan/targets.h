@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/stockreel/plan/map_tool.h"
-#include "toolkit/stockreel/run/settings.h"
+#include "toolkit/stockreel/core/settings.h"
 
 namespace stockreel {
 
