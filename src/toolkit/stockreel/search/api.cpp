@@ -146,20 +146,34 @@ std::string _library_address(const std::string& src) {
     return fam == "pexels" ? h.pexels : fam == "pixabay" ? h.pixabay : fam == "commons" ? h.commons : "";
 }
 
-void _stand_down(const std::string& src, const std::string& cause) {
+namespace {
+
+// The stand-down of `src`'s library, filed in `record` (one of the state's maps, under API_LOCK).
+void stand_down_in(std::map<std::string, std::pair<std::string, std::string>> State::*record, const std::string& src,
+                   const std::string& cause) {
     State& s = state();
     const std::string fam = family_of(src);
     const std::string address = _library_address(src);
     bool fresh = false;
     {
         std::lock_guard hold(s.API_LOCK);
-        fresh = s.UNREACHABLE.emplace(fam, std::make_pair(cause, address)).second;
+        fresh = (s.*record).emplace(fam, std::make_pair(cause, address)).second;
     }
     s.SRC_OFF.set(fam);
     if (fam != "commons") s.SRC_OFF.set(fam + "-photo");
     if (fresh)
         say(fmt::sprintf("   %s at %s stood down for this run: %s - it is not asked again until the next run",
                          fam, address, cause));
+}
+
+}  // namespace
+
+void _stand_down(const std::string& src, const std::string& cause) {
+    stand_down_in(&State::UNREACHABLE, src, cause);
+}
+
+void _stand_down_for_files(const std::string& src, const std::string& cause) {
+    stand_down_in(&State::FILES_REFUSED, src, cause);
 }
 
 bool _every_library_unreachable(std::string* why) {

@@ -59,6 +59,9 @@ inline constexpr int NO_CONNECTION_SEARCHES = 3;
 // Stands the library of `src` down for the run, with its photo shelf, and says so once: the library, its
 // address and `cause`.
 void _stand_down(const std::string& src, const std::string& cause);
+// Stands the library of `src` down for the run because its files are no clips: as _stand_down, with the
+// library kept among those (FILES_REFUSED), not among the unreachable ones.
+void _stand_down_for_files(const std::string& src, const std::string& cause);
 // The base address of a source's library (never a request's own address: the Pixabay key rides in those).
 std::string _library_address(const std::string& src);
 // True when every library this run can ask (a keyed one, Commons when on) is stood down because it cannot be
