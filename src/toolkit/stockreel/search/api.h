@@ -4,6 +4,7 @@
 // an error status ends the call, and a refusal goes to the rate wait: a spent month, a rest while another
 // keyed library carries on, a wait for a reset the library names, or a short backoff and, after a few, a
 // stand-down. Every wait of the run shares one budget.
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -52,6 +53,12 @@ bool _rate_wait(const std::string& src, const std::optional<std::string>& reset_
 // Seconds until the limit lifts, 0.0 for no usable hint.
 double _reset_secs(const std::optional<std::string>& hdr);
 bool _resting(const std::string& src);
+
+// The library (family) of a source: "pexels-photo" is "pexels".
+std::string _family_of(const std::string& src);
+// One more of `src`'s library's events in a row in `counts` (a map of the state's, under its API_LOCK),
+// answering the count; or, with `broken`, the row ends and the count starts again (answers 0).
+int _in_a_row(std::map<std::string, int>& counts, const std::string& src, bool broken = false);
 
 // A library that answers no search of this run's (an address that is not https, a certificate that does not
 // verify, or a connection refused or dropped on this many searches in a row) is stood down for the run.

@@ -22,16 +22,16 @@
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/stockreel/judging/captions.h"
-#include "toolkit/stockreel/transport/convert.h"
-#include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/judging/judge.h"
+#include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/registry/registry.h"
+#include "toolkit/stockreel/rules/words.h"
 #include "toolkit/stockreel/run/settings.h"
 #include "toolkit/stockreel/run/state.h"
-#include "toolkit/stockreel/transport/transport.h"
-#include "toolkit/stockreel/plan/map_tool.h"
-#include "toolkit/stockreel/rules/words.h"
 #include "toolkit/stockreel/search/api.h"
+#include "toolkit/stockreel/transport/convert.h"
+#include "toolkit/stockreel/transport/download.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
 
@@ -46,10 +46,6 @@ double monotonic() {
 
 constexpr const char* BUDGET_SPENT_WHY = "the run's download budget is spent";
 
-std::string family_of(const std::string& src) {
-    return src.substr(0, src.find('-'));
-}
-
 bool over_budget() {
     const State& s = state();
     return s.FETCH_BUDGET > 0 && s.FETCHED.load() >= s.FETCH_BUDGET;
@@ -57,7 +53,8 @@ bool over_budget() {
 
 // A worker's job on its own copies of the record's link, conversion mark and library. The film check of a
 // plain download runs here, beside the other downloads, not one file after another in the take.
-Prefetch fetch_ahead(const std::string& url, const Json& transcode, const std::string& src, const fs::path& part) {
+Prefetch fetch_ahead(const std::string& url, const Json& transcode, const std::string& src,
+                     const fs::path& part) {
     try {
         if (_files_refused(src)) return {"off", ""};
         if (over_budget()) return {"error", BUDGET_SPENT_WHY};
@@ -117,7 +114,8 @@ class DownloadPool {
     ~DownloadPool() { shut_down(); }
 
     std::future<Prefetch> submit(std::string url, Json transcode, std::string src, fs::path part) {
-        auto job = std::make_shared<Job>(Job{std::move(url), std::move(transcode), std::move(src), std::move(part), {}});
+        auto job = std::make_shared<Job>(
+            Job{std::move(url), std::move(transcode), std::move(src), std::move(part), {}});
         auto f = job->answer.get_future();
         {
             std::lock_guard hold(lock_);
@@ -198,26 +196,20 @@ Prefetch _prefetch_one(const Candidate& res, const fs::path& part) {
 }
 
 void _file_failed(const std::string& src, const std::string& why) {
-    State& s = state();
-    int n = 0;
-    {
-        std::lock_guard hold(s.API_LOCK);
-        n = ++s.BAD_FILES[family_of(src)];
-    }
+    const int n = _in_a_row(state().BAD_FILES, src);
     if (n >= BAD_FILES_IN_A_ROW)
-        _stand_down_for_files(src, fmt::sprintf("%d of its files in a row were no clips (the last: %s)", n, why));
+        _stand_down_for_files(src,
+                              fmt::sprintf("%d of its files in a row were no clips (the last: %s)", n, why));
 }
 
 void _file_passed(const std::string& src) {
-    State& s = state();
-    std::lock_guard hold(s.API_LOCK);
-    s.BAD_FILES[family_of(src)] = 0;
+    _in_a_row(state().BAD_FILES, src, true);
 }
 
 bool _files_refused(const std::string& src) {
     State& s = state();
     std::lock_guard hold(s.API_LOCK);
-    return s.FILES_REFUSED.contains(family_of(src));
+    return s.FILES_REFUSED.contains(_family_of(src));
 }
 
 void _stop_if_over_budget() {
@@ -232,13 +224,16 @@ void _stop_if_over_budget() {
     _save_registry();
     const double gb = 1e9;
     throw toolkit::cleanup::Stop(
-        fmt::sprintf("the clips step fetched %.1f GB, all it may fetch in one run", static_cast<double>(s.FETCHED.load()) / gb),
-        fmt::sprintf("its budget of %.1f GB comes from the clips it wants and the disk's free space; files that "
-                     "are dropped count too",
-                     static_cast<double>(s.FETCH_BUDGET) / gb),
-        fmt::sprintf("look at the lines above for a library whose files keep being dropped, free disk space if it "
-                     "is short, then episode clips %s   - everything already downloaded is kept",
-                     number));
+        fmt::sprintf("the clips step fetched %.1f GB, all it may fetch in one run",
+                     static_cast<double>(s.FETCHED.load()) / gb),
+        fmt::sprintf(
+            "its budget of %.1f GB comes from the clips it wants and the disk's free space; files that "
+            "are dropped count too",
+            static_cast<double>(s.FETCH_BUDGET) / gb),
+        fmt::sprintf(
+            "look at the lines above for a library whose files keep being dropped, free disk space if it "
+            "is short, then episode clips %s   - everything already downloaded is kept",
+            number));
 }
 
 fs::path _part_file(const fs::path& d, std::size_t index) {
@@ -350,7 +345,8 @@ bool _move_no_replace(const fs::path& from, const fs::path& to) {
         err = errno;
     }
     if (err == EEXIST) return false;
-    throw std::system_error(err, std::generic_category(), "cannot move " + from.string() + " to " + to.string());
+    throw std::system_error(err, std::generic_category(),
+                            "cannot move " + from.string() + " to " + to.string());
 }
 
 std::optional<std::string> _take(const Candidate& res, const fs::path& d, const std::string& name_of,
@@ -390,7 +386,8 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
     };
     bool dest_ours = false;
     try {
-        if (pre && pre->tag == "error") throw std::runtime_error(pre->value.empty() ? "download failed" : pre->value);
+        if (pre && pre->tag == "error")
+            throw std::runtime_error(pre->value.empty() ? "download failed" : pre->value);
         if (converted) {
             if (pre && pre->tag == "ok")
                 fs::rename(pre->value, tmp);
@@ -418,9 +415,10 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
             return refuse(s.DISCARD.tiny);
         }
         // The worker's film check when it made one, else one here (a converted clip, or a file fetched here).
-        const std::optional<std::string> why = pre && pre->checked && !converted
-                                                   ? (pre->not_film.empty() ? std::nullopt : std::optional(pre->not_film))
-                                                   : _not_a_film(dest);
+        const std::optional<std::string> why =
+            pre && pre->checked && !converted
+                ? (pre->not_film.empty() ? std::nullopt : std::optional(pre->not_film))
+                : _not_a_film(dest);
         if (why) {
             say(fmt::sprintf("   not a film, dropped: %s (%s)", vid.empty() ? url : vid, *why));
             remove_quietly(dest);
