@@ -196,6 +196,7 @@ Prefetch _prefetch_one(const Candidate& res, const fs::path& part) {
 }
 
 void _file_failed(const std::string& src, const std::string& why) {
+    if (src.empty()) return;  // a record of no library
     const int n = _in_a_row(state().BAD_FILES, src);
     if (n >= BAD_FILES_IN_A_ROW)
         _stand_down_for_files(src,
@@ -203,7 +204,7 @@ void _file_failed(const std::string& src, const std::string& why) {
 }
 
 void _file_passed(const std::string& src) {
-    _in_a_row(state().BAD_FILES, src, true);
+    if (!src.empty()) _in_a_row(state().BAD_FILES, src, true);
 }
 
 bool _files_refused(const std::string& src) {
