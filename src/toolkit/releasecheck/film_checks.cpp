@@ -77,6 +77,7 @@ void silence_map(Gate& g) {
 
 // Packet times are kept to the millisecond.
 constexpr double TIME_SLACK = 0.0015;
+constexpr double TAIL_S = 0.25;
 
 // "30/1" or "30000/1001" as a number; 0 when it is none.
 double rate_of(const std::string& text) {
@@ -110,9 +111,15 @@ PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& fil
     return t;
 }
 
-std::vector<std::string> timeline_faults(const PictureTimeline& t) {
+std::vector<std::string> timeline_faults(const PictureTimeline& whole, double narration) {
     std::vector<std::string> out;
-    if (!t.why.empty() || t.times.empty() || t.fps <= 0) return out;
+    if (!whole.why.empty() || whole.times.empty() || whole.fps <= 0) return out;
+    // The mux ends the picture with the words, at the packets it had interleaved last: what it keeps or drops
+    // after the words' last TAIL_S is no part of the film's timeline.
+    PictureTimeline t = whole;
+    if (narration > 0)
+        t.times.erase(std::upper_bound(t.times.begin(), t.times.end(), narration - TAIL_S), t.times.end());
+    if (t.times.empty()) return out;
     const double frame = 1.0 / t.fps;
     std::size_t holes = 0, first = 0;
     for (std::size_t n = 1; n < t.times.size(); ++n)
@@ -242,7 +249,8 @@ void check_video(Gate& g) {
         if (!t.why.empty())
             g.warns.push_back("picture timeline not read: " + t.why);
         else
-            for (std::string& f : timeline_faults(t)) g.fails.push_back(std::move(f));
+            for (std::string& f : timeline_faults(t, wav_dur(kv::fs::exists(g.MASTER) ? g.MASTER : g.RAW)))
+                g.fails.push_back(std::move(f));
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception& e) {

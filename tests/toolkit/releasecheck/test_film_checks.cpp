@@ -283,6 +283,12 @@ TEST(CheckVideo, ThePictureTimeline) {
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.02 / 30)),
                 ElementsAre(StartsWith("video picture runs off the narration: frame 299 plays at 10.166 s")));
     EXPECT_THAT(releasecheck::timeline_faults(releasecheck::PictureTimeline{}), IsEmpty());
+    // Past the narration's last quarter second the mux has ended the picture: a frame it dropped there is
+    // no hole in the film.
+    releasecheck::PictureTimeline cut = grid(300, 1.0 / 30, 290);
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 10.0),
+                ElementsAre(StartsWith("video picture has 1 hole(s)"), StartsWith("video picture runs off")));
 
     // Real films: four segments of 31 frames cut as the montager cuts them, joined as their container says
     // and on the frame grid.
