@@ -25,6 +25,8 @@
 //             "drop_link"     the widest Pexels file of each video has no "link"
 //             "endless"       a file answers 200 with no length and bytes until the client stops reading
 //             "serve_file"    a file answers the bytes of the file at "path" in its place
+//             "pad"           a file answers 200 with no length: its first "keep" bytes (default 65536)
+//                             over and over, "bytes" in all (default until the client stops reading)
 //
 // "limits": {"pexels": {"calls": n, "window": s}, "pixabay": {...}}: a family's searches beyond n in the
 // trailing s seconds are refused with 429, Pexels with X-Ratelimit-Reset (the Unix time the oldest call

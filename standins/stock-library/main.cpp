@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -778,8 +779,43 @@ Range range_of(const std::string& header, std::uint64_t total) {
     return r;
 }
 
+// The rule's "pad": the first "keep" bytes of the file (64 KiB by default) over and over with no length, up
+// to "bytes" in all (none: until the client stops reading) - a head that reads as a real clip, padded.
+void serve_padded(Library& lib, Call& call, httplib::Response& res, Source& source, const std::string& type) {
+    auto head = std::make_shared<std::string>(
+        static_cast<std::size_t>(std::min<double>(std::max(1.0, call.number("keep", 65536)),
+                                                  static_cast<double>(source.size()))),
+        '\0');
+    head->resize(source.read(0, head->data(), head->size()));
+    if (head->empty()) {
+        send_json(lib, call, res, 500, {{"error", "the file could not be read"}});
+        return;
+    }
+    const auto limit = static_cast<std::uint64_t>(std::max(0.0, call.number("bytes", 0)));
+    res.status = 200;
+    call.record["status"] = 200;
+    call.record["fault"] = "pad";
+    auto sent = std::make_shared<std::uint64_t>(0);
+    res.set_chunked_content_provider(
+        type,
+        [&lib, head, sent, limit](std::size_t, httplib::DataSink& sink) {
+            if (lib.stop.rest(0)) return false;
+            std::size_t n = head->size();
+            if (limit > 0) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - *sent));
+            if (!sink.write(head->data(), n)) return false;
+            *sent += n;
+            if (limit > 0 && *sent >= limit) sink.done();
+            return true;
+        },
+        [&lib, record = call.record, sent](bool) mutable {
+            record["bytes"] = *sent;
+            lib.log(record);
+        });
+}
+
 void serve_bytes(Library& lib, Call& call, const httplib::Request& req, httplib::Response& res,
                  std::shared_ptr<Source> source, const std::string& type) {
+    if (call.fault() == "pad" && !call.head) return serve_padded(lib, call, res, *source, type);
     // The range is answered here, not by the server library, so that the faults can bend it.
     const_cast<httplib::Request&>(req).ranges.clear();
     res.set_header("Accept-Ranges", "bytes");

@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 #include <fmt/printf.h>
 
@@ -20,6 +24,7 @@
 #include "toolkit/montager/internal.h"
 
 namespace montager {
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,6 +41,53 @@ std::pair<int, std::string> run_cmd(const Render& r, const std::vector<std::stri
     return r.run ? r.run(cmd) : run_shot(cmd);
 }
 
+// One encoder's peak memory for a film of this frame, in MB.
+double encoder_mb(int width, int height) {
+    const double pixels = static_cast<double>(width) * height, full = 3840.0 * 2160.0;
+    return ENCODER_MB_4K * std::max(pixels, 1.0) / full;
+}
+
+// The resident memory of this process's descendants (the encoders and whatever they started), in MB.
+double descendants_mb() {
+    std::map<long, std::vector<long>> children;
+    std::map<long, double> rss;
+    const double page_mb = static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        // After the command's name in parentheses: state, parent, ... the resident pages 22nd.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        const auto fields = kv::text::split(stat.substr(close + 1));
+        if (fields.size() < 22) continue;
+        const auto parent = kv::text::parse_int(fields[1]);
+        const auto pages = kv::text::parse_int(fields[21]);
+        const auto pid = kv::text::parse_int(name);
+        if (!parent || !pages || !pid) continue;
+        children[static_cast<long>(*parent)].push_back(static_cast<long>(*pid));
+        rss[static_cast<long>(*pid)] = static_cast<double>(*pages) * page_mb;
+    }
+    double held = 0;
+    std::vector<long> todo = {static_cast<long>(::getpid())};
+    while (!todo.empty()) {
+        const long p = todo.back();
+        todo.pop_back();
+        const auto it = children.find(p);
+        if (it == children.end()) continue;
+        for (long c : it->second) {
+            held += rss[c];
+            todo.push_back(c);
+        }
+    }
+    return held;
+}
+
 }  // namespace
 
 Workers encoder_workers(int width, int height, unsigned cores, std::optional<double> mem_mb) {
@@ -43,10 +95,9 @@ Workers encoder_workers(int width, int height, unsigned cores, std::optional<dou
     const int by_cores = std::max(1, static_cast<int>(cores / 2));
     int by_memory = ENC_WORKERS;
     if (mem_mb) {
-        const double pixels = static_cast<double>(width) * height, full = 3840.0 * 2160.0;
-        const double need = ENCODER_MB_4K * std::max(pixels, 1.0) / full;
-        by_memory = static_cast<int>(std::clamp(std::floor(std::max(0.0, *mem_mb) / need), 1.0,
-                                                static_cast<double>(ENC_WORKERS)));
+        const double need = encoder_mb(width, height);
+        by_memory = static_cast<int>(
+            std::clamp(std::floor(std::max(0.0, *mem_mb) / need), 1.0, static_cast<double>(ENC_WORKERS)));
     }
     if (by_memory < ENC_WORKERS && by_memory <= by_cores) {
         w.count = by_memory;
@@ -71,7 +122,18 @@ std::optional<double> mem_available_mb() {
     return std::nullopt;
 }
 
-std::string seg_path(const Render& r, std::size_t k) { return r.tmp + "/" + fmt::sprintf("seg_%04d.mkv", k); }
+Memory memory_now() {
+    return {mem_available_mb(), descendants_mb()};
+}
+
+bool encoder_fits(const Memory& m, int running, int width, int height) {
+    if (running <= 0 || !m.available_mb) return true;
+    return static_cast<double>(running + 1) * encoder_mb(width, height) <= *m.available_mb + m.held_mb;
+}
+
+std::string seg_path(const Render& r, std::size_t k) {
+    return r.tmp + "/" + fmt::sprintf("seg_%04d.mkv", k);
+}
 
 ShotResult _run_seg(Render& r, std::size_t k, const std::string& clip, double off, double length,
                     std::optional<long long> frames) {
@@ -111,10 +173,11 @@ ShotResult _seg_in_turn(Render& r, std::size_t k, const std::string& clip, doubl
 std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
     const std::size_t n = segs.size();
     // Memory is read now, not when the program loaded: another render may have started or ended since.
-    const Workers workers_of = encoder_workers(WIDTH, HEIGHT, r.cores ? r.cores : std::thread::hardware_concurrency(),
-                                               mem_available_mb());
-    detail::say(fmt::sprintf("  encoding %d shots, %d at a time%s%s ...", n, workers_of.count, workers_of.why,
-                             r.gpu_scale ? " - decoded and scaled on the card where the source is 16:9" : ""));
+    const Workers workers_of = encoder_workers(
+        WIDTH, HEIGHT, r.cores ? r.cores : std::thread::hardware_concurrency(), mem_available_mb());
+    detail::say(
+        fmt::sprintf("  encoding %d shots, %d at a time%s%s ...", n, workers_of.count, workers_of.why,
+                     r.gpu_scale ? " - decoded and scaled on the card where the source is 16:9" : ""));
     const std::vector<long long> frames = frame_grid(segs, FPS);
     struct Done {
         ShotResult result;
@@ -124,6 +187,45 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
     std::condition_variable ready;
     std::deque<Done> done;
     std::size_t next = 0;
+
+    // The memory is read again before every shot starts: the header's count is the most that run at once,
+    // and while the machine's memory shrinks fewer do, so the render slows instead of the kernel killing
+    // encoders. One shot looks at a time, or two would count the same free memory.
+    std::mutex room_lock;
+    std::condition_variable room_changed;
+    int running = 0, said_at = workers_of.count;
+    bool looking = false;
+    const auto poll = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.001, r.memory_poll_s)));
+    const auto take_room = [&] {
+        std::unique_lock hold(room_lock);
+        room_changed.wait(hold, [&] { return !looking; });
+        looking = true;
+        while (running > 0) {
+            hold.unlock();
+            const Memory m = r.memory ? r.memory() : memory_now();
+            hold.lock();
+            if (encoder_fits(m, running, WIDTH, HEIGHT)) break;
+            if (running < said_at) {
+                said_at = running;
+                detail::say(fmt::sprintf(
+                    "  memory is short (%.0f MB available) - %d shot(s) at a time until it frees",
+                    m.available_mb.value_or(0), running));
+            }
+            room_changed.wait_for(hold, poll);
+        }
+        looking = false;
+        ++running;
+        room_changed.notify_all();
+    };
+    const auto give_room = [&] {
+        {
+            std::lock_guard hold(room_lock);
+            --running;
+        }
+        room_changed.notify_all();
+    };
+
     const auto work = [&] {
         for (;;) {
             std::size_t k;
@@ -134,11 +236,13 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
             }
             Done d;
             d.result.k = k;
+            take_room();
             try {
                 d.result = _seg_in_turn(r, k, segs[k].clip, segs[k].offset, segs[k].length, frames[k]);
             } catch (...) {
                 d.error = std::current_exception();
             }
+            give_room();
             std::lock_guard hold(lock);
             done.push_back(std::move(d));
             ready.notify_one();
@@ -154,20 +258,23 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
         std::chrono::duration<double>(std::max(0.001, r.progress_every_s)));
     // The time left from the pace so far: the shots still to come at the mean time a shot took the pool,
     // less what has passed since the last one finished.
+    // A failed shot is not counted as encoded: it is said as failed, and tried again at the end.
+    std::size_t encoded = 0;
     const auto progress = [&](std::size_t finished) {
         std::string tail;
         if (finished == n) {
-            detail::say(fmt::sprintf("  shot %d of %d encoded", finished, n));
+            detail::say(fmt::sprintf("  shot %d of %d encoded", encoded, n));
             return;
         }
         if (finished == 0) {
             tail = "timing the first shots";
         } else {
-            const double per = std::chrono::duration<double>(last_done - began).count() / static_cast<double>(finished);
+            const double per =
+                std::chrono::duration<double>(last_done - began).count() / static_cast<double>(finished);
             const double since = std::chrono::duration<double>(Clock::now() - last_done).count();
             tail = kv::clock::time_left(std::max(0.0, per * static_cast<double>(n - finished) - since));
         }
-        detail::say(fmt::sprintf("  shot %d of %d encoded - %s", finished, n, tail));
+        detail::say(fmt::sprintf("  shot %d of %d encoded - %s", encoded, n, tail));
     };
 
     std::vector<std::size_t> fails;
@@ -197,26 +304,30 @@ std::vector<std::size_t> encode_shots(Render& r, const CutList& segs) {
             } catch (const std::exception& e) {
                 if (!no_start) no_start.emplace(d.result.k, e.what());
             }
-        } else if (d.result.code < 0) {
-            detail::say(fmt::sprintf("shot %d: %s", d.result.k, shot_failure(d.result.code, d.result.err)));
-            fails.push_back(d.result.k);
         } else if (d.result.code != 0) {
-            detail::say(fmt::sprintf("seg %d fail: %s", d.result.k, ffmpeg_reason(d.result.err)));
+            if (d.result.code < 0)
+                detail::say(
+                    fmt::sprintf("shot %d: %s", d.result.k, shot_failure(d.result.code, d.result.err)));
+            else
+                detail::say(fmt::sprintf("seg %d fail: %s", d.result.k, ffmpeg_reason(d.result.err)));
+            detail::say(fmt::sprintf("  shot %d failed - it is tried again at the end", d.result.k));
             fails.push_back(d.result.k);
+        } else {
+            ++encoded;
         }
         progress(finished);
-        if (finished % 25 == 0 || finished == n) detail::say(fmt::sprintf("  %d/%d", finished, n));
+        if (finished % 25 == 0 || finished == n) detail::say(fmt::sprintf("  %d/%d", encoded, n));
     }
     for (auto& t : workers) t.join();
     if (r.gpu_scale)
         detail::say(fmt::sprintf("  shots on the card's route: %d of %d (%d fell back to the CPU route)",
                                  r.gpu_used.load(), n, r.gpu_fell.load()));
     if (no_start)
-        throw toolkit::cleanup::Stop(fmt::sprintf("the encoder could not be started for shot %d", no_start->first),
-                                     no_start->second,
-                                     fmt::sprintf("check that ffmpeg (%s) exists and can be run, then run the render "
-                                                  "step again",
-                                                  r.ffmpeg));
+        throw toolkit::cleanup::Stop(
+            fmt::sprintf("the encoder could not be started for shot %d", no_start->first), no_start->second,
+            fmt::sprintf("check that ffmpeg (%s) exists and can be run, then run the render "
+                         "step again",
+                         r.ffmpeg));
     return fails;
 }
 

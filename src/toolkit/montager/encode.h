@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,16 +36,30 @@ Workers encoder_workers(int width, int height, unsigned cores, std::optional<dou
 // MEM_ENV when set to a number, else MemAvailable of /proc/meminfo; none when neither reads.
 std::optional<double> mem_available_mb();
 
+// The memory at a shot's start: what the kernel has available, and what the encoders already running
+// hold (the resident memory of this process's descendants), in MB.
+struct Memory {
+    std::optional<double> available_mb;
+    double held_mb = 0;
+};
+Memory memory_now();
+// Whether one more encoder fits beside `running` ones: the memory all of them take at their peak within
+// what is available now and what the running ones already hold. Unknown memory always fits, and so
+// does the first encoder.
+bool encoder_fits(const Memory& m, int running, int width, int height);
+
 // What every shot's command needs, and the values the encoder threads share.
 struct Render {
     std::string ffmpeg, enc, vf, tmp;
     bool gpu_scale = false;
     std::atomic<int> gpu_used{0}, gpu_fell{0};
     std::atomic<bool> gpu_on{false};
-    ShotRun run;  // none: the toolkit's ffmpeg runner
+    ShotRun run;         // none: the toolkit's ffmpeg runner
     unsigned cores = 0;  // 0: the machine's
     double progress_every_s = PROGRESS_EVERY_S;
-    std::atomic<int> beats{0};  // progress lines printed while no shot finished
+    std::atomic<int> beats{0};       // progress lines printed while no shot finished
+    std::function<Memory()> memory;  // none: memory_now()
+    double memory_poll_s = 1.0;      // how often a shot held back for memory looks again
 };
 
 // TMP/seg_%04d.mkv

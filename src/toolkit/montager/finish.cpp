@@ -44,7 +44,8 @@ void drop_old_temporaries(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind(".episode_video.kvtmp-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".mkv")
+        if (name.rfind(".episode_video.kvtmp-", 0) == 0 && name.size() > 4 &&
+            name.substr(name.size() - 4) == ".mkv")
             fs::remove(e.path(), ec);
     }
 }
@@ -53,7 +54,8 @@ void drop_old_temporaries(const fs::path& folder) {
 std::vector<std::size_t> retry_pass(Render& r, FinishInputs& in) {
     std::vector<std::size_t> fails = in.fails;
     std::sort(fails.begin(), fails.end());
-    detail::say(fmt::sprintf("  %d shot(s) failed alongside the others - trying each again on its own", fails.size()));
+    detail::say(fmt::sprintf("  %d shot(s) failed alongside the others - trying each again on its own",
+                             fails.size()));
     const auto gpu_ok = [&r](const std::string& clip) {
         if (!r.gpu_on.load()) return false;
         const auto [w, h] = clip_dims(clip);
@@ -70,8 +72,8 @@ std::vector<std::size_t> retry_pass(Render& r, FinishInputs& in) {
             struct End {
                 ~End() { shot_ends(); }
             } end;
-            res = retry_shot(k, in.segs, seg_path(r, k), r.ffmpeg, r.vf, r.enc, gpu_ok, others, WIDTH, HEIGHT, FPS,
-                             r.run);
+            res = retry_shot(k, in.segs, seg_path(r, k), r.ffmpeg, r.vf, r.enc, gpu_ok, others, WIDTH, HEIGHT,
+                             FPS, r.run);
         }
         if (res.ok) {
             detail::say(fmt::sprintf("    shot %d: recovered on %s", k, res.how));
@@ -104,13 +106,33 @@ std::string concat_line(const std::string& file_name) {
     return "file '" + kv::text::replace(file_name, "'", "'\\''") + "'";
 }
 
+std::string concat_list(const CutList& segs, int fps,
+                        const std::function<std::string(std::size_t)>& path_of) {
+    // Each segment's length is its frames on the film's grid, given in whole microseconds (the concat
+    // reader's clock) as the difference of the grid's own times, so segment k starts at frame n exactly.
+    // Left to the container, a segment counts the frame before its first picture too and every join
+    // leaves a hole of a frame.
+    const std::vector<long long> frames = frame_grid(segs, fps);
+    std::string list;
+    long long at = 0;
+    for (std::size_t k = 0; k < segs.size(); ++k) {
+        const long long from = at * 1000000 / fps, to = (at + frames[k]) * 1000000 / fps;
+        at += frames[k];
+        const long long us = to - from;
+        list += concat_line(fs::path(path_of(k)).filename().string()) + "\n" +
+                fmt::sprintf("duration %d.%06d\n", us / 1000000, us % 1000000);
+    }
+    return list;
+}
+
 int finish(Render& r, FinishInputs& in) {
     Module& m = mod();
     std::vector<std::size_t> fails = in.fails;
     if (!fails.empty()) fails = retry_pass(r, in);
     if (!fails.empty()) {
         std::vector<std::string> shown;
-        for (std::size_t i = 0; i < fails.size() && i < FAILED_SHOWN; ++i) shown.push_back(std::to_string(fails[i]));
+        for (std::size_t i = 0; i < fails.size() && i < FAILED_SHOWN; ++i)
+            shown.push_back(std::to_string(fails[i]));
         detail::say("FAILED segs: [" + kv::text::join(", ", shown) + "]");
         return 1;
     }
@@ -118,13 +140,11 @@ int finish(Render& r, FinishInputs& in) {
 
     // The list names the segments by file name: ffmpeg reads them from the list's own folder, so no
     // episode-folder path, with whatever quotes it holds, goes into it.
-    std::string list;
-    for (std::size_t k = 0; k < in.segs.size(); ++k)
-        list += concat_line(fs::path(seg_path(r, k)).filename().string()) + "\n";
+    const std::string list = concat_list(in.segs, FPS, [&r](std::size_t k) { return seg_path(r, k); });
     const std::string list_path = r.tmp + "/list.txt", video = r.tmp + "/video.mkv";
     kv::fs::atomic_write(list_path, list);
-    const auto [jcode, jerr] = run_cmd(r, {r.ffmpeg, "-y", "-f", "concat", "-safe", "0", "-i", list_path, "-c", "copy",
-                                           video});
+    const auto [jcode, jerr] =
+        run_cmd(r, {r.ffmpeg, "-y", "-f", "concat", "-safe", "0", "-i", list_path, "-c", "copy", video});
     std::error_code ec;
     if (jcode != 0 || !fs::exists(video, ec)) {
         detail::say("ERROR: joining the shots failed: " + tail_of(jerr));
@@ -135,8 +155,9 @@ int finish(Render& r, FinishInputs& in) {
     // film as it was, never a partial one that reads as new.
     drop_old_temporaries(m.OUTPUT);
     const std::string tmp_film = m.OUTPUT + "/" + fmt::sprintf(".episode_video.kvtmp-%d.mkv", ::getpid());
-    const auto [mcode, merr] = run_cmd(r, {r.ffmpeg, "-y", "-i", video, "-i", m.AUDIO, "-map", "0:v:0", "-map",
-                                           "1:a:0", "-c:v", "copy", "-c:a", "flac", "-shortest", tmp_film});
+    const auto [mcode, merr] =
+        run_cmd(r, {r.ffmpeg, "-y", "-i", video, "-i", m.AUDIO, "-map", "0:v:0", "-map", "1:a:0", "-c:v",
+                    "copy", "-c:a", "flac", "-shortest", tmp_film});
     if (mcode != 0 || !fs::exists(tmp_film, ec) || !big_enough(tmp_film)) {
         fs::remove(tmp_film, ec);
         detail::say("ERROR: the final mux did not produce " + m.FINAL);

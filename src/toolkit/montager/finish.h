@@ -3,6 +3,7 @@
 // the narration into the film.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -26,5 +27,10 @@ int finish(Render& r, FinishInputs& in);
 
 // The concat list's line of one segment file, named by its file name with ffmpeg's quote rule.
 std::string concat_line(const std::string& file_name);
+
+// The concat list of the segments (their paths from `path_of`), each line followed by the segment's length
+// on the film's frame grid, so the joined picture has frame n at n / fps whatever its segments' container
+// says of their own lengths.
+std::string concat_list(const CutList& segs, int fps, const std::function<std::string(std::size_t)>& path_of);
 
 }  // namespace montager

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <system_error>
@@ -74,7 +75,74 @@ void silence_map(Gate& g) {
     g.fails.push_back("   -> see every gap: output/episode_silences.srt (+ .txt, worst first)");
 }
 
+// Packet times are kept to the millisecond.
+constexpr double TIME_SLACK = 0.0015;
+constexpr double TAIL_S = 0.25;
+
+// "30/1" or "30000/1001" as a number; 0 when it is none.
+double rate_of(const std::string& text) {
+    const auto cut = text.find('/');
+    const auto num = kv::text::parse_float(text.substr(0, cut));
+    const std::optional<double> den = cut == std::string::npos
+                                          ? std::optional<double>(1.0)
+                                          : kv::text::parse_float(text.substr(cut + 1)).value;
+    return num && den && *den > 0 && *num > 0 ? *num / *den : 0.0;
+}
+
 }  // namespace
+
+PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& film) {
+    PictureTimeline t;
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Separate;
+    const kv::proc::Completed probe =
+        kv::proc::run({ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                       "stream=r_frame_rate:packet=pts_time", "-of", "compact", film.string()},
+                      o);
+    for (const std::string& line : kv::text::splitlines(probe.output)) {
+        if (line.starts_with("stream|r_frame_rate=")) t.fps = rate_of(line.substr(20));
+        if (!line.starts_with("packet|pts_time=")) continue;
+        if (const auto v = kv::text::parse_float(line.substr(16)); v && std::isfinite(*v))
+            t.times.push_back(*v);
+    }
+    std::sort(t.times.begin(), t.times.end());
+    // A film without a picture or its rate is the codec line's business.
+    if (probe.code != 0) t.why = fmt::sprintf("ffprobe ended with %d", probe.code);
+    return t;
+}
+
+std::vector<std::string> timeline_faults(const PictureTimeline& whole, double narration) {
+    std::vector<std::string> out;
+    if (!whole.why.empty() || whole.times.empty() || whole.fps <= 0) return out;
+    // The mux ends the picture with the words, at the packets it had interleaved last: what it keeps or drops
+    // after the words' last TAIL_S is no part of the film's timeline.
+    PictureTimeline t = whole;
+    if (narration > 0)
+        t.times.erase(std::upper_bound(t.times.begin(), t.times.end(), narration - TAIL_S), t.times.end());
+    if (t.times.empty()) return out;
+    const double frame = 1.0 / t.fps;
+    std::size_t holes = 0, first = 0;
+    for (std::size_t n = 1; n < t.times.size(); ++n)
+        if (t.times[n] - t.times[n - 1] > 1.5 * frame + TIME_SLACK && holes++ == 0) first = n;
+    if (holes > 0)
+        out.push_back(
+            fmt::sprintf("video picture has %d hole(s) - the first after %.3f s, %.3f s with no frame "
+                         "-> re-run the render",
+                         holes, t.times[first - 1], t.times[first] - t.times[first - 1]));
+    std::size_t worst = 0;
+    double off = 0;
+    for (std::size_t n = 0; n < t.times.size(); ++n)
+        if (const double d = std::fabs(t.times[n] - static_cast<double>(n) * frame); d > off) {
+            off = d;
+            worst = n;
+        }
+    if (off > 0.5 * frame + TIME_SLACK)
+        out.push_back(
+            fmt::sprintf("video picture runs off the narration: frame %d plays at %.3f s, not %.3f s "
+                         "(%.1f frames) -> re-run the render",
+                         worst, t.times[worst], static_cast<double>(worst) * frame, off / frame));
+    return out;
+}
 
 double mt(const fs::path& path) {
     struct stat st {};
@@ -176,6 +244,13 @@ void check_video(Gate& g) {
         if (width < 3840)
             g.warns.push_back(fmt::sprintf("video is %dx%d (expected 3840x2160)", width, height));
         g.vinfo = fmt::sprintf("%s %dx%d", codec, width, height);
+        // The picture keeps the narration's clock: frame n at n / fps to the end of the words.
+        const PictureTimeline t = picture_timeline(g.FFPROBE, g.VIDEO);
+        if (!t.why.empty())
+            g.warns.push_back("picture timeline not read: " + t.why);
+        else
+            for (std::string& f : timeline_faults(t, wav_dur(kv::fs::exists(g.MASTER) ? g.MASTER : g.RAW)))
+                g.fails.push_back(std::move(f));
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #pragma once
 // Checks 1 to 4 of the QA gate: the verify report's count, dead air inside the chunk takes (with the silence
-// map), the master and the film present and fresh, and the film's video stream.
+// map), the master and the film present and fresh, and the film's video stream with its picture timeline.
 
 #include <filesystem>
 #include <string>
@@ -26,6 +26,20 @@ std::vector<fs::path> chunk_wavs(const fs::path& output);
 
 // The command that runs the dead-air repair in the episode folder, ready to paste into a shell.
 std::string repair_command(const fs::path& ep_dir);
+
+// The film's picture packets in presentation order and its frame rate, as ffprobe reads them; `why` says
+// why ffprobe could not read them.
+struct PictureTimeline {
+    std::vector<double> times;
+    double fps = 0;
+    std::string why;
+};
+PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& film);
+// The failures of a picture timeline: a hole (a gap past a frame and a half), and frame n more than half a
+// frame from n / fps, where the narration's clock has it. Judged up to a quarter second before the end of
+// a narration of `narration` seconds (0: unknown, the whole picture), where the mux ends the picture. A
+// timeline without packets or rate has none.
+std::vector<std::string> timeline_faults(const PictureTimeline& t, double narration = 0);
 
 void check_review(Gate& g);    // 1
 void check_dead_air(Gate& g);  // 2

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ using namespace montager;
 using namespace montager_test;
 using Render = montager_test::Render;
 
-std::size_t at(const std::string& out, const std::string& what) { return out.find(what); }
+std::size_t at(const std::string& out, const std::string& what) {
+    return out.find(what);
+}
 
 // The most shots the stand-in saw running at once.
 int most_at_once(const std::vector<Json>& calls) {
@@ -46,12 +49,15 @@ TEST_F(Render, SixtyShotsShowTheirProgressInOrder) {
     std::vector<std::size_t> fails;
     const std::string out = printed([&] { fails = encode_shots(r, segs); });
     EXPECT_TRUE(fails.empty());
-    EXPECT_EQ(out.rfind("  encoding 60 shots, 6 at a time - decoded and scaled on the card where the source is 16:9 ...\n", 0),
+    EXPECT_EQ(out.rfind("  encoding 60 shots, 6 at a time - decoded and scaled on the card where the source "
+                        "is 16:9 ...\n",
+                        0),
               0u)
         << out;
     EXPECT_LT(at(out, "  25/60\n"), at(out, "  50/60\n"));
     EXPECT_LT(at(out, "  50/60\n"), at(out, "  60/60\n"));
-    EXPECT_NE(at(out, "  shots on the card's route: 60 of 60 (0 fell back to the CPU route)\n"), std::string::npos);
+    EXPECT_NE(at(out, "  shots on the card's route: 60 of 60 (0 fell back to the CPU route)\n"),
+              std::string::npos);
     // Six encoders at once at most.
     EXPECT_LE(most_at_once(calls()), 6);
     EXPECT_EQ(calls().size(), 60u);
@@ -98,6 +104,57 @@ TEST(EncoderWorkers, TheMemoryFromTheSettingElseTheKernel) {
         ASSERT_TRUE(kernel) << v;
         EXPECT_GT(*kernel, 0.0);
     }
+    // What the running encoders hold is what this process's children hold.
+    Env mem("KV_MEM_AVAILABLE_MB", "5000");
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    kv::proc::Child child = kv::proc::Child::start({"sleep", "60"}, o);
+    const Memory m = memory_now();
+    child.kill();
+    EXPECT_EQ(m.available_mb, 5000.0);
+    EXPECT_GT(m.held_mb, 0.0);
+    // Two 4K encoders need 5400 MB: one running that holds 400 MB leaves room for the second in 5000.
+    EXPECT_TRUE(encoder_fits({5000.0, 400.0}, 1, 3840, 2160));
+    EXPECT_FALSE(encoder_fits({5000.0, 399.0}, 1, 3840, 2160));
+    EXPECT_TRUE(encoder_fits({100.0, 0.0}, 0, 3840, 2160));
+    EXPECT_TRUE(encoder_fits({std::nullopt, 0.0}, 5, 3840, 2160));
+}
+
+TEST_F(Render, MemoryReadAtEachShotHoldsBackEncodersTheHeaderCounted) {
+    // The header counts six (the memory when the encode began); at each shot's start the machine has room
+    // for two, however much of it the running ones already took.
+    std::mutex m;
+    int now = 0, most = 0;
+    r.memory = [&] {
+        std::lock_guard hold(m);
+        return Memory{2 * ENCODER_MB_4K - now * ENCODER_MB_4K * 0.5, now * ENCODER_MB_4K * 0.5};
+    };
+    r.memory_poll_s = 0.01;
+    r.run = [&](const std::vector<std::string>& cmd) -> std::pair<int, std::string> {
+        {
+            std::lock_guard hold(m);
+            most = std::max(most, ++now);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard hold(m);
+        --now;
+        // Shot 4 fails: it is said so, and not counted as encoded.
+        return {cmd.back().find("seg_0004") != std::string::npos ? 1 : 0, "Error: four\n"};
+    };
+    std::vector<std::size_t> fails;
+    const std::string out = printed([&] { fails = encode_shots(r, CutList(12, shot("/c/a.mp4"))); });
+    EXPECT_EQ(fails, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(out.rfind("  encoding 12 shots, 6 at a time ...\n", 0), 0u) << out;
+    EXPECT_LE(most, 2);
+    const std::size_t said = at(out, "  memory is short (");
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_NE(out.find(" MB available) - 2 shot(s) at a time until it frees\n", said), std::string::npos)
+        << out;
+    EXPECT_NE(at(out, "seg 4 fail: Error: four\n  shot 4 failed - it is tried again at the end\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(at(out, "  shot 11 of 12 encoded\n  11/12\n"), std::string::npos) << out;
+    EXPECT_EQ(at(out, "12 of 12"), std::string::npos) << out;
 }
 
 TEST_F(Render, LittleMemoryRunsFewerEncodersAndSaysWhy) {
@@ -106,7 +163,8 @@ TEST_F(Render, LittleMemoryRunsFewerEncodersAndSaysWhy) {
     r.gpu_scale = false;
     Env mem("KV_MEM_AVAILABLE_MB", "5400");
     std::vector<std::size_t> fails;
-    const std::string out = printed([&] { fails = encode_shots(r, CutList(9, shot((ep / "clips" / "a.mp4").string()))); });
+    const std::string out =
+        printed([&] { fails = encode_shots(r, CutList(9, shot((ep / "clips" / "a.mp4").string()))); });
     EXPECT_TRUE(fails.empty());
     EXPECT_EQ(out.rfind("  encoding 9 shots, 2 at a time (memory for 2) ...\n", 0), 0u) << out;
     EXPECT_LE(most_at_once(calls()), 2);
@@ -126,7 +184,8 @@ TEST_F(Render, EveryFinishedShotAndTheWaitsBetweenThemAreSaid) {
     EXPECT_GE(r.beats.load(), 2);
     const std::size_t waiting = at(out, "  shot 0 of 3 encoded - timing the first shots\n");
     EXPECT_NE(waiting, std::string::npos) << out;
-    EXPECT_NE(out.find("  shot 0 of 3 encoded - timing the first shots\n", waiting + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("  shot 0 of 3 encoded - timing the first shots\n", waiting + 1), std::string::npos)
+        << out;
     const std::size_t first = at(out, "  shot 1 of 3 encoded - under a minute left\n");
     EXPECT_LT(waiting, first) << out;
     EXPECT_LT(first, at(out, "  shot 3 of 3 encoded\n  3/3\n")) << out;
@@ -198,14 +257,14 @@ TEST(FrameGrid, EveryCutWithinHalfAFrameOfThePlan) {
     EXPECT_EQ(frame_grid(tiny, 30), (std::vector<long long>{1, 1, 29}));
 }
 
-
 TEST_F(Render, TheCardsRouteFailuresAndItsSwitch) {
     make_clip(ep / "clips" / "wide.mp4", 1.0, 480, 270);
     make_clip(ep / "clips" / "square.mp4", 1.0, 320, 240);
     const std::string wide = (ep / "clips" / "wide.mp4").string();
     Json shots = Json::object();
     for (int k = 1; k <= 100; ++k)
-        shots[fmt_seg(k)] = {{"fail", true}, {"text", "Encoder init\nNVENC error " + std::to_string(k) + "\n"}};
+        shots[fmt_seg(k)] = {{"fail", true},
+                             {"text", "Encoder init\nNVENC error " + std::to_string(k) + "\n"}};
     plan({{"cpu", "fake"}, {"shots", shots}});
     r.gpu_scale = true;
     r.gpu_on = true;
@@ -214,7 +273,8 @@ TEST_F(Render, TheCardsRouteFailuresAndItsSwitch) {
         for (std::size_t k = 0; k <= 100; ++k) EXPECT_EQ(_run_seg(r, k, wide, 0.0, 1.0).code, 0);
     });
     for (int k : {1, 2, 3, 50, 100})
-        EXPECT_NE(at(out, "    card's route failed on shot " + std::to_string(k) + ": NVENC error " + std::to_string(k) + "\n"),
+        EXPECT_NE(at(out, "    card's route failed on shot " + std::to_string(k) + ": NVENC error " +
+                              std::to_string(k) + "\n"),
                   std::string::npos)
             << k;
     for (int k : {4, 49, 51}) EXPECT_EQ(at(out, "shot " + std::to_string(k) + ":"), std::string::npos) << k;
@@ -247,7 +307,8 @@ TEST_F(Render, TheCardsRouteFailuresAndItsSwitch) {
     third.tmp = r.tmp;
     third.gpu_on = true;
     kv_test::spit(ep / "clips" / "not-a-clip.mp4", "text");
-    for (const std::string& c : {(ep / "clips" / "not-a-clip.mp4").string(), (ep / "clips" / "square.mp4").string()})
+    for (const std::string& c :
+         {(ep / "clips" / "not-a-clip.mp4").string(), (ep / "clips" / "square.mp4").string()})
         _run_seg(third, 7, c, 0.0, 1.0);
     EXPECT_EQ(third.gpu_used.load() + third.gpu_fell.load(), 0);
     EXPECT_EQ(calls().back()["route"], "cpu");
@@ -257,7 +318,9 @@ TEST_F(Render, FailedShotsAndShotsThatWriteNothing) {
     make_clip(ep / "clips" / "a.mp4", 1.0, 480, 270);
     const std::string a = (ep / "clips" / "a.mp4").string();
     plan({{"cpu", "fake"},
-          {"shots", {{"seg_0007.mkv", {{"routes", {"cpu"}}, {"text", "noise\nseg7: Invalid data found\nConversion failed!\n"}}}}}});
+          {"shots",
+           {{"seg_0007.mkv",
+             {{"routes", {"cpu"}}, {"text", "noise\nseg7: Invalid data found\nConversion failed!\n"}}}}}});
     r.gpu_scale = false;
     std::vector<std::size_t> fails;
     std::string out = printed([&] { fails = encode_shots(r, CutList(9, shot(a))); });
@@ -274,7 +337,8 @@ TEST_F(Render, FailedShotsAndShotsThatWriteNothing) {
 TEST_F(Render, AnEncoderThatCannotStartEndsTheRunAfterTheOthers) {
     std::atomic<int> ran{0};
     r.run = [&](const std::vector<std::string>& cmd) -> std::pair<int, std::string> {
-        if (cmd.back().find("seg_0003") != std::string::npos) throw kv::proc::StartError("cannot run ffmpeg: Permission denied", 13);
+        if (cmd.back().find("seg_0003") != std::string::npos)
+            throw kv::proc::StartError("cannot run ffmpeg: Permission denied", 13);
         ++ran;
         return {0, ""};
     };
@@ -284,12 +348,15 @@ TEST_F(Render, AnEncoderThatCannotStartEndsTheRunAfterTheOthers) {
         FAIL() << "no stop";
     } catch (const toolkit::cleanup::Stop& s) {
         out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(s.lines, "ERROR: the encoder could not be started for shot 3\n  why : cannot run ffmpeg: Permission denied\n"
-                           "  next: check that ffmpeg (" + CARD_FFMPEG + ") exists and can be run, then run the render step again\n");
+        EXPECT_EQ(s.lines,
+                  "ERROR: the encoder could not be started for shot 3\n  why : cannot run ffmpeg: Permission "
+                  "denied\n"
+                  "  next: check that ffmpeg (" +
+                      CARD_FFMPEG + ") exists and can be run, then run the render step again\n");
         EXPECT_EQ(s.exit_code, 1);
     }
     EXPECT_EQ(ran.load(), 9);
-    EXPECT_NE(at(out, "  10/10\n"), std::string::npos);
+    EXPECT_NE(at(out, "  9/10\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "toolkit/releasecheck/episode_fixture.h"
 #include "toolkit/releasecheck/film_checks.h"
 
@@ -259,6 +262,89 @@ TEST(CheckVideo, TheVideoStream) {
     releasecheck::check_video(g);
     EXPECT_THAT(g.warns, ElementsAre(StartsWith("ffprobe failed: ")));
     EXPECT_EQ(g.vinfo, "?");
+}
+
+TEST(CheckVideo, ThePictureTimeline) {
+    // Frames at n / 30 to the millisecond pass; a frame missing or a clock that runs slow fail.
+    const auto grid = [](std::size_t count, double step, std::size_t hole_at = 0) {
+        releasecheck::PictureTimeline t;
+        t.fps = 30;
+        for (std::size_t n = 0; n < count; ++n)
+            t.times.push_back(std::round((static_cast<double>(n + (hole_at && n >= hole_at)) * step) * 1000) /
+                              1000);
+        return t;
+    };
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30)), IsEmpty());
+    EXPECT_THAT(
+        releasecheck::timeline_faults(grid(300, 1.0 / 30, 100)),
+        ElementsAre("video picture has 1 hole(s) - the first after 3.300 s, 0.067 s with no frame -> re-run "
+                    "the render",
+                    StartsWith("video picture runs off the narration: frame ")));
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.02 / 30)),
+                ElementsAre(StartsWith("video picture runs off the narration: frame 299 plays at 10.166 s")));
+    EXPECT_THAT(releasecheck::timeline_faults(releasecheck::PictureTimeline{}), IsEmpty());
+    // Past the narration's last quarter second the mux has ended the picture: a frame it dropped there is
+    // no hole in the film.
+    releasecheck::PictureTimeline cut = grid(300, 1.0 / 30, 290);
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 10.0),
+                ElementsAre(StartsWith("video picture has 1 hole(s)"), StartsWith("video picture runs off")));
+
+    // Real films: four segments of 31 frames cut as the montager cuts them, joined as their container says
+    // and on the frame grid.
+    kv_test::TempDir made("kv-gate-timeline");
+    const fs::path clip = made.path / "clip.mp4";
+    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=160x90:rate=10", "-t", "3", "-pix_fmt", "yuv420p", clip.string()})
+                  .code,
+              0);
+    std::string plain, grid_list;
+    for (int k = 0; k < 4; ++k) {
+        const std::string seg = "seg_" + std::to_string(k) + ".mkv";
+        ASSERT_EQ(kv::proc::run({"ffmpeg",
+                                 "-v",
+                                 "error",
+                                 "-y",
+                                 "-ss",
+                                 "0.370",
+                                 "-i",
+                                 clip.string(),
+                                 "-t",
+                                 "1.050",
+                                 "-an",
+                                 "-vf",
+                                 "scale=64:36,fps=30",
+                                 "-frames:v",
+                                 "31",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "veryfast",
+                                 (made.path / seg).string()})
+                      .code,
+                  0);
+        plain += "file '" + seg + "'\n";
+        grid_list += "file '" + seg + "'\nduration 1.033333\n";
+    }
+    for (const auto& [name, list, holes] :
+         {std::tuple{"as the container says", plain, true}, std::tuple{"on the grid", grid_list, false}}) {
+        spit(made.path / "list.txt", list);
+        Episode e;
+        ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                                 (made.path / "list.txt").string(), "-c", "copy",
+                                 (e.out / "episode_video.mkv").string()})
+                      .code,
+                  0);
+        releasecheck::Gate g = e.gate();
+        releasecheck::check_video(g);
+        if (holes)
+            EXPECT_THAT(g.fails,
+                        ElementsAre(StartsWith("video picture has 3 hole(s) - the first after 1.000 s"),
+                                    StartsWith("video picture runs off the narration: frame ")))
+                << name;
+        else
+            EXPECT_THAT(g.fails, IsEmpty()) << name;
+    }
 }
 
 }  // namespace

@@ -150,6 +150,13 @@ struct State {
     // and address, and the searches in a row each family has met with no connection.
     std::map<std::string, std::pair<std::string, std::string>> UNREACHABLE;
     std::map<std::string, int> NO_CONNECTION;
+    // The libraries stood down because their files are no clips (cause and address, as UNREACHABLE), and
+    // the files in a row each family has served that failed what a clip must be (under API_LOCK).
+    std::map<std::string, std::pair<std::string, std::string>> FILES_REFUSED;
+    std::map<std::string, int> BAD_FILES;
+    // The bytes every file fetch of the run brought, kept or not, and the most it may bring (0: no limit).
+    RunAtomic<std::uint64_t> FETCHED;
+    std::uint64_t FETCH_BUDGET = 0;
     Lock DISK_SEARCH_LOCK;        // the search cache in memory and its file
     DiskSearch DISK_SEARCH;
     // The searches (search.h, clients.h, gather.h): the run's answers, the Pixabay last pages, the ffmpeg

@@ -22,14 +22,16 @@
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/stockreel/judging/captions.h"
-#include "toolkit/stockreel/transport/convert.h"
-#include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/judging/judge.h"
+#include "toolkit/stockreel/plan/map_tool.h"
 #include "toolkit/stockreel/registry/registry.h"
 #include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/core/state.h"
-#include "toolkit/stockreel/transport/transport.h"
 #include "toolkit/stockreel/rules/words.h"
+#include "toolkit/stockreel/search/api.h"
+#include "toolkit/stockreel/transport/convert.h"
+#include "toolkit/stockreel/transport/download.h"
+#include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
 
@@ -42,10 +44,22 @@ double monotonic() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A worker's job on its own copies of the record's link and conversion mark.
-Prefetch fetch_ahead(const std::string& url, const Json& transcode, const fs::path& part) {
+constexpr const char* BUDGET_SPENT_WHY = "the run's download budget is spent";
+
+bool over_budget() {
+    const State& s = state();
+    return s.FETCH_BUDGET > 0 && s.FETCHED.load() >= s.FETCH_BUDGET;
+}
+
+// A worker's job on its own copies of the record's link, conversion mark and library. The film check of a
+// plain download runs here, beside the other downloads, not one file after another in the take.
+Prefetch fetch_ahead(const std::string& url, const Json& transcode, const std::string& src,
+                     const fs::path& part) {
     try {
-        if (!kv::json::truthy(transcode) && _known_size(url) != 0) return {"size", ""};
+        if (_files_refused(src)) return {"off", ""};
+        if (over_budget()) return {"error", BUDGET_SPENT_WHY};
+        const bool plain = !kv::json::truthy(transcode);
+        if (plain && _known_size(url) != 0) return {"size", ""};
         const double t0 = kv::clock::now_seconds();
         const double m0 = monotonic();
         download(url, part);
@@ -54,7 +68,12 @@ Prefetch fetch_ahead(const std::string& url, const Json& transcode, const fs::pa
         std::error_code ec;
         const auto size = fs::file_size(part, ec);
         if (!ec) _note_download(static_cast<long long>(size), m1 - m0, t0, t1);
-        return {"ok", part.string()};
+        Prefetch answer{"ok", part.string()};
+        if (plain) {
+            answer.checked = true;
+            answer.not_film = _not_a_film(part).value_or("");
+        }
+        return answer;
     } catch (const kv::Interrupted&) {
         std::error_code ec;
         fs::remove(part, ec);
@@ -62,7 +81,9 @@ Prefetch fetch_ahead(const std::string& url, const Json& transcode, const fs::pa
     } catch (const std::exception& e) {
         std::error_code ec;
         fs::remove(part, ec);
-        return {"error", e.what()};
+        Prefetch answer{"error", e.what()};
+        answer.refused = dynamic_cast<const TooLargeError*>(&e) != nullptr;
+        return answer;
     }
 }
 
@@ -78,6 +99,7 @@ class DownloadPool {
     struct Job {
         std::string url;
         Json transcode;
+        std::string src;
         fs::path part;
         std::promise<Prefetch> answer;
     };
@@ -91,8 +113,9 @@ class DownloadPool {
     }
     ~DownloadPool() { shut_down(); }
 
-    std::future<Prefetch> submit(std::string url, Json transcode, fs::path part) {
-        auto job = std::make_shared<Job>(Job{std::move(url), std::move(transcode), std::move(part), {}});
+    std::future<Prefetch> submit(std::string url, Json transcode, std::string src, fs::path part) {
+        auto job = std::make_shared<Job>(
+            Job{std::move(url), std::move(transcode), std::move(src), std::move(part), {}});
         auto f = job->answer.get_future();
         {
             std::lock_guard hold(lock_);
@@ -125,7 +148,7 @@ class DownloadPool {
                 queue_.pop_front();
             }
             try {
-                job->answer.set_value(fetch_ahead(job->url, job->transcode, job->part));
+                job->answer.set_value(fetch_ahead(job->url, job->transcode, job->src, job->part));
             } catch (...) {
                 job->answer.set_exception(std::current_exception());
             }
@@ -169,7 +192,49 @@ void _note_download(long long nbytes, double seconds, double t0, double t1) {
 }
 
 Prefetch _prefetch_one(const Candidate& res, const fs::path& part) {
-    return fetch_ahead(text_of(res, "url"), transcode_of(res), part);
+    return fetch_ahead(text_of(res, "url"), transcode_of(res), text_of(res, "src"), part);
+}
+
+void _file_failed(const std::string& src, const std::string& why) {
+    if (src.empty()) return;  // a record of no library
+    const int n = _in_a_row(state().BAD_FILES, src);
+    if (n >= BAD_FILES_IN_A_ROW)
+        _stand_down_for_files(src,
+                              fmt::sprintf("%d of its files in a row were no clips (the last: %s)", n, why));
+}
+
+void _file_passed(const std::string& src) {
+    if (!src.empty()) _in_a_row(state().BAD_FILES, src, true);
+}
+
+bool _files_refused(const std::string& src) {
+    State& s = state();
+    std::lock_guard hold(s.API_LOCK);
+    return s.FILES_REFUSED.contains(_family_of(src));
+}
+
+void _stop_if_over_budget() {
+    if (!over_budget()) return;
+    const State& s = state();
+    std::string number = "N";
+    try {
+        number = load_card_list(s.EP_DIR).episode;
+    } catch (...) {
+    }
+    _flush_captions();
+    _save_registry();
+    const double gb = 1e9;
+    throw toolkit::cleanup::Stop(
+        fmt::sprintf("the clips step fetched %.1f GB, all it may fetch in one run",
+                     static_cast<double>(s.FETCHED.load()) / gb),
+        fmt::sprintf(
+            "its budget of %.1f GB comes from the clips it wants and the disk's free space; files that "
+            "are dropped count too",
+            static_cast<double>(s.FETCH_BUDGET) / gb),
+        fmt::sprintf(
+            "look at the lines above for a library whose files keep being dropped, free disk space if it "
+            "is short, then episode clips %s   - everything already downloaded is kept",
+            number));
 }
 
 fs::path _part_file(const fs::path& d, std::size_t index) {
@@ -192,7 +257,7 @@ struct Prefetched::Impl {
 
     void submit_next() {
         const Candidate& r = batch[nxt];
-        futures.emplace(nxt, pool->submit(text_of(r, "url"), transcode_of(r), parts[nxt]));
+        futures.emplace(nxt, pool->submit(text_of(r, "url"), transcode_of(r), text_of(r, "src"), parts[nxt]));
         ++nxt;
     }
 
@@ -281,7 +346,8 @@ bool _move_no_replace(const fs::path& from, const fs::path& to) {
         err = errno;
     }
     if (err == EEXIST) return false;
-    throw std::system_error(err, std::generic_category(), "cannot move " + from.string() + " to " + to.string());
+    throw std::system_error(err, std::generic_category(),
+                            "cannot move " + from.string() + " to " + to.string());
 }
 
 std::optional<std::string> _take(const Candidate& res, const fs::path& d, const std::string& name_of,
@@ -289,6 +355,10 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
     State& s = state();
     const std::string url = text_of(res, "url");
     const std::string vid = text_of(res, "vid");
+    const std::string src = text_of(res, "src");
+    // A library stood down for its files is fetched from no more; its links stay free for the next run.
+    if ((pre && pre->tag == "off") || (!pre && _files_refused(src))) return std::nullopt;
+    _stop_if_over_budget();
     const Json mark = transcode_of(res);
     const bool converted = kv::json::truthy(mark);
     auto refuse = [&](long& counter) {
@@ -317,7 +387,8 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
     };
     bool dest_ours = false;
     try {
-        if (pre && pre->tag == "error") throw std::runtime_error(pre->value.empty() ? "download failed" : pre->value);
+        if (pre && pre->tag == "error")
+            throw std::runtime_error(pre->value.empty() ? "download failed" : pre->value);
         if (converted) {
             if (pre && pre->tag == "ok")
                 fs::rename(pre->value, tmp);
@@ -344,11 +415,19 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
             remove_quietly(dest);
             return refuse(s.DISCARD.tiny);
         }
-        if (const auto why = _not_a_film(dest)) {
+        // The worker's film check when it made one, else one here (a converted clip, or a file fetched here).
+        const std::optional<std::string> why =
+            pre && pre->checked && !converted
+                ? (pre->not_film.empty() ? std::nullopt : std::optional(pre->not_film))
+                : _not_a_film(dest);
+        if (why) {
             say(fmt::sprintf("   not a film, dropped: %s (%s)", vid.empty() ? url : vid, *why));
             remove_quietly(dest);
-            return refuse(s.DISCARD.failed);
+            refuse(s.DISCARD.failed);
+            _file_failed(src, *why);
+            return std::nullopt;
         }
+        _file_passed(src);
         const std::string h = _sha1(dest);
         if (s.USED_HASH.contains(h)) {
             remove_quietly(dest);
@@ -379,6 +458,8 @@ std::optional<std::string> _take(const Candidate& res, const fs::path& d, const 
         }
         if (dest_ours) remove_quietly(dest);
         remove_quietly(tmp);
+        if ((pre && pre->refused) || dynamic_cast<const TooLargeError*>(&e)) _file_failed(src, why);
+        _stop_if_over_budget();
         return std::nullopt;
     }
 }

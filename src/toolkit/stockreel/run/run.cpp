@@ -29,6 +29,7 @@
 #include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/plan/targets.h"
 #include "toolkit/stockreel/rules/vocab_judge.h"
+#include "toolkit/stockreel/transport/download.h"
 
 namespace stockreel {
 
@@ -127,12 +128,13 @@ RunValues run_values(const std::vector<std::string>& stood_in, const std::vector
     {
         std::lock_guard hold(state().API_LOCK);
         for (const auto& [fam, why] : s.UNREACHABLE) v.unreachable.push_back(fam + " (" + why.first + ")");
+        for (const auto& [fam, why] : s.FILES_REFUSED) v.files_refused.push_back(fam + " (" + why.first + ")");
     }
     // The line of the libraries' own rate limits names only those they stood down.
     for (const auto& name : s.SRC_OFF.sorted()) {
         const std::string fam = name.substr(0, name.find('-'));
         std::lock_guard hold(state().API_LOCK);
-        if (!s.UNREACHABLE.count(fam)) v.src_off.push_back(name);
+        if (!s.UNREACHABLE.count(fam) && !s.FILES_REFUSED.count(fam)) v.src_off.push_back(name);
     }
     v.discard = {{"size", s.DISCARD.size},
                  {"hash", s.DISCARD.hash},
@@ -232,6 +234,8 @@ std::vector<std::string> summary_lines(const RunValues& v) {
         out.push_back("  source(s) stood down mid-run by their own rate limit: " + joined(v.src_off));
     if (!v.unreachable.empty())
         out.push_back("  library(ies) stood down for this run, not reachable: " + joined(v.unreachable));
+    if (!v.files_refused.empty())
+        out.push_back("  library(ies) stood down for this run, their files are no clips: " + joined(v.files_refused));
     const double size = number(v.discard, "size"), hash = number(v.discard, "hash"),
                  tiny = number(v.discard, "tiny"), failed = number(v.discard, "failed"),
                  picture = number(v.discard, "picture");
@@ -271,6 +275,12 @@ std::vector<std::string> summary_lines(const RunValues& v) {
     out.push_back("  Now run  montager  to build the synced montage.");
     out.push_back(RULE);
     return out;
+}
+
+std::uint64_t _fetch_budget(std::int64_t wanted, std::uint64_t free_bytes, std::uint64_t clip_ceiling) {
+    const std::uint64_t room = free_bytes > FETCH_RESERVE_BYTES ? free_bytes - FETCH_RESERVE_BYTES : 0;
+    const std::uint64_t want = static_cast<std::uint64_t>(std::max<std::int64_t>(1, wanted)) * clip_ceiling;
+    return std::max<std::uint64_t>(1, std::min(room, want));
 }
 
 void _stop_if_unreachable() {
@@ -315,6 +325,16 @@ void main() {
     say("  ladder rung c (this episode's habitat term): " +
         (s.HABITAT.empty() ? "none derived" : joined(s.HABITAT)));
     say(fmt::sprintf("  folders with NO footage at the start of this run: %d", _empty_folders().size()));
+    {
+        // However its libraries answer, one run never fetches more than its clips could need, nor fills the disk.
+        const std::int64_t wanted = _target_total();
+        std::error_code space_ec;
+        const auto space = fs::space(s.CLIPS_DIR, space_ec);
+        const std::uint64_t free_bytes = space_ec ? std::uint64_t{0} : static_cast<std::uint64_t>(space.available);
+        s.FETCH_BUDGET = _fetch_budget(wanted, free_bytes, CLIP_MAX_BYTES.load());
+        say(fmt::sprintf("  download budget of this run: %.1f GB (%d clip(s) wanted, %.1f GB free)",
+                         static_cast<double>(s.FETCH_BUDGET) / 1e9, wanted, static_cast<double>(free_bytes) / 1e9));
+    }
 
     _write_progress("coverage pass", 0, static_cast<std::int64_t>(_folder_targets(MIN_PER_FOLDER).size()), "",
                     _shown_target());

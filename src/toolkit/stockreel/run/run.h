@@ -44,12 +44,19 @@ struct RunValues {
     bool budget_spent = false;  // a wait was refused for the run's wait budget
     // The libraries stood down because they could not be asked: "name (cause)", in name order.
     std::vector<std::string> unreachable;
+    // The libraries stood down because their files are no clips, the same way.
+    std::vector<std::string> files_refused;
 };
 // The summary gathered from the run state now.
 RunValues run_values(const std::vector<std::string>& stood_in, const std::vector<std::string>& empt,
                      const std::vector<ShortFolder>& shorts, const std::vector<std::string>& need_credit);
 // The summary's lines, from its empty first line to its closing rule.
 std::vector<std::string> summary_lines(const RunValues& v);
+
+// The most bytes one run may fetch: each clip it wants at the ceiling of one clip, within the disk's free
+// space less what stays free for the film (FETCH_RESERVE_BYTES); at least 1 (a full disk is spent at once).
+inline constexpr std::uint64_t FETCH_RESERVE_BYTES = std::uint64_t{2} << 30;
+std::uint64_t _fetch_budget(std::int64_t wanted, std::uint64_t free_bytes, std::uint64_t clip_ceiling);
 
 // When every library the run can ask is stood down because it cannot be reached, the run ends here with
 // the three lines and status 1 (toolkit::cleanup::Stop); otherwise nothing happens.

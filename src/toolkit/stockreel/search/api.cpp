@@ -38,7 +38,7 @@ thread_local bool failed_mark = false;
 thread_local int last_status = 0;
 
 std::string family_of(const std::string& src) {
-    return src.substr(0, src.find('-'));
+    return _family_of(src);
 }
 
 void say(const std::string& line) {
@@ -122,23 +122,27 @@ bool no_connection(const TransportError& e) {
 
 // One search of `src` met no connection: the count in a row, the library stood down at its limit.
 void unreached(const std::string& src, const std::string& why) {
-    State& s = state();
-    int n = 0;
-    {
-        std::lock_guard hold(s.API_LOCK);
-        n = ++s.NO_CONNECTION[family_of(src)];
-    }
+    const int n = _in_a_row(state().NO_CONNECTION, src);
     if (n >= NO_CONNECTION_SEARCHES)
         _stand_down(src, fmt::sprintf("no connection on %d searches in a row (%s)", n, why));
 }
 
 void answered(const std::string& src) {
-    State& s = state();
-    std::lock_guard hold(s.API_LOCK);
-    s.NO_CONNECTION[family_of(src)] = 0;
+    _in_a_row(state().NO_CONNECTION, src, true);
 }
 
 }  // namespace
+
+std::string _family_of(const std::string& src) {
+    return src.substr(0, src.find('-'));
+}
+
+int _in_a_row(std::map<std::string, int>& counts, const std::string& src, bool broken) {
+    std::lock_guard hold(state().API_LOCK);
+    int& n = counts[_family_of(src)];
+    n = broken ? 0 : n + 1;
+    return n;
+}
 
 std::string _library_address(const std::string& src) {
     const std::string fam = family_of(src);
@@ -146,20 +150,34 @@ std::string _library_address(const std::string& src) {
     return fam == "pexels" ? h.pexels : fam == "pixabay" ? h.pixabay : fam == "commons" ? h.commons : "";
 }
 
-void _stand_down(const std::string& src, const std::string& cause) {
+namespace {
+
+// The stand-down of `src`'s library, filed in `record` (one of the state's maps, under API_LOCK).
+void stand_down_in(std::map<std::string, std::pair<std::string, std::string>> State::*record,
+                   const std::string& src, const std::string& cause) {
     State& s = state();
     const std::string fam = family_of(src);
     const std::string address = _library_address(src);
     bool fresh = false;
     {
         std::lock_guard hold(s.API_LOCK);
-        fresh = s.UNREACHABLE.emplace(fam, std::make_pair(cause, address)).second;
+        fresh = (s.*record).emplace(fam, std::make_pair(cause, address)).second;
     }
     s.SRC_OFF.set(fam);
     if (fam != "commons") s.SRC_OFF.set(fam + "-photo");
     if (fresh)
         say(fmt::sprintf("   %s at %s stood down for this run: %s - it is not asked again until the next run",
                          fam, address, cause));
+}
+
+}  // namespace
+
+void _stand_down(const std::string& src, const std::string& cause) {
+    stand_down_in(&State::UNREACHABLE, src, cause);
+}
+
+void _stand_down_for_files(const std::string& src, const std::string& cause) {
+    stand_down_in(&State::FILES_REFUSED, src, cause);
 }
 
 bool _every_library_unreachable(std::string* why) {

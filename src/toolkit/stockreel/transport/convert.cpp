@@ -1,5 +1,6 @@
 #include "toolkit/stockreel/transport/convert.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -68,8 +69,15 @@ std::string _ffprobe() {
 }
 
 std::vector<std::string> _film_probe_argv(const std::string& probe, const std::string& path) {
-    return {probe, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_type,duration:format=duration",
-            "-of", "json", path};
+    return {probe,   "-v",   "error", "-select_streams",
+            "v:0",   "-show_entries", "stream=codec_type,duration,width,height:format=duration",
+            "-of",   "json", path};
+}
+
+double _film_bytes_per_second(long long width, long long height) {
+    const double pixels = static_cast<double>(std::max(0LL, width)) * static_cast<double>(std::max(0LL, height));
+    if (pixels <= 0) return FILM_BYTES_PER_SECOND_4K;
+    return std::max(FILM_BYTES_PER_SECOND_FLOOR, FILM_BYTES_PER_SECOND_4K * pixels / (3840.0 * 2160.0));
 }
 
 std::optional<std::string> _not_a_film(const fs::path& path) {
@@ -98,6 +106,18 @@ std::optional<std::string> _not_a_film(const fs::path& path) {
     if (secs <= 0) secs = seconds_of(kv::json::member(kv::json::member(&parsed.value, "format"), "duration"));
     if (!(secs > FILM_MIN_SECONDS))
         return fmt::format("its picture lasts {:.1f} s, not over {:.0f} s", secs, FILM_MIN_SECONDS);
+    const auto dim = [&](const char* key) {
+        const kv::json::Json* v = kv::json::member(&streams->front(), key);
+        return v && v->is_number_integer() ? v->get<long long>() : 0LL;
+    };
+    const long long w = dim("width"), h = dim("height");
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    const double rate = ec ? 0.0 : static_cast<double>(bytes) / secs, most = _film_bytes_per_second(w, h);
+    if (rate > most)
+        return fmt::format("{:.0f} MB for {:.1f} s of {}x{} picture, {:.1f} MB a second where a stock film holds "
+                           "at most {:.1f}",
+                           static_cast<double>(bytes) / 1e6, secs, w, h, rate / 1e6, most / 1e6);
     return std::nullopt;
 }
 

@@ -22,12 +22,20 @@ inline constexpr std::uintmax_t GOOD_CLIP_BYTES = 10000;  // a clip must be larg
 inline constexpr double FILM_MIN_SECONDS = 2.0;
 inline constexpr double FILM_PROBE_LIMIT = 60.0;  // seconds one ffprobe run may take
 
+// The most bytes a second of its picture a stock film holds: a few tens of MB even at 3840x2160 (the
+// libraries' widest accepted files run a few MB a second), less for a smaller frame by its pixels, never
+// less than the floor. A file past it is padded or no film at all, whatever its head says.
+inline constexpr double FILM_BYTES_PER_SECOND_4K = 40e6;
+inline constexpr double FILM_BYTES_PER_SECOND_FLOOR = 4e6;
+double _film_bytes_per_second(long long width, long long height);
+
 // The ffprobe program: the setting EPISODE_FFPROBE (stamp, environment, config.json, PATH), else "ffprobe";
 // looked for once per run.
 std::string _ffprobe();
 std::vector<std::string> _film_probe_argv(const std::string& probe, const std::string& path);
-// Why the file at `path` is no film (no video stream, too short, unreadable), or none when it is one. When
-// ffprobe cannot be run at all the file is taken as it is (none), after one line in the run.
+// Why the file at `path` is no film (no video stream, too short, unreadable, more bytes than its picture's
+// length and frame can hold), or none when it is one. When ffprobe cannot be run at all the file is taken
+// as it is (none), after one line in the run. Safe on any thread.
 std::optional<std::string> _not_a_film(const std::filesystem::path& path);
 
 std::vector<std::string> _photo_clip_argv(const std::string& ff, const std::string& src_path, const std::string& dest);

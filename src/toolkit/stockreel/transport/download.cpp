@@ -9,6 +9,7 @@
 
 #include "common/fs.h"
 #include "common/text.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
 namespace stockreel {
@@ -83,6 +84,15 @@ void download(const std::string& url, const std::filesystem::path& dest, int tri
         request.into = dest;
         const std::uint64_t ceiling = CLIP_MAX_BYTES.load();
         request.max_file = ceiling;
+        // Every byte a fetch brings counts against the run's budget, kept or dropped.
+        struct Counted {
+            const std::filesystem::path& dest;
+            std::int64_t before = std::max<std::int64_t>(0, kv::fs::file_size(dest));
+            ~Counted() {
+                const std::int64_t now = std::max<std::int64_t>(0, kv::fs::file_size(dest));
+                if (now > before) state().FETCHED.value += static_cast<std::uint64_t>(now - before);
+            }
+        } counted{dest};
         try {
             _open(std::move(request), DOWNLOAD_TIMEOUT, timings().recv_timeout);
             return;

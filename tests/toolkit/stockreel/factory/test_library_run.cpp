@@ -2,6 +2,7 @@
 // installed from the demo's plan: the built program copied in and run there as the clips step runs it (no
 // judge) where a signal ends it, and the run's own order in this process where only a clock that waits at
 // once keeps a run of refused searches short.
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,45 @@ TEST_F(LibraryRun, LibrariesThatCannotBeReachedEndTheRunEarlyWithItsThreeLines) 
     EXPECT_FALSE(has(out, "pacing:")) << out;
     EXPECT_FALSE(has(out, "  Now run  montager")) << out;
     for (const auto& r : lib->requests()) EXPECT_NE(r.value("route", ""), "pexels") << r.dump();
+}
+
+// Every film file the libraries serve is its own first 64 KiB over and over with no length, up to 40 MB: what
+// ffprobe reads as a few seconds of small picture in a file far too big for it. Nothing is kept, both
+// libraries are stood down after three such files each, and the run ends well inside its budget.
+TEST_F(LibraryRun, LibrariesServingPaddedFilesAreStoodDownAndTheRunEndsSoon) {
+    if (HasFailure()) return;
+    lib->forget_requests();
+    lib->plan(R"({"rules": [{"route": "pexels-photo", "fault": "status", "status": 500, "body": "down"},
+                            {"route": "pixabay-photo", "fault": "status", "status": 500, "body": "down"},
+                            {"route": "file", "fault": "pad", "bytes": 40000000}]})");
+    const auto began = std::chrono::steady_clock::now();
+    const auto done = run();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_FALSE(done.timed_out) << done.output;
+    const std::string& out = done.output;
+    EXPECT_EQ(done.code, 0) << out;
+    EXPECT_LT(took, 60.0) << out;
+    for (const std::string& line : std::vector<std::string>{
+             "   pexels at " + lib->url() + " stood down for this run: 3 of its files in a row were no clips (the last: ",
+             "   pixabay at " + lib->url() + " stood down for this run: 3 of its files in a row were no clips (the last: ",
+             "  library(ies) stood down for this run, their files are no clips: pexels (",
+             "  STOPPED EARLY - every stock library is stood down for this run.\n"})
+        EXPECT_TRUE(has(out, line)) << line << "\n" << out;
+    EXPECT_EQ(out.find("   pexels at "), out.rfind("   pexels at ")) << out;
+    EXPECT_FALSE(has(out, "source(s) stood down mid-run by their own rate limit")) << out;
+    long long kept = 0;
+    for (const auto& e : stdfs::recursive_directory_iterator(ep / "clips"))
+        kept += e.path().extension() == ".mp4";
+    EXPECT_EQ(kept, 0) << out;
+    // What the libraries sent, against the budget the run gave itself.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(  download budget of this run: ([0-9.]+) GB)"))) << out;
+    const double budget = std::stod(m[1]) * 1e9;
+    double sent = 0;
+    for (const auto& r : lib->requests())
+        if (r.value("route", "") == "file") sent += r.value("bytes", 0.0);
+    EXPECT_GT(sent, 0.0);
+    EXPECT_LT(sent, budget) << out;
 }
 
 // The run's whole order in this process, on a clock that every wait of the network moves on at once (the

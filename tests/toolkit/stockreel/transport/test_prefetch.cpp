@@ -10,6 +10,9 @@
 
 #include "common/fs.h"
 #include "common/proc.h"
+#include "toolkit/common/cleanup.h"
+#include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/transport/convert.h"
 #include "toolkit/stockreel/transport/download.h"
 #include "toolkit/stockreel/search/photos.h"
 #include "toolkit/stockreel/fill/prefetch.h"
@@ -243,17 +246,19 @@ TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
         R"({{"rules": [{{"route": "file", "id": "62001", "fault": "serve_file", "path": "{}"}},
                        {{"route": "file", "id": "62002", "fault": "serve_file", "path": "{}"}}]}})",
         audio.string(), (made.path / "headless.mp4").string()));
+    // From two libraries, so that neither serves three such files in a row.
     struct Case {
         const char* name;
         std::string url;
         const char* why;
+        const char* src;
     } cases[] = {
-        {"noise", library().url("/blob/62000"), "ffprobe cannot read it"},
-        {"sound alone", library().url("/film/62001"), "no video stream"},
-        {"a damaged head", library().url("/film/62002"), "ffprobe cannot read it"},
+        {"noise", library().url("/blob/62000"), "ffprobe cannot read it", "pexels"},
+        {"sound alone", library().url("/film/62001"), "no video stream", "pixabay"},
+        {"a damaged head", library().url("/film/62002"), "ffprobe cannot read it", "pexels"},
     };
     for (const auto& k : cases) {
-        auto c = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", k.url}, {"vid", std::string("t:") + k.name}});
+        auto c = std::make_shared<Json>(Json{{"src", k.src}, {"url", k.url}, {"vid", std::string("t:") + k.name}});
         const long failed = state().DISCARD.failed;
         const std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)) << k.name; });
         EXPECT_TRUE(said.starts_with(std::string("   not a film, dropped: t:") + k.name + " (" + k.why)) << said;
@@ -265,6 +270,98 @@ TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
     EXPECT_TRUE(files().empty());
     // A real film of the same library is taken.
     EXPECT_EQ(take(blob(62003)), "04.mp4");
+}
+
+TEST_F(Prefetching, TheWorkerChecksWhatItFetchedAndTheTakeGoesByItsAnswer) {
+    auto noise = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/blob/20002")}, {"vid", "t:noise"}});
+    Prefetched p = _prefetched({blob(20001), noise}, folder, 2);
+    auto film = p.next();
+    auto other = p.next();
+    ASSERT_TRUE(film && film->pre && other && other->pre);
+    EXPECT_TRUE(film->pre->checked);
+    EXPECT_EQ(film->pre->not_film, "");
+    EXPECT_TRUE(other->pre->checked);
+    EXPECT_TRUE(other->pre->not_film.starts_with("ffprobe cannot read it")) << other->pre->not_film;
+    std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(other->res, other->pre)); });
+    EXPECT_TRUE(said.starts_with("   not a film, dropped: t:noise (ffprobe cannot read it")) << said;
+    EXPECT_EQ(take(film->res, film->pre), "02.mp4");
+    // The worker's word stands: the take looks at the file no more.
+    Prefetch answer = _prefetch_one(blob(20003), folder / ".part_09_1.src");
+    ASSERT_EQ(answer.tag, "ok");
+    answer.not_film = "as the worker saw it";
+    said = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(20003), answer)); });
+    EXPECT_EQ(said, "   not a film, dropped: test:20003 (as the worker saw it)\n");
+}
+
+TEST_F(Prefetching, FilesOfMoreBytesThanTheirPictureHoldsAreDroppedAndStandTheLibraryDown) {
+    // A stock film's bytes a second by its frame: a few tens of MB at 4K, a floor for the smallest.
+    EXPECT_EQ(_film_bytes_per_second(3840, 2160), FILM_BYTES_PER_SECOND_4K);
+    EXPECT_EQ(_film_bytes_per_second(1920, 1080), FILM_BYTES_PER_SECOND_4K / 4);
+    EXPECT_EQ(_film_bytes_per_second(64, 36), FILM_BYTES_PER_SECOND_FLOOR);
+    EXPECT_EQ(_film_bytes_per_second(0, 0), FILM_BYTES_PER_SECOND_4K);
+    // The library's 3-second 64x36 films, padded to 20 MB with their own first bytes and no length.
+    library().plan(R"({"rules": [{"route": "file", "id": "65000", "fault": "pad", "bytes": 20000000},
+                                  {"route": "file", "id": "65001", "fault": "pad", "bytes": 20000000},
+                                  {"route": "file", "id": "65003", "fault": "pad", "bytes": 20000000},
+                                  {"route": "file", "id": "65004", "fault": "endless"}]})");
+    const auto saved = CLIP_MAX_BYTES.load();
+    CLIP_MAX_BYTES = 30 << 20;
+    std::string said;
+    for (long id : {65000L, 65001L}) {
+        said = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(id))) << id; });
+        EXPECT_EQ(said, fmt::format("   not a film, dropped: test:{} (20 MB for 3.0 s of 64x36 picture, 6.7 MB a second "
+                                    "where a stock film holds at most 4.0)\n",
+                                    id));
+    }
+    // A clip that passes starts the count again; then two more padded files and one past the ceiling.
+    EXPECT_EQ(take(blob(65002)), "03.mp4");
+    for (long id : {65003L, 65004L}) said += run_test::Run::printed([&] { EXPECT_FALSE(take(blob(id))) << id; });
+    EXPECT_TRUE(state().FILES_REFUSED.empty()) << said;
+    auto pixabay = blob(65006);
+    (*pixabay)["src"] = "pixabay";
+    EXPECT_EQ(take(pixabay), "06.mp4");  // another library's files count on their own
+    said = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(65000, "t:again"))); });
+    EXPECT_TRUE(said.ends_with("   pexels at " + library().url("") +
+                               " stood down for this run: 3 of its files in a row were no clips (the last: 20 MB for "
+                               "3.0 s of 64x36 picture, 6.7 MB a second where a stock film holds at most 4.0) - it is "
+                               "not asked again until the next run\n"))
+        << said;
+    EXPECT_TRUE(state().SRC_OFF.has("pexels-photo"));
+    // From here its files are fetched no more, by the take or a worker, and their links stay free.
+    library().forget_requests();
+    EXPECT_FALSE(take(blob(65007)));
+    EXPECT_EQ(_prefetch_one(blob(65008), folder / ".part_00_1.src").tag, "off");
+    EXPECT_TRUE(fetched().empty());
+    EXPECT_FALSE(state().USED_URLS.contains(text_of(blob(65007), "url")));
+    CLIP_MAX_BYTES = saved;
+}
+
+TEST_F(Prefetching, TheRunStopsWhenItsFetchesBroughtTheBudget) {
+    state().FETCH_BUDGET = 100000;
+    EXPECT_EQ(take(blob(60000)), "01.mp4");
+    EXPECT_EQ(state().FETCHED.load(), 60000u);
+    // The second brings the run past its budget; the third is never fetched.
+    EXPECT_EQ(take(blob(60001)), "02.mp4");
+    library().forget_requests();
+    EXPECT_EQ(_prefetch_one(blob(60002), folder / ".part_00_1.src").value, "the run's download budget is spent");
+    try {
+        take(blob(60002));
+        FAIL() << "no stop";
+    } catch (const toolkit::cleanup::Stop& stop) {
+        EXPECT_EQ(stop.lines,
+                  "ERROR: the clips step fetched 0.0 GB, all it may fetch in one run\n"
+                  "  why : its budget of 0.0 GB comes from the clips it wants and the disk's free space; files that "
+                  "are dropped count too\n"
+                  "  next: look at the lines above for a library whose files keep being dropped, free disk space if it "
+                  "is short, then episode clips N   - everything already downloaded is kept\n");
+    }
+    EXPECT_TRUE(fetched().empty());
+    // The budget: each clip wanted at the ceiling, within the free space less what stays for the film.
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    EXPECT_EQ(_fetch_budget(10, 100 * gib, gib / 2), 5 * gib);
+    EXPECT_EQ(_fetch_budget(10, 4 * gib, gib / 2), 2 * gib);
+    EXPECT_EQ(_fetch_budget(0, 100 * gib, gib / 2), gib / 2);
+    EXPECT_EQ(_fetch_budget(10, gib, gib / 2), 1u);
 }
 
 TEST_F(Prefetching, AFileOverTheCeilingIsDroppedWithOneLineAndItsLinkSpent) {
