@@ -258,7 +258,8 @@ class App {
     Json state();
     // The state answer as the page's poll gets it: its JSON text and a tag of the text ("ETag"). Made again
     // only when something it shows changed (the world, an episode's row, the running job, the inspection);
-    // otherwise the text made for the last poll.
+    // otherwise the text made for the last poll. A poll that comes while an answer is being made waits for
+    // that one and shares it.
     struct StateText {
         std::string body;
         std::string etag;
@@ -317,6 +318,12 @@ class App {
     struct StateMade;
     std::mutex state_lock_;
     std::shared_ptr<const StateMade> state_made_;
+    // One state answer is made at a time; the polls that come while it is made take it too.
+    StateText _make_state_text();
+    std::condition_variable state_built_;
+    bool state_building_ = false;
+    bool state_last_ok_ = false;  // the last making ended with an answer
+    unsigned long long state_round_ = 0;
 };
 
 // ---- request handling
@@ -393,7 +400,8 @@ std::string index_page(const std::string& data, bool solo);
 inline constexpr int DEFAULT_PORT = 8733;
 inline constexpr int PORTS_TRIED = 12;
 
-// The HTTP server on 127.0.0.1: a thread per connection, each holding the App.
+// The HTTP server on 127.0.0.1: one loop holds the connections, a bounded pool of threads (each holding the
+// App) makes the answers.
 class Server {
   public:
     // Binds 127.0.0.1:port (0: a free one); throws std::system_error with the bind's error.
@@ -408,7 +416,7 @@ class Server {
     // From another thread: ends serve_forever.
     void shutdown();
     // Closes the listening socket (shutdown first when serving) and waits a moment for the answers being
-    // made to be sent; idle connection threads are not waited for.
+    // made to be sent; idle connections are closed, not waited for.
     void close();
 
   private:

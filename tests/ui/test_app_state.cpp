@@ -1,4 +1,7 @@
 // The state answer: the whole program as the page paints it, from the held board and inspection.
+#include <atomic>
+#include <thread>
+
 #include "common/text.h"
 #include "ui/app_fixture.h"
 
@@ -189,6 +192,29 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
         body = t.body;
     }
     EXPECT_EQ(Json::parse(p.app->state_text().body)["voice_path"], "/nowhere/me.wav");
+}
+
+// Polls that come while a state answer is being made wait for it and share it: a burst on a cold start
+// makes a few answers, not one each.
+TEST(AppState, PollsThatComeTogetherShareOneMaking) {
+    AppPlace p;
+    constexpr int POLLS = 50;
+    std::atomic<int> makings{0};
+    std::atomic<int> asked{0};
+    p.app->paste.planning_lowest = [&] {
+        ++makings;
+        // The first making lasts until every poll has asked.
+        EXPECT_TRUE(eventually([&] { return asked.load() == POLLS; }));
+        return 0;
+    };
+    std::vector<std::thread> polls;
+    for (int i = 0; i < POLLS; ++i)
+        polls.emplace_back([&] {
+            ++asked;
+            EXPECT_FALSE(p.app->state_text().body.empty());
+        });
+    for (auto& t : polls) t.join();
+    EXPECT_LT(makings.load(), POLLS / 2);
 }
 
 TEST(AppState, TopicAndShape) {

@@ -160,6 +160,32 @@ struct App::StateMade {
 };
 
 App::StateText App::state_text() {
+    std::unique_lock<std::mutex> hold(state_lock_);
+    while (state_building_) {
+        const unsigned long long round = state_round_;
+        state_built_.wait(hold, [&] { return state_round_ != round; });
+        if (state_last_ok_ && state_made_) return {state_made_->body, state_made_->etag};
+    }
+    state_building_ = true;
+    hold.unlock();
+    const auto finish = [&](bool ok) {
+        hold.lock();
+        state_building_ = false;
+        state_last_ok_ = ok;
+        ++state_round_;
+        state_built_.notify_all();
+    };
+    try {
+        StateText made = _make_state_text();
+        finish(true);
+        return made;
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+}
+
+App::StateText App::_make_state_text() {
     StateParts parts = _state_parts();
     auto made = std::make_shared<StateMade>();
     made->before = answer_text(parts.before);
