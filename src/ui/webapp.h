@@ -59,6 +59,9 @@ struct Raw {
     std::string body;
     std::string content_type;
     std::string etag;
+    // Bytes held elsewhere and sent as they are, in place of `body`: one text sent to many askers is not
+    // copied for each.
+    std::shared_ptr<const std::string> shared = nullptr;
 };
 
 class Handler;  // the request handler: the routes reach the application through it
@@ -261,7 +264,7 @@ class App {
     // otherwise the text made for the last poll. A poll that comes while an answer is being made waits for
     // that one and shares it.
     struct StateText {
-        std::string body;
+        std::shared_ptr<const std::string> text;  // shared by every poll that gets it
         std::string etag;
     };
     StateText state_text();
@@ -346,6 +349,7 @@ struct Response {
     std::string content_type = "application/json; charset=utf-8";
     bool close = false;
     std::string etag;  // the answer's tag, sent as "ETag" with "Cache-Control: no-cache" ("" for none)
+    std::shared_ptr<const std::string> shared_body;  // when set, the body in place of `body`
 };
 
 // An answer's JSON text: ASCII only, separators ", " and ": ", bad UTF-8 made good.

@@ -141,12 +141,12 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
                !s["episodes"][1].contains("reading");
     }));
     std::string tag = p.app->state_text().etag;
-    std::string body = p.app->state_text().body;
+    std::string body = *p.app->state_text().text;
     // (The board may bring a row of the change between two looks: the pair is taken again then.)
     auto same_text_as_the_answer = [&](const App::StateText&) {
         EXPECT_TRUE(eventually([&] {
             const App::StateText t = p.app->state_text();
-            return t.body == ui::webapp::answer_text(p.app->state()) && t.etag == p.app->state_text().etag;
+            return *t.text == ui::webapp::answer_text(p.app->state()) && t.etag == p.app->state_text().etag;
         }));
     };
     same_text_as_the_answer(p.app->state_text());
@@ -184,14 +184,14 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
         c.make();
         const App::StateText t = p.app->state_text();
         if (c.may_be_there_already)
-            EXPECT_EQ(t.etag != tag, t.body != body);
+            EXPECT_EQ(t.etag != tag, *t.text != body);
         else
             EXPECT_NE(t.etag, tag);
         same_text_as_the_answer(t);
         tag = t.etag;
-        body = t.body;
+        body = *t.text;
     }
-    EXPECT_EQ(Json::parse(p.app->state_text().body)["voice_path"], "/nowhere/me.wav");
+    EXPECT_EQ(Json::parse(*p.app->state_text().text)["voice_path"], "/nowhere/me.wav");
 }
 
 // Polls that come while a state answer is being made wait for it and share it: a burst on a cold start
@@ -211,7 +211,7 @@ TEST(AppState, PollsThatComeTogetherShareOneMaking) {
     for (int i = 0; i < POLLS; ++i)
         polls.emplace_back([&] {
             ++asked;
-            EXPECT_FALSE(p.app->state_text().body.empty());
+            EXPECT_FALSE(p.app->state_text().text->empty());
         });
     for (auto& t : polls) t.join();
     EXPECT_LT(makings.load(), POLLS / 2);

@@ -292,12 +292,12 @@ std::string answer_bytes(const Response& r, bool close) {
     const bool unchanged = r.status == 304;
     if (!unchanged) {
         out += "Content-Type: " + r.content_type + "\r\n";
-        out += fmt::format("Content-Length: {}\r\n", r.body.size());
+        out += fmt::format("Content-Length: {}\r\n", r.shared_body ? r.shared_body->size() : r.body.size());
     }
     for (const auto& [k, v] : answer_headers(r.etag)) out += k + ": " + v + "\r\n";
     if (close) out += "Connection: close\r\n";
     out += "\r\n";
-    if (!unchanged) out += r.body;
+    if (!unchanged && !r.shared_body) out += r.body;
     return out;
 }
 

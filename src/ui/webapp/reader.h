@@ -74,7 +74,8 @@ class Connection {
 // The head in `text` (request line and header lines, without the empty line that ends them).
 RequestHead parse_head(const std::string& text);
 
-// "HTTP/1.1 <status> <reason>", the headers every answer carries, and the body.
+// "HTTP/1.1 <status> <reason>", the headers every answer carries, and the body (a shared body is sent after
+// these bytes, not in them).
 std::string answer_bytes(const Response& r, bool close);
 
 }  // namespace ui::webapp

@@ -97,6 +97,8 @@ struct Held {
     std::optional<RequestHead> head;  // taken, its small body still due
     std::string out;                  // the answer, sent up to out_at
     std::size_t out_at = 0;
+    std::shared_ptr<const std::string> tail;  // a shared body sent after `out`, up to tail_at
+    std::size_t tail_at = 0;
     bool owes = false;         // an answer was begun and is not yet sent
     bool close_after = false;  // the connection ends once `out` is sent
     bool ended = false;        // the client sent its end
@@ -107,6 +109,17 @@ struct Held {
     Steady::time_point since = Steady::now();
     Steady::time_point deadline;
 };
+
+// Writes what the socket takes of the answer; false when the client has gone.
+bool send_answer(Held& h) {
+    if (!h.conn.send_some(h.out, h.out_at)) return false;
+    if (h.out_at < h.out.size() || !h.tail) return true;
+    return h.conn.send_some(*h.tail, h.tail_at);
+}
+
+bool answer_out(const Held& h) {
+    return h.out_at == h.out.size() && (!h.tail || h.tail_at == h.tail->size());
+}
 
 sockaddr_in loopback(int port) {
     sockaddr_in a{};
@@ -164,8 +177,10 @@ void answer(Held& h, const std::shared_ptr<App>& app, int port) {
         close = close || r.close || !h.conn.body_done();
         h.out = answer_bytes(r, close);
         h.out_at = 0;
+        if (r.status != 304) h.tail = r.shared_body;
+        h.tail_at = 0;
         h.close_after = close;
-        if (!h.conn.send_some(h.out, h.out_at)) h.failed = true;
+        if (!send_answer(h)) h.failed = true;
     } catch (...) {
         h.failed = true;
     }
@@ -206,12 +221,12 @@ struct Shared {
 // After the loop has ended: the rest of the answer is written here, for at most the closing wait.
 void finish_alone(std::unique_ptr<Held> h) {
     const auto deadline = Steady::now() + seconds(ANSWER_WAIT);
-    while (!h->failed && h->out_at < h->out.size() && Steady::now() < deadline) {
+    while (!h->failed && !answer_out(*h) && Steady::now() < deadline) {
         pollfd p{h->conn.fd(), POLLOUT, 0};
         if (::poll(&p, 1, 100) < 0 && errno != EINTR) break;
-        if (!h->conn.send_some(h->out, h->out_at)) break;
+        if (!send_answer(*h)) break;
     }
-    if (h->out_at == h->out.size()) ::shutdown(h->conn.fd(), SHUT_WR);
+    if (answer_out(*h)) ::shutdown(h->conn.fd(), SHUT_WR);
 }
 
 void work(const std::shared_ptr<Shared>& impl, const std::shared_ptr<App>& app, int port) {
@@ -326,7 +341,7 @@ class Loop {
             h->deadline = now + seconds(WRITE_WAIT);
             Held& kept = *h;
             held_.push_back(std::move(h));
-            if (kept.out_at == kept.out.size()) sent(kept, now);
+            if (answer_out(kept)) sent(kept, now);
         }
         hand_on();
     }
@@ -336,6 +351,8 @@ class Loop {
         h.settle();
         h.out = std::string();
         h.out_at = 0;
+        h.tail.reset();
+        h.tail_at = 0;
         if (h.close_after || stopping_) {
             ::shutdown(h.conn.fd(), SHUT_WR);
             h.phase = Held::Phase::Draining;
@@ -411,11 +428,11 @@ class Loop {
                 return;
             }
             case Held::Phase::Writing:
-                if (!h.conn.send_some(h.out, h.out_at) || ((revents & POLLERR) && h.out_at < h.out.size())) {
+                if (!send_answer(h) || ((revents & POLLERR) && !answer_out(h))) {
                     h.done = true;
                     return;
                 }
-                if (h.out_at == h.out.size()) sent(h, now);
+                if (answer_out(h)) sent(h, now);
                 return;
             case Held::Phase::Draining: {
                 char chunk[65536];

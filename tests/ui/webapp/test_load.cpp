@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/json.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
 
@@ -172,6 +173,11 @@ TEST(Load, SlowClientsAndStatePollsLeaveMemoryBounded) {
     Peak peak(pid);
     // The first requests after a start come all at once, before any state answer was made.
     EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
+    // Then with every row read: each answer is over a megabyte, and 300 of them go out at once.
+    ASSERT_TRUE(eventually([&] {
+        const auto state = kv::json::try_parse(raw_request(s.port, STATE).body);
+        return state && state.value["episodes_loading"] == false && state.value["episodes"].size() == 300;
+    }));
     {
         Dribble slow(s.port, 300);
         EXPECT_EQ(page_poll(s.port), 200) << "the page is answered while slow clients hold connections";
