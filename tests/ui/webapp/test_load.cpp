@@ -24,12 +24,17 @@ constexpr long RSS_LIMIT_KB = 200 * 1024;
 const std::string STATE =
     "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nConnection: close\r\n\r\n";
 
-long rss_kb(pid_t pid) {
+// A number of the process's status file ("VmRSS" in kB, "Threads"), 0 when not there.
+long status_number(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
     return 0;
+}
+
+long rss_kb(pid_t pid) {
+    return status_number(pid, "VmRSS");
 }
 
 // The largest resident size seen while it lives.
@@ -120,14 +125,6 @@ int page_poll(int port) {
     return burst(port, 1, STATE)[0];
 }
 
-long threads(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
-    return 0;
-}
-
 // Clients that send a head a byte a second, from a thread of their own, until they are ended; the head
 // never ends, so only the server's limits free their places.
 class Dribble {
@@ -181,7 +178,7 @@ TEST(Load, SlowClientsAndStatePollsLeaveMemoryBounded) {
     {
         Dribble slow(s.port, 300);
         EXPECT_EQ(page_poll(s.port), 200) << "the page is answered while slow clients hold connections";
-        EXPECT_LE(threads(pid), 80) << "the slow clients are held without a thread each";
+        EXPECT_LE(status_number(pid, "Threads"), 80) << "the slow clients are held without a thread each";
         EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
         EXPECT_EQ(page_poll(s.port), 200);
     }
