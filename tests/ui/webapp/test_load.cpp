@@ -130,10 +130,14 @@ int page_poll(int port) {
 class Dribble {
   public:
     Dribble(int port, int n) {
-        for (int i = 0; i < n; ++i) fds_.fds.push_back(connect_to(port));
+        // The first byte goes at once, so that no connection is ever idle: each is a request under way.
+        for (int i = 0; i < n; ++i) {
+            fds_.fds.push_back(connect_to(port));
+            (void)!::send(fds_.fds.back(), "G", 1, MSG_NOSIGNAL);
+        }
         send_ = std::thread([this] {
             const std::string start = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
-            for (std::size_t at = 0; !over_; ++at) {
+            for (std::size_t at = 1; !over_; ++at) {
                 const char c = at < start.size() ? start[at] : 'a';
                 for (int fd : fds_.fds) (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
                 for (int i = 0; i < 20 && !over_; ++i)
