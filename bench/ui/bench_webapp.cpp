@@ -240,6 +240,97 @@ void BM_FreshConnectionBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshConnectionBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A loopback connection to `port`, or -1; `receive_buffer` bytes of window when given.
+int open_connection(int port, int receive_buffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The page's poll of GET /api/state (60 episodes) on a fresh connection while other clients hold the
+// server: 300 that send a head that never ends, a byte a second (0); 200 that pipeline a thousand requests
+// each and never read an answer (1); 300 that poll the state as fast as they are answered (2).
+void BM_StatePollUnderLoad(benchmark::State& state) {
+    BenchPlace place(60);
+    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
+        return Json{{"ready", true}};
+    });
+    while (app->state()["episodes_loading"] == true || app->state()["setup_checking"] == true)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Loopback link(app);
+    const int port = link.server.port();
+    const std::string poll = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    std::atomic<bool> over{false};
+    std::vector<int> held;
+    std::vector<std::thread> load;
+    if (state.range(0) == 0) {
+        for (int i = 0; i < 300; ++i) held.push_back(open_connection(port));
+        load.emplace_back([&] {
+            const std::string start = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+            for (std::size_t at = 0; !over; ++at) {
+                const char c = at < start.size() ? start[at] : 'a';
+                for (int fd : held) (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
+                for (int i = 0; i < 20 && !over; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    } else if (state.range(0) == 1) {
+        std::string pipelined;
+        for (int i = 0; i < 1000; ++i) pipelined += "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        for (int i = 0; i < 200; ++i) {
+            held.push_back(open_connection(port, 32 * 1024));
+            (void)!::send(held.back(), pipelined.data(), pipelined.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    } else {
+        for (int i = 0; i < 300; ++i)
+            load.emplace_back([&] {
+                while (!over) {
+                    const int fd = open_connection(port);
+                    if (fd < 0) continue;
+                    (void)!::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL);
+                    char buf[65536];
+                    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+                    }
+                    ::close(fd);
+                }
+            });
+    }
+    for (auto _ : state) {
+        const int fd = open_connection(port);
+        std::string got;
+        if (fd >= 0 &&
+            ::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(poll.size())) {
+            char buf[65536];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+                got.append(buf, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+        if (got.rfind("HTTP/1.1 200 ", 0) != 0) {
+            state.SkipWithError("the poll was not answered");
+            break;
+        }
+    }
+    over = true;
+    for (auto& t : load) t.join();
+    for (int fd : held)
+        if (fd >= 0) ::close(fd);
+}
+BENCHMARK(BM_StatePollUnderLoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // GET /api/setup over a kept-alive loopback connection, answered from a held inspection of twelve rows: the
 // Setup screen's poll never waits on the inspection itself.
 void BM_SetupRead(benchmark::State& state) {

@@ -59,6 +59,9 @@ struct Raw {
     std::string body;
     std::string content_type;
     std::string etag;
+    // Bytes held elsewhere and sent as they are, in place of `body`: one text sent to many askers is not
+    // copied for each.
+    std::shared_ptr<const std::string> shared = nullptr;
 };
 
 class Handler;  // the request handler: the routes reach the application through it
@@ -258,9 +261,10 @@ class App {
     Json state();
     // The state answer as the page's poll gets it: its JSON text and a tag of the text ("ETag"). Made again
     // only when something it shows changed (the world, an episode's row, the running job, the inspection);
-    // otherwise the text made for the last poll.
+    // otherwise the text made for the last poll. A poll that comes while an answer is being made waits for
+    // that one and shares it.
     struct StateText {
-        std::string body;
+        std::shared_ptr<const std::string> text;  // shared by every poll that gets it
         std::string etag;
     };
     StateText state_text();
@@ -322,6 +326,12 @@ class App {
     struct StateMade;
     std::mutex state_lock_;
     std::shared_ptr<const StateMade> state_made_;
+    // One state answer is made at a time; the polls that come while it is made take it too.
+    StateText _make_state_text();
+    std::condition_variable state_built_;
+    bool state_building_ = false;
+    bool state_last_ok_ = false;  // the last making ended with an answer
+    unsigned long long state_round_ = 0;
 };
 
 // ---- request handling
@@ -344,6 +354,7 @@ struct Response {
     std::string content_type = "application/json; charset=utf-8";
     bool close = false;
     std::string etag;  // the answer's tag, sent as "ETag" with "Cache-Control: no-cache" ("" for none)
+    std::shared_ptr<const std::string> shared_body;  // when set, the body in place of `body`
 };
 
 // An answer's JSON text: ASCII only, separators ", " and ": ", bad UTF-8 made good.
@@ -398,7 +409,8 @@ std::string index_page(const std::string& data, bool solo);
 inline constexpr int DEFAULT_PORT = 8733;
 inline constexpr int PORTS_TRIED = 12;
 
-// The HTTP server on 127.0.0.1: a thread per connection, each holding the App.
+// The HTTP server on 127.0.0.1: one loop holds the connections, a bounded pool of threads (each holding the
+// App) makes the answers.
 class Server {
   public:
     // Binds 127.0.0.1:port (0: a free one); throws std::system_error with the bind's error.
@@ -413,7 +425,7 @@ class Server {
     // From another thread: ends serve_forever.
     void shutdown();
     // Closes the listening socket (shutdown first when serving) and waits a moment for the answers being
-    // made to be sent; idle connection threads are not waited for.
+    // made to be sent; idle connections are closed, not waited for.
     void close();
 
   private:

@@ -1,4 +1,7 @@
 // The state answer: the whole program as the page paints it, from the held board and inspection.
+#include <atomic>
+#include <thread>
+
 #include "common/text.h"
 #include "ui/app_fixture.h"
 
@@ -138,12 +141,12 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
                !s["episodes"][1].contains("reading");
     }));
     std::string tag = p.app->state_text().etag;
-    std::string body = p.app->state_text().body;
+    std::string body = *p.app->state_text().text;
     // (The board may bring a row of the change between two looks: the pair is taken again then.)
     auto same_text_as_the_answer = [&](const App::StateText&) {
         EXPECT_TRUE(eventually([&] {
             const App::StateText t = p.app->state_text();
-            return t.body == ui::webapp::answer_text(p.app->state()) && t.etag == p.app->state_text().etag;
+            return *t.text == ui::webapp::answer_text(p.app->state()) && t.etag == p.app->state_text().etag;
         }));
     };
     same_text_as_the_answer(p.app->state_text());
@@ -181,14 +184,37 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
         c.make();
         const App::StateText t = p.app->state_text();
         if (c.may_be_there_already)
-            EXPECT_EQ(t.etag != tag, t.body != body);
+            EXPECT_EQ(t.etag != tag, *t.text != body);
         else
             EXPECT_NE(t.etag, tag);
         same_text_as_the_answer(t);
         tag = t.etag;
-        body = t.body;
+        body = *t.text;
     }
-    EXPECT_EQ(Json::parse(p.app->state_text().body)["voice_path"], "/nowhere/me.wav");
+    EXPECT_EQ(Json::parse(*p.app->state_text().text)["voice_path"], "/nowhere/me.wav");
+}
+
+// Polls that come while a state answer is being made wait for it and share it: a burst on a cold start
+// makes a few answers, not one each.
+TEST(AppState, PollsThatComeTogetherShareOneMaking) {
+    AppPlace p;
+    constexpr int POLLS = 50;
+    std::atomic<int> makings{0};
+    std::atomic<int> asked{0};
+    p.app->paste.planning_lowest = [&] {
+        ++makings;
+        // The first making lasts until every poll has asked.
+        EXPECT_TRUE(eventually([&] { return asked.load() == POLLS; }));
+        return 0;
+    };
+    std::vector<std::thread> polls;
+    for (int i = 0; i < POLLS; ++i)
+        polls.emplace_back([&] {
+            ++asked;
+            EXPECT_FALSE(p.app->state_text().text->empty());
+        });
+    for (auto& t : polls) t.join();
+    EXPECT_LT(makings.load(), POLLS / 2);
 }
 
 TEST(AppState, TopicAndShape) {

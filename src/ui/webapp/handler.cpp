@@ -326,6 +326,8 @@ Response Handler::_route(const Request& req) {
                 // The asker holds these very bytes: it is told so, and sent none.
                 if (req.method == "GET" && etag_matches(req.header("if-none-match"), raw->etag))
                     r.status = 304;
+                else if (raw->shared)
+                    r.shared_body = raw->shared;
                 else
                     r.body = raw->body;
             } else {

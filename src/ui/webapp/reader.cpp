@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -137,9 +138,19 @@ RequestHead parse_head(const std::string& text) {
         const std::string name = lower_ascii(line.substr(0, colon));
         if (seen[name]++ == 0) h.request.headers[name] = std::string(value);
     }
-    if (seen["host"] > 1) {
-        h.unreadable = "the request named its host more than once";
-        return h;
+    // A second copy of a header the origin check reads would let the first copy hide what the other says.
+    static const std::pair<const char*, const char*> once[] = {
+        {"host", "the request named its host more than once"},
+        {"origin", "the request named its origin more than once"},
+        {"referer", "the request named the page it came from (Referer) more than once"},
+        {"sec-fetch-site", "the request said more than once which site it came from (Sec-Fetch-Site)"},
+        {"x-kv-page", "the request marked itself as the page's more than once (X-KV-Page)"},
+    };
+    for (const auto& [name, why] : once) {
+        if (seen[name] > 1) {
+            h.unreadable = why;
+            return h;
+        }
     }
     if (seen["content-length"] > 1) {
         h.unreadable = "the request gave the length of its body more than once";
@@ -174,72 +185,103 @@ RequestHead parse_head(const std::string& text) {
     return h;
 }
 
-bool Connection::fill(double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(seconds));
+bool Connection::fill(double seconds, std::chrono::steady_clock::time_point deadline) {
+    deadline = std::min(deadline, std::chrono::steady_clock::now() +
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(seconds)));
     char chunk[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
-        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) return false;
         buf_.append(chunk, static_cast<std::size_t>(got));
         return true;
     }
 }
 
-std::optional<RequestHead> Connection::next() {
-    for (;;) {
-        // Blank lines before a request line are passed over, as clients may send one after a body.
-        std::size_t lead = 0;
-        while (lead < buf_.size() && (buf_[lead] == '\r' || buf_[lead] == '\n')) ++lead;
-        buf_.erase(0, lead);
-        const auto [at, ends] = head_end(buf_);
-        if (at != std::string::npos && at <= MAX_HEAD) {
-            RequestHead h = parse_head(buf_.substr(0, at));
-            buf_.erase(0, at + ends);
-            body_left_ = h.unreadable.empty() ? h.length : 0;
-            continue_due_ = h.expect_continue && h.length > 0;
-            return h;
-        }
-        if (buf_.size() > MAX_HEAD) {
-            RequestHead h;
-            h.unreadable = fmt::format("the request's head is over {} bytes", MAX_HEAD);
-            h.keep_alive = false;
-            body_left_ = 0;
-            return h;
-        }
-        if (!fill(buf_.empty() ? IDLE_WAIT : READ_WAIT)) return std::nullopt;
+bool Connection::take_in() {
+    char chunk[65536];
+    // Past this the buffer holds a whole head and small body, or a head too long to read: no more is needed.
+    while (buf_.size() <= MAX_HEAD + SMALL_BODY) {
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (got <= 0) return false;
+        buf_.append(chunk, static_cast<std::size_t>(got));
     }
+    return true;
+}
+
+bool Connection::idle() {
+    // Blank lines before a request line are passed over, as clients may send one after a body.
+    std::size_t lead = 0;
+    while (lead < buf_.size() && (buf_[lead] == '\r' || buf_[lead] == '\n')) ++lead;
+    buf_.erase(0, lead);
+    return buf_.empty();
+}
+
+std::optional<RequestHead> Connection::head() {
+    if (idle()) return std::nullopt;
+    const auto [at, ends] = head_end(buf_);
+    if (at != std::string::npos && at <= MAX_HEAD) {
+        RequestHead h = parse_head(buf_.substr(0, at));
+        buf_.erase(0, at + ends);
+        body_left_ = h.unreadable.empty() ? h.length : 0;
+        continue_due_ = h.expect_continue && h.length > 0;
+        return h;
+    }
+    if (buf_.size() > MAX_HEAD) {
+        RequestHead h;
+        h.unreadable = fmt::format("the request's head is over {} bytes", MAX_HEAD);
+        h.keep_alive = false;
+        body_left_ = 0;
+        return h;
+    }
+    return std::nullopt;
+}
+
+bool Connection::body_here(const RequestHead& h) const {
+    if (!h.unreadable.empty() || h.length == 0 || h.length > SMALL_BODY || h.expect_continue) return true;
+    return buf_.size() >= h.length;
 }
 
 std::optional<std::string> Connection::body(std::size_t n) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(BODY_WAIT));
     if (continue_due_) {
         continue_due_ = false;
-        if (!send("HTTP/1.1 100 Continue\r\n\r\n")) return std::nullopt;
+        const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+        std::size_t at = 0;
+        while (at < go.size()) {
+            if (!send_some(go, at)) return std::nullopt;
+            if (at == go.size()) break;
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(READ_WAIT * 1000)) == 0) return std::nullopt;
+        }
     }
     while (buf_.size() < n)
-        if (!fill(READ_WAIT)) return std::nullopt;
+        if (!fill(READ_WAIT, deadline)) return std::nullopt;
     std::string out = buf_.substr(0, n);
     buf_.erase(0, n);
     body_left_ = n >= body_left_ ? 0 : body_left_ - n;
     return out;
 }
 
-bool Connection::send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+bool Connection::send_some(const std::string& bytes, std::size_t& at) {
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+        at += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -250,12 +292,12 @@ std::string answer_bytes(const Response& r, bool close) {
     const bool unchanged = r.status == 304;
     if (!unchanged) {
         out += "Content-Type: " + r.content_type + "\r\n";
-        out += fmt::format("Content-Length: {}\r\n", r.body.size());
+        out += fmt::format("Content-Length: {}\r\n", r.shared_body ? r.shared_body->size() : r.body.size());
     }
     for (const auto& [k, v] : answer_headers(r.etag)) out += k + ": " + v + "\r\n";
     if (close) out += "Connection: close\r\n";
     out += "\r\n";
-    if (!unchanged) out += r.body;
+    if (!unchanged && !r.shared_body) out += r.body;
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The request reader of one connection: requests are read off the socket in turn, and bytes that arrived
 // with one request (the start of the next, sent in the same write) stay for the next one.
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,7 +12,13 @@ namespace ui::webapp {
 
 inline constexpr std::size_t MAX_HEAD = 65536;  // the largest request line and headers read
 inline constexpr double IDLE_WAIT = 5.0;        // seconds a kept-alive connection waits for its next request
-inline constexpr double READ_WAIT = 30.0;       // seconds a request may pause between two of its pieces
+// Seconds a request's head (and a small body) may take from its first byte: a client that sends a byte at
+// a time gives its place up then.
+inline constexpr double HEAD_WAIT = 10.0;
+inline constexpr double READ_WAIT = 30.0;   // seconds a larger body may pause between two of its pieces
+inline constexpr double BODY_WAIT = 120.0;  // seconds a larger body may take whole
+// Bodies up to this size arrive whole before a request is handed on, so a slow one holds no thread.
+inline constexpr std::size_t SMALL_BODY = 65536;
 
 // One request's head as read, with what the reader judged of it.
 struct RequestHead {
@@ -19,31 +26,44 @@ struct RequestHead {
     // Empty when the head can be answered; else why it cannot be read (answered 400, then the connection
     // closes, since where the next request starts is not known).
     std::string unreadable;
-    bool keep_alive = true;       // HTTP/1.1 without "Connection: close"
+    bool keep_alive = true;        // HTTP/1.1 without "Connection: close"
     bool expect_continue = false;  // the client waits for a go-ahead before it sends the body
     // The body's declared length (0 when none); unread when it is over the limit.
     unsigned long long length = 0;
 };
 
+// The bytes of one connection. The serving loop takes in what arrives without waiting; the thread that
+// answers a request reads a larger body and writes the answer.
 class Connection {
   public:
     explicit Connection(int fd) : fd_(fd) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The next request's head; nothing when the client closed, went silent or sent nothing more.
-    std::optional<RequestHead> next();
+    int fd() const { return fd_; }
+    // Reads what has arrived, without waiting, until the buffer holds a head's worth of bytes more than a
+    // head and small body need; false when the client closed or the connection failed.
+    bool take_in();
+    // Nothing of a next request has arrived (blank lines between requests do not count).
+    bool idle();
+    // The next request's head when its bytes are all here (or the head is over MAX_HEAD), taken out of the
+    // buffer; nothing while more is due.
+    std::optional<RequestHead> head();
+    // The body of the head just taken has arrived whole, or is not waited for here (too large, or the
+    // client waits for a go-ahead first).
+    bool body_here(const RequestHead& h) const;
     // Exactly n body bytes of the current request (the bytes already read first); nothing when the body
-    // ended early.
+    // ended early or came too slowly.
     std::optional<std::string> body(std::size_t n);
     // The current request's declared body was read whole (or it had none).
     bool body_done() const { return body_left_ == 0; }
-    // Writes all of `bytes`; false when the client has gone (the failure is not reported further).
-    bool send(const std::string& bytes);
+    // Writes as much of `bytes` from `at` as the socket takes now; false when the client has gone.
+    bool send_some(const std::string& bytes, std::size_t& at);
 
   private:
-    // More bytes into the buffer, waiting at most `seconds`; false at the end or after the wait.
-    bool fill(double seconds);
+    // More bytes into the buffer, waiting until `deadline` and at most `seconds`; false at the end or after
+    // the wait.
+    bool fill(double seconds, std::chrono::steady_clock::time_point deadline);
 
     int fd_;
     std::string buf_;
@@ -54,7 +74,8 @@ class Connection {
 // The head in `text` (request line and header lines, without the empty line that ends them).
 RequestHead parse_head(const std::string& text);
 
-// "HTTP/1.1 <status> <reason>", the headers every answer carries, and the body.
+// "HTTP/1.1 <status> <reason>", the headers every answer carries, and the body (a shared body is sent after
+// these bytes, not in them).
 std::string answer_bytes(const Response& r, bool close);
 
 }  // namespace ui::webapp

@@ -30,7 +30,7 @@ std::string trimmed(const Json& b, const char* key) {
 
 Answer r_state(Handler& h, const Query&, const Json&) {
     App::StateText made = h.app->state_text();
-    return Raw{std::move(made.body), "application/json; charset=utf-8", std::move(made.etag)};
+    return Raw{"", "application/json; charset=utf-8", std::move(made.etag), std::move(made.text)};
 }
 
 Answer r_episodes_new(Handler& h, const Query&, const Json& b) {

@@ -156,10 +156,37 @@ struct App::StateMade {
     Board::Rows rows;  // kept alive, so that no new row can take an old one's address
     std::vector<bool> reading;
     std::vector<std::string> texts;
-    std::string body, etag;
+    std::shared_ptr<const std::string> text;
+    std::string etag;
 };
 
 App::StateText App::state_text() {
+    std::unique_lock<std::mutex> hold(state_lock_);
+    while (state_building_) {
+        const unsigned long long round = state_round_;
+        state_built_.wait(hold, [&] { return state_round_ != round; });
+        if (state_last_ok_ && state_made_) return {state_made_->text, state_made_->etag};
+    }
+    state_building_ = true;
+    hold.unlock();
+    const auto finish = [&](bool ok) {
+        hold.lock();
+        state_building_ = false;
+        state_last_ok_ = ok;
+        ++state_round_;
+        state_built_.notify_all();
+    };
+    try {
+        StateText made = _make_state_text();
+        finish(true);
+        return made;
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+}
+
+App::StateText App::_make_state_text() {
     StateParts parts = _state_parts();
     auto made = std::make_shared<StateMade>();
     made->before = answer_text(parts.before);
@@ -182,7 +209,7 @@ App::StateText App::state_text() {
                 return false;
         return true;
     };
-    if (same_as_last()) return {last->body, last->etag};
+    if (same_as_last()) return {last->text, last->etag};
 
     // The rows' texts: a board row the last answer held keeps its text; the others are written now.
     std::unordered_map<const Json*, const std::string*> known;
@@ -198,7 +225,7 @@ App::StateText App::state_text() {
     // The text of a compact JSON object is its members' texts joined.
     std::size_t size = made->before.size() + made->after.size() + 32;
     for (const auto& t : made->texts) size += t.size() + 2;
-    std::string& body = made->body;
+    std::string body;
     body.reserve(size);
     body.append(made->before, 0, made->before.size() - 1);
     body += ", \"episodes\": [";
@@ -209,8 +236,9 @@ App::StateText App::state_text() {
     body += "], ";
     body.append(made->after, 1, std::string::npos);
     made->etag = "\"" + kv::hash::sha1_hex(body) + "\"";
+    made->text = std::make_shared<const std::string>(std::move(body));
     state_made_ = made;
-    return {made->body, made->etag};
+    return {made->text, made->etag};
 }
 
 }  // namespace ui::webapp

@@ -152,8 +152,20 @@ TEST(Requests, FramingInDoubtIsRefused) {
          "the request named its host more than once"},
         {"GET /api/test/count HTTP/1.1\r\nHost: 127.0.0.1\r\nhost: evil.example\r\n\r\n", UNREADABLE,
          "the request named its host more than once"},
-        {post + host + "Content-Length: 12345678901234567890123\r\n\r\n{}", "that is too much text to send at once",
-         nullptr},
+        // A second copy of a header the origin check reads is refused, whichever copy is the honest one.
+        {post + host +
+             "Origin: http://evil.example\r\nOrigin: http://127.0.0.1\r\nContent-Length: 2\r\n\r\n{}",
+         UNREADABLE, "the request named its origin more than once"},
+        {"GET /api/test/count HTTP/1.1\r\n" + host +
+             "Referer: http://127.0.0.1/\r\nreferer: http://evil.example/\r\n\r\n",
+         UNREADABLE, "the request named the page it came from (Referer) more than once"},
+        {post + host +
+             "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site\r\nContent-Length: 2\r\n\r\n{}",
+         UNREADABLE, "the request said more than once which site it came from (Sec-Fetch-Site)"},
+        {post + host + "X-KV-Page: 1\r\nContent-Length: 2\r\n\r\n{}", UNREADABLE,
+         "the request marked itself as the page's more than once (X-KV-Page)"},
+        {post + host + "Content-Length: 12345678901234567890123\r\n\r\n{}",
+         "that is too much text to send at once", nullptr},
         {post + host + "Content-Length: many\r\n\r\n{}", UNREADABLE,
          "the length of the body (Content-Length) is not a plain number"},
         {post + host + "Content-Length: -2\r\n\r\n{}", UNREADABLE,
@@ -353,7 +365,6 @@ TEST(Requests, PageFiles) {
     EXPECT_EQ(webapp::index_page("<body id=x>", true), "<body id=x>");
     EXPECT_EQ(webapp::index_page("<body>", false), "<body>");
 }
-
 
 TEST(Requests, PortRange) {
     // Twelve free high ports in a row, held by listeners of the test.

@@ -1,0 +1,230 @@
+// The server under load through the real test server: many connections at once, clients that send a byte
+// at a time, clients that never read their answers, and connections up to the open-files limit. The
+// process stays small and the page's poll is answered throughout.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/json.h"
+#include "ui/server_fixture.h"
+#include "ui/wait_util.h"
+
+namespace {
+
+using namespace ui_test;
+
+constexpr long RSS_LIMIT_KB = 200 * 1024;
+
+const std::string STATE =
+    "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nConnection: close\r\n\r\n";
+
+// A number of the process's status file ("VmRSS" in kB, "Threads"), 0 when not there.
+long status_number(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return 0;
+}
+
+long rss_kb(pid_t pid) {
+    return status_number(pid, "VmRSS");
+}
+
+// The largest resident size seen while it lives.
+class Peak {
+  public:
+    explicit Peak(pid_t pid)
+        : watch_([this, pid] {
+              while (!over_) {
+                  most_ = std::max(most_.load(), rss_kb(pid));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~Peak() { stop(); }
+    long stop() {
+        over_ = true;
+        if (watch_.joinable()) watch_.join();
+        return most_;
+    }
+
+  private:
+    std::atomic<bool> over_{false};
+    std::atomic<long> most_{0};
+    std::thread watch_;
+};
+
+int connect_to(int port, int receive_buffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+struct Sockets {
+    std::vector<int> fds;
+    ~Sockets() {
+        for (int fd : fds) ::close(fd);
+    }
+};
+
+// `request` sent on n connections at once, every answer read to its close (at most the wait ceiling): the
+// statuses, 0 for a connection that got none.
+std::vector<int> burst(int port, int n, const std::string& request) {
+    Sockets s;
+    for (int i = 0; i < n; ++i) s.fds.push_back(connect_to(port));
+    for (int fd : s.fds) (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::vector<std::string> got(s.fds.size());
+    std::vector<bool> open(s.fds.size(), true);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kv_test::WAIT_CEILING);
+    while (std::count(open.begin(), open.end(), true) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> p;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < s.fds.size(); ++i)
+            if (open[i]) {
+                p.push_back({s.fds[i], POLLIN, 0});
+                at.push_back(i);
+            }
+        if (::poll(p.data(), p.size(), 1000) <= 0) continue;
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            if (!p[k].revents) continue;
+            char buf[65536];
+            const ssize_t r = ::recv(p[k].fd, buf, sizeof buf, 0);
+            if (r > 0)
+                got[at[k]].append(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || errno != EAGAIN)
+                open[at[k]] = false;
+        }
+    }
+    std::vector<int> statuses;
+    for (const auto& g : got) statuses.push_back(parse_answer(g).status);
+    return statuses;
+}
+
+int answered(const std::vector<int>& statuses) {
+    return static_cast<int>(std::count(statuses.begin(), statuses.end(), 200));
+}
+
+// The page's poll on a fresh connection; its status, 0 when none came within the wait ceiling.
+int page_poll(int port) {
+    return burst(port, 1, STATE)[0];
+}
+
+// Clients that send a head a byte a second, from a thread of their own, until they are ended; the head
+// never ends, so only the server's limits free their places.
+class Dribble {
+  public:
+    Dribble(int port, int n) {
+        // The first byte goes at once, so that no connection is ever idle: each is a request under way.
+        for (int i = 0; i < n; ++i) {
+            fds_.fds.push_back(connect_to(port));
+            (void)!::send(fds_.fds.back(), "G", 1, MSG_NOSIGNAL);
+        }
+        send_ = std::thread([this] {
+            const std::string start = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+            for (std::size_t at = 1; !over_; ++at) {
+                const char c = at < start.size() ? start[at] : 'a';
+                for (int fd : fds_.fds) (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
+                for (int i = 0; i < 20 && !over_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~Dribble() {
+        over_ = true;
+        send_.join();
+    }
+
+  private:
+    Sockets fds_;
+    std::atomic<bool> over_{false};
+    std::thread send_;
+};
+
+// A workspace of many episodes, so that a state answer is a sizeable thing to make.
+void many_episodes(const TestServer& s, int n) {
+    for (int i = 1; i <= n; ++i) {
+        const auto dir = s.dir.path / "ws" / ("Episode" + std::to_string(i));
+        std::filesystem::create_directories(dir);
+        kv_test::spit((dir / "brief.json").string(),
+                      "{\"topic\": \"the long history of the river delta, part " + std::to_string(i) + "\"}");
+    }
+}
+
+TEST(Load, SlowClientsAndStatePollsLeaveMemoryBounded) {
+    TestServer s;
+    ASSERT_GT(s.port, 0);
+    many_episodes(s, 300);
+    const pid_t pid = s.child.pid();
+    Peak peak(pid);
+    // The first requests after a start come all at once, before any state answer was made.
+    EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
+    // Then with every row read: each answer is over a megabyte, and 300 of them go out at once.
+    ASSERT_TRUE(eventually([&] {
+        const auto state = kv::json::try_parse(raw_request(s.port, STATE).body);
+        return state && state.value["episodes_loading"] == false && state.value["episodes"].size() == 300;
+    }));
+    {
+        Dribble slow(s.port, 300);
+        EXPECT_EQ(page_poll(s.port), 200) << "the page is answered while slow clients hold connections";
+        EXPECT_LE(status_number(pid, "Threads"), 80) << "the slow clients are held without a thread each";
+        EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
+        EXPECT_EQ(page_poll(s.port), 200);
+    }
+    EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
+    const long most = peak.stop();
+    EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory during the load";
+    EXPECT_LT(rss_kb(pid), RSS_LIMIT_KB) << "resident memory after it";
+}
+
+TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
+    TestServer s({"--test-routes"});
+    ASSERT_GT(s.port, 0);
+    const pid_t pid = s.child.pid();
+    Peak peak(pid);
+    std::string pipelined;
+    for (int i = 0; i < 1000; ++i) pipelined += "GET /api/test/bigtext HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    Sockets deaf;
+    for (int i = 0; i < 200; ++i) {
+        // A small window, so that what the client leaves unread soon stops the server's writes.
+        const int fd = connect_to(s.port, 32 * 1024);
+        ASSERT_GE(fd, 0);
+        (void)!::send(fd, pipelined.data(), pipelined.size(), MSG_NOSIGNAL);
+        deaf.fds.push_back(fd);
+    }
+    // Every one of them has answers it does not read.
+    EXPECT_TRUE(eventually([&] {
+        for (int fd : deaf.fds) {
+            int waiting = 0;
+            if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting == 0) return false;
+        }
+        return true;
+    }));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200);
+    EXPECT_LT(peak.stop(), RSS_LIMIT_KB);
+}
+
+TEST(Load, ConnectionsUpToTheOpenFilesLimit) {
+    TestServer s({"--open-files", "1024"});
+    ASSERT_GT(s.port, 0);
+    // More than the server can hold at that limit, each sending a byte a second.
+    Dribble held(s.port, 1016);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200);
+}
+
+}  // namespace
