@@ -121,6 +121,8 @@ class Job : public std::enable_shared_from_this<Job> {
     void _pump(std::shared_ptr<void> child, long long offset);
     // The job's process is gone and nobody can collect its status: the outcome from what it left.
     void _settle_unwatched();
+    // The interrupt, the grace, the kill of what is left; false when the child could not be signalled.
+    bool end_session(pid_t pid);
     // The outcome: the exit status when one is known, else what the log and the episode's state say.
     void settle(std::optional<int> code);
     std::string status_file();

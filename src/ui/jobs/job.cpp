@@ -506,6 +506,17 @@ bool Job::stop() {
     const pid_t p = pid_.load();
     if (p <= 0 || exited_.load() || !running_.load()) return false;
     if (!(adopted_ ? kv::owned::alive(p, pid_start_) : alive(p))) return false;
+    if (!end_session(p)) return false;
+    close_stopped_judges(record_copy().value("cwd", std::string()));
+    kvbase::gpu_gate::release();
+    // The reader records the end at its next look: the caller reads the record as it will stay.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running_.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+bool Job::end_session(pid_t p) {
     stopping_.store(true);
     struct Done {
         std::atomic<bool>& flag;
@@ -513,15 +524,10 @@ bool Job::stop() {
     } done{stopping_};
     // As Ctrl+C in a console: the step closes its engines, judge and recorders and writes its state.
     ::kill(-p, SIGINT);
-    if (!session_empties(p, STOP_GRACE)) {
-        killed_.store(true);
-        if (!kill_session(p, 5.0)) {
-            if (::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
-        }
-        end_marked(p, pid_start_);
-    }
-    close_stopped_judges(record_copy().value("cwd", std::string()));
-    kvbase::gpu_gate::release();
+    if (session_empties(p, STOP_GRACE)) return true;
+    killed_.store(true);
+    if (!kill_session(p, 5.0) && ::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
+    end_marked(p, pid_start_);
     return true;
 }
 
