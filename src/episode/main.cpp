@@ -527,11 +527,15 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::_Exit(code);  // detached threads never keep the process alive nor touch destroyed statics
     }
+    // An interface that started this as a job, and may have ended since, reads how it ended here. It is
+    // this process's alone: nothing it starts inherits it.
+    const char* named = std::getenv(ui::jobs::STATUS_FILE_ENV);
+    const std::string status_file = named ? named : "";
+    ::unsetenv(ui::jobs::STATUS_FILE_ENV);
     const int code = kv::stop_exit_status(episode_main(argc, argv));
-    // An interface that started this as a job, and may have ended since, reads how it ended here.
-    if (const char* file = std::getenv(ui::jobs::STATUS_FILE_ENV); file && *file) {
+    if (!status_file.empty()) {
         try {
-            kv::fs::atomic_write(file, std::to_string(code));
+            kv::fs::atomic_write(status_file, std::to_string(code));
         } catch (const std::exception&) {
         }
     }
