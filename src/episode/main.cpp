@@ -37,6 +37,7 @@
 #include "update_notice.h"
 #include "paste_package.h"
 #include "voice_test_command.h"
+#include "ui/jobs.h"
 #include "ui/kv_ui.h"
 
 #ifndef KV_VERSION
@@ -114,7 +115,7 @@ double elapsed(double start) {
 std::string run_step(steps::Context& ctx, const steps::Step& step) {
     // The refusal comes before anything is written, the state file included.
     step.require(ctx, steps::missing_checks(ctx, step));
-    ctx.state().mark(step.name, state::RUNNING);
+    ctx.state().mark(step.name, state::RUNNING, "", 0, state::running_mark());
     const double start = kv::clock::monotonic();
     // The step lines the interface's jobs read, beside the lines a person reads.
     out(fmt::format("[run ] {:<8} {}\n", step.name, step.title));
@@ -223,7 +224,8 @@ int cmd_run(const Options& o, Where& where) {
             out(fmt::format("[skip] {:<8} already done: {}\n", step->name, summary));
             // A run killed inside this step left it "running"; this run holds the episode, and the disk
             // says the step is done, so its record says so too.
-            if (ctx.state().step(step->name).value("status", "") == state::RUNNING)
+            const state::Json& was = ctx.state().step(step->name);
+            if (was.value("status", "") == state::RUNNING || was.value("note", "") == state::NOT_FINISHED)
                 mark_quietly(ctx, step->name, state::DONE, summary, 0);
             continue;
         }
@@ -241,6 +243,19 @@ void print_episode(steps::Context& ctx) {
     for (const steps::Step* step : steps::ALL()) {
         const auto [done, summary] = step->evidence(ctx);
         out(fmt::format("  {:<7}{:<6}{}\n", step->name, done ? "done" : "-", summary));
+        if (done) continue;
+        // What the state file says of a step that is not done: running now, or begun and not finished.
+        std::string status, note;
+        try {
+            const state::Json& rec = ctx.state().step(step->name);
+            status = rec.value("status", "");
+            note = rec.value("note", "");
+        } catch (const std::exception&) {
+        }
+        if (status == state::RUNNING) out("               running now\n");
+        if (status == state::INTERRUPTED)
+            out(fmt::format("               {}\n",
+                            note == state::NOT_FINISHED ? note : "did not finish - it was stopped"));
     }
 }
 
@@ -512,5 +527,17 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::_Exit(code);  // detached threads never keep the process alive nor touch destroyed statics
     }
-    return kv::stop_exit_status(episode_main(argc, argv));
+    // An interface that started this as a job, and may have ended since, reads how it ended here. It is
+    // this process's alone: nothing it starts inherits it.
+    const char* named = std::getenv(ui::jobs::STATUS_FILE_ENV);
+    const std::string status_file = named ? named : "";
+    ::unsetenv(ui::jobs::STATUS_FILE_ENV);
+    const int code = kv::stop_exit_status(episode_main(argc, argv));
+    if (!status_file.empty()) {
+        try {
+            kv::fs::atomic_write(status_file, std::to_string(code));
+        } catch (const std::exception&) {
+        }
+    }
+    return code;
 }

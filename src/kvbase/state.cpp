@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/json.h"
+#include "common/owned.h"
 #include "common/text.h"
 
 namespace kvbase::state {
@@ -48,7 +49,30 @@ bool permission_refused(int err) {
     return err == EACCES || err == EPERM || err == EBUSY;
 }
 
+// A step left "running" by a process that is gone (killed outright, so it could record nothing) did not
+// finish: every reader is told so, not that it still runs. Only the reading changes; the next mark of the
+// step writes the file.
+void settle_stale_running(Json& doc) {
+    auto steps = doc.find("steps");
+    if (steps == doc.end() || !steps->is_object()) return;
+    for (auto it = steps->begin(); it != steps->end(); ++it) {
+        Json& rec = it.value();
+        if (!rec.is_object() || rec.value("status", Json()) != RUNNING) continue;
+        const Json* pid = kv::json::member(&rec, RUN_PID);
+        const Json* start = kv::json::member(&rec, RUN_START);
+        if (!pid || !start || !pid->is_number_integer() || !start->is_number_integer()) continue;
+        if (kv::owned::alive(static_cast<pid_t>(pid->get<long long>()), start->get<long long>())) continue;
+        rec["status"] = INTERRUPTED;
+        rec["note"] = NOT_FINISHED;
+    }
+}
+
 }  // namespace
+
+Json running_mark() {
+    return Json{{RUN_PID, static_cast<long long>(::getpid())},
+                {RUN_START, kv::owned::start_time(::getpid())}};
+}
 
 std::string state_dir(const std::string& ep_dir) {
     return (fs::path(ep_dir) / STATE_DIRNAME).string();
@@ -194,6 +218,7 @@ State load(const std::string& ep_dir, std::optional<int> number, const std::stri
         doc["steps"] = Json::object();
         doc["history"] = Json::array();
     }
+    settle_stale_running(doc);
     if (number) {
         auto it = doc.find("number");
         if (it == doc.end() || it->is_null()) doc["number"] = *number;

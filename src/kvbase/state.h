@@ -23,6 +23,12 @@ inline constexpr const char* RUNNING = "running";
 inline constexpr const char* DONE = "done";
 inline constexpr const char* FAILED = "failed";
 inline constexpr const char* INTERRUPTED = "interrupted";
+// A "running" record names the process that runs the step; one that is gone reads as interrupted with
+// this note.
+inline constexpr const char* RUN_PID = "pid";
+inline constexpr const char* RUN_START = "pid_start";
+inline constexpr const char* NOT_FINISHED =
+    "did not finish - the run working on it was ended before it could record how it ended";
 
 // <episode>/.korvane, <episode>/.korvane/state.json, <episode>/.korvane/logs, <episode>/plan.
 // They only compute paths.
@@ -30,6 +36,9 @@ std::string state_dir(const std::string& ep_dir);
 std::string state_path(const std::string& ep_dir);
 std::string log_dir(const std::string& ep_dir);
 std::string plan_dir(const std::string& ep_dir);
+
+// The fields a step's "running" mark carries: this process's id and start time.
+Json running_mark();
 
 // The provenance time stamp: local time as "%Y-%m-%d %H:%M:%S".
 std::string now();
@@ -71,7 +80,8 @@ struct Unreadable : std::runtime_error {
 
 // The episode's state: the file when it reads as a JSON object, else a fresh document (a damaged file is
 // moved to "state.json.damaged-%Y%m%d-%H%M%S", said in one line on the error stream). Fills a missing
-// number or an empty topic. Writes nothing else. Throws Unreadable for a file that cannot be read.
+// number or an empty topic; a step "running" in a process that is gone reads as INTERRUPTED with the
+// note NOT_FINISHED. Writes nothing else. Throws Unreadable for a file that cannot be read.
 State load(const std::string& ep_dir, std::optional<int> number = std::nullopt,
            const std::string& topic = "");
 // True when the state file exists.

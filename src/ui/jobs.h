@@ -1,8 +1,11 @@
 #pragma once
 // Long work of the interface runs as one child process per job: the command a person would type, with its
-// record and log under <ui_dir>/jobs/. A reader thread behind the child turns every printed line into the
-// record (progress read only from the fixed patterns below, never invented); requests only read records.
-// One exclusive job at a time: every long stage wants the whole graphics card.
+// record and log under <ui_dir>/jobs/. The child runs in a session of its own and writes its output into
+// its log itself, so it outlives the interface that started it; a reader thread follows the log and turns
+// every printed line into the record (progress read only from the fixed patterns below, never invented);
+// requests only read records. A later interface finds a job still running by its record (pid and the
+// process's start time) and follows it again. One exclusive job at a time: every long stage wants the
+// whole graphics card.
 //
 // Locks: each Job guards its record and held lines with its own mutex; the Runner guards its table with
 // its own. The two are never held together.
@@ -31,7 +34,10 @@ using Json = kv::json::Json;
 inline constexpr std::size_t MAX_LINES = 4000;   // output lines a job holds in memory
 inline constexpr std::size_t TAIL_ON_FAIL = 12;  // the last lines a failure's tail is drawn from
 inline constexpr double SAVE_EVERY = 0.6;        // seconds between record writes while lines flow
-inline constexpr double STOP_WAIT = 20.0;        // the longest a stop waits for the job's processes to go
+inline constexpr double STOP_GRACE = 10.0;       // after the interrupt, the time a job has to close up
+inline constexpr double FOLLOW_POLL = 0.05;      // seconds between two looks at a quiet log
+// Names the file the front end writes its exit status into, for an interface that is no longer its parent.
+inline constexpr const char* STATUS_FILE_ENV = "KV_JOB_STATUS_FILE";
 
 // What a row reads from a line; an unset field keeps what the record held.
 struct Reading {
@@ -82,12 +88,10 @@ class Job : public std::enable_shared_from_this<Job> {
 
     // Starts the child and its reader thread; false when it could not be started (the record says why).
     bool start();
-    // Ends the child's whole session and gives the card back; false when there was nothing to end or the
-    // child could not be signalled.
+    // Interrupts the child (SIGINT to its process group, as Ctrl+C would), waits STOP_GRACE for its session
+    // to empty, then kills what is left; ends what the stopped run recorded in the episode, and gives the
+    // card back. False when there was nothing to end.
     bool stop();
-    // The interface is ending: the child's whole session ends as with stop, and the record says the
-    // interface was closed while the job ran.
-    void end_with_interface();
 
     // One output line into the held lines and the record.
     void _absorb(const std::string& line);
@@ -102,6 +106,8 @@ class Job : public std::enable_shared_from_this<Job> {
 
     bool running() const noexcept { return running_.load(); }
     pid_t pid() const noexcept { return pid_.load(); }
+    // The job was started by an earlier interface and is followed again by this one.
+    bool adopted() const noexcept { return adopted_; }
     // The child could not be started at all; a child that ran and ended at once is a job like any other.
     bool start_failed() const noexcept { return start_failed_.load(); }
     // The final record is saved (or the job never started).
@@ -109,8 +115,17 @@ class Job : public std::enable_shared_from_this<Job> {
 
   private:
     friend class Runner;
-    void _pump(std::shared_ptr<void> child);
-    void _end_session();
+    // A job of an earlier interface, from its record on disk; `runner` may be null (nothing is saved then).
+    Job(const std::shared_ptr<Runner>& runner, const Json& record);
+    // Follows the log from `offset` until the child has ended; `child` is null for an adopted job.
+    void _pump(std::shared_ptr<void> child, long long offset);
+    // The job's process is gone and nobody can collect its status: the outcome from what it left.
+    void _settle_unwatched();
+    // The interrupt, the grace, the kill of what is left; false when the child could not be signalled.
+    bool end_session(pid_t pid);
+    // The outcome: the exit status when one is known, else what the log and the episode's state say.
+    void settle(std::optional<int> code);
+    std::string status_file();
 
     std::weak_ptr<Runner> runner_;
     std::mutex lock_;
@@ -120,10 +135,16 @@ class Job : public std::enable_shared_from_this<Job> {
     std::atomic<bool> running_{true};
     std::atomic<bool> stop_asked_{false};
     std::atomic<bool> exited_{false};
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> killed_{false};    // the stop had to end it outright after the grace
+    std::atomic<bool> stopping_{false};  // a stop is ending the session now
     std::atomic<bool> start_failed_{false};
     std::atomic<bool> ended_{false};
     std::atomic<pid_t> pid_{0};
+    long long pid_start_ = -1;  // the child's start time, so a reused pid is never taken for it
+    bool adopted_ = false;
+    double ended_at_ = 0;     // an unwatched job's end: when its log last grew
+    std::string step_state_;  // an unwatched job's step as the episode's state records it
+    std::string step_note_;
     // Files the job made for its run, removed after the final save (none for any job started today).
     std::vector<std::string> cleanup_;
 };
@@ -133,8 +154,9 @@ class Job : public std::enable_shared_from_this<Job> {
 // The one runner of an interface process. Always made with std::make_shared (jobs keep a weak reference).
 class Runner : public std::enable_shared_from_this<Runner> {
   public:
-    // Works in <ui_dir>/jobs (made when missing; a failure is left to the next write) and closes the records
-    // an earlier interface left "running".
+    // Works in <ui_dir>/jobs (made when missing; a failure is left to the next write). Records an earlier
+    // interface left "running" are followed again while their process lives, else closed from what the
+    // job left.
     explicit Runner(const std::string& ui_dir);
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -155,9 +177,8 @@ class Runner : public std::enable_shared_from_this<Runner> {
         int episode = 0, const std::string& step = "", const std::string& title = "",
         const std::map<std::string, std::string>& env = {}, bool exclusive = true);
     void finished(const std::shared_ptr<Job>& job);
-    // Ends every running job of this process as the interface ends, and waits at most `seconds` for their
-    // final records.
-    void end_all(double seconds = STOP_WAIT);
+    // Stops every running job (the uninstall) and waits for their final records.
+    void stop_all();
     // The snapshot of a job of this process, else its record from disk with the log's end; nothing when
     // there is no readable record. Ids that are not a plain file name name no job.
     std::optional<Json> get(const std::string& id, long long since = 0);
@@ -165,6 +186,8 @@ class Runner : public std::enable_shared_from_this<Runner> {
     // Up to `limit` records from disk, newest first, without "argv".
     Json recent(std::size_t limit = 12);
     void _adopt_orphans();
+    // Starts following the live jobs the constructor found (it cannot hand itself to them yet).
+    void _follow_found();
 
     std::function<void(const std::shared_ptr<Job>&)> on_finished;
 
@@ -174,8 +197,11 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::string jobs_dir_;
     std::map<std::string, std::shared_ptr<Job>> jobs_;
     std::string active_id_;
-    bool closing_ = false;  // end_all has begun: nothing new starts
+    std::vector<Json> found_;  // live records of an earlier interface, not yet followed
 };
+
+// The log's first four lines: "# " and the title, the command's words, the working folder, an empty line.
+std::string log_header(const Json& record);
 
 // The failure of a record whose job was running when the interface closed.
 Json closed_failure();

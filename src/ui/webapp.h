@@ -240,6 +240,9 @@ class App {
     const std::string config_path;
     std::atomic<double> page_asked{0.0};  // when a request last carried the page's header
     std::atomic<bool> uninstall_only{false};
+    // The quit is the uninstall's: the jobs are stopped before the interface ends (any other end leaves
+    // them running).
+    std::atomic<bool> stop_jobs_on_quit{false};
     std::shared_ptr<ui::jobs::Runner> runner;
     std::shared_ptr<Inspector> inspector;
     std::shared_ptr<Board> board;

@@ -1,6 +1,7 @@
 // One job: its record and held lines, its child in a session of its own, the reader thread and the stop.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,36 @@ bool kill_session(pid_t sid, double seconds) {
         for (pid_t p : *members) ::kill(p, SIGKILL);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Waits until the session has no live process, at most `seconds`.
+bool session_empties(pid_t sid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto members = session_members(sid);
+        if (members && members->empty()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What a run killed outright could not close itself: every live process carrying its mark (its engines,
+// judge and recorders, also those in sessions of their own) is asked to end, then killed.
+void end_marked(pid_t pid, long long start) {
+    if (pid <= 0 || start < 0) return;
+    const std::string token = std::to_string(pid) + "." + std::to_string(start);
+    std::vector<std::pair<pid_t, long long>> left;
+    for (pid_t p : kv::owned::marked(token)) {
+        left.emplace_back(p, kv::owned::start_time(p));
+        ::kill(p, SIGTERM);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kv::owned::TERM_GRACE);
+    for (const auto& [p, s] : left) {
+        while (kv::owned::alive(p, s) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (kv::owned::alive(p, s)) ::kill(p, SIGKILL);
     }
 }
 
@@ -177,25 +208,31 @@ void Job::_absorb(const std::string& line) {
 }
 
 void Job::record_outcome(int code) {
+    settle(code);
+}
+
+void Job::settle(std::optional<int> code) {
     const std::lock_guard<std::mutex> hold(lock_);
-    record_["code"] = code;
-    record_["seconds"] =
-        kv::text::round_half_even(kv::clock::now_seconds() - record_["started_at"].get<double>(), 1);
-    record_["finished"] = now_text();
+    record_["code"] = code ? Json(*code) : Json(nullptr);
+    // A job that ended unwatched ended when its log last grew, not when this look found it gone.
+    const double end = ended_at_ > 0 ? ended_at_ : kv::clock::now_seconds();
+    const double began = record_["started_at"].is_number() ? record_["started_at"].get<double>() : end;
+    record_["seconds"] = kv::text::round_half_even(std::max(0.0, end - began), 1);
+    record_["finished"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S", kv::clock::from_seconds(end));
     record_["running_step"] = "";
-    if (closing_.load()) {
-        record_["state"] = "unknown";
-        record_["failure"] = closed_failure();
-    } else if (stop_asked_.load()) {
+    if (stop_asked_.load()) {
         record_["state"] = "stopped";
         record_["failure"] =
             Json{{"what", "you stopped this"},
-                 {"why", "nothing was left half written"},
+                 {"why", killed_.load() ? fmt::sprintf("it was still running %d s after the interrupt, so it "
+                                                       "was ended outright",
+                                                       static_cast<int>(STOP_GRACE))
+                                        : std::string("nothing was left half written")},
                  {"next", "start it again - finished work is skipped and only what is missing is done"}};
-    } else if (code == 0) {
+    } else if (code && *code == 0) {
         record_["state"] = "done";
         record_["progress"]["text"] = "finished";
-    } else {
+    } else if (code || record_["failure"].is_object() || step_state_ == kvbase::state::FAILED) {
         record_["state"] = "failed";
         if (record_["failure"].is_null()) {
             Json tail = Json::array();
@@ -205,11 +242,20 @@ void Job::record_outcome(int code) {
             const std::string who = title.empty() ? "that" : title;
             record_["failure"] =
                 Json{{"what", fmt::sprintf("%s did not finish", who)},
-                     {"why", fmt::sprintf("it stopped with code %s", std::to_string(code))},
+                     {"why", code ? fmt::sprintf("it stopped with code %s", std::to_string(*code))
+                             : !step_note_.empty() ? step_note_
+                                                   : std::string("it ended while no interface watched it")},
                      {"next", fmt::sprintf("the last thing it said is below; the full log is at %s",
                                            record_["log"].get<std::string>())},
                      {"tail", std::move(tail)}};
         }
+    } else if (step_state_ == kvbase::state::DONE) {
+        record_["state"] = "done";
+        record_["progress"]["text"] = "finished";
+    } else {
+        // Nothing it left says how it ended: the stage lights, read from the disk, still do.
+        record_["state"] = "unknown";
+        record_["failure"] = closed_failure();
     }
     running_.store(false);
 }
@@ -244,26 +290,62 @@ Json Job::snapshot(long long since) {
     return copy;
 }
 
+std::string Job::status_file() {
+    std::string log;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        log = record_.value("log", std::string());
+    }
+    if (kv::text::endswith(log, ".log")) log.resize(log.size() - 4);
+    return log + ".status";
+}
+
 bool Job::start() {
     kv::proc::Options opts;
     std::vector<std::string> argv;
+    std::string log, header;
     {
         const std::lock_guard<std::mutex> hold(lock_);
         argv = record_["argv"].get<std::vector<std::string>>();
         opts.cwd = record_["cwd"].get<std::string>();
+        log = record_["log"].get<std::string>();
+        header = log_header(record_);
     }
     for (const auto& [name, value] : env) opts.env_changes[name] = value;
     opts.env_changes["PYTHONUNBUFFERED"] = "1";
     opts.env_changes["PYTHONIOENCODING"] = "utf-8";
-    opts.output = kv::proc::Output::Merged;
+    opts.env_changes[STATUS_FILE_ENV] = status_file();
+    // Its own session, its output straight into its log: nothing ties it to this interface, which it may
+    // outlive; Ctrl+C of the interface's terminal does not reach it either.
+    opts.output = kv::proc::Output::File;
+    opts.log_file = log;
     opts.input = kv::proc::Input::Null;
-    opts.new_session = true;
+    opts.detached = true;
     opts.interruptible = false;
+    if (!argv.empty()) {
+        std::string why;
+        bool written = false;
+        if (std::FILE* f = std::fopen(log.c_str(), "w")) {
+            written = std::fputs(header.c_str(), f) >= 0;
+            written = std::fclose(f) == 0 && written;
+        }
+        if (!written) {
+            // With no log there is nothing to follow: the job is lost before its child starts.
+            _absorb(
+                fmt::format("the interface lost contact with the job: {}: {}", log, std::strerror(errno)));
+            record_outcome(-1);
+            save();
+            ended_.store(true);
+            return false;
+        }
+    }
     std::shared_ptr<kv::proc::Child> child;
     try {
         if (argv.empty()) throw kv::proc::StartError("no command", EINVAL);
         child = std::make_shared<kv::proc::Child>(kv::proc::Child::start(argv, opts));
     } catch (const kv::proc::StartError& e) {
+        std::error_code ec;
+        std::filesystem::remove(log, ec);
         {
             const std::lock_guard<std::mutex> hold(lock_);
             record_["state"] = "failed";
@@ -280,64 +362,85 @@ bool Job::start() {
         return false;
     }
     pid_.store(child->pid());
+    pid_start_ = kv::owned::start_time(child->pid());
     {
         const std::lock_guard<std::mutex> hold(lock_);
         record_["pid"] = child->pid();
+        record_["pid_start"] = pid_start_;
     }
     save();
-    std::thread([self = shared_from_this(), child]() mutable { self->_pump(std::move(child)); }).detach();
+    const auto offset = static_cast<long long>(header.size());
+    std::thread([self = shared_from_this(), child, offset]() mutable {
+        self->_pump(std::move(child), offset);
+    }).detach();
     return true;
 }
 
-void Job::_end_session() {
-    const pid_t p = pid_.load();
-    if (p > 0 && !kill_session(p, STOP_WAIT)) ::kill(p, SIGKILL);
-}
-
-void Job::_pump(std::shared_ptr<void> child_ptr) {
+void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     auto child = std::static_pointer_cast<kv::proc::Child>(child_ptr);
-    std::FILE* log = nullptr;
-    int code = 0;
+    std::optional<int> code;
     std::string lost;
+    std::FILE* log = nullptr;
     try {
-        const Json rec = record_copy();
-        const std::string path = rec["log"].get<std::string>();
-        log = std::fopen(path.c_str(), "w");
-        if (!log) throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
-        std::string argv_text;
-        for (const Json& a : rec["argv"]) argv_text += (argv_text.empty() ? "" : " ") + a.get<std::string>();
-        const std::string header = fmt::sprintf("# %s\n# %s\n# %s\n\n", rec["title"].get<std::string>(),
-                                                argv_text, rec["cwd"].get<std::string>());
-        if (std::fputs(header.c_str(), log) < 0 || std::fflush(log) != 0)
+        const std::string path = record_copy()["log"].get<std::string>();
+        log = std::fopen(path.c_str(), "rb");
+        // A job of an earlier interface whose log is gone has no lines to give; it is still watched to its end.
+        if (!log && (child || errno != ENOENT))
             throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+        if (log && std::fseek(log, static_cast<long>(offset), SEEK_SET) != 0)
+            throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+        kv::proc::LineSplitter splitter;
+        std::vector<std::string> lines;
         double last_save = 0.0;
+        bool over = false;
+        char buf[65536];
         for (;;) {
-            const kv::proc::ReadResult r = child->read_line();
-            if (r.status != kv::proc::ReadStatus::Line) break;
-            if (std::fwrite(r.text.data(), 1, r.text.size(), log) != r.text.size() ||
-                std::fputc('\n', log) == EOF || std::fflush(log) != 0)
-                throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
-            _absorb(r.text);
-            const double now = kv::clock::monotonic();
-            if (now - last_save > SAVE_EVERY) {
-                last_save = now;
-                save();
+            const std::size_t n = log ? std::fread(buf, 1, sizeof buf, log) : 0;
+            if (n > 0) {
+                lines.clear();
+                splitter.feed(std::string_view(buf, n), lines);
+                for (const std::string& line : lines) _absorb(line);
+                const double now = kv::clock::monotonic();
+                if (!lines.empty() && now - last_save > SAVE_EVERY) {
+                    last_save = now;
+                    save();
+                }
+                continue;
             }
+            if (log && std::ferror(log)) throw std::runtime_error(fmt::format("{}: {}", path, std::strerror(errno)));
+            if (log) std::clearerr(log);
+            // The end is taken only after one more read has found the log still: the last lines are in.
+            if (over) break;
+            if (child) {
+                code = child->poll();
+                over = code.has_value();
+            } else {
+                over = !kv::owned::alive(pid_.load(), pid_start_);
+            }
+            if (!over) std::this_thread::sleep_for(std::chrono::duration<double>(FOLLOW_POLL));
         }
-        code = child->wait();
+        if (const auto last = splitter.finish()) _absorb(*last);
         exited_.store(true);
     } catch (const std::exception& e) {
         lost = e.what();
     }
+    if (log) std::fclose(log);
+    // A stop under way decides how the record words the end: the session may outlive the child itself.
+    for (int i = 0; i < 2000 && stopping_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!lost.empty()) {
-        // Unread, the child's pipe would fill and hold it forever: its session ends with the contact.
+        // The job runs on, writing its log; only this interface no longer follows it.
         code = -1;
-        _end_session();
         exited_.store(true);
         _absorb(fmt::format("the interface lost contact with the job: {}", lost));
+        record_outcome(-1);
+    } else if (child) {
+        // The status is known from the child itself; its copy for a later interface is not needed.
+        std::error_code ec;
+        std::filesystem::remove(status_file(), ec);
+        record_outcome(*code);
+    } else {
+        _settle_unwatched();
     }
-    if (log) std::fclose(log);
-    record_outcome(code);
     save();
     for (const std::string& path : cleanup_) {
         std::error_code ec;
@@ -347,24 +450,84 @@ void Job::_pump(std::shared_ptr<void> child_ptr) {
     if (const auto runner = runner_.lock()) runner->finished(shared_from_this());
 }
 
-void Job::end_with_interface() {
-    const pid_t p = pid_.load();
-    if (p <= 0 || exited_.load() || !running_.load() || !alive(p)) return;
-    closing_.store(true);
-    if (!kill_session(p, STOP_WAIT)) ::kill(p, SIGKILL);
-    kvbase::gpu_gate::release();
+void Job::_settle_unwatched() {
+    std::string log, cwd, step;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        log = record_.value("log", std::string());
+        cwd = record_.value("cwd", std::string());
+        step = record_.value("step", std::string());
+    }
+    struct stat st {};
+    if (::stat(log.c_str(), &st) == 0) ended_at_ = static_cast<double>(st.st_mtime);
+    // The front end writes its exit status where the job told it to.
+    const auto text = kv::fs::read_bytes(status_file());
+    std::error_code ec;
+    std::filesystem::remove(status_file(), ec);
+    if (text) {
+        if (const auto n = kv::text::parse_int(kv::text::strip(*text))) {
+            settle(static_cast<int>(*n));
+            return;
+        }
+    }
+    // Else the episode's own record of the step says what the log does not.
+    if (episode > 0 && !step.empty() && !cwd.empty() && kvbase::state::exists(cwd)) {
+        try {
+            kvbase::state::State st_ = kvbase::state::load(cwd);
+            const Json& rec = st_.step(step);
+            step_state_ = rec.value("status", std::string());
+            step_note_ = rec.value("note", std::string());
+        } catch (const std::exception&) {
+        }
+    }
+    settle(std::nullopt);
+}
+
+Job::Job(const std::shared_ptr<Runner>& runner, const Json& record)
+    : id(record.value("id", std::string())),
+      title(record.value("title", std::string())),
+      episode(static_cast<int>(record.value("episode", 0LL))),
+      runner_(runner) {
+    record_ = record;
+    adopted_ = true;
+    pid_.store(static_cast<pid_t>(record.value("pid", 0LL)));
+    pid_start_ = record.value("pid_start", -1LL);
+    // What the job said is read again from its log, from the first line on.
+    record_["running_step"] = record.value("step", std::string());
+    record_["progress"] = starting_progress();
+    record_["steps_done"] = Json::array();
+    record_["failure"] = nullptr;
+    record_["lines"] = 0;
+    record_.erase("last_line");
 }
 
 bool Job::stop() {
     stop_asked_.store(true);
     const pid_t p = pid_.load();
     if (p <= 0 || exited_.load() || !running_.load()) return false;
-    if (!alive(p)) return false;
-    if (!kill_session(p, STOP_WAIT)) {
-        if (::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
-    }
+    if (!(adopted_ ? kv::owned::alive(p, pid_start_) : alive(p))) return false;
+    if (!end_session(p)) return false;
     close_stopped_judges(record_copy().value("cwd", std::string()));
     kvbase::gpu_gate::release();
+    // The reader records the end at its next look: the caller reads the record as it will stay.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running_.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+bool Job::end_session(pid_t p) {
+    stopping_.store(true);
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{stopping_};
+    // As Ctrl+C in a console: the step closes its engines, judge and recorders and writes its state.
+    ::kill(-p, SIGINT);
+    if (session_empties(p, STOP_GRACE)) return true;
+    killed_.store(true);
+    if (!kill_session(p, 5.0) && ::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
+    end_marked(p, pid_start_);
     return true;
 }
 

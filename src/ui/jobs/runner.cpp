@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/fs.h"
+#include "common/owned.h"
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "ui/core.h"
@@ -34,6 +35,19 @@ Json closed_failure() {
                 {"next",
                  "the stage lights below are read from the files on disk and are still correct; start the "
                  "stage again if it is not finished"}};
+}
+
+std::string log_header(const Json& record) {
+    const auto text = [&](const char* key) {
+        const Json* v = kv::json::member(&record, key);
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    };
+    std::string argv_text;
+    const Json* argv = kv::json::member(&record, "argv");
+    if (argv && argv->is_array())
+        for (const Json& a : *argv)
+            if (a.is_string()) argv_text += (argv_text.empty() ? "" : " ") + a.get<std::string>();
+    return fmt::sprintf("# %s\n# %s\n# %s\n\n", text("title"), argv_text, text("cwd"));
 }
 
 Runner::Runner(const std::string& ui_dir) : dir_(ui_dir), jobs_dir_((fsys::path(ui_dir) / "jobs").string()) {
@@ -99,9 +113,43 @@ void Runner::_adopt_orphans() {
         }
         auto rec = read_record(id);
         if (!rec || !(*rec)["state"].is_string() || (*rec)["state"] != "running") continue;
-        (*rec)["state"] = "unknown";
-        (*rec)["failure"] = closed_failure();
-        write_record(id, *rec);
+        (*rec)["id"] = id;
+        if (!(*rec)["log"].is_string()) (*rec)["log"] = log_path(id);
+        const pid_t pid = static_cast<pid_t>(rec->value("pid", 0LL));
+        if (pid > 0 && kv::owned::alive(pid, rec->value("pid_start", -1LL))) {
+            // Still running: followed again as soon as this runner can hand itself to it.
+            const std::lock_guard<std::mutex> hold(lock_);
+            found_.push_back(std::move(*rec));
+            continue;
+        }
+        // It ended while no interface watched: its final record from what it left.
+        const std::shared_ptr<Job> gone(new Job(nullptr, *rec));
+        gone->_pump(nullptr, static_cast<long long>(log_header(*rec).size()));
+        write_record(id, gone->record_copy());
+    }
+}
+
+void Runner::_follow_found() {
+    std::vector<std::shared_ptr<Job>> follow;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (found_.empty()) return;
+        for (Json& rec : found_) {
+            const std::string id = rec["id"].get<std::string>();
+            if (jobs_.count(id)) continue;
+            std::shared_ptr<Job> job(new Job(shared_from_this(), rec));
+            jobs_[id] = job;
+            // Creating an episode is the one job that runs beside others.
+            const bool exclusive = !(rec.value("kind", std::string()) == "pipeline" &&
+                                     rec.value("step", std::string()) == "new");
+            if (exclusive && active_id_.empty()) active_id_ = id;
+            follow.push_back(job);
+        }
+        found_.clear();
+    }
+    for (const auto& job : follow) {
+        const auto offset = static_cast<long long>(log_header(job->record_copy()).size());
+        std::thread([job, offset] { job->_pump(nullptr, offset); }).detach();
     }
 }
 
@@ -117,9 +165,11 @@ void Runner::retarget(const std::string& ui_dir) {
     std::error_code ec;
     fsys::create_directories(jobs_dir(), ec);
     _adopt_orphans();
+    _follow_found();
 }
 
 std::shared_ptr<Job> Runner::active() {
+    _follow_found();
     const std::lock_guard<std::mutex> hold(lock_);
     const auto it = jobs_.find(active_id_);
     if (active_id_.empty() || it == jobs_.end() || !it->second->running()) return nullptr;
@@ -141,12 +191,11 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
                                                            const std::string& step, const std::string& title,
                                                            const std::map<std::string, std::string>& env,
                                                            bool exclusive) {
+    _follow_found();
     std::shared_ptr<Job> job;
     {
         // One hold for the test and the claim: two presses at once start one job.
         const std::lock_guard<std::mutex> hold(lock_);
-        // A job started while the interface ends would outlive it.
-        if (closing_) return {nullptr, "the interface is closing, so nothing new is started"};
         if (exclusive && !active_id_.empty()) {
             const auto it = jobs_.find(active_id_);
             if (it != jobs_.end() && it->second->running()) {
@@ -186,16 +235,16 @@ void Runner::finished(const std::shared_ptr<Job>& job) {
     }
 }
 
-void Runner::end_all(double seconds) {
+void Runner::stop_all() {
     std::vector<std::shared_ptr<Job>> running;
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        closing_ = true;
         for (const auto& [id, job] : jobs_)
             if (job->running()) running.push_back(job);
     }
-    for (const auto& job : running) job->end_with_interface();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (const auto& job : running) job->stop();
+    // Each stop waited for its processes; the final records follow at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (const auto& job : running) {
         while (!job->ended() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -204,6 +253,7 @@ void Runner::end_all(double seconds) {
 
 std::optional<Json> Runner::get(const std::string& id, long long since) {
     if (!plain_id(id)) return std::nullopt;
+    _follow_found();
     std::shared_ptr<Job> job;
     {
         const std::lock_guard<std::mutex> hold(lock_);

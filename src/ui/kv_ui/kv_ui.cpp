@@ -56,6 +56,17 @@ void say(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Jobs are programs of their own with their own records: they run on after the interface, and a new start
+// follows them again. Only the uninstall's quit stops them.
+void closing_lines(const ui::webapp::App& app) {
+    if (app.stop_jobs_on_quit.load()) {
+        say("\n  Closed.\n");
+        return;
+    }
+    say("\n  Closed. Anything that was running kept running - it is a separate\n"
+        "  program and it writes its own record. Start this again to watch it.\n");
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> build_parser(Args& args) {
@@ -302,8 +313,7 @@ int main(std::optional<std::vector<std::string>> argv) {
         }
         serving_thread.join();
         server->close();
-        // A job's processes never outlive the interface that started them: they end as Stop ends them.
-        server->app()->runner->end_all();
+        closing_lines(*server->app());
         window_over = true;
         const int sig = stop_signal.load();
         // An interrupt while the window was open passes out of the run; the fallback's wait ends quietly.
@@ -319,14 +329,7 @@ int main(std::optional<std::vector<std::string>> argv) {
     *served = true;
     const int sig = stop_signal.load();
     server->close();
-    // A job's processes never outlive the interface that started them: they end as Stop ends them.
-    const bool ran = server->app()->runner->active() != nullptr;
-    server->app()->runner->end_all();
-    if (sig != 0) {
-        say(ran ? "\n  Closed. The job that was running was ended with it; the stage lights on the\n"
-                  "  page still read true. Start this again and run the stage to finish it.\n"
-                : "\n  Closed.\n");
-    }
+    closing_lines(*server->app());
     wait_for_restart(*record, watcher);
     if (sig == SIGTERM) return 143;
     if (sig == SIGHUP) return 129;

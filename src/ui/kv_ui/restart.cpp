@@ -70,8 +70,9 @@ void restart_watch(ui::webapp::Server& server, const std::shared_ptr<WindowLibra
     try {
         server.shutdown();
         server.close();
-        // Before the fresh copy looks at the records: no job of this copy runs on behind it.
-        if (const auto app = server.app()) app->runner->end_all();
+        // Jobs run on behind a restart, and the fresh copy follows them again; only the uninstall ends them.
+        if (const auto app = server.app(); app && quitting && app->stop_jobs_on_quit.load())
+            app->runner->stop_all();
     } catch (...) {
     }
     if (!quitting) {

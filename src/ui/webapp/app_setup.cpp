@@ -175,6 +175,8 @@ Json App::uninstall() {
         throw Problem("the uninstall could not be started", e.what(),
                       fmt::format("double-click UNINSTALL.sh in {}", u.root));
     }
+    // The program is about to go: nothing it started may run on without it.
+    stop_jobs_on_quit = true;
     quit();
     return Json{{"started", true}};
 }

@@ -8,7 +8,10 @@
 //   {"ignore_term": true}    SIGTERM ignored from now on
 //   {"grandchild": "FILE"}   a child in its own process group that ignores SIGTERM, its pid written to FILE
 //   {"server": "FILE"}       a detached server on a free loopback port, "PORT PID" written to FILE
+//   {"on_interrupt": "FILE"} from now on SIGINT writes "closed" to FILE and ends with status 130, as a step
+//                            that closes what it started
 //   {"exit": N}              ends with status N
+// Its exit status goes to the file KV_JOB_STATUS_FILE names, as the real front end's does.
 // With {"record": "FILE"} first in the plan's object, the argv and environment are written to FILE as JSON.
 // With KV_FAKE_EPISODE_REAL naming the real front end, the steps it does quickly here (new, write, build,
 // status) are handed to it with the same arguments; only the others follow the plan.
@@ -69,9 +72,31 @@ bool owner_gone() { return owner_pid > 0 && ::kill(owner_pid, 0) != 0 && errno =
     }
 }
 
+const char* interrupt_file = nullptr;
+
+void on_interrupt(int) {
+    const int fd = ::open(interrupt_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)::write(fd, "closed", 6);
+        ::close(fd);
+    }
+    ::_exit(130);
+}
+
+int follow_plan(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int code = follow_plan(argc, argv);
+    if (const char* file = std::getenv("KV_JOB_STATUS_FILE"); file && *file)
+        write_text(file, std::to_string(code));
+    return code;
+}
+
+namespace {
+
+int follow_plan(int argc, char** argv) {
     // A test that started this server, and ended without stopping it, takes it along.
     kv::proc::exit_with_owner("KV_STANDIN_OWNER");
     if (const char* owner = std::getenv("KV_STANDIN_OWNER")) owner_pid = static_cast<pid_t>(std::atol(owner));
@@ -135,6 +160,12 @@ int main(int argc, char** argv) {
         if (step.contains("sleep"))
             std::this_thread::sleep_for(std::chrono::duration<double>(step["sleep"].get<double>()));
         if (step.contains("ignore_term")) ::signal(SIGTERM, SIG_IGN);
+        if (step.contains("on_interrupt")) {
+            static std::string file;
+            file = step["on_interrupt"].get<std::string>();
+            interrupt_file = file.c_str();
+            ::signal(SIGINT, on_interrupt);
+        }
         if (step.contains("grandchild")) {
             const pid_t p = ::fork();
             if (p == 0) {
@@ -170,3 +201,5 @@ int main(int argc, char** argv) {
     }
     return plan.value("exit", 0);
 }
+
+}  // namespace

@@ -253,8 +253,9 @@ TEST(JobProcess, MissingProgramAndLines) {
     EXPECT_EQ(r["state"], "done");
     EXPECT_EQ(r["code"], 0);
     const std::string log = kv_test::slurp(r["log"].get<std::string>());
+    // The log holds the child's output as it wrote it; the held lines are split and decoded.
     const std::string head = "# clips, episode 3\n# " + kv::text::join(" ", place.command()) + "\n# " +
-                             place.root.path.string() + "\n\nfirst\nabc\ndef\n\n\xef\xbf\xbd bad\nline 1\n";
+                             place.root.path.string() + "\n\nfirst\nabc\rdef\n\n\xff bad\nline 1\n";
     EXPECT_EQ(log.substr(0, head.size()), head);
     EXPECT_EQ(kv::text::splitlines(log).size(), 4u + 5u + 4500u);
     const Json ran = Json::parse(kv_test::slurp(place.root.path / "ran.json"));
@@ -315,41 +316,67 @@ bool answers(int port) {
     return ok;
 }
 
-TEST(JobProcess, StopEndsTheSessionAndGivesTheCardBack) {
+TEST(JobProcess, StopInterruptsFirstThenEndsWhatOutlivesTheGrace) {
     JobsPlace place;
     const fs::path gate_log = place.root.path / "gate.log";
     EnvVar gate("EPISODE_GPU_GATE", std::string(KV_TEST_GATE_SO));
     EnvVar name("EPISODE_GPU_NAME", std::string("korvane"));
     EnvVar log("KV_TEST_GATE_LOG", gate_log.string());
-    const fs::path grandchild = place.root.path / "grandchild", server = place.root.path / "server";
+
+    // A step that closes what it started on the interrupt: stopped at once, its own close ran, and the
+    // record says nothing was left half written.
+    const fs::path closed = place.root.path / "closed";
     place.plan(Json{{"steps",
                      {{{"print", "FAILED  something the child said"}},
                       {{"ignore_term", true}},
-                      {{"grandchild", grandchild.string()}},
-                      {{"server", server.string()}},
+                      {{"on_interrupt", closed.string()}},
                       {{"print", "ready"}},
                       {{"sleep", kv_test::SLOW_SECONDS}}}}});
     auto [job, refusal] =
         place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
     ASSERT_TRUE(job);
     ASSERT_TRUE(eventually([&] { return job->field("last_line") == "ready"; }));
+    double t0 = kv::clock::monotonic();
+    EXPECT_TRUE(job->stop());
+    EXPECT_LT(kv::clock::monotonic() - t0, ui::jobs::STOP_GRACE) << "it closed within the grace";
+    Json r = JobsPlace::ended(job);
+    EXPECT_EQ(kv_test::slurp(closed), "closed");
+    EXPECT_EQ(r["state"], "stopped");
+    EXPECT_EQ(r["failure"],
+              (Json{{"what", "you stopped this"},
+                    {"why", "nothing was left half written"},
+                    {"next", "start it again - finished work is skipped and only what is missing is done"}}));
+    EXPECT_EQ(r["code"], 130);
+    EXPECT_NE(kv_test::slurp(gate_log).find("release"), std::string::npos) << kv_test::slurp(gate_log);
+    EXPECT_FALSE(job->stop()) << "nothing left to end";
+    EXPECT_EQ(job->field("state"), "stopped");
+
+    // A process of its session that outlives the interrupt (a group of its own, deaf to SIGTERM) is ended
+    // outright after the grace, and the record says so; a server in a session of its own goes on.
+    const fs::path grandchild = place.root.path / "grandchild", server = place.root.path / "server";
+    place.plan(Json{{"steps",
+                     {{{"grandchild", grandchild.string()}},
+                      {{"server", server.string()}},
+                      {{"print", "ready"}},
+                      {{"sleep", kv_test::SLOW_SECONDS}}}}});
+    auto [stubborn, none] =
+        place.runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
+    ASSERT_TRUE(stubborn);
+    ASSERT_TRUE(eventually([&] { return stubborn->field("last_line") == "ready"; }));
     const pid_t g = std::stoi(kv_test::slurp(grandchild));
     const auto words = kv::text::split(kv_test::slurp(server));
     const int port = std::stoi(words[0]);
     const pid_t server_pid = std::stoi(words[1]);
-    const double t0 = kv::clock::monotonic();
-    EXPECT_TRUE(job->stop());
-    EXPECT_LT(kv::clock::monotonic() - t0, kv_test::SOON_SECONDS) << "a child ignoring SIGTERM ends at once";
-    const Json r = JobsPlace::ended(job);
+    t0 = kv::clock::monotonic();
+    EXPECT_TRUE(stubborn->stop());
+    EXPECT_GE(kv::clock::monotonic() - t0, ui::jobs::STOP_GRACE) << "the grace was given";
+    r = JobsPlace::ended(stubborn);
     EXPECT_EQ(r["state"], "stopped");
-    EXPECT_EQ(r["failure"]["what"], "you stopped this");
-    EXPECT_EQ(r["code"], -9);
-    EXPECT_TRUE(eventually([&] { return gone(g); }));
+    EXPECT_EQ(r["failure"]["why"], "it was still running 10 s after the interrupt, so it was ended outright");
+    EXPECT_EQ(r["code"], -2) << "the child itself ended on the interrupt";
+    EXPECT_TRUE(gone(g));
     EXPECT_TRUE(answers(port)) << "a server the run started in its own session goes on";
     ::kill(server_pid, SIGKILL);
-    EXPECT_NE(kv_test::slurp(gate_log).find("release"), std::string::npos) << kv_test::slurp(gate_log);
-    EXPECT_FALSE(job->stop()) << "nothing left to end";
-    EXPECT_EQ(job->field("state"), "stopped");
 }
 
 TEST(JobProcess, StopClosesThePictureJudgeTheStoppedRunStarted) {
@@ -387,20 +414,21 @@ TEST(JobProcess, StopAfterTheEndAndLostContact) {
     EXPECT_FALSE(job->stop());
     EXPECT_EQ(job->field("state"), "done");
 
-    // A log that cannot be made: the contact is lost, the child's session ended, the job failed.
-    place.plan(Json{{"steps", {{{"print", "never read"}}, {{"sleep", 60}}}}});
+    // A log that cannot be made: nothing could follow the child, so none is started and the job failed.
+    const fs::path ran = place.root.path / "ran.json";
+    place.plan(Json{{"record", ran.string()}, {"steps", {{{"print", "never read"}}}}});
     auto lost = std::make_shared<Job>(place.runner, "lost", "pipeline", place.command(), "", 0, "", "",
                                       std::map<std::string, std::string>{},
                                       (place.root.path / "no-such-folder" / "lost.log").string());
-    ASSERT_TRUE(lost->start());
-    const pid_t pid = lost->pid();
+    EXPECT_FALSE(lost->start());
+    EXPECT_FALSE(lost->start_failed()) << "the program itself could be started";
     const Json r = JobsPlace::ended(lost);
     EXPECT_EQ(r["state"], "failed");
     EXPECT_EQ(r["code"], -1);
     const std::string line = r["last_line"].get<std::string>();
     EXPECT_EQ(line.rfind("the interface lost contact with the job: ", 0), 0u) << line;
     EXPECT_EQ(r["failure"]["tail"], Json::array({line}));
-    EXPECT_TRUE(eventually([&] { return gone(pid); }));
+    EXPECT_FALSE(fs::exists(ran)) << "no child ran";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include "common/clock.h"
 #include "common/fs.h"
+#include "common/owned.h"
+#include "common/proc.h"
 #include "common/text.h"
+#include "kvbase/state.h"
 #include "ui/jobs_fixture.h"
 
 namespace {
@@ -164,6 +167,141 @@ TEST(Runner, RetargetFollowsTheWorkspace) {
     EXPECT_EQ(place.runner->jobs_dir(), (other / "jobs").string());
     EXPECT_EQ((*place.runner->read_record("old"))["state"], "unknown");
     EXPECT_TRUE(place.runner->get(job->id)) << "a job of this process still answers from memory";
+}
+
+// A record left "running" by an earlier interface, with its log's header.
+Json left_running(const fs::path& jobs, const std::string& id, pid_t pid, long long start,
+                  const std::string& cwd, const std::string& lines) {
+    Json rec{{"id", id},
+             {"kind", "pipeline"},
+             {"episode", 3},
+             {"step", "voice"},
+             {"running_step", ""},
+             {"title", "voice, episode 3"},
+             {"argv", {"episode", "voice", "3"}},
+             {"cwd", cwd},
+             {"state", "running"},
+             {"started", "x"},
+             {"started_at", 1.0},
+             {"finished", ""},
+             {"seconds", 0.0},
+             {"code", nullptr},
+             {"progress", ui::jobs::starting_progress()},
+             {"steps_done", Json::array()},
+             {"failure", nullptr},
+             {"log", (jobs / (id + ".log")).string()},
+             {"lines", 0},
+             {"pid", pid},
+             {"pid_start", start}};
+    fs::create_directories(jobs);
+    kv_test::spit(jobs / (id + ".json"), rec.dump());
+    kv_test::spit(jobs / (id + ".log"), ui::jobs::log_header(rec) + lines);
+    return rec;
+}
+
+TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    const fs::path ep = place.root.path / "Episode3";
+    // Gone: a process that ran and was collected.
+    kv::proc::Child ended = kv::proc::Child::start({"/bin/true"});
+    const pid_t dead = ended.pid();
+    ended.wait();
+    struct Case {
+        std::string id;
+        std::string lines;
+        std::optional<std::string> status;  // what the front end wrote at its end
+        std::string step_state;             // the episode's record of the step
+        Json want;                          // fields of the final record
+    };
+    const Case cases[] = {
+        {"a",
+         "[run ] voice    record\n[1/2] generated (3s)\n",
+         "0",
+         "",
+         {{"state", "done"}, {"code", 0}, {"last_line", "[1/2] generated (3s)"}, {"lines", 2}}},
+        {"b",
+         "one\ntwo\n",
+         "3",
+         "",
+         {{"state", "failed"},
+          {"code", 3},
+          {"failure",
+           {{"what", "voice, episode 3 did not finish"},
+            {"why", "it stopped with code 3"},
+            {"next", "the last thing it said is below; the full log is at " + (jobs / "b.log").string()},
+            {"tail", {"one", "two"}}}}}},
+        {"c",
+         "FAILED  the engine did not answer\n  why  : refused\n  next : start it again\n",
+         std::nullopt,
+         "",
+         {{"state", "failed"},
+          {"code", nullptr},
+          {"failure",
+           {{"what", "the engine did not answer"}, {"why", "refused"}, {"next", "start it again"}}}}},
+        {"d", "[run ] voice    record\n", std::nullopt, "done", {{"state", "done"}, {"code", nullptr}}},
+        {"e",
+         "half a line",
+         std::nullopt,
+         "",
+         {{"state", "unknown"}, {"failure", ui::jobs::closed_failure()}, {"last_line", "half a line"}}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(ep);
+        if (!c.step_state.empty()) {
+            auto st = kvbase::state::load(ep.string(), 3);
+            st.mark("voice", c.step_state);
+        }
+        left_running(jobs, c.id, dead, 5, ep.string(), c.lines);
+        if (c.status) kv_test::spit(jobs / (c.id + ".status"), *c.status);
+        const auto runner = std::make_shared<Runner>(place.ui.string());
+        const auto rec = runner->read_record(c.id);
+        ASSERT_TRUE(rec) << c.id;
+        for (auto it = c.want.begin(); it != c.want.end(); ++it)
+            EXPECT_EQ((*rec)[it.key()], it.value()) << c.id << " " << it.key();
+        EXPECT_NE((*rec)["finished"], "") << c.id;
+        EXPECT_FALSE(runner->active()) << c.id;
+    }
+
+    // Still running: a new interface follows it again, holds the slot with it, reads its lines, and stops it.
+    const fs::path closed = place.root.path / "closed";
+    place.plan(Json{{"steps",
+                     {{{"on_interrupt", closed.string()}},
+                      {{"print", "[run ] voice    record the narration"}},
+                      {{"print", "[1/4] generated (2s)"}},
+                      {{"sleep", kv_test::SLOW_SECONDS}}}}});
+    const fs::path log = jobs / "live.log";
+    Json rec = left_running(jobs, "live", 0, 0, "", "");
+    kv::proc::Options o;
+    o.output = kv::proc::Output::File;
+    o.log_file = log;
+    o.detached = true;
+    o.env_changes[ui::jobs::STATUS_FILE_ENV] = (jobs / "live.status").string();
+    kv::proc::Child child = kv::proc::Child::start(place.command("voice", 3), o);
+    rec["pid"] = child.pid();
+    rec["pid_start"] = kv::owned::start_time(child.pid());
+    kv_test::spit(jobs / "live.json", rec.dump());
+    ASSERT_TRUE(eventually([&] { return kv_test::slurp(log).find("generated") != std::string::npos; }));
+    const auto runner = std::make_shared<Runner>(place.ui.string());
+    const auto job = runner->active();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->id, "live");
+    EXPECT_TRUE(job->adopted());
+    EXPECT_TRUE(eventually([&] { return job->field("lines") == 2; }))
+        << "its lines are read again from its log";
+    EXPECT_EQ(runner->running_step_for(3), "voice");
+    EXPECT_EQ((*runner->get("live", 0))["new_lines"],
+              Json::array({"[run ] voice    record the narration", "[1/4] generated (2s)"}));
+    auto [refused, why] = runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(why.rfind("voice, episode 3 for episode 3 is still running.", 0), 0u) << why;
+    EXPECT_TRUE(job->stop());
+    const Json r = JobsPlace::ended(job);
+    EXPECT_EQ(kv_test::slurp(closed), "closed");
+    EXPECT_EQ(r["state"], "stopped");
+    EXPECT_EQ(r["failure"]["why"], "nothing was left half written");
+    EXPECT_TRUE(eventually([&] { return runner->read_record("live") == job->record_copy(); }));
+    EXPECT_EQ(child.wait(), 130);
 }
 
 TEST(Runner, EpisodeCommand) {

@@ -139,7 +139,10 @@ TEST(KvUi, ServesAnnouncesAndClosesOnCtrlC) {
     const std::string out = child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(out.find("Korvane\n"), std::string::npos) << "no banner without a terminal";
-    EXPECT_NE(out.find("\n  Closed.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  Closed. Anything that was running kept running - it is a separate\n"
+                       "  program and it writes its own record. Start this again to watch it.\n"),
+              std::string::npos)
+        << out;
 }
 
 // A pseudo-terminal's far end, whose name a child's standard output can be sent to.
@@ -197,9 +200,12 @@ TEST(KvUi, UnderATerminalTheBannerNamesTheAddress) {
                           "  Leave this window open while you work. Ctrl+C closes it.\n" +
                           rule + "\n\n");
     child.send_signal(SIGINT);
+    const std::string lines =
+        "\n  Closed. Anything that was running kept running - it is a separate\n"
+        "  program and it writes its own record. Start this again to watch it.\n";
     const std::string closing =
-        tty.read_until([](const std::string& t) { return t.find("  Closed.\n") != std::string::npos; });
-    EXPECT_NE(closing.find("  Closed.\n"), std::string::npos) << closing;
+        tty.read_until([&](const std::string& t) { return t.find(lines) != std::string::npos; });
+    EXPECT_NE(closing.find(lines), std::string::npos) << closing;
     EXPECT_EQ(child.wait(), 0);
 }
 

@@ -60,6 +60,7 @@ struct OneWindow : kv_ui::WindowLibrary {
 TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
     kv_test::TempDir d;
     EnvVar local("LOCALAPPDATA", d.path.string());
+    EnvVar home("HOME", d.path.string());
     const std::string settings = (d.path / "settings.json").string();
     kv_test::spit(settings, "{\"workspace\": \"" + (d.path / "ws").string() + "\"}");
     struct Case {
@@ -67,6 +68,7 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
         bool restart, quit, start_fails;
         std::string line;
         int starts;
+        bool uninstall = false;  // the quit is the uninstall's: only it stops the running job
     };
     const Case cases[] = {
         {"restart", true, false, false, "restarting at the new version", 1},
@@ -74,6 +76,7 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
         {"both: a quit", true, true, false, "closing for the uninstall", 0},
         {"a fresh copy that cannot start", true, false, true,
          "the fresh copy could not be started (no such program) - open Korvane from the desktop", 1},
+        {"the uninstall's quit", false, true, false, "closing for the uninstall", 0, true},
     };
     for (const Case& c : cases) {
         const int port = kv_test::claim_ports(1);
@@ -96,6 +99,10 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(record.asked.load()) << c.name;
+        auto [job, refusal] =
+            shared->app()->runner->start("pipeline", {"/bin/sleep", "600"}, "", 0, "new", "a job", {}, false);
+        ASSERT_TRUE(job) << refusal;
+        shared->app()->stop_jobs_on_quit = c.uninstall;
         if (c.quit) shared->app()->set_quit();
         if (c.restart) shared->app()->set_restart();
         kv_ui::wait_for_restart(record, watcher);  // asked or not, it returns
@@ -107,6 +114,12 @@ TEST(KvUiRestart, WatcherClosesStartsAndDestroys) {
         EXPECT_EQ(starts, c.starts) << c.name;
         EXPECT_EQ(lib->destroyed.load(), 2) << c.name;
         EXPECT_NE(kv_test::slurp(d.path / "Korvane" / "ui.log").find(c.line), std::string::npos) << c.name;
+        EXPECT_EQ(job->running(), !c.uninstall) << c.name << ": the job runs on, but for the uninstall";
+        if (c.uninstall) {
+            EXPECT_EQ(job->field("state"), "stopped");
+        }
+        if (job->running()) ::kill(-job->pid(), SIGKILL);
+        EXPECT_TRUE(eventually([&] { return job->ended(); }));
     }
     // Nothing asked: the end of the run does not wait.
     kv_ui::RestartRecord idle;

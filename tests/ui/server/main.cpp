@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     }
     server.shutdown();
     loop.join();
-    app->runner->end_all();
+    // The test server ends its jobs, so that no test leaves one running.
+    app->runner->stop_all();
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -236,7 +236,7 @@ bool gone(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
-TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_the_interfaces_end_ends_a_running_one) {
+TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_stop_ends_what_outlives_its_interrupt) {
     start();
     fs::create_directories(ep(1));
     // Only a child that could not be started is a failed start: one that ran and ended at once is a job,
@@ -248,8 +248,8 @@ TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_the_interfaces_end_
         EXPECT_EQ(ended(r.body["job"])["state"], "failed");
     }
 
-    // A job running when the interface is ended with Ctrl+C ends with it, its whole tree, and its record
-    // says the interface was closed while it ran.
+    // Stop interrupts the stage first; a process of its that outlives the grace is ended outright, its whole
+    // tree, and the record says so.
     const fs::path grand = tmp.path / "grandchild.pid";
     plan(Json{{"steps", {{{"grandchild", grand.string()}}, {{"print", "step: voice"}}, {{"sleep", 120}}}}});
     const Reply run = ask("POST", "/api/episode/1/run", Json{{"step", "voice"}});
@@ -260,12 +260,12 @@ TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_the_interfaces_end_
     const pid_t grandchild = std::stoi(slurp(grand));
     ASSERT_FALSE(gone(child));
     ASSERT_FALSE(gone(grandchild));
-    server->child.send_signal(SIGINT);
-    EXPECT_EQ(server->child.wait(), 0);
+    EXPECT_EQ(ask("POST", "/api/job/stop", Json{{"id", id}}).status, 200);
     EXPECT_TRUE(ui_test::eventually([&] { return gone(child) && gone(grandchild); }));
-    const Json rec = Json::parse(slurp(jobs() / (id + ".json")));
-    EXPECT_EQ(rec["state"], "unknown");
-    EXPECT_EQ(rec["failure"]["what"], "the interface was closed while this was running");
+    const Json rec = ended(id);
+    EXPECT_EQ(rec["state"], "stopped");
+    EXPECT_EQ(rec["failure"]["why"],
+              "it was still running 10 s after the interrupt, so it was ended outright");
     EXPECT_FALSE(rec["finished"].get<std::string>().empty());
 }
 
