@@ -255,7 +255,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
     const auto row = searched_row;
     write("clips/_used_sources.json",
           kv::json::dumps(Json{{"files",
-                                {{"c07_owl_frogs/01.mp4", row("owl pond")}, {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                {{"c07_owl_frogs/01.mp4", row("owl pond")},
+                                 {"c07_owl_frogs/02.mp4", row("frogs pond")},
                                  {"c07_owl_frogs/03.mp4", row("pond at dusk")}}}}));
     write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
     start();
@@ -283,8 +284,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
                   {.sentence_at = &spoken,
                    .picks = &NO_PICKS,
-                   .creatures = &montager::_creature_words(),
-                   .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+                   .subjects = &montager::_subject_words(),
+                   .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
         plan.used = used;
         const auto got = plan.take(pool, 5, 0, says, std::nullopt);
         ASSERT_TRUE(got) << says;
@@ -348,8 +349,8 @@ TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
             {.anyclips = &NO_CLIPS,
              .sentence_at = &spoken,
              .picks = &NO_PICKS,
-             .creatures = &montager::_creature_words(),
-             .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+             .subjects = &montager::_subject_words(),
+             .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
         Strings played;
         for (const auto& seg : got) played.push_back(seg.clip);
         EXPECT_EQ(played, r.want);
