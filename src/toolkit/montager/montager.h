@@ -543,6 +543,7 @@ class Plan {
     std::map<std::string, Pool> reach_;
     std::map<std::string, std::vector<std::string>> about_;  // sentence key -> what it is about
     std::map<std::string, double> last_off_;                 // clip -> where its last play started
+    std::set<std::string> pooled_;                           // the subjects clean clips of the pool show
 };
 
 CutList plan_from_cues(const std::vector<TrackPoint>& track, double total,

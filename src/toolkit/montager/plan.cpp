@@ -155,6 +155,11 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
         const auto about = subjects_along(texts, *opt_.subjects);
         for (std::size_t i = 0; i < order_.size(); ++i) about_.emplace(order_[i], about[i]);
     }
+    if (opt_.subjects && opt_.shown_of)
+        for (const PoolEntry& e : all_)
+            if (_rank(e) == 0)
+                for (const std::string& w : opt_.shown_of(e.clip))
+                    if (opt_.subjects->all.count(w)) pooled_.insert(creature_key(w, opt_.subjects->all));
 }
 
 bool Plan::fits(const std::string& clip, double end) const {
@@ -258,8 +263,9 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
             if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
     };
     if (set(sent)) add(*sent);
-    // A shot that begins in one sentence and ends in another shows what either is about.
-    if (out.empty())
+    // A shot that begins in one sentence and ends in another shows what either is about: the other's
+    // subjects join when the pool has no clip of its own sentence's.
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& w) { return pooled_.count(w) != 0; }))
         for (const std::string& h : heard)
             if (!h.empty()) add(h);
     return out;

@@ -188,7 +188,9 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         for (; cur < cues.size() && cues[cur].start <= end; ++cur) {
             if (cues[cur].end <= t + SRT_LEAD) continue;
             said.push_back(text::strip(cues[cur].text));
-            if (checked) says.insert(about[cur].begin(), about[cur].end());
+            // A cue that starts in the shot's last moment is heard under the next one.
+            if (checked && cues[cur].start < end - SRT_LEAD)
+                says.insert(about[cur].begin(), about[cur].end());
             if (tp.card && named && cur < named->size() && (*named)[cur]) {
                 const auto d = dir_at.find(*(*named)[cur]);
                 if (d != dir_at.end() && d->second == card) names_card = true;
