@@ -73,15 +73,15 @@ extern const char BUILTIN_THEMES[];
 
 using WordSet = std::unordered_set<std::string_view>;
 
-extern const WordSet STOP;                        // words that never name a subject
-extern const WordSet WEAK_SINGLE;                 // words that do not name a creature on their own
-extern const WordSet ING_THINGS;                  // "-ing" words that name things, not actions
+extern const WordSet STOP;         // words that never name a subject
+extern const WordSet WEAK_SINGLE;  // words that do not name a creature on their own
+extern const WordSet ING_THINGS;   // "-ing" words that name things, not actions
 extern const std::vector<std::string_view> TAIL;  // last words of two-word creature names, in order
 extern const WordSet SCENE;                       // scene vocabulary
 extern const std::unordered_map<std::string_view, std::string_view> SCENE_ADJ;  // adjective -> noun
-extern const WordSet FURNITURE;             // people, their homes, streets and household things
-extern const WordSet SHORT_STOP;            // three-letter words not read
-extern const WordSet ENDINGS;               // endings that make a form of a word, not a compound
+extern const WordSet FURNITURE;  // people, their homes, streets and household things
+extern const WordSet SHORT_STOP;  // three-letter words not read
+extern const WordSet ENDINGS;     // endings that make a form of a word, not a compound
 extern const std::vector<WordSet> SAY_KIN;  // word families, in order
 // Hours the film's title can set, in order, each with its sign words.
 extern const std::vector<std::pair<std::string_view, WordSet>> TITLE_HOURS;
@@ -93,7 +93,7 @@ extern const std::vector<std::pair<std::string_view, WordSet>> HOUR_FRAME;
 // ---- records -----------------------------------------------------------------------------------------
 
 struct Zone {
-    std::string name;     // also the name of its clips folder under clips/
+    std::string name;  // also the name of its clips folder under clips/
     long long start = 1;  // its first chunk
     bool operator==(const Zone&) const = default;
 };
@@ -123,13 +123,13 @@ struct SubjectWords {
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
 // fields: every reader of "field N when present" asks `fields`.
 struct PoolEntry {
-    std::string clip;  // the folder as the caller spelled it, "/", the file name
+    std::string clip;     // the folder as the caller spelled it, "/", the file name
     double duration = 0.0;
     std::optional<long long> tier;  // none: unmeasured
     std::string why;
-    std::string belongs;                 // the picture judge's word on its passage: "yes", "no" or ""
-    std::vector<long long> chunks;       // the passages its search serves
-    std::vector<std::string> sentences;  // the sentence keys its search serves
+    std::string belongs;  // the picture judge's word on its passage: "yes", "no" or ""
+    std::vector<long long> chunks;        // the passages its search serves
+    std::vector<std::string> sentences;   // the sentence keys its search serves
     int fields = 7;
     bool operator==(const PoolEntry&) const = default;
 };
@@ -170,21 +170,20 @@ struct Module {
     // Run-wide caches.
     std::map<std::string, std::pair<int, int>> DIMS;  // clip path -> width, height (under DIMS_LOCK)
     std::mutex DIMS_LOCK;
-    std::map<int, std::vector<Cue>> CUE_CACHE;                        // chunk -> its cues on its own timeline
-    std::optional<std::vector<std::string>> TEXTS;                    // the script's chunk texts
+    std::map<int, std::vector<Cue>> CUE_CACHE;  // chunk -> its cues on its own timeline
+    std::optional<std::vector<std::string>> TEXTS;  // the script's chunk texts
     std::optional<std::map<long long, std::string>> TEXTS_BY_NUMBER;  // the same under their header numbers
-    std::optional<Json> REGISTRY_ROWS;                                // the pool registry's rows
-    std::optional<PlanRules> RULES;                                   // the plan's word sets
-    std::optional<SubjectWords> SUBJECTS;                             // the words subjects are named by
-    std::optional<Json> PASSAGES;                                     // slug -> search -> chunk numbers
-    std::optional<Json> SENTENCES;                                    // slug -> search -> sentence keys
-    std::map<std::string, Pool> POOL_CACHE;  // folder as spelled -> its pool (entries never move)
-    std::optional<std::string> HOUR;         // the title's hour
-    std::optional<Json> LADDER;              // the downloader's ladder report
-    std::optional<Json> CAPTIONS_MAP;        // the picture judge's captions
-    std::optional<Picks> PICKS;              // the picture judge's picks
-    std::map<std::pair<std::string, bool>, std::vector<std::string>>
-        SEARCH_SUBJECT;  // (clip, scene_too) -> words
+    std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
+    std::optional<PlanRules> RULES;                 // the plan's word sets
+    std::optional<SubjectWords> SUBJECTS;           // the words subjects are named by
+    std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
+    std::optional<Json> SENTENCES;                  // slug -> search -> sentence keys
+    std::map<std::string, Pool> POOL_CACHE;         // folder as spelled -> its pool (entries never move)
+    std::optional<std::string> HOUR;                // the title's hour
+    std::optional<Json> LADDER;                     // the downloader's ladder report
+    std::optional<Json> CAPTIONS_MAP;               // the picture judge's captions
+    std::optional<Picks> PICKS;                     // the picture judge's picks
+    std::map<std::pair<std::string, bool>, std::vector<std::string>> SEARCH_SUBJECT;  // (clip, scene_too) -> words
 
     Shots SHOTS;
 };
@@ -405,9 +404,9 @@ struct TrackPoint {
 };
 
 struct SubjectTrack {
-    std::vector<TrackPoint> track;                           // in time order
-    std::vector<MaybeCard> subj;                             // the card on screen at each cue's start
-    std::vector<MaybeCard> named;                            // the card each cue names outright
+    std::vector<TrackPoint> track;             // in time order
+    std::vector<MaybeCard> subj;               // the card on screen at each cue's start
+    std::vector<MaybeCard> named;              // the card each cue names outright
     std::map<CardIndex, std::vector<std::string>> terms_of;  // every card's naming terms
 };
 
@@ -417,8 +416,7 @@ using Baseline = std::function<MaybeCard(double)>;
 // Whose footage belongs on screen through the whole narration. `slot` holds each card's planned time;
 // `ncues` (the cue count when not given) is the commonness test's divisor.
 SubjectTrack subject_track(const std::vector<Cue>& cues, const Baseline& baseline,
-                           const std::map<CardIndex, double>& slot,
-                           std::optional<long long> ncues = std::nullopt);
+                           const std::map<CardIndex, double>& slot, std::optional<long long> ncues = std::nullopt);
 
 // ---- the shot plan -----------------------------------------------------------------------------------
 
@@ -442,11 +440,11 @@ using CutList = std::vector<Segment>;
 using ZonePools = std::vector<std::pair<std::string, Pool>>;
 
 struct PlanOptions {
-    const Pool* anyclips = nullptr;                          // none: every clip
+    const Pool* anyclips = nullptr;                      // none: every clip
     std::function<std::string(CardIndex)> cls_of = nullptr;  // none: card spans carry no class
     std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
-    const SentenceTiming* sentence_at = nullptr;             // none: no sentence is known
-    const Picks* picks = nullptr;                            // none: the judge's picks on disk
+    const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
+    const Picks* picks = nullptr;                        // none: the judge's picks on disk
     // The episode's subject words, and the subjects a clip was searched for (or seen as): under a sentence
     // about a subject, its clips play before the place's, and those before another subject's. None: no
     // preference.
@@ -472,11 +470,11 @@ class Plan {
     Segment row(const std::string& clip, double off, double length, const std::string& tag, MaybeCard s,
                 const std::string& word = "", const std::optional<std::string>& pas = std::nullopt) const;
     // Which clip of `pool` plays for `want` seconds under sentence `sent`; sets the marks.
-    std::optional<Take> take(const Pool& pool, double want, long long here,
-                             const std::optional<std::string>& sent, const std::optional<std::string>& prev);
+    std::optional<Take> take(const Pool& pool, double want, long long here, const std::optional<std::string>& sent,
+                             const std::optional<std::string>& prev);
     // How a clip relates to the sentence under the span: 0 picked for it ... 5 picked for nothing.
-    double group(const PoolEntry& cl, const std::optional<std::string>& sent,
-                 const std::optional<std::string>& prev, long long here);
+    double group(const PoolEntry& cl, const std::optional<std::string>& sent, const std::optional<std::string>& prev,
+                 long long here);
     // The clips picked for the nearest sentences with picks (2 to PICK_REACH away).
     const Pool& reach_of(const std::optional<std::string>& sent);
     // The cut list of a film of `total` seconds along `track`.
@@ -532,8 +530,8 @@ class Plan {
     const Pool& anyclips_;
     std::map<std::string, double> dur_of_;
     std::map<std::string, matchgrade::Grade> fit_of_;
-    std::vector<PoolEntry> all_;                 // one entry per clip, first met first
-    std::map<std::string, std::size_t> all_at_;  // its one spelling -> its place in all_
+    std::vector<PoolEntry> all_;                   // one entry per clip, first met first
+    std::map<std::string, std::size_t> all_at_;    // its one spelling -> its place in all_
     std::map<std::string, Pool> by_sentence_;
     std::map<std::string, std::map<std::string, int>> pick_rank_;
     std::vector<std::string> order_;
@@ -546,9 +544,9 @@ class Plan {
     std::set<std::string> pooled_;                           // the subjects clean clips of the pool show
 };
 
-CutList plan_from_cues(const std::vector<TrackPoint>& track, double total,
-                       const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& allclips,
-                       std::function<std::string(double)> zone_at, PlanOptions options = {});
+CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
+                       const ZonePools& tpool, const Pool& allclips, std::function<std::string(double)> zone_at,
+                       PlanOptions options = {});
 
 // ---- the chunk planner, for a narration without subtitles --------------------------------------------
 
@@ -632,10 +630,9 @@ namespace montager {
 // the CPU route with `vf_cpu`. Offset and length with three decimals. With `frames` the shot is exactly that
 // many frames: a length rounded to three decimals alone gives a frame more or less, by where the clip's own
 // frames fall, so "-t" then reaches half a frame past the last one and "-frames:v" ends it there.
-std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& clip, double off,
-                                  double length, bool gpu, const std::string& vf_cpu, const std::string& enc,
-                                  int width, int height, int fps,
-                                  std::optional<long long> frames = std::nullopt);
+std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& clip, double off, double length,
+                                  bool gpu, const std::string& vf_cpu, const std::string& enc, int width, int height,
+                                  int fps, std::optional<long long> frames = std::nullopt);
 // The one line that says why an ffmpeg run failed, from its captured standard error (raw bytes, or none).
 std::string ffmpeg_reason(const std::optional<std::string>& stderr_bytes);
 // Why a shot's encoder failed: its end by a signal said as such (a kill is most often the kernel's, for
@@ -662,13 +659,11 @@ struct RetryResult {
 // the first other clip of its pool long enough for the shot, from its start. A success on another clip
 // rewrites segs[k].
 RetryResult retry_shot(std::size_t k, CutList& segs, const std::string& seg_path, const std::string& ffmpeg,
-                       const std::string& vf, const std::string& enc,
-                       const std::function<bool(const std::string&)>& gpu_ok, const PoolOf& pool_of,
-                       int width, int height, int fps, const ShotRun& run = nullptr);
+                       const std::string& vf, const std::string& enc, const std::function<bool(const std::string&)>& gpu_ok,
+                       const PoolOf& pool_of, int width, int height, int fps, const ShotRun& run = nullptr);
 // The other entries of the pool the shot tag names, best first: pool rank, plays in `segs`, pool order.
-Pool pool_of(const std::optional<std::string>& tag, const std::string& clip,
-             const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const Pool& anyclips,
-             const CutList& segs);
+Pool pool_of(const std::optional<std::string>& tag, const std::string& clip, const std::map<CardIndex, Pool>& cpool,
+             const ZonePools& tpool, const Pool& anyclips, const CutList& segs);
 
 // ---- the montage's turn at the card ------------------------------------------------------------------
 

@@ -464,8 +464,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             // card's own clips) join: a pick made for another sentence shows that sentence's subject.
             const Pool* own = nullptr;
             if (s)
-                if (const auto it = cpool_.find(*s); it != cpool_.end() && !it->second.empty())
-                    own = &it->second;
+                if (const auto it = cpool_.find(*s); it != cpool_.end() && !it->second.empty()) own = &it->second;
             Pool extra;
             auto add = [&](const Pool& from, bool anyone) {
                 for (const PoolEntry& e : from)
@@ -480,8 +479,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                     prev = it->second;
                     add(indexed(it->second), false);
                 }
-                if (const auto it = next_of_.find(*sent); it != next_of_.end())
-                    add(indexed(it->second), false);
+                if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second), false);
             }
             add(reach_of(sent), false);
             // What the sentence is about is shown from another folder when nothing here shows it under the

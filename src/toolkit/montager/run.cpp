@@ -41,10 +41,9 @@ void report_block(const Timeline& t, const std::string& enc, const std::string& 
     const auto n = static_cast<long long>(t.allclips.size());
     say(fmt::sprintf("  clips  : %d total | %d/%d creatures have their own footage", n, t.n_with, t.cards));
     if (t.n_clean != 0 || t.n_unm < n)
-        say(fmt::sprintf(
-            "  graded : %d clean by the rules | %d refused | %d unmeasured  (the clips stage's grade; a "
-            "refused clip never plays while a clean one exists)",
-            t.n_clean, t.refused, t.n_unm));
+        say(fmt::sprintf("  graded : %d clean by the rules | %d refused | %d unmeasured  (the clips stage's grade; a "
+                         "refused clip never plays while a clean one exists)",
+                         t.n_clean, t.refused, t.n_unm));
     const double minutes = std::floor(t.total / 60.0);
     say(fmt::sprintf("  audio  : %dm%ds", static_cast<long long>(minutes),
                      static_cast<long long>(std::fmod(t.total, 60.0))));
@@ -62,9 +61,7 @@ std::string terms_text(const std::map<CardIndex, std::vector<std::string>>& term
 
 std::string padded_name(const Json& row) {
     const Json* name = kv::json::member(&row, "name");
-    std::string n = kv::text::slice(
-        name && name->is_string() ? name->get<std::string>() : detail::as_text(name ? *name : Json()), 0,
-        NAME_CUT);
+    std::string n = kv::text::slice(name && name->is_string() ? name->get<std::string>() : detail::as_text(name ? *name : Json()), 0, NAME_CUT);
     const std::size_t len = kv::text::len(n);
     if (len < static_cast<std::size_t>(NAME_CUT)) n.append(static_cast<std::size_t>(NAME_CUT) - len, ' ');
     return n;
@@ -97,10 +94,8 @@ int run() {
     if (!_ff_ok(ffmpeg))
         throw toolkit::cleanup::Stop(
             "ffmpeg is not available, so the video cannot be assembled.",
-            "it is not at the stamped / configured path, EPISODE_FFMPEG is not set, no config.json above "
-            "this folder "
-            "names it, and it is not on PATH (tried: " +
-                ffmpeg + ").",
+            "it is not at the stamped / configured path, EPISODE_FFMPEG is not set, no config.json above this folder "
+            "names it, and it is not on PATH (tried: " + ffmpeg + ").",
             "run INSTALL.sh (it installs ffmpeg under the install folder's tools/ and writes the path into "
             "config.json), then run this again.");
     const std::string enc = *m.ENC;
@@ -112,14 +107,13 @@ int run() {
     std::function<std::string(double)> zone_at = [&t](double tt) { return t.zone_at(tt); };
     std::function<std::string(CardIndex)> cls_of = [&t](CardIndex i) { return t.cls_of(i); };
     if (!cues.empty()) {
-        // The build gives every chunk a card: a plan without cards is broken, and scenery alone would hide
-        // it.
+        // The build gives every chunk a card: a plan without cards is broken, and scenery alone would hide it.
         if (t.rows().empty()) {
             say("No cards in visual_map.json - run the build step first.");
             return 1;
         }
-        const SubjectTrack track = subject_track(
-            cues, [&t](double tt) { return t.baseline(tt); }, t.base_anchor);
+        const SubjectTrack track =
+            subject_track(cues, [&t](double tt) { return t.baseline(tt); }, t.base_anchor);
         named = track.named;
         const std::optional<SentenceTiming> timing = _sentence_at_of(cues);
         PlanOptions o;
@@ -136,16 +130,14 @@ int run() {
             if (!tally.hits.count(row_index(row))) silent.push_back(&row);
         say("  SUBTITLE-SYNCED montage");
         say(fmt::sprintf("    cues       : %d narration cues drive the cut list", cues.size()));
-        say(fmt::sprintf("    named      : %d cues name a creature outright (%d/%d creatures found)",
-                         tally.n_named, tally.hits.size(), t.cards));
-        say(fmt::sprintf(
-            "    shots      : %d   (avg %s, target %s)", segs.size(),
-            fmt::sprintf("%.1fs", t.total / std::max<double>(1.0, static_cast<double>(segs.size()))),
-            fmt::sprintf("%.1fs", TARGET_SHOT)));
+        say(fmt::sprintf("    named      : %d cues name a creature outright (%d/%d creatures found)", tally.n_named,
+                         tally.hits.size(), t.cards));
+        say(fmt::sprintf("    shots      : %d   (avg %s, target %s)", segs.size(),
+                         fmt::sprintf("%.1fs", t.total / std::max<double>(1.0, static_cast<double>(segs.size()))),
+                         fmt::sprintf("%.1fs", TARGET_SHOT)));
         if (!silent.empty()) {
-            say(fmt::sprintf(
-                "    NOTE: %d creature(s) never named in the narration - shown on the visual_map order:",
-                silent.size()));
+            say(fmt::sprintf("    NOTE: %d creature(s) never named in the narration - shown on the visual_map order:",
+                             silent.size()));
             for (std::size_t i = 0; i < silent.size() && i < SILENT_SHOWN; ++i) {
                 const CardIndex idx = row_index(*silent[i]);
                 say(fmt::sprintf("            c%02d %s terms=%s", idx, padded_name(*silent[i]),
@@ -155,8 +147,8 @@ int run() {
     } else {
         say("  NOTE: output/_srt/ is empty - falling back to the old chunk planner.");
         t.legacy_anchors();
-        segs = plan_segments([&t](const Json& row) { return t.atime(row); }, t.total, t.cpool, t.tpool,
-                             t.allclips, cls_of);
+        segs = plan_segments([&t](const Json& row) { return t.atime(row); }, t.total, t.cpool, t.tpool, t.allclips,
+                             cls_of);
         say(fmt::sprintf("  montage shots: %d", segs.size()));
     }
 
@@ -190,10 +182,9 @@ int run() {
     Render r;
     r.ffmpeg = ffmpeg;
     r.enc = enc;
-    r.vf = fmt::sprintf(
-        "scale=%d:%d:force_original_aspect_ratio=increase:flags=lanczos,crop=%d:%d,setsar=1,format=%s,"
-        "fps=%d",
-        WIDTH, HEIGHT, WIDTH, HEIGHT, enc == "av1_nvenc" ? "p010le" : "yuv420p", FPS);
+    r.vf = fmt::sprintf("scale=%d:%d:force_original_aspect_ratio=increase:flags=lanczos,crop=%d:%d,setsar=1,format=%s,"
+                        "fps=%d",
+                        WIDTH, HEIGHT, WIDTH, HEIGHT, enc == "av1_nvenc" ? "p010le" : "yuv420p", FPS);
     r.tmp = m.TMP;
     r.gpu_scale = m.GPU_SCALE.value_or(false);
     r.gpu_on = r.gpu_scale;
