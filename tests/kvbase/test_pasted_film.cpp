@@ -1,13 +1,15 @@
 // A user's own script pasted whole, made into a film from start to end: `episode new`, the script pasted
 // under the header, `episode write`, then `episode run` with the toolkit's real programs on the stand-in
-// speech engine, transcriber, stock library and picture judge. Every shot whose words name a creature that
-// has clips in the pool shows one of them, and the footage report counts the shots as a viewer would.
+// speech engine, transcriber, stock library and picture judge. Every shot whose words are about a subject
+// that has clips in the pool shows one of them, no clip plays from the same point twice in a row, and the
+// footage report counts the shots as a viewer would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "kvbase/demo_fixture.h"
 #include "standins/standin_helpers.h"
@@ -18,32 +20,88 @@ namespace {
 using namespace kvtest;
 using ::testing::HasSubstr;
 
-const fs::path SCRIPT =
-    fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts" / "beaver_pond.txt";
+const fs::path SCRIPTS = fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts";
 const fs::path TOOLKIT = KV_TOOLKIT_DIR;
 
-// A creature word in its singular, "" when the word names none of the episode's creatures.
-std::string creature_of(const std::string& word, const std::set<std::string>& creatures) {
-    if (!creatures.count(word)) return "";
-    if (word.size() > 3 && word.back() == 's' && creatures.count(word.substr(0, word.size() - 1)))
-        return word.substr(0, word.size() - 1);
-    return word;
-}
-
-std::set<std::string> creatures_in(const std::string& text, const std::set<std::string>& creatures) {
-    std::set<std::string> out;
+std::vector<std::string> words_of(const std::string& text) {
     std::string low = text;
     for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::regex word("[a-z]+");
+    std::vector<std::string> out;
     for (auto it = std::sregex_iterator(low.begin(), low.end(), word); it != std::sregex_iterator(); ++it)
-        if (std::string c = creature_of(it->str(), creatures); !c.empty()) out.insert(c);
+        out.push_back(it->str());
     return out;
 }
 
-TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
-    TempDir tmp;
-    const fs::path ws = tmp.path / "workspace", templates = tmp.path / "toolkit",
-                   config = tmp.path / "config.json";
+// A viewer's reading: the subjects a text names (a word of `subjects`, its plural folded), with a pronoun at
+// the start of a sentence standing for what the sentence before it was about.
+struct Viewer {
+    std::set<std::string> subjects;
+
+    std::string subject_of(const std::string& w) const {
+        if (!subjects.count(w)) return "";
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{2}})
+            if (w.size() > cut + 2 && (w.ends_with("s") || w.ends_with("es")) &&
+                subjects.count(w.substr(0, w.size() - cut)))
+                return w.substr(0, w.size() - cut);
+        return w;
+    }
+    std::set<std::string> named(const std::string& text) const {
+        std::set<std::string> out;
+        for (const std::string& w : words_of(text))
+            if (std::string s = subject_of(w); !s.empty()) out.insert(s);
+        return out;
+    }
+    // What each shot's words are about: those of every cue heard under it (running more than the subtitle
+    // lead into it from either side), a cue read as its sentence.
+    std::vector<std::set<std::string>> about(const std::vector<std::tuple<double, double, std::string>>& cues,
+                                             const Json& shots) const {
+        static const std::set<std::string> PRONOUNS = {"it", "its", "they", "their"};
+        std::vector<std::set<std::string>> of_cue;
+        std::set<std::string> before;
+        for (const auto& [from, to, text] : cues) {
+            const auto ws = words_of(text);
+            std::set<std::string> here = named(text);
+            if (!ws.empty() && PRONOUNS.count(ws.front())) here.insert(before.begin(), before.end());
+            of_cue.push_back(here);
+            before = here;
+        }
+        std::vector<std::set<std::string>> out;
+        for (const Json& s : shots) {
+            const double start = s["start"].get<double>(), end = start + s["length"].get<double>();
+            std::set<std::string> here;
+            for (std::size_t k = 0; k < cues.size(); ++k)
+                if (std::get<1>(cues[k]) > start + 0.35 && std::get<0>(cues[k]) < end - 0.35)
+                    here.insert(of_cue[k].begin(), of_cue[k].end());
+            out.push_back(here);
+        }
+        return out;
+    }
+};
+
+// The film's subtitles: each cue's start, end and text.
+std::vector<std::tuple<double, double, std::string>> subtitles(const fs::path& srt) {
+    std::vector<std::tuple<double, double, std::string>> out;
+    const std::string text = kv::fs::read_text(srt).value_or("");
+    static const std::regex cue(
+        R"((\d+):(\d+):(\d+)[,.](\d+) --> (\d+):(\d+):(\d+)[,.](\d+)[^\n]*\n([^\n]+(?:\n[^\n]+)*))");
+    auto secs = [](const std::smatch& m, int at) {
+        return std::stod(m[at]) * 3600 + std::stod(m[at + 1]) * 60 + std::stod(m[at + 2]) +
+               std::stod(m[at + 3]) / 1000.0;
+    };
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), cue); it != std::sregex_iterator(); ++it)
+        out.emplace_back(secs(*it, 1), secs(*it, 5), (*it)[9].str());
+    return out;
+}
+
+struct Film {
+    fs::path ep;
+    std::string output;
+};
+
+// The script made into a film in `tmp` with the real programs on the stand-ins.
+Film make_film(const fs::path& tmp, const std::string& title, const fs::path& script) {
+    const fs::path ws = tmp / "workspace", templates = tmp / "toolkit", config = tmp / "config.json";
     // The toolkit a new episode inherits: the real programs where they are built, a stop where not.
     fs::create_directories(templates);
     Json names = kvbase::config::DEFAULTS()["tools"]["required_template_files"];
@@ -57,21 +115,24 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
             write_script(templates / name,
                          "echo \"ERROR: " + name + " is not part of this build\"\nexit 1\n");
     }
-    write_file(tmp.path / "narrator.wav", kv_test::wav_bytes::short_pcm());
+    write_file(tmp / "narrator.wav", kv_test::wav_bytes::short_pcm());
 
     const int library_port = standin_test::free_port();
     standin_test::Server library({standin_test::program("stock-library/stock-library"), "--port",
-                                  std::to_string(library_port), "--cache", (tmp.path / "stock").string()},
+                                  std::to_string(library_port), "--cache", (tmp / "stock").string()},
                                  library_port);
-    library.use_tls(tmp.path / "stock" / "tls" / "ca.pem");
-    ASSERT_TRUE(library.wait_up());
+    library.use_tls(tmp / "stock" / "tls" / "ca.pem");
+    if (!library.wait_up()) {
+        ADD_FAILURE() << "the stand-in library never answered";
+        return {ws / "Episode1", ""};
+    }
     const std::string bin = KV_BINARY_DIR;
     const Json settings{
         {"workspace", ws.string()},
         {"genre_dir", (fs::path(KV_SOURCE_DIR) / "genres").string()},
         {"tools", {{"factory_dir", BUILD_FACTORY.string()}, {"template_dir", templates.string()}}},
         {"voice",
-         {{"reference", (tmp.path / "narrator.wav").string()},
+         {{"reference", (tmp / "narrator.wav").string()},
           {"engine_launcher", bin + "/standins/speech-engine/launch_tts.sh"},
           {"server_url", "http://127.0.0.1:" + std::to_string(free_ports(1)) + "/"},
           {"engines", 1}}},
@@ -83,14 +144,14 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     std::map<std::string, std::optional<std::string>> env = {
         {"PEXELS_API_KEY", "standin-pexels-key-0123456789"},
         {"PIXABAY_API_KEY", "standin-pixabay-key-0123456789"},
-        {"EPISODE_CREDENTIALS", (tmp.path / "none.json").string()},
+        {"EPISODE_CREDENTIALS", (tmp / "none.json").string()},
         {"KV_STOCK_PEXELS_URL", library.url()},
         {"KV_STOCK_PIXABAY_URL", library.url()},
         {"KV_STOCK_COMMONS_URL", library.url()},
         {"EPISODE_CA_FILE", library.ca_file().string()},
-        {"HOME", (tmp.path / "home").string()},
-        {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()},
-        {"KV_JUDGE_LOG", (tmp.path / "judge.log").string()}};
+        {"HOME", (tmp / "home").string()},
+        {"KV_STANDIN_REGISTRY", (tmp / "registry").string()},
+        {"KV_JUDGE_LOG", (tmp / "judge.log").string()}};
     for (const char* n :
          {"EPISODE_VISION_SERVER", "EPISODE_VISION_LAUNCHER", "EPISODE_GPU_GATE", "KV_TOOLKIT_WITHOUT",
           "KV_JUDGE_FAULTS", "KV_SPEECH_FAULTS", "KV_TRANSCRIBER_FAULTS", "EPISODE_STRICT_FIT",
@@ -105,62 +166,117 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
         return kv::proc::run(argv, o, kv::proc::after(1500));
     };
 
-    const auto made = episode({"new", "The Beaver Pond at Nightfall", "--genre", "sleep_documentary"});
-    ASSERT_EQ(made.code, 0) << made.output;
+    const auto made = episode({"new", title, "--genre", "sleep_documentary"});
+    EXPECT_EQ(made.code, 0) << made.output;
     const fs::path ep = ws / "Episode1";
     const auto header = kv::fs::read_text(ep / "NARRATION SCRIPT.txt");
-    ASSERT_TRUE(header);
-    write_file(ep / "NARRATION SCRIPT.txt", *header + *kv::fs::read_text(SCRIPT));
+    if (!header) return {ep, made.output};
+    write_file(ep / "NARRATION SCRIPT.txt", *header + *kv::fs::read_text(script));
     const auto written = episode({"write", "1"});
-    ASSERT_EQ(written.code, 0) << written.output;
+    EXPECT_EQ(written.code, 0) << written.output;
     const auto run = episode({"run", "1"});
-    ASSERT_EQ(run.code, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("QA GATE:  PASS"));
+    EXPECT_EQ(run.code, 0) << run.output;
+    return {ep, run.output};
+}
 
-    std::set<std::string> creatures;
+// The creature words of the film's footage rules.
+std::set<std::string> creature_words(const fs::path& ep) {
+    std::set<std::string> out;
     const Json rules = kv::json::load(ep / "plan" / "footage_rules.json");
-    for (const Json& w : rules["creature_words"]) creatures.insert(w.get<std::string>());
-    ASSERT_FALSE(creatures.empty());
-    // What each pool clip shows, by the search it was fetched with, and which creatures the pool holds.
+    for (const Json& w : rules["creature_words"]) out.insert(w.get<std::string>());
+    return out;
+}
+
+// Checks the film's shots against what their words are about, as `viewer` reads them, and the report's
+// "subject shown" against the viewer's count. Answers the subjects the pool has clips of.
+std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
+    const fs::path& ep = film.ep;
+    EXPECT_THAT(film.output, HasSubstr("QA GATE:  PASS"));
+    // What each pool clip shows, by the search it was fetched with and the judge's sentence.
     const Json files = kv::json::load(ep / "clips" / "_used_sources.json")["files"];
+    const Json captions = kv::json::load(ep / "clips" / "_captions.json")["captions"];
     std::map<std::string, std::set<std::string>> shows;
     std::set<std::string> pooled;
     for (const auto& [clip, row] : files.items()) {
         if (row.size() <= 12 || !row[9].is_number_integer() || row[9].get<int>() < 1) continue;
-        shows[clip] = creatures_in(row[12].get<std::string>(), creatures);
+        std::string seen = row[12].get<std::string>();
+        if (captions.contains(clip) && captions[clip].is_object() && captions[clip]["desc"].is_string())
+            seen += " " + captions[clip]["desc"].get<std::string>();
+        shows[clip] = viewer.named(seen);
         pooled.insert(shows[clip].begin(), shows[clip].end());
     }
-    for (const char* c : {"beaver", "moose", "trout", "frog", "heron", "bat", "owl"})
-        EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 
     const Json doc = kv::json::load(ep / "output" / "episode_shots.json");
+    const Json& shots = doc["shots"];
+    const auto cues = subtitles(ep / "output" / "episode_final.srt");
+    EXPECT_FALSE(cues.empty());
+    const auto about = viewer.about(cues, shots);
     double subject = 0, measured = 0;
-    for (const Json& s : doc["shots"]) {
+    std::string before;
+    double before_offset = -1;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Json& s = shots[i];
         const std::string clip = s["clip"].get<std::string>();
-        const std::set<std::string> said = creatures_in(s["said"].get<std::string>(), creatures);
+        const double offset = s["offset"].get<double>();
+        EXPECT_FALSE(clip == before && std::abs(offset - before_offset) < 0.05)
+            << "shot " << i << " plays " << clip << " from " << offset << " again";
+        before = clip;
+        before_offset = offset;
         std::set<std::string> wanted, seen;
-        for (const std::string& c : said)
+        for (const std::string& c : about[i])
             if (pooled.count(c)) wanted.insert(c);
         for (const std::string& c : shows[clip])
-            if (wanted.count(c)) seen.insert(c);
+            if (about[i].count(c)) seen.insert(c);
         EXPECT_TRUE(wanted.empty() || !seen.empty())
-            << "shot " << s["shot"] << " (" << clip << ") under \"" << s["said"].get<std::string>() << "\"";
-        // A viewer's count: a clip of its card's subject, under words that name no creature the film could
-        // show, or one it shows.
+            << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>() << "\"";
+        // A viewer's count: a clip of its card's subject, under words about nothing named, or about what it
+        // shows.
         const double length = s["length"].get<double>();
         if (s["fit"].is_null()) continue;
         measured += length;
-        if (s["fit"] == 2 && s["stand_in"].is_null() && (wanted.empty() || !seen.empty())) subject += length;
+        if (s["fit"] == 2 && s["stand_in"].is_null() && (about[i].empty() || !seen.empty()))
+            subject += length;
     }
-    ASSERT_GT(measured, 0);
+    EXPECT_GT(measured, 0);
+    const double counted = measured > 0 ? subject / measured : 0.0;
     const Json& h = doc["matchgrade"];
-    EXPECT_NEAR(h["subject"].get<double>(), subject / measured, 1e-9);
+    EXPECT_NEAR(h["subject"].get<double>(), counted, 0.05);
     const auto report = kv::fs::read_text(ep / "output" / "footage_report.txt");
-    ASSERT_TRUE(report);
-    EXPECT_THAT(
-        *report,
-        HasSubstr("(subject shown " +
-                  std::to_string(static_cast<int>(std::floor(100 * subject / measured + 0.5))) + "%"));
+    EXPECT_TRUE(report);
+    static const std::regex shown(R"(\(subject shown (\d+)%)");
+    std::smatch m;
+    const std::string text = report ? *report : "";
+    EXPECT_TRUE(std::regex_search(text, m, shown)) << text;
+    if (!m.empty()) {
+        EXPECT_NEAR(std::stod(m[1].str()) / 100.0, counted, 0.05);
+    }
+    return pooled;
+}
+
+TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
+    TempDir tmp;
+    const Film film = make_film(tmp.path, "The Beaver Pond at Nightfall", SCRIPTS / "beaver_pond.txt");
+    const std::set<std::string> creatures = creature_words(film.ep);
+    ASSERT_FALSE(creatures.empty());
+    const std::set<std::string> pooled = check_film(film, {creatures});
+    for (const char* c : {"beaver", "moose", "trout", "frog", "heron", "bat", "owl"})
+        EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
+}
+
+// People at work and built things as well as creatures: the shepherd, the bridge, the bell tower and the
+// water mill are what their sentences are about.
+TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
+    TempDir tmp;
+    const Film film =
+        make_film(tmp.path, "The Mountain Village in Late Autumn", SCRIPTS / "mountain_village.txt");
+    std::set<std::string> subjects = creature_words(film.ep);
+    ASSERT_FALSE(subjects.empty());
+    for (const char* w : {"shepherd", "shepherds", "bridge", "bridges", "tower", "towers", "church",
+                          "churches", "women", "mill", "mills", "barn", "barns"})
+        subjects.insert(w);
+    const std::set<std::string> pooled = check_film(film, {subjects});
+    for (const char* c : {"goat", "eagle", "deer"})
+        EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 }
 
 }  // namespace

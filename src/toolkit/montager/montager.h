@@ -113,6 +113,12 @@ struct PlanRules {
     Words scenery_must;
     Words ridden;
 };
+// The words a sentence's subject is named by: the episode's creature words, and the people at work, vessels,
+// buildings and built things the vocabulary knows (the words of the place itself left out: they name the
+// place, which every scenery clip shows).
+struct SubjectWords {
+    Words creatures, things, all;
+};
 
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
 // fields: every reader of "field N when present" asks `fields`.
@@ -169,6 +175,7 @@ struct Module {
     std::optional<std::map<long long, std::string>> TEXTS_BY_NUMBER;  // the same under their header numbers
     std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
     std::optional<PlanRules> RULES;                 // the plan's word sets
+    std::optional<SubjectWords> SUBJECTS;           // the words subjects are named by
     std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
     std::optional<Json> SENTENCES;                  // slug -> search -> sentence keys
     std::map<std::string, Pool> POOL_CACHE;         // folder as spelled -> its pool (entries never move)
@@ -247,12 +254,26 @@ const PlanRules& _plan_rules();
 const Words& _creature_words();
 // One name for a creature word and its plural, by the episode's creature words: "owls" is "owl".
 std::string creature_key(const std::string& w, const Words& creatures);
-// The creatures `text` names, each by `creature_key`, from the episode's creature words.
-std::set<std::string> creatures_named(std::string_view text, const Words& creatures);
-// Whether a clip showing `shown` (the creatures it was searched for or seen as) shows one of `named`: 1 it
-// does, 0 it shows another creature, -1 it shows no creature known.
+// Whether a clip showing `shown` (the subjects it was searched for or seen as) shows one of `named`: 1 it
+// does, 0 it shows another subject, -1 it shows none known (the place).
 int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
-                const Words& creatures);
+                const Words& subjects);
+
+// ---- what the sentences are about --------------------------------------------------------------------
+
+// The episode's subject words, read once.
+const SubjectWords& _subject_words();
+// The subject words of the vocabulary, less `place` and `creatures`.
+Words thing_words(const Words& place, const Words& creatures);
+// The subjects `text` names, first named first, each by `creature_key` over `all`. A creature word right
+// before a thing word is part of that thing's name ("crab boat" is a boat).
+std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words);
+// What each of the sentences (in the order they are said) is about: what it names, and, when it begins with
+// a pronoun, what the sentence before was about first.
+std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
+                                                     const SubjectWords& words);
+// What each cue is about: the subjects of every sentence it holds a part of, the cues read as one narration.
+std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues, const SubjectWords& words);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
 
@@ -424,10 +445,11 @@ struct PlanOptions {
     std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
     const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
     const Picks* picks = nullptr;                        // none: the judge's picks on disk
-    // The episode's creature words, and the creatures a clip was searched for (or seen as): under a
-    // sentence that names a creature, its clips play before those of another. None: no preference.
-    const Words* creatures = nullptr;
-    std::function<std::vector<std::string>(const std::string&)> creatures_of = nullptr;
+    // The episode's subject words, and the subjects a clip was searched for (or seen as): under a sentence
+    // about a subject, its clips play before the place's, and those before another subject's. None: no
+    // preference.
+    const SubjectWords* subjects = nullptr;
+    std::function<std::vector<std::string>(const std::string&)> shown_of = nullptr;
 };
 
 // A clip, where the shot starts inside it and how long it plays.
@@ -471,8 +493,14 @@ class Plan {
     bool fits(const std::string& clip, double end) const;
     const Pool& indexed(const std::optional<std::string>& key) const;
     bool has_picks(const std::string& key) const;
-    // The creatures the sentence (else the sentences heard) names; none without the creature words.
-    std::set<std::string> named_in(const std::optional<std::string>& sent) const;
+    // What the sentence (else the sentences heard) is about, first named first; none without the words.
+    std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
+    // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
+    int shows(const std::string& clip, const std::set<std::string>& named) const;
+    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one under
+    // the repeat cap, else the clean clips of `zone` that show no other subject.
+    void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
+               const std::string& zone) const;
 
     // A stretch of one subject, at most MAX_SHOT long.
     struct Span {
@@ -511,6 +539,9 @@ class Plan {
     std::map<std::string, std::size_t> at_;
     std::set<std::string> picked_any_;
     std::map<std::string, Pool> reach_;
+    std::map<std::string, std::vector<std::string>> about_;  // sentence key -> what it is about
+    std::map<std::string, double> last_off_;                 // clip -> where its last play started
+    std::set<std::string> pooled_;                           // the subjects clean clips of the pool show
 };
 
 CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
@@ -564,17 +595,17 @@ Json _judge_sentences();
 
 // A card row's clips folder.
 using DirOf = std::function<std::string(const Json&)>;
-// The creatures a clip (its full path) was searched for or seen as.
+// The subjects a clip (its full path) was searched for or seen as.
 using ShownOf = std::function<std::vector<std::string>(const std::string&)>;
 // One row per shot: which clip plays when and from where, under which card, graded, and the words said
 // under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name";
-// `creature_words` or `shown_of` none: no shot is checked against the creatures said under it.
+// `subject_words` or `shown_of` none: no shot is checked against what the words under it are about.
 // Throws std::invalid_argument for a segment or card row the planners never write.
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir,
                     const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
                     const Json& captions = nullptr, const DirOf& dir_of = nullptr,
-                    const Words* creature_words = nullptr, const ShownOf& shown_of = nullptr);
+                    const SubjectWords* subject_words = nullptr, const ShownOf& shown_of = nullptr);
 // The ladder's word of every card folder of the rows, in order of first row.
 Json _ladder_cards(const Json& rows);
 // The grader's header over the rows, then the registry's SHA-1 and time and the ladder map.

@@ -79,6 +79,15 @@ const std::string* owner(const std::map<std::size_t, std::string>& m, std::size_
     return it == m.end() ? nullptr : &it->second;
 }
 
+// Where a clip plays from when `offset` is where its last play started: the mirror of it inside the clip,
+// else its middle, else where the last play ended.
+double other_start(double offset, double dur, double want) {
+    const double room = std::max(dur - want, 0.0);
+    for (const double o : {room - offset, room / 2.0})
+        if (o >= 0.0 && std::abs(o - offset) >= NOTHING) return o;
+    return offset + want < dur - NOTHING ? offset + want : offset;
+}
+
 const Pool NO_POOL;
 
 }  // namespace
@@ -135,6 +144,22 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
     }
     for (const auto& [_, rank] : pick_rank_)
         for (const auto& [path, place] : rank) picked_any_.insert(path);
+    // What each sentence is about, read in the order they are said: one led by a pronoun is about what the
+    // one before it was about.
+    if (opt_.subjects && opt_.shown_of && opt_.sentence_at) {
+        std::vector<std::string> texts;
+        for (const std::string& key : order_) {
+            const auto it = opt_.sentence_at->text_of.find(key);
+            texts.push_back(it == opt_.sentence_at->text_of.end() ? key : it->second);
+        }
+        const auto about = subjects_along(texts, *opt_.subjects);
+        for (std::size_t i = 0; i < order_.size(); ++i) about_.emplace(order_[i], about[i]);
+    }
+    if (opt_.subjects && opt_.shown_of)
+        for (const PoolEntry& e : all_)
+            if (_rank(e) == 0)
+                for (const std::string& w : opt_.shown_of(e.clip))
+                    if (opt_.subjects->all.count(w)) pooled_.insert(creature_key(w, opt_.subjects->all));
 }
 
 bool Plan::fits(const std::string& clip, double end) const {
@@ -227,15 +252,27 @@ double Plan::group(const PoolEntry& cl, const std::optional<std::string>& sent,
     return 4;
 }
 
-std::set<std::string> Plan::named_in(const std::optional<std::string>& sent) const {
-    if (!opt_.creatures || !opt_.creatures_of) return {};
-    std::set<std::string> out;
-    if (set(sent)) out = creatures_named(*sent, *opt_.creatures);
-    // A shot that begins in one sentence and ends in another shows what either names.
-    if (out.empty())
+std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) const {
+    std::vector<std::string> out;
+    if (!opt_.subjects || !opt_.shown_of) return out;
+    auto add = [&](const std::string& key) {
+        const auto it = about_.find(key);
+        const std::vector<std::string> got =
+            it != about_.end() ? it->second : subjects_named(key, *opt_.subjects);
+        for (const std::string& w : got)
+            if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+    };
+    if (set(sent)) add(*sent);
+    // A shot that begins in one sentence and ends in another shows what either is about: the other's
+    // subjects join when the pool has no clip of its own sentence's.
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& w) { return pooled_.count(w) != 0; }))
         for (const std::string& h : heard)
-            if (!h.empty()) out.merge(creatures_named(h, *opt_.creatures));
+            if (!h.empty()) add(h);
     return out;
+}
+
+int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
+    return shows_named(opt_.shown_of(clip), named, opt_.subjects->all);
 }
 
 std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
@@ -246,7 +283,9 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         double g;
         int rank, plays;
         std::size_t index;
-        int other = 1;  // 0 shows the creature the sentence names, 1 none known or named, 2 another creature
+        int other =
+            1;  // 0 shows what the sentence is about, 1 the place or nothing is named, 2 another subject
+        std::size_t first = 0;  // the place in the sentence of the first subject it shows
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -258,13 +297,20 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         // ranks it, so the clips of the pool can follow it instead of one pick filling every span.
         all.push_back({&e, g, g <= 1.5 && plays < REPEAT_CAP ? 0 : _rank(e), plays, i});
     }
-    // A card's folder may hold two creatures: under a sentence that names one of them, a clip searched
-    // for the other plays after the clips of the one it names.
-    const std::set<std::string> named = named_in(sent);
+    // Under a sentence about a subject, a clip of it plays first, the first named first; then the place;
+    // another subject's clip last (a card's folder may hold two creatures).
+    const std::vector<std::string> about = named_in(sent);
+    const std::set<std::string> named(about.begin(), about.end());
     if (!named.empty())
         for (Cand& c : all) {
-            const int shows = shows_named(opt_.creatures_of(c.e->clip), named, *opt_.creatures);
-            c.other = shows == 1 ? 0 : shows == 0 ? 2 : 1;
+            const int s = shows(c.e->clip, named);
+            c.other = s == 1 ? 0 : s == 0 ? 2 : 1;
+            if (s == 1)
+                for (std::size_t k = 0; k < about.size(); ++k)
+                    if (shows(c.e->clip, {about[k]}) == 1) {
+                        c.first = k;
+                        break;
+                    }
         }
     std::vector<Cand> cands;
     if (!all.empty()) {
@@ -279,14 +325,15 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         if (c.g != 0) return 0;
         return pick_rank_.at(*sent).at(c.e->clip);
     };
-    // The creature the sentence names is shown before the clips of the chunk and past the repeat cap: a
-    // clip of it played again beats another creature under its words. The sentence's own picks, its
-    // neighbours' and its own fetches still come first.
+    // A clip of what the sentence is about under the repeat cap plays first, whichever group it is in;
+    // past the cap it is played again (from further inside) before another subject's clip. With nothing
+    // named the repeat cap comes first, then the group, as always.
     auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
     auto key = [&](const Cand& c) {
         const bool capped = c.plays >= REPEAT_CAP;
-        return std::make_tuple(capped && c.other != 0, band(c.g), c.other, capped, c.g, place(c), c.plays,
-                               c.index);
+        const bool fresh = c.other == 0 && !capped;
+        return std::make_tuple(!named.empty() && !fresh, capped && c.other != 0, band(c.g), c.other, c.first,
+                               capped, c.g, place(c), c.plays, c.index);
     };
     std::stable_sort(cands.begin(), cands.end(),
                      [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
@@ -301,8 +348,11 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         chosen_word = c.g == 0 ? "pick" : c.g <= 1.5 ? "near" : "";
         chosen_pas = c.g <= 3 ? "passage" : "";
         chosen_own = set(sent) && (c.g == 0 || c.g == 2) ? sent : std::nullopt;
-        // A clip played again starts further inside itself.
-        const double offset = dur > want ? std::fmod(c.plays * want, std::max(dur - want, WALK_FLOOR)) : 0.0;
+        // A clip played again starts further inside itself, and never where its last play started.
+        double offset = dur > want ? std::fmod(c.plays * want, std::max(dur - want, WALK_FLOOR)) : 0.0;
+        if (const auto lo = last_off_.find(p);
+            lo != last_off_.end() && std::abs(lo->second - offset) < NOTHING)
+            offset = other_start(offset, dur, want);
         const double avail = dur - offset;
         if (avail >= want) return Take{p, offset, want};
         // A clip tied to this sentence plays to its end; the plan fills the rest.
@@ -432,26 +482,17 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
                 if (const auto it = next_of_.find(*sent); it != next_of_.end()) add(indexed(it->second), false);
             }
             add(reach_of(sent), false);
-            // The creature the sentence names is shown from another folder when nothing here shows it
-            // under the repeat cap.
-            if (const std::set<std::string> named = named_in(sent); !named.empty()) {
-                auto fresh_named = [&](const PoolEntry& e) {
-                    const auto u = used.find(e.clip);
-                    return (u == used.end() || u->second < REPEAT_CAP) &&
-                           shows_named(opt_.creatures_of(e.clip), named, *opt_.creatures) == 1;
-                };
-                if (std::none_of(pool.begin(), pool.end(), fresh_named) &&
-                    std::none_of(extra.begin(), extra.end(), fresh_named))
-                    for (const PoolEntry& e : all_)
-                        if (_rank(e) == 0 && fresh_named(e) && !has_path(pool, e.clip) &&
-                            !has_path(extra, e.clip))
-                            extra.push_back(e);
-            }
+            // What the sentence is about is shown from another folder when nothing here shows it under the
+            // repeat cap; when no folder does, the place's clips join, to play before another subject's.
+            if (const std::vector<std::string> about = named_in(sent); !about.empty())
+                widen(extra, pool, std::set<std::string>(about.begin(), about.end()),
+                      zone_at_(from + want / 2.0));
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);
             if (!got || got->length <= NOTHING) break;
             ++used[got->clip];
+            last_off_[got->clip] = got->offset;
             if (got->length >= MIN_SHOT_SWITCH || !last) last = got->clip;
             if (chosen_own) own_of[segs.size()] = *chosen_own;
             segs.push_back(row(got->clip, got->offset, got->length, tag, s, chosen_word, chosen_pas));
@@ -463,6 +504,32 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
         serve_rest(segs, rem, pool, tag, s);
     }
     return {std::move(segs), std::move(own_of)};
+}
+
+void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
+                 const std::string& zone) const {
+    auto fresh = [&](const PoolEntry& e) {
+        const auto u = used.find(e.clip);
+        return u == used.end() || u->second < REPEAT_CAP;
+    };
+    auto fresh_named = [&](const PoolEntry& e) { return fresh(e) && shows(e.clip, named) == 1; };
+    auto join = [&](const PoolEntry& e) {
+        if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
+    };
+    if (std::any_of(pool.begin(), pool.end(), fresh_named) ||
+        std::any_of(extra.begin(), extra.end(), fresh_named))
+        return;
+    bool found = false;
+    for (const PoolEntry& e : all_)
+        if (_rank(e) == 0 && fresh_named(e)) {
+            join(e);
+            found = true;
+        }
+    if (found) return;
+    for (const auto& [name, zpool] : tpool_)
+        if (name == zone)
+            for (const PoolEntry& e : zpool)
+                if (_rank(e) == 0 && fresh(e) && shows(e.clip, named) != 0) join(e);
 }
 
 // 5. What nothing served.

@@ -121,8 +121,8 @@ int run() {
         o.cls_of = cls_of;
         o.chunk_at = [&t](double tt) { return t.chunk_at(tt); };
         o.sentence_at = timing ? &*timing : nullptr;
-        o.creatures = &_creature_words();
-        o.creatures_of = [](const std::string& clip) { return _search_subject(clip, false); };
+        o.subjects = &_subject_words();
+        o.shown_of = [](const std::string& clip) { return _search_subject(clip, false); };
         segs = plan_from_cues(track.track, t.total, t.cpool, t.tpool, t.allclips, zone_at, o);
         const CueTally tally = tally_cues(track.named);
         std::vector<const Json*> silent;

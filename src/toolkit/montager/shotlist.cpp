@@ -126,7 +126,7 @@ Json _judge_sentences() {
 
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named,
-                    const Json& captions, const DirOf& dir_of, const Words* creature_words,
+                    const Json& captions, const DirOf& dir_of, const SubjectWords* subject_words,
                     const ShownOf& shown_of) {
     std::map<CardIndex, const Json*> row_of;
     std::map<CardIndex, std::string> dir_at;
@@ -143,15 +143,10 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
     const auto registry = index_of(registry_rows);
     const auto judged = index_of(caps);
     const Json empty_row = Json::object();
-    // The creatures the pool has clean clips of.
-    std::set<std::string> pooled;
-    if (creature_words && shown_of && registry_rows.is_object())
-        for (const auto& [rel, reg_row] : registry_rows.items()) {
-            const matchgrade::Tier tier = matchgrade::row_fit(reg_row).tier;
-            if (!tier || *tier < 1) continue;
-            for (const std::string& w : shown_of((fs::path(clips_dir) / rel).string()))
-                if (creature_words->count(w)) pooled.insert(creature_key(w, *creature_words));
-        }
+    // What each cue is about, the cues read as one narration.
+    const bool checked = subject_words && shown_of;
+    const std::vector<std::vector<std::string>> about =
+        checked ? cue_subjects(cues, *subject_words) : std::vector<std::vector<std::string>>{};
 
     Json rows = Json::array();
     double t = 0.0;
@@ -189,9 +184,13 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         while (cur > 0 && cues[cur - 1].end >= t) --cur;
         Json names_card = named ? Json(false) : Json();
         std::vector<std::string> said;
+        std::set<std::string> says;
         for (; cur < cues.size() && cues[cur].start <= end; ++cur) {
             if (cues[cur].end <= t + SRT_LEAD) continue;
             said.push_back(text::strip(cues[cur].text));
+            // A cue that starts in the shot's last moment is heard under the next one.
+            if (checked && cues[cur].start < end - SRT_LEAD)
+                says.insert(about[cur].begin(), about[cur].end());
             if (tp.card && named && cur < named->size() && (*named)[cur]) {
                 const auto d = dir_at.find(*(*named)[cur]);
                 if (d != dir_at.end() && d->second == card) names_card = true;
@@ -199,14 +198,11 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         }
 
         const Json stand_in = tp.stand_in ? Json(*tp.stand_in) : Json();
-        // Whether the clip shows a creature the words said under it name, of those the pool has clips of:
-        // a shot of something else under them never counts as showing its subject. Null when they name none.
+        // Whether the clip shows what the words said under it are about: a shot of something else under
+        // them, or of the place where the pool has no clip of it, never counts as showing its subject. Null
+        // when they are about nothing named.
         Json shows_said;
-        if (creature_words && shown_of) {
-            std::set<std::string> says = creatures_named(text::join(" ", said), *creature_words);
-            std::erase_if(says, [&](const std::string& c) { return !pooled.count(c); });
-            if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *creature_words) == 1;
-        }
+        if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, subject_words->all) == 1;
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
         // The row's members in their order; appended, as no key repeats.
@@ -236,7 +232,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
                                       ? g.word
                                       : matchgrade::row_belongs(reg ? *reg : Json()));
         m.emplace_back("passage", g.fields > 8 && g.pas ? Json(*g.pas) : Json());
-        // Only where the words name a creature: a row of a film without creatures keeps its 21 members.
+        // Only where the words are about a subject: a row of a film that names none keeps its 21 members.
         if (!shows_said.is_null()) m.emplace_back("shows_said", shows_said);
         row["fit_class"] = matchgrade::shot_class(row);
         rows.push_back(std::move(row));
@@ -296,7 +292,7 @@ std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue
     const Module& m = mod();
     const std::string path = m.OUTPUT + "/episode_shots.json";
     Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir,
-                               &_creature_words(),
+                               &_subject_words(),
                                [](const std::string& clip) { return _search_subject(clip, false); });
     Json header =
         shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);

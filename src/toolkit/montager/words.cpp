@@ -134,24 +134,12 @@ std::string creature_key(const std::string& w, const Words& creatures) {
     return w;
 }
 
-std::set<std::string> creatures_named(std::string_view text, const Words& creatures) {
-    std::set<std::string> out;
-    if (creatures.empty()) return out;
-    for (const std::string& w : _norm_words(text)) {
-        if (creatures.count(w))
-            out.insert(creature_key(w, creatures));
-        else if (const std::string s = _sing(w); creatures.count(s))
-            out.insert(creature_key(s, creatures));
-    }
-    return out;
-}
-
 int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
-                const Words& creatures) {
+                const Words& subjects) {
     int out = -1;
     for (const std::string& w : shown) {
-        if (!creatures.count(w)) continue;
-        if (named.count(creature_key(w, creatures))) return 1;
+        if (!subjects.count(w)) continue;
+        if (named.count(creature_key(w, subjects))) return 1;
         out = 0;
     }
     return out;

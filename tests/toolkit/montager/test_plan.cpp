@@ -255,15 +255,18 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
     const auto row = searched_row;
     write("clips/_used_sources.json",
           kv::json::dumps(Json{{"files",
-                                {{"c07_owl_frogs/01.mp4", row("owl pond")}, {"c07_owl_frogs/02.mp4", row("frogs pond")},
-                                 {"c07_owl_frogs/03.mp4", row("pond at dusk")}}}}));
+                                {{"c07_owl_frogs/01.mp4", row("owl pond")},
+                                 {"c07_owl_frogs/02.mp4", row("frogs pond")},
+                                 {"c07_owl_frogs/03.mp4", row("pond at dusk")},
+                                 {"c07_owl_frogs/04.mp4", row("rowing boat pond")}}}}));
     write("plan/footage_rules.json", R"({"creature_words": ["owl", "owls", "frog", "frogs"]})");
     start();
     const std::string folder = montager::mod().CLIPS + "/c07_owl_frogs/";
     const PoolEntry owl = clip(folder + "01.mp4", 20), frogs = clip(folder + "02.mp4", 20),
-                    pond = clip(folder + "03.mp4", 20);
+                    pond = clip(folder + "03.mp4", 20), boat = clip(folder + "04.mp4", 20);
     const std::string frog_says = "frogs sit half hidden in the water weed", owl_says = "an owl calls once",
-                      none_says = "the mist lies thick over the water";
+                      none_says = "the mist lies thick over the water",
+                      boat_says = "an old boat lies at the edge of the pond";
     // The owl's clip was fetched for the chunk under the shot.
     const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
@@ -278,13 +281,17 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         {frog_says, {owl, frogs}, frogs.clip, {{frogs.clip, 2}}},
         // Past the cap with nothing named, the cap still acts.
         {none_says, {owl, frogs}, frogs.clip, {{owl.clip, 2}}},
+        // A built thing is a subject as a creature is: its clip first, then the place, another subject last.
+        {boat_says, {owl, pond, boat}, boat.clip, {}},
+        {boat_says, {owl, pond}, pond.clip, {}},
+        {frog_says, {boat, frogs}, frogs.clip, {}},
     };
     for (const auto& [says, pool, want, used] : rows) {
         Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
                   {.sentence_at = &spoken,
                    .picks = &NO_PICKS,
-                   .creatures = &montager::_creature_words(),
-                   .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+                   .subjects = &montager::_subject_words(),
+                   .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
         plan.used = used;
         const auto got = plan.take(pool, 5, 0, says, std::nullopt);
         ASSERT_TRUE(got) << says;
@@ -348,8 +355,8 @@ TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
             {.anyclips = &NO_CLIPS,
              .sentence_at = &spoken,
              .picks = &NO_PICKS,
-             .creatures = &montager::_creature_words(),
-             .creatures_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+             .subjects = &montager::_subject_words(),
+             .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
         Strings played;
         for (const auto& seg : got) played.push_back(seg.clip);
         EXPECT_EQ(played, r.want);
@@ -365,6 +372,19 @@ TEST(ClipChoice, AClipPlayedAgainStartsFurtherIn) {
         offsets.push_back(plan.take(pool, 7, 0, std::nullopt, std::nullopt)->offset);
     }
     EXPECT_EQ(offsets, (std::vector<double>{0, 7, 1, 8, 2}));
+}
+
+// A clip played in two shots in a row never starts both at the same point: the walk's (1 x 5) mod (10 - 5)
+// is 0 again.
+TEST(ClipChoice, TheSameClipTwiceInARowStartsElsewhere) {
+    const Pool pool = {clip("ten", 10)};
+    const CutList got =
+        montager::plan_from_cues({{0, 1, 0.0}, {5, 2, 0.0}}, 10, {{1, pool}, {2, pool}}, NO_ZONES, pool,
+                                 [](double) { return "reef"; }, {.anyclips = &NO_CLIPS, .picks = &NO_PICKS});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].offset, 0.0);
+    EXPECT_EQ(got[1].offset, 5.0);
+    EXPECT_EQ(got[1].length, 5.0);
 }
 
 TEST(ClipChoice, TheGroupsAndTheNearestPicks) {

@@ -280,50 +280,65 @@ TEST_F(ShotList, RowsOfTheCutList) {
                  std::invalid_argument);
 }
 
-// A shot whose words name a creature its clip does not show never counts as showing its subject.
-TEST_F(ShotList, AShotIsCheckedAgainstTheCreaturesSaidUnderIt) {
+// A shot whose words are about something its clip does not show never counts as showing its subject.
+TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
     film();
     const Json creatures =
         Json::parse(R"j([{"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"}])j");
-    const montager::Words words = {"egret", "heron", "herons", "otter", "otters"};
+    montager::SubjectWords words;
+    words.creatures = {"crab", "crabs", "egret", "heron", "herons", "otter", "otters"};
+    words.things = {"boat", "boats"};
+    words.all = words.creatures;
+    words.all.insert(words.things.begin(), words.things.end());
     const montager::ShownOf shown = [](const std::string& clip) {
         if (clip.ends_with("01.mp4")) return std::vector<std::string>{"heron"};
         if (clip.ends_with("02.mp4")) return std::vector<std::string>{"otter", "otters"};
+        if (clip.ends_with("04.mp4")) return std::vector<std::string>{"crab"};
+        if (clip.ends_with("05.mp4")) return std::vector<std::string>{"boat"};
         return std::vector<std::string>{};
     };
-    const CutList segs = {seg(clip("c01_heron/01.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
-                          seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
-                          seg(clip("c01_heron/03.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
-                          seg(clip("c02_marsh/01.mp4"), 0.0, 2.0, "zone:c02_marsh", 2, "ss"),
-                          seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss"),
-                          seg(clip("c01_heron/02.mp4"), 0.0, 2.0, "creature:1", 2, "ss")};
+    const auto shot = [&](const char* name, const char* tag = "creature:1") {
+        return seg(clip(name), 0.0, 2.0, tag, 2, "ss");
+    };
+    const CutList segs = {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4"),
+                          shot("c01_heron/03.mp4"), shot("c02_marsh/01.mp4", "zone:c02_marsh"),
+                          shot("c01_heron/02.mp4"), shot("c01_heron/02.mp4"),
+                          shot("c01_heron/01.mp4"), shot("c01_heron/04.mp4"),
+                          shot("c01_heron/05.mp4")};
     const std::vector<montager::Cue> said = {{0.1, 1.9, "A grey heron stands."},
                                              {2.1, 3.9, "Herons wait for the tide."},
                                              {4.1, 5.9, "The creek is still."},
                                              {6.1, 7.9, "An otter swims past."},
                                              {8.1, 9.9, "Herons and otters share the creek."},
-                                             {10.1, 11.9, "An egret lands."}};
+                                             {10.1, 11.9, "An egret lands."},
+                                             {12.1, 13.9, "It folds its wings."},
+                                             {14.1, 15.9, "A crab boat comes"},
+                                             {16.1, 17.9, "in on the tide."}};
     const Json rows = montager::shot_list_rows(segs, said, creatures, (ep / "clips").string(), std::nullopt,
                                                nullptr, nullptr, &words, shown);
-    ASSERT_EQ(rows.size(), 6u);
-    // The last: no clip of an egret is in the pool, so nothing could have shown it.
+    ASSERT_EQ(rows.size(), 9u);
+    // An egret has no clip in the pool: the heron under its words is still not what they are about. "It"
+    // is the egret; a crab boat is a boat, and the sentence's second cue is about it too.
     const char* want[] = {R"({"fit_class": "subject", "shows_said": true})",
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "subject", "shows_said": null})",
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "subject", "shows_said": true})",
-                          R"({"fit_class": "subject", "shows_said": null})"};
+                          R"({"fit_class": "accepted", "shows_said": false})",
+                          R"({"fit_class": "accepted", "shows_said": false})",
+                          R"({"fit_class": "accepted", "shows_said": false})",
+                          R"({"fit_class": "subject", "shows_said": true})"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Json got = {{"fit_class", rows[i]["fit_class"]}, {"shows_said", rows[i].value("shows_said", Json())}};
         EXPECT_EQ(kv::json::dumps(got), want[i]) << "row " << i;
         // The clip's own grade stays in the row; only the shot's count changes.
         EXPECT_EQ(rows[i]["fit"], 2) << "row " << i;
     }
-    // Words that name no creature add no member: such a row keeps its 21.
+    // Words about nothing named add no member: such a row keeps its 21.
     EXPECT_EQ(rows[2].size(), 21u);
     const Json h = montager::shot_list_header(rows, Json::object(), Json::object(), std::nullopt);
-    EXPECT_NEAR(h["subject"].get<double>(), 4.0 / 6.0, 1e-12);
-    EXPECT_NEAR(h["place"].get<double>(), 2.0 / 6.0, 1e-12);
+    EXPECT_NEAR(h["subject"].get<double>(), 4.0 / 9.0, 1e-12);
+    EXPECT_NEAR(h["place"].get<double>(), 5.0 / 9.0, 1e-12);
 }
 
 TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {

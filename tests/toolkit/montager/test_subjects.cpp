@@ -179,5 +179,39 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
     }
 }
 
+// What a sentence is about: the creatures and the things of the vocabulary it names, first named first; the
+// place's own words name none; a sentence led by a pronoun is about what the one before was about.
+TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
+    montager::SubjectWords w;
+    w.creatures = {"crab", "crabs", "fish", "goat", "goats", "gull", "gulls", "seal", "seals"};
+    w.things = montager::thing_words({"harbour", "harbours"}, w.creatures);
+    w.all = w.creatures;
+    w.all.insert(w.things.begin(), w.things.end());
+    for (const char* thing : {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net"})
+        EXPECT_TRUE(w.things.count(thing)) << thing;
+    // The fabric of the village and the place's anchor are the place.
+    for (const char* place : {"village", "house", "houses", "roof", "street", "window", "harbour", "goat"})
+        EXPECT_FALSE(w.things.count(place)) << place;
+
+    const std::vector<std::string> sentences = {"The fishing boats come in past the lighthouse on the point.",
+                                                "A seal floats between them.",
+                                                "It floats on its back among the gulls.",
+                                                "They are black and still.",
+                                                "The crab boats tie up where the goats graze by the nets.",
+                                                "Nothing moves on the quay.",
+                                                "Its stones are wet."};
+    const std::vector<Strings> want = {{"boat", "lighthouse"},  {"seal"}, {"seal", "gull"}, {"seal", "gull"},
+                                       {"boat", "goat", "net"}, {"quay"}, {"quay"}};
+    EXPECT_EQ(montager::subjects_along(sentences, w), want);
+
+    // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
+    const std::vector<montager::Cue> cues = {
+        {0, 1, "A shepherd walks down"}, {1, 2, "with his dog. It runs"}, {2, 3, "wide. The bridge is old."}};
+    const std::vector<Strings> per_cue = {{"shepherd"}, {"shepherd"}, {"shepherd", "bridge"}};
+    EXPECT_EQ(montager::cue_subjects(cues, w), per_cue);
+    // Without subject words nothing is read.
+    EXPECT_EQ(montager::cue_subjects(cues, {}), std::vector<Strings>(3));
+}
+
 }  // namespace
 }  // namespace montager_test
