@@ -169,8 +169,10 @@ class AppRoutes : public ::testing::Test {
     // The runner's refusal beside that stage.
     std::string busy_with(const std::string& stage) const {
         const Json record = Json::parse(slurp(jobs_of(ws()) / (stage + ".json")));
-        return record["title"].get<std::string>() +
-               " for episode 1 is still running. This machine runs one stage at a time on purpose - each one wants "
+        const std::string title = record["title"].get<std::string>();
+        // A title that names the episode is not followed by it again.
+        return title + (title.find("episode 1") == std::string::npos ? " for episode 1" : "") +
+               " is still running. This machine runs one stage at a time on purpose - each one wants "
                "the whole GPU.";
     }
     bool running_job() const {
