@@ -231,7 +231,8 @@ bool no_launcher(Argv argv) {
 
 // The refusal of a genre name that no profile answers to, "" when one does: what was found, and where.
 std::string genre_refusal(const config::Config& cfg, const std::string& name) {
-    const std::string found = kv::text::join(", ", kvbase::doctor::_genres_found(cfg));
+    std::string found = kv::text::join(", ", kvbase::doctor::_genres_found(cfg));
+    if (found.empty()) found = "none";
     const std::string where = kv::text::join(", ", cfg.genre_search_dirs());
     if (kv::text::strip(name).empty())
         return three_lines("kv_install --genre needs the name of a genre",
@@ -389,7 +390,9 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
                                                                                 settings_target(o.install_root)));
         return 1;
     }
-    if (!o.genre.empty()) {
+    // A genre to be written must be one there is; the genre already in force, or one only checked, is
+    // reported by the genre row instead.
+    if (!o.genre.empty() && !o.check_only && kv::text::strip(o.genre) != kvbase::doctor::_genre_in_force(s.cfg)) {
         if (const std::string refusal = genre_refusal(s.cfg, o.genre); !refusal.empty()) {
             say_to(err, refusal);
             return 1;

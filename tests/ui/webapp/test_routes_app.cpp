@@ -521,8 +521,8 @@ TEST_F(AppRoutes, the_setup_card_checks_or_installs_with_the_real_kv_install) {
         const Json argv = record["argv"];
         EXPECT_EQ(argv[0], (product() / "kv_install").string());
         EXPECT_EQ(std::find(argv.begin(), argv.end(), Json("--check")) != argv.end(), c.check) << argv.dump();
-        EXPECT_NE(slurp(jobs_of(ws()) / (r.body["job"].get<std::string>() + ".log")).find("kv_install: "),
-                  std::string::npos);
+        const std::string log = slurp(jobs_of(ws()) / (r.body["job"].get<std::string>() + ".log"));
+        EXPECT_NE(log.find("kv_install: "), std::string::npos) << log;
     }
 }
 
