@@ -642,8 +642,15 @@ echo "demo: episode 1: two shard recorders recorded the two halves of the narrat
 echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
 echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the downloader filled"
 echo "demo: its clips folders from the stand-in stock library, judged by the stand-in picture judge."
+# The last line says what the closing status says of episode 1's render: the recording of chunk 7 after the
+# master leaves the render to do again.
+render1="$(awk '/^Episode 1 /{e=1; next} /^Episode /{e=0} e && $1 == "render" {sub(/^ *render +/, ""); print; exit}' \
+  "$demo/status-end.txt")"
 if [ "$code" -ne 0 ]; then
-  echo "demo: episode run 1 stopped with status $code before its end (see above)."
+  echo "demo: episode run 1 stopped with status $code before its end (see above); the closing status of its render: $render1"
+elif [ "${render1#done}" != "$render1" ]; then
+  echo "demo: episode run 1 ran every step to its end; the closing status of its render: $render1"
 else
-  echo "demo: episode run 1 ran every step to its end: the render cut, mastered and checked the film (see above)."
+  echo "demo: episode run 1 ran every step to its end, and what the demo did after it left its render to do again -"\
+" the closing status of its render: $render1"
 fi

@@ -34,7 +34,11 @@ std::string render(const std::vector<kvbase::doctor::Finding>& findings, bool re
 int run(const std::string& config_path) {
     // An explicitly named settings file must be there; without one the defaults alone are checked.
     const kvbase::config::Config cfg = kvbase::config::load(config_path, !config_path.empty());
-    const auto [findings, ready] = kvbase::doctor::run(cfg);
+    auto [findings, ready] = kvbase::doctor::run(cfg);
+    // The card first, said as the Setup screen says it.
+    kvbase::doctor::Finding card = kvbase::doctor::card_finding(cfg);
+    ready = ready && card.status != kvbase::doctor::MISSING;
+    findings.insert(findings.begin(), std::move(card));
     std::string text = render(findings, ready);
     // Where this copy's state is shown, a copy that can never update says so.
     if (!kvbase::update::has_maker_key()) text = fmt::sprintf("  Updates: %s\n\n", kvbase::update::NO_MAKER_KEY) + text;

@@ -85,11 +85,11 @@ void err(const std::string& text) {
     std::fflush(stderr);
 }
 
-// The machine's check and set-up for this user, with this copy's install root; packages are only named.
+// The machine's check and set-up for this user, into the settings `episode` reads without --config (an
+// install's own, else the user's settings folder); packages are only named.
 int setup(const std::string& workspace) {
     installer::Options options;
     options.output_root = workspace;
-    options.install_root = config::INSTALL_ROOT();
     options.may_install = false;
     return installer::kv_install(options, [](const std::string& line) { out(line + "\n"); },
                                  [](const std::string& line) { err(line + "\n"); });

@@ -18,6 +18,7 @@
 #include "kvbase/doctor.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
+#include "kvbase/steps_servers.h"
 #include "kvbase/update.h"
 
 namespace installer {
@@ -52,17 +53,21 @@ struct Scene {
     std::vector<std::string> packages;
 };
 
-std::string settings_target(const std::string& root) {
+// The settings file: EPISODE_CONFIG, else the one of an install root named on the command line, else the one
+// `episode` reads without --config (never one inside a build tree's program folder).
+std::string settings_target(const std::string& named_root) {
     const char* env = std::getenv("EPISODE_CONFIG");
     if (env != nullptr && !kv::text::strip(env).empty()) return config::abspath(kv::text::strip(env));
-    return (fs::path(root) / config::INSTALLER_CONFIG_NAME).string();
+    if (!named_root.empty())
+        return (fs::path(config::abspath(named_root)) / config::INSTALLER_CONFIG_NAME).string();
+    return config::user_settings_path();
 }
 
 // Reads the settings; a KVError for a file that is there but cannot be used.
 Scene read_scene(const Options& o) {
     Scene s;
     s.root = config::abspath(o.install_root.empty() ? config::INSTALL_ROOT() : o.install_root);
-    s.settings_path = settings_target(s.root);
+    s.settings_path = settings_target(o.install_root);
     s.settings_exist = kv::fs::is_file(s.settings_path);
     if (s.settings_exist) s.cfg = config::load(s.settings_path, true);
     s.workspace = !o.output_root.empty() ? config::abspath(o.output_root)
@@ -120,20 +125,59 @@ std::vector<Item> check_items(const Scene& s) {
         kvbase::doctor::check_genre(cfg, found);
         const bool ok = !found.empty() && found.back().status == kvbase::doctor::PASS;
         std::string lacking = found.empty() ? "" : found.back().short_;
-        if (!ok && !found.back().details.empty()) lacking += " (" + found.back().details.front() + ")";
+        if (!ok && !found.back().details.empty())
+            lacking += " (" + kv::text::join("; ", found.back().details) + ")";
         items.push_back({"genre profile", ok, ok ? "ok (" + s.genre + ")" : lacking,
-                         "kv_install --genre <one of the genres>"});
+                         "kv_install --genre <one of: " +
+                             kv::text::join(", ", kvbase::doctor::_genres_found(s.cfg)) + ">"});
     }
-    for (const auto& [launcher, engine] : {std::pair{"launch_tts.sh", "engines/speech/serve"},
-                                           std::pair{"launch_vision.sh", "engines/vision/serve"}}) {
-        const fs::path l = fs::path(s.root) / launcher;
-        const bool has_l = ::access(l.c_str(), X_OK) == 0;
-        items.push_back({std::string("launcher ") + launcher, has_l, has_l ? "ok" : "there is no " + l.string(),
+    // The transcriber, the toolkit, the speech engine and the card are said as the doctor and the Setup
+    // screen say them.
+    for (const auto& [label, check] :
+         {std::pair<const char*, kvbase::doctor::CheckFn>{"transcriber", kvbase::doctor::check_transcriber},
+          std::pair<const char*, kvbase::doctor::CheckFn>{"toolkit", kvbase::doctor::check_toolkit}}) {
+        std::vector<kvbase::doctor::Finding> found;
+        try {
+            check(s.cfg, found);
+        } catch (const std::exception& e) {
+            found.emplace_back(0, label, kvbase::doctor::MISSING, std::vector<std::string>{e.what()});
+        }
+        const kvbase::doctor::Finding& f = found.back();
+        const bool ok = f.status != kvbase::doctor::MISSING;
+        const std::string first = f.details.empty() ? f.short_ : f.details.front();
+        items.push_back(
+            {label, ok, ok ? "ok (" + first + ")" : first, f.fix.empty() ? "episode doctor" : f.fix.front()});
+    }
+    {
+        std::vector<kvbase::doctor::Finding> found;
+        kvbase::doctor::check_voice_server(s.cfg, found);
+        const kvbase::doctor::Finding& f = found.back();
+        const bool ok = f.status != kvbase::doctor::MISSING;
+        items.push_back({"speech engine", ok,
+                         (ok ? "ok (" : "") + kv::text::join("; ", f.details) + (ok ? ")" : ""),
                          "episode setup"});
-        const fs::path e = fs::path(s.root) / engine;
-        const bool has_e = ::access(e.c_str(), X_OK) == 0;
-        items.push_back({std::string("engine ") + engine, has_e, has_e ? "ok" : "there is no program at " + e.string(),
-                         fmt::format("{} --root {}", (fs::path(s.root) / "install" / "install").string(), s.root)});
+    }
+    {
+        bool ok = false;
+        try {
+            ok = kvbase::steps::judge_set_up(s.cfg);
+        } catch (const KVError&) {
+            ok = false;  // a launcher setting that cannot be read starts nothing
+        }
+        items.push_back({"picture judge", ok,
+                         ok ? "ok (" + kvbase::steps::server_url(s.cfg, "vision.server_url") + ")"
+                            : "nothing answers at " + kvbase::steps::server_url(s.cfg, "vision.server_url") +
+                                  " and there is no launcher that could start it",
+                         "episode setup"});
+    }
+    {
+        const kvbase::doctor::Finding f = kvbase::doctor::card_finding(s.cfg);
+        const bool ok = f.status != kvbase::doctor::MISSING;
+        std::string text = kv::text::join("; ", f.details);
+        if (f.status == kvbase::doctor::NOTE) text = "note: " + f.short_ + " - " + text;
+        items.push_back({"graphics card", ok,
+                         ok && f.status == kvbase::doctor::PASS ? "ok (" + text + ")" : text,
+                         f.fix.empty() ? "" : f.fix.front()});
     }
     {
         const std::string creds = kvbase::footage_keys::credentials_path(s.cfg.get_text("credentials_file"));
@@ -173,6 +217,37 @@ std::vector<Item> report(const std::vector<Item>& items, const Say& out) {
                                  kv::text::join("; ", labels)));
     }
     return todo;
+}
+
+// True when the settings name no launcher (one that cannot be read counts as named: it is the user's).
+template <typename Argv>
+bool no_launcher(Argv argv) {
+    try {
+        return argv().empty();
+    } catch (const KVError&) {
+        return false;
+    }
+}
+
+// The refusal of a genre name that no profile answers to, "" when one does: what was found, and where.
+std::string genre_refusal(const config::Config& cfg, const std::string& name) {
+    std::string found = kv::text::join(", ", kvbase::doctor::_genres_found(cfg));
+    if (found.empty()) found = "none";
+    const std::string where = kv::text::join(", ", cfg.genre_search_dirs());
+    if (kv::text::strip(name).empty())
+        return three_lines("kv_install --genre needs the name of a genre",
+                           fmt::format("the genres found are: {} (looked in {})", found, where),
+                           std::string("kv_install --genre ") + config::GENRE_DEFAULT);
+    config::Config probe = cfg;
+    probe.set("format.genre", name);
+    std::vector<kvbase::doctor::Finding> out;
+    kvbase::doctor::check_genre(probe, out);
+    if (out.empty() || out.back().status == kvbase::doctor::PASS) return "";
+    const auto& f = out.back();
+    if (f.details.empty() || !kv::text::startswith(f.details.front(), "there is no genre profile called"))
+        return "";
+    return three_lines(f.details.front(), fmt::format("looked in {}; the genres found are: {}", where, found),
+                       "kv_install --genre <one of: " + found + ">");
 }
 
 bool yes(const std::string& answer) {
@@ -318,6 +393,14 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
                                                                                 settings_target(o.install_root)));
         return 1;
     }
+    // A genre to be written must be one there is; the genre already in force, or one only checked, is
+    // reported by the genre row instead.
+    if (!o.genre.empty() && !o.check_only && kv::text::strip(o.genre) != kvbase::doctor::_genre_in_force(s.cfg)) {
+        if (const std::string refusal = genre_refusal(s.cfg, o.genre); !refusal.empty()) {
+            say_to(err, refusal);
+            return 1;
+        }
+    }
     event(out, Json{{"event", "rule"}, {"title", "checking this machine"}});
     std::vector<Item> todo = report(check_items(s), out);
     if (o.check_only) {
@@ -342,7 +425,18 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     const std::string apt = install_packages(missing_packages(s.packages, &why), o, out, m);
     if (!apt.empty()) tried.push_back(apt);
     progress("packages");
-    for (const std::string& name : write_launchers(s.root)) say_to(out, "kv_install: wrote " + name);
+    // The launchers lie in the install root named on the command line, else beside the settings (the user's
+    // own folder), never in a build tree's program folder.
+    const std::string settings_dir =
+        !o.install_root.empty() ? s.root : fs::path(s.settings_path).parent_path().string();
+    std::vector<std::string> launchers;
+    try {
+        launchers = write_launchers(settings_dir);
+    } catch (const std::exception& e) {
+        tried.push_back(
+            fmt::format("the launchers could not be written into {}: {}", settings_dir, e.what()));
+    }
+    for (const std::string& name : launchers) say_to(out, "kv_install: wrote " + name);
     progress("launchers");
     if (!s.workspace.empty()) {
         std::error_code ec;
@@ -354,6 +448,16 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     if (!o.output_root.empty()) pairs.emplace_back("workspace", s.workspace);
     if (!o.voice_clip.empty()) pairs.emplace_back("voice.reference", s.clip);
     if (!o.genre.empty()) pairs.emplace_back("format.genre", o.genre);
+    // Settings that start nothing yet name the launchers just laid down.
+    const auto quoted_launcher = [&](const char* name) {
+        return "\"" + (fs::path(settings_dir) / name).string() + "\" {port}";
+    };
+    if (no_launcher([&] { return kvbase::steps::launcher_argv(s.cfg, 7860); }) &&
+        kv::fs::is_file(fs::path(settings_dir) / kvbase::steps::ENGINE_LAUNCHER))
+        pairs.emplace_back("voice.engine_launcher", quoted_launcher(kvbase::steps::ENGINE_LAUNCHER));
+    if (no_launcher([&] { return kvbase::steps::judge_argv(s.cfg); }) &&
+        kv::fs::is_file(fs::path(settings_dir) / kvbase::steps::JUDGE_LAUNCHER))
+        pairs.emplace_back("vision.launcher", quoted_launcher(kvbase::steps::JUDGE_LAUNCHER));
     for (const char* tool : {"ffmpeg", "ffprobe"}) {
         const std::string found = s.cfg.find_binary(tool, std::string("tools.") + tool);
         if (!found.empty()) pairs.emplace_back(std::string("tools.") + tool, found);
@@ -444,9 +548,34 @@ int kv_install_main(const std::vector<std::string>& args, const Say& out, const 
             fine = value(o.output_root);
         else if (a == "--voice-clip")
             fine = value(o.voice_clip);
-        else if (a == "--genre")
+        else if (a == "--help" || a == "-h") {
+            say_to(out, "usage: " + usage);
+            say_to(out,
+                   "  --check             only look: say what this machine lacks, exit 1 while anything is");
+            say_to(out, "  --output-root DIR   the folder for your films (the workspace)");
+            say_to(out, "  --voice-clip FILE   your narrator's voice clip");
+            say_to(
+                out,
+                "  --genre NAME        the genre profile (format.genre); an unknown name lists the genres");
+            say_to(
+                out,
+                "  --install-root DIR  the install root whose settings are checked (default: the settings");
+            say_to(out, "                      episode reads without --config)");
+            say_to(out, "  --non-interactive   ask nothing");
+            say_to(out, "  --set-key VENDOR    store a stock key read from standard input");
+            return 0;
+        } else if (a == "--genre") {
             fine = value(o.genre);
-        else if (a == "--set-key") {
+            if (!fine) {
+                Scene s;
+                try {
+                    s = read_scene(o);
+                } catch (const std::exception&) {
+                }
+                say_to(err, genre_refusal(s.cfg, ""));
+                return 1;
+            }
+        } else if (a == "--set-key") {
             std::string vendor;
             if (!value(vendor) || i + 1 != args.size()) {
                 say_to(err, three_lines("kv_install --set-key takes the library's name and nothing else",

@@ -31,7 +31,8 @@ kv::json::DumpOptions indented() {
     return o;
 }
 
-// The launchers find their install root from their own place, so no path is written into them.
+// The launchers find their folder (an install root, or the user's settings folder) from their own place, so
+// no path is written into them.
 const char* const TTS_LAUNCHER = R"SH(#!/bin/sh
 # Starts the speech engine of this install on the port given, in a session of its own, and returns at once.
 root=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +43,7 @@ esac
 if [ ! -x "$engine" ]; then
   echo "ERROR: the speech engine is not installed"
   echo "  why : there is no program at $engine"
-  echo "  next: run $root/INSTALL.sh again"
+  echo "  next: put the engine at $engine, or set voice.engine_launcher in your settings to your own engine's command"
   exit 1
 fi
 mkdir -p "$root/logs"
@@ -60,7 +61,7 @@ esac
 if [ ! -x "$engine" ]; then
   echo "ERROR: the picture judge is not installed"
   echo "  why : there is no program at $engine"
-  echo "  next: run $root/INSTALL.sh again"
+  echo "  next: put the engine at $engine, or set vision.launcher in your settings to your own judge's command"
   exit 1
 fi
 mkdir -p "$root/logs"

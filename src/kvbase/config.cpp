@@ -315,6 +315,74 @@ const Json& DEFAULTS() {
     return defaults;
 }
 
+namespace {
+
+// The build tree whose <build>/src/episode is `program`, and the source tree its cache names; both "" when
+// `program` is no such folder.
+std::pair<std::string, std::string> build_and_source(const fs::path& program) {
+    if (program.filename() != "episode" || program.parent_path().filename() != "src") return {};
+    const fs::path build = program.parent_path().parent_path();
+    const auto cache = kv::fs::read_text(build / "CMakeCache.txt");
+    if (!cache) return {};
+    std::string source;
+    for (const std::string& line : kv::text::splitlines(*cache)) {
+        constexpr std::string_view KEY = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        if (kv::text::startswith(line, KEY)) source = kv::text::strip(line.substr(KEY.size()));
+    }
+    return {build.string(), source};
+}
+
+std::string folder_or_empty(const fs::path& path) {
+    return kv::fs::is_dir(path) ? path.string() : std::string();
+}
+
+// An empty folder setting takes the folder this copy brings.
+void fill_own_folders(Json& data) {
+    const OwnFolders own = own_folders();
+    auto tools = data.find("tools");
+    if (tools == data.end() || !tools->is_object()) return;
+    for (const auto& [key, found] :
+         {std::pair{"template_dir", own.toolkit}, std::pair{"factory_dir", own.factory}}) {
+        auto it = tools->find(key);
+        const bool empty = it == tools->end() || it->is_null() ||
+                           (it->is_string() && kv::text::strip(it->get_ref<const std::string&>()).empty());
+        if (empty && !found.empty()) (*tools)[key] = found;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+Config fresh_at(const std::string& path) {
+    Json data = DEFAULTS();
+    fill_own_folders(data);
+    return Config(std::move(data), path, false);
+}
+
+}  // namespace
+
+OwnFolders own_folders() {
+    const fs::path program = PROGRAM_DIR();
+    OwnFolders f{folder_or_empty(program / "genres"), folder_or_empty(program / "toolkit"),
+                 folder_or_empty(program / "factory")};
+    const auto [build, source] = build_and_source(program);
+    if (!build.empty()) {
+        if (f.toolkit.empty()) f.toolkit = folder_or_empty(fs::path(build) / "toolkit");
+        if (f.factory.empty()) f.factory = folder_or_empty(fs::path(build) / "factory");
+        if (f.genres.empty() && !source.empty()) f.genres = folder_or_empty(fs::path(source) / "genres");
+    }
+    return f;
+}
+
+std::string user_settings_path() {
+    const std::string found = find_config_path();
+    if (kv::fs::is_file(found)) return found;
+    const char* env = std::getenv("EPISODE_CONFIG");
+    if (env && !kv::text::strip(env).empty()) return found;
+    return (fs::path(home_dir()) / ".korvane" / INSTALLER_CONFIG_NAME).string();
+}
+
 // ---------------------------------------------------------------- Config
 
 Config::Config(Json data_, std::string path_, bool from_installer_)
@@ -454,6 +522,8 @@ std::vector<std::string> Config::genre_search_dirs() const {
     std::string genre_dir = kv::text::strip(as_text(find("genre_dir")));
     if (!genre_dir.empty()) candidates.push_back(abspath(genre_dir));
     candidates.push_back((fs::path(PROGRAM_DIR()) / "genres").string());
+    // A build tree's program finds the genres of the source tree it was built from.
+    if (const std::string own = own_folders().genres; !own.empty()) candidates.push_back(own);
     candidates.push_back(abspath("."));
     std::vector<std::string> out;
     for (const auto& c : candidates) {
@@ -543,9 +613,10 @@ Config load(const std::string& explicit_path, bool required) {
     std::string path = find_config_path(explicit_path);
     if (!kv::fs::exists(path)) {
         if (required)
-            throw KVError("episode is not set up on this machine", "no config file at " + path,
-                          "write " + path + " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
-        return Config(DEFAULTS(), path, false);
+            throw KVError(
+                "episode is not set up on this machine", "no config file at " + path,
+                "write " + path + " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
+        return fresh_at(path);
     }
     Json raw;
     try {
@@ -568,6 +639,7 @@ Config load(const std::string& explicit_path, bool required) {
                       "update episode, or set config_version in that file to " +
                           std::to_string(CONFIG_VERSION));
     Json merged = _deep_merge(DEFAULTS(), &raw);
+    fill_own_folders(merged);
     if (installer) {
         std::string overlay = overlay_path_for(path);
         if (kv::fs::is_file(overlay)) {
@@ -591,7 +663,7 @@ errors::KVError unusable_setting(const Config& cfg, const std::string& key, cons
 }
 
 Config fresh() {
-    return Config(DEFAULTS(), default_config_path(), false);
+    return fresh_at(default_config_path());
 }
 
 // ---------------------------------------------------------------- the installer's shape

@@ -30,6 +30,18 @@ std::string INSTALL_ROOT();
 // The complete flat default settings, in their fixed order. Never changed; copy it.
 const Json& DEFAULTS();
 
+// The folders this copy brings with it, each "" when it is not there: beside the program in an install
+// ("genres", "toolkit", "factory" in PROGRAM_DIR), or, for a program where a build tree puts it
+// (<build>/src/episode), the build's own toolkit and factory folders and the genres of the source tree the
+// build was made from. A setting that names a folder always wins over these.
+struct OwnFolders {
+    std::string genres, toolkit, factory;
+};
+OwnFolders own_folders();
+// The settings file `episode` reads without --config and `episode setup` writes: EPISODE_CONFIG, else the
+// first existing file of the lookup, else "config.json" in the user's settings folder (~/.korvane).
+std::string user_settings_path();
+
 // The settings object: `data` in the flat dotted shape, the file it belongs to, and whether that file had
 // the installer's nested shape.
 class Config {

@@ -26,7 +26,7 @@ inline constexpr long long GB = 1073741824LL;
 inline constexpr std::pair<int, int> MIN_PYTHON{12, 0};
 
 // Time limits of the checks that wait for something.
-inline constexpr double FFMPEG_RUN_SECONDS = 30.0;     // ffmpeg -version, and each encoder probe
+inline constexpr double FFMPEG_RUN_SECONDS = 30.0;     // each of ffmpeg's two listings
 inline constexpr double ENGINE_CONNECT_SECONDS = 3.0;  // the speech engine's port, per address
 inline constexpr double ENGINE_GET_SECONDS = 5.0;      // its HTTP answer
 // The probe file check 12 writes into the workspace and deletes again.
@@ -82,6 +82,16 @@ void check_stock_key(const config::Config& cfg, std::vector<Finding>& out);
 void check_disk(const config::Config& cfg, std::vector<Finding>& out);
 void check_write(const config::Config& cfg, std::vector<Finding>& out);
 
+// The graphics card, said alike by `episode doctor`, `episode setup` and the Setup screen: order 0, title
+// "GPU". It names the card the driver reports, what a card is needed for and, when the speech engine
+// answers, whether it runs on one; MISSING only when the card is unreadable and the engine is known to need
+// it, NOTE when that cannot be known yet. It asks the driver and the engine's health address, and puts
+// nothing on the card.
+Finding card_finding(const config::Config& cfg);
+// Where the speech engine of these settings says it runs ("cpu", "cuda", ...): asked only when it answers
+// on its address; "" when it does not answer or does not say.
+std::string _engine_device(const config::Config& cfg);
+
 // --- their parts ---
 
 // The running program as check 1 sees it: the compiler release that built it and its own path.
@@ -94,6 +104,8 @@ void _check_python(const config::Config& cfg, std::vector<Finding>& out, const R
 
 // The genre profile in force: the settings' genre, else "sleep_documentary"; never "default".
 std::string _genre_in_force(const config::Config& cfg);
+// The genre profiles that load from the folders the steps search, by name, sorted, each once.
+std::vector<std::string> _genres_found(const config::Config& cfg);
 
 // The free bytes this account may fill on the volume holding `path`; throws std::system_error. Replaced by
 // tests for the exact cases.

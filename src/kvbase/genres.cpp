@@ -75,7 +75,8 @@ Json arc_row(long long from, long long to, std::string purpose) {
 }  // namespace
 
 std::filesystem::path GENRE_DIR() {
-    return stdfs::path(config::PROGRAM_DIR()) / "genres";
+    const std::string own = config::own_folders().genres;
+    return own.empty() ? stdfs::path(config::PROGRAM_DIR()) / "genres" : stdfs::path(own);
 }
 
 Loaded load(std::string_view name_or_path) {
@@ -275,7 +276,12 @@ std::string describe(const Json& profile) {
 Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_dir) {
     std::string name = kv::text::strip(name_or_path);
     if (name.empty()) name = "default";
-    auto names = [&] { return kv::text::join(", ", available(genre_dir)); };
+    // The profiles that exist: the built-in "default" stands for the genre in force, so it is no choice.
+    auto names = [&] {
+        std::vector<std::string> files = available(genre_dir);
+        std::erase(files, std::string("default"));
+        return kv::text::join(", ", files);
+    };
 
     stdfs::path path;
     if (kv::text::endswith(kv::text::lower(name), ".json") || name.find('/') != std::string::npos) {
@@ -291,7 +297,7 @@ Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_di
             throw errors::KVError(
                 fmt::format("there is no genre profile called {}", kv::text::repr(name)),
                 "looked for " + path.string(),
-                fmt::format("set \"genre\" in config.json to one of these   (available: {})", names()));
+                fmt::format("set format.genre in your settings to one of these   (available: {})", names()));
     }
     const std::string source = path.string();
 
@@ -300,12 +306,12 @@ Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_di
     if (!bytes)
         throw errors::KVError(
             "the genre profile cannot be read", fmt::format("{}: {}", source, why),
-            "make it a file you can read, or switch genre: set \"genre\" in config.json to \"default\"");
+            "make it a file you can read, or switch genre: set format.genre in your settings to another one");
     auto parsed = kv::json::try_parse(*bytes, {.bom = kv::json::Bom::allow});
     if (!parsed)
         throw errors::KVError(
             "the genre profile is not valid JSON", fmt::format("{}: {}", source, parsed.error),
-            "fix the JSON in that file, or switch genre: set \"genre\" in config.json to \"default\"");
+            "fix the JSON in that file, or switch genre: set format.genre in your settings to another one");
     Json value = std::move(parsed.value);
     if (!value.is_object()) {
         std::vector<std::string> keys(REQUIRED.begin(), REQUIRED.end());

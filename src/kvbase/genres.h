@@ -7,9 +7,9 @@
 // unconfigured run tells the buyer what to write instead of inventing a house style. A profile that is
 // present but incomplete is refused, never used.
 //
-// The genres folder is GENRE_DIR (the program folder joined with "genres"); every operation that reads it
-// also takes the folder as a parameter, for callers and tests that name another. Nothing is cached: every
-// `load` reads the file again. Refusals are kvbase KVErrors (what, why, fix).
+// The genres folder is GENRE_DIR (the genres this copy brings, config::own_folders); every operation that
+// reads it also takes the folder as a parameter, for callers and tests that name another. Nothing is cached:
+// every `load` reads the file again. Refusals are kvbase KVErrors (what, why, fix).
 
 #include <array>
 #include <filesystem>
@@ -33,7 +33,8 @@ inline constexpr std::array<std::string_view, 7> REQUIRED = {
 // Built once, never changed; `load` hands out copies.
 const Json& BUILTIN_DEFAULT();
 
-// The genres folder: the program folder joined with "genres".
+// The genres folder: the one this copy brings (config::own_folders), else the program folder joined with
+// "genres".
 std::filesystem::path GENRE_DIR();
 
 // The source text `load` gives with the built-in default.

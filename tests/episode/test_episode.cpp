@@ -142,11 +142,11 @@ TEST_F(Episode, RefusalPrintsTheThreeLinesAndWritesNothing) {
 }
 
 TEST_F(Episode, AWriterThatCannotStartRefusesAndIsRecorded) {
-    // No genre profile lies beside the program here, so the writer cannot be made.
-    write_file(ws / "Episode1" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
+    // The brief names a genre no profile answers to, so the writer cannot be made.
+    write_file(ws / "Episode1" / "brief.json", "{\"topic\": \"Rivers of Ice\", \"genre\": \"no_such_genre\"}");
     Ran r = with_settings({"write", "1"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_THAT(r.err, StartsWith("\nFAILED  no genre profile called 'sleep_documentary'\n  why  : "));
+    EXPECT_THAT(r.err, StartsWith("\nFAILED  no genre profile called 'no_such_genre'\n  why  : "));
     std::ifstream state(ws / "Episode1" / ".korvane" / "state.json");
     std::string text((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
     EXPECT_THAT(text, HasSubstr("\"failed\""));
@@ -159,7 +159,8 @@ TEST_F(Episode, DryRunDescribesAndDoesNothing) {
     EXPECT_THAT(r.out, StartsWith("episode 1: write - write the script and the montage plan\n"));
     EXPECT_THAT(r.out, HasSubstr("1. write the script by copy and paste - no key, nothing sent"));
     EXPECT_THAT(r.out, HasSubstr("plan/script.txt"));
-    EXPECT_THAT(r.out, HasSubstr("the writer cannot start: "));
+    // The program's own genres are found, so the writer's stages are described.
+    EXPECT_THAT(r.out, HasSubstr("[NEXT] 1. the running order - which subject appears when"));
     EXPECT_FALSE(fsys::exists(ws / "Episode1" / ".korvane"));
 }
 

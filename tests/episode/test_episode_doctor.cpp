@@ -79,10 +79,12 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
     EXPECT_NE(
         missing.out.find(
-            "           fix: Run INSTALL.sh once, in a terminal: it installs the engine and writes the\n"
-            "                launcher, then proves the voice.\n"),
-        std::string::npos);
-    EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run INSTALL.sh once\n"),
+            "           fix: Run  episode setup  once: it writes the speech engine's launcher beside your "
+            "settings;\n"
+            "                or set voice.engine_launcher to the command that starts your own engine.\n"),
+        std::string::npos)
+        << missing.out;
+    EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run episode setup once\n"),
               std::string::npos);
     // A stopped engine that the voice step starts by itself is no fault.
     const fs::path launcher = bin / "launch_tts.sh";

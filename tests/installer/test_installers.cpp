@@ -44,6 +44,9 @@ for p in "$@"; do
 done
 )SH");
     spit(dir / "apt-get", "#!/bin/sh\necho \"$@\" >> \"$KV_FAKE_APT_LOG\"\n");
+    // The transcriber is only looked for.
+    spit(dir / "faster-whisper-xxl", "#!/bin/sh\n");
+    fs::permissions(dir / "faster-whisper-xxl", fs::perms::owner_all);
     fs::permissions(dir / "dpkg-query", fs::perms::owner_all);
     fs::permissions(dir / "apt-get", fs::perms::owner_all);
 }
@@ -110,9 +113,12 @@ class Installers : public ::testing::Test {
         fs::create_directories(tmp.path / "films");
         spit(tmp.path / "clip.wav", std::string(200000, 'x'));
         spit(tmp.path / "keys" / "credentials.json", Json{{"keys", {{"pexels", PEXELS_KEY}}}}.dump());
-        spit(tmp.path / "settings.json",
-             Json{{"workspace", (tmp.path / "films").string()}, {"voice", {{"reference", (tmp.path / "clip.wav").string()}}}}
-                 .dump());
+        spit(tmp.path / "settings.json", Json{{"workspace", (tmp.path / "films").string()},
+                                              {"voice",
+                                               {{"reference", (tmp.path / "clip.wav").string()},
+                                                {"engine_launcher", (r / "launch_tts.sh").string()}}},
+                                              {"vision", {{"launcher", (r / "launch_vision.sh").string()}}}}
+                                             .dump());
         for (const char* e : {"engines/speech/serve", "engines/vision/serve"}) {
             spit(r / e, "#!/bin/sh\n");
             fs::permissions(r / e, fs::perms::owner_all);
@@ -142,7 +148,9 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
          {},
          0,
          "kv_install: ready",
-         {"package ffmpeg: ok", "workspace: ok (" + films + ")", "launcher launch_tts.sh: ok",
+         {"package ffmpeg: ok", "workspace: ok (" + films + ")",
+          "speech engine: ok (not running now - will be started when needed, by the voice step; launcher: " +
+              (r / "launch_tts.sh").string() + ")",
           "stock key: ok (pexels: the credentials file (" +
               (tmp.path / "keys" / "credentials.json").string() + "))"}},
         {"two packages and no workspace",

@@ -71,7 +71,7 @@ TEST(DemoClips, FillsThePoolThroughTheStepThenResumesFromTheDisk) {
           "  starting the picture judge on port ", "  picture judge: ON (",
           "  [1/2] COVERAGE pass - no folder left empty (floor 4)",
           "  [2/2] DEPTH pass - every folder to its full target", "  EVERY folder has footage. 0 empty",
-          "  Now run  montager  to build the synced montage.", "  the picture judge closed",
+          "  Now run  episode render ", "  the picture judge closed",
           "[done] clips    "})
         EXPECT_THAT(first.output, HasSubstr(line)) << line;
     const int n = clips_on_disk(d.ep / "clips");

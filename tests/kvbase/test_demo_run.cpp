@@ -44,13 +44,13 @@ TEST(DemoRun, GoesAsFarAsTheToolkitAllowsThenResumes) {
     EXPECT_THAT(first.output, HasSubstr("episode 1: build - run the gates and install the episode package"));
     EXPECT_THAT(first.output, HasSubstr("  done: 12/12 chunks recorded"));
     EXPECT_THAT(first.output, HasSubstr("episode 1: verify - already done: every chunk passed; episode audio joined"));
-    EXPECT_THAT(first.output, HasSubstr("FAILED  episode 1 is not ready to clips"));
+    EXPECT_THAT(first.output, HasSubstr("FAILED  episode 1 is not ready to fetch its clips"));
     EXPECT_TRUE(kv::fs::is_file(d.ep / "output" / "episode_final.wav"));
     auto second = d.episode({"run", "1"}, env);
     EXPECT_EQ(second.code, 1) << second.output;
     for (const char* line :
          {"episode 1: build - already done: ", "episode 1: voice - already done: 12/12 chunks recorded",
-          "episode 1: verify - already done: ", "FAILED  episode 1 is not ready to clips",
+          "episode 1: verify - already done: ", "FAILED  episode 1 is not ready to fetch its clips",
           "why  : it still needs: a stock-footage key is available"})
         EXPECT_THAT(second.output, HasSubstr(line)) << second.output;
 

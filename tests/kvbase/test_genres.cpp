@@ -99,7 +99,7 @@ TEST(GenresLoad, Refusals) {
     EXPECT_EQ(r.what, "there is no genre profile called 'crime'");
     EXPECT_EQ(r.why, "looked for " + (t.path() / "crime.json").string());
     EXPECT_EQ(r.fix,
-              "set \"genre\" in config.json to one of these   (available: a, bad, default, list, nameless, thin)");
+              "set format.genre in your settings to one of these   (available: a, bad, list, nameless, thin)");
 
     r = refusal([&] { genres::load("list", t.path()); });
     EXPECT_EQ(r.what, "the genre profile is not a JSON object");
@@ -110,7 +110,7 @@ TEST(GenresLoad, Refusals) {
 
     r = refusal([&] { genres::load("bad", t.path()); });
     EXPECT_EQ(r.what, "the genre profile is not valid JSON");
-    EXPECT_EQ(r.fix, "fix the JSON in that file, or switch genre: set \"genre\" in config.json to \"default\"");
+    EXPECT_EQ(r.fix, "fix the JSON in that file, or switch genre: set format.genre in your settings to another one");
 
     r = refusal([&] { genres::load("thin", t.path()); });
     EXPECT_EQ(r.what, "the genre profile 'crime' is incomplete");
@@ -139,7 +139,7 @@ TEST(GenresLoad, PathsResolveAgainstTheWorkingFolder) {
     auto r = refusal([&] { genres::load("shows/none.json", genres_dir.path()); });
     EXPECT_EQ(r.what, "the genre profile does not exist");
     EXPECT_EQ(r.why, (work.path() / "shows/none.json").string());
-    EXPECT_EQ(r.fix, "point format.genre at a file that exists, or use a name from: crime, default");
+    EXPECT_EQ(r.fix, "point format.genre at a file that exists, or use a name from: crime");
 }
 
 TEST(GenresProject, RowsFromPhasesStagesAndTheClosingChunk) {

@@ -15,7 +15,6 @@
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
 #include "kvbase/quiet.h"
-#include "toolkit/common/ffmpeg.h"
 
 namespace kvbase::doctor {
 
@@ -108,9 +107,8 @@ void _check_python(const config::Config& cfg, std::vector<Finding>& out, const R
                 1, title, MISSING, std::move(details),
                 std::vector<std::string>{
                     "The configured toolkit interpreter does not exist.",
-                    "Set tools.python in config.json to a real Korvane program - INSTALL.sh",
-                    "writes the product's own program folder there - or clear it so episode uses",
-                    "the one it is running on."},
+                    "Set tools.python in your settings to a real Korvane program, or clear it so",
+                    "episode uses the one it is running on."},
                 "point tools.python at a real interpreter");
             return;
         }
@@ -163,13 +161,24 @@ void check_ffmpeg(const config::Config& cfg, std::vector<Finding>& out) {
     }
     details.push_back(fmt::sprintf(
         "runs: %s", version.lines.empty() ? std::string("yes") : kv::text::strip(version.lines.front())));
-    // The render's own probe: an encoder ffmpeg only lists, with no card behind it, is no encoder here.
-    const std::string nvenc = toolkit::ffmpeg::working_nvenc(ffmpeg, _limits().ffmpeg_run);
-    if (!nvenc.empty()) {
-        details.push_back(fmt::sprintf("hardware encoder that works: %s", nvenc));
+    // Only what ffmpeg lists: a check puts no work on the card, and the render tries each encoder itself.
+    const Listing encoders = list(ffmpeg, {"-hide_banner", "-encoders"});
+    if (encoders.ran) {
+        std::string text;
+        for (const std::string& line : encoders.lines) text += line + "\n";
+        std::string present;
+        for (const char* name : {"av1_nvenc", "hevc_nvenc", "h264_nvenc"})
+            if (text.find(name) != std::string::npos)
+                present += (present.empty() ? "" : ", ") + std::string(name);
+        if (!present.empty()) {
+            details.push_back(fmt::sprintf("hardware encoders present: %s", present));
+            details.push_back("  (as ffmpeg lists them; the render tries each one before it uses it)");
+        } else {
+            details.push_back("no NVIDIA hardware encoder found - the video step will fall back to");
+            details.push_back("the CPU, which is far slower and may not satisfy the QA gate's codec check");
+        }
     } else {
-        details.push_back("no NVIDIA hardware encoder works here - the video step will fall back to");
-        details.push_back("the CPU, which is far slower and may not satisfy the QA gate's codec check");
+        details.push_back("could not list the encoders; check with:  ffmpeg -encoders");
     }
     const std::string ffprobe = cfg.find_binary("ffprobe", "tools.ffprobe");
     details.push_back(fmt::sprintf(
@@ -218,14 +227,14 @@ void check_transcriber(const config::Config& cfg, std::vector<Finding>& out) {
             "record the transcriber path in config.json");
         return;
     }
-    out.emplace_back(
-        4, title, MISSING,
-        with_reasons({fmt::sprintf("not at providers.stt.executable (%s) and not on PATH",
-                                   kv::text::repr(configured))}),
-        std::vector<std::string>{"Run INSTALL.sh again - it fetches faster-whisper-xxl into",
-                                 "<install root>/tools/faster-whisper-xxl and writes the path into",
-                                 "config.json - or set providers.stt.executable there yourself."},
-        "install the transcriber (INSTALL.sh) and record its path");
+    out.emplace_back(4, title, MISSING,
+                     with_reasons({fmt::sprintf("not at providers.stt.executable (%s) and not on PATH",
+                                                kv::text::repr(configured))}),
+                     std::vector<std::string>{
+                         "Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
+                         "or set providers.stt.executable in your settings to your transcriber program,",
+                         "then run  episode doctor  again."},
+                     "install the transcriber and record its path");
 }
 
 }  // namespace kvbase::doctor

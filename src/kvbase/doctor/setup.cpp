@@ -1,5 +1,6 @@
 // Checks 7 to 9: the toolkit and factory folders, the genre profile in force and the writer's prompt. They
 // read the settings, test folders for entries, load the profile and build the prompt in memory; nothing else.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -91,7 +93,8 @@ void check_toolkit(const config::Config& cfg, std::vector<Finding>& out) {
     if (!is_folder(toolkit)) {
         details.push_back(fmt::sprintf("tools.template_dir is %s - not a folder", kv::text::repr(toolkit)));
         fix.push_back(
-            "Set tools.template_dir in config.json to the program's toolkit folder (INSTALL.sh writes it).");
+            "Set tools.template_dir in your settings to the program's toolkit folder (left empty, episode "
+            "uses the one beside it).");
         fault = true;
     } else {
         const std::vector<std::string> names = names_setting(cfg, "tools.required_template_files");
@@ -110,7 +113,8 @@ void check_toolkit(const config::Config& cfg, std::vector<Finding>& out) {
     if (!is_folder(factory)) {
         details.push_back(fmt::sprintf("tools.factory_dir is %s - not a folder", kv::text::repr(factory)));
         fix.push_back(
-            "Set tools.factory_dir in config.json to the program's factory folder (INSTALL.sh writes it).");
+            "Set tools.factory_dir in your settings to the program's factory folder (left empty, episode "
+            "uses the one beside it).");
         fault = true;
     } else {
         const std::vector<std::string> names = names_setting(cfg, "tools.required_factory_files");
@@ -126,20 +130,69 @@ void check_toolkit(const config::Config& cfg, std::vector<Finding>& out) {
                      "point episode at a complete toolkit");
 }
 
+std::vector<std::string> _genres_found(const config::Config& cfg) {
+    std::vector<std::string> names;
+    for (const std::string& dir : cfg.genre_search_dirs()) {
+        for (const std::string& entry : kv::fs::list_dir(dir)) {
+            if (!kv::text::endswith(entry, ".json")) continue;
+            try {
+                genres::load((fs::path(dir) / entry).string());
+            } catch (const errors::KVError&) {
+                continue;  // a settings file or a broken profile is no choice
+            }
+            names.push_back(entry.substr(0, entry.size() - 5));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 void check_genre(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string title = "genre profile";
     std::string genre = _genre_in_force(cfg);
+    const std::string where = cfg.path.empty() ? std::string("your settings") : cfg.path;
     // A bare name is loaded from the folders every step searches, so the doctor and the writer agree on
     // which file the genre is.
     if (!kv::text::endswith(kv::text::lower(genre), ".json") && genre.find('/') == std::string::npos) {
-        for (const std::string& dir : cfg.genre_search_dirs()) {
+        bool found = false;
+        const std::vector<std::string> dirs = cfg.genre_search_dirs();
+        for (const std::string& dir : dirs) {
             std::error_code ec;
             const fs::path candidate = fs::path(dir) / (genre + ".json");
             if (fs::is_regular_file(candidate, ec)) {
                 genre = candidate.string();
+                found = true;
                 break;
             }
         }
+        if (!found) {
+            out.emplace_back(8, title, MISSING,
+                             std::vector<std::string>{
+                                 fmt::sprintf("there is no genre profile called %s", kv::text::repr(genre)),
+                                 fmt::sprintf("looked for %s.json in: %s", genre, joined(dirs))},
+                             std::vector<std::string>{fmt::sprintf(
+                                 "set format.genre in %s to one of: %s   (kv_install --genre <name> does it)",
+                                 where, joined(_genres_found(cfg)))},
+                             "fix the genre profile");
+            return;
+        }
+    }
+    // A top-level "genre" is read by nothing: the genre is format.genre.
+    const Json* stray = cfg.from_installer ? nullptr : cfg.find("genre");
+    if (stray != nullptr && stray->is_string()) {
+        const std::string meant = kv::text::strip(stray->get<std::string>());
+        out.emplace_back(
+            8, title, MISSING,
+            std::vector<std::string>{
+                fmt::sprintf("the setting \"genre\" (%s) is ignored: nothing reads a top-level \"genre\"",
+                             kv::text::repr(meant)),
+                fmt::sprintf("the genre in force is %s, from format.genre", _genre_in_force(cfg))},
+            std::vector<std::string>{fmt::sprintf("Move it to format.genre in %s:  \"format\": {\"genre\": "
+                                                  "\"%s\"}  (or run  kv_install --genre %s)",
+                                                  where, meant, meant)},
+            "set format.genre in place of the ignored \"genre\"");
+        return;
     }
     genres::Loaded loaded;
     try {
@@ -158,8 +211,9 @@ void check_genre(const config::Config& cfg, std::vector<Finding>& out) {
         details.push_back("no house style and every episode would sound different");
         out.emplace_back(
             8, title, MISSING, std::move(details),
-            std::vector<std::string>{"Copy genres/sleep_documentary.json to genres/<your name>.json,",
-                                     "rewrite it for your series, then set \"genre\" in config.json to <your name>"},
+            std::vector<std::string>{
+                "Copy genres/sleep_documentary.json to genres/<your name>.json,",
+                "rewrite it for your series, then set format.genre in your settings to <your name>"},
             "write a genre profile for your series");
         return;
     }

@@ -176,9 +176,9 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
                                          fmt::sprintf("(%s)", why),
                                          "and there is no launcher here that could start the speech engine"},
                 std::vector<std::string>{
-                    "Run INSTALL.sh once, in a terminal: it installs the engine and writes the",
-                    "launcher, then proves the voice."},
-                "run INSTALL.sh once");
+                    "Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+                    "or set voice.engine_launcher to the command that starts your own engine."},
+                "run episode setup once");
         }
         return;
     }

@@ -447,8 +447,11 @@ Evidence RenderStep::evidence(Context& ctx) const {
     std::error_code ec;
     const auto size = fs::file_size(p.at("video"), ec);
     if (ec) return {true, "video built and the QA gate passed" + tail};
-    return {true, fmt::sprintf("video built and the QA gate passed (%.1f GB)%s",
-                               static_cast<double>(size) / 1073741824.0, tail)};
+    // A film under a gigabyte is said in megabytes, so a small one never reads "0.0 GB".
+    const double bytes = static_cast<double>(size);
+    const std::string shown = bytes < 1073741824.0 ? fmt::sprintf("%.1f MB", bytes / 1048576.0)
+                                                   : fmt::sprintf("%.1f GB", bytes / 1073741824.0);
+    return {true, fmt::sprintf("video built and the QA gate passed (%s)%s", shown, tail)};
 }
 
 std::vector<Check> RenderStep::preconditions(Context& ctx) const {

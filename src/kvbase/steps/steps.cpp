@@ -49,7 +49,9 @@ void Step::require(const Context& ctx, const std::vector<Check>& checks) const {
     std::vector<std::string> detail;
     for (std::size_t i = 1; i < failing.size() && i <= 3; ++i)
         detail.push_back(fmt::format("and: {}", failing[i]->text));
-    throw errors::KVError(fmt::format("episode {} is not ready to {}", ctx.number, name),
+    // Each step's name is the verb of what it does, but "clips" is named by what it makes.
+    const std::string doing = name == "clips" ? std::string("fetch its clips") : name;
+    throw errors::KVError(fmt::format("episode {} is not ready to {}", ctx.number, doing),
                           fmt::format("it still needs: {}", failing[0]->text), failing[0]->fix, detail);
 }
 

@@ -996,10 +996,12 @@ void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>&
         pkg.footage_rules = tables["footage_rules"];
         _save_json("footage_rules.json", pkg.footage_rules);
     }
+    const auto counted = [](std::size_t n, const std::string& one) {
+        return str(static_cast<long long>(n)) + " " + one + (n == 1 ? "" : "s");
+    };
     say(INDENT + "the montage plan, the chapters and the upload kit were made from the script: " +
-        str(static_cast<long long>(pkg.spans.size())) + " subjects, " +
-        str(static_cast<long long>(pkg.zones.size())) + " scenery zones, " +
-        str(static_cast<long long>(pkg.chapters.size())) + " chapters");
+        counted(pkg.spans.size(), "subject") + ", " + counted(pkg.zones.size(), "scenery zone") + ", " +
+        counted(pkg.chapters.size(), "chapter"));
 }
 
 std::string PasteWriter::run() {

@@ -96,8 +96,8 @@ int run() {
             "ffmpeg is not available, so the video cannot be assembled.",
             "it is not at the stamped / configured path, EPISODE_FFMPEG is not set, no config.json above this folder "
             "names it, and it is not on PATH (tried: " + ffmpeg + ").",
-            "run INSTALL.sh (it installs ffmpeg under the install folder's tools/ and writes the path into "
-            "config.json), then run this again.");
+            "run  kv_install  (it installs ffmpeg with apt-get and writes its path into the settings), then run "
+            "this again.");
     const std::string enc = *m.ENC;
     report_block(t, enc, ffmpeg);
 

@@ -205,7 +205,11 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
                     fmt::sprintf("%s%s is still running. This machine runs one stage at a time on purpose - "
                                  "each one wants the whole GPU.",
                                  running.title.empty() ? "another job" : running.title,
-                                 running.episode ? fmt::sprintf(" for episode %d", running.episode) : "")};
+                                 // A title such as "clips, episode 1" names its episode already.
+                                 running.episode && running.title.find(fmt::sprintf(
+                                                        "episode %d", running.episode)) == std::string::npos
+                                     ? fmt::sprintf(" for episode %d", running.episode)
+                                     : "")};
             }
         }
         std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + (step.empty() ? kind : step);

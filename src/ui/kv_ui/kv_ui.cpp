@@ -242,6 +242,8 @@ int main(std::optional<std::vector<std::string>> argv) {
             "  Leave this window open while you work. Ctrl+C closes it.\n" +
             RULE + "\n\n");
     }
+    // Asked for no window, the address is the one thing to say, also to a pipe or a file.
+    if (!console && args.no_browser) say(fmt::sprintf("Open this in a browser:  %s\n", url));
     note(fmt::sprintf("page at %s (%s)", url,
                       webview               ? "own window"
                       : args.no_browser     ? "no window asked for"

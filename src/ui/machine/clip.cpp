@@ -107,7 +107,7 @@ Json set_voice_clip(const core::World& world, const std::string& path) {
     if (is_wav) {
         if (const std::string problem = clip_problem(chosen); !problem.empty()) throw Refusal(problem);
     } else if (ffmpeg.empty()) {
-        throw Refusal("that is not a WAV file and ffmpeg is not installed yet to convert it - run INSTALL.sh once, "
+        throw Refusal("that is not a WAV file and ffmpeg is not installed yet to convert it - run episode setup once (it names the packages), "
                       "or save the clip as WAV and choose that");
     }
     std::optional<double> length;

@@ -39,8 +39,12 @@ const std::vector<Label> LABELS{
     {"stock footage key", "Footage key (Pexels)",
      "One free key from the Pexels web site (www.pexels.com) is needed. The footage itself costs nothing."},
     {"free disk space", "Disk space", "One finished episode is large."},
-    {"write permission", "Workspace", "Where the episode folders are kept, and whether this program may write there."},
-    {"GPU", "GPU", "Required hardware. The speech engine and the transcriber both run on it."},
+    {"write permission", "Workspace",
+     "Where the episode folders are kept, and whether this program may write there."},
+    {"GPU", "GPU",
+     "Needed by a speech engine, transcriber or picture model that runs on the card; one that runs on the "
+     "processor "
+     "needs none."},
 };
 
 std::vector<doctor::Check> route_checks(const std::vector<doctor::Check>& checks) {
@@ -81,38 +85,9 @@ Json gpu_state(const config::Config* cfg) {
                                         Json::array({"cannot be read", "1 speech engine - the safe answer, never a guess"})})}};
 }
 
+// The card as `episode doctor` and `episode setup` say it.
 void check_gpu(const config::Config& cfg, std::vector<doctor::Finding>& out) {
-    const Json state = gpu_state(&cfg);
-    if (!state["ok"].get<bool>()) {
-        std::string reason = state["reason"].get<std::string>();
-        if (reason.empty()) reason = "the GPU could not be identified";
-        if (reason.find("nvidia-smi is not on this machine") != std::string::npos) {
-            out.emplace_back(0, "GPU", doctor::MISSING,
-                             std::vector<std::string>{reason, "the speech engine and the transcriber both need a GPU"},
-                             std::vector<std::string>{
-                                 "This is hardware, not a setting. A machine without a supported GPU cannot record narration.",
-                                 "Everything else in this interface still works: you can write, gate and plan episodes on any machine."},
-                             "this machine needs a GPU");
-        } else {
-            out.emplace_back(0, "GPU", doctor::MISSING,
-                             std::vector<std::string>{
-                                 reason, fmt::sprintf("a render would still go ahead on %d speech engine, which is the safe "
-                                                      "answer when the card is unreadable",
-                                                      state["engines"].get<int>())},
-                             std::vector<std::string>{"Update or reinstall the graphics driver, then check again."},
-                             "the GPU driver did not answer");
-        }
-        return;
-    }
-    std::vector<std::string> details;
-    for (const Json& c : state["cards"])
-        details.push_back(fmt::sprintf("%s - %s GB", c["name"].get<std::string>(), c["gb"].dump()));
-    details.push_back(state["line"].get<std::string>());
-    if (state["chosen_by"] == "forced")
-        details.push_back(fmt::sprintf("that count was set by hand (%s), not read from the card",
-                                       state["chosen_why"].get<std::string>()));
-    details.push_back("this check reads the driver only; it puts nothing on the card");
-    out.emplace_back(0, "GPU", doctor::PASS, std::move(details));
+    out.push_back(doctor::card_finding(cfg));
 }
 
 Json inspect(const core::World& world, const std::vector<doctor::Check>& checks) {

@@ -88,9 +88,8 @@ TEST(DoctorCheckPython, TheRunningProgramAndTheToolkitInterpreter) {
     std::ofstream(upper) << "";
     const std::string missing = (tmp.path / "nowhere" / "episode").string();
     const Lines fix_a{"The configured toolkit interpreter does not exist.",
-                      "Set tools.python in config.json to a real Korvane program - INSTALL.sh",
-                      "writes the product's own program folder there - or clear it so episode uses",
-                      "the one it is running on."};
+                      "Set tools.python in your settings to a real Korvane program, or clear it so",
+                      "episode uses the one it is running on."};
     struct Case {
         const char* name;
         Json python;
@@ -168,19 +167,21 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
     const fs::path bin = tmp.path / "bin";
     const std::string ffprobe = script(bin, "ffprobe", "exit 0").string();
     const std::string listing_tail = "ffprobe: " + ffprobe;
-    const Lines no_encoder{"no NVIDIA hardware encoder works here - the video step will fall back to",
+    const Lines no_encoder{"no NVIDIA hardware encoder found - the video step will fall back to",
                            "the CPU, which is far slower and may not satisfy the QA gate's codec check"};
-    // "-version" answers; an encode of the test picture ends as `encode` says for the encoder it is given
-    // ("$ENC"); "-encoders" lists all three, card or no card.
-    auto ffmpeg = [&](const std::string& name, const std::string& version, const std::string& encode) {
-        return script(
-                   bin, name,
-                   "if [ \"$1\" = -version ]; then " + version +
-                       "; exit 0; fi\n"
-                       "if [ \"$2\" = -encoders ]; then echo 'av1_nvenc hevc_nvenc h264_nvenc'; exit 0; fi\n"
-                       "ENC=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -c:v ] && ENC=$a; prev=$a; "
-                       "done\n" +
-                       encode)
+    const std::string as_listed = "  (as ffmpeg lists them; the render tries each one before it uses it)";
+    // "-version" answers, then the encoder listing; any other start (an encode) is written down, so the
+    // check is seen to start nothing but the two listings.
+    const fs::path other = tmp.path / "other-runs";
+    auto ffmpeg = [&](const std::string& name, const std::string& version, const std::string& encoders) {
+        return script(bin, name,
+                      "if [ \"$1\" = -version ]; then " + version +
+                          "; exit 0; fi\n"
+                          "if [ \"$1 $2\" = '-hide_banner -encoders' ]; then " +
+                          encoders +
+                          "; exit 0; fi\n"
+                          "echo \"$*\" >> '" +
+                          other.string() + "'\nexit 0")
             .string();
     };
     struct Case {
@@ -191,10 +192,10 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
         std::string short_text;
     };
     const std::string failing = script(bin, "ffmpeg-broken", "exit 1").string();
-    const std::string listed = ffmpeg("ffmpeg-no-card", "exit 0", "exit 1");
-    const std::string h264 =
-        ffmpeg("ffmpeg-h264", "echo '  ffmpeg version 9  '", "[ \"$ENC\" = h264_nvenc ] && exit 0; exit 1");
-    const std::string av1 = ffmpeg("ffmpeg-av1", "echo v", "exit 0");
+    const std::string silent = ffmpeg("ffmpeg-silent", "exit 0", "exit 0");
+    const std::string both = ffmpeg("ffmpeg-nvenc", "echo '  ffmpeg version 9  '",
+                                    "echo ' V..... h264_nvenc'; echo ' V..... hevc_nvenc'");
+    const std::string all3 = ffmpeg("ffmpeg-av1", "echo v", "echo 'av1_nvenc hevc_nvenc h264_nvenc'");
     const std::string slow = ffmpeg("ffmpeg-slow", "echo v", "exec /bin/sleep 5");
     const std::vector<Case> cases = {
         {"status 1",
@@ -203,28 +204,31 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
          {"path: " + failing, "would not run: exit 1"},
          {"Reinstall ffmpeg and check:  ffmpeg -version"},
          "repair the ffmpeg install"},
-        {"encoders listed, none encodes",
-         listed,
+        {"silent -version, no encoder listed",
+         silent,
          PASS,
-         {"path: " + listed, "runs: yes", no_encoder[0], no_encoder[1], listing_tail},
+         {"path: " + silent, "runs: yes", no_encoder[0], no_encoder[1], listing_tail},
          {},
          "ffmpeg"},
-        {"only the second choice encodes",
-         h264,
+        {"encoders in the fixed order",
+         both,
          PASS,
-         {"path: " + h264, "runs: ffmpeg version 9", "hardware encoder that works: h264_nvenc", listing_tail},
+         {"path: " + both, "runs: ffmpeg version 9", "hardware encoders present: hevc_nvenc, h264_nvenc",
+          as_listed, listing_tail},
          {},
          "ffmpeg"},
-        {"the first choice encodes",
-         av1,
+        {"all three",
+         all3,
          PASS,
-         {"path: " + av1, "runs: v", "hardware encoder that works: av1_nvenc", listing_tail},
+         {"path: " + all3, "runs: v", "hardware encoders present: av1_nvenc, hevc_nvenc, h264_nvenc",
+          as_listed, listing_tail},
          {},
          "ffmpeg"},
-        {"an encode past its time",
+        {"a listing past its time",
          slow,
          PASS,
-         {"path: " + slow, "runs: v", no_encoder[0], no_encoder[1], listing_tail},
+         {"path: " + slow, "runs: v", "could not list the encoders; check with:  ffmpeg -encoders",
+          listing_tail},
          {},
          "ffmpeg"},
     };
@@ -234,6 +238,7 @@ TEST_F(DoctorCheckFfmpeg, ScriptsInItsPlace) {
         expect(one(check_ffmpeg, with({{"tools.ffmpeg", c.program}, {"tools.ffprobe", ffprobe}})), 3,
                "ffmpeg", c.status, c.details, c.fix, c.short_text);
     }
+    EXPECT_FALSE(fs::exists(other)) << "the check started ffmpeg for more than its two listings";
 }
 
 TEST_F(DoctorCheckFfmpeg, NotLocatedOrWithoutFfprobe) {
@@ -283,10 +288,10 @@ TEST(DoctorCheckTranscriber, ConfiguredOnPathOrNowhere) {
                e, {}, "transcriber");
         expect(one(check_transcriber, with({{"transcribe.exe", ""}})), 4, "transcriber", MISSING,
                joined({"not at providers.stt.executable ('') and not on PATH"}, plain),
-               {"Run INSTALL.sh again - it fetches faster-whisper-xxl into",
-                "<install root>/tools/faster-whisper-xxl and writes the path into",
-                "config.json - or set providers.stt.executable there yourself."},
-               "install the transcriber (INSTALL.sh) and record its path");
+               {"Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
+                "or set providers.stt.executable in your settings to your transcriber program,",
+                "then run  episode doctor  again."},
+               "install the transcriber and record its path");
         const Finding none_model = one(check_transcriber, with({{"transcribe.model", nullptr}}));
         EXPECT_EQ(none_model.details[4], reasons("None", "'float16'")[3]);
     }
@@ -416,9 +421,9 @@ TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
         EXPECT_EQ(c.details[0], "nothing is listening on localhost:" + std::to_string(port));
         EXPECT_EQ(c.details[1].front(), '(');
         EXPECT_EQ(c.details[2], "and there is no launcher here that could start the speech engine");
-        EXPECT_EQ(c.fix, (Lines{"Run INSTALL.sh once, in a terminal: it installs the engine and writes the",
-                                "launcher, then proves the voice."}));
-        EXPECT_EQ(c.short_, "run INSTALL.sh once");
+        EXPECT_EQ(c.fix, (Lines{"Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+                                "or set voice.engine_launcher to the command that starts your own engine."}));
+        EXPECT_EQ(c.short_, "run episode setup once");
     }
     for (const char* bad : {"127.0.0.1:7860", "http://127.0.0.1:x/", "http://127.0.0.1:70000/"})
         expect(one(check_voice_server, with({{"voice.server_url", bad}})), 5, "voice server", MISSING,

@@ -58,9 +58,11 @@ TEST(DoctorCheckToolkit, FoldersAndTheirEntries) {
     ASSERT_EQ(missing.size(), 10U);
     touch(factory / "make_wrappers");
     const std::string set_kit =
-        "Set tools.template_dir in config.json to the program's toolkit folder (INSTALL.sh writes it).";
+        "Set tools.template_dir in your settings to the program's toolkit folder (left empty, episode uses "
+        "the one beside it).";
     const std::string set_factory =
-        "Set tools.factory_dir in config.json to the program's factory folder (INSTALL.sh writes it).";
+        "Set tools.factory_dir in your settings to the program's factory folder (left empty, episode uses "
+        "the one beside it).";
     const std::string first8 = missing[0] + ", " + missing[1] + ", " + missing[2] + ", " + missing[3] + ", " +
                                missing[4] + ", " + missing[5] + ", " + missing[6] + ", " + missing[7];
     struct Case {
@@ -153,19 +155,21 @@ TEST(DoctorCheckGenre, TheGenreInForceLoadsWithItsHouseStyle) {
             "the voice and cadence are not filled in, so the writer has",
             "no house style and every episode would sound different"},
            {"Copy genres/sleep_documentary.json to genres/<your name>.json,",
-            "rewrite it for your series, then set \"genre\" in config.json to <your name>"},
+            "rewrite it for your series, then set format.genre in your settings to <your name>"},
            "write a genre profile for your series");
     EXPECT_EQ(one(check_genre, with({{"format.genre", "lower"}, {"genre_dir", mine.string()}})).status, PASS);
 
-    // Nowhere: the loader's why and fix, word for word; the writer still passes and says why it cannot build.
+    // Nowhere: every folder searched, the key that is read and the genres there are; the writer still
+    // passes and says why it cannot build.
     const Config nowhere = with({{"genre_dir", (tmp.path / "empty").string()}});
     const Finding f = one(check_genre, nowhere);
     EXPECT_EQ(f.status, MISSING);
-    ASSERT_EQ(f.details.size(), 1U);
-    EXPECT_EQ(f.details[0].rfind("looked for ", 0), 0U) << f.details[0];
+    std::string dirs;
+    for (const std::string& d : nowhere.genre_search_dirs()) dirs += (dirs.empty() ? "" : ", ") + d;
+    EXPECT_EQ(f.details, (Lines{"there is no genre profile called 'sleep_documentary'",
+                                "looked for sleep_documentary.json in: " + dirs}));
     ASSERT_EQ(f.fix.size(), 1U);
-    EXPECT_EQ(f.fix[0].rfind("set \"genre\" in config.json to one of these   (available: ", 0), 0U)
-        << f.fix[0];
+    EXPECT_EQ(f.fix[0].rfind("set format.genre in " + nowhere.path + " to one of: ", 0), 0U) << f.fix[0];
     EXPECT_EQ(f.short_, "fix the genre profile");
     const Finding w = one(check_writer, nowhere);
     EXPECT_EQ(w.status, PASS);

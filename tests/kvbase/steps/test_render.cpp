@@ -251,7 +251,7 @@ TEST(RenderRun, FromNothingThenEverythingSkipped) {
     };
     auto c = f.rctx();
     const std::string summary = run(c);
-    EXPECT_EQ(summary, "video built and the QA gate passed (0.0 GB) - footage fit 91%");
+    EXPECT_EQ(summary, "video built and the QA gate passed (0.0 MB) - footage fit 91%");
     EXPECT_EQ(f.ran(), "loudtune \nvisual_map \nmontager \njudge=none\nchaptermark \nreleasecheck \n");
     EXPECT_TRUE(RenderStep::cut_for_current(c));
     EXPECT_FALSE(kvbase::gpu_gate::holding());
@@ -261,6 +261,10 @@ TEST(RenderRun, FromNothingThenEverythingSkipped) {
         fs::resize_file(f.p("video"), 1610612736);
         fs::last_write_time(f.p("video"), when);
         EXPECT_EQ(step.evidence(c).second, "video built and the QA gate passed (1.5 GB) - footage fit 91%");
+        // Under a gigabyte the size is in megabytes (2^20 bytes).
+        fs::resize_file(f.p("video"), 39426457);
+        fs::last_write_time(f.p("video"), when);
+        EXPECT_EQ(step.evidence(c).second, "video built and the QA gate passed (37.6 MB) - footage fit 91%");
         fs::resize_file(f.p("video"), 5);
         fs::last_write_time(f.p("video"), when);
         const auto rwhen = fs::last_write_time(f.p("report"));

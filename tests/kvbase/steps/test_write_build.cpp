@@ -392,7 +392,8 @@ TEST_F(BuildStepTest, LaterStepsRefuseAnEmptyEpisode) {
             step(name).execute(c);
             ADD_FAILURE() << name << " ran";
         } catch (const KVError& e) {
-            EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("is not ready to " + std::string(name))) << name;
+            const std::string doing = std::string(name) == "clips" ? "fetch its clips" : name;
+            EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("is not ready to " + doing)) << name;
             EXPECT_FALSE(e.fix().empty()) << name;
         }
     }

@@ -593,7 +593,7 @@ TEST(Narration, ShortScriptIsAdoptedAsItStands) {
     ASSERT_EQ(o.kind, "done") << o.text << o.why;
     EXPECT_EQ(w.shape.chunk_count, 1);
     EXPECT_EQ(w.last_split + w.last_merged, 0);
-    EXPECT_THAT(o.printed, HasSubstr("made from the script: 1 subjects, 1 scenery zones, 1 chapters"));
+    EXPECT_THAT(o.printed, HasSubstr("made from the script: 1 subject, 1 scenery zone, 1 chapter"));
     EXPECT_THAT(read_file(w.narration_path()),
                 HasSubstr("CHUNK 1\nThe wood is quiet and the light is low.\n"));
 }

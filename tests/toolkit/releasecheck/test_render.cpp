@@ -22,7 +22,7 @@ TEST(GateInTheRender, PassesAndFails) {
     RenderStep step;
     {
         auto c = f.rctx();
-        EXPECT_EQ(step.execute(c), "video built and the QA gate passed (0.0 GB) - footage fit 91%");
+        EXPECT_EQ(step.execute(c), "video built and the QA gate passed (0.0 MB) - footage fit 91%");
         EXPECT_EQ(RenderStep::qa_verdict(c), std::optional<std::string>("PASS"));
         f.ran();
     }

@@ -26,10 +26,9 @@ TEST(Runner, RefusalsIdsAndTheSlot) {
     auto [second, refusal] =
         place.runner->start("pipeline", place.command("voice"), "", 4, "voice", "voice, episode 4");
     EXPECT_FALSE(second);
-    EXPECT_EQ(
-        refusal,
-        "clips, episode 3 for episode 3 is still running. This machine runs one stage at a time on purpose - "
-        "each one wants the whole GPU.");
+    EXPECT_EQ(refusal,
+              "clips, episode 3 is still running. This machine runs one stage at a time on purpose - "
+              "each one wants the whole GPU.");
     // Creating an episode runs beside it and never becomes the active job; the same step in the same second
     // takes an "x".
     const fs::path quick = place.root.path / "quick.json";

@@ -88,7 +88,7 @@ TEST_F(MachineClip, the_clips_table) {
         {"a 10 s MP3", "ten.mp3", true, "", 10.0, true, true, false},
         {".wave is no WAV by name", "twelve.wave", true, "", 12.0, true, true, false},
         {"an MP3 without ffmpeg", "ten.mp3", false,
-         "that is not a WAV file and ffmpeg is not installed yet to convert it - run INSTALL.sh once, or save the clip as WAV and choose that"},
+         "that is not a WAV file and ffmpeg is not installed yet to convert it - run episode setup once (it names the packages), or save the clip as WAV and choose that"},
         {"a 3 s MP3", "three.mp3", true, short_of("3.0")},
         {"nothing", "", true, "no file was chosen"},
         // A name the system would cut at its NUL names another file (here the good 12 s clip).

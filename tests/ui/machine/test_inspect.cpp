@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include "common/http_server.h"
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 #include "ui/machine.h"
@@ -37,18 +39,48 @@ TEST(MachineInspect, the_card_row_as_a_table) {
         std::string chosen_by;
     };
     const std::string ladder_line = "this check reads the driver only; it puts nothing on the card";
+    const std::string unknown_engine = "this machine's speech engine is not answering now, so where it runs is not "
+                                       "known; episode voice-test starts it and says";
+    const std::string unknown_short = "see where the speech engine runs (episode voice-test)";
+    // Speech engines that say where they run; every other case names an address where nothing answers.
+    auto engine_on = [](const std::string& device) {
+        auto e = std::make_unique<kv::http::LoopbackServer>();
+        e->server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        e->server().Get("/health", [device](const httplib::Request&, httplib::Response& res) {
+            res.set_content(Json{{"loaded", true}, {"device", device}}.dump(), "application/json");
+        });
+        e->start();
+        return e;
+    };
+    const auto cpu = engine_on("cpu"), cuda = engine_on("cuda");
+    const Json on_cpu{{"voice", {{"server_url", cpu->url("/")}}}}, on_cuda{{"voice", {{"server_url", cuda->url("/")}}}};
     const std::vector<Case> cases{
-        {"no driver tool", {{"PATH", "/usr/bin:/bin"}}, Json::object(), "MISSING", "this machine needs a GPU", {}, 1, "unknown"},
+        // Where the engine runs is not known: a note, never a refusal to record.
+        {"no driver tool", {{"PATH", "/usr/bin:/bin"}}, Json::object(), "NOTE", unknown_short, {}, 1, "unknown"},
         {"a driver that fails", {{"PATH", SMI_PATH}, {"KV_FAKE_GPU_FAIL", "NVML: driver not loaded"}}, Json::object(),
-         "MISSING", "the GPU driver did not answer", {}, 1, "unknown"},
+         "NOTE", unknown_short, {}, 1, "unknown"},
+        // An engine on the processor needs no card at all.
+        {"no driver tool, the engine on the processor", {{"PATH", "/usr/bin:/bin"}}, on_cpu, "PASS", "GPU",
+         {"nvidia-smi is not on this machine, so no NVIDIA driver was found",
+          "a card is needed by a speech engine, transcriber or picture model that runs on it; narration needs none "
+          "where the engine runs on the processor",
+          "this machine's speech engine runs on the processor (cpu): it needs no card", ladder_line},
+         1, "unknown"},
+        // An engine on the card, and no card that answers.
+        {"no driver tool, the engine on the card", {{"PATH", "/usr/bin:/bin"}}, on_cuda, "MISSING",
+         "install the graphics driver", {}, 1, "unknown"},
+        {"a driver that fails, the engine on the card", {{"PATH", SMI_PATH}, {"KV_FAKE_GPU_FAIL", "NVML: driver not loaded"}},
+         on_cuda, "MISSING", "the GPU driver did not answer", {}, 1, "unknown"},
         {"EPISODE_ENGINES=2, one 24 GB card", {{"PATH", SMI_PATH}, {"EPISODE_ENGINES", "2"}, {"KV_FAKE_GPU_MIB", "24564"}},
          Json::object(), "PASS", "GPU",
          {"NVIDIA GeForce RTX 4090 - 24 GB", "Engine count chosen by hand, not by the card: running 2 speech engines.",
-          "that count was set by hand (the EPISODE_ENGINES environment variable), not read from the card", ladder_line},
+          "that count was set by hand (the EPISODE_ENGINES environment variable), not read from the card",
+          unknown_engine, ladder_line},
          2, "forced"},
         {"voice.engines 2", {{"PATH", SMI_PATH}, {"KV_FAKE_GPU_MIB", "24564"}}, Json{{"voice", {{"engines", 2}}}}, "PASS", "GPU",
          {"NVIDIA GeForce RTX 4090 - 24 GB", "Engine count chosen by hand, not by the card: running 2 speech engines.",
-          "that count was set by hand (voice.engines in your config), not read from the card", ladder_line},
+          "that count was set by hand (voice.engines in your config), not read from the card", unknown_engine,
+          ladder_line},
          2, "forced"},
         {"EPISODE_ENGINES auto", {{"PATH", SMI_PATH}, {"EPISODE_ENGINES", "auto"}}, Json{{"voice", {{"engines", 2}}}}, "PASS", "GPU", {}, 2, "forced"},
         {"EPISODE_ENGINES 7", {{"PATH", SMI_PATH}, {"EPISODE_ENGINES", "7"}}, Json::object(), "PASS", "GPU", {}, 1, "detected"},
@@ -61,7 +93,10 @@ TEST(MachineInspect, the_card_row_as_a_table) {
         std::vector<std::unique_ptr<EnvVar>> env;
         env.push_back(std::make_unique<EnvVar>("EPISODE_ENGINES", std::nullopt));
         for (const auto& [k, v] : c.env) env.push_back(std::make_unique<EnvVar>(k, v));
-        const config::Config cfg(c.settings, "");
+        Json settings = c.settings;
+        if (!settings.contains("voice")) settings["voice"] = Json::object();
+        if (!settings["voice"].contains("server_url")) settings["voice"]["server_url"] = "http://127.0.0.1:9/";
+        const config::Config cfg(settings, "");
         std::vector<doctor::Finding> out;
         machine::check_gpu(cfg, out);
         ASSERT_EQ(out.size(), 1u);
@@ -85,9 +120,10 @@ TEST(MachineInspect, the_card_row_as_a_table) {
             EXPECT_EQ(out[0].details.at(1), "NVIDIA GeForce RTX 4090 - 24 GB");
         }
         if (c.name == "a driver that fails") {
-            EXPECT_EQ(out[0].details.at(1), "a render would still go ahead on 1 speech engine, which is the safe answer "
+            EXPECT_EQ(out[0].details.at(3), "a render would still go ahead on 1 speech engine, which is the safe answer "
                                             "when the card is unreadable");
         }
+        for (const std::string& line : out[0].fix) EXPECT_EQ(line.find("cannot record"), std::string::npos) << line;
     }
 }
 

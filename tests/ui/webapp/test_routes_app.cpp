@@ -169,8 +169,10 @@ class AppRoutes : public ::testing::Test {
     // The runner's refusal beside that stage.
     std::string busy_with(const std::string& stage) const {
         const Json record = Json::parse(slurp(jobs_of(ws()) / (stage + ".json")));
-        return record["title"].get<std::string>() +
-               " for episode 1 is still running. This machine runs one stage at a time on purpose - each one wants "
+        const std::string title = record["title"].get<std::string>();
+        // A title that names the episode is not followed by it again.
+        return title + (title.find("episode 1") == std::string::npos ? " for episode 1" : "") +
+               " is still running. This machine runs one stage at a time on purpose - each one wants "
                "the whole GPU.";
     }
     bool running_job() const {
@@ -527,8 +529,8 @@ TEST_F(AppRoutes, the_setup_card_checks_or_installs_with_the_real_kv_install) {
         const Json argv = record["argv"];
         EXPECT_EQ(argv[0], (product() / "kv_install").string());
         EXPECT_EQ(std::find(argv.begin(), argv.end(), Json("--check")) != argv.end(), c.check) << argv.dump();
-        EXPECT_NE(slurp(jobs_of(ws()) / (r.body["job"].get<std::string>() + ".log")).find("kv_install: "),
-                  std::string::npos);
+        const std::string log = slurp(jobs_of(ws()) / (r.body["job"].get<std::string>() + ".log"));
+        EXPECT_NE(log.find("kv_install: "), std::string::npos) << log;
     }
 }
 

@@ -198,7 +198,7 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(problem(second),
               (Json{{"what", "that could not be started"},
-                    {"why", "the whole chain, episode 1 for episode 1 is still running. This machine runs one stage "
+                    {"why", "the whole chain, episode 1 is still running. This machine runs one stage "
                             "at a time on purpose - each one wants the whole GPU."},
                     {"fix", "wait for the running stage to finish, or stop it"}}));
 

@@ -76,11 +76,20 @@ std::string sources_line(bool pexels_key, bool pixabay_key, bool commons_enabled
                         pixabay_key ? "ON" : "no key", commons);
 }
 
+std::string _episode_number() {
+    try {
+        return load_card_list(state().EP_DIR).episode;
+    } catch (...) {
+        return "N";
+    }
+}
+
 RunValues run_values(const std::vector<std::string>& stood_in, const std::vector<std::string>& empt,
                      const std::vector<ShortFolder>& shorts, const std::vector<std::string>& need_credit) {
     const State& s = state();
     const Services& sv = services();
     RunValues v;
+    v.episode = _episode_number();
     std::error_code ec;
     for (fs::directory_iterator top(s.CLIPS_DIR, ec), end; !ec && top != end; top.increment(ec)) {
         std::error_code dir_ec;
@@ -272,7 +281,7 @@ std::vector<std::string> summary_lines(const RunValues& v) {
         out.push_back("  Nothing is lost: the registry is on disk. Run stockreel again;");
         out.push_back("  it resumes at the first folder still short.");
     }
-    out.push_back("  Now run  montager  to build the synced montage.");
+    out.push_back(fmt::sprintf("  Now run  episode render %s  to build the synced montage.", v.episode));
     out.push_back(RULE);
     return out;
 }
@@ -286,11 +295,7 @@ std::uint64_t _fetch_budget(std::int64_t wanted, std::uint64_t free_bytes, std::
 void _stop_if_unreachable() {
     std::string why;
     if (!_every_library_unreachable(&why)) return;
-    std::string number = "N";
-    try {
-        number = load_card_list(state().EP_DIR).episode;
-    } catch (...) {
-    }
+    const std::string number = _episode_number();
     _flush_captions();
     _save_registry();
     throw toolkit::cleanup::Stop(

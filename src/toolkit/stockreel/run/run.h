@@ -46,8 +46,11 @@ struct RunValues {
     std::vector<std::string> unreachable;
     // The libraries stood down because their files are no clips, the same way.
     std::vector<std::string> files_refused;
+    std::string episode = "N";  // the episode's number as its card list names it, for the next command
 };
 // The summary gathered from the run state now.
+// The episode's number as its card list names it; "N" when that cannot be read.
+std::string _episode_number();
 RunValues run_values(const std::vector<std::string>& stood_in, const std::vector<std::string>& empt,
                      const std::vector<ShortFolder>& shorts, const std::vector<std::string>& need_credit);
 // The summary's lines, from its empty first line to its closing rule.

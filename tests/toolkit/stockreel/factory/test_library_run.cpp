@@ -90,7 +90,7 @@ TEST_F(LibraryRun, CtrlCAndTermEndTheRunWithoutItsEndRecord) {
         seen += child.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(child.wait(), code) << seen;
         EXPECT_NE(progress()["pass"], "done") << signal;
-        EXPECT_FALSE(has(seen, "  Now run  montager")) << seen;
+        EXPECT_FALSE(has(seen, "  Now run  episode render")) << seen;
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(LibraryRun, LibrariesThatCannotBeReachedEndTheRunEarlyWithItsThreeLines) 
     EXPECT_EQ(out.find("   pexels at "), out.rfind("   pexels at ")) << out;
     EXPECT_FALSE(has(out, "only https addresses are fetched\n   ")) << out;
     EXPECT_FALSE(has(out, "pacing:")) << out;
-    EXPECT_FALSE(has(out, "  Now run  montager")) << out;
+    EXPECT_FALSE(has(out, "  Now run  episode render")) << out;
     for (const auto& r : lib->requests()) EXPECT_NE(r.value("route", ""), "pexels") << r.dump();
 }
 
@@ -267,7 +267,7 @@ TEST_F(LibraryRun, TheOnlyKeyedLibraryStoodDownMidRunStopsItEarly) {
                              "  STOPPED EARLY - the wait budget for rate limits was spent.\n"
                              "  Nothing is lost: the registry is on disk. Run stockreel again;\n"
                              "  it resumes at the first folder still short.\n"
-                             "  Now run  montager  to build the synced montage.\n"})
+                             "  Now run  episode render "})
         EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     EXPECT_EQ(empty_ended(), Json::array());
     EXPECT_EQ(progress()["pass"], "done");

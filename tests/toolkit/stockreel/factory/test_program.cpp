@@ -51,7 +51,7 @@ TEST_F(Program, WithoutAKeyItRunsToItsEndAndSaysWhatIsMissing) {
           "  [2/2] DEPTH pass - every folder to its full target\n", " FOLDER(S) STILL HAVE NO FOOTAGE: ",
           "  tiles: 0 clip(s) read this run (0 tiles of a real frame); 0 of 0 clips in the pool have theirs "
           "on file",
-          "  Now run  montager  to build the synced montage.\n"})
+          "  Now run  episode render "})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     const Json progress = kv::json::load(ep / "clips" / "_progress.json");
     EXPECT_EQ(progress["pass"], "done");

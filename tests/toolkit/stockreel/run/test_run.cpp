@@ -39,13 +39,14 @@ TEST(RunSummary, AFullPoolAndItsVariants) {
     RunValues v;
     v.tot = 12;
     v.distinct = 11;
+    v.episode = "7";
     Texts lines = summary_lines(v);
     EXPECT_EQ(lines,
               (Texts{"", std::string(60, '='), "  12 clip(s) in the pool, 11 distinct source files.",
                      "  EVERY folder has footage. 0 empty.", "  Every folder is at its target count.",
                      "  tiles: 0 clip(s) read this run (0 tiles of a real frame); 0 of 0 clips in the pool "
                      "have theirs on file; 0 clip(s) refused by a tile this run",
-                     "  Now run  montager  to build the synced montage.", std::string(60, '=')}));
+                     "  Now run  episode render 7  to build the synced montage.", std::string(60, '=')}));
 }
 
 TEST(RunSummary, EachLineOnItsOwnCondition) {
@@ -95,7 +96,8 @@ TEST(RunSummary, EachLineOnItsOwnCondition) {
                     "hash, 0 too small, 0 failed"));
     const std::size_t waited = at(lines, "  waited 10 min in total for stock-library rate limits");
     const std::size_t stopped = at(lines, "  STOPPED EARLY - the wait budget for rate limits was spent.");
-    const std::size_t montager = at(lines, "  Now run  montager  to build the synced montage.");
+    // No card list read: the number is left for the user to fill in.
+    const std::size_t montager = at(lines, "  Now run  episode render N  to build the synced montage.");
     ASSERT_LT(waited, lines.size());
     EXPECT_EQ(stopped, waited + 1);
     EXPECT_EQ(lines[stopped + 1], "  Nothing is lost: the registry is on disk. Run stockreel again;");
