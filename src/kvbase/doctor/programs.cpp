@@ -9,13 +9,13 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/encoder_probe.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
 #include "kvbase/quiet.h"
-#include "toolkit/common/ffmpeg.h"
 
 namespace kvbase::doctor {
 
@@ -164,7 +164,7 @@ void check_ffmpeg(const config::Config& cfg, std::vector<Finding>& out) {
     details.push_back(fmt::sprintf(
         "runs: %s", version.lines.empty() ? std::string("yes") : kv::text::strip(version.lines.front())));
     // The render's own probe: an encoder ffmpeg only lists, with no card behind it, is no encoder here.
-    const std::string nvenc = toolkit::ffmpeg::working_nvenc(ffmpeg, _limits().ffmpeg_run);
+    const std::string nvenc = kv::ffmpeg::working_nvenc(ffmpeg, _limits().ffmpeg_run);
     if (!nvenc.empty()) {
         details.push_back(fmt::sprintf("hardware encoder that works: %s", nvenc));
     } else {

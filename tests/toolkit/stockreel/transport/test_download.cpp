@@ -5,8 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "toolkit/stockreel/transport/download.h"
+#include "support/capture.h"
+#include "support/wait.h"
 #include "toolkit/stockreel/stock_standin.h"
+#include "toolkit/stockreel/transport/download.h"
 
 namespace {
 
@@ -48,14 +50,12 @@ class Download : public ::testing::Test {
     // answer is logged when the library is done with it), in order.
     std::vector<Json> ranges(const std::string& target, std::size_t expected = 0) const {
         std::vector<Json> out;
-        stock_test::eventually(
-            [&] {
-                out.clear();
-                for (const auto& line : library().requests())
-                    if (line["target"] == target) out.push_back(line["Range"]);
-                return out.size() >= expected;
-            },
-            10.0);
+        stock_test::eventually([&] {
+            out.clear();
+            for (const auto& line : library().requests())
+                if (line["target"] == target) out.push_back(line["Range"]);
+            return out.size() >= expected;
+        });
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -67,22 +67,28 @@ class Download : public ::testing::Test {
 
 TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
     const Json none = nullptr;
+    // A held answer is let go once the download is done, so it never ends before the read time-out does.
+    const std::filesystem::path release = dir_.path / "release";
+    const std::string until = Json(release.string()).dump();
     struct Case {
         std::string name, rules;
         std::vector<Json> ranges;
+        bool held = false;
     } cases[] = {
         {"plain", "", {none}},
         {"cut", R"({"route": "file", "fault": "cut", "after": 30000, "times": 1})", {none, "bytes=30000-"}},
         {"stall",
-         R"({"route": "file", "fault": "stall", "after": 40000, "seconds": 3, "times": 1})",
-         {none, "bytes=40000-"}},
+         R"({"route": "file", "fault": "stall", "after": 40000, "until": )" + until + R"(, "times": 1})",
+         {none, "bytes=40000-"},
+         true},
         {"a 200 to the range restarts",
          R"({"route": "file", "fault": "cut", "after": 31000, "times": 1},
             {"route": "file", "fault": "ignore_range", "skip": 1})",
          {none, "bytes=31000-"}},
         {"a stall before the first byte sends no range",
-         R"({"route": "file", "fault": "slow", "seconds": 3, "times": 1})",
-         {none, none}},
+         R"({"route": "file", "fault": "slow", "until": )" + until + R"(, "times": 1})",
+         {none, none},
+         true},
         {"a busy server is waited out and the file started over",
          R"({"route": "file", "fault": "cut", "after": 20000, "times": 1},
             {"route": "file", "fault": "status", "status": 503, "skip": 1, "times": 1})",
@@ -94,11 +100,17 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
         SCOPED_TRACE(c.name);
         const std::string target = "/blob/" + std::to_string(100000 + n++);
         library().plan(R"({"rules": [)" + c.rules + "]}");
+        std::filesystem::remove(release);
+        // Only a held answer may end in a read time-out: elsewhere a busy machine's slow first byte would
+        // start the file over and ask once more than the fault does.
+        timings().recv_timeout = c.held ? 10.0 : kv_test::WAIT_CEILING;
         const auto dest = dir_.path / "file";
         stock_test::write_file(dest, "left from before");
-        testing::internal::CaptureStdout();
-        download(library().url(target), dest);
-        testing::internal::GetCapturedStdout();
+        {
+            kv_test::CapturedStdout quiet;
+            download(library().url(target), dest);
+        }
+        stock_test::write_file(release, "");
         EXPECT_EQ(kv::fs::read_bytes(dest), blob(100000 + n - 1));
         auto want = c.ranges;
         std::sort(want.begin(), want.end());
