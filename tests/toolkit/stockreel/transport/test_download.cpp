@@ -22,6 +22,10 @@ stock_test::Library& library() {
     return *shared;
 }
 
+// The read time-out of a download whose answer a fault holds: short beside the hold, which lasts until the
+// test lets it go, and long beside any pause of a busy machine in a flowing answer.
+constexpr double HELD_READ = 5.0;
+
 std::string blob(std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += static_cast<char>((31 * i + 7) % 251);
@@ -38,7 +42,9 @@ class Download : public ::testing::Test {
         library().forget_requests();
         saved_ = timings();
         timings().connect_timeout = 1.0;
-        timings().recv_timeout = 0.5;
+        // No answer is slow enough to time out unless a fault holds it (a busy machine's slow byte would be
+        // a stall of its own); a held answer waits for its release file, long past HELD_READ.
+        timings().recv_timeout = kv_test::WAIT_CEILING;
         set_sleep_hook([this](double s) { waits_.push_back(s); });
     }
     void TearDown() override {
@@ -103,7 +109,7 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
         std::filesystem::remove(release);
         // Only a held answer may end in a read time-out: elsewhere a busy machine's slow first byte would
         // start the file over and ask once more than the fault does.
-        timings().recv_timeout = c.held ? 10.0 : kv_test::WAIT_CEILING;
+        timings().recv_timeout = c.held ? HELD_READ : kv_test::WAIT_CEILING;
         const auto dest = dir_.path / "file";
         stock_test::write_file(dest, "left from before");
         {
@@ -121,17 +127,24 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
 TEST_F(Download, TheRunsFirstNetworkEventIsSaid) {
     STALL_SAID = 0;
     library().plan(R"({"rules": [{"route": "file", "fault": "cut", "after": 1000, "times": 1}]})");
-    testing::internal::CaptureStdout();
-    download(library().url("/blob/5000"), dir_.path / "f");
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
-        "dropped packet, tried again at once)\n");
-    library().plan(
-        R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "seconds": 3, "times": 1}]})");
-    testing::internal::CaptureStdout();
-    download(library().url("/blob/5001"), dir_.path / "f");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the second is counted, not said
+    {
+        kv_test::CapturedStdout out;
+        download(library().url("/blob/5000"), dir_.path / "f");
+        EXPECT_EQ(
+            out.take(),
+            "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
+            "dropped packet, tried again at once)\n");
+    }
+    const std::filesystem::path release = dir_.path / "release";
+    timings().recv_timeout = HELD_READ;
+    library().plan(R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "until": )" +
+                   Json(release.string()).dump() + R"(, "times": 1}]})");
+    {
+        kv_test::CapturedStdout out;
+        download(library().url("/blob/5001"), dir_.path / "f");
+        EXPECT_EQ(out.take(), "");  // the second is counted, not said
+    }
+    stock_test::write_file(release, "");
     EXPECT_EQ(STALL_SAID.load(), 2);
 }
 
@@ -152,9 +165,10 @@ TEST_F(Download, BusyWaitsFollowRetryAfterOrTheAttempt) {
         const std::string target = "/blob/" + std::to_string(2000 + n++);
         library().plan(R"({"rules": [{"route": "file", "fault": "status", "status": 429, "times": )" +
                        std::to_string(c.waits.size()) + R"(, "headers": )" + c.headers + "}]}");
-        testing::internal::CaptureStdout();
-        download(library().url(target), dir_.path / "f");
-        testing::internal::GetCapturedStdout();
+        {
+            kv_test::CapturedStdout quiet;
+            download(library().url(target), dir_.path / "f");
+        }
         EXPECT_EQ(waits_, c.waits) << c.headers;
         EXPECT_EQ(kv::fs::file_size(dir_.path / "f"), 2000 + n - 1);
         for (const auto& range : ranges(target)) EXPECT_TRUE(range.is_null()) << c.headers;
@@ -162,6 +176,7 @@ TEST_F(Download, BusyWaitsFollowRetryAfterOrTheAttempt) {
 }
 
 TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
+    const std::filesystem::path release = dir_.path / "release";
     struct Case {
         std::string name, rules;
         int tries;
@@ -170,7 +185,9 @@ TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
         std::size_t requests;
         std::int64_t left;  // bytes the file keeps
     } cases[] = {
-        {"a stall on the last attempt", R"({"route": "file", "fault": "stall", "after": 700, "seconds": 3})",
+        {"a stall on the last attempt",
+         R"({"route": "file", "fault": "stall", "after": 700, "until": )" + Json(release.string()).dump() +
+             "}",
          3, FailureKind::ReadTimeout, 0, 3, 2100},
         {"a 503 on the last attempt", R"({"route": "file", "fault": "status", "status": 503})", 3,
          FailureKind::Http, 503, 3, 0},
@@ -189,17 +206,21 @@ TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
         library().plan(R"({"rules": [)" + c.rules + "]}");
         waits_.clear();
         STALL_SAID = 1;  // a count that says nothing at its next
-        testing::internal::CaptureStdout();
-        try {
-            download(library().url(target), dir_.path / "f", c.tries);
-            ADD_FAILURE() << "no failure";
-        } catch (const TransportError& e) {
-            EXPECT_EQ(static_cast<int>(e.kind()), static_cast<int>(c.kind)) << e.what();
-            if (c.code) {
-                EXPECT_EQ(dynamic_cast<const HttpError&>(e).code(), c.code);
+        std::filesystem::remove(release);
+        timings().recv_timeout = c.kind == FailureKind::ReadTimeout ? HELD_READ : kv_test::WAIT_CEILING;
+        {
+            kv_test::CapturedStdout quiet;
+            try {
+                download(library().url(target), dir_.path / "f", c.tries);
+                ADD_FAILURE() << "no failure";
+            } catch (const TransportError& e) {
+                EXPECT_EQ(static_cast<int>(e.kind()), static_cast<int>(c.kind)) << e.what();
+                if (c.code) {
+                    EXPECT_EQ(dynamic_cast<const HttpError&>(e).code(), c.code);
+                }
             }
         }
-        testing::internal::GetCapturedStdout();
+        stock_test::write_file(release, "");
         EXPECT_EQ(ranges(target, c.requests).size(), c.requests);
         EXPECT_EQ(kv::fs::file_size(dir_.path / "f"), c.left);
         if (c.code == 404 || c.code == 416) {
