@@ -188,7 +188,8 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
     Json gates = Json::array();
     for (std::size_t i = 0; i < report["gates"].size(); ++i) {
         const Json& row = report["gates"][i];
-        gates.push_back({{"name", row["name"]}, {"ok", i < passing.size() && passing[i]}, {"message", row["message"]}});
+        gates.push_back(
+            {{"name", row["name"]}, {"ok", i < passing.size() && passing[i]}, {"message", row["message"]}});
     }
     manifest["gates"] = std::move(gates);
 
