@@ -102,6 +102,13 @@ Holder holder_of(const std::filesystem::path& file) {
     return h;
 }
 
+std::map<long, long long> shared_starts(const std::filesystem::path& file) {
+    std::map<long, long long> out;
+    if (const auto text = kv::fs::read_text(file))
+        for (const Share& s : shares(*text)) out[s.pid] = s.start;
+    return out;
+}
+
 namespace {
 
 // The name and the kernel's lock change together under a second, brief lock on the same file (an open file
@@ -327,7 +334,9 @@ Busy busy(int number, const Holder& holder) {
     return b;
 }
 
-void hand_to_children() { ::setenv(HOLD_ENV, kv::owned::token().c_str(), 1); }
+void hand_to_children() {
+    ::setenv(HOLD_ENV, kv::owned::token().c_str(), 1);
+}
 
 void take_back() {
     const char* v = std::getenv(HOLD_ENV);

@@ -16,6 +16,7 @@
 // each after a first line "shared": "<pid> <start time> <first> <last> <command>". A holder that ended
 // without taking its line out (killed) is known by its pid and start time and dropped by the next taker.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,9 @@ std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const 
 
 // Who the file says holds it (only looks; does not lock). Of holders that share it, the first still running.
 Holder holder_of(const std::filesystem::path& file);
+
+// Every holder the file lists as sharing it, running or not, by pid with its start time (only looks).
+std::map<long, long long> shared_starts(const std::filesystem::path& file);
 
 // True when the lock is held now and its file names `pid` as the holder, or as one of those sharing it
 // (only looks).

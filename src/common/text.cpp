@@ -644,11 +644,15 @@ std::vector<std::string> splitlines(std::string_view s) {
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         std::size_t end_len = 0;
-        if (c == '\r') end_len = i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-        else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) end_len = 1;
-        else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) end_len = 2;
+        if (c == '\r')
+            end_len = i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+        else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E))
+            end_len = 1;
+        else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85)
+            end_len = 2;
         else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(s[i + 2]) == 0xA9))
             end_len = 3;
         if (end_len == 0) {
             ++i;
@@ -955,16 +959,20 @@ std::string control_character(std::string_view text, bool line_ends) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t') continue;
-        if ((c == '\n' || c == '\r') && line_ends) continue;
-        if (c < 0x20 || c == 0x7f) return name(c);
+        if (c < 0x80 && is_control(c, line_ends)) return name(c);
         // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
         if (c == 0xC2 && i + 1 < text.size()) {
             const auto d = static_cast<unsigned char>(text[i + 1]);
-            if (d >= 0x80 && d <= 0x9F) return name(d);
+            if (is_control(d, line_ends)) return name(d);
         }
     }
     return "";
+}
+
+bool is_control(char32_t cp, bool line_ends) {
+    if (cp == U'\t') return false;
+    if (cp == U'\n' || cp == U'\r') return !line_ends;
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
 }
 
 }  // namespace kv::text

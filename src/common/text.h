@@ -35,6 +35,9 @@ void append_utf8(std::string& out, char32_t cp);
 // "U+0000"; "" when there is none. Tab passes; line ends pass only where `line_ends` allows them (never in a
 // path or a name). The text is UTF-8: C1 controls (U+0080 to U+009F) count too.
 std::string control_character(std::string_view text, bool line_ends);
+// The one test behind it, for a code point: C0 (below U+0020), DEL and C1 (U+0080 to U+009F) are control
+// characters; tab never is, LF and CR are not where `line_ends` allows them.
+bool is_control(char32_t cp, bool line_ends);
 
 // len(s): the number of code points.
 std::size_t len(std::string_view s);

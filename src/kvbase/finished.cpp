@@ -112,11 +112,11 @@ std::string _clean_subtitles(std::string_view text) {
             out += '\n';
         } else if (c == '\t') {
             out += ' ';
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c < 0x80 && kv::text::is_control(c, false)) {
             continue;
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            ++i;  // U+0080 to U+009F, the second set of control characters
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   kv::text::is_control(static_cast<unsigned char>(text[i + 1]), false)) {
+            ++i;  // U+0080 to U+009F (C2 80 to C2 9F), the second set of control characters
         } else {
             out += static_cast<char>(c);
         }

@@ -23,7 +23,9 @@
 //        noise      "at" (default: the middle): a sound that is no word, "seconds" long (default 0.3), in a
 //        pause hang       the request is never answered (until shutdown) error      "status" (default 500)
 //        and "message"; "raw": a body that is not JSON tiny       a WAV under 1024 bytes is written and the
-//        answer is ok slow       the answer comes "seconds" late (default 2)
+//        answer is ok slow       the answer comes "seconds" late (default 2); with "until": a path,
+//        it comes once that file exists (at most "seconds", default 600), and the engine removes the file
+//        when it is done with the request, so a test knows when a late take has finished
 //     }, ...]
 // }
 // Several rules may match one take: their word faults all apply, in order; the first hang, error or tiny ends

@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 
-#include "common/proc.h"
 #include "common/fs.h"
 #include "common/http_server.h"
 #include "common/json.h"
+#include "common/proc.h"
 #include "faults.h"
 #include "reading.h"
 #include "said/said.h"
@@ -122,6 +123,14 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
 
     auto tokens = speech::tokens_of(text);
     Json applied = Json::array();
+    // A held answer's release file goes when the request is done, whichever way it ends.
+    struct Released {
+        fs::path path;
+        ~Released() {
+            std::error_code ec;
+            if (!path.empty()) fs::remove(path, ec);
+        }
+    } released;
     for (const Json& rule : engine.faults.rules_for(out_path.filename().string(), text)) {
         std::string kind = rule.value("fault", "");
         if (kind == "hang") {
@@ -152,9 +161,22 @@ void synthesize(Engine& engine, const httplib::Request& req, httplib::Response& 
             return;
         }
         if (kind == "slow") {
-            if (engine.rest(rule.contains("seconds") && rule["seconds"].is_number()
-                                ? rule["seconds"].get<double>()
-                                : 2.0)) {
+            const bool held = rule.contains("until") && rule["until"].is_string();
+            const double seconds = rule.contains("seconds") && rule["seconds"].is_number()
+                                       ? rule["seconds"].get<double>()
+                                   : held ? 600.0
+                                          : 2.0;
+            bool stopped = false;
+            if (held) {
+                released.path = rule["until"].get<std::string>();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+                std::error_code ec;
+                while (!stopped && !fs::exists(released.path, ec) && std::chrono::steady_clock::now() < until)
+                    stopped = engine.rest(0.05);
+            } else {
+                stopped = engine.rest(seconds);
+            }
+            if (stopped) {
                 answer(res, 503, {{"error", "shutting down"}});
                 return;
             }
@@ -237,7 +259,8 @@ int main(int argc, char** argv) {
     http.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         Json p = engine.faults.plan();
         if (std::string err = load_error(p); !err.empty())
-            answer(res, p.value("load_error_status", 500), {{"loaded", false}, {"device", DEVICE}, {"error", err}});
+            answer(res, p.value("load_error_status", 500),
+                   {{"loaded", false}, {"device", DEVICE}, {"error", err}});
         else if (engine.loading(p))
             answer(res, 503, {{"loaded", false}, {"device", DEVICE}});
         else

@@ -15,6 +15,8 @@
 //             "slow"          the answer starts "seconds" late
 //             "stall"         send "after" bytes (default half), then nothing for "seconds" (default 30, or
 //                             until shutdown), then the rest
+//                             (both with "until": a path, the hold ends once that file exists, at most
+//                             "seconds", default 600: a test lets a held answer go when it has seen enough)
 //             "cut"           announce the whole length, send "after" bytes (default half), close
 //             "hang"          never answer (until shutdown)
 //             "ignore_range"  200 and the whole file whatever the Range

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -26,11 +28,11 @@
 
 #include <fmt/format.h>
 
-#include "common/proc.h"
 #include "catalogue.h"
 #include "common/fs.h"
 #include "common/http_server.h"
 #include "common/json.h"
+#include "common/proc.h"
 #include "faults.h"
 #include "making.h"
 #include "serve/serve.h"
@@ -242,7 +244,22 @@ struct Call {
         const Json* v = rule ? kv::json::member(&*rule, key) : nullptr;
         return v && v->is_number() ? v->get<double>() : fallback;
     }
+    std::string text(const char* key) const {
+        const Json* v = rule ? kv::json::member(&*rule, key) : nullptr;
+        return v && v->is_string() ? v->get<std::string>() : "";
+    }
 };
+
+// Holds a stalled or slow answer for `seconds`, or, with a release file, until that file exists (at most
+// `seconds`). True when the library stops first.
+bool hold(Library& lib, double seconds, const std::string& until) {
+    if (until.empty()) return lib.stop.rest(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::error_code ec;
+    while (!std::filesystem::exists(until, ec) && std::chrono::steady_clock::now() < end)
+        if (lib.stop.rest(0.05)) return true;
+    return false;
+}
 
 std::string header_or_null(const httplib::Request& req, const char* name, Json& out) {
     if (!req.has_header(name)) {
@@ -313,18 +330,19 @@ void send(Library& lib, Call& call, httplib::Response& res, int status, const st
     }
     const std::uint64_t after =
         static_cast<std::uint64_t>(std::max(0.0, call.number("after", static_cast<double>(length / 2))));
-    const double seconds = call.number("seconds", 30.0);
+    const std::string until = call.text("until");
+    const double seconds = call.number("seconds", until.empty() ? 30.0 : 600.0);
     auto sent = std::make_shared<std::uint64_t>(0);
     auto stalled = std::make_shared<bool>(false);
     res.set_content_provider(
         static_cast<std::size_t>(length), type,
-        [&lib, source, offset, length, fault, after, seconds, sent, stalled](std::size_t at, std::size_t,
-                                                                             httplib::DataSink& sink) {
+        [&lib, source, offset, length, fault, after, seconds, until, sent, stalled](
+            std::size_t at, std::size_t, httplib::DataSink& sink) {
             if (at >= length) return true;
             if (fault == "cut" && at >= after) return false;
             if (fault == "stall" && at >= after && !*stalled) {
                 *stalled = true;
-                if (lib.stop.rest(seconds)) return false;
+                if (hold(lib, seconds, until)) return false;
             }
             std::uint64_t want = std::min<std::uint64_t>(CHUNK, length - at);
             if ((fault == "cut" || (fault == "stall" && !*stalled)) && at < after)
@@ -371,7 +389,8 @@ bool answered_early(Library& lib, Call& call, httplib::Response& res) {
         send_json(lib, call, res, 503, {{"error", "shutting down"}});
         return true;
     }
-    if (fault == "slow" && lib.stop.rest(call.number("seconds", 2.0))) {
+    if (fault == "slow" &&
+        hold(lib, call.number("seconds", call.text("until").empty() ? 2.0 : 600.0), call.text("until"))) {
         send_json(lib, call, res, 503, {{"error", "shutting down"}});
         return true;
     }
@@ -952,7 +971,8 @@ void add_routes(Library& lib, httplib::Server& http) {
         auto n = number_of(req.matches[1]);
         if (!n) return not_found(lib, call, res);
         call.rule = lib.faults.pick(lib.faults.plan(), call.asked);
-        if (answered_early(lib, call, res) || served_file(lib, call, req, res, "application/octet-stream")) return;
+        if (answered_early(lib, call, res) || served_file(lib, call, req, res, "application/octet-stream"))
+            return;
         serve_bytes(lib, call, req, res, std::make_shared<BlobSource>(static_cast<std::uint64_t>(*n)),
                     "application/octet-stream");
     });
@@ -965,8 +985,10 @@ void add_routes(Library& lib, httplib::Server& http) {
         if (answered_early(lib, call, res) || served_file(lib, call, req, res, "video/mp4")) return;
         std::string why;
         std::string head = stock::small_film(lib.cache, &why);
-        if (head.empty()) return send_json(lib, call, res, 500, {{"error", "the film could not be made: " + why}});
-        serve_bytes(lib, call, req, res, std::make_shared<FilmSource>(std::move(head), static_cast<std::uint64_t>(*n)),
+        if (head.empty())
+            return send_json(lib, call, res, 500, {{"error", "the film could not be made: " + why}});
+        serve_bytes(lib, call, req, res,
+                    std::make_shared<FilmSource>(std::move(head), static_cast<std::uint64_t>(*n)),
                     "video/mp4");
     });
     http.Get("/", [&](Req req, Res res) {

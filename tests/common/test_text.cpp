@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -185,7 +186,14 @@ TEST(Text, SplitAndJoin) {
         {"a\n", {"a"}},
         {"a\n\nb", {"a", "", "b"}},
         {"a\r\nb\rc\vd\fe", {"a", "b", "c", "d", "e"}},
-        {"a\x1c" "b\x1d" "c\x1e" "d\x1f" "e", {"a", "b", "c", "d\x1f" "e"}},
+        {"a\x1c"
+         "b\x1d"
+         "c\x1e"
+         "d\x1f"
+         "e",
+         {"a", "b", "c",
+          "d\x1f"
+          "e"}},
         {"a\u0085b\u2028c\u2029d\u2027e", {"a", "b", "c", "d\u2027e"}},
         {"\r\n\r", {"", ""}},
     };
@@ -486,6 +494,31 @@ TEST(Text, DropInvalidUtf8LeavesOutOnlyWhatIsNotUtf8) {
     };
     for (const auto& [bytes, expected] : rows)
         EXPECT_EQ(kv::text::drop_invalid_utf8(bytes), expected) << kv::text::repr(std::string(bytes));
+}
+
+TEST(Text, OneTestOfControlCharacters) {
+    // Code point, a control character where line ends are refused, and where they are allowed.
+    const std::tuple<char32_t, bool, bool> rows[] = {
+        {U'\0', true, true},  {0x1B, true, true},   {U'\t', false, false}, {U'\n', true, false},
+        {U'\r', true, false}, {U' ', false, false}, {U'~', false, false},  {0x7F, true, true},
+        {0x80, true, true},   {0x9F, true, true},   {0xA0, false, false},  {0x2028, false, false},
+    };
+    for (const auto& [cp, plain, lines] : rows) {
+        EXPECT_EQ(kv::text::is_control(cp, false), plain) << static_cast<unsigned>(cp);
+        EXPECT_EQ(kv::text::is_control(cp, true), lines) << static_cast<unsigned>(cp);
+    }
+    // The named first one, in a UTF-8 text.
+    const std::tuple<std::string_view, bool, const char*> texts[] = {
+        {"plain\ttext", false, ""},
+        {"two\nlines", false, "U+000A"},
+        {"two\r\nlines", true, ""},
+        {"caf\xc3\xa9 \xc2\xa0", false, ""},
+        {"a\xc2\x85 b", true, "U+0085"},
+        {"del\x7f", true, "U+007F"},
+        {std::string_view("nul\0", 4), true, "U+0000"},
+    };
+    for (const auto& [text, line_ends, name] : texts)
+        EXPECT_EQ(kv::text::control_character(text, line_ends), name) << kv::text::repr(std::string(text));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(NewEpisode, ThroughTheRealFrontEnd) {
     for (const char* path : {"/nowhere/script.txt", "/etc/passwd"}) {
         const auto refused = problem_of([&] { p.app->new_episode("", "", path); });
         EXPECT_EQ(refused[0], "no episode was made from that script") << path;
-        EXPECT_EQ(refused[2], "fix that and press Use this script again") << path;
+        EXPECT_EQ(refused[2], "fix that and press Make the episode again") << path;
     }
     EXPECT_EQ(problem_of([&] { p.app->new_episode(std::string("Owls\0at night", 14), "", ""); }),
               (std::vector<std::string>{"that topic cannot be used", "it holds a control character (U+0000)",

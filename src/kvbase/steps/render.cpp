@@ -17,6 +17,7 @@
 #include "common/json_read.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "common/wavcheck.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
@@ -24,8 +25,6 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/steps_servers.h"
-#include "toolkit/loudtune/master.h"
-#include "toolkit/loudtune/wavcheck.h"
 
 namespace kvbase::steps {
 
@@ -397,7 +396,7 @@ std::vector<RenderStep::SubStep> RenderStep::sub_steps(Context& ctx) const {
         {"master", "master the audio", "render.master_script",
          [=] {
              return exists_fresh(p.at("master"), p.at("raw")) &&
-                    loudtune::wav_is_whole(p.at("master"), loudtune::expected_length(p.at("raw")));
+                    kv::wavcheck::wav_is_whole(p.at("master"), kv::wavcheck::expected_length(p.at("raw")));
          }},
         {"map", "write the visual timecodes", "render.visual_map_script",
          [=] {

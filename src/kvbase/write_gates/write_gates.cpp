@@ -112,7 +112,7 @@ std::string non_ascii_list(std::string_view s) {
 // A control character is no text a voice can say: every C0 character but tab and the line ends, DEL and
 // the C1 block.
 bool is_control_cp(char32_t cp) {
-    return (cp < 0x20 && cp != U'\t' && cp != U'\n' && cp != U'\r') || (cp >= 0x7F && cp < 0xA0);
+    return kv::text::is_control(cp, true);
 }
 
 bool has_control(std::string_view s) {

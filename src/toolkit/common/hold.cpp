@@ -1,5 +1,6 @@
 #include "toolkit/common/hold.h"
 
+#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/takes.h"
 
 namespace toolkit::hold {
 namespace fs = std::filesystem;
@@ -18,8 +20,9 @@ namespace {
 
 // What the toolkit writes into: the takes' folder and its repair and subtitle folders, the state folder.
 const std::vector<fs::path>& written() {
-    static const std::vector<fs::path> w{"output", fs::path("output") / "_pre_submend", fs::path("output") / "_srt",
-                                         STATE_DIRNAME, fs::path(STATE_DIRNAME) / LOCK_FILENAME};
+    static const std::vector<fs::path> w{"output", fs::path("output") / "_pre_submend",
+                                         fs::path("output") / "_srt", STATE_DIRNAME,
+                                         fs::path(STATE_DIRNAME) / LOCK_FILENAME};
     return w;
 }
 
@@ -67,8 +70,8 @@ std::optional<kv::lock::Lock> lock_episode(const fs::path& ep_dir, const std::st
         got = acquire(&who);
     } catch (const std::system_error& e) {
         throw cleanup::Stop(program + " could not take the episode's lock", e.what(),
-                            "make " + file.parent_path().string() + " a folder this user can write, then run " +
-                                program + " again");
+                            "make " + file.parent_path().string() +
+                                " a folder this user can write, then run " + program + " again");
     }
     if (!got) {
         const kv::lock::Busy busy = kv::lock::busy(episode_number(ep_dir), who);
@@ -90,12 +93,19 @@ void take(const fs::path& ep_dir, const std::string& program, const std::string&
     refuse_links(ep_dir, program, also);
     kv::fs::set_write_guard(ep_dir);
     const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
-    if (kv::lock::inherited(file)) return;
+    // The shards the lock still lists, read before this taker's name replaces them.
+    const std::map<long, long long> shards = kv::lock::shared_starts(file);
+    if (kv::lock::inherited(file)) {
+        // The holder's own shards may still be recording: only the takes of gone processes go.
+        takes::remove_stale_attempts(ep_dir / STATE_DIRNAME / "scratch", shards);
+        return;
+    }
     held() = lock_episode(ep_dir, program, file,
                           [&](kv::lock::Holder* who) { return kv::lock::try_acquire(file, command, who); });
     kv::lock::hand_to_children();
     // Only this program works here now: what an earlier, stopped run left half-written goes.
     kv::fs::remove_stale_temporaries(ep_dir);
+    takes::remove_stale_attempts(ep_dir / STATE_DIRNAME / "scratch", shards);
 }
 
 void take_shard(const fs::path& ep_dir, const std::string& program, const std::string& command,
@@ -103,13 +113,25 @@ void take_shard(const fs::path& ep_dir, const std::string& program, const std::s
     refuse_links(ep_dir, program);
     kv::fs::set_write_guard(ep_dir);
     const fs::path file = ep_dir / STATE_DIRNAME / LOCK_FILENAME;
+    const std::map<long, long long> shards = kv::lock::shared_starts(file);
+    const fs::path scratch = ep_dir / STATE_DIRNAME / "scratch";
     // Started by the voice step: under its hold, which its shards share.
-    if (kv::lock::inherited(file)) return;
+    if (kv::lock::inherited(file)) {
+        takes::remove_stale_attempts(scratch, shards);
+        return;
+    }
     held() = lock_episode(ep_dir, program, file, [&](kv::lock::Holder* who) {
         return kv::lock::try_acquire_shared(file, command, first, last, who);
     });
+    // The program ends through the clean-up, past the destructors: the shard's line goes out there, so a
+    // shard that ended leaves its stretch free and the file as it found it.
+    cleanup::at_exit("let go of chunks " + std::to_string(first) + ".." + std::to_string(last),
+                     [] { held().reset(); });
     // A share hands on nothing: what this shard starts works under no hold of its own.
     kv::fs::remove_stale_temporaries(ep_dir, true);
+    // The takes of shards that are gone (killed, so their lines were still listed) go; live shards keep
+    // theirs.
+    takes::remove_stale_attempts(scratch, shards);
 }
 
 }  // namespace toolkit::hold

@@ -5,14 +5,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <system_error>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/fs.h"
 #include "common/interrupt.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -47,7 +49,9 @@ struct FolderGone {
     }
 };
 
-bool process_alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool process_alive(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 
@@ -64,7 +68,9 @@ std::string soften_for_tts(std::string_view t) {
     return kv::text::strip(s);
 }
 
-fs::path sidecar(const fs::path& wav) { return fs::path(wav.string() + ".txt"); }
+fs::path sidecar(const fs::path& wav) {
+    return fs::path(wav.string() + ".txt");
+}
 
 std::string script_text(const fs::path& script, std::string_view bytes) {
     const std::size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -102,7 +108,8 @@ void write_sidecar(const fs::path& wav, std::string_view text) {
     errno = 0;
     std::ofstream out(sidecar(wav), std::ios::binary | std::ios::trunc);
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-        if (errno == ENOSPC) throw std::system_error(ENOSPC, std::generic_category(), "cannot write " + sidecar(wav).string());
+        if (errno == ENOSPC)
+            throw std::system_error(ENOSPC, std::generic_category(), "cannot write " + sidecar(wav).string());
         throw std::runtime_error("cannot write " + sidecar(wav).string());
     }
 }
@@ -132,8 +139,8 @@ bool chunk_is_current(const fs::path& wav, std::string_view text) {
 
 std::string trim_filter() {
     return "silenceremove=stop_periods=-1:stop_duration=" + kv::text::float_str(compare::MAX_PAUSE) +
-           ":stop_threshold=" + std::to_string(SIL_DB) + "dB:detection=peak,apad=pad_dur=" +
-           kv::text::float_str(compare::PAD_SECONDS);
+           ":stop_threshold=" + std::to_string(SIL_DB) +
+           "dB:detection=peak,apad=pad_dur=" + kv::text::float_str(compare::PAD_SECONDS);
 }
 
 fs::path trimmed_copy(const fs::path& dest) {
@@ -142,17 +149,23 @@ fs::path trimmed_copy(const fs::path& dest) {
     return dest.parent_path() / (name + "_tmp.wav");
 }
 
-void remove_stale_attempts(const fs::path& scratch) {
+void remove_stale_attempts(const fs::path& scratch, const std::map<long, long long>& started) {
     static const kv::re::Pattern NAME{"take-(\\d+)-\\d+"};
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(scratch, ec)) {
         const auto m = NAME.fullmatch(e.path().filename().string());
-        if (m && !process_alive(static_cast<pid_t>(std::stol(m->group(1))))) fs::remove_all(e.path(), ec);
+        if (!m) continue;
+        const auto pid = kv::text::parse_int(m->group(1));
+        if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max() || *pid == ::getpid()) continue;
+        const auto known = started.find(static_cast<long>(*pid));
+        const bool runs = known != started.end() ? kv::owned::alive(static_cast<pid_t>(*pid), known->second)
+                                                 : process_alive(static_cast<pid_t>(*pid));
+        if (!runs) fs::remove_all(e.path(), ec);
     }
 }
 
-void make_clip(const TTS25Client& client, const std::string& text, const fs::path& dest, const TakeRequest& take,
-               const TakeSetup& setup, Attempt& attempt) {
+void make_clip(const TTS25Client& client, const std::string& text, const fs::path& dest,
+               const TakeRequest& take, const TakeSetup& setup, Attempt& attempt) {
     const fs::path tmp = trimmed_copy(dest);
     std::error_code ec;
     {
@@ -161,11 +174,14 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
         attempt.check();
         fs::remove(tmp, ec);
     }
-    const fs::path scratch = setup.scratch.empty() ? dest.parent_path().parent_path() / ".korvane" / "scratch" : setup.scratch;
-    const FolderGone folder{scratch / ("take-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts_made))};
+    const fs::path scratch =
+        setup.scratch.empty() ? dest.parent_path().parent_path() / ".korvane" / "scratch" : setup.scratch;
+    const FolderGone folder{scratch /
+                            ("take-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts_made))};
     fs::create_directories(folder.path);
     const fs::path spoken = folder.path / dest.filename();
-    client.generate(text, spoken, dest.filename().string(), take, [&attempt] { return attempt.abandoned.load(); });
+    client.generate(text, spoken, dest.filename().string(), take,
+                    [&attempt] { return attempt.abandoned.load(); });
 
     {
         std::lock_guard guard(attempt.take_lock);
@@ -175,8 +191,8 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     options.output = kv::proc::Output::Merged;
     options.new_process_group = true;
     options.interruptible = false;
-    auto ffmpeg = kv::proc::Child::start({setup.ffmpeg, "-y", "-i", spoken.string(), "-af", trim_filter(), tmp.string()},
-                                         options);
+    auto ffmpeg = kv::proc::Child::start(
+        {setup.ffmpeg, "-y", "-i", spoken.string(), "-af", trim_filter(), tmp.string()}, options);
     std::string output;
     for (;;) {
         if (attempt.abandoned) {
@@ -193,7 +209,8 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
     if (status != 0 || ec || size == 0) {
         fs::remove(tmp, ec);
         // ffmpeg says a full disk once, often above its last line.
-        const std::string said = output.find(NO_SPACE) != std::string::npos ? std::string(NO_SPACE) : last_line(output);
+        const std::string said =
+            output.find(NO_SPACE) != std::string::npos ? std::string(NO_SPACE) : last_line(output);
         throw std::runtime_error("ffmpeg failed (status " + std::to_string(status) + "): " + said);
     }
     std::lock_guard guard(attempt.take_lock);
@@ -207,16 +224,22 @@ void make_clip(const TTS25Client& client, const std::string& text, const fs::pat
 
 std::optional<toolkit::cleanup::Stop> control_character_stop(const fs::path& script, std::string_view text) {
     long long line = 1;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n') ++line;
-        if (c >= 0x20 && c != 0x7f) continue;
-        if (c == '\n' || c == '\r' || c == '\t') continue;
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8 (the script was read as UTF-8).
+        if (c == 0xC2 && i + 1 < text.size())
+            c = static_cast<unsigned char>(text[i + 1]);
+        else if (c >= 0x80)
+            continue;
+        if (!kv::text::is_control(c, true)) continue;
         return toolkit::cleanup::Stop(
             fmt::format("{} holds a control character ({}) on line {}", script.string(),
                         c == 0 ? std::string("NUL") : fmt::format("0x{:02x}", c), line),
-            "the script is the text the speech engine speaks, and a control character is no text it can speak",
-            "remove it from the script (or rebuild the episode from its narration), then run this again - the "
+            "the script is the text the speech engine speaks, and a control character is no text it can "
+            "speak",
+            "remove it from the script (or rebuild the episode from its narration), then run this again - "
+            "the "
             "takes already made are kept");
     }
     return std::nullopt;
@@ -233,10 +256,11 @@ toolkit::cleanup::Stop disk_full(const fs::path& folder, const std::string& deta
     const auto room = fs::space(folder, ec);
     const std::string free = ec ? std::string("an unknown amount of space")
                                 : fmt::format("{:.1f} MB", static_cast<double>(room.available) / 1e6);
-    return toolkit::cleanup::Stop("the disk is full: a take could not be written in " + folder.string(),
-                                  folder.string() + " has " + free + " free (" + detail + ")",
-                                  "free some space on that disk (or move the episode to a disk with room), then "
-                                  "run this again - the takes already made are kept");
+    return toolkit::cleanup::Stop(
+        "the disk is full: a take could not be written in " + folder.string(),
+        folder.string() + " has " + free + " free (" + detail + ")",
+        "free some space on that disk (or move the episode to a disk with room), then "
+        "run this again - the takes already made are kept");
 }
 
 bool make_clip_retry(const TTS25Client& client, const std::string& text, const fs::path& dest, int tries,
@@ -244,7 +268,8 @@ bool make_clip_retry(const TTS25Client& client, const std::string& text, const f
     for (int t = 1; t <= tries; ++t) {
         try {
             // The worker gets its own copies: an abandoned attempt may outlive this call.
-            call_with_timeout([client, text, dest, take, setup](Attempt& a) { make_clip(client, text, dest, take, setup, a); },
+            call_with_timeout([client, text, dest, take,
+                               setup](Attempt& a) { make_clip(client, text, dest, take, setup, a); },
                               setup.gen_timeout_s);
             return true;
         } catch (const kv::Interrupted&) {

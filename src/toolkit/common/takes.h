@@ -9,6 +9,7 @@
 // moves its trimmed audio over the take and then writes the sidecar.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,11 @@ struct TakeSetup {
 std::string trim_filter();
 // dest with the ".wav" of its file name replaced by "_tmp.wav".
 std::filesystem::path trimmed_copy(const std::filesystem::path& dest);
-// The attempt folders of processes that are gone, removed (shards run side by side, so live ones stay).
-void remove_stale_attempts(const std::filesystem::path& scratch);
+// The attempt folders ("take-<pid>-<n>") of processes that are gone, removed; shards run side by side, so
+// live ones stay. A pid found in `started` (with the start time the episode's lock recorded for it) counts as
+// running only while that same process runs, so a pid used again by another program frees its folders.
+void remove_stale_attempts(const std::filesystem::path& scratch,
+                           const std::map<long, long long>& started = {});
 
 // One finished take at dest and its sidecar, or the first error. `attempt` is checked before ffmpeg, before
 // the move and before the sidecar.

@@ -10,14 +10,18 @@
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "common/wavcheck.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/ffmpeg.h"
 #include "toolkit/common/settings.h"
-#include "toolkit/loudtune/wavcheck.h"
 
 namespace loudtune {
 namespace fs = std::filesystem;
 using kv::json::Json;
+using kv::wavcheck::_drop;
+using kv::wavcheck::_wav_seconds;
+using kv::wavcheck::expected_length;
+using kv::wavcheck::wav_is_whole;
 
 namespace {
 
@@ -192,15 +196,10 @@ std::vector<std::string> render_args(const std::string& ffmpeg, const Paths& p, 
             "pcm_s16le", p.OUT.string()};
 }
 
-std::optional<double> expected_length(const fs::path& src) {
-    const std::optional<double> src_secs = _wav_seconds(src).seconds;
-    if (src_secs && *src_secs != 0) return *src_secs / SPEED;
-    return std::nullopt;
-}
-
 bool master_current(const fs::path& src, const fs::path& out) {
     std::error_code ec;
-    return fs::exists(out, ec) && kv::fs::mtime(out) >= kv::fs::mtime(src) && wav_is_whole(out, expected_length(src));
+    return fs::exists(out, ec) && kv::fs::mtime(out) >= kv::fs::mtime(src) &&
+           wav_is_whole(out, expected_length(src));
 }
 
 int main_run(const Paths& p, const std::string& ffmpeg) {

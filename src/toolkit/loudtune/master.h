@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/wavcheck.h"
 
 namespace loudtune {
 
@@ -22,7 +23,7 @@ inline constexpr double TRUE_PEAK = -2.0;
 inline constexpr double LRA = 11.0;
 inline constexpr int OUT_RATE = 48000;
 inline constexpr int OUT_CH = 2;
-inline constexpr double SPEED = 1.0;
+inline constexpr double SPEED = kv::wavcheck::MASTER_SPEED;
 inline constexpr int TRIES = 3;
 
 // The keys of loudnorm's report that the measured render takes, in the filter's order.
@@ -76,10 +77,9 @@ std::vector<std::string> denoise_args(const std::string& ffmpeg, const Paths& p)
 std::vector<std::string> measure_args(const std::string& ffmpeg, const Paths& p);
 std::vector<std::string> render_args(const std::string& ffmpeg, const Paths& p, const std::string& af);
 
-// The length the master of `src` must have: the narration's at SPEED; none when its header gives none or 0.
-std::optional<double> expected_length(const std::filesystem::path& src);
 // The skip test: `out` is not older than `src` and is a whole WAV of the expected length. The render step
-// asks it too, so that a master only loudtune would master again is never taken as current.
+// asks the same wholeness and length (common/wavcheck.h), so that a master only loudtune would master again
+// is never taken as current.
 bool master_current(const std::filesystem::path& src, const std::filesystem::path& out);
 
 // One run of the program with ffmpeg found: its exit status.

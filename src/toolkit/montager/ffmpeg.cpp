@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/encoder_probe.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
@@ -82,7 +83,7 @@ bool _ff_ok(const std::string& c) {
 }
 
 bool _enc_ok(const std::string& c, const std::string& encoder, const std::vector<std::string>& extra) {
-    return toolkit::ffmpeg::encoder_works(c, encoder, extra, ENCODER_LIMIT_S);
+    return kv::ffmpeg::encoder_works(c, encoder, extra, ENCODER_LIMIT_S, toolkit::ffmpeg::run);
 }
 
 std::pair<std::string, std::string> find_ffmpeg() {
@@ -96,7 +97,8 @@ std::pair<std::string, std::string> find_ffmpeg() {
         if (!_ff_ok(c)) continue;
         if (first.empty()) first = c;
         // The machine check asks the same question the same way.
-        if (const std::string enc = toolkit::ffmpeg::working_nvenc(c, ENCODER_LIMIT_S); !enc.empty())
+        if (const std::string enc = kv::ffmpeg::working_nvenc(c, ENCODER_LIMIT_S, toolkit::ffmpeg::run);
+            !enc.empty())
             return {c, enc};
     }
     return {first.empty() ? "ffmpeg" : first, "libx264"};

@@ -104,6 +104,13 @@ std::vector<GateResult> run_all_gates(const Package& pkg, Shape& shape, const G:
 
 Json check(const core::World& world, int number, std::string_view topic, std::string_view text,
            bool use_factory, const GateRunner& run) {
+    std::vector<bool> passing;
+    return check_rows(world, number, topic, text, passing, use_factory, run);
+}
+
+Json check_rows(const core::World& world, int number, std::string_view topic, std::string_view text,
+                std::vector<bool>& passing, bool use_factory, const GateRunner& run) {
+    passing.clear();
     std::optional<Shape> shape = world.shape;
     const Read read = read_paste(text, world, number, topic);
     const Package& pkg = read.package;
@@ -187,7 +194,8 @@ Json check(const core::World& world, int number, std::string_view topic, std::st
             row["state"] = state;
             row["message"] = v ? WAIT_TABLES : WAIT_EARLIER;
         } else {
-            // A gate that passed with a warning reads "warn", as the build's own gate lines say it.
+            // A gate that passed with a warning reads "warn", as the build's own gate lines say it; it still
+            // counts as passed.
             state = v->skipped ? "skipped" : v->warning ? "warn" : v->ok ? "pass" : "fail";
             row["state"] = state;
             std::string message = kv::text::strip(v->message);
@@ -196,7 +204,9 @@ Json check(const core::World& world, int number, std::string_view topic, std::st
             row["chunks"] = first_chunks(v->chunks);
         }
         row["count"] = _count_for(name, pkg, *shape, chunks, words);
-        if (!e && (state == "pass" || state == "skipped")) ++passed;
+        const bool passes = !e && (state == "pass" || state == "skipped" || (state == "warn" && v->ok));
+        passing.push_back(passes);
+        if (passes) ++passed;
         if (e || !(state == "pass" || state == "skipped" || state == "warn")) ok = false;
         gates.push_back(std::move(row));
     }

@@ -67,6 +67,11 @@ std::vector<GateResult> run_all_gates(const Package& pkg, Shape& shape,
 // report's short form with its `error`, never thrown; failures of the world (no workspace) reach the caller.
 kv::json::Json check(const core::World& world, int number, std::string_view topic, std::string_view text,
                      bool use_factory = false, const GateRunner& run = run_all_gates);
+// The same report, and for each row whether its gate passed: a "pass" or "skipped" row, or a "warn" row whose
+// verdict passed with its warning (no entries for a report in the short form).
+kv::json::Json check_rows(const core::World& world, int number, std::string_view topic, std::string_view text,
+                          std::vector<bool>& passing, bool use_factory = false,
+                          const GateRunner& run = run_all_gates);
 
 // The format's rules as the panel shows them beside the box: the lines of the world's own shape; none without
 // a shape; one line saying so when they cannot be made.

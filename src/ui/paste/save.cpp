@@ -159,7 +159,8 @@ std::string write_draft(const core::World& world, int number, std::string_view t
 
 std::pair<Json, std::string> save(const core::World& world, int number, std::string_view topic,
                                   std::string_view text, std::string_view source, const GateRunner& run) {
-    Json report = check(world, number, topic, text, true, run);
+    std::vector<bool> passing;
+    Json report = check_rows(world, number, topic, text, passing, true, run);
     if (!report.value("ok", false)) return {report, ""};
     const Package pkg = read_paste(text, world, number, topic).package;
     const std::optional<Shape> shape = shape_for_script(world, G::assemble(pkg.parts_text));
@@ -185,11 +186,10 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
     manifest["zones"] = pkg.zones.size();
     manifest["chapters"] = pkg.chapters.size();
     Json gates = Json::array();
-    for (const auto& row : report["gates"]) {
-        const std::string state = row.value("state", "");
-        gates.push_back({{"name", row["name"]},
-                         {"ok", state == "pass" || state == "skipped"},
-                         {"message", row["message"]}});
+    for (std::size_t i = 0; i < report["gates"].size(); ++i) {
+        const Json& row = report["gates"][i];
+        gates.push_back(
+            {{"name", row["name"]}, {"ok", i < passing.size() && passing[i]}, {"message", row["message"]}});
     }
     manifest["gates"] = std::move(gates);
 

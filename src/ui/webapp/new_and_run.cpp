@@ -47,7 +47,7 @@ Json App::_new_episode(const std::string& topic_in, const std::string& text, con
             paste.check_script(text, path);
         } catch (const ui::Refusal& e) {
             throw Problem("no episode was made from that script", e.what(),
-                          "fix that and press Use this script again");
+                          "fix that and press Make the episode again");
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/text.h"
 #include "common/wav.h"
 #include "support/temp_dir.h"
 #include "toolkit/support/engine_fixture.h"
@@ -29,11 +30,32 @@ TEST(Takes, EnglishSoftening) {
     for (const auto& [in, want] : cases) EXPECT_EQ(takes::soften_for_tts(in), want) << in;
 }
 
+TEST(Takes, AControlCharacterInTheScriptIsNamedWithItsLine) {
+    const fs::path script = "/ep/script.txt";
+    const std::pair<std::string_view, const char*> rows[] = {
+        {"CHUNK 1\r\nOne,\tand two.\n", nullptr},
+        {"CHUNK 1\nOne\xc2\xa0two.\n", nullptr},  // a no-break space is text
+        {std::string_view("CHUNK 1\nOne\0.\n", 14),
+         "/ep/script.txt holds a control character (NUL) on line 2"},
+        {"CHUNK 1\n\nTwo\x1b.", "/ep/script.txt holds a control character (0x1b) on line 3"},
+        {"Del\x7f", "/ep/script.txt holds a control character (0x7f) on line 1"},
+        {"CHUNK 1\nNext\xc2\x85line", "/ep/script.txt holds a control character (0x85) on line 2"},
+    };
+    for (const auto& [text, what] : rows) {
+        const auto stop = takes::control_character_stop(script, text);
+        ASSERT_EQ(stop.has_value(), what != nullptr) << kv::text::repr(std::string(text));
+        if (stop) {
+            EXPECT_EQ(std::string(stop->what()), what);
+        }
+    }
+}
+
 TEST(Takes, SidecarsAndTheResumeRule) {
     kv_test::TempDir dir("kv-takes");
     const fs::path wav = dir.path / "x.wav files" / "100.wav";
     EXPECT_EQ(takes::sidecar(wav), dir.path / "x.wav files" / "100.wav.txt");
-    EXPECT_EQ(takes::trimmed_copy(dir.path / "x.wav files" / "07.wav"), dir.path / "x.wav files" / "07_tmp.wav");
+    EXPECT_EQ(takes::trimmed_copy(dir.path / "x.wav files" / "07.wav"),
+              dir.path / "x.wav files" / "07_tmp.wav");
     fs::create_directories(wav.parent_path());
     EXPECT_FALSE(takes::read_sidecar(wav));
     takes::write_sidecar(wav, "one\ntwo");
@@ -56,7 +78,8 @@ TEST(Takes, SidecarsAndTheResumeRule) {
     takes::write_sidecar(wav, "the sea\n");
     EXPECT_FALSE(takes::chunk_is_current(wav, "the sea"));
     EXPECT_EQ(takes::trim_filter(),
-              "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_dur=0.4");
+              "silenceremove=stop_periods=-1:stop_duration=0.45:stop_threshold=-50dB:detection=peak,apad=pad_"
+              "dur=0.4");
 }
 
 namespace {
@@ -116,7 +139,8 @@ TEST_F(Recording, ThreeFailingAttemptsAreLoggedAndPaused) {
     const toolkit::TTS25Client client(s->url());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(takes::make_clip_retry(client, "the sea", take_, 3, {}, setup_));
-    const std::string line = "      generation attempt %d/3 failed: the speech engine answered 500: out of memory\n";
+    const std::string line =
+        "      generation attempt %d/3 failed: the speech engine answered 500: out of memory\n";
     std::string want;
     for (int t = 1; t <= 3; ++t) want += fmt::sprintf(line, t);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
@@ -138,7 +162,9 @@ TEST_F(Recording, AFailingFfmpegLeavesTheTakeAndItsSidecarAlone) {
     takes::write_sidecar(take_, "the old text");
     // Writes part of its output, then fails.
     const fs::path fake = dir_.path / "ffmpeg";
-    kv_test::spit(fake, "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\necho 'Conversion failed!' >&2\nexit 1\n");
+    kv_test::spit(fake,
+                  "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\necho 'Conversion failed!' "
+                  ">&2\nexit 1\n");
     ::chmod(fake.c_str(), 0755);
     setup_.ffmpeg = fake.string();
     testing::internal::CaptureStdout();
@@ -160,9 +186,10 @@ TEST_F(Recording, AnAbandonedAttemptFinishingLateTouchesNothing) {
     kv_test::spit(takes::trimmed_copy(take_), "stale");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(takes::make_clip_retry(client, "the late take", take_, 2, {}, setup_));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "      generation attempt 1/2 failed: no answer after 1.5s - the TTS server looks HUNG; restart that "
-              "server\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "      generation attempt 1/2 failed: no answer after 1.5s - the TTS server looks HUNG; restart that "
+        "server\n");
     const std::string take = kv_test::slurp(take_);
     const auto side = takes::read_sidecar(take_);
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));

@@ -15,11 +15,11 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "common/wav.h"
+#include "common/wavcheck.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/loudtune/narration.h"
-#include "toolkit/loudtune/wavcheck.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(Loudtune, MastersASpokenNarrationToItsTargetOnceThenSkips) {
     EXPECT_FALSE(fs::exists(tmp));
 
     EXPECT_EQ(ffprobe(master), "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\n");
-    EXPECT_NEAR(*loudtune::_wav_seconds(master).seconds, *loudtune::_wav_seconds(src).seconds, 0.05);
+    EXPECT_NEAR(*kv::wavcheck::_wav_seconds(master).seconds, *kv::wavcheck::_wav_seconds(src).seconds, 0.05);
     const std::string analysis = kv::proc::run({"ffmpeg", "-hide_banner", "-nostats", "-i", master.string(),
                                                 "-af", "ebur128=peak=true", "-f", "null", "-"})
                                      .output;
@@ -296,7 +296,8 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
         EXPECT_EQ(calls(), c.calls) << c.name;
         EXPECT_FALSE(fs::exists(tmp)) << c.name;
         if (c.code == 0) {
-            EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(src).seconds)) << c.name;
+            EXPECT_TRUE(kv::wavcheck::wav_is_whole(master, *kv::wavcheck::_wav_seconds(src).seconds))
+                << c.name;
             EXPECT_EQ(rendered.find("measured_I=") != std::string::npos, c.two_pass) << c.name;
         } else if (c.calls.back() == "denoise 3") {
             EXPECT_EQ(kv_test::slurp(master), old_master) << c.name;  // untouched
@@ -326,7 +327,7 @@ TEST_F(Loudtune, JudgesEveryRunByWhatItMade) {
     const auto silent = run();
     EXPECT_EQ(silent.code, 0);
     EXPECT_EQ(silent.out, denoise + measure + render + single + finish);
-    EXPECT_TRUE(loudtune::wav_is_whole(master, 3.0));
+    EXPECT_TRUE(kv::wavcheck::wav_is_whole(master, 3.0));
 }
 
 TEST_F(Loudtune, StopsBeforeAnythingWithoutFfmpegOrNarration) {

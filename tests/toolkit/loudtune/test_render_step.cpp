@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/proc.h"
+#include "common/wavcheck.h"
 #include "support/temp_dir.h"
 #include "toolkit/loudtune/narration.h"
-#include "toolkit/loudtune/wavcheck.h"
 #include "toolkit/support/render_run.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
 
     toolkit_test::render(f);
     const fs::path master = f.out / "episode_final_master.wav";
-    EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
+    EXPECT_TRUE(kv::wavcheck::wav_is_whole(master, *kv::wavcheck::_wav_seconds(narration).seconds));
     EXPECT_EQ(
         kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
                        "-of", "default=nw=1", master.string()})
@@ -53,12 +53,12 @@ TEST(RenderStepMaster, RunsTheRealLoudtuneThenSkipsIt) {
         for (const char* name : {"episode_video.mkv", "qa_verdict.txt"}) set_mtime(f.out / name, -5);
         set_mtime(f.ep / "chapters_timestamps.txt", -5);
     }
-    ASSERT_FALSE(loudtune::wav_is_whole(master, std::nullopt));
+    ASSERT_FALSE(kv::wavcheck::wav_is_whole(master, std::nullopt));
     const std::string out = toolkit_test::render(f, false);
     EXPECT_THAT(out, HasSubstr("episode_final_master.wav is newer than the narration but not a whole file - "
                                "mastering again."));
     EXPECT_THAT(out, Not(HasSubstr("master the audio                 up to date, skipped")));
-    EXPECT_TRUE(loudtune::wav_is_whole(master, *loudtune::_wav_seconds(narration).seconds));
+    EXPECT_TRUE(kv::wavcheck::wav_is_whole(master, *kv::wavcheck::_wav_seconds(narration).seconds));
     EXPECT_THAT(f.ran(), HasSubstr("montager \n"));
 }
 

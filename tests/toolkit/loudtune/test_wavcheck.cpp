@@ -7,15 +7,15 @@
 #include <optional>
 
 #include "common/wav.h"
+#include "common/wavcheck.h"
 #include "support/temp_dir.h"
 #include "support/wav_bytes.h"
-#include "toolkit/loudtune/wavcheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kv_test::wav_bytes;
-using loudtune::_wav_seconds;
+using kv::wavcheck::_wav_seconds;
 
 void put64(std::string& s, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -123,18 +123,18 @@ TEST(WavIsWhole, LengthsWithinTheTolerance) {
         {20.6, 20.0, false},  {19.4, 20.0, false},   {3.0, std::nullopt, true},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(loudtune::wav_is_whole(written(r.length), r.expect), r.whole) << r.length;
+        EXPECT_EQ(kv::wavcheck::wav_is_whole(written(r.length), r.expect), r.whole) << r.length;
 
     // Not a whole file, or not a file at all.
     const fs::path cut = written(2.0);
     fs::resize_file(cut, fs::file_size(cut) - 100);
-    EXPECT_FALSE(loudtune::wav_is_whole(cut, std::nullopt));
-    EXPECT_FALSE(loudtune::wav_is_whole(dir.path, std::nullopt));
-    EXPECT_FALSE(loudtune::wav_is_whole(dir.path / "missing.wav", std::nullopt));
+    EXPECT_FALSE(kv::wavcheck::wav_is_whole(cut, std::nullopt));
+    EXPECT_FALSE(kv::wavcheck::wav_is_whole(dir.path, std::nullopt));
+    EXPECT_FALSE(kv::wavcheck::wav_is_whole(dir.path / "missing.wav", std::nullopt));
 
-    loudtune::_drop(cut);
+    kv::wavcheck::_drop(cut);
     EXPECT_FALSE(fs::exists(cut));
-    loudtune::_drop(cut);  // already gone: quiet
+    kv::wavcheck::_drop(cut);  // already gone: quiet
 }
 
 }  // namespace

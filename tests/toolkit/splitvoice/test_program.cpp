@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "common/lock.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "toolkit/common/takes.h"
 #include "toolkit/support/engine_fixture.h"
-#include "support/wait.h"
 
 namespace takes = toolkit::takes;
 using namespace toolkit_test;
@@ -29,7 +30,8 @@ const std::string CHUNKS[] = {
 
 std::string script_of(const std::vector<std::string>& chunks) {
     std::string s;
-    for (std::size_t i = 0; i < chunks.size(); ++i) s += "CHUNK " + std::to_string(i + 1) + "\n" + chunks[i] + "\n\n";
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        s += "CHUNK " + std::to_string(i + 1) + "\n" + chunks[i] + "\n\n";
     return s;
 }
 
@@ -55,9 +57,12 @@ class Shard : public ::testing::Test {
         const fs::path faults = dir_.path / ("faults-" + std::to_string(port) + ".json");
         write_file(faults, plan.dump());
         engines_.push_back(std::make_unique<Server>(
-            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port), "--faults",
-                                     faults.string(), "--registry", (dir_.path / "registry").string()},
-            port, std::map<std::string, std::optional<std::string>>{{"KV_SPEECH_REQUESTS", requests(port).string()}}));
+            std::vector<std::string>{program("speech-engine/speech-engine"), "--port", std::to_string(port),
+                                     "--faults", faults.string(), "--registry",
+                                     (dir_.path / "registry").string()},
+            port,
+            std::map<std::string, std::optional<std::string>>{
+                {"KV_SPEECH_REQUESTS", requests(port).string()}}));
         ASSERT_TRUE(engines_.back()->wait_up());
     }
     // The take files each engine was asked for, in order.
@@ -91,20 +96,23 @@ class Shard : public ::testing::Test {
         return a;
     }
     std::vector<std::string> argv(int port, long long start, long long end) const {
-        return argv({"--port", std::to_string(port), "--start", std::to_string(start), "--end", std::to_string(end)});
+        return argv(
+            {"--port", std::to_string(port), "--start", std::to_string(start), "--end", std::to_string(end)});
     }
     kv::proc::Completed shard(int port, long long start, long long end,
                               const std::map<std::string, std::optional<std::string>>& more = {}) const {
         return kv::proc::run(argv(port, start, end), options(more), kv::proc::after(120));
     }
     // stdout and stderr apart.
-    std::pair<std::string, std::string> streams(const std::vector<std::string>& args,
-                                                const std::map<std::string, std::optional<std::string>>& more = {}) {
+    std::pair<std::string, std::string> streams(
+        const std::vector<std::string>& args,
+        const std::map<std::string, std::optional<std::string>>& more = {}) {
         auto o = options(more);
         o.output = kv::proc::Output::Separate;
         auto child = kv::proc::Child::start(argv(args), o);
         std::string out, err;
-        for (auto r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)); r.status == kv::proc::ReadStatus::Line;
+        for (auto r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING));
+             r.status == kv::proc::ReadStatus::Line;
              r = child.read_line(kv::proc::after(kv_test::WAIT_CEILING)))
             (r.stream == kv::proc::Stream::Out ? out : err) += r.text + "\n";
         last_code_ = child.wait();
@@ -115,7 +123,9 @@ class Shard : public ::testing::Test {
     int last_code_ = -1;
 };
 
-std::string softened(int k) { return takes::soften_for_tts(CHUNKS[k - 1]); }
+std::string softened(int k) {
+    return takes::soften_for_tts(CHUNKS[k - 1]);
+}
 
 }  // namespace
 
@@ -135,12 +145,13 @@ TEST_F(Shard, TwoShardsSideBySideThenResumes) {
     const std::string out2 = second.read_rest(kv::proc::after(120));
     EXPECT_EQ(first.wait(), 0) << out1;
     EXPECT_EQ(second.wait(), 0) << out2;
-    EXPECT_THAT(out1, ::testing::MatchesRegex("  shard chunks 1\\.\\.2 of 4   ->   http://127\\.0\\.0\\.1:[0-9]+/\n"
-                                             "  Connecting to the speech engine\\.\\.\\.\n"
-                                             "  IndexTTS-2\\.5 on http://127\\.0\\.0\\.1:[0-9]+: loaded \\(cpu\\)\n"
-                                             "  \\[001/4\\] generated \\([0-9]+s\\)\n"
-                                             "  \\[002/4\\] generated \\([0-9]+s\\)\n"
-                                             "  shard 1\\.\\.2 DONE: 2 made, 0 already correct \\(skipped\\)\\.\n"));
+    EXPECT_THAT(
+        out1, ::testing::MatchesRegex("  shard chunks 1\\.\\.2 of 4   ->   http://127\\.0\\.0\\.1:[0-9]+/\n"
+                                      "  Connecting to the speech engine\\.\\.\\.\n"
+                                      "  IndexTTS-2\\.5 on http://127\\.0\\.0\\.1:[0-9]+: loaded \\(cpu\\)\n"
+                                      "  \\[001/4\\] generated \\([0-9]+s\\)\n"
+                                      "  \\[002/4\\] generated \\([0-9]+s\\)\n"
+                                      "  shard 1\\.\\.2 DONE: 2 made, 0 already correct \\(skipped\\)\\.\n"));
     EXPECT_THAT(out1, HasSubstr(url(base_)));
     EXPECT_THAT(out2, HasSubstr("  shard chunks 3..4 of 4   ->   " + url(base_ + 1) + "\n"));
     EXPECT_EQ(asked(base_), (std::vector<std::string>{"01.wav", "02.wav"}));
@@ -226,6 +237,9 @@ TEST_F(Shard, ShardsStartedByHandOnDisjointStretchesRecordTogetherAndShutOutTheR
         }
         for (int k = 2; k <= 4; ++k)
             EXPECT_TRUE(takes::wav_ok(out_ / ("0" + std::to_string(k) + ".wav"))) << k;
+        // Each shard that ended took its line out: only the waiting one is listed.
+        EXPECT_EQ(kv::lock::shared_starts(lock).size(), 1u);
+        EXPECT_TRUE(kv::lock::shared_starts(lock).contains(waiting.pid()));
     }
     EXPECT_EQ(asked(third), std::vector<std::string>{"04.wav"});
 
@@ -247,7 +261,49 @@ TEST_F(Shard, ShardsStartedByHandOnDisjointStretchesRecordTogetherAndShutOutTheR
 
     waiting.send_signal(SIGTERM);
     EXPECT_EQ(waiting.wait_for(kv::proc::after(30)), 143);
+    EXPECT_TRUE(kv::lock::shared_starts(lock).empty());
     EXPECT_TRUE(kv::lock::try_acquire(lock, "episode voice 4"));
+}
+
+TEST_F(Shard, TheNextTakerSweepsTheTakesOfShardsThatAreGone) {
+    fs::copy_file(KV_VOICETAKE, ep_ / "voicetake");
+    engine(base_);
+    const fs::path scratch = ep_ / ".korvane" / "scratch";
+    const fs::path lock = ep_ / ".korvane" / "lock";
+    // A process that has ended, one that runs under a pid the lock recorded for a shard started earlier (the
+    // pid used again), and one that runs as recorded.
+    auto ended = kv::proc::Child::start({"true"});
+    const pid_t gone = ended.pid();
+    ended.wait();
+    auto reused = kv::proc::Child::start({"sleep", "600"});
+    auto live = kv::proc::Child::start({"sleep", "600"});
+    const auto folder = [&](pid_t pid) { return scratch / ("take-" + std::to_string(pid) + "-1"); };
+    // A shard that records, and voicetake, which sweeps as it takes the episode (here it stops just after, at
+    // the settings this folder lacks).
+    const std::pair<std::vector<std::string>, bool> takers[] = {{argv(base_, 1, 1), true},
+                                                                {{(ep_ / "voicetake").string()}, false}};
+    for (const auto& [taker, records] : takers) {
+        SCOPED_TRACE(taker.front());
+        for (pid_t pid : {gone, reused.pid(), live.pid(), ::getpid()}) {
+            fs::create_directories(folder(pid));
+            kv_test::spit(folder(pid) / "07.wav", std::string(40000, 'w'));
+        }
+        kv_test::spit(lock, "shared\n" + std::to_string(reused.pid()) + " " +
+                                std::to_string(kv::owned::start_time(reused.pid()) + 1) +
+                                " 9 9 splitvoice --port 1 --start 9 --end 9\n" + std::to_string(live.pid()) +
+                                " " + std::to_string(kv::owned::start_time(live.pid())) +
+                                " 8 8 splitvoice --port 1 --start 8 --end 8\n");
+        const auto r = kv::proc::run(taker, options(), kv::proc::after(kv_test::WAIT_CEILING));
+        EXPECT_EQ(r.code, records ? 0 : 1) << r.output;
+        EXPECT_FALSE(fs::exists(folder(gone)));
+        EXPECT_FALSE(fs::exists(folder(reused.pid())));
+        EXPECT_TRUE(fs::exists(folder(live.pid()) / "07.wav"));
+        EXPECT_TRUE(fs::exists(folder(::getpid()) / "07.wav"));
+    }
+    for (auto* c : {&reused, &live}) {
+        c->kill();
+        c->wait();
+    }
 }
 
 TEST_F(Shard, ClampedStretchesAndEmptyOnes) {
@@ -278,12 +334,15 @@ TEST_F(Shard, AChunkFailingEveryAttemptIsNamedAndTheRestRecorded) {
     auto r = shard(base_, 2, 4);
     EXPECT_EQ(r.code, 1) << r.output;
     const std::string message =
-        "shard 2..4: 2 made, 0 skipped, but chunk(s) 003 FAILED after retries. Check the server window on this port, "
+        "shard 2..4: 2 made, 0 skipped, but chunk(s) 003 FAILED after retries. Check the server window on "
+        "this port, "
         "then re-run - finished chunks are skipped.";
     for (int t = 1; t <= 3; ++t)
         EXPECT_THAT(r.output, HasSubstr("      attempt " + std::to_string(t) +
                                         "/3 failed: the speech engine answered 500: out of memory\n"));
-    EXPECT_THAT(r.output, HasSubstr("  [003/4] FAILED after retries - continuing with the rest\n  [004/4] generated ("));
+    EXPECT_THAT(
+        r.output,
+        HasSubstr("  [003/4] FAILED after retries - continuing with the rest\n  [004/4] generated ("));
     EXPECT_THAT(r.output, ::testing::EndsWith("  ERROR: " + message + "\n"));
     EXPECT_EQ(marker("SHARD_2-4.fail"), message);
     EXPECT_FALSE(fs::exists(out_ / "SHARD_2-4.done"));
@@ -321,12 +380,14 @@ TEST_F(Shard, BadCommandLinesAndMissingSettingsTouchNoMarker) {
     EXPECT_EQ(none, "");
 
     // The first setting found nowhere is the one named, before the command line is read.
-    const auto [out, err] = streams({"--port", "7861", "--start", "1", "--end", "2"},
-                                    {{"EPISODE_VOICE_REF", std::nullopt}, {"EPISODE_TTS_SERVER", std::nullopt}});
+    const auto [out, err] =
+        streams({"--port", "7861", "--start", "1", "--end", "2"},
+                {{"EPISODE_VOICE_REF", std::nullopt}, {"EPISODE_TTS_SERVER", std::nullopt}});
     EXPECT_EQ(last_code_, 1);
     EXPECT_EQ(out, "");
-    EXPECT_THAT(err, ::testing::StartsWith("ERROR: EPISODE_VOICE_REF is not set, so this script does not know where "
-                                           "your narrator reference clip is.\n  why : "));
+    EXPECT_THAT(
+        err, ::testing::StartsWith("ERROR: EPISODE_VOICE_REF is not set, so this script does not know where "
+                                   "your narrator reference clip is.\n  why : "));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
     const auto [out2, err2] = streams({"--bad"}, {{"EPISODE_TTS_SERVER", std::nullopt}});
     EXPECT_EQ(last_code_, 1);

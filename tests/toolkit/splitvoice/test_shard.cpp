@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/http_server.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/support/engine_fixture.h"
@@ -19,8 +20,13 @@ using splitvoice::Waits;
 namespace {
 
 Waits short_waits() {
-    return {.server_minutes = 0.01, .server_try_s = 0.5, .server_pause_s = 0.1, .model_minutes = 0.01,
-            .model_poll_s = 0.05, .gen_timeout_s = 60, .retry_pause_s = 0.05};
+    return {.server_minutes = 0.01,
+            .server_try_s = 0.5,
+            .server_pause_s = 0.1,
+            .model_minutes = 0.01,
+            .model_poll_s = 0.05,
+            .gen_timeout_s = 60,
+            .retry_pause_s = 0.05};
 }
 
 }  // namespace
@@ -54,7 +60,7 @@ TEST(ShardAddress, WaitingForAnEngineThatOpensLateOrAnswersWithErrors) {
         else
             res.set_content("up", "text/plain");
     });
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout out;
     const double t0 = kv::clock::monotonic();
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -63,7 +69,7 @@ TEST(ShardAddress, WaitingForAnEngineThatOpensLateOrAnswersWithErrors) {
     EXPECT_TRUE(splitvoice::wait_for_server(url, 0.5, w));
     const double took = kv::clock::monotonic() - t0;
     opener.join();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(out.take(),
               "  Waiting for the speech engine at " + url +
                   " - it is being started, or start it with launch_tts.sh PORT (up to 0.5 min)...\n");
     EXPECT_GE(took, 0.6);
@@ -72,12 +78,13 @@ TEST(ShardAddress, WaitingForAnEngineThatOpensLateOrAnswersWithErrors) {
     // A 404 or a 500 at the address is no answer: the wait runs out.
     for (int status : {404, 500}) {
         kv::http::LoopbackServer refusing;
-        refusing.server().Get("/", [status](const httplib::Request&, httplib::Response& res) { res.status = status; });
+        refusing.server().Get(
+            "/", [status](const httplib::Request&, httplib::Response& res) { res.status = status; });
         refusing.start();
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         EXPECT_FALSE(splitvoice::wait_for_server(refusing.url("/"), 0.01, w));
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        const std::string said = captured.take();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
 }
 
@@ -141,13 +148,15 @@ TEST(ShardRequest, TheBodyAndWhatTheAnswerMustHold) {
     LocalEngine local;
     splitvoice::Settings s;
     s.VOICE_REF = "/voices/narrator.wav";
-    s.VOICE_PARAMS = kv::json::parse(R"({"emo_alpha": null, "x": 1, "emo_vector": [0.1], "duration_factor": 1.08})");
+    s.VOICE_PARAMS =
+        kv::json::parse(R"({"emo_alpha": null, "x": 1, "emo_vector": [0.1], "duration_factor": 1.08})");
     const auto client = splitvoice::client_for(local.server.url("/"), s);
     const fs::path dest = dir.path / "07.wav";
     EXPECT_EQ(client.generate("Caf\u00e9 and tea", dest, "07.wav"), dest);
     ASSERT_EQ(local.bodies.size(), 1u);
     EXPECT_EQ(local.bodies[0], R"({"text": "Caf\u00e9 and tea", "voice_reference": "/voices/narrator.wav", )"
-                               R"("out_path": ")" + dest.string() +
+                               R"("out_path": ")" +
+                                   dest.string() +
                                    R"(", "lang": "EN", "use_random": false, "temperature": 0.8, )"
                                    R"("duration_factor": 1.08, "emo_vector": [0.1]})");
 
@@ -206,14 +215,15 @@ TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
     // Pauses long beside an attempt, so a busy machine still shows two of them and not three.
     w.retry_pause_s = 5.0;
     const auto client = splitvoice::client_for(s->url("/"), settings_, w);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout out;
     const double t0 = kv::clock::monotonic();
     EXPECT_FALSE(splitvoice::make_clip_retry(client, "the sea", take_, splitvoice::take_setup(settings_, w)));
     const double took = kv::clock::monotonic() - t0;
     std::string want;
     for (int t = 1; t <= 3; ++t)
-        want += "      attempt " + std::to_string(t) + "/3 failed: the speech engine answered 500: out of memory\n";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+        want += "      attempt " + std::to_string(t) +
+                "/3 failed: the speech engine answered 500: out of memory\n";
+    EXPECT_EQ(out.take(), want);
     // Two pauses, none after the last attempt (a third would bring it to 15 s).
     EXPECT_GE(took, 10.0);
     EXPECT_LT(took, 14.5);
@@ -222,18 +232,25 @@ TEST_F(ShardTakes, ThreeAttemptLinesWithTheirPausesBetween) {
 }
 
 TEST_F(ShardTakes, AHungTakeFinishingLateAndAStaleTrimmedCopyChangeNothing) {
-    // The first answer (and its write) comes 4 s late; the watchdog gives up after 1.5 s (room for the second
-    // attempt on a busy machine).
-    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 4.0}, {"times", 1}}}}});
+    // The first answer (and its write) is held until the test lets it go, after the watchdog gave up on it
+    // and the second attempt made the take; the watchdog leaves a healthy take room on a busy machine.
+    const fs::path release = dir_.path / "release-the-late-take";
+    auto s = engine({{"takes", {{{"fault", "slow"}, {"until", release.string()}, {"times", 1}}}}});
     Waits w = short_waits();
-    w.gen_timeout_s = 1.5;
+    w.gen_timeout_s = 20;
     const auto client = splitvoice::client_for(s->url("/"), settings_, w);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(splitvoice::make_clip_retry(client, "the late take", take_, splitvoice::take_setup(settings_, w)));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "      attempt 1/3 failed: no answer after 1.5s - the TTS server looks HUNG; restart that server\n");
+    {
+        kv_test::CapturedStdout out;
+        ASSERT_TRUE(splitvoice::make_clip_retry(client, "the late take", take_,
+                                                splitvoice::take_setup(settings_, w)));
+        EXPECT_EQ(out.take(),
+                  "      attempt 1/3 failed: no answer after 20s - the TTS server looks HUNG; restart that "
+                  "server\n");
+    }
     const std::string take = kv_test::slurp(take_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    // The engine takes the release file away once it is done with the late request.
+    kv_test::spit(release, "");
+    ASSERT_TRUE(kv_test::eventually([&] { return !fs::exists(release); })) << "the late take never ended";
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), "the late take");
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
@@ -241,9 +258,12 @@ TEST_F(ShardTakes, AHungTakeFinishingLateAndAStaleTrimmedCopyChangeNothing) {
     // A trimmed copy a killed run left is never renamed over the take, even when ffmpeg writes none.
     kv_test::spit(takes::trimmed_copy(take_), std::string(40000, 's'));
     settings_.FFMPEG = silent_ffmpeg();
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(splitvoice::make_clip_retry(client, "a new text", take_, splitvoice::take_setup(settings_, w), 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "      attempt 1/1 failed: ffmpeg failed (status 0): \n");
+    {
+        kv_test::CapturedStdout out;
+        EXPECT_FALSE(splitvoice::make_clip_retry(client, "a new text", take_,
+                                                 splitvoice::take_setup(settings_, w), 1));
+        EXPECT_EQ(out.take(), "      attempt 1/1 failed: ffmpeg failed (status 0): \n");
+    }
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), "the late take");
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
@@ -260,35 +280,39 @@ TEST_F(ShardTakes, StopsBeforeAndWhileWaitingForTheEngine) {
 
     // Nothing listens on the port.
     kv_test::spit(done, "2 made, 0 skipped");
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout out;
     EXPECT_EQ(splitvoice::run(a, settings_, short_waits()), 1);
     const std::string message =
-        "TTS server not responding at " + url + "  (is the speech engine started on that port? launch_tts.sh PORT starts one)";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  shard chunks 1..2 of 2   ->   " + url + "\n  Waiting for the speech engine at " + url +
-                  " - it is being started, or start it with launch_tts.sh PORT (up to 0.01 min)...\n  ERROR: " +
-                  message + "\n");
+        "TTS server not responding at " + url +
+        "  (is the speech engine started on that port? launch_tts.sh PORT starts one)";
+    EXPECT_EQ(
+        out.take(),
+        "  shard chunks 1..2 of 2   ->   " + url + "\n  Waiting for the speech engine at " + url +
+            " - it is being started, or start it with launch_tts.sh PORT (up to 0.01 min)...\n  ERROR: " +
+            message + "\n");
     EXPECT_EQ(kv_test::slurp(fail), message);
     EXPECT_FALSE(fs::exists(done));
 
     // The model fails to load, or is not ready in time: a stop of its own, and no marker at all.
     const std::pair<Json, std::string> models[] = {
         {{{"load_error", "CUDA error"}}, "the speech engine could not load IndexTTS-2.5: CUDA error"},
-        {{{"load_seconds", 60}}, "the speech engine at http://127.0.0.1:" + std::to_string(a.port) +
-                                     " did not report ready within 0.01 min"},
+        {{{"load_seconds", 60}},
+         "the speech engine at http://127.0.0.1:" + std::to_string(a.port) +
+             " did not report ready within 0.01 min"},
     };
     for (const auto& [plan, what] : models) {
         auto s = engine(plan, static_cast<int>(a.port));
         kv_test::spit(done, "2 made, 0 skipped");
-        testing::internal::CaptureStdout();
-        try {
-            splitvoice::run(a, settings_, short_waits());
-            ADD_FAILURE() << "no stop";
-        } catch (const toolkit::cleanup::Stop& e) {
-            EXPECT_EQ(std::string(e.what()), what);
-            EXPECT_EQ(e.exit_code, 1);
+        {
+            kv_test::CapturedStdout quiet;
+            try {
+                splitvoice::run(a, settings_, short_waits());
+                ADD_FAILURE() << "no stop";
+            } catch (const toolkit::cleanup::Stop& e) {
+                EXPECT_EQ(std::string(e.what()), what);
+                EXPECT_EQ(e.exit_code, 1);
+            }
         }
-        testing::internal::GetCapturedStdout();
         EXPECT_FALSE(fs::exists(done));
         EXPECT_FALSE(fs::exists(fail));
         EXPECT_TRUE(requests().empty());

@@ -198,13 +198,13 @@ TEST_F(Check, RowsAsThePastingGoes) {
                                         "chapters", "kit_fields", "notes", "gates", "factory"}));
 
     // A digit in one chunk: the gate passes with a warning, so its row says "warn" with the gate's
-    // sentence naming the chunk, as the build's own gate line does, and it is not counted as passed.
+    // sentence naming the chunk, as the build's own gate line does, and it is still counted as passed.
     const Json digit = run(kv::text::replace(demo_script(), "for many minutes", "for 12 minutes"));
     const Json& numbers = row(digit, "numbers_as_words");
     EXPECT_EQ(numbers["state"], "warn");
     EXPECT_NE(numbers["message"].get<std::string>().find("still hold digits (12)"), std::string::npos);
     EXPECT_EQ(numbers["chunks"], Json::array({3}));
-    EXPECT_EQ(digit["passed"], narration["passed"].get<int>() - 1);
+    EXPECT_EQ(digit["passed"], narration["passed"]);
 }
 
 TEST_F(Check, VerdictRowsFromTheGateRun) {
@@ -250,7 +250,7 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
     EXPECT_EQ(row(r, "doubled_words")["message"], "passed, but look");
     EXPECT_EQ(row(r, "factory_parity")["state"], "skipped");
     EXPECT_EQ(row(r, "anchor_gap")["state"], "pass");  // the tables were given
-    EXPECT_EQ(r["passed"], 10);                        // neither warn row counts
+    EXPECT_EQ(r["passed"], 11);                        // the warn row whose gate passed counts
     EXPECT_FALSE(r["ok"]);
 
     // Warnings alone still let the package be saved.
@@ -268,7 +268,7 @@ TEST_F(Check, VerdictRowsFromTheGateRun) {
     const Json warned = check(m.world(), 1, "", "=== SCRIPT ===\n" + many + tables, false, only_warnings);
     EXPECT_EQ(row(warned, "numbers_as_words")["state"], "warn");
     EXPECT_EQ(row(warned, "banned_words")["state"], "warn");
-    EXPECT_EQ(warned["passed"], 11);
+    EXPECT_EQ(warned["passed"], 12);
     EXPECT_TRUE(warned["ok"]);
 
     std::string short_one = "CHUNK 1\n";

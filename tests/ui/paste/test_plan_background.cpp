@@ -17,6 +17,7 @@
 #include "common/fs.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
+#include "support/wait.h"
 #include "ui/paste_fixture.h"
 #include "ui/paste/attach.h"
 #include "ui/paste/plan_make.h"
@@ -167,14 +168,15 @@ TEST_F(Background, AHandMadeScriptWithALongChunkIsCutAndPlanned) {
 TEST_F(Background, ALongPlanShowsItsClock) {
     ui_test::Judge judge(m.root.path);
     m.write_settings(judge.settings());
-    // The judge loads well past the view's wait, so a busy machine still tells the two apart.
-    judge.plan({{"load_seconds", ENSURE_WAIT + 10.0}});
+    // The judge loads a minute past "soon", so a machine stalled for a minute still tells the view's wait
+    // from the plan's end.
+    judge.plan({{"load_seconds", kv_test::SOON_SECONDS + 60.0}});
     attach_demo(6);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(ensure_plan_soon(m.world(), 6, "The Salt Marsh at Dusk"));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(waited, ENSURE_WAIT - 0.1);
-    EXPECT_LT(waited, ENSURE_WAIT + 8.0) << "the view's wait, not the plan's end";
+    EXPECT_LT(waited, kv_test::SOON_SECONDS) << "the view's wait, not the plan's end";
     const Json first = planning_view(6);
     ASSERT_TRUE(first.is_object());
     EXPECT_EQ(keys_of(first), (std::vector<std::string>{"started", "text", "elapsed", "still"}));

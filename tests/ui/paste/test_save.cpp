@@ -110,17 +110,24 @@ TEST_F(Saved, TheConsoleWritersPairGoesUnlessSomethingWasPastedIntoIt) {
 }
 
 TEST_F(Saved, TheRowsOkInTheManifest) {
-    // A warn row is not ok in the manifest; pass and skipped are.
+    // A digit in one chunk: its gate passes with a warning, so the row reads "warn", counts as passed and is
+    // ok in the manifest like the pass and skipped rows.
     const ui::core::World world = m.world();
-    const auto [report, folder] =
-        save(world, 2, "The Salt Marsh at Dusk", demo_answer(), "made by the plan maker");
-    ASSERT_FALSE(folder.empty());
+    const std::string digit = kv::text::replace(demo_answer(), "for many minutes", "for 12 minutes");
+    const auto [report, folder] = save(world, 2, "The Salt Marsh at Dusk", digit, "made by the plan maker");
+    ASSERT_FALSE(folder.empty()) << report.dump(1);
     const Json manifest = kv::json::load(plan() / "manifest.json");
     EXPECT_EQ(manifest["source"], "made by the plan maker");
+    ASSERT_EQ(manifest["gates"].size(), report["gates"].size());
+    int warned = 0;
     for (std::size_t i = 0; i < manifest["gates"].size(); ++i) {
         const std::string state = report["gates"][i]["state"];
-        EXPECT_EQ(manifest["gates"][i]["ok"], state == "pass" || state == "skipped") << state;
+        EXPECT_TRUE(state == "pass" || state == "skipped" || state == "warn") << state;
+        warned += state == "warn";
+        EXPECT_EQ(manifest["gates"][i]["ok"], true) << state;
     }
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(report["passed"], report["total"]);
 }
 
 TEST_F(Saved, PackageTextAndTheNewerOfTwo) {

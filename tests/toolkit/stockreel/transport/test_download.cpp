@@ -5,8 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "toolkit/stockreel/transport/download.h"
+#include "support/capture.h"
+#include "support/wait.h"
 #include "toolkit/stockreel/stock_standin.h"
+#include "toolkit/stockreel/transport/download.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ std::unique_ptr<stock_test::Library> shared;
 stock_test::Library& library() {
     return *shared;
 }
+
+// The read time-out of a download whose answer a fault holds: short beside the hold, which lasts until the
+// test lets it go, and long beside any pause of a busy machine in a flowing answer.
+constexpr double HELD_READ = 5.0;
 
 std::string blob(std::size_t n) {
     std::string out;
@@ -36,7 +42,9 @@ class Download : public ::testing::Test {
         library().forget_requests();
         saved_ = timings();
         timings().connect_timeout = 1.0;
-        timings().recv_timeout = 0.5;
+        // No answer is slow enough to time out unless a fault holds it (a busy machine's slow byte would be
+        // a stall of its own); a held answer waits for its release file, long past HELD_READ.
+        timings().recv_timeout = kv_test::WAIT_CEILING;
         set_sleep_hook([this](double s) { waits_.push_back(s); });
     }
     void TearDown() override {
@@ -48,14 +56,12 @@ class Download : public ::testing::Test {
     // answer is logged when the library is done with it), in order.
     std::vector<Json> ranges(const std::string& target, std::size_t expected = 0) const {
         std::vector<Json> out;
-        stock_test::eventually(
-            [&] {
-                out.clear();
-                for (const auto& line : library().requests())
-                    if (line["target"] == target) out.push_back(line["Range"]);
-                return out.size() >= expected;
-            },
-            10.0);
+        stock_test::eventually([&] {
+            out.clear();
+            for (const auto& line : library().requests())
+                if (line["target"] == target) out.push_back(line["Range"]);
+            return out.size() >= expected;
+        });
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -67,22 +73,28 @@ class Download : public ::testing::Test {
 
 TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
     const Json none = nullptr;
+    // A held answer is let go once the download is done, so it never ends before the read time-out does.
+    const std::filesystem::path release = dir_.path / "release";
+    const std::string until = Json(release.string()).dump();
     struct Case {
         std::string name, rules;
         std::vector<Json> ranges;
+        bool held = false;
     } cases[] = {
         {"plain", "", {none}},
         {"cut", R"({"route": "file", "fault": "cut", "after": 30000, "times": 1})", {none, "bytes=30000-"}},
         {"stall",
-         R"({"route": "file", "fault": "stall", "after": 40000, "seconds": 3, "times": 1})",
-         {none, "bytes=40000-"}},
+         R"({"route": "file", "fault": "stall", "after": 40000, "until": )" + until + R"(, "times": 1})",
+         {none, "bytes=40000-"},
+         true},
         {"a 200 to the range restarts",
          R"({"route": "file", "fault": "cut", "after": 31000, "times": 1},
             {"route": "file", "fault": "ignore_range", "skip": 1})",
          {none, "bytes=31000-"}},
         {"a stall before the first byte sends no range",
-         R"({"route": "file", "fault": "slow", "seconds": 3, "times": 1})",
-         {none, none}},
+         R"({"route": "file", "fault": "slow", "until": )" + until + R"(, "times": 1})",
+         {none, none},
+         true},
         {"a busy server is waited out and the file started over",
          R"({"route": "file", "fault": "cut", "after": 20000, "times": 1},
             {"route": "file", "fault": "status", "status": 503, "skip": 1, "times": 1})",
@@ -94,11 +106,17 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
         SCOPED_TRACE(c.name);
         const std::string target = "/blob/" + std::to_string(100000 + n++);
         library().plan(R"({"rules": [)" + c.rules + "]}");
+        std::filesystem::remove(release);
+        // Only a held answer may end in a read time-out: elsewhere a busy machine's slow first byte would
+        // start the file over and ask once more than the fault does.
+        timings().recv_timeout = c.held ? HELD_READ : kv_test::WAIT_CEILING;
         const auto dest = dir_.path / "file";
         stock_test::write_file(dest, "left from before");
-        testing::internal::CaptureStdout();
-        download(library().url(target), dest);
-        testing::internal::GetCapturedStdout();
+        {
+            kv_test::CapturedStdout quiet;
+            download(library().url(target), dest);
+        }
+        stock_test::write_file(release, "");
         EXPECT_EQ(kv::fs::read_bytes(dest), blob(100000 + n - 1));
         auto want = c.ranges;
         std::sort(want.begin(), want.end());
@@ -109,17 +127,24 @@ TEST_F(Download, ResumesOrRestartsAndEndsWithTheServedBytes) {
 TEST_F(Download, TheRunsFirstNetworkEventIsSaid) {
     STALL_SAID = 0;
     library().plan(R"({"rules": [{"route": "file", "fault": "cut", "after": 1000, "times": 1}]})");
-    testing::internal::CaptureStdout();
-    download(library().url("/blob/5000"), dir_.path / "f");
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
-        "dropped packet, tried again at once)\n");
-    library().plan(
-        R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "seconds": 3, "times": 1}]})");
-    testing::internal::CaptureStdout();
-    download(library().url("/blob/5001"), dir_.path / "f");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the second is counted, not said
+    {
+        kv_test::CapturedStdout out;
+        download(library().url("/blob/5000"), dir_.path / "f");
+        EXPECT_EQ(
+            out.take(),
+            "   network: a download stalled at 1000 bytes (incomplete read) - resumed (1 so far this run; a "
+            "dropped packet, tried again at once)\n");
+    }
+    const std::filesystem::path release = dir_.path / "release";
+    timings().recv_timeout = HELD_READ;
+    library().plan(R"({"rules": [{"route": "file", "fault": "stall", "after": 1000, "until": )" +
+                   Json(release.string()).dump() + R"(, "times": 1}]})");
+    {
+        kv_test::CapturedStdout out;
+        download(library().url("/blob/5001"), dir_.path / "f");
+        EXPECT_EQ(out.take(), "");  // the second is counted, not said
+    }
+    stock_test::write_file(release, "");
     EXPECT_EQ(STALL_SAID.load(), 2);
 }
 
@@ -140,9 +165,10 @@ TEST_F(Download, BusyWaitsFollowRetryAfterOrTheAttempt) {
         const std::string target = "/blob/" + std::to_string(2000 + n++);
         library().plan(R"({"rules": [{"route": "file", "fault": "status", "status": 429, "times": )" +
                        std::to_string(c.waits.size()) + R"(, "headers": )" + c.headers + "}]}");
-        testing::internal::CaptureStdout();
-        download(library().url(target), dir_.path / "f");
-        testing::internal::GetCapturedStdout();
+        {
+            kv_test::CapturedStdout quiet;
+            download(library().url(target), dir_.path / "f");
+        }
         EXPECT_EQ(waits_, c.waits) << c.headers;
         EXPECT_EQ(kv::fs::file_size(dir_.path / "f"), 2000 + n - 1);
         for (const auto& range : ranges(target)) EXPECT_TRUE(range.is_null()) << c.headers;
@@ -150,6 +176,7 @@ TEST_F(Download, BusyWaitsFollowRetryAfterOrTheAttempt) {
 }
 
 TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
+    const std::filesystem::path release = dir_.path / "release";
     struct Case {
         std::string name, rules;
         int tries;
@@ -158,7 +185,9 @@ TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
         std::size_t requests;
         std::int64_t left;  // bytes the file keeps
     } cases[] = {
-        {"a stall on the last attempt", R"({"route": "file", "fault": "stall", "after": 700, "seconds": 3})",
+        {"a stall on the last attempt",
+         R"({"route": "file", "fault": "stall", "after": 700, "until": )" + Json(release.string()).dump() +
+             "}",
          3, FailureKind::ReadTimeout, 0, 3, 2100},
         {"a 503 on the last attempt", R"({"route": "file", "fault": "status", "status": 503})", 3,
          FailureKind::Http, 503, 3, 0},
@@ -177,17 +206,21 @@ TEST_F(Download, WhatIsNotResumedOrWaitedIsRaised) {
         library().plan(R"({"rules": [)" + c.rules + "]}");
         waits_.clear();
         STALL_SAID = 1;  // a count that says nothing at its next
-        testing::internal::CaptureStdout();
-        try {
-            download(library().url(target), dir_.path / "f", c.tries);
-            ADD_FAILURE() << "no failure";
-        } catch (const TransportError& e) {
-            EXPECT_EQ(static_cast<int>(e.kind()), static_cast<int>(c.kind)) << e.what();
-            if (c.code) {
-                EXPECT_EQ(dynamic_cast<const HttpError&>(e).code(), c.code);
+        std::filesystem::remove(release);
+        timings().recv_timeout = c.kind == FailureKind::ReadTimeout ? HELD_READ : kv_test::WAIT_CEILING;
+        {
+            kv_test::CapturedStdout quiet;
+            try {
+                download(library().url(target), dir_.path / "f", c.tries);
+                ADD_FAILURE() << "no failure";
+            } catch (const TransportError& e) {
+                EXPECT_EQ(static_cast<int>(e.kind()), static_cast<int>(c.kind)) << e.what();
+                if (c.code) {
+                    EXPECT_EQ(dynamic_cast<const HttpError&>(e).code(), c.code);
+                }
             }
         }
-        testing::internal::GetCapturedStdout();
+        stock_test::write_file(release, "");
         EXPECT_EQ(ranges(target, c.requests).size(), c.requests);
         EXPECT_EQ(kv::fs::file_size(dir_.path / "f"), c.left);
         if (c.code == 404 || c.code == 416) {

@@ -1,4 +1,4 @@
-#include "toolkit/loudtune/wavcheck.h"
+#include "common/wavcheck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace loudtune {
+namespace kv::wavcheck {
 namespace {
 
 std::uint64_t le(const unsigned char* p, int width) {
@@ -117,4 +117,10 @@ void _drop(const std::filesystem::path& path) noexcept {
     ::unlink(path.c_str());
 }
 
-}  // namespace loudtune
+std::optional<double> expected_length(const std::filesystem::path& src) {
+    const std::optional<double> src_secs = _wav_seconds(src).seconds;
+    if (src_secs && *src_secs != 0) return *src_secs / MASTER_SPEED;
+    return std::nullopt;
+}
+
+}  // namespace kv::wavcheck

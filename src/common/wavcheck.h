@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace loudtune {
+namespace kv::wavcheck {
 
 // The data size a writer leaves until it knows the real one.
 inline constexpr std::uint32_t PLACEHOLDER = 0xFFFFFFFF;
@@ -30,4 +30,10 @@ bool wav_is_whole(const std::filesystem::path& path, std::optional<double> expec
 // Removes the file; any failure is ignored.
 void _drop(const std::filesystem::path& path) noexcept;
 
-}  // namespace loudtune
+// The speed the narration's master plays at: its length follows from the narration's by it.
+inline constexpr double MASTER_SPEED = 1.0;
+// The length the master of `src` must have: the narration's at MASTER_SPEED; none when its header gives none
+// or 0. The mastering and the render's check of a master both ask it.
+std::optional<double> expected_length(const std::filesystem::path& src);
+
+}  // namespace kv::wavcheck
