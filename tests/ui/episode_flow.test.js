@@ -105,6 +105,8 @@ test("the library, a new episode, its stages, a run and a stop", { skip: skip ||
     // A slow voice stage: its bar moves, the library and a reload follow it still, Stop ends it.
     const steps = [{ print: "[run ] voice    record the narration" }];
     for (let i = 1; i <= 60; i++) steps.push({ print: `[${i}/60] generated (1s)` }, { sleep: 0.5 });
+    // It runs until it is stopped, however long the checks below take on a busy machine.
+    steps.push({ sleep: 900 });
     server.plan({ steps });
     await page.click('button.run[data-step="voice"]');
     await page.waitForFunction((b) => {

@@ -293,7 +293,7 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
               Json::array({"[run ] voice    record the narration", "[1/4] generated (2s)"}));
     auto [refused, why] = runner->start("pipeline", place.command(), "", 3, "clips", "clips, episode 3");
     EXPECT_FALSE(refused);
-    EXPECT_EQ(why.rfind("voice, episode 3 for episode 3 is still running.", 0), 0u) << why;
+    EXPECT_EQ(why.rfind("voice, episode 3 is still running.", 0), 0u) << why;
     EXPECT_TRUE(job->stop());
     const Json r = JobsPlace::ended(job);
     EXPECT_EQ(kv_test::slurp(closed), "closed");
