@@ -20,6 +20,13 @@ namespace {
 using namespace ui_test;
 
 constexpr long RSS_LIMIT_KB = 200 * 1024;
+// Under the sanitizers the load still runs (for what they find), but the resident size is theirs, not the
+// server's, so it is not held to the ceiling.
+#ifdef KV_SANITIZED
+constexpr bool MEASURES_MEMORY = false;
+#else
+constexpr bool MEASURES_MEMORY = true;
+#endif
 
 const std::string STATE =
     "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nConnection: close\r\n\r\n";
@@ -188,8 +195,10 @@ TEST(Load, SlowClientsAndStatePollsLeaveMemoryBounded) {
     }
     EXPECT_EQ(answered(burst(s.port, 300, STATE)), 300);
     const long most = peak.stop();
-    EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory during the load";
-    EXPECT_LT(rss_kb(pid), RSS_LIMIT_KB) << "resident memory after it";
+    if (MEASURES_MEMORY) {
+        EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory during the load";
+        EXPECT_LT(rss_kb(pid), RSS_LIMIT_KB) << "resident memory after it";
+    }
 }
 
 TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
@@ -216,7 +225,8 @@ TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
         return true;
     }));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200);
-    EXPECT_LT(peak.stop(), RSS_LIMIT_KB);
+    const long most = peak.stop();
+    if (MEASURES_MEMORY) EXPECT_LT(most, RSS_LIMIT_KB);
 }
 
 TEST(Load, ConnectionsUpToTheOpenFilesLimit) {
