@@ -174,6 +174,8 @@ int follow_plan(int argc, char** argv) {
                 for (int i = 0; i < 600 && !owner_gone(); ++i) ::sleep(1);
                 ::_exit(0);
             }
+            // Set from this side too, so the group is its own before anyone who reads the file can signal it.
+            ::setpgid(p, p);
             write_text(step["grandchild"].get<std::string>(), std::to_string(p));
         }
         if (step.contains("server")) {
