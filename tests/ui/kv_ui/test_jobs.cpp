@@ -227,7 +227,8 @@ TEST(UiJobs, AVoiceStageRunsOnAfterTheInterfacesEndAndItsStopClosesTheEngine) {
         return said(rec, "[1/3] generated");
     })) << rec.dump();
     guard.add(rec);
-    ASSERT_FALSE(quiet(d.engine)) << "the stage's engine is up";
+    // The stage starts its engine beside the recorder, which may speak first on a busy machine.
+    ASSERT_TRUE(eventually([&] { return !quiet(d.engine); })) << "the stage's engine is up";
 
     const std::string out = ui->end("SIGTERM");
     EXPECT_NE(out.find(CLOSING), std::string::npos) << out;
@@ -238,7 +239,7 @@ TEST(UiJobs, AVoiceStageRunsOnAfterTheInterfacesEndAndItsStopClosesTheEngine) {
         again = ui->job(id);
         return again.value("state", "") == "running" && said(again, "[1/3] generated");
     })) << again.dump();
-    EXPECT_FALSE(quiet(d.engine));
+    EXPECT_TRUE(eventually([&] { return !quiet(d.engine); })) << "its engine still runs";
 
     // Stopped from the new start: the step closes its engine and records that it was stopped.
     EXPECT_EQ(ui->ask("POST", "/api/job/stop", Json{{"id", id}}).status, 200);
