@@ -13,6 +13,7 @@
 #include "kvbase/steps_servers.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ namespace fsys = std::filesystem;
 using Json = kv::json::Json;
 
 bool eventually_quiet(int port) {
-    for (int i = 0; i < 100; ++i) {
-        if (!kvbase::steps::listening("127.0.0.1", port, 0.2)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return kv_test::eventually([&] { return !kvbase::steps::listening("127.0.0.1", port, 0.2); });
 }
 
 TEST(EpisodeVoiceTest, SixTakesOnTheStandInEngineThenALoadErrorLosesNothing) {

@@ -632,7 +632,8 @@ TEST_F(Gate, CtrlCEndsALongAskAndTheLateClaimGoesStraightBack) {
     EXPECT_TRUE(gate::holding());
     gate::release();
 
-    plan({{"acquire_wait_s", 0.5}, {"acquire_say", "gantrel: your turn"}});
+    // The answer comes long after the Ctrl+C, however late a busy machine lets the press run.
+    plan({{"acquire_wait_s", 5.0}, {"acquire_say", "gantrel: your turn"}});
     said.clear();
     std::thread press([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

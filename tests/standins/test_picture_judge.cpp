@@ -291,12 +291,12 @@ TEST_F(PictureJudge, LooksAskedYesOrNoTurnsAndTheirLog) {
     write_file(plan_, Json({{"llama", true}, {"look_status", 501}, {"request_log", log.string()}}).dump());
     EXPECT_EQ(post(*s, "/look", ask).status, 501);
     std::vector<Json> lines;
-    for (int i = 0; i < 50 && lines.size() < 3; ++i) {
+    eventually([&] {
         lines.clear();
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return lines.size() >= 3;
+    });
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0]["ids"], Json::array({"a", "b", "c", "d"}));
     EXPECT_EQ(lines[0]["images"], Json::array({1, 1, 1, 1}));

@@ -1,28 +1,32 @@
 #pragma once
-// Standard output captured for one scope. The capture ends however the scope is left, a failed ASSERT
-// included, so one failing check never leaves the next capture refused.
+// Standard output (or error) captured for one scope. The capture ends however the scope is left, a failed
+// ASSERT or a throw included, so one failing check never leaves the next capture refused.
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace kv_test {
 
-class CapturedStdout {
+template <void (*Begin)(), std::string (*End)()>
+class Captured {
   public:
-    CapturedStdout() { testing::internal::CaptureStdout(); }
-    ~CapturedStdout() {
-        if (!taken_) testing::internal::GetCapturedStdout();
+    Captured() { Begin(); }
+    ~Captured() {
+        if (!taken_) End();
     }
-    CapturedStdout(const CapturedStdout&) = delete;
-    CapturedStdout& operator=(const CapturedStdout&) = delete;
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
     // What was printed since the capture began; the capture ends here.
     std::string take() {
         taken_ = true;
-        return testing::internal::GetCapturedStdout();
+        return End();
     }
 
   private:
     bool taken_ = false;
 };
+
+using CapturedStdout = Captured<&testing::internal::CaptureStdout, &testing::internal::GetCapturedStdout>;
+using CapturedStderr = Captured<&testing::internal::CaptureStderr, &testing::internal::GetCapturedStderr>;
 
 }  // namespace kv_test

@@ -30,9 +30,11 @@ test("a reloaded page keeps its route", { skip: skip || false, timeout: h.TEST_L
     const asked = [];
     const note = (r) => { if (r.headers()["x-kv-page"]) asked.push(r.url()); };
     page.on("request", note);
-    await new Promise((done) => setTimeout(done, 3500));
+    // Twice within a minute, well inside the 90 s of silence the watch allows, however slow the machine.
+    const end = Date.now() + 60000;
+    while (asked.length < 2 && Date.now() < end) await new Promise((done) => setTimeout(done, 100));
     page.off("request", note);
-    assert.ok(asked.length >= 2, `the install screen asked ${asked.length} time(s) in 3.5 s`);
+    assert.ok(asked.length >= 2, `the install screen asked ${asked.length} time(s) in a minute`);
 
     // Without a route the reloaded page opens as a fresh one does.
     await page.goto(`http://127.0.0.1:${server.port}/?reload=124`, { waitUntil: "load" });

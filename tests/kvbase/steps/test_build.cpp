@@ -13,6 +13,7 @@
 #include "kvbase/step_fixture.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -369,8 +370,7 @@ TEST(BuildRun, WithoutAPlanFolderOrStoppedItSaysSo) {
         const kvbase::runner::Waits was = kvbase::runner::waits();
         kvbase::runner::set_waits({0.2, 1.0, 0.1});
         std::thread presser([&] {
-            for (int i = 0; i < 2000 && !fs::exists(f.args); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kv_test::eventually([&] { return fs::exists(f.args); });
             ::kill(::getpid(), SIGINT);
         });
         try {

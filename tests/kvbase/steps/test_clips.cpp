@@ -19,6 +19,7 @@
 #include "kvbase/steps_clips.h"
 #include "kvbase/steps_servers.h"
 #include "kvbase/voice_fixture.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -684,11 +685,13 @@ TEST(ClipsJudge, CtrlCDuringTheDownloadClosesTheJudge) {
     auto saved = kvbase::runner::waits();
     kvbase::runner::set_waits({0.2, 1.0, 0.1});
     JudgeHost h;
-    write_script(h.ep / "stockreel", "exec sleep 30\n");
+    // The Ctrl+C comes once the download runs, not while the judge is still starting.
+    const fs::path downloading = h.ep / "downloading";
+    write_script(h.ep / "stockreel", ": > \"" + downloading.string() + "\"\nexec sleep 30\n");
     write_file(h.ep / "plan" / "reading.json", "{}");
     auto c = h.ctx(h.judge_settings());
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::thread press([&] {
+        eventually([&] { return fs::exists(downloading); });
         kv::simulate_interrupt();
     });
     ClipsStep step;
@@ -751,9 +754,9 @@ TEST(ClipsJudge, TheCardPassRewritesTheSearchesBeforeTheDownloaderReadsThem) {
                  "cp spec.json spec_seen.json\n"
                  "for d in $KV_FETCH; do mkdir -p clips/$d; head -c 100 /dev/zero > clips/$d/01.mp4; done\n");
     auto c = h.ctx(h.judge_settings(), false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_EQ(ClipsStep().execute(c), "3/3 subjects have footage (100%)");
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     EXPECT_THAT(printed, HasSubstr("  reading the meaning of 2 passages through the picture judge ...\n"
                                    "    c01                        grey herons wait | frozen reeds\n"
                                    "    c02                        pack ice | drifts past | black cliffs\n"));
@@ -789,9 +792,9 @@ TEST(ClipsJudge, AMeaningPassThatFailsLeavesThePlansOwnSearches) {
             return std::nullopt;
         });
     auto c = h.ctx(h.judge_settings(), false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const std::string summary = ClipsStep().execute(c);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     restore_meaning();
     EXPECT_EQ(summary, "3/3 subjects have footage (100%)");
     EXPECT_EQ(asked, 1);

@@ -11,12 +11,13 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
+#include "kvbase/film_fixture.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/steps_servers.h"
-#include "kvbase/film_fixture.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -277,11 +278,11 @@ TEST(RenderRun, FromNothingThenEverythingSkipped) {
     }
 
     // A second run runs nothing and answers the same.
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     auto again = f.rctx(Json::object());
     again.quiet = false;
     EXPECT_EQ(run(again), summary);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     EXPECT_EQ(f.ran(), "");
     EXPECT_THAT(printed, HasSubstr("    master the audio                 up to date, skipped\n"));
     EXPECT_THAT(printed, HasSubstr("    run the final QA gate            up to date, skipped\n"));

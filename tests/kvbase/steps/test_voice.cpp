@@ -12,6 +12,7 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_servers.h"
 #include "kvbase/voice_fixture.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ TEST(VoiceEngines, StartedUsedAndClosedOnTheirPorts) {
     ASSERT_TRUE(eventually(
         [&] { return listening("127.0.0.1", e.base, 0.2) && listening("127.0.0.1", e.base + 2, 0.2); }));
 
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_EQ(step.engines_down(ctx), (std::vector<int>{e.base, e.base + 2}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  the speech engines on ports " + std::to_string(e.base) + ", " + std::to_string(e.base + 2) +
-                  " closed - the voice stage is done with them\n");
+    EXPECT_EQ(captured.take(), "  the speech engines on ports " + std::to_string(e.base) + ", " +
+                                   std::to_string(e.base + 2) +
+                                   " closed - the voice stage is done with them\n");
     EXPECT_TRUE(step.started_ports.empty());
     EXPECT_TRUE(eventually(
         [&] { return !listening("127.0.0.1", e.base, 0.2) && !listening("127.0.0.1", e.base + 2, 0.2); }));
@@ -174,9 +175,9 @@ TEST(VoiceRun, OneEngineWhenTheOthersCannotStart) {
     EnvVar engines("EPISODE_ENGINES", "3");
     VoiceEpisode e;
     auto ctx = e.ctx(Json::object(), false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const std::string summary = VoiceStep().execute(ctx);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.take();
     EXPECT_EQ(summary, "6/6 chunks recorded on 1 speech engine");
     EXPECT_EQ(e.recorded(), "voicetake http://127.0.0.1:" + std::to_string(e.base) + "/\n");
     EXPECT_NE(
@@ -219,9 +220,9 @@ TEST(VoiceRun, FailedShardIsReportedAndTheRecorderFillsIn) {
     Running first(e.base), second(e.base + 1);
     EnvVar fail("KV_SHARD_FAIL_PORT", std::to_string(e.base + 1));
     auto ctx = e.ctx(Json::object(), false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.take();
     EXPECT_NE(
         said.find("  the engine on port " + std::to_string(e.base + 1) + " stopped with code 1 - its log: "),
         std::string::npos)
@@ -234,9 +235,9 @@ TEST(VoiceRun, TwoEnginesSayEveryRecordedChunkWithItsEngine) {
     VoiceEpisode e;
     Running first(e.base), second(e.base + 1);
     auto ctx = e.ctx(Json::object(), false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.take();
     // Counted over both engines, in the order they came, each with the engine that recorded it.
     std::size_t from = 0;
     for (int done = 1; done <= 6; ++done) {

@@ -14,6 +14,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/write_gates.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 using namespace kvbase::write_gates;
 namespace fs = std::filesystem;
@@ -269,11 +270,10 @@ TEST_F(FactoryTest, CtrlCDuringTheFactoryIsNotAVerdict) {
     kv::install_sigint_handler();
     kv::acknowledge_interrupts();
     mode("hang");
-    // Pressed once the builder is running (it notes its arguments in the log first), 20 s at most.
+    // Pressed once the builder is running (it notes its arguments in the log first).
     const std::size_t seen = log().size();
     std::thread presser([&] {
-        for (int i = 0; i < 2000 && log().find("argv: assemble_script", seen) == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kv_test::eventually([&] { return log().find("argv: assemble_script", seen) != std::string::npos; });
         ::kill(::getpid(), SIGINT);
     });
     EXPECT_THROW(gate_factory_parity({"CHUNK 1\nx"}, 1, shape(220), &factory_), kv::Interrupted);

@@ -5,8 +5,9 @@
 
 #include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
-#include "kvbase/steps.h"
 #include "kvbase/paste_test_util.h"
+#include "kvbase/steps.h"
+#include "support/capture.h"
 
 using namespace kvbase::write_paste;
 using kvbase::errors::KVError;
@@ -33,7 +34,7 @@ struct Outcome {
 
 Outcome run_once(PasteWriter& w) {
     Outcome o;
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     try {
         o.text = w.run();
         o.kind = "done";
@@ -47,7 +48,7 @@ Outcome run_once(PasteWriter& w) {
         o.fix = e.fix();
         o.detail = e.detail();
     }
-    o.printed = testing::internal::GetCapturedStdout();
+    o.printed = captured.take();
     return o;
 }
 

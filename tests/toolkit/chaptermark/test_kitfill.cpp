@@ -10,6 +10,7 @@
 #include "common/proc.h"
 #include "common/zip.h"
 #include "factory/build_kit.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/chaptermark/kitfill.h"
 #include "toolkit/chaptermark/kitfill_internal.h"
@@ -44,9 +45,9 @@ class KitFill : public ::testing::Test {
     }
     // What fill_docx printed, and what it answered.
     std::pair<std::string, bool> fill(const fs::path& p, const std::vector<std::string>& t) {
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         const bool done = chaptermark::fill_docx(p, t);
-        return {testing::internal::GetCapturedStdout(), done};
+        return {captured.take(), done};
     }
 };
 

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     toolkit::cleanup::at_exit("first", [mark] {
         kv::proc::Options quiet;
         quiet.interruptible = false;
-        kv::proc::run({"sleep", "0.3"}, quiet);
+        kv::proc::run({"sleep", "2"}, quiet);
         std::ofstream(mark, std::ios::app) << "first\n";
     });
     toolkit::cleanup::at_exit("second", [mark] { std::ofstream(mark, std::ios::app) << "second\n"; });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/cleanup.h"
 
@@ -70,9 +71,9 @@ class Card : public ::testing::Test {
 };
 
 std::string said(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.take();
 }
 
 }  // namespace

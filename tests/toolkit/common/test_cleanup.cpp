@@ -41,14 +41,14 @@ TEST(Cleanup, EveryWayOut) {
         ASSERT_EQ(ready.status, kv::proc::ReadStatus::Line);
         const pid_t group = std::stoi(ready.text.substr(6));
         probe.send_signal(sig);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        probe.send_signal(sig);  // a second one while the first action runs
+        // The later action has run, so the first one is under way: a second signal while it runs.
+        ASSERT_TRUE(kv_test::eventually([&] { return kv_test::slurp(mark) == "second\n"; })) << sig;
+        probe.send_signal(sig);
         const auto status = probe.wait_for(kv::proc::after(kv_test::WAIT_CEILING));
         ASSERT_TRUE(status) << sig;
         EXPECT_EQ(*status, code) << sig;
         EXPECT_EQ(kv_test::slurp(mark), "second\nfirst\n") << sig;
-        for (int i = 0; i < 50 && alive(group); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(alive(group)) << sig;
+        EXPECT_TRUE(kv_test::eventually([&] { return !alive(group); })) << sig;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
-#include <thread>
+#include <atomic>
 
-#include "common/clock.h"
+#include "support/capture.h"
 #include "toolkit/common/language.h"
 #include "toolkit/support/engine_fixture.h"
 
@@ -26,9 +26,9 @@ TEST_F(EngineTest, HealthStatesAndTheWaitForTheModel) {
     const auto [status, body] = client.health();
     EXPECT_EQ(status, 503);
     EXPECT_EQ(body["loaded"], false);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_TRUE(client.wait_loaded(1));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.take();
     EXPECT_EQ(out, "  Waiting for the speech engine at " + s->url() +
                        " to finish loading the model (up to 1 min)...\n  IndexTTS-2.5 on " + s->url() +
                        ": loaded (cpu)\n");
@@ -108,21 +108,26 @@ TEST(Watchdog, ResultErrorAndHung) {
     toolkit::call_with_timeout([](toolkit::Attempt&) {}, 5);
     EXPECT_THROW(toolkit::call_with_timeout([](toolkit::Attempt&) { throw std::logic_error("bad"); }, 5),
                  std::logic_error);
-    auto late = std::make_shared<std::atomic<bool>>(false);
-    const double start = kv::clock::monotonic();
+    // The worker is held until the test lets it go: the watchdog's answer cannot have waited for it.
+    struct Late {
+        std::atomic<bool> go{false}, done{false}, kept{false};
+    };
+    auto late = std::make_shared<Late>();
     try {
         toolkit::call_with_timeout(
             [late](toolkit::Attempt& a) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                kv_test::eventually([&] { return late->go.load(); });
                 std::lock_guard take(a.take_lock);
-                late->store(!a.abandoned);
+                late->kept.store(!a.abandoned);
+                late->done.store(true);
             },
             0.2);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "no answer after 0.2s - the TTS server looks HUNG; restart that server");
     }
-    EXPECT_LT(kv::clock::monotonic() - start, 0.5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_FALSE(late->load());  // the late worker saw it was abandoned
+    EXPECT_FALSE(late->done.load()) << "the watchdog waited for the worker";
+    late->go.store(true);
+    ASSERT_TRUE(kv_test::eventually([&] { return late->done.load(); }));
+    EXPECT_FALSE(late->kept.load());  // the late worker saw it was abandoned
 }

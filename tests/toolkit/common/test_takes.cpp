@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <thread>
-
 #include <fmt/printf.h>
 
 #include "common/text.h"
 #include "common/wav.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/support/engine_fixture.h"
 
@@ -110,9 +109,9 @@ class Recording : public EngineTest {
 TEST_F(Recording, ATakeIsTrimmedAndPaddedAndItsSidecarWrittenLast) {
     auto s = engine({{"takes", {{{"fault", "dead_air"}, {"seconds", 2.5}}}}});
     const toolkit::TTS25Client client(s->url());
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     ASSERT_TRUE(takes::make_clip_retry(client, "The red fox runs across the field.", take_, 3, {}, setup_));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.take(), "");
     EXPECT_EQ(takes::read_sidecar(take_), "The red fox runs across the field.");
     EXPECT_TRUE(takes::wav_ok(take_));
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
@@ -137,21 +136,21 @@ TEST_F(Recording, ATakeIsTrimmedAndPaddedAndItsSidecarWrittenLast) {
 TEST_F(Recording, ThreeFailingAttemptsAreLoggedAndPaused) {
     auto s = engine({{"takes", {{{"fault", "error"}, {"message", "out of memory"}}}}});
     const toolkit::TTS25Client client(s->url());
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_FALSE(takes::make_clip_retry(client, "the sea", take_, 3, {}, setup_));
     const std::string line =
         "      generation attempt %d/3 failed: the speech engine answered 500: out of memory\n";
     std::string want;
     for (int t = 1; t <= 3; ++t) want += fmt::sprintf(line, t);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+    EXPECT_EQ(captured.take(), want);
     EXPECT_FALSE(fs::exists(take_));
     EXPECT_FALSE(fs::exists(takes::sidecar(take_)));
     // Success at the second attempt: one line.
     // (The engine counts a rule's uses by its place in the plan, so this one takes a fresh place.)
     set_plan({{"takes", {{{"file", "none.wav"}}, {{"fault", "error"}, {"times", 1}}}}});
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout again;
     EXPECT_TRUE(takes::make_clip_retry(client, "the sea", take_, 3, {}, setup_));
-    const std::string once = testing::internal::GetCapturedStdout();
+    const std::string once = again.take();
     EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 1) << once;
 }
 
@@ -167,9 +166,9 @@ TEST_F(Recording, AFailingFfmpegLeavesTheTakeAndItsSidecarAlone) {
                   ">&2\nexit 1\n");
     ::chmod(fake.c_str(), 0755);
     setup_.ffmpeg = fake.string();
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_FALSE(takes::make_clip_retry(client, "the new text", take_, 1, {}, setup_));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.take(),
               "      generation attempt 1/1 failed: ffmpeg failed (status 1): Conversion failed!\n");
     EXPECT_EQ(kv_test::slurp(take_), std::string(30000, 'o'));
     EXPECT_EQ(takes::read_sidecar(take_), "the old text");
@@ -177,22 +176,27 @@ TEST_F(Recording, AFailingFfmpegLeavesTheTakeAndItsSidecarAlone) {
 }
 
 TEST_F(Recording, AnAbandonedAttemptFinishingLateTouchesNothing) {
-    // The first request answers (and writes) 4 s late; the watchdog gives up after 1.5 s (room for the second
-    // attempt on a busy machine).
-    auto s = engine({{"takes", {{{"fault", "slow"}, {"seconds", 4.0}, {"times", 1}}}}});
+    // The first answer (and its write) is held until the test lets it go, after the watchdog gave up on it
+    // and the second attempt made the take; the watchdog leaves a healthy take room on a busy machine.
+    const fs::path release = dir_.path / "release-the-late-take";
+    auto s = engine({{"takes", {{{"fault", "slow"}, {"until", release.string()}, {"times", 1}}}}});
     const toolkit::TTS25Client client(s->url());
-    setup_.gen_timeout_s = 1.5;
+    setup_.gen_timeout_s = 20;
     // A trimmed copy a killed run left is cleared first.
     kv_test::spit(takes::trimmed_copy(take_), "stale");
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(takes::make_clip_retry(client, "the late take", take_, 2, {}, setup_));
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "      generation attempt 1/2 failed: no answer after 1.5s - the TTS server looks HUNG; restart that "
-        "server\n");
+    {
+        kv_test::CapturedStdout out;
+        ASSERT_TRUE(takes::make_clip_retry(client, "the late take", take_, 2, {}, setup_));
+        EXPECT_EQ(
+            out.take(),
+            "      generation attempt 1/2 failed: no answer after 20s - the TTS server looks HUNG; restart "
+            "that server\n");
+    }
     const std::string take = kv_test::slurp(take_);
     const auto side = takes::read_sidecar(take_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    // The engine takes the release file away once it is done with the late request.
+    kv_test::spit(release, "");
+    ASSERT_TRUE(kv_test::eventually([&] { return !fs::exists(release); })) << "the late take never ended";
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), side);
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fs.h"
+#include "support/capture.h"
 #include "toolkit/montager/encode.h"
 #include "toolkit/montager/episode.h"
 
@@ -49,9 +50,9 @@ class Render : public Episode {
         return s;
     }
     std::string printed(const std::function<void()>& f) const {
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         f();
-        return testing::internal::GetCapturedStdout();
+        return captured.take();
     }
 
     const fs::path plan_file = dir.path / "card-plan.json", log_file = dir.path / "card-calls.jsonl";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
 #include "toolkit/montager/cardturn_fixture.h"
 
 namespace {
@@ -14,9 +15,9 @@ using namespace montager;
 using namespace montager_test;
 
 std::string printed(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.take();
 }
 
 TEST_F(CardTurn, WithTheGateOffNothingIsAskedOrCounted) {
@@ -148,7 +149,7 @@ TEST_F(CardTurn, OneOfSixWaitingShotsStepsAsideAfterTheRunningOnesEnd) {
     std::mutex lock;
     std::vector<std::pair<long, long>> seen;  // per passing shot: releases and acquires the gate had logged
     std::atomic<int> passed{0};
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     std::vector<std::thread> shots;
     for (int i = 0; i < 6; ++i)
         shots.emplace_back([&] {
@@ -167,7 +168,7 @@ TEST_F(CardTurn, OneOfSixWaitingShotsStepsAsideAfterTheRunningOnesEnd) {
     shot_ends();
     shot_ends();
     for (auto& t : shots) t.join();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.take();
     EXPECT_EQ(passed.load(), 6);
     EXPECT_EQ(mod().SHOTS.running, 0);
     std::size_t steps = 0;

@@ -1,6 +1,7 @@
 // The narration as subtitle cues: the SRT reading, one chunk's transcript, the speech guard, the stretch to
 // the master, the per-chunk fallback, and the whole-episode transcript mended by the real repair branch.
 
+#include "support/capture.h"
 #include "toolkit/montager/episode.h"
 
 namespace montager_test {
@@ -170,9 +171,9 @@ class Mend : public Cues {
 };
 
 TEST_F(Mend, TheRepairBranchMendsTheTranscriptInPlaceFirst) {
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto cues = montager::all_cues({{1, 0.0}}, 1.0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.take();
     EXPECT_NE(out.find("  subtitles: 1 cue(s) of transcriber noise removed from episode_final.srt\n"),
               std::string::npos)
         << out;
@@ -186,9 +187,9 @@ TEST_F(Mend, TheRepairBranchMendsTheTranscriptInPlaceFirst) {
 TEST_F(Mend, ALeftOutRepairBranchLeavesTheFileAlone) {
     Env without{"KV_TOOLKIT_WITHOUT", "submend"};
     const std::string before = kv_test::slurp(ep / "output/episode_final.srt");
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto cues = montager::all_cues({{1, 0.0}}, 1.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.take(), "");
     EXPECT_EQ(kv_test::slurp(ep / "output/episode_final.srt"), before);
     ASSERT_EQ(cues.size(), 3u);  // the noise cue still fails the guard
     EXPECT_EQ(cues[0].text, "The crocodile waits in the shallow liver");
@@ -196,9 +197,9 @@ TEST_F(Mend, ALeftOutRepairBranchLeavesTheFileAlone) {
 
 TEST_F(Mend, AScriptThatIsNotUtf8EndsTheMendAfterTheNoise) {
     write("script.txt", "CHUNK 1\nThe crocodile waits in the shallow river\xff\n");
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto cues = montager::all_cues({{1, 0.0}}, 1.0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.take();
     EXPECT_NE(out.find("transcriber noise removed"), std::string::npos);
     EXPECT_EQ(out.find("script's words"), std::string::npos);
     EXPECT_EQ(cues.at(0).text, "The crocodile waits in the shallow liver");

@@ -343,11 +343,12 @@ TEST_F(Render, AnEncoderThatCannotStartEndsTheRunAfterTheOthers) {
         return {0, ""};
     };
     std::string out;
+    kv_test::CapturedStdout captured;
     try {
-        out = printed([&] { encode_shots(r, CutList(10, shot("/c/a.mp4"))); });
+        encode_shots(r, CutList(10, shot("/c/a.mp4")));
         FAIL() << "no stop";
     } catch (const toolkit::cleanup::Stop& s) {
-        out = testing::internal::GetCapturedStdout();
+        out = captured.take();
         EXPECT_EQ(s.lines,
                   "ERROR: the encoder could not be started for shot 3\n  why : cannot run ffmpeg: Permission "
                   "denied\n"

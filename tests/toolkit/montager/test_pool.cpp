@@ -1,6 +1,7 @@
 // A folder's pool: its clips measured by Debian's ffmpeg, graded and tied to their searches, probed once per
 // path text; and the clips a card may borrow.
 
+#include "support/capture.h"
 #include "toolkit/montager/episode.h"
 
 namespace montager_test {
@@ -85,9 +86,9 @@ TEST_F(Episode, AFileWithNoPictureIsLeftOutOfThePoolAndNamed) {
     ASSERT_EQ(sound.code, 0) << sound.output;
     start();
     ASSERT_FALSE(mod().FFPROBE.empty()) << "ffprobe is part of Debian's ffmpeg";
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto& pool = montager::probe_pool(mod().CLIPS + "/c01_card");
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.take();
     EXPECT_EQ(clips_of(pool), std::vector<std::string>{"01.mp4"});
     EXPECT_EQ(said, "  pool: c01_card/02.mp4 left out - ffprobe finds no picture in it\n");
 }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include "support/capture.h"
 #include "toolkit/montager/episode.h"
 
 namespace montager_test {
@@ -66,9 +67,9 @@ class ShotList : public Episode {
 
 TEST_F(ShotList, TheWorkedFilmIsWrittenAsWorkedOutByHand) {
     film();
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto [header, rows] = montager::write_shot_list(cut(), cues, named);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     const fs::path list = ep / "output" / "episode_shots.json";
     EXPECT_EQ(printed, "  shot list : " + list.generic_string() +
                            "  (3 shots - which clip plays when, under which sentence, graded)\n");
@@ -372,9 +373,9 @@ TEST_F(ShotList, HeaderAndFileEdgeCases) {
     const CutList segs = {seg(clip("c02_marsh/01.mp4"), 0.0, 5.0, "creature:2", 0, "rf:banned"),
                           seg(clip("c01_heron/01.mp4"), 0.0, 5.0, "creature:1", 2, "ss"),
                           seg(clip("c01_heron/02.mp4"), 0.0, 5.0, "creature:3", 1, "ps")};
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto [header, rows] = montager::write_shot_list(segs, {{0.0, 9.0, "Une h\u00e9ronni\u00e8re."}});
-    testing::internal::GetCapturedStdout();
+    captured.take();
     EXPECT_EQ(
         kv::json::dumps(header["ladder"]),
         R"({"c02_marsh": {"strong": 0, "floor": null, "ended": false, "rungs": "a c", "target": null}, )"
@@ -422,9 +423,9 @@ TEST_F(ShotList, AListThatCannotBeWrittenLeavesNoEarlierOne) {
     if (::geteuid() != 0) {
         // A folder that cannot be written: the line and (none, rows).
         fs::permissions(ep / "output", fs::perms::owner_read | fs::perms::owner_exec);
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         const auto [header, rows] = montager::write_shot_list(cut(), cues, named);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = captured.take();
         fs::permissions(ep / "output", fs::perms::owner_all);
         EXPECT_TRUE(header.is_null());
         EXPECT_EQ(rows.size(), 3u);
@@ -437,9 +438,9 @@ TEST_F(ShotList, AListThatCannotBeWrittenLeavesNoEarlierOne) {
     const struct rlimit small = {1024, old.rlim_max};
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto [header, rows] = montager::write_shot_list(cut(), cues, named);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(header.is_null());
@@ -450,9 +451,9 @@ TEST_F(ShotList, AListThatCannotBeWrittenLeavesNoEarlierOne) {
     }
 
     // No header: one line, nothing printed, and the last film's report is gone too.
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout verdict;
     const auto [code, lines] = montager::footage_verdict(header, rows);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(verdict.take(), "");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lines,
               (matchgrade::Lines{"    footage fit: the shot list was not written, so nothing was graded"}));
@@ -532,10 +533,10 @@ TEST_F(ShotList, TheVerdictOfAHeader) {
     // A report that cannot be written: its line, and the verdict all the same.
     const fs::path blocked = ep / "blocked";
     kv_test::spit(blocked, "a file where the report's folder would be");
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto [code, lines] = montager::footage_verdict(header("[]", {}, {}, 0.95, 0), Json::array(),
                                                          (blocked / "r" / "x.txt").string());
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = captured.take();
     EXPECT_EQ(printed.rfind("  footage report not written: ", 0), 0u) << printed;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lines.size(), 2u);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/common/language.h"
 #include "toolkit/stockreel/core/services.h"
@@ -127,7 +128,7 @@ class Accounts : public ::testing::Test {
 // What `f` prints on standard output.
 template <class F>
 std::string printed_by(F&& f) {
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.take();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/core/state.h"
 
@@ -29,9 +30,9 @@ inline void set_time(const fs::path& path, double seconds) {
 
 // What `f` prints on standard output.
 inline std::string said(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.take();
 }
 
 struct Pool {

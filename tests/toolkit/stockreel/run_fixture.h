@@ -14,6 +14,7 @@
 
 #include "common/clock.h"
 #include "standins/standin_helpers.h"
+#include "support/capture.h"
 #include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/transport/transport.h"
 
@@ -87,14 +88,9 @@ class Run : public ::testing::Test {
     // What `f` printed.
     template <class F>
     static std::string printed(F&& f) {
-        testing::internal::CaptureStdout();
-        try {
-            f();
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return testing::internal::GetCapturedStdout();
+        kv_test::CapturedStdout captured;
+        f();
+        return captured.take();
     }
 
     standin_test::TempDir dir_{"stockreel_run"};

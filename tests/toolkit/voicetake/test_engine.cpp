@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/owned.h"
+#include "support/capture.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/support/engine_fixture.h"
 #include "toolkit/voicetake/settings.h"
@@ -52,7 +53,7 @@ TEST_F(Engines, StartedThroughTheLauncherAndClosedLastFirst) {
     const int a = free_port(), b = free_port();
     Detached first(program("speech-engine/speech-engine"), a), second(program("speech-engine/speech-engine"), b);
     const std::string url_a = "http://127.0.0.1:" + std::to_string(a), url_b = "http://127.0.0.1:" + std::to_string(b);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     ASSERT_TRUE(start_engine_for_repairs(url_a));
     ASSERT_TRUE(start_engine_for_repairs(url_b + "/"));
     EXPECT_TRUE(wait_for_server(url_a, 0.5));
@@ -69,7 +70,7 @@ TEST_F(Engines, StartedThroughTheLauncherAndClosedLastFirst) {
     toolkit::cleanup::run();
     EXPECT_FALSE(close_engine_for_repairs());
     EXPECT_FALSE(fs::exists(record));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured.take();
     EXPECT_NE(out.find("  starting a speech engine on port " + std::to_string(a) +
                        " for the repairs - it takes a few minutes to load\n"),
               std::string::npos);
@@ -84,33 +85,33 @@ TEST_F(Engines, WhatIsNotStarted) {
     Settings s = settings();
     s.LAUNCHER = dir_.path.string();  // a folder
     set_settings(s);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_FALSE(start_engine_for_repairs("http://127.0.0.1:7860"));
     s.LAUNCHER = program("speech-engine/launch_tts.sh");
     set_settings(s);
     EXPECT_FALSE(start_engine_for_repairs("http://10.1.2.3:7860"));
     EXPECT_FALSE(shutdown_engine_at("http://10.1.2.3:7860"));
     EXPECT_FALSE(close_engine_for_repairs());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.take(), "");
     EXPECT_TRUE(_STARTED().empty());
 }
 
 TEST_F(Engines, WaitingAndClosing) {
     const int port = free_port();
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     EXPECT_FALSE(wait_for_server(url, 0));
     EXPECT_FALSE(wait_for_server(url, 0.005));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  Waiting for the speech engine at " + url + " - it is being started, or start it with launch_tts.sh " +
-                  std::to_string(port) + " (waiting up to 0.005 min)...\n");
+    EXPECT_EQ(captured.take(), "  Waiting for the speech engine at " + url +
+                                   " - it is being started, or start it with launch_tts.sh " +
+                                   std::to_string(port) + " (waiting up to 0.005 min)...\n");
     EXPECT_FALSE(shutdown_engine_at(url));
     // A 204 is no accepted close; the port leaves the list all the same.
     auto s = engine({{"shutdown", "204"}}, port);
     _STARTED() = {port};
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout closing;
     EXPECT_FALSE(close_engine_for_repairs());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(closing.take(),
               "  the speech engine on port " + std::to_string(port) + " did not answer the close\n");
     EXPECT_TRUE(_STARTED().empty());
     s->stop();

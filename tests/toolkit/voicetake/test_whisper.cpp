@@ -5,8 +5,9 @@
 #include <fmt/format.h>
 
 #include "common/wav.h"
-#include "toolkit/common/language.h"
+#include "support/capture.h"
 #include "toolkit/common/cleanup.h"
+#include "toolkit/common/language.h"
 #include "toolkit/support/engine_fixture.h"
 #include "toolkit/voicetake/settings.h"
 
@@ -54,14 +55,9 @@ class Batches : public ::testing::Test {
 // What `f` prints; the capture ends whatever way `f` does.
 template <class F>
 std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (...) {
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    return testing::internal::GetCapturedStdout();
+    kv_test::CapturedStdout captured;
+    f();
+    return captured.take();
 }
 
 std::vector<std::string> lines_of(const std::string& out) {
@@ -77,14 +73,14 @@ TEST_F(Batches, GroupsOfSixtyWithProgressAndTheCallBetween) {
     plan(Json::object());
     const auto wavs = takes(130);
     std::vector<std::size_t> srts_seen_between;
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const auto heard = whisper_batch(exe_, wavs, {}, false, [&] {
         std::size_t n = 0;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(srt_, ec)) n += e.path().extension() == ".srt";
         srts_seen_between.push_back(n);
     });
-    const auto lines = lines_of(testing::internal::GetCapturedStdout());
+    const auto lines = lines_of(captured.take());
     EXPECT_EQ(srts_seen_between, (std::vector<std::size_t>{0, 60, 120}));
     ASSERT_EQ(heard.size(), 130u);
     for (const auto& w : wavs) EXPECT_EQ(heard.at(w.string()), "");
@@ -92,10 +88,10 @@ TEST_F(Batches, GroupsOfSixtyWithProgressAndTheCallBetween) {
     for (const auto& l : lines) EXPECT_TRUE(l.starts_with("  checked ") && l.ends_with(" of 130 chunk(s)")) << l;
     EXPECT_EQ(lines.back(), "  checked 130 of 130 chunk(s)");
     // Quiet: the same, without a line; an empty list starts nothing.
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout quiet;
     EXPECT_EQ(whisper_batch(exe_, takes(3), {}, true).size(), 3u);
     EXPECT_TRUE(whisper_batch(exe_, {}, dir_.path / "other", false, [] { ADD_FAILURE(); }).empty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(quiet.take(), "");
     EXPECT_TRUE(fs::is_directory(dir_.path / "other"));
 }
 

@@ -12,11 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/stockreel/kvbase/demo_plan.h"
 #include "common/text.h"
-#include "ui/paste_fixture.h"
 #include "kvbase/write_prompts.h"
+#include "support/wait.h"
+#include "toolkit/stockreel/kvbase/demo_plan.h"
 #include "ui/paste/check.h"
+#include "ui/paste_fixture.h"
 
 namespace {
 
@@ -171,12 +172,13 @@ TEST_F(Saved, PackageTextAndTheNewerOfTwo) {
     EXPECT_EQ(load_saved(world, 2), (std::pair<std::string, std::string>{"typed", "draft"}));
 }
 
-// The drafts' timeline at a tenth of its times: an interval of 0.3 s and a least delay of 0.01 s.
+// The drafts' own interval and a least delay of 0.01 s: a write held for the interval stays held on a
+// stalled machine, and what the timer writes is waited for.
 class Drafts : public ::testing::Test {
   protected:
     void SetUp() override {
         m.write_settings();
-        set_draft_timing(0.3, 0.01);
+        set_draft_timing(DRAFT_INTERVAL, 0.01);
     }
     void TearDown() override {
         drop_draft(m.world(), 4);
@@ -189,6 +191,9 @@ class Drafts : public ::testing::Test {
         return fs::exists(p) ? kv_test::slurp(p) : "<none>";
     }
     static void wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    bool written(int n, const std::string& text) {
+        return kv_test::eventually([&] { return on_disk(n) == text; });
+    }
     ui_test::Machine m;
 };
 
@@ -197,23 +202,23 @@ TEST_F(Drafts, WritesAreSpacedAndTheLatestTextWins) {
     EXPECT_EQ(save_draft(w, 4, "one\r\ntwo"), draft_path(w, 4));  // first call: due; the folder is made
     EXPECT_EQ(on_disk(4), "one\r\ntwo");
     wait(0.1);
-    EXPECT_EQ(save_draft(w, 4, "second"), "");  // held; the timer is due about 0.2 s later
+    EXPECT_EQ(save_draft(w, 4, "second"), "");  // held; the timer is due when the interval is up
     wait(0.05);
     EXPECT_EQ(save_draft(w, 4, "third"), "");  // replaces the held text, no second timer
     EXPECT_EQ(on_disk(4), "one\r\ntwo");
-    wait(0.3);
-    EXPECT_EQ(on_disk(4), "third");
+    EXPECT_TRUE(written(4, "third")) << on_disk(4);
 
     // Two episodes keep their own spacing.
     EXPECT_EQ(save_draft(w, 5, "other"), draft_path(w, 5));
     EXPECT_EQ(save_draft(w, 5, "other again"), "");
     EXPECT_EQ(save_draft(w, 4, "forced", true), draft_path(w, 4));
+    const auto forced = std::chrono::steady_clock::now();
     EXPECT_EQ(on_disk(4), "forced");
-    wait(0.45);
-    EXPECT_EQ(on_disk(5), "other again");
+    EXPECT_TRUE(written(5, "other again")) << on_disk(5);
     EXPECT_EQ(on_disk(4), "forced");
 
     // Due again once the interval is up; an empty text gives an empty file.
+    std::this_thread::sleep_until(forced + std::chrono::duration<double>(DRAFT_INTERVAL));
     EXPECT_EQ(save_draft(w, 4, ""), draft_path(w, 4));
     EXPECT_EQ(on_disk(4), "");
 }
@@ -225,7 +230,7 @@ TEST_F(Drafts, ADropStopsWhatIsHeld) {
     EXPECT_EQ(save_draft(w, 4, "held"), "");
     drop_draft(w, 4);
     EXPECT_EQ(on_disk(4), "<none>");
-    wait(0.4);
+    wait(DRAFT_INTERVAL + 0.1);
     EXPECT_EQ(on_disk(4), "<none>");                         // the timer wrote nothing
     EXPECT_EQ(save_draft(w, 4, "after"), draft_path(w, 4));  // due at once after a drop
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
 #include "toolkit/stockreel/core/services.h"
 #include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/core/state.h"
@@ -92,9 +93,9 @@ TEST_F(LadderTest, NoSearchesAndEverySearchRefused) {
                                                         {"z", {}, PAGES_SPECIFIC},
                                                         {"zp", {}, PAGES_SPECIFIC}}));
     state().BAN_WORDS = {"ice"};
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     const Ladder l = rungs_for({"misty ice cave", "", "icy ledge"}, false, false, true);
-    testing::internal::GetCapturedStdout();
+    captured.take();
     EXPECT_EQ(tags(l), (Texts{"a", "b", "c", "x", "z", "zp"}));
     EXPECT_TRUE(searches(l, "a").empty() && searches(l, "x").empty() && searches(l, "zp").empty());
     EXPECT_EQ(searches(l, "b"), (Texts{"ice cave", "ledge"}));  // refused searches are broadened still
@@ -102,22 +103,21 @@ TEST_F(LadderTest, NoSearchesAndEverySearchRefused) {
 
 TEST_F(LadderTest, ARefusedSearchIsSaidOnceARunAndNotRefusedWhileSeeing) {
     state().BAN_WORDS = {"ice"};
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout captured;
     rungs_for({"ice cave", "otter's ice"});
     rungs_for({"ice cave"});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.take(),
               "          search 'ice cave' not asked: 'ice' is refused for this land\n"
               "          search \"otter's ice\" not asked: 'ice' is refused for this land\n");
     services().seeing = [] { return true; };
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout seeing;
     const Ladder seen = rungs_for({"ice floe"});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(seeing.take(), "");
     EXPECT_EQ(searches(seen, "a"), Texts{"ice floe"});
     services().seeing = [] { return false; };
-    testing::internal::CaptureStdout();
+    kv_test::CapturedStdout refused;
     EXPECT_TRUE(searches(rungs_for({"ice floe"}), "a").empty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "          search 'ice floe' not asked: 'ice' is refused for this land\n");
+    EXPECT_EQ(refused.take(), "          search 'ice floe' not asked: 'ice' is refused for this land\n");
 }
 
 TEST_F(LadderTest, SubjectAloneSearches) {

@@ -13,11 +13,12 @@
 
 #include "common/fs.h"
 #include "kvbase/searches/sentences.h"
+#include "support/capture.h"
 #include "toolkit/common/language.h"
-#include "toolkit/stockreel/episode_folder.h"
 #include "toolkit/stockreel/core/services.h"
-#include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/episode_folder.h"
+#include "toolkit/stockreel/run/start_up.h"
 
 using namespace stockreel;
 using stockreel_test::EpisodeFolder;
@@ -80,9 +81,9 @@ class Targets : public ::testing::Test {
         ep->map(rows);
         ep->vars({{"THEMES", themes(zones)}});
         if (span_records) ep->write_json("plan/spans.json", *span_records);
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         start_up(ep->dir);
-        testing::internal::GetCapturedStdout();
+        captured.take();
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/language.h"
 #include "toolkit/stockreel/episode_folder.h"
@@ -41,14 +42,9 @@ class StartUp : public ::testing::Test {
         if (name && value) ::setenv(name, value, 1);
         if (name && !value) ::unsetenv(name);
         toolkit::_reread_without();
-        testing::internal::CaptureStdout();
-        try {
-            start_up(ep.dir);
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        return testing::internal::GetCapturedStdout();
+        kv_test::CapturedStdout captured;
+        start_up(ep.dir);
+        return captured.take();
     }
 };
 
@@ -341,7 +337,7 @@ TEST_F(StartUp, UnusableInputsStopWithThreeLinesAndReadNothingFurther) {
         // A broken card list stops before the stamped values (broken too) are read or anything is said.
         ep.vars(c.vars.is_null() ? Json{{"HOUR", 5}} : c.vars);
         ::setenv("EPISODE_INSECURE_TLS", "1", 1);
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         try {
             start_up(ep.dir);
             ADD_FAILURE() << "no stop for " << c.lines;
@@ -349,7 +345,7 @@ TEST_F(StartUp, UnusableInputsStopWithThreeLinesAndReadNothingFurther) {
             EXPECT_EQ(stop.lines, c.lines);
             EXPECT_EQ(stop.exit_code, 1);
         }
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = captured.take();
         EXPECT_EQ(out.empty(), c.lines.starts_with(map_what.substr(0, 20))) << c.lines;
         EXPECT_EQ(state().EP_DIR, std::filesystem::path()) << "the state in place changed";
     }

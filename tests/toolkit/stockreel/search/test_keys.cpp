@@ -1,6 +1,7 @@
 // The stock keys from the environment, the credentials file and the key files above the episode folder.
 #include <functional>
 
+#include "support/capture.h"
 #include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/run_fixture.h"
 #include "toolkit/stockreel/search/keys.h"
@@ -108,9 +109,9 @@ TEST_F(Keys, EachPlaceInTurnAndNothingPrinted) {
         TearDown();
         SetUp();
         c.make(*this);
-        testing::internal::CaptureStderr();
+        kv_test::CapturedStderr captured_err;
         const std::string out = printed([] { load_keys(state()); });
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = captured_err.take();
         EXPECT_EQ(state().PEXELS_KEY, c.pexels);
         EXPECT_EQ(state().PIXABAY_KEY, c.pixabay);
         EXPECT_EQ(out + err, "");
@@ -123,9 +124,9 @@ TEST_F(Keys, TheStartUpReadsBothKeysOfItsEpisodeFolder) {
     put(episode.parent_path() / "pexels_key.txt", PEX + "\n");
     put(per_user(), creds(R"({"pixabay": ")" + PIX + "\"}"));
     reset_state();
-    testing::internal::CaptureStderr();
+    kv_test::CapturedStderr captured_err;
     const std::string out = printed([&] { start_up(episode); });
-    EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(out + captured_err.take(), "");
     EXPECT_EQ(state().PEXELS_KEY, PEX);
     EXPECT_EQ(state().PIXABAY_KEY, PIX);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "support/capture.h"
 #include "toolkit/stockreel/core/settings.h"
 #include "toolkit/stockreel/stock_standin.h"
 
@@ -103,7 +104,7 @@ class Transport : public ::testing::Test {
     // The failure `f` raises, with what it printed.
     template <class F>
     static std::pair<std::string, std::string> failure_of(F f, FailureKind want) {
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         std::string text = "(none)";
         try {
             f();
@@ -111,7 +112,7 @@ class Transport : public ::testing::Test {
             EXPECT_EQ(static_cast<int>(e.kind()), static_cast<int>(want)) << e.what();
             text = e.what();
         }
-        return {text, testing::internal::GetCapturedStdout()};
+        return {text, captured.take()};
     }
 
     Timings saved_{};
@@ -213,7 +214,7 @@ TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
     };
     for (const auto& c : cases) {
         library().plan(R"({"rules": [)" + c.rule + "]}");
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         try {
             Reply r = _open(library().url("/blob/1000"), c.timeout, c.recv);
             EXPECT_FALSE(c.times_out) << c.rule;
@@ -223,7 +224,7 @@ TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
             EXPECT_TRUE(c.times_out) << c.rule << ": " << e.what();
             EXPECT_NE(std::string(e.what()).find("the read timed out (no byte for"), std::string::npos);
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.rule;  // no hint for a read time-out
+        EXPECT_EQ(captured.take(), "") << c.rule;  // no hint for a read time-out
     }
 }
 
@@ -326,14 +327,14 @@ TEST_F(Transport, NoFailureTextOrLineHoldsTheAddress) {
     timings().connect_tries = 1;
     for (const auto& c : cases) {
         library().plan(R"({"rules": [)" + c.rule + "]}");
-        testing::internal::CaptureStdout();
+        kv_test::CapturedStdout captured;
         std::string text;
         try {
             get_json(c.url);
         } catch (const TransportError& e) {
             text = e.what();
         }
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = captured.take();
         EXPECT_FALSE(text.empty()) << c.rule;
         EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
         EXPECT_EQ(said.find("SECRET"), std::string::npos) << said;
