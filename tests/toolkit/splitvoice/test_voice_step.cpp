@@ -7,6 +7,7 @@
 
 #include "common/http.h"
 #include "kvbase/demo_fixture.h"
+#include "kvbase/state.h"
 #include "kvbase/steps_servers.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,15 @@ struct EnginesGone {
     }
 };
 
+// Every log the run left (the shards' and the recorder's), to say why a chunk was asked again.
+std::string voice_logs(const fs::path& ep) {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(kvbase::state::log_dir(ep.string()), ec))
+        out += "\n--- " + e.path().filename().string() + "\n" + kv_test::slurp(e.path());
+    return out;
+}
+
 TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunkCurrent) {
     Demo d;
     const int base = kv_test::claim_ports(2);
@@ -40,7 +50,8 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
     fs::copy_file(KV_VOICETAKE, d.templates / "voicetake");
     Json settings = kv::json::load(d.config);
     settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(base) + "/";
-    settings["voice"]["engine_launcher"] = std::string(KV_BINARY_DIR) + "/standins/speech-engine/launch_tts.sh";
+    settings["voice"]["engine_launcher"] =
+        std::string(KV_BINARY_DIR) + "/standins/speech-engine/launch_tts.sh";
     settings["transcribe"]["exe"] = std::string(KV_BINARY_DIR) + "/standins/transcriber/transcriber";
     write_file(d.config, settings.dump(2));
     const fs::path requests = d.tmp.path / "requests.jsonl";
@@ -75,10 +86,13 @@ TEST(VoiceStepWithShards, TwoEnginesRecordTheHalvesAndTheRecorderFindsEveryChunk
     std::size_t lines = 0;
     for (std::string line; std::getline(in, line); ++lines)
         asked.insert(fs::path(Json::parse(line)["out_path"].get<std::string>()).filename().string());
-    EXPECT_EQ(lines, 12u);
+    EXPECT_EQ(lines, 12u) << r.output << voice_logs(d.ep);
     EXPECT_EQ(asked.size(), 12u);
     // The engines this run started are closed.
-    EXPECT_TRUE(eventually([&] { return !kvbase::steps::listening("127.0.0.1", base, 0.2) && !kvbase::steps::listening("127.0.0.1", base + 1, 0.2); }));
+    EXPECT_TRUE(eventually([&] {
+        return !kvbase::steps::listening("127.0.0.1", base, 0.2) &&
+               !kvbase::steps::listening("127.0.0.1", base + 1, 0.2);
+    }));
 }
 
 }  // namespace

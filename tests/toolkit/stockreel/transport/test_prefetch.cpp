@@ -5,19 +5,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 
 #include <fmt/format.h>
 
 #include "common/fs.h"
 #include "common/proc.h"
 #include "toolkit/common/cleanup.h"
-#include "toolkit/stockreel/run/run.h"
-#include "toolkit/stockreel/transport/convert.h"
-#include "toolkit/stockreel/transport/download.h"
-#include "toolkit/stockreel/search/photos.h"
 #include "toolkit/stockreel/fill/prefetch.h"
 #include "toolkit/stockreel/registry/registry.h"
+#include "toolkit/stockreel/run/run.h"
+#include "toolkit/stockreel/search/photos.h"
 #include "toolkit/stockreel/search_fixture.h"
+#include "toolkit/stockreel/transport/convert.h"
+#include "toolkit/stockreel/transport/download.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ class Prefetching : public Searching {
     }
     // A candidate of a film of `bytes` bytes of the library's own (the same length, the same bytes).
     static Candidate blob(long bytes, const std::string& vid = "") {
-        auto r = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/film/" + std::to_string(bytes))}});
+        auto r = std::make_shared<Json>(
+            Json{{"src", "pexels"}, {"url", library().url("/film/" + std::to_string(bytes))}});
         (*r)["vid"] = vid.empty() ? "test:" + std::to_string(bytes) : vid;
         return r;
     }
@@ -61,11 +63,12 @@ class Prefetching : public Searching {
                 out.clear();
                 for (const auto& r : library().requests()) {
                     const std::string t = r.value("target", "");
-                    if (r.value("method", "") == "GET" && t.starts_with("/film/")) out.push_back(std::stol(t.substr(6)));
+                    if (r.value("method", "") == "GET" && t.starts_with("/film/"))
+                        out.push_back(std::stol(t.substr(6)));
                 }
                 return out.size() >= least;
             },
-            least ? 10.0 : 0.3);
+            least ? kv_test::WAIT_CEILING : 0.3);
         return out;
     }
     std::optional<std::string> take(const Candidate& r, const PrefetchAnswer& pre = std::nullopt) {
@@ -100,15 +103,26 @@ TEST_F(Prefetching, OneCandidateOrOneWorkerHandsOutNoAnswers) {
 }
 
 TEST_F(Prefetching, FourWorkersFetchSixAheadAndOneMorePerPull) {
-    library().plan(R"({"rules": [{"route": "file", "id": "20000", "fault": "slow", "seconds": 1}]})");
+    // The first is held until the five behind it are in, so it ends sixth however busy the machine is.
+    const stock_test::TempDir dir{"stockreel_prefetch"};
+    const fs::path release = dir.path / "release";
+    library().plan(R"({"rules": [{"route": "file", "id": "20000", "fault": "slow", "until": )" +
+                   Json(release.string()).dump() + "}]}");
     Candidates batch;
     for (long i = 0; i < 8; ++i) batch.push_back(blob(20000 + i));
     Prefetched p = _prefetched(batch, folder, 4);
+    // The first pull starts the fetches and waits for the held one, which is let go once the five are in.
+    auto five_in = std::async(std::launch::async, [&] {
+        const bool in = fetched(5).size() == 5;
+        stock_test::write_file(release, "");
+        return in;
+    });
     auto first = p.next();
+    EXPECT_TRUE(five_in.get());
     ASSERT_TRUE(first && first->pre);
     EXPECT_EQ(first->pre->tag, "ok");
     std::vector<long> got = fetched(7);
-    // The held first one ends after the five behind it; the seventh only starts once it is in.
+    // Six ahead: the seventh only starts once the first is pulled.
     ASSERT_EQ(got.size(), 7u);
     EXPECT_EQ(std::find(got.begin(), got.end(), 20000) - got.begin(), 5);
     EXPECT_EQ(got.back(), 20006);
@@ -119,7 +133,7 @@ TEST_F(Prefetching, FourWorkersFetchSixAheadAndOneMorePerPull) {
     std::size_t rest = 0;
     while (p.next()) ++rest;
     EXPECT_EQ(rest, 6u);
-    EXPECT_EQ(fetched().size(), 8u);
+    EXPECT_EQ(fetched(8).size(), 8u);
     EXPECT_EQ(state().DOWNLOADS.files, 8);
     EXPECT_TRUE(files().empty());  // nobody took them: every part file went with the close
 }
@@ -144,7 +158,8 @@ TEST_F(Prefetching, StoppingEarlyLeavesNoPartFileAndTheQueuedFetchesNeverRun) {
     const auto got = fetched(2);
     EXPECT_GE(got.size(), 2u);
     EXPECT_LE(got.size(), 4u);
-    for (long never : {30004L, 30005L, 30006L, 30007L}) EXPECT_EQ(std::count(got.begin(), got.end(), never), 0);
+    for (long never : {30004L, 30005L, 30006L, 30007L})
+        EXPECT_EQ(std::count(got.begin(), got.end(), never), 0);
 }
 
 TEST_F(Prefetching, TinyClipsAndNumbers) {
@@ -186,7 +201,9 @@ TEST_F(Prefetching, RefusalsForSizeErrorsAndDuplicates) {
     EXPECT_FALSE(take(blob(50001), Prefetch{"size", ""}));
     EXPECT_EQ(state().DISCARD.size, 2);
     EXPECT_EQ(seq, 0);
-    EXPECT_EQ(run_test::Run::printed([&] { EXPECT_FALSE(take(blob(50002), Prefetch{"error", ""})); }),
+    EXPECT_EQ(run_test::Run::printed([&] {
+                  EXPECT_FALSE(take(blob(50002), Prefetch{"error", ""}));
+              }),
               "   dl error: download failed\n");
     EXPECT_EQ(state().DISCARD.failed, 1);
     EXPECT_EQ(take(blob(50003)), "02.mp4");
@@ -233,8 +250,8 @@ TEST_F(Prefetching, ABusyLinkIsSpentForTheRunAfterItsThirdBusyOffer) {
 TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
     stock_test::TempDir made("stockreel_not_film");
     const fs::path audio = made.path / "sound.mp4";
-    const auto done = kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=4", "-c:a",
-                                     "aac", audio.string()});
+    const auto done = kv::proc::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=4",
+                                     "-c:a", "aac", audio.string()});
     ASSERT_EQ(done.code, 0) << done.output;
     // The same film with its head gone: what a damaged download leaves.
     const std::string film = [&] {
@@ -258,10 +275,12 @@ TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
         {"a damaged head", library().url("/film/62002"), "ffprobe cannot read it", "pexels"},
     };
     for (const auto& k : cases) {
-        auto c = std::make_shared<Json>(Json{{"src", k.src}, {"url", k.url}, {"vid", std::string("t:") + k.name}});
+        auto c =
+            std::make_shared<Json>(Json{{"src", k.src}, {"url", k.url}, {"vid", std::string("t:") + k.name}});
         const long failed = state().DISCARD.failed;
         const std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)) << k.name; });
-        EXPECT_TRUE(said.starts_with(std::string("   not a film, dropped: t:") + k.name + " (" + k.why)) << said;
+        EXPECT_TRUE(said.starts_with(std::string("   not a film, dropped: t:") + k.name + " (" + k.why))
+            << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(state().DISCARD.failed, failed + 1) << k.name;
         EXPECT_TRUE(state().USED_URLS.contains(k.url)) << k.name;
@@ -273,7 +292,8 @@ TEST_F(Prefetching, ADownloadThatIsNoFilmNeverBecomesAClip) {
 }
 
 TEST_F(Prefetching, TheWorkerChecksWhatItFetchedAndTheTakeGoesByItsAnswer) {
-    auto noise = std::make_shared<Json>(Json{{"src", "pexels"}, {"url", library().url("/blob/20002")}, {"vid", "t:noise"}});
+    auto noise = std::make_shared<Json>(
+        Json{{"src", "pexels"}, {"url", library().url("/blob/20002")}, {"vid", "t:noise"}});
     Prefetched p = _prefetched({blob(20001), noise}, folder, 2);
     auto film = p.next();
     auto other = p.next();
@@ -309,22 +329,26 @@ TEST_F(Prefetching, FilesOfMoreBytesThanTheirPictureHoldsAreDroppedAndStandTheLi
     std::string said;
     for (long id : {65000L, 65001L}) {
         said = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(id))) << id; });
-        EXPECT_EQ(said, fmt::format("   not a film, dropped: test:{} (20 MB for 3.0 s of 64x36 picture, 6.7 MB a second "
-                                    "where a stock film holds at most 4.0)\n",
-                                    id));
+        EXPECT_EQ(
+            said,
+            fmt::format("   not a film, dropped: test:{} (20 MB for 3.0 s of 64x36 picture, 6.7 MB a second "
+                        "where a stock film holds at most 4.0)\n",
+                        id));
     }
     // A clip that passes starts the count again; then two more padded files and one past the ceiling.
     EXPECT_EQ(take(blob(65002)), "03.mp4");
-    for (long id : {65003L, 65004L}) said += run_test::Run::printed([&] { EXPECT_FALSE(take(blob(id))) << id; });
+    for (long id : {65003L, 65004L})
+        said += run_test::Run::printed([&] { EXPECT_FALSE(take(blob(id))) << id; });
     EXPECT_TRUE(state().FILES_REFUSED.empty()) << said;
     auto pixabay = blob(65006);
     (*pixabay)["src"] = "pixabay";
     EXPECT_EQ(take(pixabay), "06.mp4");  // another library's files count on their own
     said = run_test::Run::printed([&] { EXPECT_FALSE(take(blob(65000, "t:again"))); });
-    EXPECT_TRUE(said.ends_with("   pexels at " + library().url("") +
-                               " stood down for this run: 3 of its files in a row were no clips (the last: 20 MB for "
-                               "3.0 s of 64x36 picture, 6.7 MB a second where a stock film holds at most 4.0) - it is "
-                               "not asked again until the next run\n"))
+    EXPECT_TRUE(said.ends_with(
+        "   pexels at " + library().url("") +
+        " stood down for this run: 3 of its files in a row were no clips (the last: 20 MB for "
+        "3.0 s of 64x36 picture, 6.7 MB a second where a stock film holds at most 4.0) - it is "
+        "not asked again until the next run\n"))
         << said;
     EXPECT_TRUE(state().SRC_OFF.has("pexels-photo"));
     // From here its files are fetched no more, by the take or a worker, and their links stay free.
@@ -343,16 +367,19 @@ TEST_F(Prefetching, TheRunStopsWhenItsFetchesBroughtTheBudget) {
     // The second brings the run past its budget; the third is never fetched.
     EXPECT_EQ(take(blob(60001)), "02.mp4");
     library().forget_requests();
-    EXPECT_EQ(_prefetch_one(blob(60002), folder / ".part_00_1.src").value, "the run's download budget is spent");
+    EXPECT_EQ(_prefetch_one(blob(60002), folder / ".part_00_1.src").value,
+              "the run's download budget is spent");
     try {
         take(blob(60002));
         FAIL() << "no stop";
     } catch (const toolkit::cleanup::Stop& stop) {
         EXPECT_EQ(stop.lines,
                   "ERROR: the clips step fetched 0.0 GB, all it may fetch in one run\n"
-                  "  why : its budget of 0.0 GB comes from the clips it wants and the disk's free space; files that "
+                  "  why : its budget of 0.0 GB comes from the clips it wants and the disk's free space; "
+                  "files that "
                   "are dropped count too\n"
-                  "  next: look at the lines above for a library whose files keep being dropped, free disk space if it "
+                  "  next: look at the lines above for a library whose files keep being dropped, free disk "
+                  "space if it "
                   "is short, then episode clips N   - everything already downloaded is kept\n");
     }
     EXPECT_TRUE(fetched().empty());
@@ -375,7 +402,8 @@ TEST_F(Prefetching, AFileOverTheCeilingIsDroppedWithOneLineAndItsLinkSpent) {
     for (const auto& k : cases) {
         const Candidate c = blob(k.id);
         const std::string said = run_test::Run::printed([&] { EXPECT_FALSE(take(c)) << k.name; });
-        EXPECT_EQ(said, "   dl error: the file runs past the 1 MiB ceiling of one clip - dropped\n") << k.name;
+        EXPECT_EQ(said, "   dl error: the file runs past the 1 MiB ceiling of one clip - dropped\n")
+            << k.name;
         EXPECT_TRUE(state().USED_URLS.contains(text_of(c, "url"))) << k.name;
         EXPECT_TRUE(files().empty()) << k.name;
     }
@@ -409,7 +437,8 @@ TEST_F(Prefetching, AConvertedCandidateIsNeverSizeCheckedAndBecomesAClip) {
     EXPECT_EQ(first->pre->tag, "ok");
     EXPECT_EQ(take(first->res, first->pre), "01.mp4");
     for (const auto& r : library().requests())
-        EXPECT_FALSE(r.value("method", "") == "HEAD" && r.value("target", "").starts_with("/photos/")) << r.dump();
+        EXPECT_FALSE(r.value("method", "") == "HEAD" && r.value("target", "").starts_with("/photos/"))
+            << r.dump();
     EXPECT_GT(fs::file_size(folder / "01.mp4"), 10000u);
     EXPECT_FALSE(fs::exists(folder / "01.mp4.src"));
 }

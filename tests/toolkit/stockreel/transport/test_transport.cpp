@@ -200,6 +200,11 @@ TEST_F(Transport, TheCertificateTestReadsTheKindThenTheText) {
 }
 
 TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
+    // An answer that must time out is held until the client has given up, and the library is done with it
+    // before the next case: a held answer left behind would end in a later test's request log.
+    const stock_test::TempDir dir{"stockreel_transport"};
+    const std::filesystem::path release = dir.path / "release";
+    const std::string until = R"(, "until": )" + Json(release.string()).dump();
     struct Case {
         std::string rule;
         std::optional<double> recv;
@@ -208,23 +213,28 @@ TEST_F(Transport, TheReceiveWaitBoundsTheGapBetweenBytes) {
     } cases[] = {
         {R"({"route": "file", "fault": "slow", "seconds": 1.6})", 0.0, 4.0, false},
         {R"({"route": "file", "fault": "slow", "seconds": 1.6})", std::nullopt, 4.0, false},
-        {R"({"route": "file", "fault": "slow", "seconds": 2.5})", 0.5, 10.0, true},
-        {R"({"route": "file", "fault": "stall", "after": 100, "seconds": 2.5})", 0.5, 10.0, true},
-        {R"({"route": "file", "fault": "slow", "seconds": 2.5})", std::nullopt, 0.5, true},
+        {R"({"route": "file", "fault": "slow")" + until + "}", 0.5, 10.0, true},
+        {R"({"route": "file", "fault": "stall", "after": 100)" + until + "}", 0.5, 10.0, true},
+        {R"({"route": "file", "fault": "slow")" + until + "}", std::nullopt, 0.5, true},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove(release);
+        library().forget_requests();
         library().plan(R"({"rules": [)" + c.rule + "]}");
-        kv_test::CapturedStdout captured;
+        kv_test::CapturedStdout said;
         try {
             Reply r = _open(library().url("/blob/1000"), c.timeout, c.recv);
             EXPECT_FALSE(c.times_out) << c.rule;
             EXPECT_EQ(r.status, 200);
             EXPECT_EQ(r.body.size(), 1000u);
         } catch (const ReadTimeout& e) {
-            EXPECT_TRUE(c.times_out) << c.rule << ": " << e.what();
-            EXPECT_NE(std::string(e.what()).find("the read timed out (no byte for"), std::string::npos);
+            EXPECT_TRUE(c.times_out) << c.rule;
+            EXPECT_NE(std::string(e.what()).find("the read timed out (no byte for"), std::string::npos)
+                << e.what();
         }
-        EXPECT_EQ(captured.take(), "") << c.rule;  // no hint for a read time-out
+        EXPECT_EQ(said.take(), "") << c.rule;  // no hint for a read time-out
+        stock_test::write_file(release, "");
+        EXPECT_TRUE(stock_test::eventually([] { return library().requests().size() == 1; })) << c.rule;
     }
 }
 
