@@ -504,8 +504,11 @@ class Plan {
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
     // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
     int shows(const std::string& clip, const std::set<std::string>& named) const;
-    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one under
-    // the repeat cap, else the clean clips of `zone` that show no other subject.
+    // Whether `e` shows one of `named` and can play next: under the repeat cap and not the clip just played
+    // (which the choice passes over while anything else is there).
+    bool ready_of(const PoolEntry& e, const std::set<std::string>& named) const;
+    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one that
+    // is `ready_of` them, else the clean clips of `zone` that show no other subject.
     void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
                const std::string& zone) const;
 
