@@ -118,6 +118,8 @@ struct PlanRules {
 // place, which every scenery clip shows).
 struct SubjectWords {
     Words creatures, things, all;
+    // Nouns of another kind that a creature word before them names the kind of ("fish sheds"): both forms.
+    Words nouns;
 };
 
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
@@ -265,8 +267,13 @@ int shows_named(const std::vector<std::string>& shown, const std::set<std::strin
 const SubjectWords& _subject_words();
 // The subject words of the vocabulary, less `place` and `creatures`.
 Words thing_words(const Words& place, const Words& creatures);
+// The nouns of another kind a creature word can name the kind of: the vocabulary's nouns ending in "ed"
+// and the parts of a building, less the words ending in "ing" (after a creature, mostly what it does).
+Words compound_nouns(const Words& creatures);
 // The subjects `text` names, first named first, each by `creature_key` over `all`. A creature word right
-// before a thing word is part of that thing's name ("crab boat" is a boat).
+// before a thing word is part of that thing's name ("crab boat" is a boat); right before one of `nouns` it
+// names that noun's kind ("fish sheds" are sheds), unless the noun reads as the creature's verb ("a snake
+// sheds its skin").
 std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words);
 // What each of the sentences (in the order they are said) is about: what it names, and, when it begins with
 // a pronoun, what the sentence before was about first.
@@ -497,8 +504,11 @@ class Plan {
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
     // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
     int shows(const std::string& clip, const std::set<std::string>& named) const;
-    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one under
-    // the repeat cap, else the clean clips of `zone` that show no other subject.
+    // Whether `e` shows one of `named` and can play next: under the repeat cap and not the clip just played
+    // (which the choice passes over while anything else is there).
+    bool ready_of(const PoolEntry& e, const std::set<std::string>& named) const;
+    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one that
+    // is `ready_of` them, else the clean clips of `zone` that show no other subject.
     void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
                const std::string& zone) const;
 

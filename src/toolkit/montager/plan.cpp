@@ -264,8 +264,10 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
     };
     if (set(sent)) add(*sent);
     // A shot that begins in one sentence and ends in another shows what either is about: the other's
-    // subjects join when the pool has no clip of its own sentence's.
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& w) { return pooled_.count(w) != 0; }))
+    // subjects join when the pool has no clip of its own sentence's that can play next.
+    const std::set<std::string> own(out.begin(), out.end());
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& w) { return pooled_.count(w) != 0; }) ||
+        std::none_of(all_.begin(), all_.end(), [&](const PoolEntry& e) { return ready_of(e, own); }))
         for (const std::string& h : heard)
             if (!h.empty()) add(h);
     return out;
@@ -273,6 +275,12 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
 
 int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
     return shows_named(opt_.shown_of(clip), named, opt_.subjects->all);
+}
+
+bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named) const {
+    const auto u = used.find(e.clip);
+    return (u == used.end() || u->second < REPEAT_CAP) && !(last && e.clip == *last) &&
+           shows(e.clip, named) == 1;
 }
 
 std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
@@ -512,16 +520,14 @@ void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& nam
         const auto u = used.find(e.clip);
         return u == used.end() || u->second < REPEAT_CAP;
     };
-    auto fresh_named = [&](const PoolEntry& e) { return fresh(e) && shows(e.clip, named) == 1; };
+    auto ready = [&](const PoolEntry& e) { return ready_of(e, named); };
     auto join = [&](const PoolEntry& e) {
         if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
     };
-    if (std::any_of(pool.begin(), pool.end(), fresh_named) ||
-        std::any_of(extra.begin(), extra.end(), fresh_named))
-        return;
+    if (std::any_of(pool.begin(), pool.end(), ready) || std::any_of(extra.begin(), extra.end(), ready)) return;
     bool found = false;
     for (const PoolEntry& e : all_)
-        if (_rank(e) == 0 && fresh_named(e)) {
+        if (_rank(e) == 0 && ready(e)) {
             join(e);
             found = true;
         }

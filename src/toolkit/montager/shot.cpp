@@ -54,6 +54,9 @@ std::vector<std::string> shot_cmd(const std::string& ffmpeg, const std::string& 
             enc_args.erase(it, std::min(it + 2, enc_args.end()));
     }
     const double t = frames ? (static_cast<double>(*frames) + 0.5) / fps : length;
+    // A shot that runs to its clip's last frame can come out a frame or two short once the clip's rate is turned
+    // into the film's; its last picture is held for those, so the cut after it stays on the film's grid.
+    if (frames && !gpu) vf += ",tpad=stop_mode=clone:stop_duration=1";
     cmd.insert(cmd.end(), {"-ss", fmt::sprintf("%.3f", off), "-i", clip, "-t", fmt::sprintf("%.3f", t), "-an",
                            "-vf", vf});
     if (frames) cmd.insert(cmd.end(), {"-frames:v", std::to_string(*frames)});

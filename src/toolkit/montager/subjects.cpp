@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/fs.h"
+#include "kvbase/searches.h"
 #include "kvbase/visual_words.h"
 #include "toolkit/montager/montager.h"
 
@@ -15,6 +16,9 @@ namespace vw = kvbase::visual_words;
 
 // Words that begin a sentence about what the sentence before was about.
 const WordSet PRONOUNS = {"it", "its", "they", "their", "them", "he", "his", "she", "her"};
+
+// Words right after a noun that show it is a verb: "sheds its skin", "beds down", "corners a hare".
+const WordSet VERB_NEXT = {"its", "their", "his", "her", "a", "an", "the", "down", "up", "off", "away"};
 
 bool ends_sentence(std::string_view piece) {
     while (!piece.empty() && std::string_view("\"')] ").find(piece.back()) != std::string_view::npos)
@@ -73,6 +77,15 @@ Words thing_words(const Words& place, const Words& creatures) {
     return out;
 }
 
+Words compound_nouns(const Words& creatures) {
+    const kvbase::searches::SearchWords& sw = kvbase::searches::search_words();
+    Words out;
+    for (const auto* table : {&sw.NOUN_ED, &sw.ROOM_HEADS})
+        for (const auto& w : *table) out.emplace(w);
+    std::erase_if(out, [&](const std::string& w) { return w.ends_with("ing") || creatures.count(w); });
+    return out;
+}
+
 const SubjectWords& _subject_words() {
     Module& m = mod();
     if (m.SUBJECTS) return *m.SUBJECTS;
@@ -80,8 +93,10 @@ const SubjectWords& _subject_words() {
     s.creatures = _creature_words();
     // Without footage rules the plan knows nothing of its place or creatures: no sentence is read for its
     // subject, and the film is cut as it always was.
-    if (kv::fs::is_file(m.EP_DIR + "/plan/footage_rules.json"))
+    if (kv::fs::is_file(m.EP_DIR + "/plan/footage_rules.json")) {
         s.things = thing_words(_plan_rules().scenery_must, s.creatures);
+        s.nouns = compound_nouns(s.creatures);
+    }
     s.all = s.creatures;
     s.all.insert(s.things.begin(), s.things.end());
     m.SUBJECTS = std::move(s);
@@ -95,10 +110,19 @@ std::vector<std::string> subjects_named(std::string_view text, const SubjectWord
     for (std::size_t i = 0; i < ws.size(); ++i) {
         const std::string w = listed(ws[i], words.all);
         if (w.empty()) continue;
-        // "crab boat", "fish sheds": the creature names the kind of thing.
-        if (i + 1 < ws.size() && !listed(ws[i], words.creatures).empty() &&
-            listed(ws[i + 1], words.creatures).empty() && !listed(ws[i + 1], words.things).empty())
+        const bool creature = !listed(ws[i], words.creatures).empty();
+        const std::string next = i + 1 < ws.size() && creature && listed(ws[i + 1], words.creatures).empty()
+                                     ? ws[i + 1]
+                                     : std::string();
+        // "crab boat": the creature names the kind of thing, which is read as the next word.
+        if (!next.empty() && !listed(next, words.things).empty()) continue;
+        // "fish sheds": the kind of a noun of no subject table, which is then what is named.
+        if (const std::string noun = next.empty() ? "" : listed(next, words.nouns);
+            !noun.empty() && !(i + 2 < ws.size() && VERB_NEXT.count(ws[i + 2]))) {
+            add_once(out, creature_key(noun, words.nouns));
+            ++i;
             continue;
+        }
         add_once(out, creature_key(w, words.all));
     }
     return out;

@@ -35,7 +35,8 @@ TEST(ShotCommand, BothRoutesOfEachEncoder) {
                     "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"}));
     // A shot of a number of frames reaches half a frame past its last one and ends at its last one.
     EXPECT_EQ(shot_cmd("ff", "C", 0, 4.0333, false, "V", "libx264", 3840, 2160, 30, 121),
-              (Args{"ff", "-y", "-ss", "0.000", "-i", "C", "-t", "4.050", "-an", "-vf", "V", "-frames:v", "121",
+              (Args{"ff", "-y", "-ss", "0.000", "-i", "C", "-t", "4.050", "-an", "-vf",
+                    "V,tpad=stop_mode=clone:stop_duration=1", "-frames:v", "121",
                     "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"}));
 }
 
@@ -51,6 +52,18 @@ TEST(ShotCommand, ARealShotOnTheProcessorLastsAsLongAsTheShot) {
     const auto probe = kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
                                       (dir.path / "seg_0000.mkv").string()});
     EXPECT_NEAR(std::stod(probe.output), 1.5, 0.05);
+
+    // A shot that ends with its clip keeps every frame of its place on the grid: 3.6 s from 0.39 s of a 4 s clip
+    // at 24 frames a second is 108 frames at 30, where the clip's own frames give out at 107.
+    make_clip(dir.path / "d.mp4", 4.0, 160, 90, {"-r", "24"});
+    cmd = shot_cmd("ffmpeg", (dir.path / "d.mp4").string(), 0.39, 3.6, false, vf, "libx264", 64, 36, 30, 108);
+    cmd.push_back((dir.path / "seg_0001.mkv").string());
+    const auto [end_code, end_err] = run_shot(cmd);
+    ASSERT_EQ(end_code, 0) << end_err;
+    const auto frames = kv::proc::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                       (dir.path / "seg_0001.mkv").string()});
+    EXPECT_EQ(kv::text::strip(frames.output), "108");
 }
 
 TEST(FfmpegReason, TheLineThatSaysWhy) {

@@ -187,21 +187,25 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     w.things = montager::thing_words({"harbour", "harbours"}, w.creatures);
     w.all = w.creatures;
     w.all.insert(w.things.begin(), w.things.end());
+    w.nouns = montager::compound_nouns(w.creatures);
     for (const char* thing : {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net"})
         EXPECT_TRUE(w.things.count(thing)) << thing;
     // The fabric of the village and the place's anchor are the place.
     for (const char* place : {"village", "house", "houses", "roof", "street", "window", "harbour", "goat"})
         EXPECT_FALSE(w.things.count(place)) << place;
 
-    const std::vector<std::string> sentences = {"The fishing boats come in past the lighthouse on the point.",
-                                                "A seal floats between them.",
-                                                "It floats on its back among the gulls.",
-                                                "They are black and still.",
-                                                "The crab boats tie up where the goats graze by the nets.",
-                                                "Nothing moves on the quay.",
-                                                "Its stones are wet."};
+    const std::vector<std::string> sentences = {
+        "The fishing boats come in past the lighthouse on the point.", "A seal floats between them.",
+        "It floats on its back among the gulls.", "They are black and still.",
+        "The crab boats tie up where the goats graze by the nets.", "Nothing moves on the quay.",
+        "Its stones are wet.",
+        // A creature before a noun of another kind names its kind,
+        // unless the noun is what the creature does.
+        "Along the quay the fish sheds open their doors.",
+        "A seal sheds its coat, and the gulls landing by it call.", "The goat sheds stand empty."};
     const std::vector<Strings> want = {{"boat", "lighthouse"},  {"seal"}, {"seal", "gull"}, {"seal", "gull"},
-                                       {"boat", "goat", "net"}, {"quay"}, {"quay"}};
+                                       {"boat", "goat", "net"}, {"quay"}, {"quay"},         {"quay", "shed"},
+                                       {"seal", "gull"},        {"shed"}};
     EXPECT_EQ(montager::subjects_along(sentences, w), want);
 
     // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
