@@ -51,23 +51,6 @@ std::string after(const std::string& text, std::string_view marker) {
     return rest;
 }
 
-// Lowercase words of the letters a to z; other bytes inside a word are dropped ("Vík" is "vk"), and any
-// other character ends it.
-Words words_in(const std::string& text) {
-    Words out;
-    std::string cur;
-    for (char c : text + " ") {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            cur += static_cast<char>(std::tolower(u));
-        } else if (u < 0x80) {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        }
-    }
-    return out;
-}
-
 Words content_words(const std::string& text) {
     Words out;
     for (auto& w : words_in(text))

@@ -81,21 +81,6 @@ int rank_of(const std::string& w) {
     return 0;
 }
 
-Words letter_words(const std::string& text) {
-    Words out;
-    std::string cur;
-    for (char c : text + " ") {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            cur += static_cast<char>(std::tolower(u));
-        } else if (u < 0x80) {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        }
-    }
-    return out;
-}
-
 bool content(const std::string& w) {
     return w.size() > 2 && !function_word(w);
 }
@@ -111,7 +96,7 @@ struct Found {
 };
 
 Found find(const std::string& sentence, const std::string& before) {
-    const Words ws = letter_words(sentence);
+    const Words ws = words_in(sentence);
     std::vector<int> ranks(ws.size());
     for (std::size_t i = 0; i < ws.size(); ++i) ranks[i] = rank_of(ws[i]);
     // "crab boat", "fish sheds": a creature that names the kind of the thing after it is not the subject.
@@ -126,7 +111,7 @@ Found find(const std::string& sentence, const std::string& before) {
     const auto pronoun_at =
         std::find_if(ws.begin(), ws.end(), [](const std::string& w) { return PRONOUNS.count(w) > 0; }) -
         ws.begin();
-    const Words said_before = letter_words(before);
+    const Words said_before = words_in(before);
     // Only a pronoun near the start stands for the sentence's subject ("Now and then it rolls over"); one
     // later on is an object ("the boulders beneath it").
     if (!said_before.empty() && static_cast<std::size_t>(pronoun_at) < at && pronoun_at <= 3) {
@@ -149,11 +134,26 @@ Found find(const std::string& sentence, const std::string& before) {
 
 }  // namespace
 
+std::vector<std::string> words_in(const std::string& text) {
+    Words out;
+    std::string cur;
+    for (char c : text + " ") {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            cur += static_cast<char>(std::tolower(u));
+        } else if (u < 0x80) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> subject_words(const std::string& sentence, const std::string& before,
                                        std::size_t limit) {
     Found f = find(sentence, before);
     if (f.phrase.empty()) return {};
-    const Words ws = letter_words(sentence);
+    const Words ws = words_in(sentence);
     for (std::size_t i = f.after; i < ws.size(); ++i)
         if (content(ws[i]) && !manner(ws[i]) &&
             std::find(f.phrase.begin(), f.phrase.end(), ws[i]) == f.phrase.end()) {

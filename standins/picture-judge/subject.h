@@ -7,6 +7,10 @@
 
 namespace judge {
 
+// Lowercase words of the letters a to z; other bytes inside a word are dropped ("Vík" is "vk"), and any
+// other character ends it.
+std::vector<std::string> words_in(const std::string& text);
+
 // The subject words of `sentence`, at most `limit` of them: the subject, then what it does. `before` is the
 // subject the words before it were about ("" for none); empty when the sentence names no known subject and
 // has no pronoun to read with `before`.
