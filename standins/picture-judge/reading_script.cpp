@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/re.h"
+#include "subject.h"
 
 namespace judge {
 namespace {
@@ -48,23 +49,6 @@ std::string after(const std::string& text, std::string_view marker) {
     std::string rest = text.substr(at + marker.size());
     if (!rest.empty() && rest.back() == '.') rest.pop_back();
     return rest;
-}
-
-// Lowercase words of the letters a to z; other bytes inside a word are dropped ("Vík" is "vk"), and any
-// other character ends it.
-Words words_in(const std::string& text) {
-    Words out;
-    std::string cur;
-    for (char c : text + " ") {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            cur += static_cast<char>(std::tolower(u));
-        } else if (u < 0x80) {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        }
-    }
-    return out;
 }
 
 Words content_words(const std::string& text) {
@@ -198,13 +182,39 @@ std::string answer_scene(const std::string& prompt, long, const std::string&) {
     return joined(words);
 }
 
+// The subject the last sentence of each question kind was about, under the film's first prompt line: the
+// sentences of a script come in order, so a sentence that says only "it" reads as about that subject.
+std::mutex g_subject_lock;
+std::map<std::string, std::string> g_subjects;
+
+// The words a sentence's answer starts with: its subject and what it does, at most `limit`; and the subject
+// kept for the next sentence. `before` is the sentence before it when the prompt holds one.
+Words subject_answer(const std::string& kind, const std::string& prompt, const std::string& sentence,
+                     std::size_t limit, const std::string& before = "") {
+    const std::string key = kind + "\n" + line(prompt, 0);
+    std::lock_guard<std::mutex> hold(g_subject_lock);
+    std::string& last = g_subjects[key];
+    if (before == "(the film begins)") last.clear();
+    if (!before.empty()) {
+        const std::string named = subject_of(before, last);
+        if (!named.empty()) last = named;
+    }
+    const Words words = subject_words(sentence, last, limit);
+    if (!words.empty()) last = subject_of(sentence, last);
+    return words;
+}
+
 std::string answer_sentence(const std::string& prompt, long, const std::string&) {
-    const Words words = first(content_words(quoted_in(line(prompt, 1))), 2);
+    const std::string sentence = quoted_in(line(prompt, 1));
+    Words words = subject_answer("sentence", prompt, sentence, 3);
+    if (words.empty()) words = first(content_words(sentence), 2);
     return words.empty() ? "none" : joined(words);
 }
 
 std::string answer_sentence_search(const std::string& prompt, long, const std::string&) {
-    Words words = first(content_words(quoted_in(line(prompt, 1))), 2);
+    const std::string sentence = quoted_in(line(prompt, 1));
+    Words words = subject_answer("sentence_search", prompt, sentence, 3);
+    if (words.empty()) words = first(content_words(sentence), 2);
     if (words.empty()) return "none";
     const Words place = words_in(after(line(prompt, 0), ", filmed in "));
     if (!place.empty() && std::find(words.begin(), words.end(), place.back()) == words.end())
@@ -216,7 +226,8 @@ std::string answer_shot(const std::string& prompt, long, const std::string&) {
     const std::string sentence = quoted_in(line(prompt, 2));
     Words said = kv::re::Pattern("\\s+").split(sentence);
     said.erase(std::remove(said.begin(), said.end(), ""), said.end());
-    Words search = first(content_words(sentence), 2);
+    Words search = subject_answer("shot", prompt, sentence, 3, quoted_in(line(prompt, 1)));
+    if (search.empty()) search = first(content_words(sentence), 2);
     for (const auto& w : words_in(after(line(prompt, 0), ", filmed in ")))
         if (search.size() < 2 && std::find(search.begin(), search.end(), w) == search.end())
             search.push_back(w);

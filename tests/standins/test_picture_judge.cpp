@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
 #include <regex>
 
 #include "common/fs.h"
@@ -213,81 +214,192 @@ TEST_F(PictureJudge, ReadsEachKindOfQuestionFromTheScriptsOwnWords) {
     EXPECT_EQ(lines[2]["grammar"], true);
 }
 
+// The reading's three questions about one sentence, as the plan's reading words them.
+std::string sentence_question(const std::string& kind, const std::string& sentence,
+                              const std::string& before) {
+    const std::string film =
+        "You pick stock footage for a calm documentary about Harbours, filmed in harbour town.\n";
+    if (kind == "thing")
+        return film + "Sentence: \"" + sentence +
+               "\"\nName the one thing in this sentence that a camera could film, other than harbour town "
+               "itself, "
+               "in one to three words taken from the sentence. If it names nothing visible, answer: none.";
+    if (kind == "search")
+        return film + "Sentence: \"" + sentence +
+               "\"\nWrite the search of two to four plain words you would type into a stock video library to "
+               "find "
+               "a clip of what this sentence shows. If it shows nothing, answer: none. Only the search.";
+    return "You are the editor of a calm documentary film called \"Harbours\", filmed in harbour town.\n"
+           "The narrator has just said: \"" +
+           before + "\"\nNow the narrator says: \"" + sentence +
+           "\"\nChoose the one stock video shot.\n"
+           "SEARCH: the two or three plain words you would type into a stock video library to find it - the "
+           "main "
+           "subject and the place, nothing else";
+}
+
+TEST_F(PictureJudge, NamesWhatEachSentenceIsAboutAsAPictureModelWould) {
+    auto s = start();
+    struct Case {
+        std::string sentence, thing, search, shot;
+    };
+    // In a script's order: a pronoun reads as the subject named before it, a qualifier stays with its thing,
+    // a creature that names a kind of vessel is not the subject, and a sentence of no known subject is read
+    // from its first words as before.
+    const std::vector<Case> cases = {
+        {"The fishing boats come in through the mouth of the harbour.", "fishing boats come",
+         "fishing boats come town", "fishing boats come"},
+        {"One by one they slip past the harbour wall.", "fishing boats slip", "fishing boats slip town",
+         "fishing boats slip"},
+        {"Out on the point the lighthouse still turns its light.", "lighthouse turns",
+         "lighthouse turns town", "lighthouse turns"},
+        {"Its white tower stands above the rocks.", "white lighthouse tower", "white lighthouse tower town",
+         "white lighthouse tower"},
+        {"Beyond the harbour wall a seal rests in the calm water.", "seal rests", "seal rests town",
+         "seal rests"},
+        {"It floats on its back with its eyes half closed.", "seal floats", "seal floats town",
+         "seal floats"},
+        {"Now and then it rolls over and dives.", "seal rolls", "seal rolls town", "seal rolls"},
+        {"A crab boat sets out past them.", "crab boat sets", "crab boat sets town", "crab boat sets"},
+        {"A fisherman stands on the quay coiling a rope.", "fisherman stands", "fisherman stands town",
+         "fisherman stands"},
+        {"The water runs clear over the stones beneath it.", "water runs", "water runs town", "water runs"},
+    };
+    std::map<std::string, Json> answers;
+    for (const std::string kind : {"thing", "search", "shot"}) {
+        Json items = Json::array();
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            items.push_back(
+                {{"id", std::to_string(i)},
+                 {"prompt", sentence_question(kind, cases[i].sentence,
+                                              i == 0 ? "(the film begins)" : cases[i - 1].sentence)}});
+        Json ask = {{"items", items}, {"max_new", 80}};
+        if (kind == "shot") ask["grammar"] = "root ::= \"SHOT: \" [^\\n]+ \"\\nSEARCH: \" [a-z ]+";
+        auto r = post(*s, "/read", ask);
+        ASSERT_EQ(r.status, 200);
+        answers[kind] = body_of(r)["answers"];
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.sentence);
+        const std::string id = std::to_string(i);
+        EXPECT_EQ(answers["thing"][id], c.thing);
+        EXPECT_EQ(answers["search"][id], c.search);
+        const std::string shot = answers["shot"][id];
+        EXPECT_EQ(shot.substr(shot.find("\nSEARCH: ") + 9), c.shot) << shot;
+    }
+
+    // The same film read again reads its first pronoun sentence with nothing named before it.
+    Json again = {{"items", Json::array({{{"id", "0"},
+                                          {"prompt", sentence_question("shot", "It floats on its back.",
+                                                                       "(the film begins)")}}})},
+                  {"max_new", 80}};
+    const std::string shot = body_of(post(*s, "/read", again))["answers"]["0"];
+    EXPECT_EQ(shot.substr(shot.find("\nSEARCH: ") + 9), "floats back") << shot;
+}
+
 // The seeing route's search again for a sentence whose shot was `looked`.
 std::string again_shot(const std::string& looked) {
     return "You are the editor of a calm documentary film called \"Harbours\".\n"
            "The narrator says: \"The old harbour sleeps under fog.\"\n"
-           "You looked for this shot: " + looked + " - and the stock library had nothing that fits.\n"
-           "Write a different, simpler search of two or three plain words for a real shot that would fit this "
+           "You looked for this shot: " +
+           looked +
+           " - and the stock library had nothing that fits.\n"
+           "Write a different, simpler search of two or three plain words for a real shot that would fit "
+           "this "
            "moment in this film.";
 }
 
 TEST_F(PictureJudge, AnswersTheDownloadersBelongsAndPlainerSearchQuestions) {
     auto s = start();
-    const std::string small_last = "Does this picture belong with what the narrator is saying? Answer yes or no.";
+    const std::string small_last =
+        "Does this picture belong with what the narrator is saying? Answer yes or no.";
     const std::string larger_last =
-        "Does this picture show what the narrator is talking about, and would it look natural in this film? It "
+        "Does this picture show what the narrator is talking about, and would it look natural in this film? "
+        "It "
         "need not match every detail. Answer yes or no.";
     const std::string thing_last =
         "Write one different search of two or three plain words that names the storks, which such a library "
         "would answer with a clip of it. Only the search, nothing else.";
     const std::string plain_last =
-        "Write one different search of two or three plain words that such a library would answer with a clip of "
+        "Write one different search of two or three plain words that such a library would answer with a clip "
+        "of "
         "what the narrator describes. Only the search, nothing else.";
-    Json ask = {{"items",
-                 Json::array({
-                     {{"id", "yes"},
-                      {"prompt", "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
-                                 "The picture on screen at that moment shows: shot of barn owl\n" + small_last}},
-                     {{"id", "no"},
-                      {"prompt", "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
-                                 "The picture on screen at that moment shows: shot of the river\n" + small_last}},
-                     {{"id", "larger"},
-                      {"prompt", "A calm documentary film is called \"Owls\".\nThe narrator says: \"Owls hunt.\"\n"
-                                 "The picture on screen at that moment shows: an owl\n" + larger_last}},
-                     {{"id", "thing"},
-                      {"prompt", "A stock footage library found nothing for the search \"storks at dusk\".\n"
-                                 "The narrator says: \"White storks nest on the rooftops.\"\n" + thing_last}},
-                     {{"id", "plain"},
-                      {"prompt", "A stock footage library found nothing for the search \"x\".\n"
-                                 "The narrator says: \"The old harbour sleeps under fog.\"\n" + plain_last}},
-                     {{"id", "shot"}, {"prompt", again_shot("misty pine forest at dawn, wide")}},
-                     {{"id", "shot_quote"}, {"prompt", again_shot("fog")}},
-                 })},
-                {"max_new", 12}};
-    EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"],
-              Json({{"yes", "yes"}, {"no", "no"}, {"larger", "yes"}, {"thing", "storks white"},
-                    {"plain", "old harbour"}, {"shot", "misty pine forest"},
-                    {"shot_quote", "old harbour sleeps"}}));
+    Json ask = {
+        {"items", Json::array({
+                      {{"id", "yes"},
+                       {"prompt",
+                        "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
+                        "The picture on screen at that moment shows: shot of barn owl\n" +
+                            small_last}},
+                      {{"id", "no"},
+                       {"prompt",
+                        "A calm documentary narrator says: \"The owls hunt at dusk.\"\n"
+                        "The picture on screen at that moment shows: shot of the river\n" +
+                            small_last}},
+                      {{"id", "larger"},
+                       {"prompt",
+                        "A calm documentary film is called \"Owls\".\nThe narrator says: \"Owls hunt.\"\n"
+                        "The picture on screen at that moment shows: an owl\n" +
+                            larger_last}},
+                      {{"id", "thing"},
+                       {"prompt",
+                        "A stock footage library found nothing for the search \"storks at dusk\".\n"
+                        "The narrator says: \"White storks nest on the rooftops.\"\n" +
+                            thing_last}},
+                      {{"id", "plain"},
+                       {"prompt",
+                        "A stock footage library found nothing for the search \"x\".\n"
+                        "The narrator says: \"The old harbour sleeps under fog.\"\n" +
+                            plain_last}},
+                      {{"id", "shot"}, {"prompt", again_shot("misty pine forest at dawn, wide")}},
+                      {{"id", "shot_quote"}, {"prompt", again_shot("fog")}},
+                  })},
+        {"max_new", 12}};
+    EXPECT_EQ(body_of(post(*s, "/read", ask))["answers"], Json({{"yes", "yes"},
+                                                                {"no", "no"},
+                                                                {"larger", "yes"},
+                                                                {"thing", "storks white"},
+                                                                {"plain", "old harbour"},
+                                                                {"shot", "misty pine forest"},
+                                                                {"shot_quote", "old harbour sleeps"}}));
 }
 
 TEST_F(PictureJudge, TileAnswersAndLaterFailuresAsPlanned) {
     auto s = start({{"tile_answer", {{"#1", "   "}, {"#2", nullptr}}}, {"describe_fail_from", 2}});
-    Json ask = {{"items", Json::array({{{"id", "c/01.mp4#0"}, {"image", base64(marked_jpeg("words: fence post"))}},
-                                       {{"id", "c/01.mp4#1"}, {"image", base64(marked_jpeg("words: fence post"))}},
-                                       {{"id", "c/01.mp4#2"}, {"image", base64(marked_jpeg("words: fence post"))}}})},
-                {"questions", {"tile"}}};
+    Json ask = {
+        {"items", Json::array({{{"id", "c/01.mp4#0"}, {"image", base64(marked_jpeg("words: fence post"))}},
+                               {{"id", "c/01.mp4#1"}, {"image", base64(marked_jpeg("words: fence post"))}},
+                               {{"id", "c/01.mp4#2"}, {"image", base64(marked_jpeg("words: fence post"))}}})},
+        {"questions", {"tile"}}};
     auto r = post(*s, "/describe", ask);
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(body_of(r)["captions"], Json({{"c/01.mp4#0", {{"tile", "part of the frame showing fence post"}}},
-                                            {"c/01.mp4#1", {{"tile", "   "}}},
-                                            {"c/01.mp4#2", Json::object()}}));
+    EXPECT_EQ(body_of(r)["captions"],
+              Json({{"c/01.mp4#0", {{"tile", "part of the frame showing fence post"}}},
+                    {"c/01.mp4#1", {{"tile", "   "}}},
+                    {"c/01.mp4#2", Json::object()}}));
     EXPECT_EQ(post(*s, "/describe", ask).status, 503);
     EXPECT_EQ(post(*s, "/describe", ask).status, 503);
 }
 
 TEST_F(PictureJudge, LooksAskedYesOrNoTurnsAndTheirLog) {
     const fs::path log = dir_.path / "requests.jsonl";
-    auto s = start({{"llama", true}, {"request_log", log.string()}, {"look_turns", Json::array({{{"b", "no"}, {"c", nullptr}}, "empty"})}});
+    auto s = start({{"llama", true},
+                    {"request_log", log.string()},
+                    {"look_turns", Json::array({{{"b", "no"}, {"c", nullptr}}, "empty"})}});
     auto item = [](const std::string& id, const std::string& words) {
-        return Json{{"id", id}, {"prompt", "Is this the place?"}, {"images", Json::array({base64(marked_jpeg("words: " + words))})}};
+        return Json{{"id", id},
+                    {"prompt", "Is this the place?"},
+                    {"images", Json::array({base64(marked_jpeg("words: " + words))})}};
     };
-    const Json ask = {{"items", Json::array({item("a", "owl drawing"), item("b", "owl"), item("c", "owl"), item("d", "owl")})},
+    const Json ask = {{"items", Json::array({item("a", "owl drawing"), item("b", "owl"), item("c", "owl"),
+                                             item("d", "owl")})},
                       {"max_new", 4},
                       {"grammar", "root ::= \"yes\" | \"no\""}};
     EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "no"}, {"d", "yes"}}));
     EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json::object());
-    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"], Json({{"a", "no"}, {"b", "yes"}, {"c", "yes"}, {"d", "yes"}}));
+    EXPECT_EQ(body_of(post(*s, "/look", ask))["answers"],
+              Json({{"a", "no"}, {"b", "yes"}, {"c", "yes"}, {"d", "yes"}}));
     write_file(plan_, Json({{"llama", true}, {"look_status", 501}, {"request_log", log.string()}}).dump());
     EXPECT_EQ(post(*s, "/look", ask).status, 501);
     std::vector<Json> lines;
@@ -352,8 +464,9 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
                                   options, kv::proc::after(kv_test::WAIT_CEILING));
     ASSERT_EQ(launched.code, 0) << launched.output;
     kv::http::Response health;
-    ASSERT_TRUE(eventually([&] { return (health = kv::http::get(base + "/health", quick(2))).status == 200; }))
-        << "the judge never answered /health";
+    ASSERT_TRUE(eventually([&] {
+        return (health = kv::http::get(base + "/health", quick(2))).status == 200;
+    })) << "the judge never answered /health";
     EXPECT_EQ(body_of(health)["processor"], true);
     EXPECT_EQ(kv::http::post_json(base + "/shutdown", "{}", quick()).status, 200);
     EXPECT_TRUE(eventually([&] { return !listening(port); }));
@@ -364,12 +477,14 @@ TEST_F(PictureJudge, LauncherTakesThePortAndTheProcessorSwitch) {
 
 TEST_F(PictureJudge, AnswersTheDownloadersClientAsPlanned) {
     const fs::path log = dir_.path / "requests.jsonl";
-    auto s = start({{"health", {{"status", 200}, {"loaded", false}, {"device", nullptr}}},
-                    {"describe_fail", 1},
-                    {"describe_answer", {{"owl", {{"desc", "An owl on a branch."}, {"things", "owl, branch"}}}}},
-                    {"describe_empty", {"e1"}},
-                    {"request_log", log.string()}});
-    EXPECT_EQ(body_of(kv::http::get(s->url("/health"), quick())), (Json{{"loaded", false}, {"device", nullptr}}));
+    auto s =
+        start({{"health", {{"status", 200}, {"loaded", false}, {"device", nullptr}}},
+               {"describe_fail", 1},
+               {"describe_answer", {{"owl", {{"desc", "An owl on a branch."}, {"things", "owl, branch"}}}}},
+               {"describe_empty", {"e1"}},
+               {"request_log", log.string()}});
+    EXPECT_EQ(body_of(kv::http::get(s->url("/health"), quick())),
+              (Json{{"loaded", false}, {"device", nullptr}}));
     const Json items = Json::array({
         {{"id", "pexels:1"}, {"image", base64(marked_jpeg("words: barn owl"))}},
         {{"id", "x-owl-2"}, {"path", "/nowhere/frame.jpg"}},
