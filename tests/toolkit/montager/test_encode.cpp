@@ -10,6 +10,7 @@
 
 #include "common/proc.h"
 #include "common/text.h"
+#include "support/wait.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/render_fixture.h"
 
@@ -109,10 +110,14 @@ TEST(EncoderWorkers, TheMemoryFromTheSettingElseTheKernel) {
     kv::proc::Options o;
     o.output = kv::proc::Output::Null;
     kv::proc::Child child = kv::proc::Child::start({"sleep", "60"}, o);
-    const Memory m = memory_now();
+    // A child just started on a busy machine may not hold its pages yet.
+    Memory m;
+    EXPECT_TRUE(kv_test::eventually([&] {
+        m = memory_now();
+        return m.held_mb > 0.0;
+    })) << "the running child's memory was never counted";
     child.kill();
     EXPECT_EQ(m.available_mb, 5000.0);
-    EXPECT_GT(m.held_mb, 0.0);
     // Two 4K encoders need 5400 MB: one running that holds 400 MB leaves room for the second in 5000.
     EXPECT_TRUE(encoder_fits({5000.0, 400.0}, 1, 3840, 2160));
     EXPECT_FALSE(encoder_fits({5000.0, 399.0}, 1, 3840, 2160));
