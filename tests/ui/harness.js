@@ -57,7 +57,17 @@ function startServer(extra = [], opts = {}) {
 
 async function launch() {
   const puppeteer = require("puppeteer-core");
-  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"] });
+  // Every wait and load a test leaves without a limit of its own gets the tests' ceiling, not the library's
+  // 30 s, which a loaded machine outlasts.
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...args) => {
+    const page = await newPage(...args);
+    page.setDefaultTimeout(WAIT);
+    page.setDefaultNavigationTimeout(WAIT);
+    return page;
+  };
+  return browser;
 }
 
 async function screenshot(page, name) {
