@@ -685,9 +685,10 @@ TEST(ClipsJudge, CtrlCDuringTheDownloadClosesTheJudge) {
     auto saved = kvbase::runner::waits();
     kvbase::runner::set_waits({0.2, 1.0, 0.1});
     JudgeHost h;
-    // The Ctrl+C comes once the download runs, not while the judge is still starting.
+    // The Ctrl+C comes once the download runs, not while the judge is still starting; the download runs until
+    // the step ends it, however long the machine takes to press.
     const fs::path downloading = h.ep / "downloading";
-    write_script(h.ep / "stockreel", ": > \"" + downloading.string() + "\"\nexec sleep 30\n");
+    write_script(h.ep / "stockreel", ": > \"" + downloading.string() + "\"\nexec sleep 600\n");
     write_file(h.ep / "plan" / "reading.json", "{}");
     auto c = h.ctx(h.judge_settings());
     std::thread press([&] {
