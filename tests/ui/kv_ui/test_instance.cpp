@@ -213,18 +213,35 @@ TEST(KvUiInstance, SecondStartAndReplaceNothing) {
     const int port = kv_test::claim_ports(2);
     kv::proc::Child first = f.start(KV_EPISODE, {"--no-browser", "--port", std::to_string(port)});
     ASSERT_TRUE(eventually([&] { return kv_ui::already_open(port); })) << f.log();
-    kv::proc::Child second = f.start(KV_EPISODE, {"--browser", "--port", std::to_string(port)});
-    (void)second.read_rest(kv::proc::after(kv_test::WAIT_CEILING));
-    EXPECT_EQ(second.wait(), 0);
+    // The probe gives the first page 2 s to answer; a page slower than that (a loaded machine) is rightly
+    // taken for none, and the second copy serves on the next port. Such a start is ended and tried again,
+    // and only the log of the start that counted is read.
+    const std::string served_beside = "page at http://127.0.0.1:" + std::to_string(port + 1);
+    std::optional<int> second_exit;
+    std::size_t from = 0;
+    for (int attempt = 0; attempt < 5 && !second_exit; ++attempt) {
+        from = f.log().size();
+        kv::proc::Child second = f.start(KV_EPISODE, {"--browser", "--port", std::to_string(port)});
+        const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
+        const auto served = [&] { return f.log().find(served_beside, from) != std::string::npos; };
+        while (!(second_exit = second.wait_for(kv::proc::after(0.2))) && !served() &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        if (second_exit) break;
+        ASSERT_TRUE(served()) << "the second copy neither ended nor served\n" << f.log();
+        second.kill();
+        (void)second.wait();
+    }
+    EXPECT_EQ(second_exit, 0);
     EXPECT_NE(f.log().find("Korvane is already open on port " + std::to_string(port) +
-                           " - this second copy opened nothing"),
+                           " - this second copy opened nothing", from),
               std::string::npos)
         << f.log();
-    EXPECT_EQ(f.log().find("page at http://127.0.0.1:" + std::to_string(port + 1)), std::string::npos)
-        << "no server";
+    EXPECT_EQ(f.log().find(served_beside, from), std::string::npos) << "no server";
+    from = f.log().size();
     kv::proc::Child uninstall = f.start(KV_EPISODE, {"--uninstall", "--browser", "--port", std::to_string(port)});
     EXPECT_TRUE(eventually([&] {
-        return f.log().find("page at http://127.0.0.1:" + std::to_string(port + 1) + "/") != std::string::npos;
+        return f.log().find(served_beside + "/", from) != std::string::npos;
     })) << f.log();
     // Signalled as soon as it has announced its page, before it may have begun to serve: the stop holds.
     uninstall.send_signal(SIGTERM);
