@@ -120,6 +120,8 @@ struct SubjectWords {
     Words creatures, things, all;
     // Nouns of another kind that a creature word before them names the kind of ("fish sheds"): both forms.
     Words nouns;
+    // The plan's own words of the place; the scene vocabulary is the place too.
+    Words place;
 };
 
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
@@ -259,7 +261,7 @@ std::string creature_key(const std::string& w, const Words& creatures);
 // Whether a clip showing `shown` (the subjects it was searched for or seen as) shows one of `named`: 1 it
 // does, 0 it shows another subject, -1 it shows none known (the place).
 int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
-                const Words& subjects);
+                const SubjectWords& words);
 
 // ---- what the sentences are about --------------------------------------------------------------------
 

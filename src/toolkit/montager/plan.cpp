@@ -274,7 +274,7 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
 }
 
 int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
-    return shows_named(opt_.shown_of(clip), named, opt_.subjects->all);
+    return shows_named(opt_.shown_of(clip), named, *opt_.subjects);
 }
 
 bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named) const {
@@ -363,8 +363,10 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
             offset = other_start(offset, dur, want);
         const double avail = dur - offset;
         if (avail >= want) return Take{p, offset, want};
-        // A clip tied to this sentence plays to its end; the plan fills the rest.
-        if (c.g <= 3 && avail >= MIN_SHOT_SWITCH) return Take{p, offset, avail};
+        // A clip tied to this sentence, or one of what it is about, plays to its end; the plan fills the
+        // rest.
+        const bool about_it = !named.empty() && c.other == 0 && c.plays < REPEAT_CAP;
+        if ((c.g <= 3 || about_it) && avail >= MIN_SHOT_SWITCH) return Take{p, offset, avail};
         if (!best || avail > best->length) best = Take{p, offset, avail};
     }
     if (!best) return std::nullopt;

@@ -202,7 +202,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         // them, or of the place where the pool has no clip of it, never counts as showing its subject. Null
         // when they are about nothing named.
         Json shows_said;
-        if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, subject_words->all) == 1;
+        if (!says.empty()) shows_said = shows_named(shown_of(g.clip), says, *subject_words) == 1;
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
         // The row's members in their order; appended, as no key repeats.

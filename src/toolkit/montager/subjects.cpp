@@ -33,6 +33,16 @@ std::string listed(const std::string& w, const Words& set) {
     return "";
 }
 
+// ", it ...", ", they ...": a clause inside the sentence whose subject is a pronoun.
+bool clause_led_by_pronoun(std::string_view sentence) {
+    static const WordSet SUBJECT_PRONOUNS = {"it", "they", "he", "she"};
+    for (std::size_t at = sentence.find(','); at != std::string_view::npos; at = sentence.find(',', at + 1)) {
+        const std::vector<std::string> after = _norm_words(sentence.substr(at + 1));
+        if (!after.empty() && SUBJECT_PRONOUNS.count(after.front())) return true;
+    }
+    return false;
+}
+
 void add_once(std::vector<std::string>& list, const std::string& w) {
     if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
 }
@@ -40,9 +50,25 @@ void add_once(std::vector<std::string>& list, const std::string& w) {
 std::vector<std::string> about_one(std::string_view sentence, const std::vector<std::string>& before,
                                    const SubjectWords& words) {
     const std::vector<std::string> ws = _norm_words(sentence);
+    const std::vector<std::string> own = subjects_named(sentence, words);
+    // "One lands on a post": one of those the sentence before was about.
+    bool goes_on = !ws.empty() && (PRONOUNS.count(ws.front()) || ws.front() == "one");
+    // One that names nothing of its own goes on too when it speaks of "it" or "they" before any word of the
+    // place ("Only its head shows above the water"), or begins a clause with one ("Now, as the light goes,
+    // it will shift on its perch"); not "The water runs fast over the boulders beneath it".
+    if (!goes_on && own.empty()) {
+        for (const std::string& w : ws) {
+            if (PRONOUNS.count(w)) {
+                goes_on = true;
+                break;
+            }
+            if (!listed(w, words.place).empty() || SCENE.count(w) || SCENE.count(_sing(w))) break;
+        }
+        goes_on = goes_on || clause_led_by_pronoun(sentence);
+    }
     std::vector<std::string> out;
-    if (!ws.empty() && PRONOUNS.count(ws.front())) out = before;
-    for (const std::string& w : subjects_named(sentence, words)) add_once(out, w);
+    if (goes_on) out = before;
+    for (const std::string& w : own) add_once(out, w);
     return out;
 }
 
@@ -96,6 +122,7 @@ const SubjectWords& _subject_words() {
     if (kv::fs::is_file(m.EP_DIR + "/plan/footage_rules.json")) {
         s.things = thing_words(_plan_rules().scenery_must, s.creatures);
         s.nouns = compound_nouns(s.creatures);
+        s.place = _plan_rules().scenery_must;
     }
     s.all = s.creatures;
     s.all.insert(s.things.begin(), s.things.end());
@@ -114,6 +141,14 @@ std::vector<std::string> subjects_named(std::string_view text, const SubjectWord
         const std::string next = i + 1 < ws.size() && creature && listed(ws[i + 1], words.creatures).empty()
                                      ? ws[i + 1]
                                      : std::string();
+        // "gulls wheel", "gulls shed": a kind of thing is named by a word in the singular, so after a plural
+        // the thing's word is what they do.
+        if (!next.empty() && _sing(ws[i]) != ws[i] &&
+            (!listed(next, words.things).empty() || !listed(next, words.nouns).empty())) {
+            add_once(out, creature_key(w, words.all));
+            ++i;
+            continue;
+        }
         // "crab boat": the creature names the kind of thing, which is read as the next word.
         if (!next.empty() && !listed(next, words.things).empty()) continue;
         // "fish sheds": the kind of a noun of no subject table, which is then what is named.
@@ -124,6 +159,39 @@ std::vector<std::string> subjects_named(std::string_view text, const SubjectWord
             continue;
         }
         add_once(out, creature_key(w, words.all));
+    }
+    return out;
+}
+
+int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
+                const SubjectWords& words) {
+    int out = -1;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string& w = shown[i];
+        if (!words.all.count(w)) {
+            // A noun of no subject table is shown when a sentence names it ("the fish sheds"), and is no
+            // other subject when it does not.
+            if (const std::string noun = listed(w, words.nouns);
+                !noun.empty() && named.count(creature_key(noun, words.nouns)))
+                return 1;
+            continue;
+        }
+        // A clip searched as "fish sheds" shows the sheds, as the sentence saying it is about them. A later
+        // form of a word already listed is no compound of it.
+        if (i + 1 < shown.size() && words.creatures.count(w)) {
+            const std::string noun = listed(shown[i + 1], words.nouns);
+            const std::string one = _sing(shown[i + 1]);
+            const bool again = std::any_of(shown.begin(), shown.begin() + i,
+                                           [&](const std::string& x) { return _sing(x) == one; });
+            if (!noun.empty() && !again) {
+                if (named.count(creature_key(noun, words.nouns))) return 1;
+                out = 0;
+                ++i;
+                continue;
+            }
+        }
+        if (named.count(creature_key(w, words.all))) return 1;
+        out = 0;
     }
     return out;
 }

@@ -134,15 +134,5 @@ std::string creature_key(const std::string& w, const Words& creatures) {
     return w;
 }
 
-int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
-                const Words& subjects) {
-    int out = -1;
-    for (const std::string& w : shown) {
-        if (!subjects.count(w)) continue;
-        if (named.count(creature_key(w, subjects))) return 1;
-        out = 0;
-    }
-    return out;
-}
 
 }  // namespace montager

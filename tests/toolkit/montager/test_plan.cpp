@@ -269,6 +269,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
                       boat_says = "an old boat lies at the edge of the pond";
     // The owl's clip was fetched for the chunk under the shot.
     const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
+    // Stock clips of 4 s under a longer shot: the place's clip of the chunk would cover the whole of it.
+    const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}), frogs_4s = clip(folder + "02.mp4", 4);
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
     const std::tuple<std::string, Pool, std::string, std::map<std::string, int>> rows[] = {
         {frog_says, {owl, pond, frogs}, frogs.clip, {}},
@@ -285,6 +287,9 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         {boat_says, {owl, pond, boat}, boat.clip, {}},
         {boat_says, {owl, pond}, pond.clip, {}},
         {frog_says, {boat, frogs}, frogs.clip, {}},
+        // A clip of what is said shorter than the shot plays to its end before the place's clip covers it.
+        {frog_says, {pond_here, frogs_4s}, frogs_4s.clip, {}},
+        {none_says, {pond_here, frogs_4s}, pond_here.clip, {}},
     };
     for (const auto& [says, pool, want, used] : rows) {
         Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },

@@ -180,7 +180,8 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
 }
 
 // What a sentence is about: the creatures and the things of the vocabulary it names, first named first; the
-// place's own words name none; a sentence led by a pronoun is about what the one before was about.
+// place's own words name none; a sentence led by a pronoun, or naming nothing and holding one, is about what
+// the one before was about.
 TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     montager::SubjectWords w;
     w.creatures = {"crab", "crabs", "fish", "goat", "goats", "gull", "gulls", "seal", "seals"};
@@ -188,7 +189,7 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     w.all = w.creatures;
     w.all.insert(w.things.begin(), w.things.end());
     w.nouns = montager::compound_nouns(w.creatures);
-    for (const char* thing : {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net"})
+    for (const char* thing : {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net", "wheel"})
         EXPECT_TRUE(w.things.count(thing)) << thing;
     // The fabric of the village and the place's anchor are the place.
     for (const char* place : {"village", "house", "houses", "roof", "street", "window", "harbour", "goat"})
@@ -207,12 +208,29 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
                                        {"boat", "goat", "net"}, {"quay"}, {"quay"},         {"quay", "shed"},
                                        {"seal", "gull"},        {"shed"}};
     EXPECT_EQ(montager::subjects_along(sentences, w), want);
-
+    // One that names nothing goes on as well when a pronoun comes before any word of the place or leads a
+    // clause of it; one that names nothing and speaks of it only after the place is about nothing.
+    EXPECT_EQ(montager::subjects_along({"A seal floats by the wall.", "Now, as the light goes, it turns over.",
+                                        "Only its head shows above the water.",
+                                        "The water runs over the stones beneath it.", "The tide is in.",
+                                        "The gulls wheel over the nets.", "One lands on the boat."},
+                                       w),
+              (std::vector<Strings>{{"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "net", "boat"}}));
     // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
     const std::vector<montager::Cue> cues = {
         {0, 1, "A shepherd walks down"}, {1, 2, "with his dog. It runs"}, {2, 3, "wide. The bridge is old."}};
     const std::vector<Strings> per_cue = {{"shepherd"}, {"shepherd"}, {"shepherd", "bridge"}};
     EXPECT_EQ(montager::cue_subjects(cues, w), per_cue);
+    // A clip is read as a sentence is: one searched as "fish sheds" shows the sheds, not a fish; a form of a
+    // word listed before it makes no compound.
+    const Strings sheds = {"fish", "shed", "sheds"}, seal_seen = {"shed", "seal", "sheds"};
+    EXPECT_EQ(montager::shows_named(sheds, {"shed"}, w), 1);
+    EXPECT_EQ(montager::shows_named(sheds, {"fish"}, w), 0);
+    EXPECT_EQ(montager::shows_named(seal_seen, {"seal"}, w), 1);
+    EXPECT_EQ(montager::shows_named({"harbour"}, {"seal"}, w), -1);
+    // The judge's "fish" after the search's "sheds": the sheds are still shown; such a noun alone is the place.
+    EXPECT_EQ(montager::shows_named({"shed", "fish", "sheds"}, {"shed"}, w), 1);
+    EXPECT_EQ(montager::shows_named({"reeds"}, {"seal"}, w), -1);
     // Without subject words nothing is read.
     EXPECT_EQ(montager::cue_subjects(cues, {}), std::vector<Strings>(3));
 }
