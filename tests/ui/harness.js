@@ -13,6 +13,8 @@ const CHROMIUM = "/usr/bin/chromium";
 // Ceilings for a busy machine, never a measure of speed: a wait for the page (ms), and a whole test.
 const WAIT = 180000;
 const TEST_LIMIT = 840000;
+// How often a wait for a function looks at the page (ms).
+const POLL = 100;
 
 // Why the page tests cannot run here, or "" when they can.
 function missing() {
@@ -65,6 +67,11 @@ async function launch() {
     const page = await newPage(...args);
     page.setDefaultTimeout(WAIT);
     page.setDefaultNavigationTimeout(WAIT);
+    // A wait for a function looks again every 100 ms unless it says otherwise: the library's default looks on
+    // each animation frame, and a loaded headless page can stop drawing frames, leaving the wait blind until
+    // its ceiling though what it waits for is on the page.
+    const waitForFunction = page.waitForFunction.bind(page);
+    page.waitForFunction = (fn, options, ...args) => waitForFunction(fn, { polling: POLL, ...(options || {}) }, ...args);
     return page;
   };
   return browser;
