@@ -13,7 +13,7 @@ const CHROMIUM = "/usr/bin/chromium";
 // Ceilings for a busy machine, never a measure of speed: a wait for the page (ms), and a whole test.
 const WAIT = 180000;
 const TEST_LIMIT = 840000;
-// How often a wait for a function looks at the page (ms).
+// How often a wait for a function asks the page (ms).
 const POLL = 100;
 
 // Why the page tests cannot run here, or "" when they can.
@@ -67,11 +67,32 @@ async function launch() {
     const page = await newPage(...args);
     page.setDefaultTimeout(WAIT);
     page.setDefaultNavigationTimeout(WAIT);
-    // A wait for a function looks again every 100 ms unless it says otherwise: the library's default looks on
-    // each animation frame, and a loaded headless page can stop drawing frames, leaving the wait blind until
-    // its ceiling though what it waits for is on the page.
-    const waitForFunction = page.waitForFunction.bind(page);
-    page.waitForFunction = (fn, options, ...args) => waitForFunction(fn, { polling: POLL, ...(options || {}) }, ...args);
+    // A wait for a function asks the page afresh every 100 ms until it holds; a question the page cannot
+    // answer yet (its element not drawn, its document still loading) is asked again. The library's own wait,
+    // asked right after a reload on a loaded machine, went on waiting to its ceiling though what it waited
+    // for had long been on the page.
+    // A wait that names its own way of looking (a change caught as it happens) keeps the library's.
+    const libraryWait = page.waitForFunction.bind(page);
+    page.waitForFunction = async (fn, options, ...args) => {
+      if (options && options.polling) return libraryWait(fn, options, ...args);
+      const timeout = (options && options.timeout) || WAIT;
+      const deadline = Date.now() + timeout;
+      let last = "";
+      for (;;) {
+        // An answer that never comes is waited for no longer than the ceiling.
+        const left = Math.max(deadline - Date.now(), POLL);
+        let value;
+        try {
+          value = await Promise.race([page.evaluate(fn, ...args), new Promise((r) => setTimeout(r, left))]);
+        } catch (e) {
+          last = String(e && e.message);
+        }
+        if (value) return value;
+        if (Date.now() > deadline)
+          throw new Error(`Waiting failed: ${timeout}ms exceeded` + (last ? ` (the page last answered: ${last})` : ""));
+        await new Promise((r) => setTimeout(r, POLL));
+      }
+    };
     return page;
   };
   return browser;
