@@ -70,8 +70,8 @@ async function launch() {
     // A wait for a function asks the page afresh every 100 ms until it holds; a question the page cannot
     // answer yet (its element not drawn, its document still loading) is asked again. The library's own wait,
     // asked right after a reload on a loaded machine, went on waiting to its ceiling though what it waited
-    // for had long been on the page.
-    // A wait that names its own way of looking (a change caught as it happens) keeps the library's.
+    // for had long been on the page. A wait that names its own way of looking (a change caught as it
+    // happens) keeps the library's.
     const libraryWait = page.waitForFunction.bind(page);
     page.waitForFunction = async (fn, options, ...args) => {
       if (options && options.polling) return libraryWait(fn, options, ...args);

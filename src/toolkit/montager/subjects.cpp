@@ -180,10 +180,9 @@ int shows_named(const std::vector<std::string>& shown, const std::set<std::strin
         // form of a word already listed is no compound of it.
         if (i + 1 < shown.size() && words.creatures.count(w)) {
             const std::string noun = listed(shown[i + 1], words.nouns);
-            const std::string one = _sing(shown[i + 1]);
-            const bool again = std::any_of(shown.begin(), shown.begin() + i,
-                                           [&](const std::string& x) { return _sing(x) == one; });
-            if (!noun.empty() && !again) {
+            const std::string one = noun.empty() ? "" : _sing(shown[i + 1]);
+            if (!noun.empty() && std::none_of(shown.begin(), shown.begin() + i,
+                                              [&](const std::string& x) { return _sing(x) == one; })) {
                 if (named.count(creature_key(noun, words.nouns))) return 1;
                 out = 0;
                 ++i;

@@ -134,5 +134,4 @@ std::string creature_key(const std::string& w, const Words& creatures) {
     return w;
 }
 
-
 }  // namespace montager

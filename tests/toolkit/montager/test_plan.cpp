@@ -270,7 +270,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
     // The owl's clip was fetched for the chunk under the shot.
     const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
     // Stock clips of 4 s under a longer shot: the place's clip of the chunk would cover the whole of it.
-    const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}), frogs_4s = clip(folder + "02.mp4", 4);
+    const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}),
+                    frogs_4s = clip(folder + "02.mp4", 4);
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
     const std::tuple<std::string, Pool, std::string, std::map<std::string, int>> rows[] = {
         {frog_says, {owl, pond, frogs}, frogs.clip, {}},

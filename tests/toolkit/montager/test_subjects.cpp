@@ -189,7 +189,8 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     w.all = w.creatures;
     w.all.insert(w.things.begin(), w.things.end());
     w.nouns = montager::compound_nouns(w.creatures);
-    for (const char* thing : {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net", "wheel"})
+    for (const char* thing :
+         {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net", "wheel"})
         EXPECT_TRUE(w.things.count(thing)) << thing;
     // The fabric of the village and the place's anchor are the place.
     for (const char* place : {"village", "house", "houses", "roof", "street", "window", "harbour", "goat"})
@@ -210,12 +211,13 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     EXPECT_EQ(montager::subjects_along(sentences, w), want);
     // One that names nothing goes on as well when a pronoun comes before any word of the place or leads a
     // clause of it; one that names nothing and speaks of it only after the place is about nothing.
-    EXPECT_EQ(montager::subjects_along({"A seal floats by the wall.", "Now, as the light goes, it turns over.",
-                                        "Only its head shows above the water.",
-                                        "The water runs over the stones beneath it.", "The tide is in.",
-                                        "The gulls wheel over the nets.", "One lands on the boat."},
-                                       w),
-              (std::vector<Strings>{{"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "net", "boat"}}));
+    EXPECT_EQ(montager::subjects_along(
+                  {"A seal floats by the wall.", "Now, as the light goes, it turns over.",
+                   "Only its head shows above the water.", "The water runs over the stones beneath it.",
+                   "The tide is in.", "The gulls wheel over the nets.", "One lands on the boat."},
+                  w),
+              (std::vector<Strings>{
+                  {"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "net", "boat"}}));
     // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
     const std::vector<montager::Cue> cues = {
         {0, 1, "A shepherd walks down"}, {1, 2, "with his dog. It runs"}, {2, 3, "wide. The bridge is old."}};
@@ -228,7 +230,8 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     EXPECT_EQ(montager::shows_named(sheds, {"fish"}, w), 0);
     EXPECT_EQ(montager::shows_named(seal_seen, {"seal"}, w), 1);
     EXPECT_EQ(montager::shows_named({"harbour"}, {"seal"}, w), -1);
-    // The judge's "fish" after the search's "sheds": the sheds are still shown; such a noun alone is the place.
+    // The judge's "fish" after the search's "sheds": the sheds are still shown; such a noun alone is the
+    // place.
     EXPECT_EQ(montager::shows_named({"shed", "fish", "sheds"}, {"shed"}, w), 1);
     EXPECT_EQ(montager::shows_named({"reeds"}, {"seal"}, w), -1);
     // Without subject words nothing is read.

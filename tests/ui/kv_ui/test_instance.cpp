@@ -222,13 +222,10 @@ TEST(KvUiInstance, SecondStartAndReplaceNothing) {
     for (int attempt = 0; attempt < 5 && !second_exit; ++attempt) {
         from = f.log().size();
         kv::proc::Child second = f.start(KV_EPISODE, {"--browser", "--port", std::to_string(port)});
-        const auto deadline = kv::proc::after(kv_test::WAIT_CEILING);
         const auto served = [&] { return f.log().find(served_beside, from) != std::string::npos; };
-        while (!(second_exit = second.wait_for(kv::proc::after(0.2))) && !served() &&
-               std::chrono::steady_clock::now() < deadline) {
-        }
+        const bool settled = eventually([&] { return (second_exit = second.poll()) || served(); });
         if (second_exit) break;
-        ASSERT_TRUE(served()) << "the second copy neither ended nor served\n" << f.log();
+        ASSERT_TRUE(settled) << "the second copy neither ended nor served\n" << f.log();
         second.kill();
         (void)second.wait();
     }
