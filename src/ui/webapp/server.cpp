@@ -104,6 +104,7 @@ struct Held {
     bool ended = false;        // the client sent its end
     bool failed = false;       // the client has gone
     bool begun = false;        // the current wait is for a request begun at `since`
+    bool kept = false;         // it has had an answer and waits, kept alive, for its next request
     bool handed = false;       // on its way to the pool
     bool done = false;         // for the loop's sweep
     Steady::time_point since = Steady::now();
@@ -361,6 +362,7 @@ class Loop {
         }
         h.phase = Held::Phase::Reading;
         h.begun = false;
+        h.kept = true;
         h.since = now;
         h.deadline = now + seconds(IDLE_WAIT);
         progress(h, now);
@@ -450,7 +452,9 @@ class Loop {
     }
 
     // A place for one more connection when all are taken: the connection waiting longest for a request it
-    // has not finished sending (an idle kept-alive one first) gives its place up.
+    // has not finished sending (an idle kept-alive one first) gives its place up. One just taken whose first
+    // bytes are still on their way is no kept-alive one: it waits from when it was taken, so that a burst of
+    // takes does not give each newcomer's place to the next.
     bool evictable() const {
         for (const auto& h : held_)
             if (h->phase == Held::Phase::Reading && !h->done) return true;
@@ -460,8 +464,8 @@ class Loop {
         Held* pick = nullptr;
         for (const auto& h : held_) {
             if (h->phase != Held::Phase::Reading || h->done) continue;
-            const bool idle = !h->begun;
-            const bool pick_idle = pick && !pick->begun;
+            const bool idle = h->kept && !h->begun;
+            const bool pick_idle = pick && pick->kept && !pick->begun;
             if (!pick || (idle && !pick_idle) || (idle == pick_idle && h->since < pick->since))
                 pick = h.get();
         }

@@ -14,6 +14,7 @@
 #include "common/json.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
+#include "ui/webapp/reader.h"
 
 namespace {
 
@@ -89,11 +90,9 @@ struct Sockets {
     }
 };
 
-// `request` sent on n connections at once, every answer read to its close (at most the wait ceiling): the
+// `request` sent on each connection at once, every answer read to its close (at most the wait ceiling): the
 // statuses, 0 for a connection that got none.
-std::vector<int> burst(int port, int n, const std::string& request) {
-    Sockets s;
-    for (int i = 0; i < n; ++i) s.fds.push_back(connect_to(port));
+std::vector<int> answers(const Sockets& s, const std::string& request) {
     for (int fd : s.fds) (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::vector<std::string> got(s.fds.size());
     std::vector<bool> open(s.fds.size(), true);
@@ -121,6 +120,13 @@ std::vector<int> burst(int port, int n, const std::string& request) {
     std::vector<int> statuses;
     for (const auto& g : got) statuses.push_back(parse_answer(g).status);
     return statuses;
+}
+
+// The same on n fresh connections.
+std::vector<int> burst(int port, int n, const std::string& request) {
+    Sockets s;
+    for (int i = 0; i < n; ++i) s.fds.push_back(connect_to(port));
+    return answers(s, request);
 }
 
 int answered(const std::vector<int>& statuses) {
@@ -235,6 +241,16 @@ TEST(Load, ConnectionsUpToTheOpenFilesLimit) {
     // More than the server can hold at that limit, each sending a byte a second.
     Dribble held(s.port, 1016);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200);
+    // A page whose request is still on its way when the next connection is taken keeps its place: the
+    // slow clients give theirs up first.
+    Sockets late;
+    late.fds.push_back(connect_to(s.port));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(page_poll(s.port), 200);
+    // Silent for as long as a kept-alive connection may wait, it is rightly closed; a slower turn shows
+    // nothing.
+    if (std::chrono::steady_clock::now() - asked < std::chrono::duration<double>(ui::webapp::IDLE_WAIT - 1))
+        EXPECT_EQ(answers(late, STATE)[0], 200) << "the page that connected first and sent last";
 }
 
 }  // namespace
