@@ -142,6 +142,9 @@ double probe(const fs::path& film, const std::string& entries, const std::string
 
 // A real film: shots of 1 s from 480x270 clips, encoded at the film's frame, joined and muxed.
 TEST_F(Finish, ARealFilmEndsWithTheShorterInput) {
+    // Real 4K encoders: as many at once as the machine's memory holds, not the fixture's fixed figure, or a
+    // busy machine's kernel ends them.
+    Env real_memory{MEM_ENV, std::nullopt};
     r.ffmpeg = "ffmpeg";
     r.enc = "libx264";
     r.vf =
@@ -158,7 +161,9 @@ TEST_F(Finish, ARealFilmEndsWithTheShorterInput) {
     CutList segs;
     for (int i = 0; i < 6; ++i)
         segs.push_back(shot((ep / "clips" / (i % 2 ? "grain1.mp4" : "grain2.mp4")).string(), 0.5, 1.0));
-    std::string out = printed([&] { EXPECT_TRUE(encode_shots(r, segs).empty()); });
+    std::vector<std::size_t> failed;
+    std::string out = printed([&] { failed = encode_shots(r, segs); });
+    ASSERT_TRUE(failed.empty()) << out;
     // The same segments joined again under a narration longer than the picture.
     const fs::path kept = dir.path / "kept_segments";
     fs::copy(odd, kept);
@@ -228,7 +233,9 @@ TEST_F(Finish, ThreeMinutesOfHalfFrameShotsPlayEveryCutWhereThePlanPutIt) {
             w.samples.push_back(static_cast<std::int16_t>((x = x * 1664525u + 1013904223u) >> 16));
         ASSERT_TRUE(kv::wav::write(ep / "output" / "episode_final.wav", w));
     }
-    std::string out = printed([&] { ASSERT_TRUE(encode_shots(r, segs).empty()); });
+    std::vector<std::size_t> failed;
+    std::string out = printed([&] { failed = encode_shots(r, segs); });
+    ASSERT_TRUE(failed.empty()) << out;
 
     // The segments joined as their container has them: a hole at the joins, and the cuts drift late.
     const fs::path plain = dir.path / "plain.txt", old_join = dir.path / "old.mkv";
