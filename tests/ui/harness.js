@@ -82,10 +82,15 @@ async function launch() {
         // An answer that never comes is waited for no longer than the ceiling.
         const left = Math.max(deadline - Date.now(), POLL);
         let value;
+        let ceiling;
         try {
-          value = await Promise.race([page.evaluate(fn, ...args), new Promise((r) => setTimeout(r, left))]);
+          const ranOut = new Promise((r) => (ceiling = setTimeout(r, left)));
+          value = await Promise.race([page.evaluate(fn, ...args), ranOut]);
         } catch (e) {
           last = String(e && e.message);
+        } finally {
+          // A ceiling left pending would hold the test's process open until it ran out.
+          clearTimeout(ceiling);
         }
         if (value) return value;
         if (Date.now() > deadline)
