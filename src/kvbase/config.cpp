@@ -429,10 +429,11 @@ void Config::set(const std::string& dotted, Json value) {
 
 std::string Config::workspace() const {
     std::string ws = kv::text::strip(as_text(find("workspace")));
+    const std::string key = "\"" + key_name(*this, "workspace") + "\"";
     if (ws.empty())
         throw KVError("no workspace is configured",
                       "episode does not know where to keep your episode folders",
-                      "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
+                      "set " + key + " in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders");
     // A name the system would cut short at the character, or show as something else: no folder is used
     // under it.
@@ -440,13 +441,14 @@ std::string Config::workspace() const {
         throw KVError("the workspace cannot be used",
                       "the workspace set in " + (path.empty() ? std::string("the settings") : path) +
                           " holds a control character (" + bad + "), which no folder's name holds",
-                      "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
+                      "set " + key + " in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders, or choose it again on the Setup screen");
     std::string full = abspath(ws);
     if (kv::fs::exists(full) && !kv::fs::is_dir(full))
         throw KVError("the workspace is not a folder",
                       full + " is a file, so no episode folder can be kept in it",
-                      "set workspace in " + (path.empty() ? std::string("the settings") : path) +
+                      "set " + key_name(*this, "workspace") + " in " +
+                          (path.empty() ? std::string("the settings") : path) +
                           " to a folder, or move that file out of the way");
     return full;
 }
@@ -689,7 +691,11 @@ std::optional<Json> _dig(const Json& raw, const std::vector<std::string>& keys) 
 Json _from_installer(const Json& raw) {
     Json r = Json::object();
     put(r, "install_root", _dig(raw, {"install_root"}));
-    put(r, "workspace", dig_else(raw, {"output_root"}, {"install_root"}));
+    // A flat "workspace" beside an installer-shaped entry is the folder meant, before the install root.
+    if (!_dig(raw, {"output_root"}) && _dig(raw, {"workspace"}) && _dig(raw, {"workspace"})->is_string())
+        put(r, "workspace", _dig(raw, {"workspace"}));
+    else
+        put(r, "workspace", dig_else(raw, {"output_root"}, {"install_root"}));
     put(r, "credentials_file", _dig(raw, {"credentials_file"}));
     put(r, "python", _dig(raw, {"tools", "python"}));
     put(r, "tools.ffmpeg", _dig(raw, {"tools", "ffmpeg"}));
@@ -748,7 +754,49 @@ Json _from_installer(const Json& raw) {
         auto it = raw.find(key);
         if (it != raw.end()) r[key] = *it;
     }
+    // A flat file that took an installer-shaped entry (as advice in that shape asks) still holds its own
+    // settings: a top-level flat setting the installer's names left unset is kept.
+    const Json& defaults = DEFAULTS();
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        const auto known = defaults.find(it.key());
+        if (known == defaults.end() || known->is_object() || it->is_object() || r.contains(it.key()))
+            continue;
+        if (it->is_null() || (it->is_string() && it->get_ref<const Json::string_t&>().empty())) continue;
+        r[it.key()] = *it;
+    }
     return r;
+}
+
+const std::vector<std::pair<std::string, std::string>> INSTALLER_NAMES = {
+    {"workspace", "output_root"},
+    {"python", "tools.python"},
+    {"format.chunks", "tunables.script.chunk_count"},
+    {"format.wpm", "tunables.script.words_per_minute"},
+    {"format.genre", "genre.profile"},
+    {"genre_dir", "genre.profiles_dir"},
+    {"voice.reference", "voice.reference_clip"},
+    {"voice.server_url", "providers.tts.server"},
+    {"voice.engine", "providers.tts.name"},
+    {"voice.engines", "providers.tts.engines"},
+    {"voice.engine_launcher", "providers.tts.engine_launcher"},
+    {"voice.studio_dir", "providers.tts.studio_dir"},
+    {"voice.wait_minutes", "providers.tts.wait_minutes"},
+    {"vision.server_url", "providers.vision.server"},
+    {"vision.launcher", "providers.vision.launcher"},
+    {"vision.model_dir", "providers.vision.model_dir"},
+    {"vision.wait_minutes", "providers.vision.wait_minutes"},
+    {"vision.beside_voice", "providers.vision.beside_voice"},
+    {"transcribe.exe", "providers.stt.executable"},
+    {"transcribe.model", "providers.stt.model"},
+    {"transcribe.compute_type", "providers.stt.compute_type"},
+    {"stock.provider", "providers.footage.name"},
+};
+
+std::string key_name(const Config& cfg, const std::string& key) {
+    if (!cfg.from_installer) return key;
+    for (const auto& [flat, installer] : INSTALLER_NAMES)
+        if (flat == key) return installer;
+    return key;
 }
 
 // ---------------------------------------------------------------- writing back

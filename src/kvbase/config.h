@@ -117,8 +117,14 @@ bool _looks_like_installer_config(const Json& raw);
 // The value reached through `keys`, or nullopt when a step is missing or not an object, or the value is
 // null or "".
 std::optional<Json> _dig(const Json& raw, const std::vector<std::string>& keys);
-// A new flat-shape object mapped from an installer-shaped one.
+// A new flat-shape object mapped from an installer-shaped one. A file that also holds flat settings at its
+// top level (one edited by hand to the other shape) keeps those the installer's names leave unset.
 Json _from_installer(const Json& raw);
+// Flat key, and the name an installer-shaped file gives it, for every setting it names otherwise.
+extern const std::vector<std::pair<std::string, std::string>> INSTALLER_NAMES;
+// The name to give the flat setting `key` in advice about the settings file in use: its installer name in
+// an installer-shaped file, the flat key itself in a flat one (or when it has no other name).
+std::string key_name(const Config& cfg, const std::string& key);
 
 // --- writing back ---
 

@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "common/proc.h"
+#include "common/text.h"
 #include "kvbase/errors.h"
 #include "support/temp_dir.h"
 
@@ -243,6 +244,43 @@ TEST_F(ConfigTest, InstallerShapeMapping) {
     EXPECT_TRUE(_looks_like_installer_config(both));
     EXPECT_EQ(_from_installer(both)["format"]["genre"], "/p.json");
     EXPECT_FALSE(_from_installer(Json::parse(R"({"install_root": ""})")).contains("workspace"));
+}
+
+TEST_F(ConfigTest, AFlatFileGivenAnInstallerEntryKeepsItsOwnSettings) {
+    // A flat file edited by advice in the installer's shape: the entry is read, and so is everything else.
+    spit(root / "flat.json", R"({"workspace": "/ws", "episode_folder": "Ep{n}", "install_root": "/opt/k",
+        "voice": {"server_url": "http://127.0.0.1:7999/"}, "transcribe": {"exe": "/old"},
+        "providers": {"stt": {"executable": "/new"}}})");
+    const Config c = load((root / "flat.json").string());
+    EXPECT_TRUE(c.from_installer);
+    EXPECT_EQ(c.get_text("workspace"), "/ws");
+    EXPECT_EQ(c.get_text("episode_folder"), "Ep{n}");
+    EXPECT_EQ(c.get_text("voice.server_url"), "http://127.0.0.1:7999/");
+    EXPECT_EQ(c.get_text("transcribe.exe"), "/new");
+    // An installer's own names still come first.
+    EXPECT_EQ(_from_installer(Json::parse(R"({"output_root": "/out", "workspace": "/ws"})"))["workspace"],
+              "/out");
+}
+
+TEST_F(ConfigTest, AdviceNamesEachSettingAsTheFileInUseSpellsIt) {
+    Config flat = fresh(), shaped = fresh();
+    shaped.from_installer = true;
+    for (const auto& [key, installer] : INSTALLER_NAMES) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(key_name(flat, key), key);
+        EXPECT_EQ(key_name(shaped, key), installer);
+        // The name given is the one the reader maps back to the setting.
+        Json raw = Json::object();
+        Json* at = &raw;
+        for (const std::string& part : kv::text::split(installer, ".")) at = &(*at)[part];
+        *at = "given";
+        if (!raw.contains("providers")) raw["providers"] = Json::object();
+        Json mapped = _from_installer(raw);
+        const Json* back = &mapped;
+        for (const std::string& part : kv::text::split(key, ".")) back = &back->at(part);
+        EXPECT_EQ(*back, "given");
+    }
+    EXPECT_EQ(key_name(shaped, "tools.ffmpeg"), "tools.ffmpeg");
 }
 
 TEST_F(ConfigTest, InstallerFileWithOverlay) {
