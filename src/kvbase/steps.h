@@ -159,7 +159,8 @@ class Context {
     std::string clips_dir() const;
     // <episode>/.korvane/logs/<name>-%Y%m%d-%H%M%S.log (the folder is not made here).
     std::string log_path(const std::string& name) const;
-    // CHUNK header lines of plan/script.txt, else of the narration file, else format.chunks, else 220.
+    // CHUNK header lines of plan/script.txt, else of the narration file, else the chunk count of the genre
+    // the episode's brief names, else format.chunks, else 220.
     int chunk_count() const;
     // spec.json parsed, read once and kept (an empty list when it cannot be read).
     const Json& spec();
@@ -186,6 +187,8 @@ class Context {
         int count = 0;
     };
     mutable std::vector<_HeaderCount> _header_counts;
+    // The brief's genre and its profile's chunk count (0: none), kept while the brief names that genre.
+    mutable std::optional<std::pair<std::string, int>> _genre_count;
 };
 
 // The paste writer of this context, made on first use and kept on it. Throws while it is made.

@@ -68,6 +68,10 @@ TEST(EpisodeNew, MakesTheNextFolderAndPrintsTheFirstPrompt) {
     EXPECT_EQ(brief["genre"], "demo_short");
     EXPECT_THAT(read_file(ep / "NARRATION SCRIPT.txt"), HasSubstr("  EPISODE 1 - THE NARRATION SCRIPT\n"));
     EXPECT_THAT(read_file(ep / "NEXT STEP - COPY THIS PROMPT.txt"), HasSubstr("THE GENRE: Demo Short"));
+    // Before it has a script, the episode counts the chunks of its own genre, not the settings' 220.
+    r = ws.episode({"status", "1"});
+    EXPECT_THAT(r.output, HasSubstr("  voice  -     0/12 chunks recorded\n"));
+    EXPECT_THAT(r.output, testing::Not(HasSubstr("/220")));
 
     // The next one gets the next number; a number already taken and an unknown genre are refused.
     r = ws.episode({"new", "A Second Evening", "--genre", "demo_short"});

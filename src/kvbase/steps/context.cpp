@@ -10,6 +10,8 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "common/zip.h"
+#include "kvbase/errors.h"
+#include "kvbase/genre_profile.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
 
@@ -201,6 +203,23 @@ int Context::chunk_count() const {
             *kept = {path, static_cast<std::int64_t>(st.st_size), mtime_ns, n};
         }
         if (n > 0) return n;
+    }
+    // Before it has a script, an episode has the shape of its own genre, whatever genre the settings name.
+    const Json b = brief();
+    const Json* named = b.is_object() ? kv::json::member(&b, "genre") : nullptr;
+    const std::string genre = named && named->is_string() ? kv::text::strip(named->get<std::string>()) : "";
+    if (!genre.empty() && genre != "default") {
+        if (!_genre_count || _genre_count->first != genre) {
+            int n = 0;
+            try {
+                const long long count = genre_profile::load(genre, cfg.genre_search_dirs()).chunk_count();
+                if (count > 0 && count <= std::numeric_limits<int>::max()) n = static_cast<int>(count);
+            } catch (const errors::KVError&) {
+                n = 0;  // a profile that does not load leaves the settings' count
+            }
+            _genre_count = std::make_pair(genre, n);
+        }
+        if (_genre_count->second > 0) return _genre_count->second;
     }
     auto it = fmt.find("chunks");
     if (it != fmt.end() && !it->is_null()) {

@@ -208,6 +208,7 @@ TEST_F(ContextTest, ChunkCountRule) {
         std::string narration;
         Json chunks;
         int expected;
+        std::string genre = "";  // the brief's; "" : no brief
     };
     const std::vector<Case> cases = {
         {"no headers here\n", script_text(12), 220, 12},
@@ -217,15 +218,23 @@ TEST_F(ContextTest, ChunkCountRule) {
         {"", "", "40", 40},
         {"", "  chunk 1  \nwords\nCHUNK 2: the river\nwords\nChunk\t3\n", 220, 2},
         {"CHUNK 1\na\nCHUNK 1\nb\n", "", 220, 2},
+        // Without a script, the episode's own genre gives its count before the settings do.
+        {"", "", 36, 12, "demo_short"},
+        {script_text(4), "", 36, 4, "demo_short"},
+        {"", "", 36, 36, "no_such_genre"},
+        {"", "", 36, 36, "default"},
     };
+    cfg.set("genre_dir", std::string(KV_SOURCE_DIR) + "/genres");
     for (const Case& k : cases) {
         std::error_code ec;
         fsys::remove(ep / "plan" / "script.txt", ec);
         fsys::remove(ep / "NARRATION SCRIPT.txt", ec);
+        fsys::remove(ep / "brief.json", ec);
         if (!k.plan_script.empty()) write_file(ep / "plan" / "script.txt", k.plan_script);
         if (!k.narration.empty()) write_file(ep / "NARRATION SCRIPT.txt", k.narration);
+        if (!k.genre.empty()) write_file(ep / "brief.json", Json{{"topic", "t"}, {"genre", k.genre}}.dump());
         cfg.set("format.chunks", k.chunks);
-        EXPECT_EQ(ctx().chunk_count(), k.expected) << k.plan_script << "|" << k.narration;
+        EXPECT_EQ(ctx().chunk_count(), k.expected) << k.plan_script << "|" << k.narration << "|" << k.genre;
     }
 }
 
