@@ -16,6 +16,7 @@
 
 #include "common/json.h"
 #include "kvbase/config.h"
+#include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/vram.h"
 
@@ -30,6 +31,11 @@ inline constexpr double CARD_SETTLE_S = 2.0;
 // The launchers the installer writes into the install root.
 inline constexpr const char* ENGINE_LAUNCHER = "launch_tts.sh";
 inline constexpr const char* JUDGE_LAUNCHER = "launch_vision.sh";
+// Where the installer's launchers find their servers, beside themselves: a folder each, holding the
+// server's program.
+inline constexpr const char* ENGINE_FOLDER = "engines/speech";
+inline constexpr const char* JUDGE_FOLDER = "engines/vision";
+inline constexpr const char* SERVER_PROGRAM = "serve";
 
 // ---- addresses, probe, start, shutdown -------------------------------------------------------------------
 
@@ -63,6 +69,25 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
 // Ends a server this process started with _spawn_detached (its whole process group) when it still runs:
 // one that never came to answer its request to leave must not stay on the card. True when it was ended.
 bool _end_detached(int pid, double grace = 2.0);
+// A launcher _spawn_detached started that has ended: its exit status (a signal gives its negative number)
+// and the last lines it wrote to its log.
+struct LauncherEnd {
+    int code = 0;
+    std::vector<std::string> last_lines;
+    std::string log;  // "" when its output went nowhere
+};
+// How many of a failed launcher's last lines its refusal shows.
+inline constexpr std::size_t LAUNCHER_TAIL_LINES = 8;
+// The end of the launcher `pid` once it has ended; nothing while it runs or when it is not one of ours.
+std::optional<LauncherEnd> _launcher_ended(int pid);
+// Waits (at most `timeout` seconds) until something listens on the port or the launcher `pid` has ended;
+// answers the launcher's end only when it ended with a failure status and nothing listens there. A
+// launcher that hands its server on and ends with 0 is no failure: the server may still be loading.
+std::optional<LauncherEnd> launcher_failed(int pid, const std::string& host, int port, double timeout);
+// The refusal of a launcher that failed: `what` and `next` as the caller words them, why it is known to
+// have failed, and its own last lines.
+errors::KVError launcher_refusal(const LauncherEnd& end, const std::vector<std::string>& argv, int port,
+                                 const std::string& what, const std::string& next);
 // POST /shutdown with "{}": true only for status 200.
 bool shutdown_engine(const std::string& host, int port, double timeout = 5.0);
 // How long an engine a run started, silent when the run ends, is given to open its port and be closed.
@@ -117,7 +142,9 @@ std::pair<bool, std::string> judge_alongside(const Context& ctx,
                                              const std::optional<vram::Probe>& probe = std::nullopt);
 // Waits for a judge just started until GET /health answers 200 (true); false at once when it reports its
 // model failed to load, or when the time is up.
-bool judge_ready(const std::string& host, int port, double timeout);
+// `given_up`, when set, is asked between the looks and ends the wait (false) once it says so.
+bool judge_ready(const std::string& host, int port, double timeout,
+                 const std::function<bool()>& given_up = nullptr);
 
 // ---- the card gate's lines -------------------------------------------------------------------------------
 

@@ -215,6 +215,7 @@ class StartedEngine {
     StartedEngine(const StartedEngine&) = delete;
     StartedEngine& operator=(const StartedEngine&) = delete;
     void finished() { finished_ = true; }
+    int pid() const { return pid_; }
     ~StartedEngine() {
         try {
             if (steps::close_started_engine(host_, port_, pid_)) {
@@ -315,7 +316,7 @@ std::pair<long, Json> Engine::health() const {
     return {r.status, std::move(*body)};
 }
 
-Json Engine::wait_loaded(int minutes, const Say& say) const {
+Json Engine::wait_loaded(int minutes, const Say& say, const std::function<void()>& watch) const {
     const double deadline = kv::clock::now_seconds() + minutes * 60.0;
     bool said = false;
     while (kv::clock::now_seconds() < deadline) {
@@ -330,6 +331,7 @@ Json Engine::wait_loaded(int minutes, const Say& say) const {
                             minutes));
             said = true;
         }
+        if (watch) watch();
         kv::interruptible_sleep(poll_s);
     }
     throw KVError("the speech engine did not become ready",
@@ -419,7 +421,17 @@ int run(const config::Config& cfg, const Say& given_say) {
 
     Json takes = Json::array();
     const auto& presets = voice_presets::PRESETS();
-    const Json health = engine.wait_loaded(_wait_minutes(cfg), say);
+    // A launcher that gave up before its engine answered ends the wait with its own lines.
+    const std::function<void()> watch = [&started, &cfg, host = host, port = port] {
+        if (!started) return;
+        if (const auto failed = steps::launcher_failed(started->pid(), host, port, 0.0))
+            throw steps::launcher_refusal(
+                *failed, steps::launcher_argv(cfg, port), port, "the speech engine could not be started",
+                fmt::format(
+                    "mend what its lines name (or set {} to your own engine's command), then try again",
+                    config::key_name(cfg, "voice.engine_launcher")));
+    };
+    const Json health = engine.wait_loaded(_wait_minutes(cfg), say, watch);
     const Json* device = kv::json::member(&health, "device");
     say(fmt::format("  the engine is loaded ({}). One sentence, {} settings, the same seed for every take:",
                     device ? as_text(*device) : "gpu", presets.size()));

@@ -63,7 +63,8 @@ class Engine {
     std::pair<long, Json> health() const;
     // Looks until the model is loaded and answers the health body; KVError when the engine reports a load
     // error or nothing loads within `minutes`.
-    Json wait_loaded(int minutes, const Say& say) const;
+    // `watch`, when set, is called between the looks; what it throws ends the wait.
+    Json wait_loaded(int minutes, const Say& say, const std::function<void()>& watch = nullptr) const;
     // One take request; answers its "out_path" once the take file is there. KVError on every failure.
     std::string synthesize(const Json& body) const;
 };

@@ -617,11 +617,29 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
                                   port, device == "cpu" ? " on the processor" : ""));
     }
     const double minutes = wait_minutes(ctx.cfg);
-    if (judge_ready(host, port, minutes * 60.0)) return url;
-    say_line(ctx, fmt::sprintf(
-                      "  picture judge: not loaded after %.0f min - the footage is judged by its page words "
-                      "this run",
-                      minutes));
+    // A launcher that gave up before its judge answered ends the wait at once, and says why in its lines.
+    std::optional<LauncherEnd> failed;
+    const auto given_up = [&] {
+        if (started_judge && judge_pid > 0) failed = launcher_failed(judge_pid, host, port, 0.0);
+        return failed.has_value();
+    };
+    if (judge_ready(host, port, minutes * 60.0, given_up)) return url;
+    if (failed) {
+        const errors::KVError why = launcher_refusal(
+            *failed, judge_cmd ? *judge_cmd : std::vector<std::string>{}, port,
+            "the picture judge could not be started - the footage is judged by its page words this run",
+            fmt::format(
+                "mend what its lines name (or set {} to your own judge's command), then: episode clips {}",
+                config::key_name(ctx.cfg, "vision.launcher"), ctx.number));
+        for (const std::string& line : kv::text::splitlines(why.render()))
+            if (!line.empty()) say_line(ctx, "  " + line);
+    } else {
+        say_line(ctx,
+                 fmt::sprintf(
+                     "  picture judge: not loaded after %.0f min - the footage is judged by its page words "
+                     "this run",
+                     minutes));
+    }
     // A judge this run launched may still be loading onto the card: it is closed before the card goes back.
     if (started_judge) judge_down(ctx, true, 0.0);
     _card_back();

@@ -108,10 +108,29 @@ std::string installed_launcher(const config::Config& cfg, const char* name) {
 // Detached servers are reaped once they end, so a long-lived process collects no dead children.
 std::mutex g_spawned_lock;
 std::vector<kv::proc::Child> g_spawned;
+// The log each of them writes to, and the exit status of those already reaped, so a launcher's end is
+// still known after the next start has reaped it.
+std::map<int, std::string> g_spawned_logs;
+std::map<int, int> g_spawned_ends;
 
 void reap_finished() {
     std::lock_guard<std::mutex> lock(g_spawned_lock);
-    std::erase_if(g_spawned, [](kv::proc::Child& c) { return c.poll().has_value(); });
+    std::erase_if(g_spawned, [](kv::proc::Child& c) {
+        const std::optional<int> code = c.poll();
+        if (code) g_spawned_ends[c.pid()] = *code;
+        return code.has_value();
+    });
+}
+
+std::vector<std::string> last_lines(const std::string& log, std::size_t most) {
+    if (log.empty()) return {};
+    const std::optional<std::string> text = kv::fs::read_text(log);
+    if (!text) return {};
+    std::vector<std::string> lines;
+    for (const std::string& line : kv::text::splitlines(*text))
+        if (!kv::text::strip(line).empty()) lines.push_back(kv::text::rstrip(line));
+    if (lines.size() > most) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(most));
+    return lines;
 }
 
 std::string stem_of(const std::string& program) {
@@ -252,7 +271,60 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
     const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));
+    g_spawned_ends.erase(pid);
+    g_spawned_logs[pid] = opts.output == kv::proc::Output::File ? opts.log_file.string() : "";
     return pid;
+}
+
+std::optional<LauncherEnd> _launcher_ended(int pid) {
+    std::optional<int> code;
+    std::string log;
+    {
+        std::lock_guard<std::mutex> lock(g_spawned_lock);
+        const auto logged = g_spawned_logs.find(pid);
+        if (logged == g_spawned_logs.end()) return std::nullopt;
+        log = logged->second;
+        for (kv::proc::Child& c : g_spawned)
+            if (c.pid() == pid) {
+                code = c.poll();
+                if (code) g_spawned_ends[pid] = *code;
+            }
+        if (const auto ended = g_spawned_ends.find(pid); !code && ended != g_spawned_ends.end())
+            code = ended->second;
+    }
+    if (!code) return std::nullopt;
+    return LauncherEnd{*code, last_lines(log, LAUNCHER_TAIL_LINES), log};
+}
+
+std::optional<LauncherEnd> launcher_failed(int pid, const std::string& host, int port, double timeout) {
+    const double until = kv::clock::monotonic() + timeout;
+    for (;;) {
+        if (listening(host, port, 0.2)) return std::nullopt;
+        if (std::optional<LauncherEnd> end = _launcher_ended(pid)) {
+            // A server it handed on may have opened the port meanwhile.
+            if (end->code == 0 || listening(host, port, 0.2)) return std::nullopt;
+            return end;
+        }
+        if (kv::clock::monotonic() >= until) return std::nullopt;
+        kv::interruptible_sleep(0.1);
+    }
+}
+
+errors::KVError launcher_refusal(const LauncherEnd& end, const std::vector<std::string>& argv, int port,
+                                 const std::string& what, const std::string& next) {
+    const std::string launcher = argv.empty() ? std::string("the launcher") : argv.front();
+    const std::string how = end.code < 0 ? fmt::format("was ended by signal {}", -end.code)
+                                         : fmt::format("ended with status {}", end.code);
+    std::vector<std::string> detail;
+    if (end.last_lines.empty()) {
+        detail.push_back("it wrote nothing");
+    } else {
+        detail.push_back("its last lines:");
+        for (const std::string& line : end.last_lines) detail.push_back("  " + line);
+    }
+    if (!end.log.empty()) detail.push_back(fmt::format("full log: {}", end.log));
+    return errors::KVError(
+        what, fmt::format("{} {} before anything answered on port {}", launcher, how, port), next, detail);
 }
 
 bool _end_detached(int pid, double grace) {
@@ -467,7 +539,7 @@ std::pair<bool, std::string> judge_alongside(const Context& ctx, const std::opti
     return {p.alongside, p.why};
 }
 
-bool judge_ready(const std::string& host, int port, double timeout) {
+bool judge_ready(const std::string& host, int port, double timeout, const std::function<bool()>& given_up) {
     const double deadline = kv::clock::monotonic() + timeout;
     kv::http::Options opts;
     opts.connect_timeout = std::chrono::milliseconds(5000);
@@ -488,6 +560,7 @@ bool judge_ready(const std::string& host, int port, double timeout) {
                 }
             }
         }
+        if (given_up && given_up()) return false;
         kv::interruptible_sleep(1.0);
     }
     return false;

@@ -2,6 +2,7 @@
 // as the card holds. Engines already answering are used and left alone; engines this run starts are closed,
 // and the card given back, on every way out of the run.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -36,6 +37,16 @@ constexpr const char* SHARD_RECORDER = "splitvoice";
 constexpr double CLOSING_WAIT_S = 2.0;
 
 using kv::fs::join;
+
+// How long an engine's launcher is watched for a failure before the recorder's own wait: voice.wait_minutes,
+// as the recorder reads it (15 when it is not a whole number of minutes, 1 or more).
+double start_wait_seconds(const config::Config& cfg) {
+    const Json v = cfg.get("voice.wait_minutes");
+    double minutes = v.is_number() ? v.get<double>() : 0.0;
+    if (v.is_string()) minutes = kv::text::parse_float(v.get<std::string>()).value.value_or(0.0);
+    if (!(minutes >= 1.0 && minutes <= 1e6)) minutes = 15.0;
+    return std::floor(minutes) * 60.0;
+}
 
 void say(const Context& ctx, const std::string& line) {
     if (!ctx.quiet) std::cout << line << "\n" << std::flush;
@@ -394,6 +405,22 @@ std::string VoiceStep::execute(Context& ctx) const {
             say(ctx, "  " + announce(ctx, wanted.probe, static_cast<int>(run_plan.size()), wanted.source,
                                      wanted.why));
             for (const auto& [port, reason] : dropped) say(ctx, fmt::format("  port {}: {}", port, reason));
+        }
+        // A launcher that gave up before its engine answered ends the run now, with its own lines, instead
+        // of the recorder waiting out the loading time for an engine that will not come.
+        const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
+        for (const int port : started_ports) {
+            const auto pid = started_pids.find(port);
+            if (pid == started_pids.end()) continue;
+            const std::optional<LauncherEnd> failed =
+                launcher_failed(pid->second, host, port, start_wait_seconds(ctx.cfg));
+            if (!failed) continue;
+            throw launcher_refusal(
+                *failed, launcher_argv(ctx.cfg, port), port,
+                fmt::format("the speech engine for episode {} could not be started", ctx.number),
+                fmt::format("mend what its lines name (or set {} to your own engine's "
+                            "command), then: episode voice {}",
+                            config::key_name(ctx.cfg, "voice.engine_launcher"), ctx.number));
         }
         if (run_plan.size() > 1) _record_in_parallel(ctx, run_plan);
         gpu_gate::hand_on("voice");

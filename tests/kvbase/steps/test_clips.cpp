@@ -655,6 +655,34 @@ TEST(ClipsJudge, AJudgeThatDoesNotLoadIsClosedBeforeTheCardGoesBack) {
     EXPECT_THAT(calls, HasSubstr(R"("call":"release")"));
 }
 
+TEST(ClipsJudge, ALauncherThatFailsEndsTheWaitAtOnceWithItsOwnLines) {
+    JudgeHost h;
+    const fs::path launcher = h.ws.path / "launch_vision.sh";
+    write_script(launcher, "echo 'ERROR: the picture judge is not installed'\nexit 1\n");
+    // Minutes of loading time allowed: only the launcher's end can make the wait short.
+    auto c = h.ctx(
+        h.judge_settings(Json{{"vision.launcher", launcher.string()}, {"vision.wait_minutes", 30}}), false);
+    ClipsStep step;
+    kv_test::CapturedStdout captured;
+    EXPECT_EQ(step.judge_up(c), "");
+    const std::string said = captured.take();
+    EXPECT_THAT(said,
+                HasSubstr("  FAILED  the picture judge could not be started - the footage is judged by its "
+                          "page words this run\n"
+                          "    why  : " +
+                          launcher.string() + " ended with status 1 before anything answered on port " +
+                          std::to_string(h.port) +
+                          "\n"
+                          "           its last lines:\n"
+                          "             ERROR: the picture judge is not installed\n"));
+    EXPECT_THAT(said,
+                HasSubstr("    next : mend what its lines name (or set vision.launcher to your own judge's "
+                          "command), then: episode clips "));
+    EXPECT_THAT(said, testing::Not(HasSubstr("not loaded after")));
+    EXPECT_FALSE(step.started_judge);
+    EXPECT_FALSE(kvbase::gpu_gate::holding());
+}
+
 TEST(ClipsJudge, HandedToTheDownloaderUnderTheGateAndStillOursWhenAskedUpAgain) {
     JudgeHost h;
     const fs::path gate_log = h.ws.path / "gate.log";

@@ -342,6 +342,52 @@ TEST(VoiceRun, CtrlCClosesTheEnginesThisRunStarted) {
 
 namespace {
 
+TEST(VoiceRun, ALauncherThatFailsEndsTheRunWithItsOwnLinesAndOneThatHandsOnKeepsTheWait) {
+    EnvVar engines("EPISODE_ENGINES", "1");
+    struct Case {
+        const char* body;
+        bool recorded;
+    };
+    for (const Case& c :
+         {Case{"echo 'ERROR: the speech engine is not installed'\necho '  why : nothing at /x'\nexit 3\n",
+               false},
+          Case{"exit 0\n", true}}) {
+        SCOPED_TRACE(c.body);
+        VoiceEpisode e;
+        EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
+        EnvVar glog("KV_TEST_GATE_LOG", (e.ws.path / "gate.log").string());
+        const fs::path launcher = e.ws.path / "launch_tts.sh";
+        write_script(launcher, c.body);
+        auto ctx = e.ctx(Json{{"voice.engine_launcher", launcher.string()}});
+        if (c.recorded) {
+            // The engine it handed on may still be loading: the recorder waits for it, as ever.
+            EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 1 speech engine");
+            EXPECT_NE(e.recorded(), "");
+            continue;
+        }
+        try {
+            VoiceStep().execute(ctx);
+            FAIL();
+        } catch (const KVError& err) {
+            EXPECT_STREQ(err.what(), "the speech engine for episode 7 could not be started");
+            EXPECT_EQ(err.why(), launcher.string() +
+                                     " ended with status 3 before anything answered on port " +
+                                     std::to_string(e.base));
+            const std::vector<std::string>& detail = err.detail();
+            ASSERT_GE(detail.size(), 3u);
+            EXPECT_EQ(
+                std::vector<std::string>(detail.begin(), detail.begin() + 3),
+                (std::vector<std::string>{"its last lines:", "  ERROR: the speech engine is not installed",
+                                          "    why : nothing at /x"}));
+            EXPECT_EQ(err.fix(),
+                      "mend what its lines name (or set voice.engine_launcher to your own engine's "
+                      "command), then: episode voice 7");
+        }
+        EXPECT_EQ(e.recorded(), "");  // the recorder was not left to wait out the loading time
+        EXPECT_FALSE(kvbase::gpu_gate::holding());
+    }
+}
+
 TEST(VoiceRun, ATypoInTheLauncherSettingIsWordedAndTheCardGivenBack) {
     VoiceEpisode e;
     EnvVar gate("EPISODE_GPU_GATE", KV_TEST_GATE_SO);
