@@ -63,6 +63,9 @@ SH
 done
 
 json() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
+# The speech engine's folder holds the engine its launcher starts: the stand-in here.
+mkdir -p "$demo/engines/speech"
+ln -sf "$build/standins/speech-engine/speech-engine" "$demo/engines/speech/serve"
 cfg="$demo/episode.config.json"
 cat >"$cfg" <<JSON
 {
@@ -74,7 +77,8 @@ cat >"$cfg" <<JSON
   },
   "voice": {
     "reference": "$(json "$demo/narrator.wav")",
-    "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")"
+    "engine_launcher": "$(json "$build/standins/speech-engine/launch_tts.sh")",
+    "studio_dir": "$(json "$demo/engines/speech")"
   },
   "vision": {
     "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")"

@@ -79,6 +79,51 @@ Scene read_scene(const Options& o) {
     return s;
 }
 
+// The picture judge is set up when it answers on its address, or when its launcher and its model are
+// there for the clips step to start it.
+Item judge_item(const config::Config& cfg) {
+    namespace steps = kvbase::steps;
+    Item item{"picture judge", false, "", "episode setup"};
+    std::string url;
+    std::vector<std::string> argv;
+    try {
+        url = steps::server_url(cfg, "vision.server_url");
+        argv = steps::judge_argv(cfg);
+    } catch (const KVError& e) {
+        item.text = e.why();  // a setting that cannot be read starts nothing
+        item.next = e.fix();
+        return item;
+    }
+    if (url.empty()) {
+        item.text = fmt::format("no address is set for it ({})", config::key_name(cfg, "vision.server_url"));
+        return item;
+    }
+    if (steps::answering(steps::_host_of(url), steps::_port_of(url, steps::JUDGE_PORT))) {
+        item = {"picture judge", true, "ok (answering at " + url + ")", ""};
+        return item;
+    }
+    const std::string model = kv::text::strip(cfg.get_text("vision.model_dir"));
+    const bool model_there = !model.empty() && kv::fs::is_dir(model) && !kv::fs::list_dir(model).empty();
+    if (argv.empty()) {
+        item.text = "nothing answers at " + url + " and there is no launcher that could start it";
+    } else if (!model_there) {
+        item.text =
+            fmt::format("nothing answers at {} and its model is not there ({} is {})", url,
+                        config::key_name(cfg, "vision.model_dir"),
+                        model.empty() ? std::string("not set") : "an empty or missing folder: " + model);
+        item.next = fmt::format("put the picture judge's model in {}",
+                                model.empty() ? std::string("a folder") : model);
+        if (model.empty())
+            item.next += fmt::format(" and set {} to it", config::key_name(cfg, "vision.model_dir"));
+    } else {
+        item = {"picture judge", true,
+                fmt::format("ok (not running now - the clips step starts it; launcher: {}; model: {})",
+                            argv.front(), model),
+                ""};
+    }
+    return item;
+}
+
 std::vector<Item> check_items(const Scene& s) {
     std::vector<Item> items;
     std::string why;
@@ -153,23 +198,19 @@ std::vector<Item> check_items(const Scene& s) {
         kvbase::doctor::check_voice_server(s.cfg, found);
         const kvbase::doctor::Finding& f = found.back();
         const bool ok = f.status != kvbase::doctor::MISSING;
-        items.push_back({"speech engine", ok,
-                         (ok ? "ok (" : "") + kv::text::join("; ", f.details) + (ok ? ")" : ""),
-                         "episode setup"});
-    }
-    {
-        bool ok = false;
-        try {
-            ok = kvbase::steps::judge_set_up(s.cfg);
-        } catch (const KVError&) {
-            ok = false;  // a launcher setting that cannot be read starts nothing
+        // With its launcher in place, what is left is the engine itself.
+        std::string next = "episode setup";
+        if (!ok && f.short_ == "install the speech engine") {
+            const std::string studio = kv::text::strip(s.cfg.get_text("voice.studio_dir"));
+            next = studio.empty() ? fmt::format("set {} to the speech engine's folder",
+                                                config::key_name(s.cfg, "voice.studio_dir"))
+                                  : fmt::format("put the speech engine's program at {}",
+                                                (fs::path(studio) / kvbase::steps::SERVER_PROGRAM).string());
         }
-        items.push_back({"picture judge", ok,
-                         ok ? "ok (" + kvbase::steps::server_url(s.cfg, "vision.server_url") + ")"
-                            : "nothing answers at " + kvbase::steps::server_url(s.cfg, "vision.server_url") +
-                                  " and there is no launcher that could start it",
-                         "episode setup"});
+        items.push_back({"speech engine", ok,
+                         (ok ? "ok (" : "") + kv::text::join("; ", f.details) + (ok ? ")" : ""), next});
     }
+    items.push_back(judge_item(s.cfg));
     {
         const kvbase::doctor::Finding f = kvbase::doctor::card_finding(s.cfg);
         const bool ok = f.status != kvbase::doctor::MISSING;
@@ -452,12 +493,30 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     const auto quoted_launcher = [&](const char* name) {
         return "\"" + (fs::path(settings_dir) / name).string() + "\" {port}";
     };
-    if (no_launcher([&] { return kvbase::steps::launcher_argv(s.cfg, 7860); }) &&
-        kv::fs::is_file(fs::path(settings_dir) / kvbase::steps::ENGINE_LAUNCHER))
-        pairs.emplace_back("voice.engine_launcher", quoted_launcher(kvbase::steps::ENGINE_LAUNCHER));
-    if (no_launcher([&] { return kvbase::steps::judge_argv(s.cfg); }) &&
-        kv::fs::is_file(fs::path(settings_dir) / kvbase::steps::JUDGE_LAUNCHER))
-        pairs.emplace_back("vision.launcher", quoted_launcher(kvbase::steps::JUDGE_LAUNCHER));
+    // Each launcher starts its server from a folder beside it: the settings name that folder too, so the
+    // checks judge the launcher by whether its server is there.
+    const auto lay_down = [&](const char* key, const char* launcher, const char* folder_key,
+                              const char* folder, auto argv) {
+        const std::string own = (fs::path(settings_dir) / launcher).string();
+        if (!kv::fs::is_file(own)) return;
+        bool ours = false;
+        if (no_launcher(argv)) {
+            pairs.emplace_back(key, quoted_launcher(launcher));
+            ours = true;
+        } else {
+            try {
+                const std::vector<std::string> words = argv();
+                ours = !words.empty() && words.front() == own;
+            } catch (const KVError&) {
+            }
+        }
+        if (ours && kv::text::strip(s.cfg.get_text(folder_key)).empty())
+            pairs.emplace_back(folder_key, (fs::path(settings_dir) / folder).string());
+    };
+    lay_down("voice.engine_launcher", kvbase::steps::ENGINE_LAUNCHER, "voice.studio_dir",
+             kvbase::steps::ENGINE_FOLDER, [&] { return kvbase::steps::launcher_argv(s.cfg, 7860); });
+    lay_down("vision.launcher", kvbase::steps::JUDGE_LAUNCHER, "vision.model_dir",
+             kvbase::steps::JUDGE_FOLDER, [&] { return kvbase::steps::judge_argv(s.cfg); });
     for (const char* tool : {"ffmpeg", "ffprobe"}) {
         const std::string found = s.cfg.find_binary(tool, std::string("tools.") + tool);
         if (!found.empty()) pairs.emplace_back(std::string("tools.") + tool, found);

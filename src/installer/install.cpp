@@ -16,6 +16,7 @@
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/footage_keys.h"
+#include "kvbase/steps_servers.h"
 #include "kvbase/update.h"
 
 namespace installer {
@@ -167,6 +168,19 @@ int install_main(const std::vector<std::string>& args, const Say& out, const Say
     if (!kv::fs::is_file(cfg_path)) {
         pairs.emplace_back("providers.tts.server", SPEECH_SERVER);
         pairs.emplace_back("providers.vision.server", JUDGE_SERVER);
+    }
+    // The root's launchers start their servers from the engine folders beside them: the settings name the
+    // speech launcher and both folders, so the checks judge them by whether the servers are there.
+    {
+        const config::Config had(existing, cfg_path.string(), true);
+        const auto unset = [&had](const char* key) { return kv::text::strip(had.get_text(key)).empty(); };
+        if (unset("voice.engine_launcher") && unset("voice.studio_dir")) {
+            pairs.emplace_back("providers.tts.engine_launcher",
+                               "\"" + (R / kvbase::steps::ENGINE_LAUNCHER).string() + "\" {port}");
+            pairs.emplace_back("providers.tts.studio_dir", (R / kvbase::steps::ENGINE_FOLDER).string());
+        }
+        if (unset("vision.launcher") && unset("vision.model_dir"))
+            pairs.emplace_back("providers.vision.model_dir", (R / kvbase::steps::JUDGE_FOLDER).string());
     }
     try {
         // A file already there keeps every member it has; only the values known here are merged in.

@@ -38,14 +38,18 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
 
     // A launcher named and not there: nothing could start a stopped engine.
     const std::string no_launcher = (tmp.path / "no-launcher").string();
+    const fs::path studio = tmp.path / "studio";
+    fs::create_directories(studio);
     auto doctor = [&](const std::string& server_url, const std::string& launcher) {
         const fs::path settings = tmp.path / "config.json";
-        kv::json::Json cfg = {{"workspace", ws.string()},
-                              {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
-                              {"credentials_file", (tmp.path / "credentials.json").string()},
-                              {"disk", {{"bytes_per_episode", 1}}},
-                              {"tools", {{"template_dir", kit.string()}, {"factory_dir", factory.string()}}},
-                              {"voice", {{"server_url", server_url}, {"engine_launcher", launcher}}}};
+        kv::json::Json cfg = {
+            {"workspace", ws.string()},
+            {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
+            {"credentials_file", (tmp.path / "credentials.json").string()},
+            {"disk", {{"bytes_per_episode", 1}}},
+            {"tools", {{"template_dir", kit.string()}, {"factory_dir", factory.string()}}},
+            {"voice",
+             {{"server_url", server_url}, {"engine_launcher", launcher}, {"studio_dir", studio.string()}}}};
         std::ofstream(settings) << cfg.dump();
         kv::proc::Options options;
         options.env_changes["PATH"] = bin.string() + ":/usr/bin:/bin";
@@ -78,29 +82,35 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
     EXPECT_NE(
-        missing.out.find(
-            "           fix: Run  episode setup  once: it writes the speech engine's launcher beside your "
-            "settings;\n"
-            "                or set voice.engine_launcher to the command that starts your own engine.\n"),
+        missing.out.find("           and the launcher or the speech engine it starts is not installed\n"
+                         "           fix: Run  episode setup  once: it writes the speech engine's launcher "
+                         "beside your settings;\n"),
         std::string::npos)
         << missing.out;
     EXPECT_NE(missing.out.find("\n\nNOT READY - fix, in this order: run episode setup once\n"),
               std::string::npos);
-    // A stopped engine that the voice step starts by itself is no fault.
+    // A stopped engine is no fault once its launcher and the engine it starts are there: the voice step
+    // starts it by itself. The launcher alone is not enough.
     const fs::path launcher = bin / "launch_tts.sh";
     std::ofstream(launcher) << "#!/bin/sh\nexit 0\n";
     fs::permissions(launcher, fs::perms::owner_all);
+    const kv_test::Ran no_engine = doctor(engine.url("/"), launcher.string());
+    EXPECT_EQ(no_engine.code, 1) << no_engine.out;
+    EXPECT_NE(no_engine.out.find("\n\nNOT READY - fix, in this order: install the speech engine\n"),
+              std::string::npos)
+        << no_engine.out;
+    std::ofstream(studio / "serve") << "#!/bin/sh\n";
     const kv_test::Ran startable = doctor(engine.url("/"), launcher.string());
     EXPECT_EQ(startable.code, 0) << startable.out;
     EXPECT_NE(
         startable.out.find("  PASS     voice server\n"
-                           "           not running now - will be started when needed, by the voice step\n"
+                           "           not running now - it starts by itself when an episode is recorded\n"
                            "           launcher: " +
-                           launcher.string() + "\n"),
+                           launcher.string() + "\n           engine  : " + studio.string() + "\n"),
         std::string::npos)
         << startable.out;
     // The machine check speaks of this platform: no box below, nothing to double-click.
-    for (const kv_test::Ran* ran : {&ready, &missing, &startable}) {
+    for (const kv_test::Ran* ran : {&ready, &missing, &no_engine, &startable}) {
         for (const char* alien : {"box below", "ouble-click", "From a console"})
             EXPECT_EQ(ran->out.find(alien), std::string::npos) << alien << "\n" << ran->out;
     }

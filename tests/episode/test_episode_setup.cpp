@@ -89,22 +89,66 @@ TEST_F(NewUser, SetupAndTheStepsItNamesLeaveOnlyTheStockKeyToDo) {
     EXPECT_NE(step.out.find("kv_install: wrote " + (home / ".korvane" / "launch_tts.sh").string() + "\n"),
               std::string::npos)
         << step.out;
-    EXPECT_NE(step.out.find("speech engine: ok (not running now - will be started when needed"),
-              std::string::npos)
+    // The launchers setup wrote start servers that are not there yet: neither is called ready.
+    const fs::path engine = home / ".korvane" / "engines" / "speech" / "serve";
+    const fs::path model = home / ".korvane" / "engines" / "vision";
+    EXPECT_NE(step.out.find("speech engine: nothing is listening on 127.0.0.1:7860; "), std::string::npos)
         << step.out;
-    // Each refusal names one next step; the user types it as named, the clip filled in.
-    int steps = 0;
-    for (; step.code != 0 && steps < 5; ++steps) {
+    EXPECT_NE(
+        step.out.find("picture judge: nothing answers at http://127.0.0.1:7870/ and its model is not there"),
+        std::string::npos)
+        << step.out;
+    const kv_test::Ran before = run({KV_EPISODE, "doctor"});
+    EXPECT_TRUE(missing_titles(before.out).count("voice server")) << before.out;
+    EXPECT_NE(
+        before.out.find("           and the launcher or the speech engine it starts is not installed\n"),
+        std::string::npos)
+        << before.out;
+    // Each refusal names one next step; the user does it as named: the clip filled in, the engine and the
+    // judge's model put where they are named.
+    std::vector<std::string> done;
+    for (int steps = 0; step.code != 0 && steps < 6; ++steps) {
         const std::vector<std::string> next = lines_after(step.err, "  next: ");
         ASSERT_EQ(next.size(), 1U) << step.out << step.err;
+        done.push_back(next[0]);
         if (next[0] == "kv_install --set-key pexels") break;
-        ASSERT_EQ(next[0], "kv_install --voice-clip <a WAV of your voice>") << step.out << step.err;
-        step = run({KV_INSTALL, "--voice-clip", clip.string()});
+        if (next[0] == "kv_install --voice-clip <a WAV of your voice>") {
+            step = run({KV_INSTALL, "--voice-clip", clip.string()});
+            continue;
+        }
+        if (next[0] == "put the speech engine's program at " + engine.string()) {
+            fs::create_directories(engine.parent_path());
+            std::ofstream(engine) << "#!/bin/sh\n";
+            fs::permissions(engine, fs::perms::owner_all);
+        } else {
+            ASSERT_EQ(next[0], "put the picture judge's model in " + model.string()) << step.out << step.err;
+            fs::create_directories(model);
+            std::ofstream(model / "judge.gguf") << "weights";
+        }
+        step = run({KV_INSTALL, "--check"});
     }
-    EXPECT_EQ(steps, 1) << step.out << step.err;
+    EXPECT_EQ(done, (std::vector<std::string>{"kv_install --voice-clip <a WAV of your voice>",
+                                              "put the speech engine's program at " + engine.string(),
+                                              "put the picture judge's model in " + model.string(),
+                                              "kv_install --set-key pexels"}))
+        << step.out << step.err;
     EXPECT_NE(step.err.find("ERROR: this machine still lacks stock key\n"), std::string::npos) << step.err;
+    EXPECT_NE(
+        step.out.find("picture judge: ok (not running now - the clips step starts it; launcher: " +
+                      (home / ".korvane" / "launch_vision.sh").string() + "; model: " + model.string() + ")"),
+        std::string::npos)
+        << step.out;
 
     const kv_test::Ran doctor = run({KV_EPISODE, "doctor"});
+    EXPECT_NE(doctor.out.find("  PASS     voice server\n"
+                              "           not running now - it starts by itself when an episode is recorded\n"
+                              "           launcher: " +
+                              (home / ".korvane" / "launch_tts.sh").string() +
+                              "\n"
+                              "           engine  : " +
+                              engine.parent_path().string() + "\n"),
+              std::string::npos)
+        << doctor.out;
     EXPECT_EQ(doctor.code, 1) << doctor.out << doctor.err;
     std::set<std::string> allowed{"stock footage key"};
     // A machine short of room for a film is told so as well; that is the disk, not the set-up.
@@ -235,6 +279,84 @@ TEST_F(NewUser, TheDoctorAndTheSetupScreenSayTheSameOfTheSpeechEngineAndTheCard)
               std::string::npos)
         << doctor.out;
     EXPECT_EQ(doctor.out.find("cannot record"), std::string::npos) << doctor.out;
+}
+
+}  // namespace
+
+namespace {
+
+// `episode setup` for a new user, its settings pointed at a port of the test's own so no other engine on
+// this machine answers there.
+class SetUpUser : public NewUser {
+  protected:
+    fs::path settings = home / ".korvane" / "config.json";
+    fs::path films = tmp.path / "films", clip = tmp.path / "narrator.wav";
+    Json written;
+
+    void SetUp() override {
+        NewUser::SetUp();
+        std::ofstream(clip) << std::string(300000, 'x');
+        ASSERT_EQ(run({KV_EPISODE, "setup", "--workspace", films.string()}).code, 1);
+        ASSERT_EQ(run({KV_INSTALL, "--voice-clip", clip.string()}).code, 1);
+        written = Json::parse(*kv::fs::read_text(settings));
+        written["voice"]["server_url"] = fmt::sprintf("http://127.0.0.1:%d/", kv_test::claim_ports(1));
+        write(written);
+    }
+    void write(const Json& j) const { std::ofstream(settings) << j.dump(2); }
+};
+
+TEST_F(SetUpUser, TheVoiceTestEndsAtOnceWithTheLinesOfALauncherWhoseEngineIsNotThere) {
+    const kv_test::Ran r = run({KV_EPISODE, "voice-test"});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find("the speech engine could not be started"), std::string::npos) << said;
+    EXPECT_NE(
+        said.find((home / ".korvane" / "launch_tts.sh").string() + " ended with status 1 before anything "
+                                                                   "answered on port"),
+        std::string::npos)
+        << said;
+    EXPECT_NE(said.find("  ERROR: the speech engine is not installed"), std::string::npos) << said;
+    EXPECT_NE(said.find("  why : there is no program at " +
+                        (home / ".korvane" / "engines" / "speech" / "serve").string()),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(SetUpUser, TheTranscriberAdviceFollowedInEitherShapeKeepsTheWorkspace) {
+    fs::remove(bin / "faster-whisper-xxl");
+    const kv_test::Ran before = run({KV_EPISODE, "doctor"});
+    EXPECT_TRUE(missing_titles(before.out).count("transcriber")) << before.out;
+    // The flat file is told its own key.
+    EXPECT_NE(before.out.find("or set transcribe.exe in your settings to your transcriber program,"),
+              std::string::npos)
+        << before.out;
+    EXPECT_EQ(before.out.find("providers.stt.executable"), std::string::npos) << before.out;
+
+    const fs::path transcriber = tmp.path / "tools" / "faster-whisper-xxl";
+    fs::create_directories(transcriber.parent_path());
+    std::ofstream(transcriber) << "#!/bin/sh\n";
+    fs::permissions(transcriber, fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        Json added;
+    };
+    const std::vector<Case> cases{
+        {"as the advice names it", Json{{"transcribe", {{"exe", transcriber.string()}}}}},
+        {"in the installer's shape", Json{{"providers", {{"stt", {{"executable", transcriber.string()}}}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json edited = written;
+        edited.update(c.added);
+        write(edited);
+        const kv_test::Ran after = run({KV_EPISODE, "doctor"});
+        const std::set<std::string> missing = missing_titles(after.out);
+        EXPECT_FALSE(missing.count("transcriber")) << after.out;
+        EXPECT_FALSE(missing.count("write permission")) << after.out;
+        EXPECT_EQ(after.out.find("no workspace configured"), std::string::npos) << after.out;
+        EXPECT_NE(after.out.find("           path: " + transcriber.string() + "\n"), std::string::npos)
+            << after.out;
+    }
 }
 
 }  // namespace

@@ -116,8 +116,11 @@ class Installers : public ::testing::Test {
         spit(tmp.path / "settings.json", Json{{"workspace", (tmp.path / "films").string()},
                                               {"voice",
                                                {{"reference", (tmp.path / "clip.wav").string()},
-                                                {"engine_launcher", (r / "launch_tts.sh").string()}}},
-                                              {"vision", {{"launcher", (r / "launch_vision.sh").string()}}}}
+                                                {"engine_launcher", (r / "launch_tts.sh").string()},
+                                                {"studio_dir", (r / "engines" / "speech").string()}}},
+                                              {"vision",
+                                               {{"launcher", (r / "launch_vision.sh").string()},
+                                                {"model_dir", (r / "engines" / "vision").string()}}}}
                                              .dump());
         for (const char* e : {"engines/speech/serve", "engines/vision/serve"}) {
             spit(r / e, "#!/bin/sh\n");
@@ -149,8 +152,10 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
          0,
          "kv_install: ready",
          {"package ffmpeg: ok", "workspace: ok (" + films + ")",
-          "speech engine: ok (not running now - will be started when needed, by the voice step; launcher: " +
-              (r / "launch_tts.sh").string() + ")",
+          "speech engine: ok (not running now - it starts by itself when an episode is recorded; launcher: " +
+              (r / "launch_tts.sh").string() + "; engine  : " + (r / "engines" / "speech").string() + ")",
+          "picture judge: ok (not running now - the clips step starts it; launcher: " +
+              (r / "launch_vision.sh").string() + "; model: " + (r / "engines" / "vision").string() + ")",
           "stock key: ok (pexels: the credentials file (" +
               (tmp.path / "keys" / "credentials.json").string() + "))"}},
         {"two packages and no workspace",

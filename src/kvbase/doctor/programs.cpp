@@ -196,6 +196,8 @@ void check_ffmpeg(const config::Config& cfg, std::vector<Finding>& out) {
 void check_transcriber(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string title = "transcriber";
     const std::string configured = kv::text::strip(cfg.get_text("transcribe.exe"));
+    // Advice names the setting as the settings file in use spells it.
+    const std::string key = config::key_name(cfg, "transcribe.exe");
     const std::vector<std::string> reasons{
         "The verify loop is the whole point of the machine: it transcribes every chunk and",
         "compares it word for word with the script. Without a transcriber there is no check,",
@@ -220,21 +222,20 @@ void check_transcriber(const config::Config& cfg, std::vector<Finding>& out) {
         out.emplace_back(
             4, title, PASS,
             with_reasons({fmt::sprintf("path: %s (found on PATH)", found->string()),
-                          fmt::sprintf("NOTE: providers.stt.executable in config.json is %s",
-                                       kv::text::repr(configured))}),
-            std::vector<std::string>{"Set providers.stt.executable in config.json to this path so the config",
+                          fmt::sprintf("NOTE: %s in config.json is %s", key, kv::text::repr(configured))}),
+            std::vector<std::string>{fmt::sprintf("Set %s in config.json to this path so the config", key),
                                      fmt::sprintf("and the tools agree:  %s", found->string())},
             "record the transcriber path in config.json");
         return;
     }
-    out.emplace_back(4, title, MISSING,
-                     with_reasons({fmt::sprintf("not at providers.stt.executable (%s) and not on PATH",
-                                                kv::text::repr(configured))}),
-                     std::vector<std::string>{
-                         "Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
-                         "or set providers.stt.executable in your settings to your transcriber program,",
-                         "then run  episode doctor  again."},
-                     "install the transcriber and record its path");
+    out.emplace_back(
+        4, title, MISSING,
+        with_reasons({fmt::sprintf("not at %s (%s) and not on PATH", key, kv::text::repr(configured))}),
+        std::vector<std::string>{
+            "Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
+            fmt::sprintf("or set %s in your settings to your transcriber program,", key),
+            "then run  episode doctor  again."},
+        "install the transcriber and record its path");
 }
 
 }  // namespace kvbase::doctor

@@ -159,7 +159,9 @@ void check_disk(const config::Config& cfg, std::vector<Finding>& out) {
         11, title, MISSING, std::move(details),
         std::vector<std::string>{
             fmt::sprintf("Free at least %s on this drive before starting a render,", human(need_d)),
-            "or move the workspace to a bigger drive: set \"workspace\" in config.json to a folder there.",
+            fmt::sprintf(
+                "or move the workspace to a bigger drive: set \"%s\" in config.json to a folder there.",
+                config::key_name(cfg, "workspace")),
             "A render that fills the disk leaves a truncated video and the whole",
             "video step has to be repeated."},
         fmt::sprintf("free %.0f GB of disk", need_d / static_cast<double>(GB)));
@@ -169,17 +171,20 @@ void check_write(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string title = "write permission";
     const std::string ws = workspace_of(cfg);
     if (ws.empty()) {
-        out.emplace_back(12, title, MISSING, std::vector<std::string>{"no workspace configured"},
-                         std::vector<std::string>{"set \"workspace\" in config.json to the folder for your episodes"},
-                         "set a workspace");
+        out.emplace_back(
+            12, title, MISSING, std::vector<std::string>{"no workspace configured"},
+            std::vector<std::string>{fmt::sprintf("set \"%s\" in config.json to the folder for your episodes",
+                                                  config::key_name(cfg, "workspace"))},
+            "set a workspace");
         return;
     }
     if (!is_folder(ws)) {
         out.emplace_back(
             12, title, MISSING,
             std::vector<std::string>{fmt::sprintf("the workspace folder does not exist: %s", ws)},
-            std::vector<std::string>{
-                "Create it, or point episode elsewhere: set \"workspace\" in config.json to another folder"},
+            std::vector<std::string>{fmt::sprintf(
+                "Create it, or point episode elsewhere: set \"%s\" in config.json to another folder",
+                config::key_name(cfg, "workspace"))},
             fmt::sprintf("create %s", ws));
         return;
     }

@@ -172,8 +172,8 @@ void check_genre(const config::Config& cfg, std::vector<Finding>& out) {
                                  fmt::sprintf("there is no genre profile called %s", kv::text::repr(genre)),
                                  fmt::sprintf("looked for %s.json in: %s", genre, joined(dirs))},
                              std::vector<std::string>{fmt::sprintf(
-                                 "set format.genre in %s to one of: %s   (kv_install --genre <name> does it)",
-                                 where, joined(_genres_found(cfg)))},
+                                 "set %s in %s to one of: %s   (kv_install --genre <name> does it)",
+                                 config::key_name(cfg, "format.genre"), where, joined(_genres_found(cfg)))},
                              "fix the genre profile");
             return;
         }
@@ -213,7 +213,8 @@ void check_genre(const config::Config& cfg, std::vector<Finding>& out) {
             8, title, MISSING, std::move(details),
             std::vector<std::string>{
                 "Copy genres/sleep_documentary.json to genres/<your name>.json,",
-                "rewrite it for your series, then set format.genre in your settings to <your name>"},
+                fmt::sprintf("rewrite it for your series, then set %s in your settings to <your name>",
+                             config::key_name(cfg, "format.genre"))},
             "write a genre profile for your series");
         return;
     }

@@ -1,5 +1,6 @@
 // Checks 5 and 6: the speech engine at its address (one connection and one GET; a stopped engine is no
-// fault when its launcher can be run, since the voice step starts it) and the narrator's clip (its size).
+// fault when its launcher and the engine it starts are installed, since the voice step starts it) and the
+// narrator's clip (its size).
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/fs.h"
 #include "common/http.h"
 #include "common/proc.h"
 #include "common/re.h"
@@ -146,40 +148,49 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
                              "the speech engine's address is %s, which is not a URL episode can probe",
                              kv::text::repr(url))},
                          std::vector<std::string>{
-                             "Set providers.tts.server in config.json to http://127.0.0.1:7860/",
+                             fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
+                                          config::key_name(cfg, "voice.server_url")),
                              "(the address the speech engine serves on), then run  episode doctor  again."},
-                         "set providers.tts.server in config.json");
+                         fmt::sprintf("set %s in config.json", config::key_name(cfg, "voice.server_url")));
         return;
     }
     const Limits& limits = _limits();
     if (const std::string why = probe(host, port, limits.engine_connect); !why.empty()) {
-        // The voice step starts the engine with this very command when nothing answers, so a stopped
-        // engine with a launcher that can be run is no fault.
-        std::vector<std::string> argv;
-        try {
-            argv = steps::launcher_argv(cfg, port);
-        } catch (const errors::KVError&) {
-            argv.clear();
-        }
-        const bool startable = !argv.empty() && kv::proc::which(argv.front()).has_value();
-        if (startable) {
-            std::vector<std::string> details{
-                "not running now - will be started when needed, by the voice step",
-                fmt::sprintf("launcher: %s", argv.front())};
-            const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
-            if (!studio.empty()) details.push_back(fmt::sprintf("engine  : %s", studio));
-            out.emplace_back(5, title, PASS, std::move(details));
-        } else {
+        // A stopped engine is no fault when it is installed: the voice step starts it with this launcher.
+        // Installed means the launcher is there and so is the engine it starts, in its folder.
+        static const kv::re::Pattern placeholder(R"(\s*\{port\}\s*$)");
+        std::string launcher = placeholder.sub("", kv::text::strip(cfg.get_text("voice.engine_launcher")));
+        std::size_t a = 0, b = launcher.size();
+        while (a < b && launcher[a] == '"') ++a;
+        while (b > a && launcher[b - 1] == '"') --b;
+        launcher = launcher.substr(a, b - a);
+        const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
+        const bool installed = !launcher.empty() && kv::fs::is_file(launcher) && !studio.empty() &&
+                               kv::fs::is_file(fs::path(studio) / steps::SERVER_PROGRAM);
+        if (installed) {
             out.emplace_back(
-                5, title, MISSING,
-                std::vector<std::string>{fmt::sprintf("nothing is listening on %s:%d", host, port),
-                                         fmt::sprintf("(%s)", why),
-                                         "and there is no launcher here that could start the speech engine"},
-                std::vector<std::string>{
-                    "Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
-                    "or set voice.engine_launcher to the command that starts your own engine."},
-                "run episode setup once");
+                5, title, PASS,
+                std::vector<std::string>{"not running now - it starts by itself when an episode is recorded",
+                                         fmt::sprintf("launcher: %s", launcher),
+                                         fmt::sprintf("engine  : %s", studio)});
+            return;
         }
+        const std::string engine = studio.empty()
+                                       ? fmt::sprintf("<the engine folder>/%s", steps::SERVER_PROGRAM)
+                                       : (fs::path(studio) / steps::SERVER_PROGRAM).string();
+        out.emplace_back(
+            5, title, MISSING,
+            std::vector<std::string>{fmt::sprintf("nothing is listening on %s:%d", host, port),
+                                     fmt::sprintf("(%s)", why),
+                                     "and the launcher or the speech engine it starts is not installed"},
+            std::vector<std::string>{
+                "Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+                fmt::sprintf("then put the speech engine's program at %s, or set %s and %s", engine,
+                             config::key_name(cfg, "voice.engine_launcher"),
+                             config::key_name(cfg, "voice.studio_dir")),
+                "to your own engine's launcher and the folder that holds it."},
+            launcher.empty() || !kv::fs::is_file(launcher) ? "run episode setup once"
+                                                           : "install the speech engine");
         return;
     }
     kv::http::Options options;

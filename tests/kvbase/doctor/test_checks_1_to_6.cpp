@@ -286,12 +286,18 @@ TEST(DoctorCheckTranscriber, ConfiguredOnPathOrNowhere) {
         e.push_back("(this check does not run it - running it would load the model)");
         expect(one(check_transcriber, with({{"transcribe.exe", "  " + exe + "  "}})), 4, "transcriber", PASS,
                e, {}, "transcriber");
-        expect(one(check_transcriber, with({{"transcribe.exe", ""}})), 4, "transcriber", MISSING,
-               joined({"not at providers.stt.executable ('') and not on PATH"}, plain),
-               {"Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
-                "or set providers.stt.executable in your settings to your transcriber program,",
-                "then run  episode doctor  again."},
-               "install the transcriber and record its path");
+        // The advice names the setting as the settings file in use spells it.
+        for (const bool installer : {false, true}) {
+            Config cfg = with({{"transcribe.exe", ""}});
+            cfg.from_installer = installer;
+            const std::string key = installer ? "providers.stt.executable" : "transcribe.exe";
+            expect(one(check_transcriber, cfg), 4, "transcriber", MISSING,
+                   joined({"not at " + key + " ('') and not on PATH"}, plain),
+                   {"Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there),",
+                    "or set " + key + " in your settings to your transcriber program,",
+                    "then run  episode doctor  again."},
+                   "install the transcriber and record its path");
+        }
         const Finding none_model = one(check_transcriber, with({{"transcribe.model", nullptr}}));
         EXPECT_EQ(none_model.details[4], reasons("None", "'float16'")[3]);
     }
@@ -300,7 +306,9 @@ TEST(DoctorCheckTranscriber, ConfiguredOnPathOrNowhere) {
         // The first name wins where both are on the PATH.
         const fs::path found = dir == xxl ? xxl / "faster-whisper-xxl" : other / "whisper-faster-xxl";
         const std::string configured = "C:\\tools\\whisper.exe";
-        expect(one(check_transcriber, with({{"transcribe.exe", configured}})), 4, "transcriber", PASS,
+        Config cfg = with({{"transcribe.exe", configured}});
+        cfg.from_installer = true;
+        expect(one(check_transcriber, cfg), 4, "transcriber", PASS,
                joined({"path: " + found.string() + " (found on PATH)",
                        "NOTE: providers.stt.executable in config.json is 'C:\\\\tools\\\\whisper.exe'"},
                       plain),
@@ -381,57 +389,78 @@ TEST_F(DoctorCheckVoiceServer, AnsweringOrNot) {
 
 TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
     const std::string launcher = script(tmp.path / "engine", "launch_tts.sh", "exit 0").string();
-    const fs::path studio = tmp.path / "studio";
+    const fs::path studio = tmp.path / "studio", empty_studio = tmp.path / "empty-studio";
+    fs::create_directories(empty_studio);
+    script(studio, "serve", "exit 0");
     const int port = free_port();
     const std::string url = "http://LOCALHOST:" + std::to_string(port) + "/";
-    // A stopped engine that the voice step can start, by the launcher's setting or the installed one, is
-    // no fault, with or without an engine folder named.
+    // Installed: the launcher is there, and so is the engine it starts, in its folder. The voice step
+    // starts it, so a stopped engine is no fault.
+    expect(one(check_voice_server, with({{"voice.server_url", url},
+                                         {"voice.engine_launcher", " \"" + launcher + "\" {port} "},
+                                         {"voice.studio_dir", " " + studio.string() + " "}})),
+           5, "voice server", PASS,
+           {"not running now - it starts by itself when an episode is recorded", "launcher: " + launcher,
+            "engine  : " + studio.string()},
+           {}, "voice server");
+
+    // Otherwise nothing is there to start it; only the configured launcher counts.
     const fs::path root = tmp.path / "root";
-    const std::string installed = script(root, "launch_tts.sh", "exit 0").string();
-    struct Started {
+    script(root, "launch_tts.sh", "exit 0");
+    const std::string gone = (tmp.path / "no-such-launcher").string();
+    struct Case {
         const char* name;
-        Config cfg;
-        Lines details;
+        std::string launcher;
+        std::string studio;
+        std::string short_text;
     };
-    const std::vector<Started> started = {
-        {"the setting, quoted, with its port",
-         with({{"voice.server_url", url},
-               {"voice.engine_launcher", " \"" + launcher + "\" {port} "},
-               {"voice.studio_dir", studio.string()}}),
-         {"launcher: " + launcher, "engine  : " + studio.string()}},
-        {"the setting, no engine folder",
-         with({{"voice.server_url", url}, {"voice.engine_launcher", launcher}}),
-         {"launcher: " + launcher}},
-        {"the installed launcher",
-         with({{"voice.server_url", url}, {"install_root", root.string()}}),
-         {"launcher: " + installed}},
+    const std::vector<Case> cases = {
+        {"no engine folder named", launcher, "", "install the speech engine"},
+        {"an engine folder without the engine", launcher, empty_studio.string(), "install the speech engine"},
+        {"a launcher that is not there", gone, studio.string(), "run episode setup once"},
+        {"no launcher, one in the install root", "", studio.string(), "run episode setup once"},
     };
-    for (const Started& c : started) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lines details{"not running now - will be started when needed, by the voice step"};
-        details.insert(details.end(), c.details.begin(), c.details.end());
-        expect(one(check_voice_server, c.cfg), 5, "voice server", PASS, details, {}, "voice server");
+        const Finding f = one(check_voice_server, with({{"voice.server_url", url},
+                                                        {"voice.engine_launcher", c.launcher},
+                                                        {"voice.studio_dir", c.studio},
+                                                        {"install_root", root.string()}}));
+        EXPECT_EQ(f.status, MISSING);
+        ASSERT_EQ(f.details.size(), 3U);
+        EXPECT_EQ(f.details[0], "nothing is listening on localhost:" + std::to_string(port));
+        EXPECT_EQ(f.details[1].front(), '(');
+        EXPECT_EQ(f.details[2], "and the launcher or the speech engine it starts is not installed");
+        const std::string engine =
+            c.studio.empty() ? std::string("<the engine folder>/serve") : c.studio + "/serve";
+        EXPECT_EQ(
+            f.fix,
+            (Lines{"Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+                   "then put the speech engine's program at " + engine +
+                       ", or set voice.engine_launcher and voice.studio_dir",
+                   "to your own engine's launcher and the folder that holds it."}));
+        EXPECT_EQ(f.short_, c.short_text);
     }
-    for (const std::string& gone : {(tmp.path / "no-such-launcher").string(), std::string()}) {
-        const Finding c = one(check_voice_server, with({{"voice.server_url", url},
-                                                        {"voice.engine_launcher", gone},
-                                                        {"install_root", (tmp.path / "empty").string()}}));
-        EXPECT_EQ(c.status, MISSING);
-        ASSERT_EQ(c.details.size(), 3U);
-        EXPECT_EQ(c.details[0], "nothing is listening on localhost:" + std::to_string(port));
-        EXPECT_EQ(c.details[1].front(), '(');
-        EXPECT_EQ(c.details[2], "and there is no launcher here that could start the speech engine");
-        EXPECT_EQ(c.fix, (Lines{"Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
-                                "or set voice.engine_launcher to the command that starts your own engine."}));
-        EXPECT_EQ(c.short_, "run episode setup once");
+    Config shaped = with({{"voice.server_url", url}});
+    shaped.from_installer = true;
+    EXPECT_EQ(one(check_voice_server, shaped).fix.at(1),
+              "then put the speech engine's program at <the engine folder>/serve, or set "
+              "providers.tts.engine_launcher and providers.tts.studio_dir");
+
+    // An address that cannot be probed: the setting is named as the file in use spells it.
+    for (const bool installer : {false, true}) {
+        const std::string key = installer ? "providers.tts.server" : "voice.server_url";
+        for (const char* bad : {"127.0.0.1:7860", "http://127.0.0.1:x/", "http://127.0.0.1:70000/"}) {
+            Config cfg = with({{"voice.server_url", bad}});
+            cfg.from_installer = installer;
+            expect(one(check_voice_server, cfg), 5, "voice server", MISSING,
+                   {"the speech engine's address is '" + std::string(bad) +
+                    "', which is not a URL episode can probe"},
+                   {"Set " + key + " in config.json to http://127.0.0.1:7860/",
+                    "(the address the speech engine serves on), then run  episode doctor  again."},
+                   "set " + key + " in config.json");
+        }
     }
-    for (const char* bad : {"127.0.0.1:7860", "http://127.0.0.1:x/", "http://127.0.0.1:70000/"})
-        expect(one(check_voice_server, with({{"voice.server_url", bad}})), 5, "voice server", MISSING,
-               {"the speech engine's address is '" + std::string(bad) +
-                "', which is not a URL episode can probe"},
-               {"Set providers.tts.server in config.json to http://127.0.0.1:7860/",
-                "(the address the speech engine serves on), then run  episode doctor  again."},
-               "set providers.tts.server in config.json");
 }
 
 // ---- check 6 ----
