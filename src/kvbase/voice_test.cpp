@@ -46,6 +46,7 @@ constexpr const char* GATE_STAGE = "voice test";
 
 constexpr const char* NOT_MADE = "the test takes could not be made";
 constexpr const char* SETUP_FIX = "put that right on the Setup page, then press Run again";
+// Said by the engine client, which knows no settings file: the flat name.
 constexpr const char* INSTALL_FIX =
     "set voice.engine_launcher in config.json to the speech engine's launch_tts.sh, then try again";
 constexpr const char* WINDOW_REASON_FIX = "look at the engine's own window for the reason, then try again";
@@ -89,11 +90,15 @@ bool on_this_machine(const std::string& host) {
     return false;
 }
 
-std::string no_engine(int port) {
-    return fmt::format(
-        "no speech engine is answering on port {} and nothing here can start one - set voice.engine_launcher "
-        "in config.json to the speech engine's launch_tts.sh, then try again",
-        port);
+// The launcher's setting, named as the settings file in use spells it.
+std::string install_fix(const config::Config& cfg) {
+    return fmt::format("set {} in config.json to the speech engine's launch_tts.sh, then try again",
+                       config::key_name(cfg, "voice.engine_launcher"));
+}
+
+std::string no_engine(const config::Config& cfg, int port) {
+    return fmt::format("no speech engine is answering on port {} and nothing here can start one - {}", port,
+                       install_fix(cfg));
 }
 
 // The launcher that would start an engine, or nothing for one that cannot be read as a command.
@@ -276,7 +281,7 @@ Readiness readiness(const config::Config& cfg) {
     const auto [host, port] = _where(cfg);
     // An engine that already answers is enough; no launcher is needed for it.
     if (steps::listening(host, port)) return {true, ""};
-    if (!can_start(cfg, host, port)) return {false, no_engine(port)};
+    if (!can_start(cfg, host, port)) return {false, no_engine(cfg, port)};
     return {true, ""};
 }
 
@@ -397,9 +402,9 @@ int run(const config::Config& cfg, const Say& given_say) {
     // Whether this run owns the engine is decided once, here.
     std::optional<StartedEngine> started;
     if (!steps::listening(host, port)) {
-        if (!on_this_machine(host)) throw KVError(NOT_MADE, no_engine(port), SETUP_FIX);
+        if (!on_this_machine(host)) throw KVError(NOT_MADE, no_engine(cfg, port), SETUP_FIX);
         const std::vector<std::string> argv = steps::launcher_argv(cfg, port);
-        if (argv.empty()) throw KVError(NOT_MADE, no_engine(port), SETUP_FIX);
+        if (argv.empty()) throw KVError(NOT_MADE, no_engine(cfg, port), SETUP_FIX);
         ask_for_card(say);
         say(fmt::format("  starting the speech engine on port {} - it takes a few minutes to load", port));
         int pid = 0;
@@ -408,7 +413,7 @@ int run(const config::Config& cfg, const Say& given_say) {
         } catch (const kv::proc::StartError& e) {
             give_card_back();
             throw KVError("the speech engine could not be started",
-                          fmt::format("{}: {}", os_error_kind(e.error_number()), e.what()), INSTALL_FIX);
+                          fmt::format("{}: {}", os_error_kind(e.error_number()), e.what()), install_fix(cfg));
         } catch (...) {
             give_card_back();
             throw;
