@@ -1,15 +1,20 @@
 // A user's own script pasted whole, made into a film from start to end: `episode new`, the script pasted
 // under the header, `episode write`, then `episode run` with the toolkit's real programs on the stand-in
 // speech engine, transcriber, stock library and picture judge. Every shot whose words are about a subject
-// that has clips in the pool shows one of them, no clip plays from the same point twice in a row, and the
-// footage report counts the shots as a viewer would.
+// that has clips in the pool shows one of them (under words that go on about the sentence before, that
+// sentence's subject while a clip of it is under the repeat cap), no clip plays from the same point twice in
+// a row, and the footage report counts the shots as a viewer would. The QA gate that passed the film refuses
+// it once its picture is cut short of the words.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <set>
 #include <tuple>
+
+#include <fmt/format.h>
 
 #include "kvbase/demo_fixture.h"
 #include "standins/standin_helpers.h"
@@ -33,6 +38,13 @@ std::vector<std::string> words_of(const std::string& text) {
     return out;
 }
 
+// What a viewer sees a shot's words are about: every subject, and those the words are about first (under a
+// sentence that goes on about the one before, that one's subject; what it names beside is second).
+struct Heard {
+    std::set<std::string> all, first;
+    bool goes_on = false;  // one of the words' sentences goes on about the one before
+};
+
 // A viewer's reading: the subjects a text names (a word of `subjects`, its plural folded), with a pronoun at
 // the start of a sentence standing for what the sentence before it was about.
 struct Viewer {
@@ -54,25 +66,33 @@ struct Viewer {
     }
     // What each shot's words are about: those of every cue heard under it (running more than the subtitle
     // lead into it from either side), a cue read as its sentence.
-    std::vector<std::set<std::string>> about(const std::vector<std::tuple<double, double, std::string>>& cues,
-                                             const Json& shots) const {
+    std::vector<Heard> about(const std::vector<std::tuple<double, double, std::string>>& cues,
+                             const Json& shots) const {
         static const std::set<std::string> PRONOUNS = {"it", "its", "they", "their"};
-        std::vector<std::set<std::string>> of_cue;
-        std::set<std::string> before;
+        std::vector<Heard> of_cue;
+        Heard before;
         for (const auto& [from, to, text] : cues) {
             const auto ws = words_of(text);
-            std::set<std::string> here = named(text);
-            if (!ws.empty() && PRONOUNS.count(ws.front())) here.insert(before.begin(), before.end());
+            Heard here{named(text), {}, false};
+            here.first = here.all;
+            if (!ws.empty() && PRONOUNS.count(ws.front()) && !before.all.empty()) {
+                here.all.insert(before.all.begin(), before.all.end());
+                here.first = before.first;
+                here.goes_on = true;
+            }
             of_cue.push_back(here);
             before = here;
         }
-        std::vector<std::set<std::string>> out;
+        std::vector<Heard> out;
         for (const Json& s : shots) {
             const double start = s["start"].get<double>(), end = start + s["length"].get<double>();
-            std::set<std::string> here;
+            Heard here;
             for (std::size_t k = 0; k < cues.size(); ++k)
-                if (std::get<1>(cues[k]) > start + 0.35 && std::get<0>(cues[k]) < end - 0.35)
-                    here.insert(of_cue[k].begin(), of_cue[k].end());
+                if (std::get<1>(cues[k]) > start + 0.35 && std::get<0>(cues[k]) < end - 0.35) {
+                    here.all.insert(of_cue[k].all.begin(), of_cue[k].all.end());
+                    here.first.insert(of_cue[k].first.begin(), of_cue[k].first.end());
+                    here.goes_on = here.goes_on || of_cue[k].goes_on;
+                }
             out.push_back(here);
         }
         return out;
@@ -195,11 +215,12 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     // What each pool clip shows, by the search it was fetched with and the judge's sentence.
     const Json files = kv::json::load(ep / "clips" / "_used_sources.json")["files"];
     const Json captions = kv::json::load(ep / "clips" / "_captions.json")["captions"];
-    std::map<std::string, std::set<std::string>> shows;
+    std::map<std::string, std::set<std::string>> shows, searched;
     std::set<std::string> pooled;
     for (const auto& [clip, row] : files.items()) {
         if (row.size() <= 12 || !row[9].is_number_integer() || row[9].get<int>() < 1) continue;
         std::string seen = row[12].get<std::string>();
+        searched[clip] = viewer.named(seen);
         if (captions.contains(clip) && captions[clip].is_object() && captions[clip]["desc"].is_string())
             seen += " " + captions[clip]["desc"].get<std::string>();
         shows[clip] = viewer.named(seen);
@@ -214,6 +235,7 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     double subject = 0, measured = 0;
     std::string before;
     double before_offset = -1;
+    std::map<std::string, int> plays;
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Json& s = shots[i];
         const std::string clip = s["clip"].get<std::string>();
@@ -223,18 +245,33 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
         before = clip;
         before_offset = offset;
         std::set<std::string> wanted, seen;
-        for (const std::string& c : about[i])
+        for (const std::string& c : about[i].all)
             if (pooled.count(c)) wanted.insert(c);
         for (const std::string& c : shows[clip])
-            if (about[i].count(c)) seen.insert(c);
+            if (about[i].all.count(c)) seen.insert(c);
         EXPECT_TRUE(wanted.empty() || !seen.empty())
             << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>() << "\"";
+        // Under words that go on about the sentence before, its subject, wherever a clip searched for it is
+        // still under the repeat cap.
+        if (about[i].goes_on) {
+            const auto of_first = [&](const std::set<std::string>& in) {
+                return std::any_of(in.begin(), in.end(),
+                                   [&](const std::string& c) { return about[i].first.count(c); });
+            };
+            const bool could = std::any_of(searched.begin(), searched.end(), [&](const auto& kv) {
+                return plays[kv.first] < 2 && of_first(kv.second);
+            });
+            EXPECT_TRUE(!could || of_first(shows[clip]))
+                << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>()
+                << "\" shows something beside what the words go on about";
+        }
+        ++plays[clip];
         // A viewer's count: a clip of its card's subject, under words about nothing named, or about what it
         // shows.
         const double length = s["length"].get<double>();
         if (s["fit"].is_null()) continue;
         measured += length;
-        if (s["fit"] == 2 && s["stand_in"].is_null() && (about[i].empty() || !seen.empty()))
+        if (s["fit"] == 2 && s["stand_in"].is_null() && (about[i].all.empty() || !seen.empty()))
             subject += length;
     }
     EXPECT_GT(measured, 0);
@@ -261,6 +298,32 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     const std::set<std::string> pooled = check_film(film, {creatures});
     for (const char* c : {"beaver", "moose", "trout", "frog", "heron", "bat", "owl"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
+
+    // The same film with its picture cut 10 s short of the words, its sound whole and the file fresh: the
+    // gate in the episode folder refuses it, where it passed the film as made. A cut of the stream as it
+    // stands ends at a packet near the cut, not on it.
+    const fs::path video = film.ep / "output" / "episode_video.mkv", cut = film.ep / "output" / "cut.mkv";
+    const auto words =
+        kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                       "default=nw=1:nk=1", (film.ep / "output" / "episode_final_master.wav").string()});
+    ASSERT_EQ(words.code, 0) << words.output;
+    const double seconds = std::stod(words.output);
+    ASSERT_GT(seconds, 20);
+    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-y", "-t", fmt::format("{:.3f}", seconds - 10), "-i",
+                             video.string(), "-i", video.string(), "-map", "0:v", "-map", "1:a", "-c", "copy",
+                             cut.string()})
+                  .code,
+              0);
+    fs::rename(cut, video);
+    kv::proc::Options o;
+    o.cwd = film.ep;
+    const auto gate = kv::proc::run({(film.ep / "releasecheck").string()}, o, kv::proc::after(600));
+    EXPECT_EQ(gate.code, 1) << gate.output;
+    EXPECT_THAT(gate.output, HasSubstr("QA GATE:  *** FAIL - DO NOT UPLOAD ***"));
+    EXPECT_THAT(gate.output,
+                ::testing::ContainsRegex(
+                    "X  video picture stops at [0-9.]+ s, (9[.][5-9]|10[.][0-4])[0-9]+ s before the "
+                    "narration ends at [0-9.]+ s -> re-run the render"));
 }
 
 // People at work and built things as well as creatures: the shepherd, the bridge, the bell tower and the

@@ -277,11 +277,23 @@ Words compound_nouns(const Words& creatures);
 // names that noun's kind ("fish sheds" are sheds), unless the noun reads as the creature's verb ("a snake
 // sheds its skin").
 std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words);
+// What a sentence (or a cue) is about: its subjects, and those of them it is about first. A sentence that
+// goes on about the one before is about that one's first subjects first; what it names beside them is what
+// they act on, second. Any other sentence is about everything it names first.
+struct About {
+    std::vector<std::string> subjects;
+    std::vector<std::string> first;
+    bool operator==(const About&) const = default;
+};
 // What each of the sentences (in the order they are said) is about: what it names, and, when it begins with
 // a pronoun, what the sentence before was about first.
+std::vector<About> sentences_about(const std::vector<std::string>& sentences, const SubjectWords& words);
+// The subjects alone of `sentences_about`.
 std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
                                                      const SubjectWords& words);
 // What each cue is about: the subjects of every sentence it holds a part of, the cues read as one narration.
+std::vector<About> cues_about(const std::vector<Cue>& cues, const SubjectWords& words);
+// The subjects alone of `cues_about`.
 std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues, const SubjectWords& words);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
@@ -504,15 +516,21 @@ class Plan {
     bool has_picks(const std::string& key) const;
     // What the sentence (else the sentences heard) is about, first named first; none without the words.
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
+    // What a sentence that goes on about the one before is about first; empty for any other sentence.
+    std::set<std::string> first_in(const std::optional<std::string>& sent) const;
     // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
     int shows(const std::string& clip, const std::set<std::string>& named) const;
     // Whether `e` shows one of `named` and can play next: under the repeat cap and not the clip just played
     // (which the choice passes over while anything else is there).
     bool ready_of(const PoolEntry& e, const std::set<std::string>& named) const;
+    // Whether `e` shows one of `named` under the repeat cap (the clip just played too).
+    bool fresh_of(const PoolEntry& e, const std::set<std::string>& named) const;
     // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one that
-    // is `ready_of` them, else the clean clips of `zone` that show no other subject.
+    // is `ready_of` them, else the clip just played when it is the one of them under the cap, and the clean
+    // clips of `zone` that show no other subject. What a sentence is about `first` is looked for so before
+    // the rest of `named`.
     void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-               const std::string& zone) const;
+               const std::set<std::string>& first, const std::string& zone) const;
 
     // A stretch of one subject, at most MAX_SHOT long.
     struct Span {
@@ -551,7 +569,7 @@ class Plan {
     std::map<std::string, std::size_t> at_;
     std::set<std::string> picked_any_;
     std::map<std::string, Pool> reach_;
-    std::map<std::string, std::vector<std::string>> about_;  // sentence key -> what it is about
+    std::map<std::string, About> about_;                     // sentence key -> what it is about
     std::map<std::string, double> last_off_;                 // clip -> where its last play started
     std::set<std::string> pooled_;                           // the subjects clean clips of the pool show
 };
@@ -611,13 +629,15 @@ using DirOf = std::function<std::string(const Json&)>;
 using ShownOf = std::function<std::vector<std::string>(const std::string&)>;
 // One row per shot: which clip plays when and from where, under which card, graded, and the words said
 // under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name";
-// `subject_words` or `shown_of` none: no shot is checked against what the words under it are about.
+// `subject_words` or `shown_of` none: no shot is checked against what the words under it are about; `pool`
+// (the film's clips) none: no shot is checked against the clips it might have played instead.
 // Throws std::invalid_argument for a segment or card row the planners never write.
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir,
                     const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
                     const Json& captions = nullptr, const DirOf& dir_of = nullptr,
-                    const SubjectWords* subject_words = nullptr, const ShownOf& shown_of = nullptr);
+                    const SubjectWords* subject_words = nullptr, const ShownOf& shown_of = nullptr,
+                    const Pool* pool = nullptr);
 // The ladder's word of every card folder of the rows, in order of first row.
 Json _ladder_cards(const Json& rows);
 // The grader's header over the rows, then the registry's SHA-1 and time and the ladder map.
@@ -626,7 +646,8 @@ Json shot_list_header(const Json& rows, const Json& ladder = nullptr, const Json
 // Writes output/episode_shots.json whole and prints its line: (header, rows), or (null, rows) when it could
 // not be written (then no earlier list is left to be read as this film's).
 std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue>& cues,
-                                      const std::optional<std::vector<MaybeCard>>& named = std::nullopt);
+                                      const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
+                                      const Pool* pool = nullptr);
 // Writes the footage report and answers the grader's verdict: 0 (encode) or 2 (stopped), and the lines to
 // print. A null header answers one line and leaves no earlier report behind.
 std::pair<int, matchgrade::Lines> footage_verdict(const Json& header, const Json& rows,

@@ -152,7 +152,7 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
             const auto it = opt_.sentence_at->text_of.find(key);
             texts.push_back(it == opt_.sentence_at->text_of.end() ? key : it->second);
         }
-        const auto about = subjects_along(texts, *opt_.subjects);
+        const auto about = sentences_about(texts, *opt_.subjects);
         for (std::size_t i = 0; i < order_.size(); ++i) about_.emplace(order_[i], about[i]);
     }
     if (opt_.subjects && opt_.shown_of)
@@ -258,29 +258,40 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
     auto add = [&](const std::string& key) {
         const auto it = about_.find(key);
         const std::vector<std::string> got =
-            it != about_.end() ? it->second : subjects_named(key, *opt_.subjects);
+            it != about_.end() ? it->second.subjects : subjects_named(key, *opt_.subjects);
         for (const std::string& w : got)
             if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
     };
     if (set(sent)) add(*sent);
     // A shot that begins in one sentence and ends in another shows what either is about: the other's
-    // subjects join when the pool has no clip of its own sentence's that can play next.
+    // subjects join when the pool has no clip of its own sentence's that can play next (the one just played
+    // can, from another point).
     const std::set<std::string> own(out.begin(), out.end());
     if (std::none_of(out.begin(), out.end(), [&](const std::string& w) { return pooled_.count(w) != 0; }) ||
-        std::none_of(all_.begin(), all_.end(), [&](const PoolEntry& e) { return ready_of(e, own); }))
+        std::none_of(all_.begin(), all_.end(), [&](const PoolEntry& e) { return fresh_of(e, own); }))
         for (const std::string& h : heard)
             if (!h.empty()) add(h);
     return out;
+}
+
+std::set<std::string> Plan::first_in(const std::optional<std::string>& sent) const {
+    if (!opt_.subjects || !opt_.shown_of || !set(sent)) return {};
+    const auto it = about_.find(*sent);
+    if (it == about_.end() || it->second.first.size() == it->second.subjects.size()) return {};
+    return {it->second.first.begin(), it->second.first.end()};
 }
 
 int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
     return shows_named(opt_.shown_of(clip), named, *opt_.subjects);
 }
 
-bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named) const {
+bool Plan::fresh_of(const PoolEntry& e, const std::set<std::string>& named) const {
     const auto u = used.find(e.clip);
-    return (u == used.end() || u->second < REPEAT_CAP) && !(last && e.clip == *last) &&
-           shows(e.clip, named) == 1;
+    return (u == used.end() || u->second < REPEAT_CAP) && shows(e.clip, named) == 1;
+}
+
+bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named) const {
+    return !(last && e.clip == *last) && fresh_of(e, named);
 }
 
 std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
@@ -294,6 +305,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         int other =
             1;  // 0 shows what the sentence is about, 1 the place or nothing is named, 2 another subject
         std::size_t first = 0;  // the place in the sentence of the first subject it shows
+        bool lead = false;      // it shows what the sentence is about first
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -309,10 +321,12 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     // another subject's clip last (a card's folder may hold two creatures).
     const std::vector<std::string> about = named_in(sent);
     const std::set<std::string> named(about.begin(), about.end());
+    const std::set<std::string> first = named.empty() ? std::set<std::string>{} : first_in(sent);
     if (!named.empty())
         for (Cand& c : all) {
             const int s = shows(c.e->clip, named);
             c.other = s == 1 ? 0 : s == 0 ? 2 : 1;
+            c.lead = s == 1 && !first.empty() && shows(c.e->clip, first) == 1;
             if (s == 1)
                 for (std::size_t k = 0; k < about.size(); ++k)
                     if (shows(c.e->clip, {about[k]}) == 1) {
@@ -328,7 +342,23 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         for (const Cand& c : all)
             if (c.rank == top) cands.push_back(c);
     }
-    if (cands.size() >= 2 && last) std::erase_if(cands, [&](const Cand& c) { return c.e->clip == *last; });
+    // A clip of what the sentence is about under the repeat cap, the first subject before the second, then
+    // anything else.
+    auto fresh = [&](const Cand& c) { return c.other == 0 && c.plays < REPEAT_CAP; };
+    auto standing = [&](const Cand& c) {
+        return named.empty() ? 0 : !fresh(c) ? 2 : !first.empty() && !c.lead ? 1 : 0;
+    };
+    // The clip just played gives way; only a clip of what the sentence is about with none as good beside it
+    // plays again, from another point.
+    if (cands.size() >= 2 && last) {
+        const auto was =
+            std::find_if(cands.begin(), cands.end(), [&](const Cand& c) { return c.e->clip == *last; });
+        const bool best = !named.empty() && was != cands.end() && fresh(*was) &&
+                          std::none_of(cands.begin(), cands.end(), [&](const Cand& c) {
+                              return c.e->clip != *last && standing(c) <= standing(*was);
+                          });
+        if (!best) std::erase_if(cands, [&](const Cand& c) { return c.e->clip == *last; });
+    }
     auto place = [&](const Cand& c) {
         if (c.g != 0) return 0;
         return pick_rank_.at(*sent).at(c.e->clip);
@@ -339,9 +369,9 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
     auto key = [&](const Cand& c) {
         const bool capped = c.plays >= REPEAT_CAP;
-        const bool fresh = c.other == 0 && !capped;
-        return std::make_tuple(!named.empty() && !fresh, capped && c.other != 0, band(c.g), c.other, c.first,
-                               capped, c.g, place(c), c.plays, c.index);
+        return std::make_tuple(!named.empty() && !fresh(c), fresh(c) && !first.empty() && !c.lead,
+                               capped && c.other != 0, band(c.g), c.other, c.first, capped, c.g, place(c),
+                               c.plays, c.index);
     };
     std::stable_sort(cands.begin(), cands.end(),
                      [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
@@ -359,8 +389,11 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         // A clip played again starts further inside itself, and never where its last play started.
         double offset = dur > want ? std::fmod(c.plays * want, std::max(dur - want, WALK_FLOOR)) : 0.0;
         if (const auto lo = last_off_.find(p);
-            lo != last_off_.end() && std::abs(lo->second - offset) < NOTHING)
+            lo != last_off_.end() && std::abs(lo->second - offset) < NOTHING) {
             offset = other_start(offset, dur, want);
+            // The clip just played, with no other point to start from, would show the same picture twice.
+            if (last && p == *last && cands.size() >= 2 && std::abs(lo->second - offset) < NOTHING) continue;
+        }
         const double avail = dur - offset;
         if (avail >= want) return Take{p, offset, want};
         // A clip tied to this sentence, or one of what it is about, plays to its end; the plan fills the
@@ -495,7 +528,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             // What the sentence is about is shown from another folder when nothing here shows it under the
             // repeat cap; when no folder does, the place's clips join, to play before another subject's.
             if (const std::vector<std::string> about = named_in(sent); !about.empty())
-                widen(extra, pool, std::set<std::string>(about.begin(), about.end()),
+                widen(extra, pool, std::set<std::string>(about.begin(), about.end()), first_in(sent),
                       zone_at_(from + want / 2.0));
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
@@ -517,23 +550,40 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
 }
 
 void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-                 const std::string& zone) const {
+                 const std::set<std::string>& first, const std::string& zone) const {
     auto fresh = [&](const PoolEntry& e) {
         const auto u = used.find(e.clip);
         return u == used.end() || u->second < REPEAT_CAP;
     };
-    auto ready = [&](const PoolEntry& e) { return ready_of(e, named); };
     auto join = [&](const PoolEntry& e) {
         if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
     };
-    if (std::any_of(pool.begin(), pool.end(), ready) || std::any_of(extra.begin(), extra.end(), ready)) return;
-    bool found = false;
-    for (const PoolEntry& e : all_)
-        if (_rank(e) == 0 && ready(e)) {
-            join(e);
-            found = true;
-        }
-    if (found) return;
+    auto here = [&](const std::set<std::string>& of) {
+        auto ready = [&](const PoolEntry& e) { return ready_of(e, of); };
+        return std::any_of(pool.begin(), pool.end(), ready) || std::any_of(extra.begin(), extra.end(), ready);
+    };
+    // The clean clips of `of` from every folder (1); else the clip just played, when it is the one of them
+    // still under the cap (2); else none (0).
+    auto fetch = [&](const std::set<std::string>& of) {
+        bool found = false;
+        for (const PoolEntry& e : all_)
+            if (_rank(e) == 0 && ready_of(e, of)) {
+                join(e);
+                found = true;
+            }
+        if (found) return 1;
+        if (last)
+            for (const PoolEntry& e : all_)
+                if (_norm_path(e.clip) == _norm_path(*last) && fresh_of(e, of)) {
+                    join(e);
+                    return 2;
+                }
+        return 0;
+    };
+    // What the sentence is about first is shown before what it names beside it.
+    if (!first.empty() && !here(first) && fetch(first) != 0) return;
+    // The place joins behind the clip just played, for when that clip cannot start anywhere new.
+    if (here(named) || fetch(named) == 1) return;
     for (const auto& [name, zpool] : tpool_)
         if (name == zone)
             for (const PoolEntry& e : zpool)

@@ -171,7 +171,7 @@ int run() {
             }
         }
     };
-    const auto [header, rows] = write_shot_list(segs, cues, named);
+    const auto [header, rows] = write_shot_list(segs, cues, named, &t.allclips);
     const auto [code, lines] = footage_verdict(header, rows);
     for (const std::string& line : lines) say(line);
     if (code != 0) return code;

@@ -47,8 +47,7 @@ void add_once(std::vector<std::string>& list, const std::string& w) {
     if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
 }
 
-std::vector<std::string> about_one(std::string_view sentence, const std::vector<std::string>& before,
-                                   const SubjectWords& words) {
+About about_one(std::string_view sentence, const About& before, const SubjectWords& words) {
     const std::vector<std::string> ws = _norm_words(sentence);
     const std::vector<std::string> own = subjects_named(sentence, words);
     // "One lands on a post": one of those the sentence before was about.
@@ -66,9 +65,12 @@ std::vector<std::string> about_one(std::string_view sentence, const std::vector<
         }
         goes_on = goes_on || clause_led_by_pronoun(sentence);
     }
-    std::vector<std::string> out;
+    About out;
+    // Going on, it is about what the one before was about first: what it names beside that is what they
+    // do it to ("They watch the water for the flash of a fish").
     if (goes_on) out = before;
-    for (const std::string& w : own) add_once(out, w);
+    for (const std::string& w : own) add_once(out.subjects, w);
+    if (!goes_on || before.subjects.empty()) out.first = out.subjects;
     return out;
 }
 
@@ -195,10 +197,9 @@ int shows_named(const std::vector<std::string>& shown, const std::set<std::strin
     return out;
 }
 
-std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
-                                                     const SubjectWords& words) {
-    std::vector<std::vector<std::string>> out;
-    std::vector<std::string> before;
+std::vector<About> sentences_about(const std::vector<std::string>& sentences, const SubjectWords& words) {
+    std::vector<About> out;
+    About before;
     for (const std::string& s : sentences) {
         before = about_one(s, before, words);
         out.push_back(before);
@@ -206,17 +207,26 @@ std::vector<std::vector<std::string>> subjects_along(const std::vector<std::stri
     return out;
 }
 
-std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues, const SubjectWords& words) {
-    std::vector<std::vector<std::string>> out(cues.size());
+std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
+                                                     const SubjectWords& words) {
+    std::vector<std::vector<std::string>> out;
+    for (About& a : sentences_about(sentences, words)) out.push_back(std::move(a.subjects));
+    return out;
+}
+
+std::vector<About> cues_about(const std::vector<Cue>& cues, const SubjectWords& words) {
+    std::vector<About> out(cues.size());
     if (words.all.empty()) return out;
     std::string sentence;
     std::vector<std::size_t> holders;
-    std::vector<std::string> before;
+    About before;
     auto close = [&] {
         if (sentence.empty()) return;
         before = about_one(sentence, before, words);
-        for (const std::size_t k : holders)
-            for (const std::string& w : before) add_once(out[k], w);
+        for (const std::size_t k : holders) {
+            for (const std::string& w : before.subjects) add_once(out[k].subjects, w);
+            for (const std::string& w : before.first) add_once(out[k].first, w);
+        }
         sentence.clear();
         holders.clear();
     };
@@ -227,6 +237,12 @@ std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues,
             if (ends_sentence(piece)) close();
         }
     close();
+    return out;
+}
+
+std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues, const SubjectWords& words) {
+    std::vector<std::vector<std::string>> out;
+    for (About& a : cues_about(cues, words)) out.push_back(std::move(a.subjects));
     return out;
 }
 

@@ -119,7 +119,6 @@ std::vector<std::string> timeline_faults(const PictureTimeline& whole, double na
     PictureTimeline t = whole;
     if (narration > 0)
         t.times.erase(std::upper_bound(t.times.begin(), t.times.end(), narration - TAIL_S), t.times.end());
-    if (t.times.empty()) return out;
     const double frame = 1.0 / t.fps;
     std::size_t holes = 0, first = 0;
     for (std::size_t n = 1; n < t.times.size(); ++n)
@@ -141,6 +140,14 @@ std::vector<std::string> timeline_faults(const PictureTimeline& whole, double na
             fmt::sprintf("video picture runs off the narration: frame %d plays at %.3f s, not %.3f s "
                          "(%.1f frames) -> re-run the render",
                          worst, t.times[worst], static_cast<double>(worst) * frame, off / frame));
+    // The picture lasts as long as the words: its last frame shows for a frame's time, and the mux leaves
+    // off no more than the words' last TAIL_S.
+    const double stops = whole.times.back() + frame;
+    if (narration > 0 && stops < narration - TAIL_S - TIME_SLACK)
+        out.push_back(
+            fmt::sprintf("video picture stops at %.3f s, %.3f s before the narration ends at %.3f s "
+                         "-> re-run the render",
+                         stops, narration - stops, narration));
     return out;
 }
 

@@ -37,8 +37,8 @@ struct PictureTimeline {
 PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& film);
 // The failures of a picture timeline: a hole (a gap past a frame and a half), and frame n more than half a
 // frame from n / fps, where the narration's clock has it. Judged up to a quarter second before the end of
-// a narration of `narration` seconds (0: unknown, the whole picture), where the mux ends the picture. A
-// timeline without packets or rate has none.
+// a narration of `narration` seconds (0: unknown, the whole picture), where the mux ends the picture; and a
+// picture that stops before that point. A timeline without packets or rate has none.
 std::vector<std::string> timeline_faults(const PictureTimeline& t, double narration = 0);
 
 void check_review(Gate& g);    // 1

@@ -375,6 +375,108 @@ TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
     }
 }
 
+// A sentence that goes on about the one before shows that subject before what it names beside it, from
+// another folder when the span's own has none; the one clip of a subject left under the cap plays again,
+// from another point, when it has just played; the place comes only past the cap.
+TEST_F(Episode, WhatASentenceGoesOnAboutPlaysFirst) {
+    const auto row = searched_row;
+    write("clips/_used_sources.json",
+          kv::json::dumps(Json{{"files",
+                                {{"c01_cormorants/01.mp4", row("cormorants breakwater")},
+                                 {"c01_cormorants/02.mp4", row("cormorant wings")},
+                                 {"c01_cormorants/03.mp4", row("cormorants rocks")},
+                                 {"c02_fish/01.mp4", row("fish harbour")},
+                                 {"c02_fish/02.mp4", row("fish cliffs")},
+                                 {"c03_frogs/01.mp4", row("frogs reeds")},
+                                 {"c03_frogs/02.mp4", row("pond at dusk")}}}}));
+    write("plan/footage_rules.json",
+          R"({"creature_words": ["cormorant", "cormorants", "fish", "frog", "frogs"]})");
+    start();
+    const std::string clips = montager::mod().CLIPS + "/";
+    const std::string
+        sit = "The cormorants sit on the end of the breakwater with their wings held open to dry.",
+        watch =
+            "They are black and still, like old iron, and they watch the water for the flash "
+            "of a fish.",
+        frogs_say = "The frogs have begun to call from the reeds.";
+    const PoolEntry c1 = clip(clips + "c01_cormorants/01.mp4", 6),
+                    c2 = clip(clips + "c01_cormorants/02.mp4", 6),
+                    c3 = clip(clips + "c01_cormorants/03.mp4", 6), f1 = clip(clips + "c02_fish/01.mp4", 6),
+                    f2 = clip(clips + "c02_fish/02.mp4", 6), frog = clip(clips + "c03_frogs/01.mp4", 10),
+                    pond = clip(clips + "c03_frogs/02.mp4", 10),
+                    // A fish clip fetched for the very sentence.
+        f_for = clip(clips + "c02_fish/01.mp4", 6, 2, {watch});
+    const montager::PlanOptions base = {
+        .anyclips = &NO_CLIPS,
+        .picks = &NO_PICKS,
+        .subjects = &montager::_subject_words(),
+        .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }};
+
+    // Through the whole plan: the next card's fish come up under the cormorants' second sentence.
+    const auto spoken = timing({{0, sit}, {6, watch}});
+    const auto frog_spoken = timing({{0, frogs_say}});
+    struct Row {
+        const char* what;
+        std::vector<TrackPoint> track;
+        double total;
+        std::map<montager::CardIndex, Pool> cpool;
+        const montager::SentenceTiming* spoken;
+        std::vector<std::pair<std::string, double>> want;
+    };
+    const Row rows[] = {
+        {"the cormorants from their own folder under the next card's span",
+         {{0, 1, 0.0}, {6, 2, 0.0}},
+         16,
+         {{1, {c1, c2, c3}}, {2, {f1, f2}}},
+         &spoken,
+         {{c1.clip, 0}, {c2.clip, 0}, {c3.clip, 0}}},
+        {"the frogs' one clip again from another point, not the place",
+         {{0, 3, 0.0}},
+         16,
+         {{3, {frog, pond}}},
+         &frog_spoken,
+         {{frog.clip, 0}, {frog.clip, 2}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        montager::PlanOptions o = base;
+        o.sentence_at = r.spoken;
+        const CutList got = montager::plan_from_cues(
+            r.track, r.total, r.cpool, NO_ZONES, concat_all(r.cpool, NO_ZONES), [](double) { return "pond"; },
+            o);
+        std::vector<std::pair<std::string, double>> played;
+        for (const auto& seg : got) played.emplace_back(seg.clip, seg.offset);
+        EXPECT_EQ(played, r.want);
+    }
+
+    // One choice: the cormorant before a fish fetched for the sentence; the clip just played when it is the
+    // one left under the cap, the place once it is past it.
+    const struct {
+        const char* what;
+        Pool pool;
+        std::string says;
+        Opt last;
+        std::map<std::string, int> used;
+        std::string want;
+    } takes[] = {
+        {"the subject before the sentence's own fish", {f_for, c2}, watch, {}, {}, c2.clip},
+        {"the fish once the cormorant is past the cap", {f_for, c2}, watch, {}, {{c2.clip, 2}}, f_for.clip},
+        {"the subject's clip just played", {pond, frog}, frogs_say, frog.clip, {{frog.clip, 1}}, frog.clip},
+        {"the place past the cap", {pond, frog}, frogs_say, frog.clip, {{frog.clip, 2}}, pond.clip},
+    };
+    for (const auto& t : takes) {
+        montager::PlanOptions o = base;
+        o.sentence_at = t.says == watch ? &spoken : &frog_spoken;
+        Plan plan(
+            {{1, t.pool}}, NO_ZONES, t.pool, [](double) { return "pond"; }, o);
+        plan.last = t.last;
+        plan.used = t.used;
+        const auto got = plan.take(t.pool, 5, 0, t.says, std::nullopt);
+        ASSERT_TRUE(got) << t.what;
+        EXPECT_EQ(got->clip, t.want) << t.what;
+    }
+}
+
 TEST(ClipChoice, AClipPlayedAgainStartsFurtherIn) {
     const Pool pool = {clip("twenty", 20)};
     Plan plan(NO_CARDS, NO_ZONES, pool, [](double) { return "reef"; }, {.picks = &NO_PICKS});

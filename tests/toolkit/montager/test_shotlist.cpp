@@ -19,6 +19,7 @@ using montager::MaybeCard;
 using montager::Segment;
 using montager::TagParts;
 using Named = std::optional<std::vector<MaybeCard>>;
+using Strings = std::vector<std::string>;
 
 const fs::path FIXTURE = fs::path(KV_TEST_DIR) / "fixtures" / "shot_list";
 
@@ -340,6 +341,63 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
     const Json h = montager::shot_list_header(rows, Json::object(), Json::object(), std::nullopt);
     EXPECT_NEAR(h["subject"].get<double>(), 4.0 / 9.0, 1e-12);
     EXPECT_NEAR(h["place"].get<double>(), 5.0 / 9.0, 1e-12);
+}
+
+// Under a sentence that goes on about the one before, a clip of what it names beside that subject shows
+// the subject only while the pool has no clean clip of that subject left under the repeat cap.
+TEST_F(ShotList, WhatTheWordsGoOnAboutIsShownFirst) {
+    film();
+    const Json creatures =
+        Json::parse(R"j([{"idx": 1, "name": "Cormorant", "chunk": 1, "dir": "c01_heron"}])j");
+    montager::SubjectWords words;
+    words.creatures = {"cormorant", "cormorants", "fish"};
+    words.all = words.creatures;
+    const montager::ShownOf shown = [](const std::string& clip) {
+        return clip.ends_with("02.mp4") ? Strings{"fish"} : Strings{"cormorant"};
+    };
+    const auto shot = [&](const char* name) { return seg(clip(name), 0.0, 2.0, "creature:1", 2, "ss"); };
+    const auto entry = [&](const char* name, std::optional<long long> tier) {
+        montager::PoolEntry e;
+        e.clip = clip(name);
+        e.duration = 6;
+        e.tier = tier;
+        return e;
+    };
+    const std::vector<montager::Cue> said = {{0.1, 1.9, "The cormorants sit on the breakwater."},
+                                             {2.1, 3.9, "They watch the water for a fish."},
+                                             {4.1, 5.9, "It dives."}};
+    const montager::Pool pool = {entry("c01_heron/01.mp4", 2), entry("c01_heron/02.mp4", 2)};
+    const montager::Pool unmeasured = {entry("c01_heron/01.mp4", std::nullopt), entry("c01_heron/02.mp4", 2)};
+    const struct {
+        const char* what;
+        CutList segs;
+        const montager::Pool* pool;
+        std::string want;  // shows_said of each shot
+    } cases[] = {
+        {"the fish while a cormorant clip is under the cap",
+         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4"), shot("c01_heron/01.mp4")},
+         &pool,
+         "[true, false, true]"},
+        {"the fish once the cormorant clip has played to the cap",
+         {shot("c01_heron/01.mp4"), shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
+         &pool,
+         "[true, true, true]"},
+        {"the fish with no clean cormorant clip",
+         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
+         &unmeasured,
+         "[true, true]"},
+        {"the fish with no pool to look in",
+         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
+         nullptr,
+         "[true, true]"},
+    };
+    for (const auto& c : cases) {
+        const Json rows = montager::shot_list_rows(c.segs, said, creatures, (ep / "clips").string(),
+                                                   std::nullopt, nullptr, nullptr, &words, shown, c.pool);
+        Json got = Json::array();
+        for (const Json& r : rows) got.push_back(r.value("shows_said", Json()));
+        EXPECT_EQ(kv::json::dumps(got), c.want) << c.what;
+    }
 }
 
 TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {

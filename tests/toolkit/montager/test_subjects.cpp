@@ -218,6 +218,25 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
                   w),
               (std::vector<Strings>{
                   {"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "net", "boat"}}));
+    // Going on about the one before, a sentence is about that first, and what it names beside is second,
+    // in the sentences after it too; one that begins anew is about all it names first.
+    using About = montager::About;
+    EXPECT_EQ(montager::sentences_about({"The gulls sit on the quay.",
+                                         "They are white and still, and they watch the water for a fish.",
+                                         "It is gone.", "One drops.", "A seal and a crab share the rocks."},
+                                        w),
+              (std::vector<About>{{{"gull", "quay"}, {"gull", "quay"}},
+                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
+                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
+                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
+                                  {{"seal", "crab"}, {"seal", "crab"}}}));
+    // A sentence going on from one about nothing is about what it names first.
+    EXPECT_EQ(montager::sentences_about({"The tide is in.", "They watch for a fish."}, w),
+              (std::vector<About>{{}, {{"fish"}, {"fish"}}}));
+    // A cue is about first what each sentence it holds a part of is.
+    EXPECT_EQ(
+        montager::cues_about({{0, 1, "A seal floats. It"}, {1, 2, "watches a crab. The gull calls."}}, w),
+        (std::vector<About>{{{"seal", "crab"}, {"seal"}}, {{"seal", "crab", "gull"}, {"seal", "gull"}}}));
     // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
     const std::vector<montager::Cue> cues = {
         {0, 1, "A shepherd walks down"}, {1, 2, "with his dog. It runs"}, {2, 3, "wide. The bridge is old."}};

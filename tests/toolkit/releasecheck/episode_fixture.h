@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "common/proc.h"
 #include "common/wav.h"
 #include "support/env_var.h"
@@ -65,20 +67,28 @@ inline void set_age(const fs::path& path, double seconds) {
 
 using kv_test::EnvVar;
 
-// A small film of a codec and size, made once per test program under the system's temporary folder.
-inline fs::path film(const std::string& codec, int width, int height) {
+// A small film of a codec, size and length, made once per test program under the system's temporary folder.
+inline fs::path film(const std::string& codec, int width, int height, double seconds = 0.1) {
     static kv_test::TempDir films("kv-gate-films");
-    const fs::path path =
-        films.path / (codec + "-" + std::to_string(width) + "x" + std::to_string(height) + ".mkv");
+    const std::string length = fmt::format("{:.2f}", seconds);
+    const fs::path path = films.path / (codec + "-" + std::to_string(width) + "x" + std::to_string(height) +
+                                        "-" + length + "s.mkv");
     if (fs::exists(path)) return path;
     std::vector<std::string> argv{
-        "ffmpeg", "-v",
-        "error",  "-y",
-        "-f",     "lavfi",
-        "-i",     "color=c=gray:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=30:d=0.1",
-        "-f",     "lavfi",
-        "-i",     "anullsrc=r=48000:cl=stereo",
-        "-t",     "0.1"};
+        "ffmpeg",
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        "color=c=gray:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=30:d=" + length,
+        "-f",
+        "lavfi",
+        "-i",
+        "anullsrc=r=48000:cl=stereo",
+        "-t",
+        length};
     if (codec == "av1")
         argv.insert(argv.end(), {"-c:v", "libsvtav1", "-preset", "12"});
     else
@@ -102,13 +112,14 @@ struct Episode {
         std::snprintf(name, sizeof name, "%02d.wav", k);
         return out / name;
     }
-    // `count` takes of `seconds` of sound each, the master as long as them together, a film and a clean
-    // verify report.
+    // `count` takes of `seconds` of sound each, the master as long as them together, a film whose picture
+    // lasts as long and a clean verify report.
     void finished(int count = 3, double seconds = 1.0) {
         for (int k = 1; k <= count; ++k)
             write_wav(take(k), audio({{LOUD, static_cast<std::size_t>(seconds * RATE)}}));
         master(count * seconds);
-        fs::copy_file(film("h264", 64, 64), out / "episode_video.mkv", fs::copy_options::overwrite_existing);
+        fs::copy_file(film("h264", 64, 64, count * seconds), out / "episode_video.mkv",
+                      fs::copy_options::overwrite_existing);
         report(0);
     }
     void master(double seconds) {

@@ -289,6 +289,15 @@ TEST(CheckVideo, ThePictureTimeline) {
     EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9), IsEmpty());
     EXPECT_THAT(releasecheck::timeline_faults(cut, 10.0),
                 ElementsAre(StartsWith("video picture has 1 hole(s)"), StartsWith("video picture runs off")));
+    // A picture of 10 s (its last frame shown to the end) may stop the mux's tail before the words, no more;
+    // one that runs on past them is whole.
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 10.25), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 4.0), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 20.0),
+                ElementsAre("video picture stops at 10.000 s, 10.000 s before the narration ends at 20.000 s "
+                            "-> re-run the render"));
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 10.3),
+                ElementsAre(StartsWith("video picture stops at 10.000 s, 0.300 s before")));
 
     // Real films: four segments of 31 frames cut as the montager cuts them, joined as their container says
     // and on the frame grid.

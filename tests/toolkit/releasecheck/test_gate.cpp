@@ -95,7 +95,8 @@ struct Finished : Episode {
     Finished() {
         finished();
         cards();
-        fs::copy_file(film("av1", 3840, 2160), out / "episode_video.mkv",
+        // Its picture as long as the longest master of the tests here.
+        fs::copy_file(film("av1", 3840, 2160, 8.0), out / "episode_video.mkv",
                       fs::copy_options::overwrite_existing);
         footage(0.95);
         fs::copy_file(KV_RELEASECHECK, ep / "releasecheck");
@@ -179,6 +180,31 @@ TEST(GateProgram, TwoFailuresAndANoteStillGetTheirClips) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(f.verdict(), "FAIL\nX  " + F1 + "\nX  " + F2 + "\n!  " + N1 + "\n" + VERSIONS + "\n");
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3"}));
+}
+
+// A film whose picture stops before the words, its sound kept whole and the file fresh, is refused; the
+// same film with its whole picture passes.
+TEST(GateProgram, APictureThatStopsBeforeTheWords) {
+    Finished f;
+    for (int k = 1; k <= 4; ++k) write_wav(f.take(k), audio({{LOUD, 3 * RATE}}));
+    f.master(12.0);
+    const fs::path whole = film("h264", 64, 64, 12.0), video = f.out / "episode_video.mkv";
+    fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+    const auto passed = f.gate();
+    EXPECT_EQ(passed.code, 0) << passed.out << passed.err;
+    EXPECT_THAT(f.verdict(), ::testing::StartsWith("PASS\n"));
+    EXPECT_THAT(f.verdict(), Not(HasSubstr("video picture")));
+
+    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-y", "-t", "2", "-i", whole.string(), "-i",
+                             whole.string(), "-map", "0:v", "-map", "1:a", "-c", "copy", video.string()})
+                  .code,
+              0);
+    const auto cut = f.gate();
+    EXPECT_EQ(cut.code, 1) << cut.out << cut.err;
+    const std::string line =
+        "video picture stops at 2.000 s, 10.000 s before the narration ends at 12.000 s -> re-run the render";
+    EXPECT_THAT(cut.out, HasSubstr("     X  " + line + "\n"));
+    EXPECT_THAT(f.verdict(), ::testing::StartsWith("FAIL\nX  " + line + "\n"));
 }
 
 TEST(GateProgram, ClipFoldersAndCoverageAreNotesAndTheCacheIsKept) {
