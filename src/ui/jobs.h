@@ -38,6 +38,10 @@ inline constexpr double STOP_GRACE = 10.0;       // after the interrupt, the tim
 inline constexpr double FOLLOW_POLL = 0.05;      // seconds between two looks at a quiet log
 // Names the file the front end writes its exit status into, for an interface that is no longer its parent.
 inline constexpr const char* STATUS_FILE_ENV = "KV_JOB_STATUS_FILE";
+// A stop's mark beside the job's log ("<stem>.stop"), read by every interface that follows the job: the
+// interrupt was sent, or the job had to be ended outright after it.
+inline constexpr const char* STOP_INTERRUPTED = "interrupted";
+inline constexpr const char* STOP_KILLED = "killed";
 
 // What a row reads from a line; an unset field keeps what the record held.
 struct Reading {
@@ -97,7 +101,12 @@ class Job : public std::enable_shared_from_this<Job> {
     void _absorb(const std::string& line);
     // The end of the job, with the child's exit code (negative: the signal that ended it; -1: lost contact).
     void record_outcome(int code);
+    // The record as it stands, unless it is running and the disk already holds the job's ending.
     void save();
+    // The ending, agreed with every other interface that follows the job: the first ending written stands
+    // (one without the exit code gives way to one with it), and this job's record takes it. Called with
+    // the records' lock held.
+    void save_ending();
     // The record plus "new_lines" (the held lines from `since` on) and "cursor" (every line absorbed).
     Json snapshot(long long since = 0);
     // A copy of the record, or one field of it.
@@ -126,8 +135,12 @@ class Job : public std::enable_shared_from_this<Job> {
     // The outcome: the exit status when one is known, else what the log and the episode's state say.
     void settle(std::optional<int> code);
     std::string status_file();
+    std::string stop_mark();
+    // Takes the job's name out of its episode's lock when the front end could not (it was ended outright).
+    void clear_episode_lock();
 
     std::weak_ptr<Runner> runner_;
+    std::string record_file_;  // where its record is written ("" for none)
     std::mutex lock_;
     Json record_;
     std::deque<std::string> lines_;
@@ -199,6 +212,9 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::string active_id_;
     std::vector<Json> found_;  // live records of an earlier interface, not yet followed
 };
+
+// Writes `record` as Runner::write_record does, to `target`; false when it could not be written.
+bool write_record_file(const std::string& target, const Json& record);
 
 // The log's first four lines: "# " and the title, the command's words, the working folder, an empty line.
 std::string log_header(const Json& record);
