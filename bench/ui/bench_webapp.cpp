@@ -321,7 +321,10 @@ int open_connection(int port, int receive_buffer = 0) {
 
 // The page's poll of GET /api/state (60 episodes) on a fresh connection while other clients hold the
 // server: 300 that send a head that never ends, a byte a second (0); 200 that pipeline a thousand requests
-// each and never read an answer (1); 300 that poll the state as fast as they are answered (2).
+// each and never read an answer (1); 300 that poll the state as fast as they are answered (2); 100 that
+// send a body over the size that comes with a head, a byte a second, to a route that takes one and to one
+// that does not, with and without the page's header, and 100 that wait for a go-ahead and never send (3).
+// Budget: every poll under 1 s.
 void BM_StatePollUnderLoad(benchmark::State& state) {
     BenchPlace place(60);
     auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
@@ -342,6 +345,31 @@ void BM_StatePollUnderLoad(benchmark::State& state) {
             for (std::size_t at = 0; !over; ++at) {
                 const char c = at < start.size() ? start[at] : 'a';
                 for (int fd : held) (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
+                for (int i = 0; i < 20 && !over; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    } else if (state.range(0) == 3) {
+        const std::string length = "Content-Length: 70000\r\n\r\n";
+        const std::string heads[] = {
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n" + length,
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length,
+            "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n" + length,
+            "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length};
+        const std::string waits =
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n"
+            "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+        std::vector<int> slow;
+        for (int i = 0; i < 200; ++i) {
+            const int fd = open_connection(port);
+            const std::string& head = i < 100 ? heads[i % 4] : waits;
+            (void)!::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            held.push_back(fd);
+            if (i < 100) slow.push_back(fd);
+        }
+        load.emplace_back([&over, slow] {
+            while (!over) {
+                for (int fd : slow) (void)!::send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 for (int i = 0; i < 20 && !over; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -391,6 +419,7 @@ BENCHMARK(BM_StatePollUnderLoad)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Iterations(50)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
