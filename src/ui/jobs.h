@@ -8,7 +8,8 @@
 // whole graphics card.
 //
 // Locks: each Job guards its record and held lines with its own mutex; the Runner guards its table with
-// its own. The two are never held together.
+// its own. The two are never held together. Records are written under the kernel's lock on the jobs folder,
+// which every interface that follows a job shares: the first ending written is the one they all read.
 #include <sys/types.h>
 
 #include <atomic>
@@ -103,10 +104,7 @@ class Job : public std::enable_shared_from_this<Job> {
     void record_outcome(int code);
     // The record as it stands, unless it is running and the disk already holds the job's ending.
     void save();
-    // The ending, agreed with every other interface that follows the job: the first ending written stands
-    // (one without the exit code gives way to one with it), and this job's record takes it. Called with
-    // the records' lock held.
-    void save_ending();
+
     // The record plus "new_lines" (the held lines from `since` on) and "cursor" (every line absorbed).
     Json snapshot(long long since = 0);
     // A copy of the record, or one field of it.
@@ -128,12 +126,20 @@ class Job : public std::enable_shared_from_this<Job> {
     Job(const std::shared_ptr<Runner>& runner, const Json& record);
     // Follows the log from `offset` until the child has ended; `child` is null for an adopted job.
     void _pump(std::shared_ptr<void> child, long long offset);
-    // The job's process is gone and nobody can collect its status: the outcome from what it left.
-    void _settle_unwatched();
+    // The job's process is gone and nobody can collect its status: its status file's code, else none (the
+    // episode's record of the step is read for the ending then).
+    std::optional<int> _unwatched_code();
     // The interrupt, the grace, the kill of what is left; false when the child could not be signalled.
     bool end_session(pid_t pid);
     // The outcome: the exit status when one is known, else what the log and the episode's state say.
     void settle(std::optional<int> code);
+    // The record as that outcome leaves it, made from a copy; publish makes it the job's (ended).
+    Json ending_of(std::optional<int> code);
+    void publish(Json ending);
+    // The ending, agreed with every other interface that follows the job: the first ending written for its
+    // process stands (one without the exit code gives way to one with it), and `ending` takes it. Called
+    // with the records' lock held.
+    void save_ending(Json& ending);
     std::string status_file();
     std::string stop_mark();
     // Takes the job's name out of its episode's lock when the front end could not (it was ended outright).

@@ -262,23 +262,34 @@ void Job::record_outcome(int code) {
 }
 
 void Job::settle(std::optional<int> code) {
+    publish(ending_of(code));
+}
+
+void Job::publish(Json ending) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    record_ = std::move(ending);
+    running_.store(false);
+}
+
+Json Job::ending_of(std::optional<int> code) {
     // A stop pressed in any interface that follows the job leaves its mark beside the log.
     const auto mark = kv::fs::read_bytes(stop_mark());
     const bool stopped = stop_asked_.load() || mark.has_value();
     const bool killed = killed_.load() || (mark && kv::text::strip(*mark) == STOP_KILLED);
     const std::lock_guard<std::mutex> hold(lock_);
-    record_["code"] = code ? Json(*code) : Json(nullptr);
+    Json r = record_;
+    r["code"] = code ? Json(*code) : Json(nullptr);
     // A job that ended unwatched ended when its log last grew, not when this look found it gone.
     const double end = ended_at_ > 0 ? ended_at_ : kv::clock::now_seconds();
-    const double began = record_["started_at"].is_number() ? record_["started_at"].get<double>() : end;
-    record_["seconds"] = kv::text::round_half_even(std::max(0.0, end - began), 1);
-    record_["finished"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S", kv::clock::from_seconds(end));
-    record_["running_step"] = "";
+    const double began = r["started_at"].is_number() ? r["started_at"].get<double>() : end;
+    r["seconds"] = kv::text::round_half_even(std::max(0.0, end - began), 1);
+    r["finished"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S", kv::clock::from_seconds(end));
+    r["running_step"] = "";
     // A job that ended by itself in the moment of a stop ended as it says: only one that had not is
     // stopped.
     if (stopped && !(code && *code == 0)) {
-        record_["state"] = "stopped";
-        record_["failure"] =
+        r["state"] = "stopped";
+        r["failure"] =
             Json{{"what", "you stopped this"},
                  {"why", killed ? fmt::sprintf("it was still running %d s after the interrupt, so it "
                                                "was ended outright",
@@ -286,34 +297,34 @@ void Job::settle(std::optional<int> code) {
                                 : std::string("nothing was left half written")},
                  {"next", "start it again - finished work is skipped and only what is missing is done"}};
     } else if (code && *code == 0) {
-        record_["state"] = "done";
-        record_["progress"]["text"] = "finished";
-    } else if (code || record_["failure"].is_object() || step_state_ == kvbase::state::FAILED) {
-        record_["state"] = "failed";
-        if (record_["failure"].is_null()) {
+        r["state"] = "done";
+        r["progress"]["text"] = "finished";
+    } else if (code || r["failure"].is_object() || step_state_ == kvbase::state::FAILED) {
+        r["state"] = "failed";
+        if (r["failure"].is_null()) {
             Json tail = Json::array();
             const std::size_t from = lines_.size() > TAIL_ON_FAIL ? lines_.size() - TAIL_ON_FAIL : 0;
             for (std::size_t i = from; i < lines_.size(); ++i)
                 if (!kv::text::strip(lines_[i]).empty()) tail.push_back(lines_[i]);
             const std::string who = title.empty() ? "that" : title;
-            record_["failure"] =
+            r["failure"] =
                 Json{{"what", fmt::sprintf("%s did not finish", who)},
                      {"why", code ? fmt::sprintf("it stopped with code %s", std::to_string(*code))
                              : !step_note_.empty() ? step_note_
                                                    : std::string("it ended while no interface watched it")},
                      {"next", fmt::sprintf("the last thing it said is below; the full log is at %s",
-                                           record_["log"].get<std::string>())},
+                                           r["log"].get<std::string>())},
                      {"tail", std::move(tail)}};
         }
     } else if (step_state_ == kvbase::state::DONE) {
-        record_["state"] = "done";
-        record_["progress"]["text"] = "finished";
+        r["state"] = "done";
+        r["progress"]["text"] = "finished";
     } else {
         // Nothing it left says how it ended: the stage lights, read from the disk, still do.
-        record_["state"] = "unknown";
-        record_["failure"] = closed_failure();
+        r["state"] = "unknown";
+        r["failure"] = closed_failure();
     }
-    running_.store(false);
+    return r;
 }
 
 void Job::save() {
@@ -325,20 +336,24 @@ void Job::save() {
     write_record_file(record_file_, copy);
 }
 
-void Job::save_ending() {
+void Job::save_ending(Json& ending) {
     if (record_file_.empty()) return;
     if (auto disk = ending_on_disk(record_file_)) {
-        // Another interface that follows the job recorded its end first: this one reads it as written, so
-        // both say the same. Only an ending without the exit code gives way to one with it.
-        const std::lock_guard<std::mutex> held(lock_);
-        if (!((*disk)["code"].is_null() && !record_["code"].is_null())) {
+        // Another interface that follows this very job (its process, by pid and start) recorded its end
+        // first: this one reads it as written, so both say the same. Only an ending without the exit code
+        // gives way to one with it.
+        const Json* pid = kv::json::member(&*disk, "pid");
+        const Json* start = kv::json::member(&*disk, "pid_start");
+        const bool same = pid && start && *pid == ending.value("pid", Json()) &&
+                          *start == ending.value("pid_start", Json());
+        if (same && !((*disk)["code"].is_null() && !ending["code"].is_null())) {
             for (const char* key :
                  {"state", "code", "seconds", "finished", "running_step", "progress", "failure"})
-                if (const Json* v = kv::json::member(&*disk, key)) record_[key] = *v;
+                if (const Json* v = kv::json::member(&*disk, key)) ending[key] = *v;
             return;
         }
     }
-    if (!write_record_file(record_file_, record_copy())) return;
+    if (!write_record_file(record_file_, ending)) return;
     // The ending is on disk with its code: every later follower reads it there.
     std::error_code ec;
     std::filesystem::remove(status_file(), ec);
@@ -507,8 +522,9 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     if (log) std::fclose(log);
     // A stop under way decides how the record words the end: the session may outlive the child itself.
     for (int i = 0; i < 2000 && stopping_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // The end is settled and written under the records' lock: another interface that follows the job reads
-    // its status file, or finds this ending, never a moment between.
+    // The end is settled and written under the records' lock, and on disk before this job reads ended:
+    // another interface that follows the job reads its status file, or finds this ending, never a moment
+    // between.
     std::optional<RecordsHold> hold;
     if (!record_file_.empty()) hold.emplace(record_file_);
     if (!lost.empty()) {
@@ -516,16 +532,16 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
         code = -1;
         exited_.store(true);
         _absorb(fmt::format("the interface lost contact with the job: {}", lost));
-        record_outcome(-1);
     } else if (child) {
         // The status is known from the child itself; the ending written below carries it for the others.
         std::error_code ec;
         std::filesystem::remove(status_file(), ec);
-        record_outcome(*code);
     } else {
-        _settle_unwatched();
+        code = _unwatched_code();
     }
-    save_ending();
+    Json ending = ending_of(code);
+    save_ending(ending);
+    publish(std::move(ending));
     hold.reset();
     clear_episode_lock();
     for (const std::string& path : cleanup_) {
@@ -536,7 +552,7 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     if (const auto runner = runner_.lock()) runner->finished(shared_from_this());
 }
 
-void Job::_settle_unwatched() {
+std::optional<int> Job::_unwatched_code() {
     std::string log, cwd, step;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -550,10 +566,7 @@ void Job::_settle_unwatched() {
     // interface that follows the job.
     const auto text = kv::fs::read_bytes(status_file());
     if (text) {
-        if (const auto n = kv::text::parse_int(kv::text::strip(*text))) {
-            settle(static_cast<int>(*n));
-            return;
-        }
+        if (const auto n = kv::text::parse_int(kv::text::strip(*text))) return static_cast<int>(*n);
     }
     // Else the episode's own record of the step says what the log does not.
     if (episode > 0 && !step.empty() && !cwd.empty() && kvbase::state::exists(cwd)) {
@@ -565,7 +578,7 @@ void Job::_settle_unwatched() {
         } catch (const std::exception&) {
         }
     }
-    settle(std::nullopt);
+    return std::nullopt;
 }
 
 Job::Job(const std::shared_ptr<Runner>& runner, const Json& record)

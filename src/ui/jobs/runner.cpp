@@ -219,7 +219,9 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
             }
         }
         std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + (step.empty() ? kind : step);
-        while (jobs_.count(id)) id += "x";
+        // A record on disk keeps its id: another interface's job of the same second is never overwritten.
+        while (jobs_.count(id) || kv::fs::exists(fsys::path(jobs_dir_) / fmt::sprintf("%s.json", id)))
+            id += "x";
         job = std::make_shared<Job>(shared_from_this(), id, kind, argv, cwd, episode, step, title, env,
                                     (fsys::path(jobs_dir_) / fmt::sprintf("%s.log", id)).string());
         jobs_[id] = job;
