@@ -1,6 +1,6 @@
 // The server: a listening socket on 127.0.0.1, one loop that holds every connection while it waits (for a
-// head, for the client to take an answer, for the last bytes before closing), a bounded pool of threads that
-// make the answers, and the port range.
+// head, for a body its head allowed, for the client to take an answer, for the last bytes before closing), a
+// bounded pool of threads that make the answers, and the port range.
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
