@@ -51,6 +51,18 @@ TEST(Runner, RefusalsIdsAndTheSlot) {
     EXPECT_EQ(place.runner->active(), first);
     EXPECT_EQ(beside->id.size() + 1, beside2->id.size()) << beside->id << " " << beside2->id;
     EXPECT_EQ(beside->id.substr(beside->id.size() - 4), "-new");
+    {
+        // A record on disk of that second (another interface's job) keeps its id too.
+        const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+        const std::string taken = kv::clock::stamp("%Y%m%d-%H%M%S") + "-install";
+        kv_test::spit(place.ui / "jobs" / (taken + ".json"), "{\"state\": \"done\"}");
+        const auto third = place.runner->start("install", {"/bin/true"}, "", 0, "", "", {}, false).first;
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->id, taken + "x");
+        EXPECT_EQ(JobsPlace::ended(third)["state"], "done");
+        EXPECT_EQ(Json::parse(kv_test::slurp(place.ui / "jobs" / (taken + ".json"))),
+                  (Json{{"state", "done"}}));
+    }
     EXPECT_EQ(JobsPlace::ended(beside)["state"], "done");
     EXPECT_EQ(JobsPlace::ended(beside2)["state"], "done");
     first->stop();
