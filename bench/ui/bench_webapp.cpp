@@ -2,6 +2,7 @@
 // episode's view, the job panel's poll, a Run press and the setup window's first answer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -115,12 +116,71 @@ void BM_StateAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_StateAnswer)->Unit(benchmark::kMillisecond);
 
-// The page's poll of GET /api/state with 500 episodes over a kept-alive loopback connection, sending the tag
-// of the answer it holds: unchanged (0), answered 304 from the text made before; or changed at every poll
-// (1: the episode being planned comes and goes), the text made again around the rows' texts made before.
+// A kept-alive loopback connection that asks and reads each answer as a browser does: the head, then the
+// body its length names (none for a 304), so the time is the answer's, never a wait for bytes not coming.
+class RawClient {
+  public:
+    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    ~RawClient() { ::close(fd_); }
+    // The status (0 on any fault); `etag` takes the answer's tag.
+    int get(const std::string& target, const std::string& if_none_match, std::string& etag,
+            std::size_t& bytes) {
+        std::string ask = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n";
+        if (!if_none_match.empty()) ask += "If-None-Match: " + if_none_match + "\r\n";
+        ask += "\r\n";
+        if (!ok_ || ::send(fd_, ask.data(), ask.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ask.size()))
+            return 0;
+        std::size_t end;
+        while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
+            if (!more()) return 0;
+        const std::string head = buf_.substr(0, end + 2);
+        buf_.erase(0, end + 4);
+        if (head.size() < 12) return 0;
+        const int status = std::atoi(head.c_str() + 9);
+        const auto field = [&](const std::string& name) {
+            const auto at = head.find("\r\n" + name + ": ");
+            if (at == std::string::npos) return std::string();
+            const auto from = at + name.size() + 4;
+            return head.substr(from, head.find("\r\n", from) - from);
+        };
+        etag = field("ETag");
+        const std::string length = field("Content-Length");
+        bytes = length.empty() ? 0 : static_cast<std::size_t>(std::stoull(length));
+        while (buf_.size() < bytes)
+            if (!more()) return 0;
+        buf_.erase(0, bytes);
+        return status;
+    }
+
+  private:
+    bool more() {
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    int fd_;
+    bool ok_ = false;
+    std::string buf_;
+};
+
+// The page's poll of GET /api/state over a kept-alive loopback connection, with 1 or 500 episodes, sending
+// the tag of the answer it holds: unchanged (0), answered 304 from the text made before; or changed at every
+// poll (1: the episode being planned comes and goes), the text made again around the rows' texts made before.
+// The CPU column is the whole process's, server and client. Budget: a 304 at 500 episodes under 5 ms of CPU.
 void BM_StatePoll(benchmark::State& state) {
-    const bool changing = state.range(0) == 1;
-    BenchPlace place(500);
+    const int episodes = static_cast<int>(state.range(0));
+    const bool changing = state.range(1) == 1;
+    BenchPlace place(episodes);
     auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
         return Json{{"ready", true}};
     });
@@ -129,28 +189,32 @@ void BM_StatePoll(benchmark::State& state) {
     while (app->state()["episodes_loading"] == true || app->state()["setup_checking"] == true)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Loopback link(app);
-    auto& client = link.client;
-    httplib::Headers headers = {{"X-KV-Page", "1"}};
-    auto first = client.Get("/api/state", headers);
-    if (!first || first->status != 200 || !first->has_header("ETag")) {
+    RawClient client(link.server.port());
+    std::string tag;
+    std::size_t first_bytes = 0;
+    if (client.get("/api/state", "", tag, first_bytes) != 200 || tag.empty()) {
         state.SkipWithError("no tagged state answer");
         return;
     }
-    std::string tag = first->get_header_value("ETag");
     const int expected = changing ? 200 : 304;
     for (auto _ : state) {
         if (changing) planning = planning.load() == 0 ? 7 : 0;
-        headers = {{"X-KV-Page", "1"}, {"If-None-Match", tag}};
-        const auto res = client.Get("/api/state", headers);
-        if (!res || res->status != expected) {
+        std::string etag;
+        std::size_t bytes = 0;
+        if (client.get("/api/state", tag, etag, bytes) != expected) {
             state.SkipWithError("the poll was not answered as expected");
             break;
         }
-        if (changing) tag = res->get_header_value("ETag");
+        if (changing) tag = etag;
     }
-    state.counters["bytes"] = static_cast<double>(first->body.size());
+    state.counters["bytes"] = static_cast<double>(first_bytes);
 }
-BENCHMARK(BM_StatePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatePoll)
+    ->ArgsProduct({{1, 500}, {0, 1}})
+    ->ArgNames({"episodes", "changing"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EpisodeView(benchmark::State& state) {
     BenchPlace place(1);
@@ -257,7 +321,10 @@ int open_connection(int port, int receive_buffer = 0) {
 
 // The page's poll of GET /api/state (60 episodes) on a fresh connection while other clients hold the
 // server: 300 that send a head that never ends, a byte a second (0); 200 that pipeline a thousand requests
-// each and never read an answer (1); 300 that poll the state as fast as they are answered (2).
+// each and never read an answer (1); 300 that poll the state as fast as they are answered (2); 100 that
+// send a body over the size that comes with a head, a byte a second, to a route that takes one and to one
+// that does not, with and without the page's header, and 100 that wait for a go-ahead and never send (3).
+// Budget: every poll under 1 s.
 void BM_StatePollUnderLoad(benchmark::State& state) {
     BenchPlace place(60);
     auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
@@ -278,6 +345,31 @@ void BM_StatePollUnderLoad(benchmark::State& state) {
             for (std::size_t at = 0; !over; ++at) {
                 const char c = at < start.size() ? start[at] : 'a';
                 for (int fd : held) (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
+                for (int i = 0; i < 20 && !over; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    } else if (state.range(0) == 3) {
+        const std::string length = "Content-Length: 70000\r\n\r\n";
+        const std::string heads[] = {
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n" + length,
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length,
+            "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n" + length,
+            "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length};
+        const std::string waits =
+            "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n"
+            "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+        std::vector<int> slow;
+        for (int i = 0; i < 200; ++i) {
+            const int fd = open_connection(port);
+            const std::string& head = i < 100 ? heads[i % 4] : waits;
+            (void)!::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            held.push_back(fd);
+            if (i < 100) slow.push_back(fd);
+        }
+        load.emplace_back([&over, slow] {
+            while (!over) {
+                for (int fd : slow) (void)!::send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 for (int i = 0; i < 20 && !over; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -327,6 +419,7 @@ BENCHMARK(BM_StatePollUnderLoad)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Iterations(50)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -204,6 +204,15 @@ void Lock::release() noexcept {
         } catch (...) {
         }
         shared_line_.clear();
+    } else {
+        // The whole holder's name goes out too, under the name guard and before the lock itself, so the
+        // file never names a holder that has gone and a refused taker never reads an empty name.
+        try {
+            const NameGuard guard(fd_, F_WRLCK);
+            write_fd(fd_, "");
+            ::flock(fd_, LOCK_UN);
+        } catch (...) {
+        }
     }
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
@@ -320,6 +329,21 @@ bool held_by(const std::filesystem::path& file, long pid, bool shared_too) {
 
 bool held_by(const std::filesystem::path& file, long pid) {
     return held_by(file, pid, true);
+}
+
+void clear_gone(const std::filesystem::path& file, long pid) {
+    if (pid <= 0) return;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    {
+        const NameGuard guard(fd, F_WRLCK);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::string text = read_fd(fd);
+            if (!is_shared(text) && parse(text).pid == pid) write_fd(fd, "");
+            ::flock(fd, LOCK_UN);
+        }
+    }
+    ::close(fd);
 }
 
 Busy busy(int number, const Holder& holder) {

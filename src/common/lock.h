@@ -7,6 +7,8 @@
 //     auto held = kv::lock::try_acquire(dir / "lock", "episode build 3", &who);
 //     if (!held) ... refuse, naming who.pid and who.command ...
 //
+// On release a holder takes its name out again, so a free lock names nobody.
+//
 // try_acquire never waits (the file's own holder may be writing its name: that is waited for, briefly). The
 // descriptor is closed on exec, so no child keeps the lock after its parent.
 //
@@ -74,6 +76,10 @@ std::map<long, long long> shared_starts(const std::filesystem::path& file);
 // True when the lock is held now and its file names `pid` as the holder, or as one of those sharing it
 // (only looks).
 bool held_by(const std::filesystem::path& file, long pid);
+
+// A whole holder takes its name out of the file when it lets go; one that was killed could not. This takes
+// out the name of `pid` when the lock is free and the file still names it (nothing else is touched).
+void clear_gone(const std::filesystem::path& file, long pid);
 
 // The refusal of a second command, in one wording for every program that takes an episode's lock: what,
 // why (naming the holder the file names) and next. `number` 0: the episode's number is not known.

@@ -8,7 +8,8 @@
 // whole graphics card.
 //
 // Locks: each Job guards its record and held lines with its own mutex; the Runner guards its table with
-// its own. The two are never held together.
+// its own. The two are never held together. Records are written under the kernel's lock on the jobs folder,
+// which every interface that follows a job shares: the first ending written is the one they all read.
 #include <sys/types.h>
 
 #include <atomic>
@@ -38,6 +39,10 @@ inline constexpr double STOP_GRACE = 10.0;       // after the interrupt, the tim
 inline constexpr double FOLLOW_POLL = 0.05;      // seconds between two looks at a quiet log
 // Names the file the front end writes its exit status into, for an interface that is no longer its parent.
 inline constexpr const char* STATUS_FILE_ENV = "KV_JOB_STATUS_FILE";
+// A stop's mark beside the job's log ("<stem>.stop"), read by every interface that follows the job: the
+// interrupt was sent, or the job had to be ended outright after it.
+inline constexpr const char* STOP_INTERRUPTED = "interrupted";
+inline constexpr const char* STOP_KILLED = "killed";
 
 // What a row reads from a line; an unset field keeps what the record held.
 struct Reading {
@@ -97,7 +102,9 @@ class Job : public std::enable_shared_from_this<Job> {
     void _absorb(const std::string& line);
     // The end of the job, with the child's exit code (negative: the signal that ended it; -1: lost contact).
     void record_outcome(int code);
+    // The record as it stands, unless it is running and the disk already holds the job's ending.
     void save();
+
     // The record plus "new_lines" (the held lines from `since` on) and "cursor" (every line absorbed).
     Json snapshot(long long since = 0);
     // A copy of the record, or one field of it.
@@ -119,15 +126,27 @@ class Job : public std::enable_shared_from_this<Job> {
     Job(const std::shared_ptr<Runner>& runner, const Json& record);
     // Follows the log from `offset` until the child has ended; `child` is null for an adopted job.
     void _pump(std::shared_ptr<void> child, long long offset);
-    // The job's process is gone and nobody can collect its status: the outcome from what it left.
-    void _settle_unwatched();
+    // The job's process is gone and nobody can collect its status: its status file's code, else none (the
+    // episode's record of the step is read for the ending then).
+    std::optional<int> _unwatched_code();
     // The interrupt, the grace, the kill of what is left; false when the child could not be signalled.
     bool end_session(pid_t pid);
     // The outcome: the exit status when one is known, else what the log and the episode's state say.
     void settle(std::optional<int> code);
+    // The record as that outcome leaves it, made from a copy; publish makes it the job's (ended).
+    Json ending_of(std::optional<int> code);
+    void publish(Json ending);
+    // The ending, agreed with every other interface that follows the job: the first ending written for its
+    // process stands (one without the exit code gives way to one with it), and `ending` takes it. Called
+    // with the records' lock held.
+    void save_ending(Json& ending);
     std::string status_file();
+    std::string stop_mark();
+    // Takes the job's name out of its episode's lock when the front end could not (it was ended outright).
+    void clear_episode_lock();
 
     std::weak_ptr<Runner> runner_;
+    std::string record_file_;  // where its record is written ("" for none)
     std::mutex lock_;
     Json record_;
     std::deque<std::string> lines_;
@@ -199,6 +218,9 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::string active_id_;
     std::vector<Json> found_;  // live records of an earlier interface, not yet followed
 };
+
+// Writes `record` as Runner::write_record does, to `target`; false when it could not be written.
+bool write_record_file(const std::string& target, const Json& record);
 
 // The log's first four lines: "# " and the title, the command's words, the working folder, an empty line.
 std::string log_header(const Json& record);

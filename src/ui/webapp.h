@@ -385,6 +385,11 @@ class Handler {
     std::string _refusal(const Request& req) const;
     bool _host_is_local(const Request& req) const;
     Json _body(const Request& req, bool& close);
+    // The body's declared length (0 for none); a Problem when it is not a plain number or over MAX_BODY.
+    static long long _length(const Request& req);
+    // The answer of a request refused before its body is read (a length over the limit, a request that
+    // is not the page's, a route that is not there); nothing when its body is to be taken in.
+    std::optional<Response> _before_body(const Request& req);
     // The route bound for a request, or nothing.
     std::function<Answer(const Query&, const Json&)> _find(const std::string& method,
                                                            const std::string& path);

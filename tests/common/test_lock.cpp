@@ -68,6 +68,32 @@ TEST(Lock, ASecondTakerIsRefusedAndToldWhoHoldsIt) {
     ::close(ready[1]);
 }
 
+TEST(Lock, AFreeLockNamesNobody) {
+    TempDir tmp;
+    const fs::path file = tmp.path / "lock";
+    const auto read = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto held = kv::lock::try_acquire(file, "episode voice 1");
+    ASSERT_TRUE(held);
+    const std::string mine = std::to_string(::getpid()) + "\nepisode voice 1\n";
+    EXPECT_EQ(read(), mine);
+    // Held, its name stays whoever asks to clear it.
+    kv::lock::clear_gone(file, ::getpid());
+    EXPECT_EQ(read(), mine);
+    held->release();
+    EXPECT_EQ(read(), "") << "the holder took its name out as it let go";
+    // A name a killed holder left: cleared for that pid only.
+    const std::string left = "12345\nepisode voice 1\n";
+    std::ofstream(file) << left;
+    kv::lock::clear_gone(file, 54321);
+    EXPECT_EQ(read(), left);
+    kv::lock::clear_gone(file, 12345);
+    EXPECT_EQ(read(), "");
+    EXPECT_TRUE(kv::lock::try_acquire(file, "episode build 1"));
+}
+
 TEST(Lock, ARemovedLockFileIsTakenAnew) {
     TempDir tmp;
     const fs::path file = tmp.path / "lock";

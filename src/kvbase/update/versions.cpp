@@ -1,10 +1,15 @@
 // The installed version, version comparison, and where the update address and the install root come from.
-// Everything here only reads, afresh on every call.
+// Everything here only reads, afresh on every call; a program file's version line is searched again only
+// once the file has changed.
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "common/fs.h"
@@ -53,7 +58,10 @@ std::string current_version() {
     return current_version((fs::path(PROGRAM_DIR()) / "episode").string());
 }
 
-std::string current_version(const std::string& program) {
+namespace {
+
+// The version line searched for in the whole file.
+std::string scan_version(const std::string& program) {
     std::ifstream in(program, std::ios::binary);
     if (!in) return "0";
     // Built here rather than written as one literal, so this reader's own text is never taken for the line.
@@ -86,6 +94,51 @@ std::string current_version(const std::string& program) {
                                             : (buffer.size() > key.size() ? buffer.size() - key.size() : 0);
     }
     return "0";
+}
+
+// What a program file was when its version was last read: a file changed in any of these is read again.
+struct Seen {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    bool operator==(const Seen& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::optional<Seen> seen(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+}  // namespace
+
+std::string current_version(const std::string& program) {
+    // The page asks twice a second; the program file is megabytes. It is searched again only when it has
+    // changed (an update replaces it) since the last search.
+    static std::mutex lock;
+    static std::map<std::string, std::pair<Seen, std::string>> known;
+    const std::optional<Seen> before = seen(program);
+    if (!before) return scan_version(program);
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = known.find(program);
+        if (it != known.end() && it->second.first == *before) return it->second.second;
+    }
+    std::string version = scan_version(program);
+    // A file that changed while it was read is searched again at the next ask.
+    const std::optional<Seen> after = seen(program);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (after && *after == *before)
+        known[program] = {*before, version};
+    else
+        known.erase(program);
+    return version;
 }
 
 std::vector<long long> version_tuple(const Json& v) {

@@ -1,6 +1,8 @@
 // One job: its record and held lines, its child in a session of its own, the reader thread and the stop.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/http.h"
+#include "common/lock.h"
 #include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -112,6 +115,49 @@ void end_marked(pid_t pid, long long start) {
     }
 }
 
+// The jobs folder's one lock for records (the kernel's lock on the folder itself): every interface that
+// follows a job writes its record under it, and settles the job's end under it, so the ending one of them
+// wrote is never replaced by another's running record or other ending.
+class RecordsHold {
+  public:
+    explicit RecordsHold(const std::string& record) {
+        const std::string dir = std::filesystem::path(record).parent_path().string();
+        fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~RecordsHold() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RecordsHold(const RecordsHold&) = delete;
+    RecordsHold& operator=(const RecordsHold&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// The record on disk when it holds a job's ending (any state but "running").
+std::optional<Json> ending_on_disk(const std::string& record) {
+    const auto read = kv::json::try_load(record);
+    if (!read || !read.value.is_object()) return std::nullopt;
+    const Json* state = kv::json::member(&read.value, "state");
+    if (!state || !state->is_string() || *state == "running") return std::nullopt;
+    return read.value;
+}
+
+// A small file's text, written in place; a failure is passed over (the mark only words the ending).
+void put_text(const std::string& path, const char* text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A file beside the job's log, named by the log's stem and `suffix`.
+std::string beside_log(std::string log, const char* suffix) {
+    if (kv::text::endswith(log, ".log")) log.resize(log.size() - 4);
+    return log + suffix;
+}
+
 // The kind under which the clips step records the picture judge it starts.
 constexpr const char* JUDGE_KIND = "picture judge";
 
@@ -170,6 +216,10 @@ Job::Job(const std::shared_ptr<Runner>& runner, const std::string& job_id, const
     record_["failure"] = nullptr;
     record_["log"] = !log.empty() ? log : (runner ? runner->log_path(id) : std::string());
     record_["lines"] = 0;
+    // The record lies beside the log the runner names (never asked of the runner: it may be making this job
+    // under its own lock).
+    record_file_ =
+        !log.empty() ? beside_log(log, ".json") : (runner ? runner->record_path(id) : std::string());
 }
 
 void Job::_absorb(const std::string& line) {
@@ -212,57 +262,102 @@ void Job::record_outcome(int code) {
 }
 
 void Job::settle(std::optional<int> code) {
+    publish(ending_of(code));
+}
+
+void Job::publish(Json ending) {
     const std::lock_guard<std::mutex> hold(lock_);
-    record_["code"] = code ? Json(*code) : Json(nullptr);
+    record_ = std::move(ending);
+    running_.store(false);
+}
+
+Json Job::ending_of(std::optional<int> code) {
+    // A stop pressed in any interface that follows the job leaves its mark beside the log.
+    const auto mark = kv::fs::read_bytes(stop_mark());
+    const bool stopped = stop_asked_.load() || mark.has_value();
+    const bool killed = killed_.load() || (mark && kv::text::strip(*mark) == STOP_KILLED);
+    const std::lock_guard<std::mutex> hold(lock_);
+    Json r = record_;
+    r["code"] = code ? Json(*code) : Json(nullptr);
     // A job that ended unwatched ended when its log last grew, not when this look found it gone.
     const double end = ended_at_ > 0 ? ended_at_ : kv::clock::now_seconds();
-    const double began = record_["started_at"].is_number() ? record_["started_at"].get<double>() : end;
-    record_["seconds"] = kv::text::round_half_even(std::max(0.0, end - began), 1);
-    record_["finished"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S", kv::clock::from_seconds(end));
-    record_["running_step"] = "";
-    if (stop_asked_.load()) {
-        record_["state"] = "stopped";
-        record_["failure"] =
+    const double began = r["started_at"].is_number() ? r["started_at"].get<double>() : end;
+    r["seconds"] = kv::text::round_half_even(std::max(0.0, end - began), 1);
+    r["finished"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S", kv::clock::from_seconds(end));
+    r["running_step"] = "";
+    // A job that ended by itself in the moment of a stop ended as it says: only one that had not is
+    // stopped.
+    if (stopped && !(code && *code == 0)) {
+        r["state"] = "stopped";
+        r["failure"] =
             Json{{"what", "you stopped this"},
-                 {"why", killed_.load() ? fmt::sprintf("it was still running %d s after the interrupt, so it "
-                                                       "was ended outright",
-                                                       static_cast<int>(STOP_GRACE))
-                                        : std::string("nothing was left half written")},
+                 {"why", killed ? fmt::sprintf("it was still running %d s after the interrupt, so it "
+                                               "was ended outright",
+                                               static_cast<int>(STOP_GRACE))
+                                : std::string("nothing was left half written")},
                  {"next", "start it again - finished work is skipped and only what is missing is done"}};
     } else if (code && *code == 0) {
-        record_["state"] = "done";
-        record_["progress"]["text"] = "finished";
-    } else if (code || record_["failure"].is_object() || step_state_ == kvbase::state::FAILED) {
-        record_["state"] = "failed";
-        if (record_["failure"].is_null()) {
+        r["state"] = "done";
+        r["progress"]["text"] = "finished";
+    } else if (code || r["failure"].is_object() || step_state_ == kvbase::state::FAILED) {
+        r["state"] = "failed";
+        if (r["failure"].is_null()) {
             Json tail = Json::array();
             const std::size_t from = lines_.size() > TAIL_ON_FAIL ? lines_.size() - TAIL_ON_FAIL : 0;
             for (std::size_t i = from; i < lines_.size(); ++i)
                 if (!kv::text::strip(lines_[i]).empty()) tail.push_back(lines_[i]);
             const std::string who = title.empty() ? "that" : title;
-            record_["failure"] =
+            r["failure"] =
                 Json{{"what", fmt::sprintf("%s did not finish", who)},
                      {"why", code ? fmt::sprintf("it stopped with code %s", std::to_string(*code))
                              : !step_note_.empty() ? step_note_
                                                    : std::string("it ended while no interface watched it")},
                      {"next", fmt::sprintf("the last thing it said is below; the full log is at %s",
-                                           record_["log"].get<std::string>())},
+                                           r["log"].get<std::string>())},
                      {"tail", std::move(tail)}};
         }
     } else if (step_state_ == kvbase::state::DONE) {
-        record_["state"] = "done";
-        record_["progress"]["text"] = "finished";
+        r["state"] = "done";
+        r["progress"]["text"] = "finished";
     } else {
         // Nothing it left says how it ended: the stage lights, read from the disk, still do.
-        record_["state"] = "unknown";
-        record_["failure"] = closed_failure();
+        r["state"] = "unknown";
+        r["failure"] = closed_failure();
     }
-    running_.store(false);
+    return r;
 }
 
 void Job::save() {
     Json copy = record_copy();
-    if (const auto runner = runner_.lock()) runner->write_record(id, copy);
+    if (record_file_.empty()) return;
+    const RecordsHold hold(record_file_);
+    // An ending another interface wrote stands: a late look of this one never makes it running again.
+    if (copy.value("state", std::string()) == "running" && ending_on_disk(record_file_)) return;
+    write_record_file(record_file_, copy);
+}
+
+void Job::save_ending(Json& ending) {
+    if (record_file_.empty()) return;
+    if (auto disk = ending_on_disk(record_file_)) {
+        // Another interface that follows this very job (its process, by pid and start) recorded its end
+        // first: this one reads it as written, so both say the same. Only an ending without the exit code
+        // gives way to one with it.
+        const Json* pid = kv::json::member(&*disk, "pid");
+        const Json* start = kv::json::member(&*disk, "pid_start");
+        const bool same = pid && start && *pid == ending.value("pid", Json()) &&
+                          *start == ending.value("pid_start", Json());
+        if (same && !((*disk)["code"].is_null() && !ending["code"].is_null())) {
+            for (const char* key :
+                 {"state", "code", "seconds", "finished", "running_step", "progress", "failure"})
+                if (const Json* v = kv::json::member(&*disk, key)) ending[key] = *v;
+            return;
+        }
+    }
+    if (!write_record_file(record_file_, ending)) return;
+    // The ending is on disk with its code: every later follower reads it there.
+    std::error_code ec;
+    std::filesystem::remove(status_file(), ec);
+    std::filesystem::remove(stop_mark(), ec);
 }
 
 Json Job::record_copy() {
@@ -291,13 +386,13 @@ Json Job::snapshot(long long since) {
 }
 
 std::string Job::status_file() {
-    std::string log;
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        log = record_.value("log", std::string());
-    }
-    if (kv::text::endswith(log, ".log")) log.resize(log.size() - 4);
-    return log + ".status";
+    const std::lock_guard<std::mutex> hold(lock_);
+    return beside_log(record_.value("log", std::string()), ".status");
+}
+
+std::string Job::stop_mark() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return beside_log(record_.value("log", std::string()), ".stop");
 }
 
 bool Job::start() {
@@ -427,21 +522,28 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     if (log) std::fclose(log);
     // A stop under way decides how the record words the end: the session may outlive the child itself.
     for (int i = 0; i < 2000 && stopping_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The end is settled and written under the records' lock, and on disk before this job reads ended:
+    // another interface that follows the job reads its status file, or finds this ending, never a moment
+    // between.
+    std::optional<RecordsHold> hold;
+    if (!record_file_.empty()) hold.emplace(record_file_);
     if (!lost.empty()) {
         // The job runs on, writing its log; only this interface no longer follows it.
         code = -1;
         exited_.store(true);
         _absorb(fmt::format("the interface lost contact with the job: {}", lost));
-        record_outcome(-1);
     } else if (child) {
-        // The status is known from the child itself; its copy for a later interface is not needed.
+        // The status is known from the child itself; the ending written below carries it for the others.
         std::error_code ec;
         std::filesystem::remove(status_file(), ec);
-        record_outcome(*code);
     } else {
-        _settle_unwatched();
+        code = _unwatched_code();
     }
-    save();
+    Json ending = ending_of(code);
+    save_ending(ending);
+    publish(std::move(ending));
+    hold.reset();
+    clear_episode_lock();
     for (const std::string& path : cleanup_) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
@@ -450,7 +552,7 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     if (const auto runner = runner_.lock()) runner->finished(shared_from_this());
 }
 
-void Job::_settle_unwatched() {
+std::optional<int> Job::_unwatched_code() {
     std::string log, cwd, step;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -460,15 +562,11 @@ void Job::_settle_unwatched() {
     }
     struct stat st {};
     if (::stat(log.c_str(), &st) == 0) ended_at_ = static_cast<double>(st.st_mtime);
-    // The front end writes its exit status where the job told it to.
+    // The front end writes its exit status where the job told it to; it stays there for every other
+    // interface that follows the job.
     const auto text = kv::fs::read_bytes(status_file());
-    std::error_code ec;
-    std::filesystem::remove(status_file(), ec);
     if (text) {
-        if (const auto n = kv::text::parse_int(kv::text::strip(*text))) {
-            settle(static_cast<int>(*n));
-            return;
-        }
+        if (const auto n = kv::text::parse_int(kv::text::strip(*text))) return static_cast<int>(*n);
     }
     // Else the episode's own record of the step says what the log does not.
     if (episode > 0 && !step.empty() && !cwd.empty() && kvbase::state::exists(cwd)) {
@@ -480,7 +578,7 @@ void Job::_settle_unwatched() {
         } catch (const std::exception&) {
         }
     }
-    settle(std::nullopt);
+    return std::nullopt;
 }
 
 Job::Job(const std::shared_ptr<Runner>& runner, const Json& record)
@@ -502,10 +600,11 @@ Job::Job(const std::shared_ptr<Runner>& runner, const Json& record)
 }
 
 bool Job::stop() {
-    stop_asked_.store(true);
     const pid_t p = pid_.load();
     if (p <= 0 || exited_.load() || !running_.load()) return false;
     if (!(adopted_ ? kv::owned::alive(p, pid_start_) : alive(p))) return false;
+    // The stop is asked only of a job still running: one that ended meanwhile keeps its own ending.
+    stop_asked_.store(true);
     if (!end_session(p)) return false;
     close_stopped_judges(record_copy().value("cwd", std::string()));
     kvbase::gpu_gate::release();
@@ -516,16 +615,35 @@ bool Job::stop() {
     return true;
 }
 
+void Job::clear_episode_lock() {
+    std::string cwd;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (episode <= 0) return;
+        cwd = record_.value("cwd", std::string());
+    }
+    const pid_t p = pid_.load();
+    if (cwd.empty() || p <= 0) return;
+    // A front end ended outright could not take its name out of the episode's lock.
+    kv::lock::clear_gone(
+        std::filesystem::path(kvbase::state::state_dir(cwd)) / kvbase::ownership::LOCK_FILENAME,
+        static_cast<long>(p));
+}
+
 bool Job::end_session(pid_t p) {
     stopping_.store(true);
     struct Done {
         std::atomic<bool>& flag;
         ~Done() { flag.store(false); }
     } done{stopping_};
+    // Marked first, so that every interface that follows the job reads its end as a stop.
+    const std::string mark = stop_mark();
+    put_text(mark, STOP_INTERRUPTED);
     // As Ctrl+C in a console: the step closes its engines, judge and recorders and writes its state.
     ::kill(-p, SIGINT);
     if (session_empties(p, STOP_GRACE)) return true;
     killed_.store(true);
+    put_text(mark, STOP_KILLED);
     if (!kill_session(p, 5.0) && ::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
     end_marked(p, pid_start_);
     return true;

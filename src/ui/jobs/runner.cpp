@@ -74,9 +74,8 @@ std::string Runner::log_path(const std::string& id) {
     return (fsys::path(jobs_dir()) / fmt::sprintf("%s.log", id)).string();
 }
 
-void Runner::write_record(const std::string& id, const Json& record) {
+bool write_record_file(const std::string& target, const Json& record) {
     try {
-        const std::string target = record_path(id);
         std::error_code ec;
         fsys::create_directories(fsys::path(target).parent_path(), ec);
         kv::json::DumpOptions opts;
@@ -85,13 +84,19 @@ void Runner::write_record(const std::string& id, const Json& record) {
         const std::string text = kv::json::dumps(record, opts);
         const std::string tmp = target + ".tmp";
         std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return;
+        if (!f) return false;
         const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (std::fclose(f) != 0 || !wrote) return;
+        if (std::fclose(f) != 0 || !wrote) return false;
         fsys::rename(tmp, target, ec);
+        return !ec;
     } catch (const std::exception&) {
         // A record that cannot be written leaves the previous file as it was.
+        return false;
     }
+}
+
+void Runner::write_record(const std::string& id, const Json& record) {
+    write_record_file(record_path(id), record);
 }
 
 std::optional<Json> Runner::read_record(const std::string& id) {
@@ -124,8 +129,8 @@ void Runner::_adopt_orphans() {
         }
         // It ended while no interface watched: its final record from what it left.
         const std::shared_ptr<Job> gone(new Job(nullptr, *rec));
+        gone->record_file_ = record_path(id);
         gone->_pump(nullptr, static_cast<long long>(log_header(*rec).size()));
-        write_record(id, gone->record_copy());
     }
 }
 
@@ -138,6 +143,7 @@ void Runner::_follow_found() {
             const std::string id = rec["id"].get<std::string>();
             if (jobs_.count(id)) continue;
             std::shared_ptr<Job> job(new Job(shared_from_this(), rec));
+            job->record_file_ = (fsys::path(jobs_dir_) / fmt::sprintf("%s.json", id)).string();
             jobs_[id] = job;
             // Creating an episode is the one job that runs beside others.
             const bool exclusive = !(rec.value("kind", std::string()) == "pipeline" &&
@@ -213,7 +219,9 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
             }
         }
         std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + (step.empty() ? kind : step);
-        while (jobs_.count(id)) id += "x";
+        // A record on disk keeps its id: another interface's job of the same second is never overwritten.
+        while (jobs_.count(id) || kv::fs::exists(fsys::path(jobs_dir_) / fmt::sprintf("%s.json", id)))
+            id += "x";
         job = std::make_shared<Job>(shared_from_this(), id, kind, argv, cwd, episode, step, title, env,
                                     (fsys::path(jobs_dir_) / fmt::sprintf("%s.log", id)).string());
         jobs_[id] = job;

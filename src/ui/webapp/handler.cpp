@@ -194,19 +194,17 @@ std::string Handler::_refusal(const Request& req) const {
     return "";
 }
 
-Json Handler::_body(const Request& req, bool& close) {
+long long Handler::_length(const Request& req) {
     // The length is a plain number or nothing: a length read as 0 would run the route with another body.
     const std::string length_text = kv::text::strip(req.header("content-length"));
-    if (length_text.empty()) return Json::object();
+    if (length_text.empty()) return 0;
     if (length_text.find_first_not_of("0123456789") != std::string::npos) {
-        close = true;
         throw Problem("the interface sent something this program could not read",
                       "the length of the body (Content-Length) is not a plain number", "reload the page");
     }
     const std::string digits = length_text.substr(std::min(length_text.find_first_not_of('0'), length_text.size()));
-    if (digits.empty()) return Json::object();
+    if (digits.empty()) return 0;
     if (digits.size() > 18 || std::stoll(digits) > MAX_BODY) {
-        close = true;  // the body stays unread
         double arrived = 0.0;
         for (char c : digits) arrived = std::min(arrived * 10 + (c - '0'), 1e30);
         throw Problem("that is too much text to send at once",
@@ -214,7 +212,38 @@ Json Handler::_body(const Request& req, bool& close) {
                                    ui::core::human_bytes(MAX_BODY)),
                       "paste the script in two halves");
     }
-    const long long length = std::stoll(digits);
+    return std::stoll(digits);
+}
+
+std::optional<Response> Handler::_before_body(const Request& req) {
+    if (req.method != "POST") return std::nullopt;
+    Response r;
+    try {
+        if (_length(req) == 0) return std::nullopt;
+        const std::string refusal = _refusal(req);
+        if (!refusal.empty())
+            r = _problem("this program answers on this machine only", refusal,
+                         "open it at the address printed in the console", 403);
+        else if (const std::string path = req.target.substr(0, req.target.find('?'));
+                 !_find(req.method, path))
+            r = _problem(fmt::sprintf("there is nothing at %s", path), "", "reload the page", 404);
+        else
+            return std::nullopt;
+    } catch (const Problem& p) {
+        r = _problem(p.what(), p.why, p.fix, p.status);
+    }
+    return r;
+}
+
+Json Handler::_body(const Request& req, bool& close) {
+    long long length = 0;
+    try {
+        length = _length(req);
+    } catch (const Problem&) {
+        close = true;  // the body stays unread
+        throw;
+    }
+    if (length == 0) return Json::object();
     const auto bytes = req.read_body ? req.read_body(static_cast<std::size_t>(length)) : std::nullopt;
     if (!bytes) {
         close = true;

@@ -60,6 +60,8 @@ const char* reason_of(int status) {
         case 409: return "Conflict";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
         default: return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
     }
 }
@@ -185,31 +187,13 @@ RequestHead parse_head(const std::string& text) {
     return h;
 }
 
-bool Connection::fill(double seconds, std::chrono::steady_clock::time_point deadline) {
-    deadline = std::min(deadline, std::chrono::steady_clock::now() +
-                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(seconds)));
-    char chunk[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (got <= 0) return false;
-        buf_.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-}
-
 bool Connection::take_in() {
     char chunk[65536];
-    // Past this the buffer holds a whole head and small body, or a head too long to read: no more is needed.
-    while (buf_.size() <= MAX_HEAD + SMALL_BODY) {
+    // Past this the buffer holds a whole head and small body, or a head too long to read, or the body
+    // being taken in: no more is needed.
+    const std::size_t enough =
+        taking_body_ ? static_cast<std::size_t>(body_left_) : MAX_HEAD + SMALL_BODY + 1;
+    while (buf_.size() < enough) {
         const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
@@ -235,6 +219,7 @@ std::optional<RequestHead> Connection::head() {
         buf_.erase(0, at + ends);
         body_left_ = h.unreadable.empty() ? h.length : 0;
         continue_due_ = h.expect_continue && h.length > 0;
+        taking_body_ = false;
         return h;
     }
     if (buf_.size() > MAX_HEAD) {
@@ -242,36 +227,34 @@ std::optional<RequestHead> Connection::head() {
         h.unreadable = fmt::format("the request's head is over {} bytes", MAX_HEAD);
         h.keep_alive = false;
         body_left_ = 0;
+        taking_body_ = false;
         return h;
     }
     return std::nullopt;
 }
 
 bool Connection::body_here(const RequestHead& h) const {
-    if (!h.unreadable.empty() || h.length == 0 || h.length > SMALL_BODY || h.expect_continue) return true;
+    if (!h.unreadable.empty() || h.length == 0) return true;
+    if (taking_body_) return buf_.size() >= h.length;
+    if (h.length > SMALL_BODY || h.expect_continue) return true;
     return buf_.size() >= h.length;
 }
 
+std::string Connection::go_ahead() {
+    if (!continue_due_) return "";
+    continue_due_ = false;
+    return "HTTP/1.1 100 Continue\r\n\r\n";
+}
+
 std::optional<std::string> Connection::body(std::size_t n) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(BODY_WAIT));
-    if (continue_due_) {
-        continue_due_ = false;
-        const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
-        std::size_t at = 0;
-        while (at < go.size()) {
-            if (!send_some(go, at)) return std::nullopt;
-            if (at == go.size()) break;
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, static_cast<int>(READ_WAIT * 1000)) == 0) return std::nullopt;
-        }
-    }
-    while (buf_.size() < n)
-        if (!fill(READ_WAIT, deadline)) return std::nullopt;
+    // A go-ahead never sent now is never waited for: the body arrives only after it.
+    continue_due_ = false;
+    if (buf_.size() < n) return std::nullopt;
     std::string out = buf_.substr(0, n);
     buf_.erase(0, n);
     body_left_ = n >= body_left_ ? 0 : body_left_ - n;
+    taking_body_ = false;
+    if (buf_.capacity() > MAX_HEAD + SMALL_BODY && buf_.size() <= MAX_HEAD + SMALL_BODY) buf_.shrink_to_fit();
     return out;
 }
 

@@ -17,8 +17,12 @@ inline constexpr double IDLE_WAIT = 5.0;        // seconds a kept-alive connecti
 inline constexpr double HEAD_WAIT = 10.0;
 inline constexpr double READ_WAIT = 30.0;   // seconds a larger body may pause between two of its pieces
 inline constexpr double BODY_WAIT = 120.0;  // seconds a larger body may take whole
-// Bodies up to this size arrive whole before a request is handed on, so a slow one holds no thread.
+// Bodies up to this size come in with their head, under the head's time limit; a larger one is taken in
+// after the checks its head allows, under its own limits. Either way it arrives whole before a thread
+// answers the request, so a client that sends slowly holds no thread.
 inline constexpr std::size_t SMALL_BODY = 65536;
+// The most bytes the bodies still arriving may hold together; past it the one begun first is refused.
+inline constexpr std::size_t BODIES_HELD = 64 * 1024 * 1024;
 
 // One request's head as read, with what the reader judged of it.
 struct RequestHead {
@@ -32,8 +36,8 @@ struct RequestHead {
     unsigned long long length = 0;
 };
 
-// The bytes of one connection. The serving loop takes in what arrives without waiting; the thread that
-// answers a request reads a larger body and writes the answer.
+// The bytes of one connection. The serving loop takes in what arrives without waiting, bodies included;
+// the thread that answers a request finds its body here whole and writes the answer.
 class Connection {
   public:
     explicit Connection(int fd) : fd_(fd) {}
@@ -49,11 +53,22 @@ class Connection {
     // The next request's head when its bytes are all here (or the head is over MAX_HEAD), taken out of the
     // buffer; nothing while more is due.
     std::optional<RequestHead> head();
-    // The body of the head just taken has arrived whole, or is not waited for here (too large, or the
-    // client waits for a go-ahead first).
+    // The body of the head just taken has arrived whole, or is not waited for here (a body not being
+    // taken in that is too large, or whose client waits for a go-ahead first).
     bool body_here(const RequestHead& h) const;
-    // Exactly n body bytes of the current request (the bytes already read first); nothing when the body
-    // ended early or came too slowly.
+    // From now on take_in reads on until the current request's whole body is here.
+    void take_body() { taking_body_ = true; }
+    // The go-ahead a client that waits for one before its body is owed, once (empty when none is owed).
+    std::string go_ahead();
+    // The bytes the buffer holds now (what it has room for, which is what the process keeps).
+    std::size_t held() const { return buf_.capacity(); }
+    // Gives the buffer back: nothing more of this connection is read.
+    void drop() {
+        std::string().swap(buf_);
+        taking_body_ = false;
+    }
+    // Exactly n body bytes of the current request, from what has arrived; nothing when fewer are here
+    // (the body ended early).
     std::optional<std::string> body(std::size_t n);
     // The current request's declared body was read whole (or it had none).
     bool body_done() const { return body_left_ == 0; }
@@ -61,14 +76,11 @@ class Connection {
     bool send_some(const std::string& bytes, std::size_t& at);
 
   private:
-    // More bytes into the buffer, waiting until `deadline` and at most `seconds`; false at the end or after
-    // the wait.
-    bool fill(double seconds, std::chrono::steady_clock::time_point deadline);
-
     int fd_;
     std::string buf_;
     unsigned long long body_left_ = 0;
     bool continue_due_ = false;
+    bool taking_body_ = false;
 };
 
 // The head in `text` (request line and header lines, without the empty line that ends them).

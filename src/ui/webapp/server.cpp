@@ -1,6 +1,6 @@
 // The server: a listening socket on 127.0.0.1, one loop that holds every connection while it waits (for a
-// head, for the client to take an answer, for the last bytes before closing), a bounded pool of threads that
-// make the answers, and the port range.
+// head, for a body its head allowed, for the client to take an answer, for the last bytes before closing), a
+// bounded pool of threads that make the answers, and the port range.
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -94,7 +94,12 @@ struct Held {
     Connection conn;
     std::shared_ptr<Answering> answering;
     Phase phase = Phase::Reading;
-    std::optional<RequestHead> head;  // taken, its small body still due
+    std::optional<RequestHead> head;  // taken, its body still due
+    bool judged = false;              // the head has had the checks that need no body
+    std::optional<Response> refused;  // the answer of a request refused before its body
+    bool taking = false;              // its body is being taken in
+    Steady::time_point body_by;       // when the body being taken in must be whole
+    Steady::time_point taken_from;    // when its taking began: the oldest is refused first
     std::string out;                  // the answer, sent up to out_at
     std::size_t out_at = 0;
     std::shared_ptr<const std::string> tail;  // a shared body sent after `out`, up to tail_at
@@ -162,7 +167,14 @@ void answer(Held& h, const std::shared_ptr<App>& app, int port) {
         Handler handler(app, port);
         Response r;
         bool close = !head.keep_alive || h.ended;
-        if (!head.unreadable.empty()) {
+        h.judged = false;
+        h.taking = false;
+        if (h.refused) {
+            r = std::move(*h.refused);
+            h.refused.reset();
+            // A small body that came with the head is passed over, so the connection can be used again.
+            if (head.length > 0 && head.length <= SMALL_BODY) (void)h.conn.body(head.length);
+        } else if (!head.unreadable.empty()) {
             r = handler._problem("the interface sent something this program could not read", head.unreadable,
                                  "reload the page", 400);
             close = true;
@@ -368,7 +380,7 @@ class Loop {
         progress(h, now);
     }
 
-    // A connection's bytes looked at: the request handed on once its head (and small body) are here.
+    // A connection's bytes looked at: the request handed on once its head (and body) are here.
     void progress(Held& h, Steady::time_point now) {
         if (!h.head) h.head = h.conn.head();
         if (!h.head && (h.conn.idle() || h.begun)) return;
@@ -377,10 +389,70 @@ class Loop {
             h.since = now;
             h.deadline = now + seconds(HEAD_WAIT);
         }
-        if (!h.head || (!h.conn.body_here(*h.head) && !h.ended)) return;
+        if (!h.head) return;
+        if (!h.judged) {
+            h.judged = true;
+            judge(h, now);
+            if (h.done) return;
+        } else if (h.taking && h.head->length > SMALL_BODY) {
+            // More of the body came: it may pause again, but never past its whole time.
+            h.deadline = std::min(h.body_by, now + seconds(READ_WAIT));
+        }
+        if (!h.conn.body_here(*h.head) && !h.ended) return;
+        hand(h);
+    }
+
+    void hand(Held& h) {
         h.done = true;
         h.handed = true;
         handing_.push_back(&h);
+    }
+
+    // The checks a head allows before its body: a request refused then is answered without its body; one
+    // that passes has its body taken in here, so no thread waits for a client that sends slowly.
+    void judge(Held& h, Steady::time_point now) {
+        const RequestHead& head = *h.head;
+        if (!head.unreadable.empty() || head.length == 0 || head.request.method != "POST") return;
+        try {
+            Handler handler(app_, port_);
+            h.refused = handler._before_body(head.request);
+        } catch (...) {
+            // Left to the answering thread, which judges it again and says what failed.
+            h.refused.reset();
+        }
+        if (h.refused) return;
+        h.conn.take_body();
+        h.taking = true;
+        h.taken_from = now;
+        h.body_by = now + seconds(BODY_WAIT);
+        if (head.length > SMALL_BODY) h.deadline = std::min(h.body_by, now + seconds(READ_WAIT));
+        // The go-ahead goes only to a request that passed; a body already on its way needs none.
+        const std::string go = h.conn.go_ahead();
+        if (go.empty() || h.conn.body_here(head)) return;
+        std::size_t at = 0;
+        if (!h.conn.send_some(go, at) || at < go.size()) h.done = true;
+    }
+
+    // The bodies still arriving hold at most BODIES_HELD together: past it the one begun first is refused.
+    void bound_bodies() {
+        std::size_t total = 0;
+        for (const auto& h : held_)
+            if (h->taking && !h->done) total += h->conn.held();
+        while (total > BODIES_HELD) {
+            Held* oldest = nullptr;
+            for (const auto& h : held_)
+                if (h->taking && !h->done && (!oldest || h->taken_from < oldest->taken_from))
+                    oldest = h.get();
+            if (!oldest) return;
+            total -= std::min(total, oldest->conn.held());
+            oldest->conn.drop();
+            oldest->taking = false;
+            oldest->refused = Handler(app_, port_)
+                                  ._problem("the interface is taking in too much at once",
+                                            "other requests are still sending their text",
+                                            "send it again in a moment", 503);
+            hand(*oldest);
+        }
     }
 
     void wait_and_serve() {
@@ -415,6 +487,7 @@ class Loop {
             if (!h.done && after >= h.deadline) h.done = true;
         }
         if (first == 2 && (fds[1].revents & POLLIN)) accept_some(after);
+        bound_bodies();
         hand_on();
     }
 

@@ -73,13 +73,20 @@ bool owner_gone() { return owner_pid > 0 && ::kill(owner_pid, 0) != 0 && errno =
 }
 
 const char* interrupt_file = nullptr;
+const char* status_file = nullptr;
 
-void on_interrupt(int) {
-    const int fd = ::open(interrupt_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+void put(const char* file, const char* text, std::size_t n) {
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
-        (void)::write(fd, "closed", 6);
+        (void)::write(fd, text, n);
         ::close(fd);
     }
+}
+
+void on_interrupt(int) {
+    put(interrupt_file, "closed", 6);
+    // Its status too, as the real front end's closing writes it.
+    if (status_file && *status_file) put(status_file, "130", 3);
     ::_exit(130);
 }
 
@@ -88,6 +95,7 @@ int follow_plan(int argc, char** argv);
 }  // namespace
 
 int main(int argc, char** argv) {
+    status_file = std::getenv("KV_JOB_STATUS_FILE");
     const int code = follow_plan(argc, argv);
     if (const char* file = std::getenv("KV_JOB_STATUS_FILE"); file && *file)
         write_text(file, std::to_string(code));

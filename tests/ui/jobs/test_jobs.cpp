@@ -431,4 +431,56 @@ TEST(JobProcess, StopAfterTheEndAndLostContact) {
     EXPECT_FALSE(fs::exists(ran)) << "no child ran";
 }
 
+// A stop that meets a job ending by itself leaves the job's own ending: only a job still running when the
+// stop acts on it reads stopped. The stop comes the moment the child has exited, before its end is collected.
+TEST(JobProcess, AStopAsTheJobEndsByItselfLeavesItsEnding) {
+    JobsPlace place;
+    const fs::path ep = place.root.path / "Episode1";
+    fs::create_directories(ep);
+    place.plan(Json{{"steps",
+                     {{{"print", "[run ] voice    record the narration"}},
+                      {{"print", "done: 12/12 chunks recorded"}},
+                      {{"print", "[done] voice"}},
+                      {{"exit", 0}}}}});
+    for (int round = 0; round < 3; ++round) {
+        auto [job, refusal] = place.runner->start("pipeline", place.command("voice", 1), ep.string(), 1,
+                                                  "voice", "voice, episode 1");
+        ASSERT_TRUE(job) << refusal;
+        const pid_t pid = job->pid();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kv_test::WAIT_CEILING);
+        while (kv::owned::start_time(pid) >= 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_FALSE(job->stop()) << "nothing was left to stop";
+        const Json r = JobsPlace::ended(job);
+        EXPECT_EQ(r["state"], "done") << round << " " << r.dump();
+        EXPECT_EQ(r["code"], 0) << round;
+        EXPECT_EQ(r["failure"], nullptr) << round;
+        EXPECT_EQ(r["progress"]["text"], "finished") << round;
+        EXPECT_TRUE(eventually([&] { return place.runner->read_record(job->id) == job->record_copy(); }));
+    }
+}
+
+// A front end ended outright cannot take its name out of its episode's lock: the job's end does, and leaves
+// a name that is not the job's alone.
+TEST(JobProcess, AJobsEndTakesItsNameOutOfTheEpisodesLock) {
+    JobsPlace place;
+    const fs::path ep = place.root.path / "Episode1";
+    const fs::path lock = ep / ".korvane" / "lock";
+    fs::create_directories(lock.parent_path());
+    place.plan(Json{{"steps", {{{"print", "ready"}}, {{"sleep", kv_test::SLOW_SECONDS}}}}});
+    for (const bool its_own : {true, false}) {
+        auto [job, refusal] = place.runner->start("pipeline", place.command("voice", 1), ep.string(), 1,
+                                                  "voice", "voice, episode 1");
+        ASSERT_TRUE(job) << refusal;
+        ASSERT_TRUE(eventually([&] { return job->field("last_line") == "ready"; }));
+        const std::string name = std::to_string(its_own ? job->pid() : ::getpid()) + "\nepisode voice 1\n";
+        kv_test::spit(lock, name);
+        EXPECT_TRUE(job->stop());
+        EXPECT_EQ(JobsPlace::ended(job)["state"], "stopped");
+        ASSERT_TRUE(eventually([&] { return job->ended(); }));
+        EXPECT_EQ(kv_test::slurp(lock), its_own ? "" : name) << its_own;
+    }
+}
+
 }  // namespace

@@ -51,6 +51,18 @@ TEST(Runner, RefusalsIdsAndTheSlot) {
     EXPECT_EQ(place.runner->active(), first);
     EXPECT_EQ(beside->id.size() + 1, beside2->id.size()) << beside->id << " " << beside2->id;
     EXPECT_EQ(beside->id.substr(beside->id.size() - 4), "-new");
+    {
+        // A record on disk of that second (another interface's job) keeps its id too.
+        const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+        const std::string taken = kv::clock::stamp("%Y%m%d-%H%M%S") + "-install";
+        kv_test::spit(place.ui / "jobs" / (taken + ".json"), "{\"state\": \"done\"}");
+        const auto third = place.runner->start("install", {"/bin/true"}, "", 0, "", "", {}, false).first;
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->id, taken + "x");
+        EXPECT_EQ(JobsPlace::ended(third)["state"], "done");
+        EXPECT_EQ(Json::parse(kv_test::slurp(place.ui / "jobs" / (taken + ".json"))),
+                  (Json{{"state", "done"}}));
+    }
     EXPECT_EQ(JobsPlace::ended(beside)["state"], "done");
     EXPECT_EQ(JobsPlace::ended(beside2)["state"], "done");
     first->stop();
@@ -301,6 +313,56 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
     EXPECT_EQ(r["failure"]["why"], "nothing was left half written");
     EXPECT_TRUE(eventually([&] { return runner->read_record("live") == job->record_copy(); }));
     EXPECT_EQ(child.wait(), 130);
+}
+
+// Two interfaces started after the one that started a job was killed both follow it: whichever sees the end
+// first, both read the same ending, and the record keeps the exit code.
+TEST(Runner, InterfacesThatFollowOneJobAgreeOnItsEnding) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    struct Case {
+        bool stop;  // one of them presses Stop; else the job ends by itself
+        const char* state;
+        int code;
+    };
+    for (const Case c : {Case{true, "stopped", 130}, Case{false, "done", 0}}) {
+        const std::string id = c.stop ? "stopped" : "ended";
+        Json steps = Json::array({Json{{"on_interrupt", (place.root.path / "closed").string()}},
+                                  Json{{"print", "[run ] voice    record the narration"}}});
+        steps.push_back(Json{{"sleep", c.stop ? kv_test::SLOW_SECONDS : 2}});
+        place.plan(Json{{"steps", steps}});
+        // What the killed interface left: the running record and its child, writing its own log.
+        Json rec = left_running(jobs, id, 0, 0, "", "");
+        kv::proc::Options o;
+        o.output = kv::proc::Output::File;
+        o.log_file = jobs / (id + ".log");
+        o.detached = true;
+        o.env_changes[ui::jobs::STATUS_FILE_ENV] = (jobs / (id + ".status")).string();
+        kv::proc::Child child = kv::proc::Child::start(place.command("voice", 3), o);
+        rec["pid"] = child.pid();
+        rec["pid_start"] = kv::owned::start_time(child.pid());
+        kv_test::spit(jobs / (id + ".json"), rec.dump());
+        const auto first = std::make_shared<Runner>(place.ui.string());
+        const auto second = std::make_shared<Runner>(place.ui.string());
+        const auto one = first->active(), other = second->active();
+        if (c.stop) {
+            ASSERT_TRUE(one && other);
+            ASSERT_TRUE(eventually([&] { return one->field("lines") == 1 && other->field("lines") == 1; }));
+            EXPECT_TRUE(one->stop());
+        }
+        ASSERT_TRUE(eventually([&] { return (!one || one->ended()) && (!other || other->ended()); }));
+        EXPECT_EQ(child.wait(), c.code);
+        const auto disk = first->read_record(id);
+        ASSERT_TRUE(disk);
+        EXPECT_EQ((*disk)["state"], c.state) << disk->dump();
+        EXPECT_EQ((*disk)["code"], c.code);
+        for (const auto& runner : {first, second}) {
+            const auto seen = runner->get(id);
+            ASSERT_TRUE(seen);
+            for (const char* key : {"state", "code", "finished", "seconds", "failure"})
+                EXPECT_EQ((*seen)[key], (*disk)[key]) << id << " " << key;
+        }
+    }
 }
 
 TEST(Runner, EpisodeCommand) {

@@ -207,6 +207,173 @@ TEST(Load, SlowClientsAndStatePollsLeaveMemoryBounded) {
     }
 }
 
+// What has arrived on a client's connection so far, added to `got`; false once the server has closed it.
+bool take_arrived(int fd, std::string& got) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            got.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+// All of `bytes` into the connection, waiting for room (at most the wait ceiling); false when it closed.
+bool send_all(int fd, const std::string& bytes) {
+    std::size_t at = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kv_test::WAIT_CEILING);
+    while (at < bytes.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n > 0) {
+            at += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return at == bytes.size();
+}
+
+// A byte a second on each connection, from a thread of its own, until it is ended.
+class Trickle {
+  public:
+    explicit Trickle(const std::vector<int>& fds)
+        : send_([this, fds] {
+              while (!over_) {
+                  for (int fd : fds) (void)!::send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                  for (int i = 0; i < 20 && !over_; ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          }) {}
+    ~Trickle() {
+        over_ = true;
+        send_.join();
+    }
+
+  private:
+    std::atomic<bool> over_{false};
+    std::thread send_;
+};
+
+// Bodies over the size that comes with a head, sent a byte a second, and bodies behind "Expect: 100-continue"
+// that never come: none holds a thread, so the page's poll is answered while every one of them is still
+// held. A request its head already refuses is answered at once without its body; only one that passed gets
+// the go-ahead.
+TEST(Load, SlowBodiesHoldNoThread) {
+    TestServer s({"--test-routes"});
+    ASSERT_GT(s.port, 0);
+    const pid_t pid = s.child.pid();
+    Peak peak(pid);
+    const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string page = "X-KV-Page: 1\r\n";
+    const std::string over_small =
+        "Content-Length: " + std::to_string(ui::webapp::SMALL_BODY + 4464) + "\r\n\r\n";
+    const std::string waits = "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+    struct Kind {
+        std::string head;
+        int status;  // the answer that comes at once; 0: none, the connection is held while its body comes
+        bool go_ahead;
+    };
+    const Kind kinds[] = {
+        {"POST /api/test/echo" + host + page + over_small, 0, false},
+        {"POST /api/test/echo" + host + over_small, 403, false},
+        {"POST /api/nothing/here" + host + page + over_small, 404, false},
+        {"POST /api/nothing/here" + host + over_small, 403, false},
+        {"POST /api/state" + host + over_small, 403, false},
+        {"POST /api/test/echo" + host + page + waits, 0, true},
+        {"POST /api/test/echo" + host + waits, 403, false},
+        {"POST /api/nothing/here" + host + page + waits, 404, false},
+    };
+    // A hundred of the bodies sent a byte a second, spread over the first five kinds; a hundred that wait
+    // for their go-ahead, mostly of the kind that gets it.
+    std::vector<const Kind*> of;
+    for (int i = 0; i < 100; ++i) of.push_back(&kinds[i % 5]);
+    for (int i = 0; i < 100; ++i) of.push_back(&kinds[i < 90 ? 5 : 6 + i % 2]);
+    Sockets clients;
+    std::vector<int> trickled;
+    for (std::size_t i = 0; i < of.size(); ++i) {
+        const int fd = connect_to(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send_all(fd, of[i]->head));
+        clients.fds.push_back(fd);
+        if (i < 100) trickled.push_back(fd);
+    }
+    std::vector<std::string> got(of.size());
+    {
+        Trickle trickle(trickled);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200) << "poll " << i;
+        // The refusals came at once; the others are all still held, none given up for a thread.
+        for (std::size_t i = 0; i < of.size(); ++i) {
+            const std::string want = of[i]->status     ? "HTTP/1.1 " + std::to_string(of[i]->status) + " "
+                                     : of[i]->go_ahead ? "HTTP/1.1 100 Continue\r\n\r\n"
+                                                       : "";
+            EXPECT_TRUE(eventually([&] {
+                const bool open = take_arrived(clients.fds[i], got[i]);
+                return got[i].size() >= want.size() && (open || of[i]->status);
+            })) << i
+                << " " << got[i];
+            const bool open = take_arrived(clients.fds[i], got[i]);
+            EXPECT_EQ(got[i].substr(0, want.size()), want) << i << " " << of[i]->head;
+            if (!of[i]->status) {
+                EXPECT_TRUE(open) << i << " is still held";
+                EXPECT_EQ(got[i], want) << i << " " << of[i]->head;
+            } else {
+                EXPECT_EQ(got[i].find("100 Continue"), std::string::npos) << i << " " << of[i]->head;
+            }
+        }
+        EXPECT_EQ(page_poll(s.port), 200);
+    }
+    EXPECT_EQ(page_poll(s.port), 200);
+    const long most = peak.stop();
+    if (MEASURES_MEMORY) {
+        EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory during the load";
+        EXPECT_LT(rss_kb(pid), RSS_LIMIT_KB) << "resident memory after it";
+    }
+}
+
+// Bodies of the largest size, each one byte short: what unfinished bodies hold together is bounded, the one
+// begun first refused past it, so the process stays small while they last and after.
+TEST(Load, UnfinishedBodiesHoldBoundedMemory) {
+    TestServer s({"--test-routes"});
+    ASSERT_GT(s.port, 0);
+    const pid_t pid = s.child.pid();
+    Peak peak(pid);
+    const std::string head =
+        "POST /api/test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nContent-Length: " +
+        std::to_string(ui::webapp::MAX_BODY) + "\r\n\r\n";
+    const std::string almost(static_cast<std::size_t>(ui::webapp::MAX_BODY) - 1, ' ');
+    Sockets big;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connect_to(s.port);
+        ASSERT_GE(fd, 0);
+        big.fds.push_back(fd);
+        // A refused one is closed while its bytes still go: only the held ones must take them all.
+        (void)send_all(fd, head + almost);
+    }
+    EXPECT_EQ(page_poll(s.port), 200);
+    std::string first, last;
+    EXPECT_TRUE(eventually([&] {
+        (void)take_arrived(big.fds.front(), first);
+        return first.find("\r\n\r\n") != std::string::npos;
+    }));
+    EXPECT_EQ(parse_answer(first).status, 503) << first;
+    EXPECT_TRUE(take_arrived(big.fds.back(), last)) << "the last one begun is still held";
+    EXPECT_EQ(last, "");
+    const long most = peak.stop();
+    for (int fd : big.fds) ::close(fd);
+    big.fds.clear();
+    EXPECT_EQ(page_poll(s.port), 200);
+    if (MEASURES_MEMORY) {
+        EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory while the bodies are held";
+        EXPECT_TRUE(eventually([&] { return rss_kb(pid) < RSS_LIMIT_KB; })) << "resident memory after them";
+    }
+}
+
 TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
     TestServer s({"--test-routes"});
     ASSERT_GT(s.port, 0);
@@ -232,7 +399,9 @@ TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
     }));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(page_poll(s.port), 200);
     const long most = peak.stop();
-    if (MEASURES_MEMORY) EXPECT_LT(most, RSS_LIMIT_KB);
+    if (MEASURES_MEMORY) {
+        EXPECT_LT(most, RSS_LIMIT_KB);
+    }
 }
 
 TEST(Load, ConnectionsUpToTheOpenFilesLimit) {
@@ -249,8 +418,9 @@ TEST(Load, ConnectionsUpToTheOpenFilesLimit) {
     EXPECT_EQ(page_poll(s.port), 200);
     // Silent for as long as a kept-alive connection may wait, it is rightly closed; a slower turn shows
     // nothing.
-    if (std::chrono::steady_clock::now() - asked < std::chrono::duration<double>(ui::webapp::IDLE_WAIT - 1))
+    if (std::chrono::steady_clock::now() - asked < std::chrono::duration<double>(ui::webapp::IDLE_WAIT - 1)) {
         EXPECT_EQ(answers(late, STATE)[0], 200) << "the page that connected first and sent last";
+    }
 }
 
 }  // namespace
