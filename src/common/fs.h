@@ -92,6 +92,17 @@ int empty_scratch_root();
 // Modification time in seconds since the epoch (with the sub-second part); -1.0 when missing or unreadable.
 double mtime(const std::filesystem::path& path) noexcept;
 
+// What a file was when it was last looked at: a file whose device, inode, size, modification or change time
+// differ has changed, so a reader can keep what it made of the file until then.
+struct FileStamp {
+    unsigned long long dev = 0, ino = 0;
+    long long size = -1;
+    long long mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Empty when the file cannot be looked at.
+std::optional<FileStamp> stamp(const std::filesystem::path& path) noexcept;
+
 struct ReadTextOptions {
     // "\r\n" and a lone "\r" become "\n".
     bool universal_newlines = true;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -322,13 +324,30 @@ namespace {
 std::pair<std::string, std::string> build_and_source(const fs::path& program) {
     if (program.filename() != "episode" || program.parent_path().filename() != "src") return {};
     const fs::path build = program.parent_path().parent_path();
-    const auto cache = kv::fs::read_text(build / "CMakeCache.txt");
+    const fs::path cache_file = build / "CMakeCache.txt";
+    // Every settings load asks (the page's state poll among them); the cache is read again only once it has
+    // changed.
+    static std::mutex lock;
+    static std::map<std::string, std::pair<kv::fs::FileStamp, std::string>> known;
+    const std::optional<kv::fs::FileStamp> before = kv::fs::stamp(cache_file);
+    if (!before) return {};
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = known.find(cache_file.string());
+        if (it != known.end() && it->second.first == *before) return {build.string(), it->second.second};
+    }
+    const auto cache = kv::fs::read_text(cache_file);
     if (!cache) return {};
     std::string source;
     for (const std::string& line : kv::text::splitlines(*cache)) {
         constexpr std::string_view KEY = "CMAKE_HOME_DIRECTORY:INTERNAL=";
         if (kv::text::startswith(line, KEY)) source = kv::text::strip(line.substr(KEY.size()));
     }
+    const std::lock_guard<std::mutex> hold(lock);
+    if (kv::fs::stamp(cache_file) == before)
+        known[cache_file.string()] = {*before, source};
+    else
+        known.erase(cache_file.string());
     return {build.string(), source};
 }
 

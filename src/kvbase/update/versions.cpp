@@ -2,7 +2,6 @@
 // Everything here only reads, afresh on every call; a program file's version line is searched again only
 // once the file has changed.
 #include <curl/curl.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,34 +95,14 @@ std::string scan_version(const std::string& program) {
     return "0";
 }
 
-// What a program file was when its version was last read: a file changed in any of these is read again.
-struct Seen {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    struct timespec mtime {};
-    struct timespec ctime {};
-    bool operator==(const Seen& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-               ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-std::optional<Seen> seen(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 }  // namespace
 
 std::string current_version(const std::string& program) {
     // The page asks twice a second; the program file is megabytes. It is searched again only when it has
     // changed (an update replaces it) since the last search.
     static std::mutex lock;
-    static std::map<std::string, std::pair<Seen, std::string>> known;
-    const std::optional<Seen> before = seen(program);
+    static std::map<std::string, std::pair<kv::fs::FileStamp, std::string>> known;
+    const std::optional<kv::fs::FileStamp> before = kv::fs::stamp(program);
     if (!before) return scan_version(program);
     {
         const std::lock_guard<std::mutex> hold(lock);
@@ -132,7 +111,7 @@ std::string current_version(const std::string& program) {
     }
     std::string version = scan_version(program);
     // A file that changed while it was read is searched again at the next ask.
-    const std::optional<Seen> after = seen(program);
+    const std::optional<kv::fs::FileStamp> after = kv::fs::stamp(program);
     const std::lock_guard<std::mutex> hold(lock);
     if (after && *after == *before)
         known[program] = {*before, version};
