@@ -975,4 +975,31 @@ bool is_control(char32_t cp, bool line_ends) {
     return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
 }
 
+namespace {
+
+bool is_invisible_format(char32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+           cp == 0xFEFF;
+}
+
+}  // namespace
+
+bool is_name_refused(char32_t cp) {
+    return cp == U'\t' || is_control(cp, false) || cp == 0x2028 || cp == 0x2029 || is_invisible_format(cp);
+}
+
+std::string name_character(std::string_view text) {
+    for (const char32_t cp : to_code_points(text)) {
+        if (!is_name_refused(cp)) continue;
+        char code_text[16];
+        std::snprintf(code_text, sizeof code_text, "U+%04X", static_cast<unsigned>(cp));
+        const std::string code = code_text;
+        if (cp == 0x2028) return "a line separator (" + code + ")";
+        if (cp == 0x2029) return "a paragraph separator (" + code + ")";
+        if (is_invisible_format(cp)) return "an invisible format character (" + code + ")";
+        return "a control character (" + code + ")";
+    }
+    return "";
+}
+
 }  // namespace kv::text

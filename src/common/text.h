@@ -38,6 +38,14 @@ std::string control_character(std::string_view text, bool line_ends);
 // The one test behind it, for a code point: C0 (below U+0020), DEL and C1 (U+0080 to U+009F) are control
 // characters; tab never is, LF and CR are not where `line_ends` allows them.
 bool is_control(char32_t cp, bool line_ends);
+// The stricter rule for a name a user gives (a topic, a folder, a key, a path): besides every control
+// character, tab and line ends included, the line and paragraph separators (U+2028, U+2029) and the
+// invisible format characters that change how a text reads (the bidirectional controls U+202A to U+202E and
+// U+2066 to U+2069, U+FEFF, U+200B to U+200F) are refused. The first such character in words a refusal can
+// use after "holds": "a control character (U+0009)", "a line separator (U+2028)", "an invisible format
+// character (U+202E)"; "" when there is none. Bytes that are not UTF-8 are not this test's business.
+std::string name_character(std::string_view text);
+bool is_name_refused(char32_t cp);
 
 // len(s): the number of code points.
 std::size_t len(std::string_view s);

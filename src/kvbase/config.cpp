@@ -428,7 +428,8 @@ void Config::set(const std::string& dotted, Json value) {
 }
 
 std::string Config::workspace() const {
-    std::string ws = kv::text::strip(as_text(find("workspace")));
+    const std::string stored = as_text(find("workspace"));
+    std::string ws = kv::text::strip(stored);
     if (ws.empty())
         throw KVError("no workspace is configured",
                       "episode does not know where to keep your episode folders",
@@ -436,10 +437,10 @@ std::string Config::workspace() const {
                           " to the folder for your episode folders");
     // A name the system would cut short at the character, or show as something else: no folder is used
     // under it.
-    if (const std::string bad = kv::text::control_character(ws, false); !bad.empty())
+    if (const std::string bad = kv::text::name_character(stored); !bad.empty())
         throw KVError("the workspace cannot be used",
-                      "the workspace set in " + (path.empty() ? std::string("the settings") : path) +
-                          " holds a control character (" + bad + "), which no folder's name holds",
+                      "the workspace set in " + (path.empty() ? std::string("the settings") : path) + " holds " +
+                          bad + ", which no folder's name holds",
                       "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders, or choose it again on the Setup screen");
     std::string full = abspath(ws);

@@ -57,10 +57,10 @@ std::string install_root_of(const core::World& world) {
 Json set_workspace(const core::World& world, const std::string& path) {
     const std::string given = unquoted(path);
     if (given.empty()) throw Refusal("no folder was chosen");
-    // The system would cut such a name short and make another folder than the one stored.
-    if (const std::string bad = control_character(given, false); !bad.empty())
-        throw Refusal(fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
-                                  bad));
+    // The system would cut such a name short, or show it as another, and make another folder than the one
+    // stored: checked as given, so nothing is stripped away unseen.
+    if (const std::string bad = name_character(path); !bad.empty())
+        throw Refusal(fmt::format("the folder's name holds {}, which no folder's name can hold", bad));
     // The interface's own working folder is nothing the buyer chose: a relative name would be stored as a
     // folder somewhere else than meant.
     if (!fs::path(given).is_absolute())

@@ -448,11 +448,18 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
     const std::string settings_before = slurp(settings());
     for (const Json& body : {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
                              Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
-                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}}}) {
+                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}},
+                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + "\t"}},
+                             Json{{"pexels", PEXELS}, {"pixabay", "\u202e" + PIXABAY}},
+                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u2028"}},
+                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u0085"}}}) {
         SCOPED_TRACE(body.dump());
         const Reply r = post("/api/setup/wizard", body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_NE(r.body["error"]["why"].get<std::string>().find("a control character (U+00"), std::string::npos)
+        const std::string why = r.body["error"]["why"].get<std::string>();
+        EXPECT_TRUE(why.find(" holds a control character (U+00") != std::string::npos ||
+                    why.find(" holds a line separator (U+2028)") != std::string::npos ||
+                    why.find(" holds an invisible format character (U+202E)") != std::string::npos)
             << r.body.dump();
         EXPECT_EQ(Json::parse(slurp(creds()))["keys"], (Json{{"pexels", PEXELS}}));
         EXPECT_EQ(slurp(settings()), settings_before);
