@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -476,6 +477,17 @@ std::string Config::episode_dir(int n) const {
         if (episode_number_from_dir(other) == n && kv::fs::is_dir(ws / other)) return (ws / other).string();
     }
     return plain.string();
+}
+
+std::optional<int> episode_number_text(std::string_view text) {
+    if (text.empty() || text.size() > 10 || text[0] < '1' || text[0] > '9') return std::nullopt;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(n);
 }
 
 std::optional<int> Config::episode_number_from_dir(const std::string& name) const {

@@ -503,7 +503,12 @@ TEST_F(EpisodeRoutes, writes_go_only_into_episodes_that_have_their_folder) {
                                         {"fix", "create it from the episode list"}}));
         }
         SCOPED_TRACE(number);
-        EXPECT_EQ(ask("GET", "/api/episode/" + std::string(number)).status, 404);
+        // Reads too: the view and its script panel answer the same 404, and make no plan for it.
+        for (const std::string tail : {"", "/script"}) {
+            const Reply r = ask("GET", "/api/episode/" + std::string(number) + tail);
+            EXPECT_EQ(r.status, 404) << tail << r.raw;
+            EXPECT_EQ(problem(r)["what"], "there is no episode " + std::string(number)) << tail;
+        }
     }
     EXPECT_EQ(files_of(ws()), before) << "nothing was written";
     std::vector<std::string> names;
