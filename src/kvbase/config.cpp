@@ -108,11 +108,13 @@ std::string settings_text(const Json& value) {
 }
 
 // Replaces `target` through a temporary name of its own beside it and one rename, its folders made first.
+// A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it leads to is the one
+// replaced, beside itself.
 void write_settings_file(const std::string& target, const Json& value) {
     kv::fs::AtomicWriteOptions opts;
     opts.attempts = 1;
     opts.make_parents = true;
-    kv::fs::atomic_write(abspath(target), settings_text(value), opts);
+    kv::fs::atomic_write(kv::fs::link_leads_to(abspath(target)), settings_text(value), opts);
 }
 
 Json make_defaults() {
@@ -850,7 +852,9 @@ std::string save_values_to(const std::string& target, bool from_installer,
                            const std::vector<std::pair<std::string, Json>>& pairs, const Json* as_read) {
     static std::mutex writing;  // the threads of one process, before the folder's lock
     std::lock_guard<std::mutex> hold(writing);
-    const fs::path folder = fs::path(abspath(target)).parent_path();
+    // The lock is taken where the file is really replaced: a writer through a link and one naming the
+    // linked file itself share it.
+    const fs::path folder = kv::fs::link_leads_to(abspath(target)).parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, "cannot make " + folder.string());

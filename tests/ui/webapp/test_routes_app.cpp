@@ -620,6 +620,26 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
         EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
     }
     EXPECT_FALSE(fs::exists(tmp.path / "a\nb"));
+    // A name that reads as another, and a place that takes no episode folder: refused with the reason.
+    const std::pair<std::string, std::string> refused[] = {
+        {(tmp.path / "a\tb").string(), "the folder's name holds a control character (U+0009), which no folder's name can hold"},
+        {(tmp.path / "a\u2028b").string(), "the folder's name holds a line separator (U+2028), which no folder's name can hold"},
+        {(tmp.path / "films\u202e").string(),
+         "the folder's name holds an invisible format character (U+202E), which no folder's name can hold"},
+        {"/dev/null", "episodes cannot be kept in /dev/null: it is not a folder"},
+        {"/proc/self", "episodes cannot be kept in /proc/self: no folder could be made in it ("},
+        {"/proc/self/fd", "episodes cannot be kept in /proc/self/fd: no folder could be made in it ("},
+    };
+    for (const auto& [path, why] : refused) {
+        SCOPED_TRACE(path);
+        const Reply r = post("/api/setup/workspace", Json{{"path", path}});
+        EXPECT_EQ(r.status, 400) << r.body.dump();
+        EXPECT_EQ(r.body["error"]["what"], "that folder was not accepted");
+        EXPECT_EQ(r.body["error"]["why"].get<std::string>().substr(0, why.size()), why) << r.body.dump();
+        EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
+    }
+    for (const auto& e : fs::directory_iterator(tmp.path))
+        EXPECT_EQ(e.path().filename().string().find("films"), std::string::npos) << e.path();
     expect_problem(post("/api/setup/workspace", Json{{"path", "relative/ws"}}),
                    "that folder was not accepted",
                    "relative/ws is not a whole path; give the folder's whole path, starting with /",
@@ -630,6 +650,31 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
     ASSERT_EQ(r.status, 200) << r.body.dump();
     EXPECT_EQ(r.body, (Json{{"path", (tmp.path / "new" / "films").string()}, {"config", settings().string()}}));
     EXPECT_TRUE(fs::is_directory(tmp.path / "new" / "films"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path / "new" / "films"), fs::directory_iterator()), 0)
+        << "the write test leaves nothing behind";
+}
+
+// A settings file kept as a link (in a dotfiles folder) stays a link through the page's saves: the file it
+// leads to takes the new value, its folder the temporary file, and nothing is left beside the link.
+TEST_F(AppRoutes, a_linked_settings_file_stays_a_link) {
+    start();
+    const fs::path dotfiles = tmp.path / "dotfiles";
+    fs::create_directories(dotfiles / "korvane");
+    fs::rename(settings(), dotfiles / "korvane" / "settings.json");
+    fs::create_symlink("dotfiles/korvane/settings.json", tmp.path / "link.json");
+    fs::create_symlink(tmp.path / "link.json", settings());  // a link to a relative link
+    const Reply r = post("/api/setup/workspace", Json{{"path", (tmp.path / "films").string()}});
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    EXPECT_TRUE(fs::is_symlink(settings()));
+    EXPECT_TRUE(fs::is_symlink(tmp.path / "link.json"));
+    // These settings have the installer's shape: the workspace is stored under its installer name.
+    const Json linked = Json::parse(slurp(dotfiles / "korvane" / "settings.json"));
+    EXPECT_EQ(linked.value("output_root", ""), (tmp.path / "films").string()) << linked.dump();
+    EXPECT_EQ(linked.value("install_root", ""), root().string()) << linked.dump();
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(settings().parent_path())) beside.push_back(e.path().filename().string());
+    for (const std::string& name : beside) EXPECT_EQ(name.find("kvtmp"), std::string::npos) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles / "korvane"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
