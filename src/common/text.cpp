@@ -339,6 +339,31 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return bytes.size();
 }
 
+std::optional<TextPlace> first_bad_utf8(std::string_view bytes) {
+    const std::size_t bad = valid_utf8_prefix(bytes);
+    if (bad == bytes.size()) return std::nullopt;
+    TextPlace at;
+    std::size_t i = 0;
+    while (i < bad) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            ++i;
+            if (c == '\r' && i < bad && bytes[i] == '\n') ++i;
+            ++at.line;
+            at.column = 1;
+            continue;
+        }
+        next_cp(bytes, i);
+        ++at.column;
+    }
+    return at;
+}
+
+bool looks_utf16(std::string_view head) {
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
+    return head.size() >= 4 && static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0')) * 4 >= head.size();
+}
+
 std::string drop_invalid_utf8(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;

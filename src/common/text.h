@@ -25,6 +25,16 @@ bool is_valid_utf8(std::string_view bytes);
 // The length of the longest start of `bytes` that is valid UTF-8: where the first bad byte is (the size when
 // there is none).
 std::size_t valid_utf8_prefix(std::string_view bytes);
+// Where the first bad byte of `bytes` is, as a person finds it in an editor: its line and its column, both
+// from 1, the column counted in characters ("\n", "\r\n" and a lone "\r" end a line); nullopt when the
+// bytes are all UTF-8.
+struct TextPlace {
+    std::size_t line = 1, column = 1;
+};
+std::optional<TextPlace> first_bad_utf8(std::string_view bytes);
+// A file some editors save as "Unicode": UTF-16, with its byte-order mark or with a zero byte beside every
+// plain letter (judged on the start given, at least a quarter of its bytes zero).
+bool looks_utf16(std::string_view head);
 // Python's bytes.decode("utf-8", errors="ignore"): each maximal invalid subpart left out, valid text (a
 // U+FFFD in it too) kept as it is.
 std::string drop_invalid_utf8(std::string_view bytes);

@@ -300,6 +300,15 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          1,
          "the script in NARRATION SCRIPT.txt cannot be read",
          "saved as UTF-16 text"},
+        {"narration not UTF-8",
+         [&] {
+             topic();
+             write_file(ep / "NARRATION SCRIPT.txt", "CHUNK 1\nThe ice moves.\nIt groans \xe0 la nuit.\n");
+         },
+         {"write", "1"},
+         1,
+         "the script in NARRATION SCRIPT.txt cannot be read",
+         "NARRATION SCRIPT.txt is not UTF-8 text: line 3, column 11\n  next : save it again as UTF-8 text"},
         {"reply in UTF-16",
          [&] {
              topic();

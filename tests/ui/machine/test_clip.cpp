@@ -1,4 +1,6 @@
 // The narrator clip: which files are taken, copied or converted, and what a failure leaves.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,8 @@ TEST_F(MachineClip, the_clips_table) {
     sine(tmp.path / "ten.mp3", 10);
     sine(tmp.path / "three.mp3", 3);
     sine(tmp.path / "twelve.wave", 12, {"-f", "wav"});
+    ASSERT_EQ(::mkfifo((tmp.path / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", tmp.path / "null.wav");
     const fs::path empty_path = tmp.path / "no-programs";
     fs::create_directories(empty_path);
 
@@ -94,7 +98,10 @@ TEST_F(MachineClip, the_clips_table) {
         // A name the system would cut at its NUL names another file (here the good 12 s clip).
         {"a name holding a NUL", std::string("twelve.wave\0.mp3", 16), true,
          "the file's name holds a control character (U+0000), which no file's name can hold"},
-        {"a folder", "..", true, "there is no file at " + (tmp.path / "..").string()},
+        {"a folder", "..", true, (tmp.path / "..").string() + " is not a plain file but a folder; choose the clip's own file"},
+        {"a FIFO", "pipe.wav", true, (tmp.path / "pipe.wav").string() + " is not a plain file but a named pipe (FIFO); choose the clip's own file"},
+        {"a device behind a link", "null.wav", true, (tmp.path / "null.wav").string() + " is not a plain file but a device; choose the clip's own file"},
+        {"nothing there", "gone.wav", true, "there is no file at " + (tmp.path / "gone.wav").string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
