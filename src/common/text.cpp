@@ -361,7 +361,8 @@ std::optional<TextPlace> first_bad_utf8(std::string_view bytes) {
 
 bool looks_utf16(std::string_view head) {
     if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
-    return head.size() >= 4 && static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0')) * 4 >= head.size();
+    return head.size() >= 4 &&
+           static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0')) * 4 >= head.size();
 }
 
 std::string drop_invalid_utf8(std::string_view bytes) {
@@ -1003,8 +1004,8 @@ bool is_control(char32_t cp, bool line_ends) {
 namespace {
 
 bool is_invisible_format(char32_t cp) {
-    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
-           cp == 0xFEFF;
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
 }
 
 }  // namespace

@@ -270,7 +270,8 @@ int cmd_status(const Options& o, Where& where) {
             throw KVError(fmt::format("there is no episode {}", *o.number),
                           fmt::format("there is no folder {}", ctx.ep_dir),
                           "episode status   - it lists the episodes there are; or make this one: episode new "
-                          "\"<topic>\" --number " + std::to_string(*o.number));
+                          "\"<topic>\" --number " +
+                              std::to_string(*o.number));
         where.ep_dir = ctx.ep_dir;
         print_episode(ctx);
         return 0;
@@ -315,7 +316,6 @@ int refuse_command_line(const std::string& what, const std::string& why, const s
     err(KVError(what, why, fix, {}, 2).render() + "\n");
     return 2;
 }
-
 
 std::string help_footer() {
     return "\nSteps, in the order of a full run: write, build, voice, verify, clips, render.\n"

@@ -442,8 +442,8 @@ std::string Config::workspace() const {
     // under it.
     if (const std::string bad = kv::text::name_character(stored); !bad.empty())
         throw KVError("the workspace cannot be used",
-                      "the workspace set in " + (path.empty() ? std::string("the settings") : path) + " holds " +
-                          bad + ", which no folder's name holds",
+                      "the workspace set in " + (path.empty() ? std::string("the settings") : path) +
+                          " holds " + bad + ", which no folder's name holds",
                       "set \"workspace\" in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders, or choose it again on the Setup screen");
     std::string full = abspath(ws);

@@ -529,9 +529,13 @@ TEST(Text, NamesRefuseWhatChangesHowTheyRead) {
         {"a\tb", "a control character (U+0009)"},
         {"a\nb", "a control character (U+000A)"},
         {"/tmp\xc2\x85", "a control character (U+0085)"},
-        {"a\xe2\x80\xa8" "b", "a line separator (U+2028)"},
+        {"a\xe2\x80\xa8"
+         "b",
+         "a line separator (U+2028)"},
         {"a\xe2\x80\xa9", "a paragraph separator (U+2029)"},
-        {"txt.\xe2\x80\xae" "exe", "an invisible format character (U+202E)"},
+        {"txt.\xe2\x80\xae"
+         "exe",
+         "an invisible format character (U+202E)"},
         {"\xe2\x81\xa6x", "an invisible format character (U+2066)"},
         {"\xef\xbb\xbfname", "an invisible format character (U+FEFF)"},
         {"zero\xe2\x80\x8bwidth", "an invisible format character (U+200B)"},

@@ -210,10 +210,11 @@ std::optional<std::string> read_script(const fs::path& path, long long number) {
     // named instead.
     if (const auto bytes = kv::fs::read_bytes(path))
         if (const auto bad = kv::text::first_bad_utf8(*bytes))
-            throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read",
-                          fmt::format("{} is not UTF-8 text: line {}, column {}", path.string(), bad->line,
-                                      bad->column),
-                          std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
+            throw KVError(
+                std::string("the script in ") + NARRATION_FILE + " cannot be read",
+                fmt::format("{} is not UTF-8 text: line {}, column {}", path.string(), bad->line,
+                            bad->column),
+                std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
     auto text = reply_from(path);
     std::string why;
     if (!text && kv::fs::exists(path) && !kv::fs::read_bytes(path, &why))

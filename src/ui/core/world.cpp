@@ -81,8 +81,7 @@ World::World(std::string config_path_) : config_path_arg(std::move(config_path_)
     config_exists = kv::fs::is_file(config_path);
     // A workspace no folder can be named by is reported here and used nowhere (workspace() gives "").
     if (const Json* ws = cfg.find("workspace");
-        ws && ws->is_string() &&
-        !kv::text::name_character(ws->get<std::string>()).empty()) {
+        ws && ws->is_string() && !kv::text::name_character(ws->get<std::string>()).empty()) {
         try {
             (void)cfg.workspace();
         } catch (const KVError& e) {

@@ -31,7 +31,8 @@ std::string unquoted(const std::string& text) {
 // (/proc/self) takes neither.
 std::string episode_room_problem(const std::string& folder) {
     std::string made = (fs::path(folder) / ".korvane-write-test-XXXXXX").string();
-    if (::mkdtemp(made.data()) == nullptr) return fmt::format("no folder could be made in it ({})", std::strerror(errno));
+    if (::mkdtemp(made.data()) == nullptr)
+        return fmt::format("no folder could be made in it ({})", std::strerror(errno));
     std::string failure;
     const std::string file = (fs::path(made) / "write-test.txt").string();
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

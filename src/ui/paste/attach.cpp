@@ -41,7 +41,8 @@ const char* const REFUSE_EXT =
     "and choose that";
 const char* const RESAVE_AS_UTF8 =
     "save it again as UTF-8 text (in most editors: Save As, Encoding UTF-8) and choose it again";
-const std::string REFUSE_UTF16 = std::string("it is saved as UTF-16 text, which is not read here - ") + RESAVE_AS_UTF8;
+const std::string REFUSE_UTF16 =
+    std::string("it is saved as UTF-16 text, which is not read here - ") + RESAVE_AS_UTF8;
 const char* const REFUSE_SIZE = "that file is over 8 MB, which is not a script";
 const char* const REFUSE_NO_WORDS =
     "no words were found in it. Paste the narration itself - as paragraphs, or as CHUNK 1, CHUNK 2 ... blocks "

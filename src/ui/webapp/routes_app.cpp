@@ -82,7 +82,8 @@ Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
                           fmt::format("copy the key from your {} account page and paste it again",
                                       std::string(vendor) == "pixabay" ? "Pixabay" : "Pexels"));
     }
-    if (const std::string bad = given(b, "workspace").empty() ? "" : ui::name_character(as_sent(b, "workspace"));
+    if (const std::string bad =
+            given(b, "workspace").empty() ? "" : ui::name_character(as_sent(b, "workspace"));
         !bad.empty())
         throw Problem("that folder cannot hold the episodes",
                       fmt::format("the folder's name holds {}, which no folder's name can hold", bad),

@@ -107,7 +107,8 @@ Answer r_reveal(Handler&, const Query&, const Json& b) {
     const std::string path = kv::text::strip(text_of(b, "path"));
     if (const std::string bad = path.empty() ? "" : ui::name_character(text_of(b, "path")); !bad.empty())
         throw Problem("that is not on this machine",
-                      fmt::format("the path holds {}, which no file's name can hold", bad), "reload the page");
+                      fmt::format("the path holds {}, which no file's name can hold", bad),
+                      "reload the page");
     std::error_code ec;
     // stat follows links: a link to nothing is not on this machine.
     const fs::file_status st = path.empty() ? fs::file_status{} : fs::status(path, ec);

@@ -11,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core_fixture.h"
-#include "ui/refusal.h"
-#include "support/run_program.h"
 #include "kvbase/write_paste.h"
+#include "support/run_program.h"
+#include "ui/core_fixture.h"
 #include "ui/paste/narration.h"
 #include "ui/paste/save.h"
 #include "ui/refusal.h"

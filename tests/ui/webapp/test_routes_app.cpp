@@ -446,13 +446,14 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
 
     // A workspace or key no file can carry whole: refused before either key is written.
     const std::string settings_before = slurp(settings());
-    for (const Json& body : {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
-                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
-                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}},
-                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + "\t"}},
-                             Json{{"pexels", PEXELS}, {"pixabay", "\u202e" + PIXABAY}},
-                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u2028"}},
-                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u0085"}}}) {
+    for (const Json& body :
+         {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
+          Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}},
+          Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + "\t"}},
+          Json{{"pexels", PEXELS}, {"pixabay", "\u202e" + PIXABAY}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u2028"}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u0085"}}}) {
         SCOPED_TRACE(body.dump());
         const Reply r = post("/api/setup/wizard", body);
         EXPECT_EQ(r.status, 400);
@@ -622,8 +623,10 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
     EXPECT_FALSE(fs::exists(tmp.path / "a\nb"));
     // A name that reads as another, and a place that takes no episode folder: refused with the reason.
     const std::pair<std::string, std::string> refused[] = {
-        {(tmp.path / "a\tb").string(), "the folder's name holds a control character (U+0009), which no folder's name can hold"},
-        {(tmp.path / "a\u2028b").string(), "the folder's name holds a line separator (U+2028), which no folder's name can hold"},
+        {(tmp.path / "a\tb").string(),
+         "the folder's name holds a control character (U+0009), which no folder's name can hold"},
+        {(tmp.path / "a\u2028b").string(),
+         "the folder's name holds a line separator (U+2028), which no folder's name can hold"},
         {(tmp.path / "films\u202e").string(),
          "the folder's name holds an invisible format character (U+202E), which no folder's name can hold"},
         {"/dev/null", "episodes cannot be kept in /dev/null: it is not a folder"},
@@ -672,7 +675,8 @@ TEST_F(AppRoutes, a_linked_settings_file_stays_a_link) {
     EXPECT_EQ(linked.value("output_root", ""), (tmp.path / "films").string()) << linked.dump();
     EXPECT_EQ(linked.value("install_root", ""), root().string()) << linked.dump();
     std::vector<std::string> beside;
-    for (const auto& e : fs::directory_iterator(settings().parent_path())) beside.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(settings().parent_path()))
+        beside.push_back(e.path().filename().string());
     for (const std::string& name : beside) EXPECT_EQ(name.find("kvtmp"), std::string::npos) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles / "korvane"), fs::directory_iterator()), 1);
 }

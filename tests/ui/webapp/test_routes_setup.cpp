@@ -309,8 +309,11 @@ TEST_F(SetupRoutes, the_picker_lists_folders_and_refuses_what_it_cannot_open) {
     }
     // A NUL or another control character in the path lists nothing: the folder before it is not listed in
     // its place.
-    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{
-             {"%00/etc", "U+0000"}, {"%1b", "U+001B"}, {"%0a/x", "U+000A"}, {"%c2%85", "U+0085"}, {"%09", "U+0009"}}) {
+    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{{"%00/etc", "U+0000"},
+                                                                                    {"%1b", "U+001B"},
+                                                                                    {"%0a/x", "U+000A"},
+                                                                                    {"%c2%85", "U+0085"},
+                                                                                    {"%09", "U+0009"}}) {
         SCOPED_TRACE(cut);
         const Reply r = ask("GET", "/api/browse?path=" + (tmp.path / "pick").string() + cut);
         expect_problem(r, "that folder could not be opened",
