@@ -168,6 +168,18 @@ std::filesystem::path guarded_target(const std::filesystem::path& target) {
     return own_link ? real : target;
 }
 
+std::filesystem::path link_leads_to(const std::filesystem::path& target) {
+    std::filesystem::path at = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)) || ec) return at;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = (next.is_absolute() ? next : at.parent_path() / next).lexically_normal();
+    }
+    return target;
+}
+
 std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
                                                   const std::filesystem::path& root) {
     std::error_code ec;

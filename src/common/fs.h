@@ -59,6 +59,12 @@ std::filesystem::path write_guard();
 // the guarded folder. Throws LinkOutside.
 std::filesystem::path guarded_target(const std::filesystem::path& target);
 
+// The file a replacement of `target` writes so that a symbolic link at `target` stays a link: where the
+// link leads, link after link (a relative one read from its own folder), even when nothing is there yet;
+// `target` itself when it is no link. A loop of links answers `target`, whose write then fails as it would.
+// Only looks.
+std::filesystem::path link_leads_to(const std::filesystem::path& target);
+
 // Where `path` leads when a symbolic link (its own, or a linked folder on the way) takes it out of `root`;
 // nothing when it stays inside or cannot be resolved. Only looks.
 std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,

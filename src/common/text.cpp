@@ -339,6 +339,32 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return bytes.size();
 }
 
+std::optional<TextPlace> first_bad_utf8(std::string_view bytes) {
+    const std::size_t bad = valid_utf8_prefix(bytes);
+    if (bad == bytes.size()) return std::nullopt;
+    TextPlace at;
+    std::size_t i = 0;
+    while (i < bad) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            ++i;
+            if (c == '\r' && i < bad && bytes[i] == '\n') ++i;
+            ++at.line;
+            at.column = 1;
+            continue;
+        }
+        next_cp(bytes, i);
+        ++at.column;
+    }
+    return at;
+}
+
+bool looks_utf16(std::string_view head) {
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
+    return head.size() >= 4 &&
+           static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0')) * 4 >= head.size();
+}
+
 std::string drop_invalid_utf8(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;
@@ -973,6 +999,33 @@ bool is_control(char32_t cp, bool line_ends) {
     if (cp == U'\t') return false;
     if (cp == U'\n' || cp == U'\r') return !line_ends;
     return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
+
+namespace {
+
+bool is_invisible_format(char32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+}  // namespace
+
+bool is_name_refused(char32_t cp) {
+    return cp == U'\t' || is_control(cp, false) || cp == 0x2028 || cp == 0x2029 || is_invisible_format(cp);
+}
+
+std::string name_character(std::string_view text) {
+    for (const char32_t cp : to_code_points(text)) {
+        if (!is_name_refused(cp)) continue;
+        char code_text[16];
+        std::snprintf(code_text, sizeof code_text, "U+%04X", static_cast<unsigned>(cp));
+        const std::string code = code_text;
+        if (cp == 0x2028) return "a line separator (" + code + ")";
+        if (cp == 0x2029) return "a paragraph separator (" + code + ")";
+        if (is_invisible_format(cp)) return "an invisible format character (" + code + ")";
+        return "a control character (" + code + ")";
+    }
+    return "";
 }
 
 }  // namespace kv::text

@@ -25,6 +25,16 @@ bool is_valid_utf8(std::string_view bytes);
 // The length of the longest start of `bytes` that is valid UTF-8: where the first bad byte is (the size when
 // there is none).
 std::size_t valid_utf8_prefix(std::string_view bytes);
+// Where the first bad byte of `bytes` is, as a person finds it in an editor: its line and its column, both
+// from 1, the column counted in characters ("\n", "\r\n" and a lone "\r" end a line); nullopt when the
+// bytes are all UTF-8.
+struct TextPlace {
+    std::size_t line = 1, column = 1;
+};
+std::optional<TextPlace> first_bad_utf8(std::string_view bytes);
+// A file some editors save as "Unicode": UTF-16, with its byte-order mark or with a zero byte beside every
+// plain letter (judged on the start given, at least a quarter of its bytes zero).
+bool looks_utf16(std::string_view head);
 // Python's bytes.decode("utf-8", errors="ignore"): each maximal invalid subpart left out, valid text (a
 // U+FFFD in it too) kept as it is.
 std::string drop_invalid_utf8(std::string_view bytes);
@@ -38,6 +48,14 @@ std::string control_character(std::string_view text, bool line_ends);
 // The one test behind it, for a code point: C0 (below U+0020), DEL and C1 (U+0080 to U+009F) are control
 // characters; tab never is, LF and CR are not where `line_ends` allows them.
 bool is_control(char32_t cp, bool line_ends);
+// The stricter rule for a name a user gives (a topic, a folder, a key, a path): besides every control
+// character, tab and line ends included, the line and paragraph separators (U+2028, U+2029) and the
+// invisible format characters that change how a text reads (the bidirectional controls U+202A to U+202E and
+// U+2066 to U+2069, U+FEFF, U+200B to U+200F) are refused. The first such character in words a refusal can
+// use after "holds": "a control character (U+0009)", "a line separator (U+2028)", "an invisible format
+// character (U+202E)"; "" when there is none. Bytes that are not UTF-8 are not this test's business.
+std::string name_character(std::string_view text);
+bool is_name_refused(char32_t cp);
 
 // len(s): the number of code points.
 std::size_t len(std::string_view s);

@@ -265,6 +265,13 @@ int cmd_status(const Options& o, Where& where) {
     where.workspace = workspace;
     if (o.number) {
         steps::Context ctx(cfg, *o.number, steps::Json::object(), "");
+        // A number with no folder is no episode to show: "no topic yet" would read as one that is there.
+        if (!kv::fs::is_dir(ctx.ep_dir))
+            throw KVError(fmt::format("there is no episode {}", *o.number),
+                          fmt::format("there is no folder {}", ctx.ep_dir),
+                          "episode status   - it lists the episodes there are; or make this one: episode new "
+                          "\"<topic>\" --number " +
+                              std::to_string(*o.number));
         where.ep_dir = ctx.ep_dir;
         print_episode(ctx);
         return 0;
@@ -308,15 +315,6 @@ std::string crash_log(const Where& where) {
 int refuse_command_line(const std::string& what, const std::string& why, const std::string& fix) {
     err(KVError(what, why, fix, {}, 2).render() + "\n");
     return 2;
-}
-
-// An episode number as a buyer writes it: decimal digits, 1 or more.
-std::optional<int> episode_number(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int n = std::stoi(text);
-    return n >= 1 ? std::optional<int>(n) : std::nullopt;
 }
 
 std::string help_footer() {
@@ -436,11 +434,12 @@ static int episode_main(int argc, char** argv) {
                                    "episode --help   - it shows every command and what it takes");
     }
     if (!number.empty()) {
-        o.number = episode_number(number);
+        o.number = config::episode_number_text(number);
         if (!o.number)
             return refuse_command_line(
                 "the episode number cannot be used",
-                fmt::format("\"{}\" is no episode number: it must be a whole number of 1 or more, in digits",
+                fmt::format("\"{}\" is no episode number: it must be a whole number of 1 or more, in plain "
+                            "digits with no leading zero",
                             number),
                 o.command == "new"
                     ? "episode new \"<topic>\" --number 3   - or leave --number out for the next one"

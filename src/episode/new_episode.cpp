@@ -36,9 +36,9 @@ Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in
     if (topic.empty())
         throw KVError("the episode needs a topic", "the topic given is empty",
                       "episode new \"<topic>\"   - for example: episode new \"A Beech Wood at Dusk\"");
-    if (const std::string bad = kv::text::control_character(topic, false); !bad.empty())
-        throw KVError("that topic cannot be used", "it holds a control character (" + bad + ")",
-                      "type the topic as plain words");
+    // Checked as typed: a character that changes how the topic reads is refused, never stripped away.
+    if (const std::string bad = kv::text::name_character(topic_in); !bad.empty())
+        throw KVError("that topic cannot be used", "it holds " + bad, "type the topic as plain words");
     if (number && *number < 1)
         throw KVError("episode numbers start at 1", "the number given is " + std::to_string(*number),
                       "episode new \"" + topic + "\" --number 1");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -109,11 +110,13 @@ std::string settings_text(const Json& value) {
 }
 
 // Replaces `target` through a temporary name of its own beside it and one rename, its folders made first.
+// A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it leads to is the one
+// replaced, beside itself.
 void write_settings_file(const std::string& target, const Json& value) {
     kv::fs::AtomicWriteOptions opts;
     opts.attempts = 1;
     opts.make_parents = true;
-    kv::fs::atomic_write(abspath(target), settings_text(value), opts);
+    kv::fs::atomic_write(kv::fs::link_leads_to(abspath(target)), settings_text(value), opts);
 }
 
 Json make_defaults() {
@@ -447,7 +450,8 @@ void Config::set(const std::string& dotted, Json value) {
 }
 
 std::string Config::workspace() const {
-    std::string ws = kv::text::strip(as_text(find("workspace")));
+    const std::string stored = as_text(find("workspace"));
+    std::string ws = kv::text::strip(stored);
     const std::string key = "\"" + key_name(*this, "workspace") + "\"";
     if (ws.empty())
         throw KVError("no workspace is configured",
@@ -456,10 +460,10 @@ std::string Config::workspace() const {
                           " to the folder for your episode folders");
     // A name the system would cut short at the character, or show as something else: no folder is used
     // under it.
-    if (const std::string bad = kv::text::control_character(ws, false); !bad.empty())
+    if (const std::string bad = kv::text::name_character(stored); !bad.empty())
         throw KVError("the workspace cannot be used",
                       "the workspace set in " + (path.empty() ? std::string("the settings") : path) +
-                          " holds a control character (" + bad + "), which no folder's name holds",
+                          " holds " + bad + ", which no folder's name holds",
                       "set " + key + " in " + (path.empty() ? std::string("config.json") : path) +
                           " to the folder for your episode folders, or choose it again on the Setup screen");
     std::string full = abspath(ws);
@@ -496,6 +500,17 @@ std::string Config::episode_dir(int n) const {
         if (episode_number_from_dir(other) == n && kv::fs::is_dir(ws / other)) return (ws / other).string();
     }
     return plain.string();
+}
+
+std::optional<int> episode_number_text(std::string_view text) {
+    if (text.empty() || text.size() > 10 || text[0] < '1' || text[0] > '9') return std::nullopt;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(n);
 }
 
 std::optional<int> Config::episode_number_from_dir(const std::string& name) const {
@@ -904,7 +919,9 @@ std::string save_values_to(const std::string& target, bool from_installer,
                            const std::vector<std::pair<std::string, Json>>& pairs, const Json* as_read) {
     static std::mutex writing;  // the threads of one process, before the folder's lock
     std::lock_guard<std::mutex> hold(writing);
-    const fs::path folder = fs::path(abspath(target)).parent_path();
+    // The lock is taken where the file is really replaced: a writer through a link and one naming the
+    // linked file itself share it.
+    const fs::path folder = kv::fs::link_leads_to(abspath(target)).parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, "cannot make " + folder.string());

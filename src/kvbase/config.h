@@ -3,6 +3,7 @@
 // installer's nested shape, the settings object read by dotted keys, and writing chosen values back.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,11 @@ OwnFolders own_folders();
 // The settings file `episode` reads without --config and `episode setup` writes: EPISODE_CONFIG, else the
 // first existing file of the lookup, else "config.json" in the user's settings folder (~/.korvane).
 std::string user_settings_path();
+
+// An episode number as a buyer writes it, on a command line or in the page's address: plain digits with no
+// sign and no leading zero, 1 up to the largest int; nullopt for anything else, never another number read
+// loosely from it.
+std::optional<int> episode_number_text(std::string_view text);
 
 // The settings object: `data` in the flat dotted shape, the file it belongs to, and whether that file had
 // the installer's nested shape.

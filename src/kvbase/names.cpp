@@ -15,9 +15,7 @@ std::string folder_name_problem(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return "it holds a \"/\"";
     if (name.find('\\') != std::string_view::npos) return "it holds a \"\\\"";
     if (name.front() == '.') return "it begins with \".\"";
-    // A tab, which a text may hold, has no place in a folder's name either.
-    for (char32_t cp : kv::text::to_code_points(name))
-        if (cp == U'\t' || kv::text::is_control(cp, false)) return "it holds a control character";
+    if (const std::string bad = kv::text::name_character(name); !bad.empty()) return "it holds " + bad;
     if (name.find("..") != std::string_view::npos) return "it holds \"..\"";
     return "";
 }

@@ -16,5 +16,6 @@ class Refusal : public std::invalid_argument {
 };
 
 using kv::text::control_character;
+using kv::text::name_character;
 
 }  // namespace ui

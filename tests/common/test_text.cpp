@@ -521,4 +521,31 @@ TEST(Text, OneTestOfControlCharacters) {
         EXPECT_EQ(kv::text::control_character(text, line_ends), name) << kv::text::repr(std::string(text));
 }
 
+TEST(Text, NamesRefuseWhatChangesHowTheyRead) {
+    // A name's first refused character, in the words a refusal uses; the narration rule lets some of them by.
+    const std::tuple<std::string_view, const char*> rows[] = {
+        {"A Beech Wood at Dusk", ""},
+        {"caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94 \xf0\x9f\x8c\xb2", ""},  // accents, NBSP, dash, emoji pass
+        {"a\tb", "a control character (U+0009)"},
+        {"a\nb", "a control character (U+000A)"},
+        {"/tmp\xc2\x85", "a control character (U+0085)"},
+        {"a\xe2\x80\xa8"
+         "b",
+         "a line separator (U+2028)"},
+        {"a\xe2\x80\xa9", "a paragraph separator (U+2029)"},
+        {"txt.\xe2\x80\xae"
+         "exe",
+         "an invisible format character (U+202E)"},
+        {"\xe2\x81\xa6x", "an invisible format character (U+2066)"},
+        {"\xef\xbb\xbfname", "an invisible format character (U+FEFF)"},
+        {"zero\xe2\x80\x8bwidth", "an invisible format character (U+200B)"},
+        {"lrm\xe2\x80\x8f", "an invisible format character (U+200F)"},
+        {"fine\xe2\x80\x90", ""},  // U+2010, a hyphen, just past the range
+    };
+    for (const auto& [text, words] : rows) {
+        EXPECT_EQ(kv::text::name_character(text), words) << kv::text::repr(std::string(text));
+    }
+    EXPECT_EQ(kv::text::control_character("a\tb\xe2\x80\xa8", true), "");
+}
+
 }  // namespace

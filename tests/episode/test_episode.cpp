@@ -300,6 +300,15 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          1,
          "the script in NARRATION SCRIPT.txt cannot be read",
          "saved as UTF-16 text"},
+        {"narration not UTF-8",
+         [&] {
+             topic();
+             write_file(ep / "NARRATION SCRIPT.txt", "CHUNK 1\nThe ice moves.\nIt groans \xe0 la nuit.\n");
+         },
+         {"write", "1"},
+         1,
+         "the script in NARRATION SCRIPT.txt cannot be read",
+         "NARRATION SCRIPT.txt is not UTF-8 text: line 3, column 11\n  next : save it again as UTF-8 text"},
         {"reply in UTF-16",
          [&] {
              topic();
@@ -335,13 +344,19 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          "the setting voice.server_url cannot be used",
          ":99999/"},
         {"chunk count",
-         [&] { settings_with(", \"chunks\": -5"); },
+         [&] {
+             settings_with(", \"chunks\": -5");
+             fsys::create_directories(ep);
+         },
          {"status", "1"},
          1,
          "the setting format.chunks cannot be used",
          "format.chunks is -5; it must be a whole number"},
         {"chunk count not whole",
-         [&] { settings_with(", \"chunks\": 1.5"); },
+         [&] {
+             settings_with(", \"chunks\": 1.5");
+             fsys::create_directories(ep);
+         },
          {"status", "1"},
          1,
          "the setting format.chunks cannot be used",
@@ -359,6 +374,40 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          "the episode number cannot be used",
          "\"0x10\" is no episode number"},
         {"negative number", [] {}, {"status", "-1"}, 2, "the episode number cannot be used", "\"-1\""},
+        // One reading of a number, the page's: plain digits naming a folder's number.
+        {"leading zero",
+         [] {},
+         {"status", "007"},
+         2,
+         "the episode number cannot be used",
+         "\"007\" is no episode number: it must be a whole number of 1 or more, in plain digits with no "
+         "leading zero"},
+        {"leading zero on a step",
+         [&] { topic(); },
+         {"write", "01"},
+         2,
+         "the episode number cannot be used",
+         "\"01\""},
+        {"blank before the number",
+         [] {},
+         {"status", " 1"},
+         2,
+         "the episode number cannot be used",
+         "\" 1\""},
+        {"number past any folder",
+         [] {},
+         {"voice", "99999999999"},
+         2,
+         "the episode number cannot be used",
+         "\"99999999999\""},
+        {"no folder for the number",
+         [] {},
+         {"status", "99"},
+         1,
+         "there is no episode 99",
+         "there is no folder " + (ws / "Episode99").string() +
+             "\n  next : episode status   - it lists the episodes there are; or make this one: episode new "
+             "\"<topic>\" --number 99\n"},
         {"number 0", [] {}, {"write", "0"}, 2, "the episode number cannot be used", "\"0\""},
         {"missing number", [] {}, {"voice"}, 2, "the command line cannot be used", "N is required"},
     };

@@ -125,6 +125,11 @@ TEST(EpisodeNew, ATopicNoTerminalOrFileCarriesIsRefusedAndLeavesNoFolder) {
         {"two\nlines", "it holds a control character (U+000A)"},
         {"del\x7f", "it holds a control character (U+007F)"},
         {"nel\xc2\x85z", "it holds a control character (U+0085)"},
+        {"a\tb", "it holds a control character (U+0009)"},
+        {"right\xe2\x80\xaetxt.exe", "it holds an invisible format character (U+202E)"},
+        {"line\xe2\x80\xa8sep", "it holds a line separator (U+2028)"},
+        {"\xef\xbb\xbftopic", "it holds an invisible format character (U+FEFF)"},
+        {"trailing tab\t", "it holds a control character (U+0009)"},
         {"bad\xffutf8", "it is not UTF-8 text"},
     };
     for (const auto& [topic, why] : refused) {
@@ -135,9 +140,9 @@ TEST(EpisodeNew, ATopicNoTerminalOrFileCarriesIsRefusedAndLeavesNoFolder) {
         EXPECT_THAT(r.output, HasSubstr(why));
         EXPECT_TRUE(fs::is_empty(ws.root / "episodes")) << "no folder is left";
     }
-    // A tab and letters past ASCII are a topic.
-    const auto r = ws.episode({"new", "Caf\xc3\xa9\tat dusk", "--genre", "demo_short"});
+    // Letters past ASCII are a topic.
+    const auto r = ws.episode({"new", "Caf\xc3\xa9 at dusk \xe2\x80\x94 2", "--genre", "demo_short"});
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(kv::json::parse(read_file(ws.root / "episodes" / "Episode1" / "brief.json"))["topic"],
-              "Caf\xc3\xa9\tat dusk");
+              "Caf\xc3\xa9 at dusk \xe2\x80\x94 2");
 }

@@ -377,9 +377,11 @@ TEST_F(Recorded, PortsOutsideOneTo65535AreRefusedAtOnce) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {{"splitvoice", "--port", "65536", "--start", "1", "--end", "1"}, "argument --port: 65536 is not a port"},
+        {{"splitvoice", "--port", "65536", "--start", "1", "--end", "1"},
+         "argument --port: 65536 is not a port"},
         {{"splitvoice", "--port", "0", "--start", "1", "--end", "1"}, "argument --port: 0 is not a port"},
-        {{"splitvoice", "--port", "-7860", "--start", "1", "--end", "1"}, "argument --port: -7860 is not a port"},
+        {{"splitvoice", "--port", "-7860", "--start", "1", "--end", "1"},
+         "argument --port: invalid int value: '-7860'"},
         {{"vram", "--plan", "--base-port", "65536", "--force", "2"}, "vram: --base-port 65536 is not a port"},
         {{"vram", "--plan", "--base-port", "65535", "--force", "2"}, "on port 65536, past 65535"},
     };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +457,29 @@ TEST_F(ConfigTest, SaveValuesRefusesAFileItCannotRead) {
         ::chmod((work / "episode.config.json").c_str(), 0644);
         EXPECT_EQ(slurp(work / "episode.config.json"), "{\"keep\": 1}");
     }
+}
+
+// A settings file kept as a link stays one: every write replaces the file the link leads to, beside itself,
+// also when that file is not made yet.
+TEST_F(ConfigTest, WritesThroughALinkKeepTheLink) {
+    const fs::path dotfiles = root / "dotfiles";
+    fs::create_directories(dotfiles);
+    spit(dotfiles / "settings.json", R"({"keep": 1})");
+    fs::create_symlink(dotfiles / "settings.json", work / "episode.config.json");
+    EXPECT_EQ(save_values_to((work / "episode.config.json").string(), false, {{"workspace", "/w"}}),
+              (work / "episode.config.json").string());
+    EXPECT_TRUE(fs::is_symlink(work / "episode.config.json"));
+    EXPECT_EQ(Json::parse(slurp(dotfiles / "settings.json")), (Json{{"keep", 1}, {"workspace", "/w"}}));
+
+    fs::create_symlink("../dotfiles/later.json", work / "later.json");  // relative, and nothing there yet
+    Config c(Json{{"workspace", "/x"}}, "", false);
+    c.save((work / "later.json").string());
+    EXPECT_TRUE(fs::is_symlink(work / "later.json"));
+    EXPECT_EQ(Json::parse(slurp(dotfiles / "later.json"))["workspace"], "/x");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"episode.config.json", "later.json"}));
 }
 
 TEST_F(ConfigTest, SaveWritesTheWholeObject) {

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
@@ -192,9 +194,7 @@ bool saved_as_utf16(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     char head[512];
     f.read(head, sizeof head);
-    const std::string_view b(head, static_cast<std::size_t>(f.gcount()));
-    if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") return true;
-    return b.size() >= 4 && static_cast<std::size_t>(std::count(b.begin(), b.end(), '\0')) * 4 >= b.size();
+    return kv::text::looks_utf16(std::string_view(head, static_cast<std::size_t>(f.gcount())));
 }
 
 const char* const RESAVE_AS_UTF8 = "save it again as UTF-8 text (in most editors: Save As, Encoding UTF-8)";
@@ -206,6 +206,15 @@ std::optional<std::string> read_script(const fs::path& path, long long number) {
         throw KVError(std::string("the script in ") + NARRATION_FILE + " cannot be read",
                       path.string() + " is saved as UTF-16 text; episode reads UTF-8",
                       std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
+    // A byte that is not UTF-8 would reach the narration as U+FFFD, and be spoken as nothing: its place is
+    // named instead.
+    if (const auto bytes = kv::fs::read_bytes(path))
+        if (const auto bad = kv::text::first_bad_utf8(*bytes))
+            throw KVError(
+                std::string("the script in ") + NARRATION_FILE + " cannot be read",
+                fmt::format("{} is not UTF-8 text: line {}, column {}", path.string(), bad->line,
+                            bad->column),
+                std::string(RESAVE_AS_UTF8) + ", then run: episode write " + std::to_string(number));
     auto text = reply_from(path);
     std::string why;
     if (!text && kv::fs::exists(path) && !kv::fs::read_bytes(path, &why))

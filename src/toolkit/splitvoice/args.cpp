@@ -11,6 +11,9 @@ namespace splitvoice {
 
 namespace {
 
+// More digits than any chunk count or port has.
+constexpr std::size_t MAX_DIGITS = 9;
+
 struct Option {
     const char* name;
     const char* metavar;
@@ -87,8 +90,15 @@ Parsed parse_args(const std::vector<std::string>& argv, std::string_view prog) {
         } else {
             return error(std::string("argument ") + OPTIONS[which].name + ": expected one argument");
         }
-        const auto n = kv::text::parse_int(value);
+        // Plain digits only: a sign, a blank or a dot is no chunk or port, never a number read loosely
+        // (a start of -1 would record from chunk 1 as if asked).
+        const bool digits = !value.empty() && value.size() <= MAX_DIGITS &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        const auto n = digits ? kv::text::parse_int(value) : kv::text::Parsed<std::int64_t>{};
         if (!n) return error(std::string("argument ") + OPTIONS[which].name + ": invalid int value: " + kv::text::repr(value));
+        if (*n < 1 && OPTIONS[which].field != &Args::port)
+            return error(std::string("argument ") + OPTIONS[which].name + ": " + value +
+                         " is not a chunk number (chunks count from 1)");
         args.*(OPTIONS[which].field) = *n;
         seen[which] = true;
     }

@@ -81,8 +81,7 @@ World::World(std::string config_path_) : config_path_arg(std::move(config_path_)
     config_exists = kv::fs::is_file(config_path);
     // A workspace no folder can be named by is reported here and used nowhere (workspace() gives "").
     if (const Json* ws = cfg.find("workspace");
-        ws && ws->is_string() &&
-        !kv::text::control_character(kv::text::strip(ws->get<std::string>()), false).empty()) {
+        ws && ws->is_string() && !kv::text::name_character(ws->get<std::string>()).empty()) {
         try {
             (void)cfg.workspace();
         } catch (const KVError& e) {
@@ -116,8 +115,8 @@ World::World(std::string config_path_) : config_path_arg(std::move(config_path_)
 std::string World::workspace() const {
     const Json* value = cfg.find("workspace");
     if (!value || !value->is_string()) return "";
+    if (!kv::text::name_character(value->get<std::string>()).empty()) return "";
     std::string ws = kv::text::strip(value->get<std::string>());
-    if (!kv::text::control_character(ws, false).empty()) return "";
     return ws;
 }
 

@@ -41,6 +41,10 @@ std::vector<std::string> drives() {
 
 Json browse(const std::string& path, const std::string& kind) {
     const std::string given = kv::text::strip(path);
+    // The system would cut such a path short at the character, or show it as another, and list another
+    // folder than the one asked: checked as sent, so nothing is stripped away unseen.
+    if (const std::string bad = given.empty() ? "" : name_character(path); !bad.empty())
+        throw Refusal(fmt::format("the path holds {}, which no folder's name can hold", bad));
     if (given.empty()) {
         Json entries = Json::array();
         const std::string home = kvbase::config::home_dir();
@@ -51,10 +55,6 @@ Json browse(const std::string& path, const std::string& kind) {
         for (const std::string& root : drives()) entries.push_back(Json{{"name", root}, {"path", root}, {"dir", true}});
         return Json{{"path", ""}, {"up", ""}, {"entries", entries}, {"roots", true}};
     }
-    // The system would cut such a path short at the character and list another folder than the one asked.
-    if (const std::string bad = control_character(given, false); !bad.empty())
-        throw Refusal(
-            fmt::format("the path holds a control character ({}), which no folder's name can hold", bad));
     const std::string folder = kvbase::config::abspath(given);
     if (!kv::fs::is_dir(folder)) throw Refusal(fmt::format("there is no folder at {}", folder));
     std::string stripped = folder;

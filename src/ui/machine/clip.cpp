@@ -1,4 +1,6 @@
 // The install's one narrator clip: checked, copied or converted, and named in voice.reference.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -97,7 +99,16 @@ Json set_voice_clip(const core::World& world, const std::string& path) {
     // The system would cut such a name short and copy another file than the one named.
     if (const std::string bad = control_character(chosen, false); !bad.empty())
         throw Refusal(fmt::format("the file's name holds a control character ({}), which no file's name can hold", bad));
-    if (!kv::fs::is_file(chosen) || !fs::is_regular_file(chosen)) throw Refusal(fmt::format("there is no file at {}", chosen));
+    // Something that is there but holds no clip (a FIFO would block the copy, a device never end) is named as
+    // what it is: "no file" would send the buyer looking for one that is there.
+    struct stat st {};
+    if (::stat(chosen.c_str(), &st) != 0) throw Refusal(fmt::format("there is no file at {}", chosen));
+    if (!S_ISREG(st.st_mode))
+        throw Refusal(fmt::format("{} is not a plain file but {}; choose the clip's own file", chosen,
+                                  S_ISDIR(st.st_mode)    ? "a folder"
+                                  : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+                                  : S_ISSOCK(st.st_mode) ? "a socket"
+                                                         : "a device"));
     refuse_unreadable_settings(world);  // before the clip is copied: it would be kept under no setting
     const fs::path root = install_root_of(world);
     const fs::path clip = fs::path(config::abspath((root / CANONICAL_CLIP).string()));

@@ -1,4 +1,9 @@
 // The launched settings file and the writes the Setup screen makes into it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +24,31 @@ namespace {
 
 std::string unquoted(const std::string& text) {
     return kv::text::strip(kv::text::strip(text), "\"");
+}
+
+// Why no episode folder could be kept in `folder` ("" when one can): a folder is made in it and a file
+// written there, then both go again, as an episode's first step would. A folder that only looks like one
+// (/proc/self) takes neither.
+std::string episode_room_problem(const std::string& folder) {
+    std::string made = (fs::path(folder) / ".korvane-write-test-XXXXXX").string();
+    if (::mkdtemp(made.data()) == nullptr)
+        return fmt::format("no folder could be made in it ({})", std::strerror(errno));
+    std::string failure;
+    const std::string file = (fs::path(made) / "write-test.txt").string();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failure = std::strerror(errno);
+    } else {
+        constexpr std::string_view LINE = "episode write test\n";
+        const ssize_t wrote = ::write(fd, LINE.data(), LINE.size());
+        const int write_errno = errno;
+        if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+        if (wrote != static_cast<ssize_t>(LINE.size()))
+            failure = wrote < 0 ? std::strerror(write_errno) : "the file was cut short";
+        ::unlink(file.c_str());
+    }
+    ::rmdir(made.c_str());
+    return failure.empty() ? "" : fmt::format("a file could not be written in it ({})", failure);
 }
 
 }  // namespace
@@ -57,10 +87,10 @@ std::string install_root_of(const core::World& world) {
 Json set_workspace(const core::World& world, const std::string& path) {
     const std::string given = unquoted(path);
     if (given.empty()) throw Refusal("no folder was chosen");
-    // The system would cut such a name short and make another folder than the one stored.
-    if (const std::string bad = control_character(given, false); !bad.empty())
-        throw Refusal(fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
-                                  bad));
+    // The system would cut such a name short, or show it as another, and make another folder than the one
+    // stored: checked as given, so nothing is stripped away unseen.
+    if (const std::string bad = name_character(path); !bad.empty())
+        throw Refusal(fmt::format("the folder's name holds {}, which no folder's name can hold", bad));
     // The interface's own working folder is nothing the buyer chose: a relative name would be stored as a
     // folder somewhere else than meant.
     if (!fs::path(given).is_absolute())
@@ -69,8 +99,17 @@ Json set_workspace(const core::World& world, const std::string& path) {
     refuse_unreadable_settings(world);
     const std::string folder = config::abspath(given);
     std::error_code ec;
+    const bool was_there = fs::exists(fs::symlink_status(folder, ec));
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        throw Refusal(fmt::format("episodes cannot be kept in {}: it is not a folder", folder));
     fs::create_directories(folder, ec);
     if (ec) throw Refusal(fmt::format("that folder could not be created: {}", std::strerror(ec.value())));
+    // Saved only where the episodes can go: a place that takes no folder or no file would be stored, and
+    // every episode made there would fail.
+    if (const std::string problem = episode_room_problem(folder); !problem.empty()) {
+        if (!was_there) fs::remove(folder, ec);
+        throw Refusal(fmt::format("episodes cannot be kept in {}: {}", folder, problem));
+    }
     const std::string written = set_values(world, {{"workspace", folder}});
     return Json{{"path", folder}, {"config", written}};
 }

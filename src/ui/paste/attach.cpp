@@ -39,6 +39,10 @@ using kv::json::Json;
 const char* const REFUSE_EXT =
     "that is not a plain text file - the script must be a .txt (or .md) file; save it as text from your editor "
     "and choose that";
+const char* const RESAVE_AS_UTF8 =
+    "save it again as UTF-8 text (in most editors: Save As, Encoding UTF-8) and choose it again";
+const std::string REFUSE_UTF16 =
+    std::string("it is saved as UTF-16 text, which is not read here - ") + RESAVE_AS_UTF8;
 const char* const REFUSE_SIZE = "that file is over 8 MB, which is not a script";
 const char* const REFUSE_NO_WORDS =
     "no words were found in it. Paste the narration itself - as paragraphs, or as CHUNK 1, CHUNK 2 ... blocks "
@@ -151,8 +155,14 @@ std::string read_chosen(const std::string& path, Opened& opened) {
     if (over) throw Refusal(REFUSE_SIZE);
     if (!bytes) throw Refusal("that file could not be read: " + why);
     if (!script_name(opened.real)) throw Refusal(REFUSE_EXT);
+    // Read as UTF-8, a UTF-16 file holds zero bytes and a file in another encoding U+FFFD in place of its
+    // letters: each is named, never made into an episode's narration.
+    if (kv::text::looks_utf16(std::string_view(*bytes).substr(0, 512))) throw Refusal(REFUSE_UTF16);
+    if (const auto bad = kv::text::first_bad_utf8(*bytes))
+        throw Refusal(fmt::format("it is not UTF-8 text: line {}, column {} - {}", bad->line, bad->column,
+                                  RESAVE_AS_UTF8));
     if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
-    return kv::text::decode_utf8(*bytes);
+    return *bytes;
 }
 
 std::optional<std::string> as_text(std::optional<std::string> bytes) {

@@ -14,6 +14,7 @@
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/text.h"
+#include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/errors_report.h"
 #include "kvbase/steps.h"
@@ -277,19 +278,25 @@ std::function<Answer(const Query&, const Json&)> Handler::_find(const std::strin
         auto fn = it->second.episode;
         // An episode is named by its folder's number as the page writes it: a sign, a leading zero, 0 or a
         // number past any folder's names none, never another episode by reading it loosely.
-        errno = 0;
-        const long n = std::strtol(text.c_str(), nullptr, 10);
-        const bool plain = text[0] >= '1' && text[0] <= '9' && errno != ERANGE && n <= INT_MAX;
-        if (!plain)
+        const std::optional<int> n = kvbase::config::episode_number_text(text);
+        if (!n)
             return [this, text](const Query&, const Json&) -> Answer {
                 throw App::no_episode(app->world(), text);
             };
-        // What writes into an episode writes only into one that has its folder: a new one is made by the
-        // new-episode route alone.
+        // Every route names only an episode that has its folder: a new one is made by the new-episode route
+        // alone, and a read of a number with no folder is the view's own 404, not an empty panel. A write
+        // with no workspace set says what to set.
         const bool writes = method == "POST";
         return [this, fn, n, writes](const Query& q, const Json& b) {
-            if (writes) app->existing_episode(static_cast<int>(n));
-            return fn(*this, n, q, b);
+            if (writes) {
+                app->existing_episode(*n);
+            } else {
+                const ui::core::World w = app->world();
+                const std::vector<int> numbers = w.episode_numbers();
+                if (std::find(numbers.begin(), numbers.end(), *n) == numbers.end())
+                    throw App::no_episode(w, std::to_string(*n));
+            }
+            return fn(*this, *n, q, b);
         };
     }
     std::string key;

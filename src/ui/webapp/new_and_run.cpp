@@ -39,8 +39,8 @@ Json App::_new_episode(const std::string& topic_in, const std::string& text, con
     // Refused before anything is read into an episode or written: a typed topic that no file or argument
     // can carry, and a script the attach would refuse (its file's name, kind, size and text included), so
     // that no episode is made from it and no topic is taken from a file that is no script.
-    if (const std::string bad = ui::control_character(topic, false); !bad.empty())
-        throw Problem("that topic cannot be used", fmt::format("it holds a control character ({})", bad),
+    if (const std::string bad = topic.empty() ? "" : ui::name_character(topic_in); !bad.empty())
+        throw Problem("that topic cannot be used", fmt::format("it holds {}", bad),
                       "type the topic as plain words");
     if (has_script && paste.check_script) {
         try {

@@ -54,9 +54,14 @@ Answer r_setup_uninstall(Handler& h, const Query&, const Json&) {
 }
 
 // The body's member trimmed; missing, null or anything but a text counts as not given.
-std::string given(const Json& b, const char* key) {
+std::string as_sent(const Json& b, const char* key) {
     const auto it = b.find(key);
-    return it != b.end() && it->is_string() ? kv::text::strip(it->get<std::string>()) : std::string();
+    return it != b.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A field of blanks alone is a field left empty.
+std::string given(const Json& b, const char* key) {
+    return kv::text::strip(as_sent(b, key));
 }
 
 Answer r_setup_wizard(Handler& h, const Query&, const Json&) {
@@ -70,18 +75,18 @@ Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
     const ui::core::World w = app.world();
     // What can be refused without asking anyone is refused before the first key is written.
     for (const char* vendor : {"pexels", "pixabay"}) {
-        if (const std::string bad = ui::control_character(given(b, vendor), false); !bad.empty())
+        if (const std::string bad = given(b, vendor).empty() ? "" : ui::name_character(as_sent(b, vendor));
+            !bad.empty())
             throw Problem("that key was not saved",
-                          fmt::format("the key holds a control character ({}); copy it again from the library's "
-                                      "page",
-                                      bad),
+                          fmt::format("the key holds {}; copy it again from the library's page", bad),
                           fmt::format("copy the key from your {} account page and paste it again",
                                       std::string(vendor) == "pixabay" ? "Pixabay" : "Pexels"));
     }
-    if (const std::string bad = ui::control_character(given(b, "workspace"), false); !bad.empty())
+    if (const std::string bad =
+            given(b, "workspace").empty() ? "" : ui::name_character(as_sent(b, "workspace"));
+        !bad.empty())
         throw Problem("that folder cannot hold the episodes",
-                      fmt::format("the folder's name holds a control character ({}), which no folder's name can hold",
-                                  bad),
+                      fmt::format("the folder's name holds {}, which no folder's name can hold", bad),
                       "choose another folder");
     if (!given(b, "workspace").empty()) machine::refuse_unreadable_settings(w);
     Json saved = Json::object();

@@ -92,20 +92,23 @@ Answer r_setup_key(Handler& h, const Query&, const Json& b) {
 
 Answer r_browse(Handler&, const Query& q, const Json&) {
     try {
-        return machine::browse(_str(q, "path"), _str(q, "kind", "audio"));
+        // The path as sent: the picker strips nothing it would then refuse.
+        const auto path = q.find("path");
+        return machine::browse(path == q.end() || path->second.empty() ? "" : path->second.front(),
+                               _str(q, "kind", "audio"));
     } catch (const Refusal& e) {
         throw Problem("that folder could not be opened", e.what(), "go back up a level");
     }
 }
 
 Answer r_reveal(Handler&, const Query&, const Json& b) {
+    // The opener would be handed another path than the one asked, cut short at the character: checked as
+    // sent, so nothing is stripped away unseen.
     const std::string path = kv::text::strip(text_of(b, "path"));
-    // The opener would be handed another path than the one asked, cut short at the character.
-    if (const std::string bad = ui::control_character(path, false); !bad.empty())
-        throw Problem(
-            "that is not on this machine",
-            fmt::format("the path holds a control character ({}), which no file's name can hold", bad),
-            "reload the page");
+    if (const std::string bad = path.empty() ? "" : ui::name_character(text_of(b, "path")); !bad.empty())
+        throw Problem("that is not on this machine",
+                      fmt::format("the path holds {}, which no file's name can hold", bad),
+                      "reload the page");
     std::error_code ec;
     // stat follows links: a link to nothing is not on this machine.
     const fs::file_status st = path.empty() ? fs::file_status{} : fs::status(path, ec);

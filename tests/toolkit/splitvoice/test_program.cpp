@@ -308,11 +308,12 @@ TEST_F(Shard, TheNextTakerSweepsTheTakesOfShardsThatAreGone) {
 
 TEST_F(Shard, ClampedStretchesAndEmptyOnes) {
     engine(base_);
-    auto wide = shard(base_, 0, 9999);
+    // An end past the script is its last chunk (a start before 1 is refused with the usage).
+    auto wide = shard(base_, 1, 9999);
     EXPECT_EQ(wide.code, 0) << wide.output;
     EXPECT_THAT(wide.output, HasSubstr("  shard chunks 1..4 of 4   ->   "));
     EXPECT_THAT(wide.output, HasSubstr("  shard 1..4 DONE: 4 made, 0 already correct (skipped).\n"));
-    EXPECT_EQ(marker("SHARD_0-9999.done"), "4 made, 0 skipped");
+    EXPECT_EQ(marker("SHARD_1-9999.done"), "4 made, 0 skipped");
 
     // Nothing of the stretch lies in the script: stopped before the engine (nothing listens on that port).
     const int silent = base_ + 1;
@@ -359,6 +360,16 @@ TEST_F(Shard, BadCommandLinesAndMissingSettingsTouchNoMarker) {
         {{}, "the following arguments are required: --port, --start, --end"},
         {{"--port", "x", "--start", "1", "--end", "2"}, "argument --port: invalid int value: 'x'"},
         {{"--port", "7861", "--start", "1.5", "--end", "2"}, "argument --start: invalid int value: '1.5'"},
+        // Out of range or not plain digits: refused, never read as chunk 1.
+        {{"--port", "7861", "--start", "-1", "--end", "2"}, "argument --start: invalid int value: '-1'"},
+        {{"--port", "7861", "--start", "0", "--end", "2"},
+         "argument --start: 0 is not a chunk number (chunks count from 1)"},
+        {{"--port", "7861", "--start", "1", "--end=0"},
+         "argument --end: 0 is not a chunk number (chunks count from 1)"},
+        {{"--port", "7861", "--start", " 1", "--end", "2"}, "argument --start: invalid int value: ' 1'"},
+        {{"--port", "7861", "--start", "+1", "--end", "2"}, "argument --start: invalid int value: '+1'"},
+        {{"--port", "7861", "--start", "1", "--end", "99999999999"},
+         "argument --end: invalid int value: '99999999999'"},
         {{"--port", "7861", "--start", "--end", "2"}, "argument --start: expected one argument"},
         {{"--por", "7861", "--start", "1", "--end", "2"}, "the following arguments are required: --port"},
         {{"--port", "7861", "--start", "1", "--end", "2", "extra"}, "unrecognized arguments: extra"},

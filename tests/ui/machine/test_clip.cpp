@@ -1,4 +1,6 @@
 // The narrator clip: which files are taken, copied or converted, and what a failure leaves.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,8 @@ TEST_F(MachineClip, the_clips_table) {
     sine(tmp.path / "ten.mp3", 10);
     sine(tmp.path / "three.mp3", 3);
     sine(tmp.path / "twelve.wave", 12, {"-f", "wav"});
+    ASSERT_EQ(::mkfifo((tmp.path / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", tmp.path / "null.wav");
     const fs::path empty_path = tmp.path / "no-programs";
     fs::create_directories(empty_path);
 
@@ -77,24 +81,35 @@ TEST_F(MachineClip, the_clips_table) {
         {"5.0 s in capitals", "five.WAV", true, "", 5.0, false, false, true},
         {"60.0 s without ffmpeg, copied whole", "sixty.wav", false, "", 60.0, false, false, true},
         {"60.4 s", "long.wav", true,
-         "it is 60 seconds long; the clip must be 5 to 60 seconds - cut it to the clearest ten to thirty seconds of one voice"},
+         "it is 60 seconds long; the clip must be 5 to 60 seconds - cut it to the clearest ten to thirty "
+         "seconds of one voice"},
         {"rate 0", "rate0.wav", true, short_of("0.0")},
-        {"cut data", "cut.wav", true, "it is a WAV this program cannot read (its data ends before the length its header gives)"},
+        {"cut data", "cut.wav", true,
+         "it is a WAV this program cannot read (its data ends before the length its header gives)"},
         {"an MP3 named .wav", "mp3.wav", true,
-         "it is not a WAV file - the speech engine clones from WAV only, so convert it (any free audio converter can) and choose the .wav"},
+         "it is not a WAV file - the speech engine clones from WAV only, so convert it (any free audio "
+         "converter can) and choose the .wav"},
         {"30 s with ffmpeg", "thirty.wav", true, "", 15.0, true, false, false},
         {"30 s without ffmpeg", "thirty.wav", false, "", 30.0, false, false, true},
         {"12 s stereo copied unchanged", "stereo.wav", true, "", 12.0, false, false, true},
         {"a 10 s MP3", "ten.mp3", true, "", 10.0, true, true, false},
         {".wave is no WAV by name", "twelve.wave", true, "", 12.0, true, true, false},
         {"an MP3 without ffmpeg", "ten.mp3", false,
-         "that is not a WAV file and ffmpeg is not installed yet to convert it - run episode setup once (it names the packages), or save the clip as WAV and choose that"},
+         "that is not a WAV file and ffmpeg is not installed yet to convert it - run episode setup once (it "
+         "names the packages), or save the clip as WAV and choose that"},
         {"a 3 s MP3", "three.mp3", true, short_of("3.0")},
         {"nothing", "", true, "no file was chosen"},
         // A name the system would cut at its NUL names another file (here the good 12 s clip).
         {"a name holding a NUL", std::string("twelve.wave\0.mp3", 16), true,
          "the file's name holds a control character (U+0000), which no file's name can hold"},
-        {"a folder", "..", true, "there is no file at " + (tmp.path / "..").string()},
+        {"a folder", "..", true,
+         (tmp.path / "..").string() + " is not a plain file but a folder; choose the clip's own file"},
+        {"a FIFO", "pipe.wav", true,
+         (tmp.path / "pipe.wav").string() +
+             " is not a plain file but a named pipe (FIFO); choose the clip's own file"},
+        {"a device behind a link", "null.wav", true,
+         (tmp.path / "null.wav").string() + " is not a plain file but a device; choose the clip's own file"},
+        {"nothing there", "gone.wav", true, "there is no file at " + (tmp.path / "gone.wav").string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core_fixture.h"
-#include "support/run_program.h"
 #include "kvbase/write_paste.h"
+#include "support/run_program.h"
+#include "ui/core_fixture.h"
 #include "ui/paste/narration.h"
 #include "ui/paste/save.h"
 #include "ui/refusal.h"
@@ -187,8 +187,14 @@ TEST_F(Attach, ChosenFiles) {
     kv_test::spit(dir / "exact.txt", exact);
     attach_narration(m.world(), 1, "", "ignored text", (dir / "A.TXT").string());
     EXPECT_EQ(body_of(m.ep(1) / "NARRATION SCRIPT.txt"), "CHUNK 1\nThe reef wakes slowly.\n");
-    attach_narration(m.world(), 1, "", "", "  " + (dir / "b.Md").string() + " ");
-    EXPECT_EQ(body_of(m.ep(1) / "NARRATION SCRIPT.txt"), "CHUNK 1\nThe reef \xEF\xBF\xBD wakes slowly.\n");
+    // A byte that is not UTF-8 is named where it is, and the script attached before stays.
+    try {
+        attach_narration(m.world(), 1, "", "", "  " + (dir / "b.Md").string() + " ");
+        ADD_FAILURE() << "a file that is not UTF-8 was attached";
+    } catch (const ui::Refusal& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 43), "it is not UTF-8 text: line 2, column 10 - s");
+    }
+    EXPECT_EQ(body_of(m.ep(1) / "NARRATION SCRIPT.txt"), "CHUNK 1\nThe reef wakes slowly.\n");
     EXPECT_EQ(attach_narration(m.world(), 1, "", "", (dir / "exact.txt").string())["chunks"], 1);
 
     // A link to a script is that script. The episode's copy of a file not everyone may read is the owner's

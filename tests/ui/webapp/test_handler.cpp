@@ -248,6 +248,9 @@ TEST(Requests, LookupAndAnswers) {
         EXPECT_EQ(a.status, 404) << target;
         EXPECT_EQ(problem(a)["what"], "there is no episode " + n) << target;
     }
+    // A read of a number with no folder is the view's 404 too; the episode that has its folder answers.
+    EXPECT_EQ(s.ask("GET", "/api/episode/7/script").status, 404);
+    std::filesystem::create_directories(s.dir.path / "ws" / "Episode7");
     Answer script = s.ask("GET", "/api/episode/7/script");
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(Json::parse(script.body)["number"], 7);

@@ -446,13 +446,21 @@ TEST_F(AppRoutes, the_setup_window_saves_then_runs_the_full_installer) {
 
     // A workspace or key no file can carry whole: refused before either key is written.
     const std::string settings_before = slurp(settings());
-    for (const Json& body : {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
-                             Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
-                             Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}}}) {
+    for (const Json& body :
+         {Json{{"pexels", PEXELS}, {"workspace", std::string("\0", 1)}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + std::string("\0x", 2)}},
+          Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + std::string("\x01", 1)}},
+          Json{{"pexels", PEXELS}, {"pixabay", PIXABAY + "\t"}},
+          Json{{"pexels", PEXELS}, {"pixabay", "\u202e" + PIXABAY}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u2028"}},
+          Json{{"pexels", PEXELS}, {"workspace", (tmp.path / "films").string() + "\u0085"}}}) {
         SCOPED_TRACE(body.dump());
         const Reply r = post("/api/setup/wizard", body);
         EXPECT_EQ(r.status, 400);
-        EXPECT_NE(r.body["error"]["why"].get<std::string>().find("a control character (U+00"), std::string::npos)
+        const std::string why = r.body["error"]["why"].get<std::string>();
+        EXPECT_TRUE(why.find(" holds a control character (U+00") != std::string::npos ||
+                    why.find(" holds a line separator (U+2028)") != std::string::npos ||
+                    why.find(" holds an invisible format character (U+202E)") != std::string::npos)
             << r.body.dump();
         EXPECT_EQ(Json::parse(slurp(creds()))["keys"], (Json{{"pexels", PEXELS}}));
         EXPECT_EQ(slurp(settings()), settings_before);
@@ -613,6 +621,28 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
         EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
     }
     EXPECT_FALSE(fs::exists(tmp.path / "a\nb"));
+    // A name that reads as another, and a place that takes no episode folder: refused with the reason.
+    const std::pair<std::string, std::string> refused[] = {
+        {(tmp.path / "a\tb").string(),
+         "the folder's name holds a control character (U+0009), which no folder's name can hold"},
+        {(tmp.path / "a\u2028b").string(),
+         "the folder's name holds a line separator (U+2028), which no folder's name can hold"},
+        {(tmp.path / "films\u202e").string(),
+         "the folder's name holds an invisible format character (U+202E), which no folder's name can hold"},
+        {"/dev/null", "episodes cannot be kept in /dev/null: it is not a folder"},
+        {"/proc/self", "episodes cannot be kept in /proc/self: no folder could be made in it ("},
+        {"/proc/self/fd", "episodes cannot be kept in /proc/self/fd: no folder could be made in it ("},
+    };
+    for (const auto& [path, why] : refused) {
+        SCOPED_TRACE(path);
+        const Reply r = post("/api/setup/workspace", Json{{"path", path}});
+        EXPECT_EQ(r.status, 400) << r.body.dump();
+        EXPECT_EQ(r.body["error"]["what"], "that folder was not accepted");
+        EXPECT_EQ(r.body["error"]["why"].get<std::string>().substr(0, why.size()), why) << r.body.dump();
+        EXPECT_EQ(fs::exists(settings()) ? slurp(settings()) : "", before) << "nothing was stored";
+    }
+    for (const auto& e : fs::directory_iterator(tmp.path))
+        EXPECT_EQ(e.path().filename().string().find("films"), std::string::npos) << e.path();
     expect_problem(post("/api/setup/workspace", Json{{"path", "relative/ws"}}),
                    "that folder was not accepted",
                    "relative/ws is not a whole path; give the folder's whole path, starting with /",
@@ -623,6 +653,32 @@ TEST_F(AppRoutes, the_workspace_route_makes_and_names_the_folder) {
     ASSERT_EQ(r.status, 200) << r.body.dump();
     EXPECT_EQ(r.body, (Json{{"path", (tmp.path / "new" / "films").string()}, {"config", settings().string()}}));
     EXPECT_TRUE(fs::is_directory(tmp.path / "new" / "films"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path / "new" / "films"), fs::directory_iterator()), 0)
+        << "the write test leaves nothing behind";
+}
+
+// A settings file kept as a link (in a dotfiles folder) stays a link through the page's saves: the file it
+// leads to takes the new value, its folder the temporary file, and nothing is left beside the link.
+TEST_F(AppRoutes, a_linked_settings_file_stays_a_link) {
+    start();
+    const fs::path dotfiles = tmp.path / "dotfiles";
+    fs::create_directories(dotfiles / "korvane");
+    fs::rename(settings(), dotfiles / "korvane" / "settings.json");
+    fs::create_symlink("dotfiles/korvane/settings.json", tmp.path / "link.json");
+    fs::create_symlink(tmp.path / "link.json", settings());  // a link to a relative link
+    const Reply r = post("/api/setup/workspace", Json{{"path", (tmp.path / "films").string()}});
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    EXPECT_TRUE(fs::is_symlink(settings()));
+    EXPECT_TRUE(fs::is_symlink(tmp.path / "link.json"));
+    // These settings have the installer's shape: the workspace is stored under its installer name.
+    const Json linked = Json::parse(slurp(dotfiles / "korvane" / "settings.json"));
+    EXPECT_EQ(linked.value("output_root", ""), (tmp.path / "films").string()) << linked.dump();
+    EXPECT_EQ(linked.value("install_root", ""), root().string()) << linked.dump();
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(settings().parent_path()))
+        beside.push_back(e.path().filename().string());
+    for (const std::string& name : beside) EXPECT_EQ(name.find("kvtmp"), std::string::npos) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles / "korvane"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -330,6 +330,16 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     fs::create_symlink("/etc/shadow", tmp.path / "shadow.txt");
     const fs::path fifo = tmp.path / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A Latin-1 byte on the third line, and the same script saved as UTF-16 (with and without its mark).
+    spit(tmp.path / "latin1.txt", "CHUNK 1\nOwls hunt at night.\nThe fields lie caf\xe9-quiet.\n");
+    std::string utf16 = "\xFF\xFE", utf16_bare;
+    for (char c : std::string("CHUNK 1\nOwls hunt at night.\n"))
+        utf16 += std::string{c, '\0'}, utf16_bare += std::string{c, '\0'};
+    spit(tmp.path / "utf16.txt", utf16);
+    spit(tmp.path / "utf16-bare.txt", utf16_bare);
+    const std::string as_utf16 =
+        "it is saved as UTF-16 text, which is not read here - save it again as UTF-8 text (in most editors: "
+        "Save As, Encoding UTF-8) and choose it again";
     const auto workspace = files_of(ws());
     struct Refused {
         Json body;
@@ -337,7 +347,8 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
         std::string why;  // "" : any
     };
     const Refused refused[] = {
-        {{{"path", secret.string()}}, "no episode was made from that script",
+        {{{"path", secret.string()}},
+         "no episode was made from that script",
          "that is not a plain text file - the script must be a .txt (or .md) file; save it as text from your "
          "editor and choose that"},
         {{{"path", "/etc/shadow"}}, "no episode was made from that script", ""},
@@ -348,12 +359,29 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
          "editor and choose that"},
         {{{"path", (tmp.path / "missing.txt").string()}}, "no episode was made from that script", ""},
         {{{"path", fifo.string()}}, "no episode was made from that script", ""},
-        {{{"path", (tmp.path / "ok.txt").string() + std::string("\0x", 2)}}, "no episode was made from that script",
+        {{{"path", (tmp.path / "ok.txt").string() + std::string("\0x", 2)}},
+         "no episode was made from that script",
          ""},
         {{{"text", std::string("CHUNK 1\nOwls hunt\0 at night over the fields.\n", 43)}},
-         "no episode was made from that script", ""},
-        {{{"topic", std::string("a\0b", 3)}}, "that topic cannot be used", "it holds a control character (U+0000)"},
+         "no episode was made from that script",
+         ""},
+        {{{"topic", std::string("a\0b", 3)}},
+         "that topic cannot be used",
+         "it holds a control character (U+0000)"},
         {{{"topic", "two\nlines"}}, "that topic cannot be used", "it holds a control character (U+000A)"},
+        {{{"topic", "a\tb"}}, "that topic cannot be used", "it holds a control character (U+0009)"},
+        {{{"path", (tmp.path / "latin1.txt").string()}},
+         "no episode was made from that script",
+         "it is not UTF-8 text: line 3, column 19 - save it again as UTF-8 text (in most editors: Save As, "
+         "Encoding UTF-8) and choose it again"},
+        {{{"path", (tmp.path / "utf16.txt").string()}}, "no episode was made from that script", as_utf16},
+        {{{"path", (tmp.path / "utf16-bare.txt").string()}},
+         "no episode was made from that script",
+         as_utf16},
+        {{{"topic", "exe.\u202etxt"}},
+         "that topic cannot be used",
+         "it holds an invisible format character (U+202E)"},
+        {{{"topic", "a\u2028b"}}, "that topic cannot be used", "it holds a line separator (U+2028)"},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.body.dump());
@@ -503,7 +531,12 @@ TEST_F(EpisodeRoutes, writes_go_only_into_episodes_that_have_their_folder) {
                                         {"fix", "create it from the episode list"}}));
         }
         SCOPED_TRACE(number);
-        EXPECT_EQ(ask("GET", "/api/episode/" + std::string(number)).status, 404);
+        // Reads too: the view and its script panel answer the same 404, and make no plan for it.
+        for (const std::string tail : {"", "/script"}) {
+            const Reply r = ask("GET", "/api/episode/" + std::string(number) + tail);
+            EXPECT_EQ(r.status, 404) << tail << r.raw;
+            EXPECT_EQ(problem(r)["what"], "there is no episode " + std::string(number)) << tail;
+        }
     }
     EXPECT_EQ(files_of(ws()), before) << "nothing was written";
     std::vector<std::string> names;

@@ -272,12 +272,18 @@ TEST_F(SetupRoutes, reveal_opens_folders_only) {
     // A path the opener would be handed cut short at a control character: refused, nothing opened.
     for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{
              {folder.string() + std::string("\0/etc", 5), "U+0000"},
-             {folder.string() + "\x1b[2J", "U+001B"}}) {
+             {folder.string() + "\x1b[2J", "U+001B"},
+             {folder.string() + "\xc2\x85", "U+0085"},  // white space to a strip, never stripped here
+             {folder.string() + "\t", "U+0009"}}) {
         SCOPED_TRACE(code);
         expect_problem(ask("POST", "/api/reveal", Json{{"path", cut}}), "that is not on this machine",
                        "the path holds a control character (" + code + "), which no file's name can hold",
                        "reload the page");
     }
+    expect_problem(ask("POST", "/api/reveal", Json{{"path", folder.string() + "\xe2\x80\xae"}}),
+                   "that is not on this machine",
+                   "the path holds an invisible format character (U+202E), which no file's name can hold",
+                   "reload the page");
     EXPECT_EQ(opened(), folder.string() + "\n" + folder.string() + "\n");
     spit(tmp.path / "opener-status", "3");
     expect_problem(ask("POST", "/api/reveal", Json{{"path", folder.string()}}), "that folder could not be opened",
@@ -303,8 +309,11 @@ TEST_F(SetupRoutes, the_picker_lists_folders_and_refuses_what_it_cannot_open) {
     }
     // A NUL or another control character in the path lists nothing: the folder before it is not listed in
     // its place.
-    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{
-             {"%00/etc", "U+0000"}, {"%1b", "U+001B"}, {"%0a/x", "U+000A"}}) {
+    for (const auto& [cut, code] : std::vector<std::pair<std::string, std::string>>{{"%00/etc", "U+0000"},
+                                                                                    {"%1b", "U+001B"},
+                                                                                    {"%0a/x", "U+000A"},
+                                                                                    {"%c2%85", "U+0085"},
+                                                                                    {"%09", "U+0009"}}) {
         SCOPED_TRACE(cut);
         const Reply r = ask("GET", "/api/browse?path=" + (tmp.path / "pick").string() + cut);
         expect_problem(r, "that folder could not be opened",
