@@ -112,6 +112,9 @@ class Job : public std::enable_shared_from_this<Job> {
     Json field(const std::string& key);
 
     bool running() const noexcept { return running_.load(); }
+    // Its processes still hold the card: a job whose session is gone while its ending is being written lets
+    // the next stage start, so a page that read that ending on disk is never refused for it.
+    bool holds_card() const noexcept { return running_.load() && !winding_up_.load(); }
     pid_t pid() const noexcept { return pid_.load(); }
     // The job was started by an earlier interface and is followed again by this one.
     bool adopted() const noexcept { return adopted_; }
@@ -156,6 +159,7 @@ class Job : public std::enable_shared_from_this<Job> {
     std::atomic<bool> exited_{false};
     std::atomic<bool> killed_{false};    // the stop had to end it outright after the grace
     std::atomic<bool> stopping_{false};  // a stop is ending the session now
+    std::atomic<bool> winding_up_{false};  // nothing of it runs any more; its ending is being written
     std::atomic<bool> start_failed_{false};
     std::atomic<bool> ended_{false};
     std::atomic<pid_t> pid_{0};

@@ -525,6 +525,7 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     // The end is settled and written under the records' lock, and on disk before this job reads ended:
     // another interface that follows the job reads its status file, or finds this ending, never a moment
     // between.
+    if (lost.empty()) winding_up_.store(true);
     std::optional<RecordsHold> hold;
     if (!record_file_.empty()) hold.emplace(record_file_);
     if (!lost.empty()) {

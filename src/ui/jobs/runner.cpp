@@ -204,7 +204,7 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
         const std::lock_guard<std::mutex> hold(lock_);
         if (exclusive && !active_id_.empty()) {
             const auto it = jobs_.find(active_id_);
-            if (it != jobs_.end() && it->second->running()) {
+            if (it != jobs_.end() && it->second->holds_card()) {
                 const Job& running = *it->second;
                 return {
                     nullptr,
