@@ -63,9 +63,11 @@ SH
 done
 
 json() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
-# The speech engine's folder holds the engine its launcher starts: the stand-in here.
-mkdir -p "$demo/engines/speech"
+# The speech engine's folder holds the engine its launcher starts, and the picture judge's its model: the
+# stand-ins here.
+mkdir -p "$demo/engines/speech" "$demo/engines/vision"
 ln -sf "$build/standins/speech-engine/speech-engine" "$demo/engines/speech/serve"
+ln -sf "$build/standins/picture-judge/picture-judge" "$demo/engines/vision/picture-judge"
 cfg="$demo/episode.config.json"
 cat >"$cfg" <<JSON
 {
@@ -81,7 +83,8 @@ cat >"$cfg" <<JSON
     "studio_dir": "$(json "$demo/engines/speech")"
   },
   "vision": {
-    "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")"
+    "launcher": "$(json "$build/standins/picture-judge/launch_vision.sh")",
+    "model_dir": "$(json "$demo/engines/vision")"
   },
   "transcribe": {
     "exe": "$(json "$build/standins/transcriber/transcriber")"
