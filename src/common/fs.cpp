@@ -455,6 +455,23 @@ bool is_file(const std::filesystem::path& path) noexcept {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string write_probe(const std::filesystem::path& file, unsigned mode) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return std::strerror(errno);
+    constexpr std::string_view LINE = "episode write test\n";
+    const ssize_t wrote = ::write(fd, LINE.data(), LINE.size());
+    const int write_errno = errno;
+    const bool closed = ::close(fd) == 0;
+    const int close_errno = errno;
+    std::string failure;
+    if (wrote != static_cast<ssize_t>(LINE.size()))
+        failure = wrote < 0 ? std::strerror(write_errno) : "the file was cut short";
+    else if (!closed)
+        failure = std::strerror(close_errno);
+    if (::unlink(file.c_str()) != 0 && failure.empty()) failure = std::strerror(errno);
+    return failure;
+}
+
 std::int64_t file_size(const std::filesystem::path& path) noexcept {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;

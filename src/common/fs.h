@@ -127,6 +127,9 @@ std::vector<std::string> list_dir(const std::filesystem::path& path, std::string
 bool exists(const std::filesystem::path& path) noexcept;
 bool is_dir(const std::filesystem::path& path) noexcept;
 bool is_file(const std::filesystem::path& path) noexcept;
+// Makes `file` afresh (never through a link), writes one short line, closes and removes it: "" when all of
+// that went, else the reason (strerror's words, or "the file was cut short").
+std::string write_probe(const std::filesystem::path& file, unsigned mode = 0600);
 // Size in bytes; -1 when missing or unreadable.
 std::int64_t file_size(const std::filesystem::path& path) noexcept;
 

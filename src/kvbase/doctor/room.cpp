@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/fs.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/config.h"
@@ -192,22 +193,7 @@ void check_write(const config::Config& cfg, std::vector<Finding>& out) {
     std::string failure;
     // A link left at the probe's name is removed itself; the probe is then made afresh, never through a link.
     if (::unlink(probe.c_str()) != 0 && errno != ENOENT) failure = std::strerror(errno);
-    if (failure.empty()) {
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            failure = std::strerror(errno);
-        } else {
-            constexpr std::string_view LINE = "episode write test\n";
-            const ssize_t wrote = ::write(fd, LINE.data(), LINE.size());
-            const int write_errno = errno;
-            const bool closed = ::close(fd) == 0;
-            if (wrote != static_cast<ssize_t>(LINE.size()))
-                failure = wrote < 0 ? std::strerror(write_errno) : "the file was cut short";
-            else if (!closed)
-                failure = std::strerror(errno);
-            if (::unlink(probe.c_str()) != 0 && failure.empty()) failure = std::strerror(errno);
-        }
-    }
+    if (failure.empty()) failure = kv::fs::write_probe(probe, 0644);
     if (failure.empty()) {
         out.emplace_back(12, title, PASS,
                          std::vector<std::string>{fmt::sprintf("writable: %s", ws),

@@ -33,20 +33,7 @@ std::string episode_room_problem(const std::string& folder) {
     std::string made = (fs::path(folder) / ".korvane-write-test-XXXXXX").string();
     if (::mkdtemp(made.data()) == nullptr)
         return fmt::format("no folder could be made in it ({})", std::strerror(errno));
-    std::string failure;
-    const std::string file = (fs::path(made) / "write-test.txt").string();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        failure = std::strerror(errno);
-    } else {
-        constexpr std::string_view LINE = "episode write test\n";
-        const ssize_t wrote = ::write(fd, LINE.data(), LINE.size());
-        const int write_errno = errno;
-        if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-        if (wrote != static_cast<ssize_t>(LINE.size()))
-            failure = wrote < 0 ? std::strerror(write_errno) : "the file was cut short";
-        ::unlink(file.c_str());
-    }
+    const std::string failure = kv::fs::write_probe(fs::path(made) / "write-test.txt");
     ::rmdir(made.c_str());
     return failure.empty() ? "" : fmt::format("a file could not be written in it ({})", failure);
 }
