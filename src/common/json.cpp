@@ -307,6 +307,10 @@ std::size_t too_deep_at(std::string_view text) {
 
 // ---- reading ----------------------------------------------------------------------------
 
+bool too_deep(std::string_view text) {
+    return too_deep_at(text) != std::string_view::npos;
+}
+
 ParseResult try_parse(std::string_view text, const ParseOptions& options) {
     if (options.bom == Bom::allow && text.starts_with(BOM)) text.remove_prefix(BOM.size());
     // The parser would skip a mark by itself; only the one allowed above may be passed over.

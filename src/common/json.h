@@ -49,6 +49,8 @@ class ParseError : public std::runtime_error {
 // Parses UTF-8 text. Invalid UTF-8, trailing garbage, an empty text and nesting deeper than MAX_DEPTH are
 // errors.
 ParseResult try_parse(std::string_view text, const ParseOptions& options = {});
+// True when the text's arrays and objects nest deeper than MAX_DEPTH (brackets inside strings aside).
+bool too_deep(std::string_view text);
 Json parse(std::string_view text, const ParseOptions& options = {});
 
 // Reads the whole file as bytes and parses it; a file that cannot be opened or read is an error.

@@ -149,6 +149,45 @@ const WordSet& ABSTRACT() {
 
 // ---- the read client ----------------------------------------------------------------------------------
 
+namespace {
+
+// A reply whose text nests deeper than the reader takes is read again with each answer that runs away left
+// out and its id noted, so one unreadable answer costs its own prompt, not the batch. Anything else amiss
+// (no JSON, bad UTF-8) stays no reply at all.
+std::optional<Json> answers_past_deep(std::string_view body, std::vector<std::string>& unreadable) {
+    std::string top_key;     // the member of the reply being read
+    std::string answer_key;  // the answer being read, inside "answers"
+    std::vector<std::string> lost;
+    const auto keep = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using E = Json::parse_event_t;
+        if (event == E::key && parsed.is_string()) {
+            if (depth == 1) top_key = parsed.get<std::string>();
+            if (depth == 2) answer_key = parsed.get<std::string>();
+            return true;
+        }
+        if ((event == E::object_start || event == E::array_start) && depth > kv::json::MAX_DEPTH) {
+            if (top_key == "answers" && depth > 2 && (lost.empty() || lost.back() != answer_key))
+                lost.push_back(answer_key);
+            return false;
+        }
+        // The answer that held the runaway part goes whole: what is left of it is no answer either.
+        if ((event == E::object_end || event == E::array_end) && depth == 2 && top_key == "answers" &&
+            !lost.empty() && lost.back() == answer_key)
+            return false;
+        return true;
+    };
+    Json value = Json::parse(body.begin(), body.end(), keep, /*allow_exceptions=*/false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    auto found = value.find("answers");
+    if (found == value.end() || !found->is_object()) return std::nullopt;
+    for (auto& id : lost)
+        if (std::find(unreadable.begin(), unreadable.end(), id) == unreadable.end())
+            unreadable.push_back(std::move(id));
+    return std::move(*found);
+}
+
+}  // namespace
+
 std::optional<Json> ask_read(const std::string& url, const Json& prompts, const AskOptions& options) {
     if (!prompts.is_object())
         throw std::invalid_argument("the questions for the picture judge must map each id to its prompt");
@@ -178,6 +217,13 @@ std::optional<Json> ask_read(const std::string& url, const Json& prompts, const 
         const kv::http::Response res = kv::http::post_json(base + "/read", body, http);
         if (!res.ok()) return std::nullopt;
         const auto parsed = kv::json::try_parse(res.body);
+        if (!parsed.ok() && kv::json::too_deep(res.body)) {
+            std::vector<std::string> lost;
+            auto answers = answers_past_deep(res.body, lost);
+            if (answers && options.unreadable)
+                options.unreadable->insert(options.unreadable->end(), lost.begin(), lost.end());
+            return answers;
+        }
         if (!parsed.ok() || !parsed.value.is_object()) return std::nullopt;
         auto found = parsed.value.find("answers");
         if (found == parsed.value.end() || !found->is_object()) return std::nullopt;
@@ -474,12 +520,17 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
                         kept > 0 ? fmt::format(" ({} read before)", kept) : ""));
 
     std::vector<std::pair<std::string, std::vector<std::string>>> answered;
+    std::vector<std::string> unreadable;  // answered with something that could not be read
+    std::vector<std::string> lines_for;   // the cards whose line is said, answered or not readable
     for (std::size_t from = 0; from < questions.size(); from += BATCH) {
         const std::size_t to = std::min(questions.size(), from + BATCH);
         Json batch = Json::object();
         for (std::size_t i = from; i < to; ++i) batch[questions[i].first] = questions[i].second;
-        const auto got = ask(url, batch, AskOptions{});
-        if (!got || !got->is_object() || got->empty()) {
+        std::vector<std::string> lost;
+        AskOptions options;
+        options.unreadable = &lost;
+        const auto got = ask(url, batch, options);
+        if (!got || !got->is_object() || (got->empty() && lost.empty())) {
             say(fmt::format(
                 "  the picture judge did not answer for {} passage{} - their plan's own searches stand",
                 to - from, plural_s(to - from)));
@@ -487,6 +538,11 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
         }
         for (std::size_t i = from; i < to; ++i) {
             const std::string& name = questions[i].first;
+            if (std::find(lost.begin(), lost.end(), name) != lost.end()) {
+                unreadable.push_back(name);
+                lines_for.push_back(name);
+                continue;
+            }
             const auto answer = got->find(name);
             if (answer == got->end() || answer->is_null()) continue;
             bool people = false;
@@ -505,6 +561,7 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
             reading["answer"] = first_chars(text, ANSWER_CHARS);
             readings[name] = std::move(reading);
             answered.emplace_back(name, std::move(phrases));
+            lines_for.push_back(name);
         }
     }
 
@@ -552,14 +609,21 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
         write_json(record_path, record, 1);
         write_json(spec_path, spec, 2);
     }
-    for (const auto& [name, phrases] : answered)
-        say(fmt::format("    {} {}", write_prompts::ljust(name, 26),
-                        phrases.empty() ? std::string("(nothing a camera can film - its own searches stand)")
-                                        : kv::text::join(" | ", phrases)));
+    // In the order the cards were asked; an unreadable answer keeps the card's searches and its older
+    // reading, so the next run asks it again.
+    for (const std::string& name : lines_for) {
+        const auto it =
+            std::find_if(answered.begin(), answered.end(), [&](const auto& a) { return a.first == name; });
+        const std::string said =
+            it == answered.end() ? std::string("(its answer could not be read - its own searches stand)")
+            : it->second.empty() ? std::string("(nothing a camera can film - its own searches stand)")
+                                 : kv::text::join(" | ", it->second);
+        say(fmt::format("    {} {}", write_prompts::ljust(name, 26), said));
+    }
 
     Json summary = Json::object();
     summary["cards"] = cards.size();
-    summary["asked"] = answered.size();
+    summary["asked"] = answered.size() + unreadable.size();
     summary["kept"] = kept;
     summary["changed"] = changed;
     summary["phrases"] = std::move(summary_phrases);

@@ -159,6 +159,9 @@ struct AskOptions {
     int max_new = 80;
     double timeout = 600.0;
     std::string grammar;
+    // When set, the ids whose answer came back but could not be read (nested past what is read) are added
+    // here; those ids are left out of the answers, as unanswered ones are.
+    std::vector<std::string>* unreadable = nullptr;
 };
 using AskReadFn = std::optional<kv::json::Json> (*)(const std::string& url, const kv::json::Json& prompts,
                                                     const AskOptions& options);

@@ -61,6 +61,9 @@ std::string feed_url(const config::Config* cfg = nullptr);
 // package can pass its signature, so it cannot update itself.
 inline constexpr const char* NO_MAKER_KEY =
     "this copy was built without the maker's update key, so it cannot check for updates";
+// Where a refused update's next step is written out: the section of the README on copying a newer zip over
+// the install by hand.
+inline constexpr const char* BY_HAND_SECTION = "README.md, section \"Updating by hand\"";
 // A package's signature that does not verify against the maker's key, in one line.
 inline constexpr const char* BAD_SIGNATURE = "the package's signature does not match the maker's key";
 // This copy carries the maker's public key (the build setting KV_UPDATE_PUBLIC_N).

@@ -587,10 +587,11 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
     }
 }
 
-TEST(MeaningPass, AnAnswerNestedTooDeepIsNoAnswerAndTheOthersAreKept) {
-    // The last card is asked in a slice of its own; its answer runs away into nested lists.
+TEST(MeaningPass, AnAnswerNestedTooDeepCostsItsOwnCardAlone) {
+    // One answer runs away into nested lists beside good ones in the first slice; the last card is asked in a
+    // slice of its own and its answer runs away too.
     for (const int depth : {6000, 300000}) {
-        Judge judge(Json{{"read_nested", {{"ids", {"c09_card"}}, {"depth", depth}}}});
+        Judge judge(Json{{"read_nested", {{"ids", {"c02_card", "c09_card"}}, {"depth", depth}}}});
         Episode e;
         e.narration(nine_passages());
         e.plan(nine_cards());
@@ -598,14 +599,33 @@ TEST(MeaningPass, AnAnswerNestedTooDeepIsNoAnswerAndTheOthersAreKept) {
         const auto summary = refine_spec(e.ep, "Beech forest", judge.url(),
                                          [&](const std::string& line) { said.push_back(line); });
         ASSERT_TRUE(summary.has_value()) << depth;
-        EXPECT_EQ((*summary)["asked"], 8) << depth;
-        EXPECT_THAT(said,
-                    ::testing::Contains("  the picture judge did not answer for 1 passage - their plan's own "
-                                        "searches stand"));
+        EXPECT_EQ((*summary)["asked"], 9) << depth;
+        const std::string lost = "(its answer could not be read - its own searches stand)";
+        EXPECT_THAT(said, ::testing::Contains("    c02_card                   " + lost)) << depth;
+        EXPECT_THAT(said, ::testing::Contains("    c09_card                   " + lost)) << depth;
+        EXPECT_THAT(said, ::testing::Not(::testing::Contains(::testing::HasSubstr("did not answer"))))
+            << depth;
         const Json cards = Json::parse(read(e.record))["cards"];
-        EXPECT_TRUE(cards.contains("c01_card")) << depth;
-        EXPECT_TRUE(cards.contains("c08_card")) << depth;
+        for (const char* kept : {"c01_card", "c03_card", "c08_card"})
+            EXPECT_TRUE(cards.contains(kept)) << depth;
+        EXPECT_FALSE(cards.contains("c02_card")) << depth;
         EXPECT_FALSE(cards.contains("c09_card")) << depth;
+        // The lines stand in the order the cards were asked.
+        const auto at = [&](const std::string& card) {
+            return std::find_if(said.begin(), said.end(),
+                                [&](const std::string& l) { return l.rfind("    " + card, 0) == 0; }) -
+                   said.begin();
+        };
+        EXPECT_LT(at("c01_card"), at("c02_card"));
+        EXPECT_LT(at("c02_card"), at("c03_card"));
+        EXPECT_LT(at("c08_card"), at("c09_card"));
+
+        // Not kept, so the next run asks the two again and nothing else.
+        judge.faulted(Json::object());
+        const auto again = refine_spec(e.ep, "Beech forest", judge.url(), nullptr);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ((*again)["asked"], 2) << depth;
+        EXPECT_EQ((*again)["kept"], 7) << depth;
     }
 }
 

@@ -153,8 +153,9 @@ std::string download(const std::string& url, const std::string& dest, long long 
         if (e.status > 0)
             throw UpdateError(
                 "the update could not be downloaded", fmt::format("{} answered HTTP {}", url, e.status),
-                "try again later; if it keeps failing, download the zip from your receipt link and copy "
-                "it over the folder (docs/SETUP.md, section 9)");
+                fmt::format("try again later; if it keeps failing, download the zip from your receipt link "
+                            "and copy it over the folder ({})",
+                            BY_HAND_SECTION));
         throw UpdateError("the update could not be downloaded", fmt::format("{}: {}", url, e.what()),
                           "check the internet connection and run  episode update  again");
     }
@@ -294,8 +295,9 @@ std::string stage(const std::string& zip_path, const std::string& version, const
         throw UpdateError(
             "this update needs a newer full install than this one",
             fmt::sprintf("it applies from version %s and this copy is %s", base, current_version()),
-            "download the newest full zip from your receipt link and copy it over the folder "
-            "(docs/SETUP.md, section 9); after that, updates apply again");
+            fmt::format("download the newest full zip from your receipt link and copy it over the folder "
+                        "({}); after that, updates apply again",
+                        BY_HAND_SECTION));
     return top.string();
 }
 
@@ -397,8 +399,9 @@ int run_update(const config::Config* cfg, const Say& say_given, bool yes, const 
     // Without the maker's key no package can be verified: saying "newest" here would be a guess.
     if (!has_maker_key())
         throw UpdateError("this copy cannot check for updates", NO_MAKER_KEY,
-                          "download the newest zip from your receipt link and copy it over the folder "
-                          "(docs/SETUP.md, section 9)");
+                          fmt::format("download the newest zip from your receipt link and copy it over the "
+                                      "folder ({})",
+                                      BY_HAND_SECTION));
     const std::string root = install_root(cfg);
     const Json state = check(cfg, true, opener);
     auto text = [&state](const char* key) {
@@ -440,8 +443,8 @@ int run_update(const config::Config* cfg, const Say& say_given, bool yes, const 
     if (url.empty())
         throw UpdateError(
             "the version file names no download address", text("feed_url"),
-            "download the zip from your receipt link and copy it over the folder (docs/SETUP.md, "
-            "section 9)");
+            fmt::format("download the zip from your receipt link and copy it over the folder ({})",
+                        BY_HAND_SECTION));
     if (!signed_(state)) throw UpdateError("this update is not signed by Ostrivel", BAD_SIGNATURE, write_to);
     std::string name = text("file");
     if (name.empty()) name = text("zip");

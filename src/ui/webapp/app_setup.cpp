@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/finished.h"
+#include "kvbase/update.h"
 #include "ui/machine.h"
 #include "ui/webapp.h"
 
@@ -83,9 +84,10 @@ Json App::update() {
     const ui::core::World w = world();
     const Json state = machine::update_state(&w.cfg, true);
     if (!state.value("enabled", false))
-        throw Problem("this copy cannot check for updates", text_at(state, "reason"),
-                      "download the newest zip from your receipt link and copy it over the folder "
-                      "(docs/SETUP.md, section 9)");
+        throw Problem(
+            "this copy cannot check for updates", text_at(state, "reason"),
+            fmt::format("download the newest zip from your receipt link and copy it over the folder ({})",
+                        kvbase::update::BY_HAND_SECTION));
     if (!state.value("newer", false))
         throw Problem("you have the newest version",
                       fmt::format("this is version {}", state.contains("current") ? text_at(state, "current") : "?"),

@@ -221,6 +221,34 @@ TEST_F(UpdateRun, RefusalsAndTheDownloadsName) {
     }
 }
 
+TEST_F(UpdateRun, ARefusalsNextStepNamesAReadmeSectionThatExists) {
+    // The section named is one the README holds, under that very heading.
+    const std::string named = kvbase::update::BY_HAND_SECTION;
+    const std::string heading = named.substr(named.find('"') + 1, named.rfind('"') - named.find('"') - 1);
+    const std::string readme = kv_test::slurp(fs::path(KV_SOURCE_DIR) / "README.md");
+    EXPECT_NE(readme.find("\n## " + heading + "\n"), std::string::npos) << heading;
+
+    const update_test::Feed feed(tmp.path / "feed");
+    feed.release_tree(tree, "9.9.9");
+    resign(feed, [](Json& v) { v["url"] = ""; });
+    ::setenv("EPISODE_UPDATE_URL", feed.url().c_str(), 1);
+    try {
+        run_update(&*cfg, [](const std::string&) {}, true, {});
+        ADD_FAILURE() << "a version file with no download address was taken";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(e.next(),
+                  "download the zip from your receipt link and copy it over the folder (" + named + ")");
+    }
+    kvbase::update_sign::set_public_key_for_tests("", 65537);
+    try {
+        run_update(&*cfg, [](const std::string&) {}, true, {});
+        ADD_FAILURE() << "a copy without the maker's key went on";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(e.next(), "download the newest zip from your receipt link and copy it over the folder (" +
+                                named + ")");
+    }
+}
+
 TEST_F(UpdateRun, HostilePackagesChangeNothing) {
     const update_test::Feed feed(tmp.path / "feed");
     const auto before = hashes(root);

@@ -15,12 +15,13 @@
 
 #include "common/json.h"
 #include "kvbase/config.h"
+#include "kvbase/update.h"
 #include "kvbase/update/update_key.h"
 #include "standins/standin_helpers.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
-#include "support/wait.h"
 
 namespace {
 
@@ -198,9 +199,10 @@ TEST_F(AppRoutes, the_update_and_check_now_follow_the_update_card) {
               SESSION_OFF}}) {
         SCOPED_TRACE(c.name);
         start("", {}, c.env);
-        expect_problem(post("/api/setup/update"), "this copy cannot check for updates", c.reason,
-                       "download the newest zip from your receipt link and copy it over the folder (docs/SETUP.md, "
-                       "section 9)");
+        expect_problem(
+            post("/api/setup/update"), "this copy cannot check for updates", c.reason,
+            std::string("download the newest zip from your receipt link and copy it over the folder (") +
+                kvbase::update::BY_HAND_SECTION + ")");
         // Check now is never a problem: the card shows the reason.
         const Reply check = post("/api/setup/update/check");
         ASSERT_EQ(check.status, 200) << check.body.dump();
