@@ -170,7 +170,7 @@ FilmStreams film_streams(const std::string& ffprobe, const fs::path& film) {
 
 std::vector<std::string> timeline_faults(const PictureTimeline& whole, double narration) {
     std::vector<std::string> out;
-    if (!whole.why.empty() || whole.times.empty() || whole.fps <= 0) return out;
+    if (whole.times.empty() || whole.fps <= 0) return out;
     // The frames shown while the words play, the mux's last quarter second included: a hole among them is a
     // hole wherever it ends, so frames late in the tail hide none before them. What plays after the words is
     // no part of the film.

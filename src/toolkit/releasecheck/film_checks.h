@@ -31,7 +31,6 @@ std::string repair_command(const fs::path& ep_dir);
 struct PictureTimeline {
     std::vector<double> times;
     double fps = 0;
-    std::string why;
 };
 // What the film holds, as ffprobe reads it: its first video stream's packets and where its first audio
 // stream's last packet ends. `why` says why ffprobe could not read the file as a film at all.
