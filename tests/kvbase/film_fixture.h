@@ -44,7 +44,8 @@ struct Film : VoiceEpisode {
                 "[ -n \"$KV_MAP_STALE\" ] || echo map > Episode7_VISUAL_SOURCE_MAP_SYNCED.txt\n", "MAP");
         program(
             "montager",
-            "echo film > output/episode_video.mkv\n"
+            "if [ -n \"$KV_FILM\" ]; then cp \"$KV_FILM\" output/episode_video.mkv; else echo film > "
+            "output/episode_video.mkv; fi\n"
             "printf '%s' \"$KV_REPORT\" > output/footage_report.txt\n"
             "sha=$(sha1sum clips/_used_sources.json | cut -d' ' -f1)\n"
             "printf '{\"version\": 2, \"matchgrade\": {\"fit_version\": 3, \"judge\": 8, \"question\": 8, "

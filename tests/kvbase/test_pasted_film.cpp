@@ -4,7 +4,8 @@
 // that has clips in the pool shows one of them (under words that go on about the sentence before, that
 // sentence's subject while a clip of it is under the repeat cap), no clip plays from the same point twice in
 // a row, and the footage report counts the shots as a viewer would. The QA gate that passed the film refuses
-// it once its picture is cut short of the words.
+// its bent copies: the picture or the sound cut short of the words, an empty file, the sound alone, a hole
+// in the picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -299,31 +300,72 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     for (const char* c : {"beaver", "moose", "trout", "frog", "heron", "bat", "owl"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 
-    // The same film with its picture cut 10 s short of the words, its sound whole and the file fresh: the
-    // gate in the episode folder refuses it, where it passed the film as made. A cut of the stream as it
-    // stands ends at a packet near the cut, not on it.
-    const fs::path video = film.ep / "output" / "episode_video.mkv", cut = film.ep / "output" / "cut.mkv";
+    // Bent copies of the same film, each fresh: its picture cut 10 s short of the words, nothing in it, its
+    // sound alone, its sound stopping 10 s before the words, and a hole in its picture that frames in the
+    // words' last quarter second follow. The gate in the episode folder refuses each, where it passed the
+    // film as made. A cut of a stream as it stands ends at a packet near the cut, not on it.
+    const fs::path video = film.ep / "output" / "episode_video.mkv", whole = film.ep / "output" / "whole.mkv";
     const auto words =
         kv::proc::run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                        "default=nw=1:nk=1", (film.ep / "output" / "episode_final_master.wav").string()});
     ASSERT_EQ(words.code, 0) << words.output;
     const double seconds = std::stod(words.output);
     ASSERT_GT(seconds, 20);
-    ASSERT_EQ(kv::proc::run({"ffmpeg", "-v", "error", "-y", "-t", fmt::format("{:.3f}", seconds - 10), "-i",
-                             video.string(), "-i", video.string(), "-map", "0:v", "-map", "1:a", "-c", "copy",
-                             cut.string()})
-                  .code,
-              0);
-    fs::rename(cut, video);
+    fs::copy_file(video, whole);
+    const std::string early = fmt::format("{:.3f}", seconds - 10);
+    const std::string ten_before =
+        " s, (9[.][5-9]|10[.][0-4])[0-9]+ s before the narration ends at [0-9.]+ s -> re-run the render";
+    const struct {
+        const char* name;
+        std::vector<std::string> ffmpeg;  // the arguments that make the copy from the whole film; none: empty
+        std::string line;                 // a pattern of the FAIL line
+    } bent[] = {
+        {"the picture cut short",
+         {"-t", early, "-i", whole.string(), "-i", whole.string(), "-map", "0:v", "-map", "1:a", "-c",
+          "copy"},
+         "X  video picture stops at [0-9.]+" + ten_before},
+        {"0 bytes",
+         {},
+         "X  episode_video[.]mkv cannot be read as a film \\(it is 0 bytes\\) -> re-run the render"},
+        {"the sound alone",
+         {"-i", whole.string(), "-map", "0:a", "-c", "copy"},
+         "X  episode_video[.]mkv has NO video stream -> re-run the render"},
+        {"the sound cut short",
+         {"-i", whole.string(), "-t", early, "-i", whole.string(), "-map", "0:v", "-map", "1:a", "-c",
+          "copy"},
+         "X  film sound stops at [0-9.]+" + ten_before},
+        {"a hole hidden by frames in the tail",
+         {"-i", whole.string(), "-map", "0", "-c", "copy", "-bsf:v",
+          fmt::format("noise=drop='between(pts*tb\\,{:.3f}\\,{:.3f})'", seconds - 10, seconds - 0.2)},
+         "X  video picture has 1 hole[(]s[)] - the first after [0-9.]+ s, (9[.][5-9]|10[.][0-4])[0-9]+ s "
+         "with no "
+         "frame -> re-run the render"},
+    };
     kv::proc::Options o;
     o.cwd = film.ep;
-    const auto gate = kv::proc::run({(film.ep / "releasecheck").string()}, o, kv::proc::after(600));
-    EXPECT_EQ(gate.code, 1) << gate.output;
-    EXPECT_THAT(gate.output, HasSubstr("QA GATE:  *** FAIL - DO NOT UPLOAD ***"));
-    EXPECT_THAT(gate.output,
-                ::testing::ContainsRegex(
-                    "X  video picture stops at [0-9.]+ s, (9[.][5-9]|10[.][0-4])[0-9]+ s before the "
-                    "narration ends at [0-9.]+ s -> re-run the render"));
+    for (const auto& b : bent) {
+        SCOPED_TRACE(b.name);
+        const fs::path copy = film.ep / "output" / "bent.mkv";
+        if (b.ffmpeg.empty()) {
+            write_file(copy, "");
+        } else {
+            std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
+            argv.insert(argv.end(), b.ffmpeg.begin(), b.ffmpeg.end());
+            argv.push_back(copy.string());
+            const auto made = kv::proc::run(argv);
+            ASSERT_EQ(made.code, 0) << made.output;
+        }
+        fs::rename(copy, video);
+        const auto gate = kv::proc::run({(film.ep / "releasecheck").string()}, o, kv::proc::after(600));
+        EXPECT_EQ(gate.code, 1) << gate.output;
+        EXPECT_THAT(gate.output, HasSubstr("QA GATE:  *** FAIL - DO NOT UPLOAD ***"));
+        EXPECT_THAT(gate.output, ::testing::ContainsRegex(b.line)) << gate.output;
+    }
+    // The film itself, put back, passes again.
+    fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+    const auto again = kv::proc::run({(film.ep / "releasecheck").string()}, o, kv::proc::after(600));
+    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_THAT(again.output, HasSubstr("QA GATE:  PASS - ready to upload"));
 }
 
 // People at work and built things as well as creatures: the shepherd, the bridge, the bell tower and the

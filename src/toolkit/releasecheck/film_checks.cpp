@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -91,34 +92,91 @@ double rate_of(const std::string& text) {
 
 }  // namespace
 
-PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& film) {
-    PictureTimeline t;
-    kv::proc::Options o;
-    o.output = kv::proc::Output::Separate;
-    const kv::proc::Completed probe =
-        kv::proc::run({ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
-                       "stream=r_frame_rate:packet=pts_time", "-of", "compact", film.string()},
-                      o);
-    for (const std::string& line : kv::text::splitlines(probe.output)) {
-        if (line.starts_with("stream|r_frame_rate=")) t.fps = rate_of(line.substr(20));
-        if (!line.starts_with("packet|pts_time=")) continue;
-        if (const auto v = kv::text::parse_float(line.substr(16)); v && std::isfinite(*v))
-            t.times.push_back(*v);
+namespace {
+
+// The fields of one line of ffprobe's compact output ("packet|stream_index=0|pts_time=0.033000|...").
+std::map<std::string, std::string> compact_fields(const std::string& line) {
+    std::map<std::string, std::string> out;
+    for (const std::string& field : kv::text::split(line, "|"))
+        if (const auto eq = field.find('='); eq != std::string::npos)
+            out[field.substr(0, eq)] = field.substr(eq + 1);
+    return out;
+}
+
+std::optional<double> seconds_of(const std::map<std::string, std::string>& fields, const std::string& key) {
+    const auto it = fields.find(key);
+    if (it == fields.end()) return std::nullopt;
+    const auto v = kv::text::parse_float(it->second);
+    return v && std::isfinite(*v) ? std::optional<double>(*v) : std::nullopt;
+}
+
+// ffprobe's last word on a file it could not read, without the file's name it starts with.
+std::string probe_error(const kv::proc::Captured& probe, const fs::path& film) {
+    std::string last;
+    for (const std::string& line : kv::text::splitlines(probe.err))
+        if (!kv::text::strip(line).empty()) last = kv::text::strip(line);
+    if (last.starts_with(film.string() + ": ")) last = last.substr(film.string().size() + 2);
+    return last.empty() ? fmt::sprintf("ffprobe ended with %d", probe.code) : "ffprobe: " + last;
+}
+
+}  // namespace
+
+FilmStreams film_streams(const std::string& ffprobe, const fs::path& film) {
+    FilmStreams f;
+    std::error_code ec;
+    if (fs::is_regular_file(film, ec) && fs::file_size(film, ec) == 0 && !ec) {
+        f.why = "it is 0 bytes";
+        return f;
     }
-    std::sort(t.times.begin(), t.times.end());
-    // A film without a picture or its rate is the codec line's business.
-    if (probe.code != 0) t.why = fmt::sprintf("ffprobe ended with %d", probe.code);
-    return t;
+    const kv::proc::Captured probe =
+        kv::proc::capture({ffprobe, "-v", "error", "-show_entries",
+                           "stream=index,codec_type,r_frame_rate:packet=stream_index,pts_time,duration_time",
+                           "-of", "compact", film.string()});
+    if (probe.code != 0) {
+        f.why = probe_error(probe, film);
+        return f;
+    }
+    // The streams are listed after their packets: the packets are kept by stream until the first video and
+    // the first audio stream are known.
+    std::map<std::string, std::vector<std::pair<double, double>>> packets;  // stream -> (pts, duration)
+    std::string video, audio;
+    for (const std::string& line : kv::text::splitlines(probe.out)) {
+        const auto fields = compact_fields(line);
+        if (line.starts_with("packet|")) {
+            const auto pts = seconds_of(fields, "pts_time");
+            if (!pts || !fields.count("stream_index")) continue;
+            packets[fields.at("stream_index")].emplace_back(*pts,
+                                                            seconds_of(fields, "duration_time").value_or(0));
+        } else if (line.starts_with("stream|") && fields.count("index")) {
+            const std::string type = fields.count("codec_type") ? fields.at("codec_type") : "";
+            if (type == "video" && video.empty()) {
+                video = fields.at("index");
+                f.picture = true;
+                if (fields.count("r_frame_rate")) f.timeline.fps = rate_of(fields.at("r_frame_rate"));
+            }
+            if (type == "audio" && audio.empty()) {
+                audio = fields.at("index");
+                f.sound = true;
+            }
+        }
+    }
+    if (f.picture)
+        for (const auto& [pts, length] : packets[video]) f.timeline.times.push_back(pts);
+    std::sort(f.timeline.times.begin(), f.timeline.times.end());
+    if (f.sound)
+        for (const auto& [pts, length] : packets[audio]) f.sound_ends = std::max(f.sound_ends, pts + length);
+    return f;
 }
 
 std::vector<std::string> timeline_faults(const PictureTimeline& whole, double narration) {
     std::vector<std::string> out;
-    if (!whole.why.empty() || whole.times.empty() || whole.fps <= 0) return out;
-    // The mux ends the picture with the words, at the packets it had interleaved last: what it keeps or drops
-    // after the words' last TAIL_S is no part of the film's timeline.
+    if (whole.times.empty() || whole.fps <= 0) return out;
+    // The frames shown while the words play, the mux's last quarter second included: a hole among them is a
+    // hole wherever it ends, so frames late in the tail hide none before them. What plays after the words is
+    // no part of the film.
     PictureTimeline t = whole;
     if (narration > 0)
-        t.times.erase(std::upper_bound(t.times.begin(), t.times.end(), narration - TAIL_S), t.times.end());
+        t.times.erase(std::lower_bound(t.times.begin(), t.times.end(), narration), t.times.end());
     const double frame = 1.0 / t.fps;
     std::size_t holes = 0, first = 0;
     for (std::size_t n = 1; n < t.times.size(); ++n)
@@ -148,6 +206,27 @@ std::vector<std::string> timeline_faults(const PictureTimeline& whole, double na
             fmt::sprintf("video picture stops at %.3f s, %.3f s before the narration ends at %.3f s "
                          "-> re-run the render",
                          stops, narration - stops, narration));
+    return out;
+}
+
+std::vector<std::string> film_faults(const FilmStreams& f, double narration) {
+    if (!f.why.empty())
+        return {"episode_video.mkv cannot be read as a film (" + f.why + ") -> re-run the render"};
+    std::vector<std::string> out;
+    if (!f.picture)
+        out.push_back("episode_video.mkv has NO video stream -> re-run the render");
+    else if (f.timeline.times.empty())
+        out.push_back("episode_video.mkv has a video stream with NO frames -> re-run the render");
+    else
+        out = timeline_faults(f.timeline, narration);
+    // The film's own sound carries the words to their end, as the picture does, but for the mux's tail.
+    if (!f.sound)
+        out.push_back("episode_video.mkv has NO sound stream -> re-run the render");
+    else if (narration > 0 && f.sound_ends < narration - TAIL_S - TIME_SLACK)
+        out.push_back(
+            fmt::sprintf("film sound stops at %.3f s, %.3f s before the narration ends at %.3f s "
+                         "-> re-run the render",
+                         f.sound_ends, narration - f.sound_ends, narration));
     return out;
 }
 
@@ -231,6 +310,16 @@ void check_video(Gate& g) {
         return;
     }
     try {
+        // A file that is no film, or a film without a picture, fails here; the codec and the size are notes
+        // on a picture that can be read.
+        const FilmStreams streams = film_streams(g.FFPROBE, g.VIDEO);
+        const std::vector<std::string> faults =
+            film_faults(streams, wav_dur(kv::fs::exists(g.MASTER) ? g.MASTER : g.RAW));
+        if (!streams.why.empty() || !streams.picture) {
+            g.fails.insert(g.fails.end(), faults.begin(), faults.end());
+            g.vinfo = "?";
+            return;
+        }
         kv::proc::Options o;
         o.output = kv::proc::Output::Separate;
         const kv::proc::Completed probe =
@@ -252,12 +341,7 @@ void check_video(Gate& g) {
             g.warns.push_back(fmt::sprintf("video is %dx%d (expected 3840x2160)", width, height));
         g.vinfo = fmt::sprintf("%s %dx%d", codec, width, height);
         // The picture keeps the narration's clock: frame n at n / fps to the end of the words.
-        const PictureTimeline t = picture_timeline(g.FFPROBE, g.VIDEO);
-        if (!t.why.empty())
-            g.warns.push_back("picture timeline not read: " + t.why);
-        else
-            for (std::string& f : timeline_faults(t, wav_dur(kv::fs::exists(g.MASTER) ? g.MASTER : g.RAW)))
-                g.fails.push_back(std::move(f));
+        g.fails.insert(g.fails.end(), faults.begin(), faults.end());
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception& e) {

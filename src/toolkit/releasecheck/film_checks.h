@@ -27,19 +27,29 @@ std::vector<fs::path> chunk_wavs(const fs::path& output);
 // The command that runs the dead-air repair in the episode folder, ready to paste into a shell.
 std::string repair_command(const fs::path& ep_dir);
 
-// The film's picture packets in presentation order and its frame rate, as ffprobe reads them; `why` says
-// why ffprobe could not read them.
+// The film's picture packets in presentation order and its frame rate, as ffprobe reads them.
 struct PictureTimeline {
     std::vector<double> times;
     double fps = 0;
-    std::string why;
 };
-PictureTimeline picture_timeline(const std::string& ffprobe, const fs::path& film);
+// What the film holds, as ffprobe reads it: its first video stream's packets and where its first audio
+// stream's last packet ends. `why` says why ffprobe could not read the file as a film at all.
+struct FilmStreams {
+    std::string why;
+    bool picture = false;
+    PictureTimeline timeline;
+    bool sound = false;
+    double sound_ends = 0;
+};
+FilmStreams film_streams(const std::string& ffprobe, const fs::path& film);
 // The failures of a picture timeline: a hole (a gap past a frame and a half), and frame n more than half a
-// frame from n / fps, where the narration's clock has it. Judged up to a quarter second before the end of
-// a narration of `narration` seconds (0: unknown, the whole picture), where the mux ends the picture; and a
-// picture that stops before that point. A timeline without packets or rate has none.
+// frame from n / fps, where the narration's clock has it, among the frames shown while a narration of
+// `narration` seconds plays (0: unknown, the whole picture); and a picture that stops more than the mux's
+// last quarter second before the words end. A timeline without packets or rate has none.
 std::vector<std::string> timeline_faults(const PictureTimeline& t, double narration = 0);
+// The failures of the film as a whole: a file that is no film, no picture or no sound, sound that stops
+// before the words by more than the picture may, and the picture timeline's own.
+std::vector<std::string> film_faults(const FilmStreams& f, double narration = 0);
 
 void check_review(Gate& g);    // 1
 void check_dead_air(Gate& g);  // 2

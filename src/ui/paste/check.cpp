@@ -111,7 +111,9 @@ Json check(const core::World& world, int number, std::string_view topic, std::st
 Json check_rows(const core::World& world, int number, std::string_view topic, std::string_view text,
                 std::vector<bool>& passing, bool use_factory, const GateRunner& run) {
     passing.clear();
-    std::optional<Shape> shape = world.shape;
+    // The episode's own shape, as its build judges it: the genre its brief names may not be the settings'.
+    const EpisodeFormat format = episode_format(world, number);
+    std::optional<Shape> shape = format.shape;
     const Read read = read_paste(text, world, number, topic);
     const Package& pkg = read.package;
     long long chunks = 0, words = 0;
@@ -132,12 +134,10 @@ Json check_rows(const core::World& world, int number, std::string_view topic, st
 
     std::vector<GateResult> results;
     try {
-        if (!shape) {
-            const std::string problem = world.problems.empty() ? "" : world.problems.front();
-            throw std::invalid_argument(problem.starts_with("the episode shape could not be worked out")
-                                            ? problem
+        if (!shape)
+            throw std::invalid_argument(format.why.starts_with("the episode shape could not be worked out")
+                                            ? format.why
                                             : std::string("the episode shape could not be worked out"));
-        }
         results = run(pkg, *shape, epb ? &*epb : nullptr, number);
     } catch (const std::exception& e) {
         Json failed = Json::object();

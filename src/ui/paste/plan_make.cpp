@@ -12,6 +12,7 @@
 #include "ui/paste/check.h"
 #include "ui/paste/narration.h"
 #include "ui/paste/plan_summary.h"
+#include "ui/paste/read.h"
 #include "ui/paste/save.h"
 
 namespace ui::paste {
@@ -135,9 +136,14 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
     // 4. Else tables made from the script, with the picture model's reading when there is one.
     std::optional<Json> reading;
     if (source.empty()) {
-        if (!world.shape) throw std::runtime_error("the episode shape could not be worked out");
-        G::Shape shape = *world.shape;
-        const std::vector<std::string> bodies = G::parse_chunks(script).bodies;
+        // The tables are made to the episode's own format, as its build judges them.
+        const EpisodeFormat format = episode_format(world, number);
+        if (!format.shape)
+            throw std::runtime_error(format.why.empty() ? "the episode shape could not be worked out"
+                                                        : format.why);
+        G::Shape shape = *format.shape;
+        // The chunks the episode takes in, long ones split, as the check reads the attached script.
+        const std::vector<std::string> bodies = G::parse_chunks(recut_script(script).script).bodies;
         shape.rescale(static_cast<long long>(bodies.size()));
         try {
             kvbase::steps::Context ctx = world.context(number);

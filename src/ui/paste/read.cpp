@@ -11,6 +11,9 @@
 #include "common/re.h"
 #include "common/text.h"
 #include "factory/kv_write.h"
+#include "kvbase/config.h"
+#include "kvbase/genre_profile.h"
+#include "kvbase/steps.h"
 #include "kvbase/write_paste.h"
 #include "ui/paste/narration.h"
 
@@ -52,6 +55,15 @@ bool of_kind(const Json& v, Kind k) {
 
 std::string chunk_text(long long n, const std::string& body) {
     return fmt::format("CHUNK {}\n{}\n", n, body);
+}
+
+// A copy of the shape fitted to the script's chunk header count.
+std::optional<Shape> fitted(const std::optional<Shape>& shape, std::string_view script) {
+    if (!shape) return std::nullopt;
+    Shape copy = *shape;
+    const auto count = static_cast<long long>(G::parse_chunks(script).numbers.size());
+    if (count >= G::MIN_CHUNKS && count != copy.chunk_count) copy.rescale(count);
+    return copy;
 }
 
 }  // namespace
@@ -116,12 +128,16 @@ std::pair<std::optional<Json>, std::string> _load_json(std::string_view raw, Kin
 Read read_paste(std::string_view text, const core::World& world, int number, std::string_view topic) {
     Read out;
     const Blocks blocks = split_blocks(text);
+    const bool own_tables =
+        std::any_of(std::begin(TABLE_ROWS), std::end(TABLE_ROWS),
+                    [&](const TableRow& row) { return blocks.find(row.block) != nullptr; });
     std::string script;
     if (const std::string* s = blocks.find("SCRIPT")) script = *s;
     if (script.empty() && !kv::text::strip(text).empty() && header_line().search(text)) {
         script = std::string(text);
         out.notes.push_back("no === SCRIPT === marker was found, so the whole box was read as the script.");
     }
+    const bool from_box = !script.empty();
     if (script.empty()) {
         std::string attached = narration_script(world, number).first;
         if (!attached.empty()) {
@@ -129,11 +145,31 @@ Read read_paste(std::string_view text, const core::World& world, int number, std
             out.notes.push_back(fmt::format("the script came from {}.", kvbase::write_paste::NARRATION_FILE));
         }
     }
+    // A script goes into the episode whole, as the build adopts a pasted script and the panel attaches one:
+    // its long chunks split, so the tables made from it count those chunks. Only tables pasted beside it in
+    // the box number its chunks as they stand.
+    if (!(from_box && own_tables)) {
+        Recut recut = recut_script(script);
+        if (recut.split > 0 || recut.merged > 0) {
+            script = std::move(recut.script);
+            std::vector<std::string> done;
+            if (recut.split > 0)
+                done.push_back(fmt::format("{} chunk(s) over {} words are split at sentence ends",
+                                           recut.split, G::MAX_WORDS_PER_CHUNK));
+            if (recut.merged > 0)
+                done.push_back(fmt::format("{} chunk(s) under {} words join the chunk beside them",
+                                           recut.merged, G::MIN_WORDS_PER_CHUNK));
+            out.notes.push_back(
+                fmt::format("{}, as the episode takes the script in: it has {} chunks, numbered afresh.",
+                            kv::text::join(" and ", done), recut.chunks));
+        }
+    }
     Package& pkg = out.package;
-    pkg.parts_text = split_into_parts(script, shape_for_script(world, script));
+    const EpisodeFormat format = episode_format(world, number);
+    pkg.parts_text = split_into_parts(script, fitted(format.shape, script));
     pkg.topic = std::string(topic);
     pkg.number = number;
-    pkg.genre = world.genre_name;
+    pkg.genre = format.genre;
     auto field = [&](const TableRow& row) -> Json& {
         const std::string_view f = row.field;
         if (f == "spans") return pkg.spans;
@@ -172,12 +208,57 @@ Read read_paste(std::string_view text, const core::World& world, int number, std
     return out;
 }
 
-std::optional<Shape> shape_for_script(const core::World& world, std::string_view script) {
-    if (!world.shape) return std::nullopt;
-    Shape copy = *world.shape;
-    const auto count = static_cast<long long>(G::parse_chunks(script).numbers.size());
-    if (count >= G::MIN_CHUNKS && count != copy.chunk_count) copy.rescale(count);
-    return copy;
+EpisodeFormat episode_format(const core::World& world, int number) {
+    EpisodeFormat out;
+    out.genre = world.genre_name;
+    try {
+        const Json brief = world.context(number).brief();
+        out.genre = kvbase::config::effective_genre(&world.cfg, &brief);
+    } catch (const std::exception&) {
+        // No workspace or no episode folder yet: the settings' genre is the one it will be made with.
+    }
+    if (out.genre == world.genre_name) {
+        out.profile_path = world.profile ? world.profile->path : std::string();
+        if (world.shape) out.shape.emplace(*world.shape);
+        if (!out.shape) out.why = world.problems.empty() ? std::string() : world.problems.front();
+        return out;
+    }
+    try {
+        const kvbase::genre_profile::GenreProfile profile =
+            kvbase::genre_profile::load(out.genre, world.cfg.genre_search_dirs());
+        out.profile_path = profile.path;
+        out.shape.emplace(G::resolve_shape(&profile, &world.cfg));
+    } catch (const std::exception& e) {
+        out.why = fmt::format(
+            "the episode shape could not be worked out (the genre profile {} of episode {} "
+            "could not be read: {})",
+            kv::text::repr(out.genre), number, e.what());
+    }
+    return out;
+}
+
+Recut recut_script(std::string_view script) {
+    Recut out;
+    out.script = std::string(script);
+    const G::Chunks chunks = G::parse_chunks(script);
+    out.chunks = chunks.numbers.size();
+    if (chunks.numbers.size() < static_cast<std::size_t>(G::MIN_CHUNKS)) return out;
+    for (std::size_t i = 0; i < chunks.numbers.size(); ++i)
+        if (chunks.numbers[i] != static_cast<long long>(i + 1)) return out;
+    const G::Rechunked re = G::rechunk(chunks.bodies);
+    out.split = re.split_count;
+    out.merged = re.merged_count;
+    if (re.split_count == 0 && re.merged_count == 0) return out;
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < re.bodies.size(); ++i)
+        texts.push_back(chunk_text(static_cast<long long>(i + 1), re.bodies[i]));
+    out.script = kv::text::join("\n", texts);
+    out.chunks = re.bodies.size();
+    return out;
+}
+
+std::optional<Shape> shape_for_script(const core::World& world, int number, std::string_view script) {
+    return fitted(episode_format(world, number).shape, script);
 }
 
 std::vector<std::string> split_into_parts(std::string_view script, const std::optional<Shape>& shape) {

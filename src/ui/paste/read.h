@@ -59,12 +59,34 @@ struct Read {
 };
 // The box read into the episode's package. The script comes from its SCRIPT block, else the whole box when a
 // line of it is a chunk header, else the episode's narration file; the tables from the box's blocks, else
-// (when the box holds none) from the episode's plan files, never some of each. Failures that are not the
-// text's (no workspace) reach the caller.
+// (when the box holds none) from the episode's plan files, never some of each. The script is read as the
+// episode will take it in, long chunks split (recut_script), unless the box pastes tables beside it.
+// Failures that are not the text's (no workspace) reach the caller.
 Read read_paste(std::string_view text, const core::World& world, int number, std::string_view topic);
 
-// A copy of the world's shape fitted to the script's chunk header count; none when the world has no shape.
-std::optional<Shape> shape_for_script(const core::World& world, std::string_view script);
+// The episode's own format, as the build resolves it: the genre its brief names (else the settings'), that
+// profile's file and its shape; `why` says why there is no shape.
+struct EpisodeFormat {
+    std::string genre;
+    std::string profile_path;
+    std::optional<Shape> shape;
+    std::string why;
+};
+EpisodeFormat episode_format(const core::World& world, int number);
+
+// A copy of the episode's shape fitted to the script's chunk header count; none when it has no shape.
+std::optional<Shape> shape_for_script(const core::World& world, int number, std::string_view script);
+
+// The script's chunks as the episode takes a whole script in: bodies over the word limit cut at sentence
+// ends, chunks under the floor joined to a neighbour, numbered afresh. Unchanged unless its chunks run 1, 2,
+// 3 ... (the gates name that fault).
+struct Recut {
+    std::string script;
+    int split = 0;
+    int merged = 0;
+    std::size_t chunks = 0;
+};
+Recut recut_script(std::string_view script);
 
 // The script cut into part texts ("CHUNK %d\n%s\n" per chunk, joined by "\n") at the shape's part
 // boundaries, chunks in ascending order inside a part; chunks outside every part, and the earlier sayings

@@ -163,7 +163,8 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
     Json report = check_rows(world, number, topic, text, passing, true, run);
     if (!report.value("ok", false)) return {report, ""};
     const Package pkg = read_paste(text, world, number, topic).package;
-    const std::optional<Shape> shape = shape_for_script(world, G::assemble(pkg.parts_text));
+    const EpisodeFormat format = episode_format(world, number);
+    const std::optional<Shape> shape = shape_for_script(world, number, G::assemble(pkg.parts_text));
     const fs::path outdir = plan_dir(world, number);
     std::string builder;
     try {
@@ -176,8 +177,8 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
     Json manifest = Json::object();
     manifest["topic"] = std::string(topic);
     manifest["episode_number"] = number;
-    manifest["genre"] = world.genre_name;
-    manifest["genre_profile"] = world.profile ? world.profile->path : std::string();
+    manifest["genre"] = format.genre;
+    manifest["genre_profile"] = format.profile_path;
     manifest["source"] = source.empty() ? std::string(PASTED) : std::string(source);
     manifest["written"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S");
     manifest["words"] = pkg.word_count();

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <tuple>
 
+#include <fmt/format.h>
+
+#include "common/text.h"
+
 #include "toolkit/releasecheck/episode_fixture.h"
 #include "toolkit/releasecheck/film_checks.h"
 
@@ -224,32 +228,21 @@ TEST(CheckVideo, TheVideoStream) {
     const struct {
         std::string name;
         std::optional<fs::path> film;
-        std::string ffprobe;
         Strings warns;
         std::string vinfo;
     } cases[] = {
-        {"H.264 at 3840x2160", film("h264", 3840, 2160), "ffprobe", {CODEC}, "h264 3840x2160"},
+        {"H.264 at 3840x2160", film("h264", 3840, 2160), {CODEC}, "h264 3840x2160"},
         {"AV1 at 1920x1080",
          film("av1", 1920, 1080),
-         "ffprobe",
          {"video is 1920x1080 (expected 3840x2160)"},
          "av1 1920x1080"},
-        {"AV1 at 3840x1600", film("av1", 3840, 1600), "ffprobe", {}, "av1 3840x1600"},
-        {"no film", std::nullopt, "ffprobe", {}, "?"},
-        {"an ffprobe that prints nothing",
-         film("av1", 3840, 1600),
-         "quiet",
-         {"video codec is '?' (expected av1 - check the encoder line)", "video is 0x0 (expected 3840x2160)"},
-         "? 0x0"},
+        {"AV1 at 3840x1600", film("av1", 3840, 1600), {}, "av1 3840x1600"},
+        {"no film", std::nullopt, {}, "?"},
     };
     for (const auto& c : cases) {
         Episode e;
         if (c.film) fs::copy_file(*c.film, e.out / "episode_video.mkv");
         releasecheck::Gate g = e.gate();
-        if (c.ffprobe == "quiet") {
-            write_script(e.dir.path / "ffprobe", "exit 0\n");
-            g.FFPROBE = (e.dir.path / "ffprobe").string();
-        }
         releasecheck::check_video(g);
         EXPECT_EQ(g.warns, c.warns) << c.name;
         EXPECT_EQ(g.vinfo, c.vinfo) << c.name;
@@ -262,6 +255,128 @@ TEST(CheckVideo, TheVideoStream) {
     releasecheck::check_video(g);
     EXPECT_THAT(g.warns, ElementsAre(StartsWith("ffprobe failed: ")));
     EXPECT_EQ(g.vinfo, "?");
+}
+
+// The film as a whole, made bent in the ways a render can leave it, beside its true form: each judged against
+// a narration of its own length.
+TEST(CheckVideo, TheFilmItself) {
+    const std::string NOTES =
+        "video codec is 'h264' (expected av1 - check the encoder line)|video is 64x64 "
+        "(expected 3840x2160)";
+    const auto picture = [](double seconds) {
+        return std::vector<std::string>{"-f", "lavfi", "-i",
+                                        fmt::format("color=c=gray:s=64x64:r=30:d={}", seconds)};
+    };
+    const auto sound = [](double seconds) {
+        return std::vector<std::string>{
+            "-f", "lavfi", "-t", fmt::format("{}", seconds), "-i", "anullsrc=r=48000:cl=stereo"};
+    };
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast"},
+                                   flac = {"-c:a", "flac"};
+    const struct {
+        std::string name;
+        std::optional<std::string> bytes;  // the film's bytes, else made by ffmpeg with `args`
+        std::vector<std::string> args;
+        double words;
+        Strings fails;
+        std::string notes;  // the warnings joined by "|"
+        std::string vinfo;
+        std::string ffprobe = "ffprobe";
+    } cases[] = {
+        {"0 bytes",
+         "",
+         {},
+         2,
+         {"episode_video.mkv cannot be read as a film (it is 0 bytes) -> re-run the render"},
+         "",
+         "?"},
+        {"not a film",
+         "film\n",
+         {},
+         2,
+         {"episode_video.mkv cannot be read as a film (ffprobe: Invalid data found when processing input) -> "
+          "re-run the render"},
+         "",
+         "?"},
+        {"the sound alone",
+         std::nullopt,
+         with(sound(2), flac),
+         2,
+         {"episode_video.mkv has NO video stream -> re-run the render"},
+         "",
+         "?"},
+        {"the picture alone",
+         std::nullopt,
+         with(picture(2), h264),
+         2,
+         {"episode_video.mkv has NO sound stream -> re-run the render"},
+         NOTES,
+         "h264 64x64"},
+        {"the sound 60 s short",
+         std::nullopt,
+         with(with(with(picture(61), sound(1)), h264), flac),
+         61,
+         {"film sound stops at 1.000 s, 60.000 s before the narration ends at 61.000 s -> re-run the render"},
+         NOTES,
+         "h264 64x64"},
+        // Frames to 2 s, then none until the words' last quarter second: the late frames hide no hole.
+        {"a hole hidden by frames in the tail",
+         std::nullopt,
+         with(with(with(picture(6), sound(6)),
+                   {"-vf", "select='lt(t,2)+gte(t,5.8)'", "-fps_mode", "passthrough"}),
+              with(h264, flac)),
+         6,
+         {"video picture has 1 hole(s) - the first after 1.967 s, 3.833 s with no frame -> re-run the render",
+          "video picture runs off the narration: frame 6"},
+         NOTES,
+         "h264 64x64"},
+        {"the true film",
+         std::nullopt,
+         with(with(picture(6), sound(6)), with(h264, flac)),
+         6,
+         {},
+         NOTES,
+         "h264 64x64"},
+        {"an ffprobe that prints nothing",
+         std::nullopt,
+         with(with(picture(2), sound(2)), with(h264, flac)),
+         2,
+         {"episode_video.mkv has NO video stream -> re-run the render",
+          "episode_video.mkv has NO sound stream -> re-run the render"},
+         "",
+         "?",
+         "quiet"},
+    };
+    for (const auto& c : cases) {
+        Episode e;
+        const fs::path video = e.out / "episode_video.mkv";
+        write_wav(e.out / "episode_final_master.wav",
+                  audio({{LOUD, static_cast<std::size_t>(c.words * 8000)}}, 8000));
+        if (c.bytes) {
+            spit(video, *c.bytes);
+        } else {
+            std::vector<std::string> argv = with({"ffmpeg", "-v", "error", "-y"}, c.args);
+            argv.push_back(video.string());
+            const auto made = kv::proc::run(argv);
+            ASSERT_EQ(made.code, 0) << c.name << ": " << made.output;
+        }
+        releasecheck::Gate g = e.gate();
+        if (c.ffprobe == "quiet") {
+            write_script(e.dir.path / "ffprobe", "exit 0\n");
+            g.FFPROBE = (e.dir.path / "ffprobe").string();
+        }
+        releasecheck::check_video(g);
+        // Each line as it begins: the frame the clock is worst at is one of equals.
+        ASSERT_EQ(g.fails.size(), c.fails.size()) << c.name << ": " << kv::text::join("|", g.fails);
+        for (std::size_t i = 0; i < c.fails.size(); ++i)
+            EXPECT_THAT(g.fails[i], StartsWith(c.fails[i])) << c.name;
+        EXPECT_EQ(kv::text::join("|", g.warns), c.notes) << c.name;
+        EXPECT_EQ(g.vinfo, c.vinfo) << c.name;
+    }
 }
 
 TEST(CheckVideo, ThePictureTimeline) {
@@ -283,12 +398,13 @@ TEST(CheckVideo, ThePictureTimeline) {
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.02 / 30)),
                 ElementsAre(StartsWith("video picture runs off the narration: frame 299 plays at 10.166 s")));
     EXPECT_THAT(releasecheck::timeline_faults(releasecheck::PictureTimeline{}), IsEmpty());
-    // Past the narration's last quarter second the mux has ended the picture: a frame it dropped there is
-    // no hole in the film.
+    // A frame missing in the words' last quarter second is a hole all the same; past the words' end the
+    // picture is no part of the film.
     releasecheck::PictureTimeline cut = grid(300, 1.0 / 30, 290);
-    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9), IsEmpty());
-    EXPECT_THAT(releasecheck::timeline_faults(cut, 10.0),
-                ElementsAre(StartsWith("video picture has 1 hole(s)"), StartsWith("video picture runs off")));
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9),
+                ElementsAre(StartsWith("video picture has 1 hole(s) - the first after 9.633 s"),
+                            StartsWith("video picture runs off")));
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.65), IsEmpty());
     // A picture of 10 s (its last frame shown to the end) may stop the mux's tail before the words, no more;
     // one that runs on past them is whole.
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 10.25), IsEmpty());
@@ -344,15 +460,16 @@ TEST(CheckVideo, ThePictureTimeline) {
                                  (e.out / "episode_video.mkv").string()})
                       .code,
                   0);
-        releasecheck::Gate g = e.gate();
-        releasecheck::check_video(g);
+        // The joined picture alone, as the montager joins it before the sound is laid under it.
+        const std::vector<std::string> fails = releasecheck::timeline_faults(
+            releasecheck::film_streams("ffprobe", e.out / "episode_video.mkv").timeline);
         if (holes)
-            EXPECT_THAT(g.fails,
+            EXPECT_THAT(fails,
                         ElementsAre(StartsWith("video picture has 3 hole(s) - the first after 1.000 s"),
                                     StartsWith("video picture runs off the narration: frame ")))
                 << name;
         else
-            EXPECT_THAT(g.fails, IsEmpty()) << name;
+            EXPECT_THAT(fails, IsEmpty()) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "common/proc.h"
 #include "common/wav.h"
 #include "kvbase/errors.h"
 #include "kvbase/film_fixture.h"
@@ -19,6 +20,22 @@ TEST(GateInTheRender, PassesAndFails) {
     fs::copy_file(KV_RELEASECHECK, f.ep / "releasecheck", fs::copy_options::overwrite_existing);
     EnvVar report("KV_REPORT", FIRST);
     EnvVar config("EPISODE_CONFIG", (f.ws.path / "no-config.json").string());
+    // The montager lays a real film as long as the master, picture and sound, for the gate to read.
+    const fs::path made = f.ws.path / "made.mkv";
+    ASSERT_EQ(kv::proc::run({"ffmpeg",     "-v",
+                             "error",      "-y",
+                             "-f",         "lavfi",
+                             "-i",         "color=c=gray:s=64x64:r=30:d=0.1",
+                             "-f",         "lavfi",
+                             "-t",         "0.1",
+                             "-i",         "anullsrc=r=24000:cl=mono",
+                             "-c:v",       "libx264",
+                             "-preset",    "ultrafast",
+                             "-c:a",       "flac",
+                             made.string()})
+                  .code,
+              0);
+    EnvVar film("KV_FILM", made.string());
     RenderStep step;
     {
         auto c = f.rctx();

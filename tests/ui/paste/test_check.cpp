@@ -287,13 +287,15 @@ TEST_F(Check, TheShortFormAndTheFactory) {
     EXPECT_EQ(
         failed,
         (Json{{"ok", false},
-              {"chunks", 12},
+              {"chunks", 11},
               {"words", 522},
               {"spans", 0},
               {"zones", 0},
               {"chapters", 0},
               {"kit_fields", 0},
-              {"notes", Json::array()},
+              {"notes",
+               Json::array({"1 chunk(s) under 4 words join the chunk beside them, as the episode takes "
+                            "the script in: it has 11 chunks, numbered afresh."})},
               {"gates", Json::array()},
               {"error", "the check could not be finished: RuntimeError: a gate met what it cannot read"}}));
     EXPECT_EQ(keys(failed), keys(Json{{"ok", 0},

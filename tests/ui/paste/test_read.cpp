@@ -269,11 +269,11 @@ TEST(PasteParts, ShapeForTheScript) {
     const ui::core::World world = m.world();
     ASSERT_TRUE(world.shape);
     const G::Shape before = *world.shape;
-    EXPECT_EQ(shape_for_script(world, "")->chunk_count, before.chunk_count);
-    EXPECT_EQ(shape_for_script(world, "no headers")->parts, before.parts);
-    EXPECT_EQ(shape_for_script(world, script_of(1, static_cast<int>(before.chunk_count)))->parts,
+    EXPECT_EQ(shape_for_script(world, 1, "")->chunk_count, before.chunk_count);
+    EXPECT_EQ(shape_for_script(world, 1, "no headers")->parts, before.parts);
+    EXPECT_EQ(shape_for_script(world, 1, script_of(1, static_cast<int>(before.chunk_count)))->parts,
               before.parts);
-    const std::optional<G::Shape> long_one = shape_for_script(world, script_of(1, 300));
+    const std::optional<G::Shape> long_one = shape_for_script(world, 1, script_of(1, 300));
     EXPECT_EQ(long_one->chunk_count, 300);
     EXPECT_EQ(long_one->parts.back().last, 300);
     const std::vector<std::string> parts = split_into_parts(script_of(1, 300), long_one);
@@ -281,13 +281,13 @@ TEST(PasteParts, ShapeForTheScript) {
     for (std::size_t i = 0; i < parts.size(); ++i)
         EXPECT_TRUE(parts[i].starts_with("CHUNK " + std::to_string(long_one->parts[i].first) + "\n")) << i;
     // A repeated number counts as a header of its own.
-    EXPECT_EQ(shape_for_script(world, "CHUNK 1\na\nCHUNK 1\nb\nCHUNK 2\nc")->chunk_count, 3);
+    EXPECT_EQ(shape_for_script(world, 1, "CHUNK 1\na\nCHUNK 1\nb\nCHUNK 2\nc")->chunk_count, 3);
     EXPECT_EQ(world.shape->chunk_count, before.chunk_count);
     EXPECT_EQ(world.shape->parts, before.parts);
 
     ui::core::World no_shape = world;
     no_shape.shape.reset();
-    EXPECT_FALSE(shape_for_script(no_shape, script_of(1, 3)));
+    EXPECT_FALSE(shape_for_script(no_shape, 1, script_of(1, 3)));
 }
 
 TEST(PasteParts, PartsAtTheShapesBoundaries) {
@@ -341,6 +341,89 @@ TEST_F(ReadPaste, ARepeatedNumberKeepsEveryNarrationAndFailsTheStructure) {
     ASSERT_FALSE(verdicts.empty());
     EXPECT_EQ(verdicts[0].name, "chunk_structure");
     EXPECT_FALSE(verdicts[0].ok);
+}
+
+// A whole script is read as the episode takes it in, its long chunks split and its tiny ones joined, unless
+// tables pasted beside it number its chunks as they stand.
+TEST_F(ReadPaste, AWholeScriptIsReadAsTheEpisodeTakesItIn) {
+    const std::string sentence =
+        "The heron waits in the shallows where the tall reeds lean over the slow brown water "
+        "and the light goes soft and low at the quiet end of the day.";  // 30 words
+    ASSERT_EQ(G::count_words(sentence), 30);
+    const std::string whole =
+        "CHUNK 1\n" + sentence + " " + sentence + " " + sentence +
+        "\n\nCHUNK 2\nA beaver swims out from its lodge in the middle.\n\nCHUNK 3\nNight falls.\n";
+    const std::string recut =
+        "1 chunk(s) over 60 words are split at sentence ends and 1 chunk(s) under 4 words join the chunk "
+        "beside "
+        "them, as the episode takes the script in: it has 3 chunks, numbered afresh.";
+    const std::string from_file = "the script came from NARRATION SCRIPT.txt.";
+    const struct {
+        const char* name;
+        std::string box, narration;
+        std::vector<std::size_t> words;  // of each chunk read
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"a bare script",
+         whole,
+         "",
+         {60, 30, 12},
+         {recut, "the montage tables came from the files in plan/."}},
+        {"tables pasted beside it",
+         "=== SCRIPT ===\n" + whole + "=== SPANS ===\n" + SPANS + "\n",
+         "",
+         {90, 10, 2},
+         {}},
+        {"the narration file's, tables in the box",
+         "=== SPANS ===\n" + SPANS + "\n",
+         whole,
+         {60, 30, 12},
+         {from_file, recut}},
+        {"numbered wrong",
+         kv::text::replace(whole, "CHUNK 3", "CHUNK 4"),
+         "",
+         {90, 10, 2},
+         {"the montage tables came from the files in plan/."}},
+    };
+    kv_test::spit(m.ep(2) / "plan" / "spans.json", SPANS);
+    for (const auto& c : cases) {
+        if (!c.narration.empty()) narration(c.narration);
+        const Read r = read(c.box);
+        std::vector<std::size_t> words;
+        for (const std::string& body : r.package.chunk_bodies()) words.push_back(G::count_words(body));
+        EXPECT_EQ(words, c.words) << c.name;
+        EXPECT_EQ(r.notes, c.notes) << c.name;
+    }
+}
+
+// The format an episode is judged by is the one its brief names, as its build resolves it.
+TEST(EpisodeFormat, TheGenreTheBriefNames) {
+    ui_test::Machine m;
+    m.write_settings(Json{{"genre_dir", (fs::path(KV_SOURCE_DIR) / "genres").string()}});
+    const ui::core::World world = m.world();
+    ASSERT_EQ(world.genre_name, "sleep_documentary");
+    kv_test::spit(m.ep(1) / "brief.json", R"({"topic": "The Marsh", "genre": "demo_short"})");
+    kv_test::spit(m.ep(2) / "brief.json", R"({"topic": "The Marsh", "genre": "no_such_genre"})");
+
+    const EpisodeFormat own = episode_format(world, 1);
+    EXPECT_EQ(own.genre, "demo_short");
+    EXPECT_TRUE(own.profile_path.ends_with("demo_short.json")) << own.profile_path;
+    ASSERT_TRUE(own.shape);
+    EXPECT_EQ(own.shape->chunk_count, 12);
+    EXPECT_EQ(own.shape->kit_fields["titleAlts"]["count"], 2);
+    EXPECT_EQ(shape_for_script(world, 1, script_of(1, 3))->chunk_count, 3);
+
+    const EpisodeFormat missing = episode_format(world, 2);
+    EXPECT_FALSE(missing.shape);
+    EXPECT_TRUE(
+        missing.why.starts_with("the episode shape could not be worked out (the genre profile "
+                                "'no_such_genre' of episode 2 could not be read: "))
+        << missing.why;
+
+    // No folder yet: the settings' genre it will be made with.
+    const EpisodeFormat fresh = episode_format(world, 3);
+    EXPECT_EQ(fresh.genre, "sleep_documentary");
+    EXPECT_EQ(fresh.shape->chunk_count, world.shape->chunk_count);
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <future>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/json.h"
+#include "common/proc.h"
+#include "common/text.h"
 #include "kvbase/config.h"
+#include "kvbase/write_gates.h"
 #include "support/temp_dir.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
@@ -479,6 +483,90 @@ TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved
     for (const Json& row : view.body["stages"])
         if (row["name"] == "build") build = row;
     EXPECT_EQ(build["status"], "done") << build.dump();
+}
+
+// A script whose chunks run over 60 words, built on the command line in episodes it made with a genre of
+// their own (the settings name none), and pasted whole into the page's live check: the check reads the
+// chunks the build split, and holds the plan and kit the build made from them to the episode's own format.
+// The two agree on a script that passes, and refuse one a gate refuses for the same reason.
+TEST_F(EpisodeRoutes, the_live_check_reads_a_script_of_long_chunks_as_its_build_does) {
+    start();
+    const auto episode = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), KV_EPISODE);
+        args.insert(args.end(), {"--config", (server->dir.path / "episode.config.json").string()});
+        kv::proc::Options o;
+        o.env_changes = {{"HOME", (tmp.path / "home").string()}, {"EPISODE_CONFIG", std::nullopt}};
+        return kv::proc::run(args, o, kv::proc::after(300));
+    };
+    // The beaver pond's chunks joined two by two: five of its six run over 60 words.
+    const auto pond = kvbase::write_gates::parse_chunks(
+        slurp(fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts" / "beaver_pond.txt"));
+    std::string script;
+    for (std::size_t i = 0; i < pond.bodies.size(); i += 2)
+        script +=
+            "CHUNK " + std::to_string(i / 2 + 1) + "\n" + pond.bodies[i] + " " + pond.bodies[i + 1] + "\n\n";
+    const std::string doubled = kv::text::replace(script, "the spruce trees", "the the spruce trees");
+    ASSERT_NE(doubled, script);
+    const auto write = [&](int n, const std::string& text) {
+        const auto made = episode(
+            {"new", "The Beaver Pond at Nightfall", "--genre", "demo_short", "--number", std::to_string(n)});
+        EXPECT_EQ(made.code, 0) << made.output;
+        const fs::path narration = ep(n) / "NARRATION SCRIPT.txt";
+        spit(narration, slurp(narration) + text);
+        return episode({"write", std::to_string(n)});
+    };
+    const auto check = [&](int n, const std::string& text) {
+        const Reply r = ask("POST", "/api/episode/" + std::to_string(n) + "/check", Json{{"text", text}});
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return r.body;
+    };
+
+    const auto written = write(1, script);
+    ASSERT_EQ(written.code, 0) << written.output;
+    EXPECT_THAT(written.output, ::testing::HasSubstr("5 chunk(s) over 60 words were split at sentence ends"));
+    const long long chunks = static_cast<long long>(
+        kvbase::write_gates::parse_chunks(slurp(ep(1) / "plan" / "script.txt")).numbers.size());
+    EXPECT_GT(chunks, 6);
+    const Json passed = check(1, script);
+    EXPECT_EQ(passed["ok"], true) << passed.dump(1);
+    EXPECT_EQ(passed["chunks"], chunks);
+    EXPECT_EQ(passed["notes"][0],
+              "5 chunk(s) over 60 words are split at sentence ends, as the episode takes the "
+              "script in: it has " +
+                  std::to_string(chunks) + " chunks, numbered afresh.");
+    const auto built = episode({"build", "1"});
+    EXPECT_EQ(built.code, 0) << built.output;
+    EXPECT_THAT(built.output, ::testing::ContainsRegex("gate spans +ok: [0-9]+ cards over " +
+                                                       std::to_string(chunks) + " chunks"));
+
+    // The same script attached on the page to a third such episode: planned there to the episode's format,
+    // checked over the same chunks, and built from the page.
+    ASSERT_EQ(episode({"new", "The Beaver Pond at Nightfall", "--genre", "demo_short", "--number", "3"}).code,
+              0);
+    const Reply attached = ask("POST", "/api/episode/3/narration", Json{{"text", script}});
+    ASSERT_EQ(attached.status, 200) << attached.raw;
+    EXPECT_EQ(attached.body["chunks"], chunks);
+    EXPECT_EQ(attached.body["plan"]["saved"], true) << attached.raw;
+    EXPECT_EQ(kv::json::load(ep(3) / "plan" / "kit.json")["titleAlts"].size(), 2u);  // demo_short's count
+    const Json planned = check(3, script);
+    EXPECT_EQ(planned["ok"], true) << planned.dump(1);
+    EXPECT_EQ(planned["chunks"], chunks);
+    const Reply run = ask("POST", "/api/episode/3/run", Json{{"step", "build"}});
+    ASSERT_EQ(run.status, 200) << run.raw;
+    EXPECT_EQ(ended(run.body["job"], 120)["state"], "done");
+
+    const auto refused = write(2, doubled);
+    EXPECT_NE(refused.code, 0) << refused.output;
+    const Json failing = check(2, doubled);
+    EXPECT_EQ(failing["ok"], false);
+    EXPECT_EQ(failing["chunks"], chunks);
+    std::vector<std::string> fails;
+    for (const Json& row : failing["gates"])
+        if (row["state"] == "fail") {
+            fails.push_back(row["name"]);
+            EXPECT_THAT(refused.output, ::testing::HasSubstr(row["message"].get<std::string>()));
+        }
+    EXPECT_EQ(fails, std::vector<std::string>{"doubled_words"}) << failing.dump(1);
 }
 
 TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
