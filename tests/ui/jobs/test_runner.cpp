@@ -8,6 +8,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/state.h"
+#include "support/ports.h"
 #include "ui/jobs_fixture.h"
 
 namespace {
@@ -572,6 +573,37 @@ TEST(Runner, JobsOfTheRealFrontEnd) {
     const std::string log = kv_test::slurp(r["log"].get<std::string>());
     EXPECT_NE(log.find("\n[run ] write    "), std::string::npos) << log;
     EXPECT_NE(log.find("\n[wait] write    "), std::string::npos) << log;
+
+    // Stopped from the page while it waits for a speech engine that never answers (its launcher leaves at
+    // once, as one that starts the engine in the background would): its own lines say who stopped it.
+    const fs::path launcher = place.root.path / "launch-engine";
+    kv_test::spit(launcher, "#!/bin/sh\nexit 0\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    kv_test::spit(place.root.path / "narrator.wav", "RIFF");
+    kv_test::spit(settings,
+                  Json{{"workspace", ws.string()},
+                       {"gpu_gate", KV_TEST_GATE_SO},
+                       {"voice",
+                        {{"reference", (place.root.path / "narrator.wav").string()},
+                         {"server_url", "http://127.0.0.1:" + std::to_string(kv_test::claim_ports(1))},
+                         {"engine_launcher", launcher.string() + " {port}"}}}}
+                      .dump());
+    auto [voice, none3] =
+        place.runner->start("pipeline", ui::jobs::episode_command("voice-test", 0, {}, settings.string()), "",
+                            0, "voice-test", "speaking the test sentence in every voice setting");
+    ASSERT_TRUE(voice) << none3;
+    ASSERT_TRUE(eventually([&] {
+        const Json last = voice->field("last_line");
+        return (last.is_string() && last.get<std::string>().rfind("waiting for the speech engine", 0) == 0) ||
+               !voice->running();
+    }));
+    EXPECT_TRUE(voice->stop()) << voice->record_copy().dump();
+    r = JobsPlace::ended(voice);
+    EXPECT_EQ(r["state"], "stopped") << r.dump();
+    const std::string stopped = kv_test::slurp(r["log"].get<std::string>());
+    EXPECT_NE(stopped.find("FAILED  the voice test was interrupted\n  why  : stopped from the page\n"),
+              std::string::npos)
+        << stopped;
 }
 
 }  // namespace
