@@ -512,8 +512,9 @@ bool Job::start() {
         ended_.store(true);
         return false;
     }
-    pid_.store(child->pid());
+    // The start time first: a stop that finds the pid reads the start time with it.
     pid_start_ = kv::owned::start_time(child->pid());
+    pid_.store(child->pid());
     {
         const std::lock_guard<std::mutex> hold(lock_);
         record_["pid"] = child->pid();
