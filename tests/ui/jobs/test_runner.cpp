@@ -318,6 +318,20 @@ TEST(Runner, AJobsFolderThatCannotBeWritten) {
         fs::remove_all(jobs);
         fs::create_directories(jobs);
     }
+
+    // A full disk (the kernel's full device under the record's temporary name) is named as full, with room
+    // to make as the way on.
+    const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+    const std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-install";
+    fs::create_symlink("/dev/full", jobs / (id + ".json.tmp"));
+    const auto full = place.runner->start("install", {"/bin/true"}, "").first;
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->start_failed());
+    EXPECT_EQ(full->field("failure")["why"],
+              "the jobs folder " + jobs.string() + " is full (No space left on device)");
+    EXPECT_EQ(full->field("failure")["next"],
+              "make room on the disk that holds " + jobs.string() + ", then press it again");
+    EXPECT_TRUE(fs::is_empty(jobs));
 }
 
 // A record left "running" by an earlier interface, with its log's header.
