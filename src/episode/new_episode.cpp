@@ -1,6 +1,9 @@
 #include "new_episode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "common/fs.h"
@@ -48,17 +51,34 @@ Made make_episode(const kvbase::config::Config& cfg, const std::string& topic_in
     kvbase::genre_profile::load(genre, cfg.genre_search_dirs());
 
     Made made;
-    made.number = number ? *number : next_number(cfg);
-    made.ep_dir = cfg.episode_dir(made.number);
+    bool fresh = false;
+    if (number) {
+        made.number = *number;
+        made.ep_dir = cfg.episode_dir(made.number);
+        if (fs::exists(fs::path(made.ep_dir) / "brief.json"))
+            throw KVError("episode " + std::to_string(made.number) + " already exists",
+                          "its folder " + made.ep_dir + " already holds a brief",
+                          "episode write " + std::to_string(made.number) +
+                              "   - or leave out --number to make the next one");
+        fresh = !fs::exists(made.ep_dir);
+        fs::create_directories(made.ep_dir);
+    } else {
+        // The next number is taken by making its folder, which only one maker can do: several makers on one
+        // workspace at once (other interfaces, other terminals) each get a folder of their own.
+        made.number = next_number(cfg);
+        for (;;) {
+            made.ep_dir = cfg.episode_dir(made.number);
+            fs::create_directories(fs::path(made.ep_dir).parent_path());
+            if (::mkdir(made.ep_dir.c_str(), 0777) == 0) break;
+            if (errno != EEXIST)
+                throw fs::filesystem_error("cannot make the episode folder", made.ep_dir,
+                                           std::error_code(errno, std::generic_category()));
+            made.number = std::max(next_number(cfg), made.number + 1);
+        }
+        fresh = true;
+    }
     const fs::path brief = fs::path(made.ep_dir) / "brief.json";
-    if (fs::exists(brief))
-        throw KVError("episode " + std::to_string(made.number) + " already exists",
-                      "its folder " + made.ep_dir + " already holds a brief",
-                      "episode write " + std::to_string(made.number) +
-                          "   - or leave out --number to make the next one");
     // A folder this call made goes again when anything after it fails: a half-made episode would be listed.
-    const bool fresh = !fs::exists(made.ep_dir);
-    fs::create_directories(made.ep_dir);
     try {
         kv::json::Json b = kv::json::Json::object();
         b["topic"] = topic;

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <system_error>
 #include <typeinfo>
 
@@ -124,8 +125,16 @@ std::string stop_why() {
         case SIGHUP:
             return "stopped because its terminal went away (SIGHUP)";
         default:
-            return INTERRUPTED_WHY;
+            break;
     }
+    // Shown as one line of the failure: a wording that holds a control character is not used.
+    const char* given = std::getenv(INTERRUPT_WHY_ENV);
+    const std::size_t n = given ? std::strlen(given) : 0;
+    if (n > 0 && n <= 200 && std::none_of(given, given + n, [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        }))
+        return given;
+    return INTERRUPTED_WHY;
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ class KVInterrupted : public KVError {
 };
 
 inline constexpr const char* INTERRUPTED_WHY = "interrupted with Ctrl+C";
+// Names another wording of the interrupt for a program whose interrupt comes from elsewhere (the page's
+// Stop); the wording of a terminate or hangup signal stays.
+inline constexpr const char* INTERRUPT_WHY_ENV = "KV_INTERRUPT_WHY";
 inline constexpr int INTERRUPTED_EXIT_CODE = 130;
 
 // A file or folder the system refused (a folder where a file belongs, a read-only folder, a full disk) is

@@ -40,9 +40,13 @@ inline constexpr double FOLLOW_POLL = 0.05;      // seconds between two looks at
 // Names the file the front end writes its exit status into, for an interface that is no longer its parent.
 inline constexpr const char* STATUS_FILE_ENV = "KV_JOB_STATUS_FILE";
 // A stop's mark beside the job's log ("<stem>.stop"), read by every interface that follows the job: the
-// interrupt was sent, or the job had to be ended outright after it.
+// interrupt was sent, or the job had to be ended outright after it; then the job's pid and its start time,
+// so that the mark counts for that process only.
 inline constexpr const char* STOP_INTERRUPTED = "interrupted";
 inline constexpr const char* STOP_KILLED = "killed";
+// How a job's front end (and the programs it starts) words the interrupt it gets: only the page's Stop sends
+// one, as the job runs in a session of its own with no terminal.
+inline constexpr const char* STOP_WHY_PAGE = "stopped from the page";
 
 // What a row reads from a line; an unset field keeps what the record held.
 struct Reading {
@@ -91,7 +95,8 @@ class Job : public std::enable_shared_from_this<Job> {
     const int episode;
     const std::map<std::string, std::string> env;
 
-    // Starts the child and its reader thread; false when it could not be started (the record says why).
+    // Writes its record and log, then starts the child and its reader thread; false when it could not be
+    // started (the record says why). A record or log that cannot be written starts nothing.
     bool start();
     // Interrupts the child (SIGINT to its process group, as Ctrl+C would), waits STOP_GRACE for its session
     // to empty, then kills what is left; ends what the stopped run recorded in the episode, and gives the
@@ -118,7 +123,8 @@ class Job : public std::enable_shared_from_this<Job> {
     pid_t pid() const noexcept { return pid_.load(); }
     // The job was started by an earlier interface and is followed again by this one.
     bool adopted() const noexcept { return adopted_; }
-    // The child could not be started at all; a child that ran and ended at once is a job like any other.
+    // The child could not be started at all, or its record or log could not be written so none was; a
+    // child that ran and ended at once is a job like any other.
     bool start_failed() const noexcept { return start_failed_.load(); }
     // The final record is saved (or the job never started).
     bool ended() const noexcept { return ended_.load(); }
@@ -141,10 +147,19 @@ class Job : public std::enable_shared_from_this<Job> {
     void publish(Json ending);
     // The ending, agreed with every other interface that follows the job: the first ending written for its
     // process stands (one without the exit code gives way to one with it), and `ending` takes it. Called
-    // with the records' lock held.
-    void save_ending(Json& ending);
+    // with the records' lock held. False when it could not be written: it is owed.
+    bool save_ending(Json& ending);
+    // The ending this job could not write when it ended, written now under the records' lock; true once it
+    // is on disk (its own, or the one another interface wrote for the same process).
+    bool write_owed_ending();
+    // The record file read under the records' lock: never while an interface is starting a job.
+    static std::optional<Json> read_held(const std::string& record);
+    // Nothing is started: the record or log at `path` could not be written (errno `error`).
+    void refuse(const std::string& path, int error);
     std::string status_file();
     std::string stop_mark();
+    // The kind of stop ("interrupted", "killed") a mark beside the log holds for this very process.
+    std::optional<std::string> own_stop_mark();
     // Takes the job's name out of its episode's lock when the front end could not (it was ended outright).
     void clear_episode_lock();
 
@@ -161,6 +176,8 @@ class Job : public std::enable_shared_from_this<Job> {
     std::atomic<bool> stopping_{false};  // a stop is ending the session now
     std::atomic<bool> winding_up_{false};  // nothing of it runs any more; its ending is being written
     std::atomic<bool> start_failed_{false};
+    std::atomic<bool> refused_{false};      // nothing was started: its record or log could not be written
+    std::atomic<bool> ending_owed_{false};  // ended, but its ending is not on disk yet
     std::atomic<bool> ended_{false};
     std::atomic<pid_t> pid_{0};
     long long pid_start_ = -1;  // the child's start time, so a reused pid is never taken for it
@@ -188,7 +205,8 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::string jobs_dir();
     std::string record_path(const std::string& id);
     std::string log_path(const std::string& id);
-    // Indent 1, ASCII escapes, through "<id>.json.tmp" and one rename; failures passed over.
+    // Indent 1, ASCII escapes, through "<id>.json.tmp" and one rename; failures passed over (the job
+    // writes its ending again later).
     void write_record(const std::string& id, const Json& record);
     std::optional<Json> read_record(const std::string& id);
     void retarget(const std::string& ui_dir);
@@ -211,6 +229,9 @@ class Runner : public std::enable_shared_from_this<Runner> {
     void _adopt_orphans();
     // Starts following the live jobs the constructor found (it cannot hand itself to them yet).
     void _follow_found();
+    // Writes the endings of this runner's jobs that the disk could not take when they ended (tried at most
+    // once a second).
+    void _write_owed();
 
     std::function<void(const std::shared_ptr<Job>&)> on_finished;
 
@@ -221,10 +242,16 @@ class Runner : public std::enable_shared_from_this<Runner> {
     std::map<std::string, std::shared_ptr<Job>> jobs_;
     std::string active_id_;
     std::vector<Json> found_;  // live records of an earlier interface, not yet followed
+    std::vector<std::shared_ptr<Job>> owed_;  // ended jobs whose ending is not on disk yet
+    double owed_tried_ = 0;
 };
 
-// Writes `record` as Runner::write_record does, to `target`; false when it could not be written.
-bool write_record_file(const std::string& target, const Json& record);
+// Writes `record` as Runner::write_record does, to `target`; false when it could not be written (then
+// `error`, when given, holds the system's reason and no temporary file is left).
+bool write_record_file(const std::string& target, const Json& record, int* error = nullptr);
+
+// The failure of a job that was not started because its record or log at `path` could not be written.
+Json unwritable_failure(const std::string& path, int error);
 
 // The log's first four lines: "# " and the title, the command's words, the working folder, an empty line.
 std::string log_header(const Json& record);

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/clock.h"
+#include "support/env_var.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +62,22 @@ TEST(Errors, InterruptedIsAKVError) {
         return;
     }
     FAIL() << "not caught as KVError";
+}
+
+// A program whose interrupt comes from the page's Stop is told so; a wording that holds a control character
+// or is empty is not used.
+TEST(Errors, AnInterruptWordedByWhoSentIt) {
+    const std::pair<std::optional<std::string>, std::string> rows[] = {
+        {"stopped from the page", "stopped from the page"},
+        {"", "interrupted with Ctrl+C"},
+        {"two\nlines", "interrupted with Ctrl+C"},
+        {std::nullopt, "interrupted with Ctrl+C"},
+    };
+    for (const auto& [given, why] : rows) {
+        kv_test::EnvVar wording(kvbase::errors::INTERRUPT_WHY_ENV, given);
+        EXPECT_EQ(KVInterrupted("the voice step stopped", "episode voice 3").why(), why)
+            << given.value_or("unset");
+    }
 }
 
 TEST(Errors, CrashLogHoldsCommandRuntimeTimeAndCauses) {

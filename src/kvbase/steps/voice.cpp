@@ -58,17 +58,20 @@ const kv::re::Pattern& recorded_line() {
     return p;
 }
 
-// The chunks recorded so far by every engine of one run, and when the run began.
+// The chunks recorded so far by every engine of one run, those an earlier run kept among them, and when the
+// run began.
 struct Tally {
+    explicit Tally(long long kept_ = 0) : kept(kept_), recorded(kept_) {}
     std::mutex lock;
-    long long recorded = 0;
+    const long long kept;
+    long long recorded;
     double began = kv::clock::monotonic();
 };
 
 // After each chunk a recorder says it recorded: one line with the chunks done of the script's, the engine
 // that recorded it and the time left at the pace so far. Engines in parallel each number their own
-// stretch, so their lines are counted; a lone recorder goes through the script in order, so its own number
-// is the count.
+// stretch, so their lines are counted on from the chunks kept before; a lone recorder goes through the
+// script in order, so its own number is the count.
 runner::LineHook chunk_lines(const std::shared_ptr<Tally>& tally, int port, bool counted) {
     return [tally, port, counted](const std::string& line) {
         const auto m = recorded_line().search(line);
@@ -77,8 +80,11 @@ runner::LineHook chunk_lines(const std::shared_ptr<Tally>& tally, int port, bool
         if (!number || !chunks) return;
         std::lock_guard hold(tally->lock);
         const long long made = ++tally->recorded;
-        const long long done = counted ? made : *number;
-        const double per = (kv::clock::monotonic() - tally->began) / static_cast<double>(made);
+        // A kept take whose text changed since is recorded again: the count stays within the script.
+        const long long done = counted ? std::min<long long>(made, *chunks) : *number;
+        // The pace is this run's own: the kept chunks took no time of it.
+        const double per = (kv::clock::monotonic() - tally->began) /
+                           static_cast<double>(std::max<long long>(1, made - tally->kept));
         const std::string text =
             fmt::format("  [{}/{}] narrated on the engine at port {} - {}\n", done, *chunks, port,
                         kv::clock::time_left(per * static_cast<double>(std::max<long long>(0, *chunks - done))));
@@ -323,7 +329,7 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
             remove_quietly(join(out, fmt::format("SHARD_{}-{}.{}", s.first, s.last, suffix)));
         }
     }
-    const auto tally = std::make_shared<Tally>();
+    const auto tally = std::make_shared<Tally>(static_cast<long long>(ctx.recorded_chunks().first.size()));
     std::vector<runner::Job> jobs;
     for (const vram::Shard& s : plan) {
         jobs.emplace_back(_shard_argv(ctx, s.port, s.first, s.last), fmt::format("port {}", s.port),

@@ -24,6 +24,7 @@
 #include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
+#include "kvbase/errors.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/ownership.h"
 #include "kvbase/state.h"
@@ -147,7 +148,7 @@ std::optional<Json> ending_on_disk(const std::string& record) {
 }
 
 // A small file's text, written in place; a failure is passed over (the mark only words the ending).
-void put_text(const std::string& path, const char* text) {
+void put_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -273,9 +274,9 @@ void Job::publish(Json ending) {
 
 Json Job::ending_of(std::optional<int> code) {
     // A stop pressed in any interface that follows the job leaves its mark beside the log.
-    const auto mark = kv::fs::read_bytes(stop_mark());
+    const auto mark = own_stop_mark();
     const bool stopped = stop_asked_.load() || mark.has_value();
-    const bool killed = killed_.load() || (mark && kv::text::strip(*mark) == STOP_KILLED);
+    const bool killed = killed_.load() || mark == STOP_KILLED;
     const std::lock_guard<std::mutex> hold(lock_);
     Json r = record_;
     r["code"] = code ? Json(*code) : Json(nullptr);
@@ -336,8 +337,8 @@ void Job::save() {
     write_record_file(record_file_, copy);
 }
 
-void Job::save_ending(Json& ending) {
-    if (record_file_.empty()) return;
+bool Job::save_ending(Json& ending) {
+    if (record_file_.empty()) return true;
     if (auto disk = ending_on_disk(record_file_)) {
         // Another interface that follows this very job (its process, by pid and start) recorded its end
         // first: this one reads it as written, so both say the same. Only an ending without the exit code
@@ -350,14 +351,47 @@ void Job::save_ending(Json& ending) {
             for (const char* key :
                  {"state", "code", "seconds", "finished", "running_step", "progress", "failure"})
                 if (const Json* v = kv::json::member(&*disk, key)) ending[key] = *v;
-            return;
+            return true;
         }
     }
-    if (!write_record_file(record_file_, ending)) return;
+    // Not written (the folder is full or cannot be written): the status file and the stop mark stay for
+    // every other follower, and this job writes it again later.
+    if (!write_record_file(record_file_, ending)) return false;
     // The ending is on disk with its code: every later follower reads it there.
     std::error_code ec;
     std::filesystem::remove(status_file(), ec);
     std::filesystem::remove(stop_mark(), ec);
+    return true;
+}
+
+bool Job::write_owed_ending() {
+    if (!ending_owed_.load()) return true;
+    const RecordsHold hold(record_file_);
+    Json ending = record_copy();
+    if (!save_ending(ending)) return false;
+    ending_owed_.store(false);
+    publish(std::move(ending));
+    return true;
+}
+
+void Job::refuse(const std::string& path, int error) {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        record_["state"] = "failed";
+        record_["failure"] = unwritable_failure(path, error);
+        record_["finished"] = now_text();
+        running_.store(false);
+        start_failed_.store(true);
+        refused_.store(true);
+    }
+    ended_.store(true);
+}
+
+std::optional<Json> Job::read_held(const std::string& record) {
+    const RecordsHold hold(record);
+    const auto read = kv::json::try_load(record);
+    if (!read || !read.value.is_object()) return std::nullopt;
+    return read.value;
 }
 
 Json Job::record_copy() {
@@ -395,6 +429,18 @@ std::string Job::stop_mark() {
     return beside_log(record_.value("log", std::string()), ".stop");
 }
 
+std::optional<std::string> Job::own_stop_mark() {
+    const auto text = kv::fs::read_bytes(stop_mark());
+    if (!text) return std::nullopt;
+    // "<kind> <pid> <start>": a mark left by a stop of another process under this name is not this job's.
+    const std::vector<std::string> words = kv::text::split(kv::text::strip(*text));
+    if (words.size() != 3 || words[1] != std::to_string(pid_.load()) ||
+        words[2] != std::to_string(pid_start_))
+        return std::nullopt;
+    if (words[0] != STOP_INTERRUPTED && words[0] != STOP_KILLED) return std::nullopt;
+    return words[0];
+}
+
 bool Job::start() {
     kv::proc::Options opts;
     std::vector<std::string> argv;
@@ -410,6 +456,7 @@ bool Job::start() {
     opts.env_changes["PYTHONUNBUFFERED"] = "1";
     opts.env_changes["PYTHONIOENCODING"] = "utf-8";
     opts.env_changes[STATUS_FILE_ENV] = status_file();
+    opts.env_changes[kvbase::errors::INTERRUPT_WHY_ENV] = STOP_WHY_PAGE;
     // Its own session, its output straight into its log: nothing ties it to this interface, which it may
     // outlive; Ctrl+C of the interface's terminal does not reach it either.
     opts.output = kv::proc::Output::File;
@@ -417,29 +464,38 @@ bool Job::start() {
     opts.input = kv::proc::Input::Null;
     opts.detached = true;
     opts.interruptible = false;
+    // A status or stop mark an earlier job of this name left says nothing of this one.
+    std::error_code ec;
+    std::filesystem::remove(status_file(), ec);
+    std::filesystem::remove(stop_mark(), ec);
+    // The record, the log and the child's start under the records' lock: another interface that looks at
+    // the folder meanwhile never finds the record without its process.
+    std::optional<RecordsHold> held;
+    if (!record_file_.empty()) held.emplace(record_file_);
+    // Nothing half made stays behind a start that is refused.
+    const auto refused_at = [&](const std::string& path, int error) {
+        std::filesystem::remove(log, ec);
+        if (!record_file_.empty()) std::filesystem::remove(record_file_, ec);
+        refuse(path, error ? error : EIO);
+        return false;
+    };
+    int error = 0;
+    if (!record_file_.empty() && !write_record_file(record_file_, record_copy(), &error))
+        return refused_at(record_file_, error);
     if (!argv.empty()) {
-        std::string why;
-        bool written = false;
-        if (std::FILE* f = std::fopen(log.c_str(), "w")) {
-            written = std::fputs(header.c_str(), f) >= 0;
-            written = std::fclose(f) == 0 && written;
-        }
-        if (!written) {
-            // With no log there is nothing to follow: the job is lost before its child starts.
-            _absorb(
-                fmt::format("the interface lost contact with the job: {}: {}", log, std::strerror(errno)));
-            record_outcome(-1);
-            save();
-            ended_.store(true);
-            return false;
-        }
+        // With no log there is nothing to follow: nothing is started without one.
+        errno = 0;
+        std::FILE* f = std::fopen(log.c_str(), "w");
+        error = f ? 0 : errno;
+        if (f && std::fputs(header.c_str(), f) < 0) error = errno ? errno : EIO;
+        if (f && std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+        if (!f || error) return refused_at(log, error);
     }
     std::shared_ptr<kv::proc::Child> child;
     try {
         if (argv.empty()) throw kv::proc::StartError("no command", EINVAL);
         child = std::make_shared<kv::proc::Child>(kv::proc::Child::start(argv, opts));
     } catch (const kv::proc::StartError& e) {
-        std::error_code ec;
         std::filesystem::remove(log, ec);
         {
             const std::lock_guard<std::mutex> hold(lock_);
@@ -452,18 +508,21 @@ bool Job::start() {
             running_.store(false);
             start_failed_.store(true);
         }
-        save();
+        if (!record_file_.empty()) write_record_file(record_file_, record_copy());
         ended_.store(true);
         return false;
     }
-    pid_.store(child->pid());
+    // The start time first: a stop that finds the pid reads the start time with it.
     pid_start_ = kv::owned::start_time(child->pid());
+    pid_.store(child->pid());
     {
         const std::lock_guard<std::mutex> hold(lock_);
         record_["pid"] = child->pid();
         record_["pid_start"] = pid_start_;
     }
-    save();
+    // Not written now (the disk filled meanwhile): the next save, or the ending, writes it.
+    if (!record_file_.empty()) write_record_file(record_file_, record_copy());
+    held.reset();
     const auto offset = static_cast<long long>(header.size());
     std::thread([self = shared_from_this(), child, offset]() mutable {
         self->_pump(std::move(child), offset);
@@ -533,15 +592,13 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
         code = -1;
         exited_.store(true);
         _absorb(fmt::format("the interface lost contact with the job: {}", lost));
-    } else if (child) {
-        // The status is known from the child itself; the ending written below carries it for the others.
-        std::error_code ec;
-        std::filesystem::remove(status_file(), ec);
-    } else {
+    } else if (!child) {
         code = _unwatched_code();
     }
+    // The status file the front end wrote stays until the ending with its code is on disk: an interface
+    // that follows the job after this one reads it there.
     Json ending = ending_of(code);
-    save_ending(ending);
+    ending_owed_.store(!save_ending(ending));
     publish(std::move(ending));
     hold.reset();
     clear_episode_lock();
@@ -637,14 +694,16 @@ bool Job::end_session(pid_t p) {
         std::atomic<bool>& flag;
         ~Done() { flag.store(false); }
     } done{stopping_};
-    // Marked first, so that every interface that follows the job reads its end as a stop.
+    // Marked first, so that every interface that follows the job reads its end as a stop; the mark names
+    // the process, so it counts for no other job.
     const std::string mark = stop_mark();
-    put_text(mark, STOP_INTERRUPTED);
+    const std::string whose = fmt::format(" {} {}", p, pid_start_);
+    put_text(mark, STOP_INTERRUPTED + whose);
     // As Ctrl+C in a console: the step closes its engines, judge and recorders and writes its state.
     ::kill(-p, SIGINT);
     if (session_empties(p, STOP_GRACE)) return true;
     killed_.store(true);
-    put_text(mark, STOP_KILLED);
+    put_text(mark, STOP_KILLED + whose);
     if (!kill_session(p, 5.0) && ::kill(p, SIGKILL) != 0 && errno != ESRCH) return false;
     end_marked(p, pid_start_);
     return true;

@@ -1,8 +1,13 @@
 // The job runner: the table of this process's jobs, the one exclusive job, the records on disk, the
 // orphans an earlier interface left, and the front end's command line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -74,7 +79,12 @@ std::string Runner::log_path(const std::string& id) {
     return (fsys::path(jobs_dir()) / fmt::sprintf("%s.log", id)).string();
 }
 
-bool write_record_file(const std::string& target, const Json& record) {
+bool write_record_file(const std::string& target, const Json& record, int* error) {
+    const auto failed = [&](int e) {
+        if (error) *error = e ? e : EIO;
+        return false;
+    };
+    std::string tmp;
     try {
         std::error_code ec;
         fsys::create_directories(fsys::path(target).parent_path(), ec);
@@ -82,17 +92,40 @@ bool write_record_file(const std::string& target, const Json& record) {
         opts.indent = 1;
         opts.ensure_ascii = true;
         const std::string text = kv::json::dumps(record, opts);
-        const std::string tmp = target + ".tmp";
+        tmp = target + ".tmp";
+        errno = 0;
         std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return false;
-        const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (std::fclose(f) != 0 || !wrote) return false;
-        fsys::rename(tmp, target, ec);
-        return !ec;
+        if (!f) return failed(errno);
+        int e = 0;
+        if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) e = errno ? errno : EIO;
+        if (std::fclose(f) != 0 && !e) e = errno ? errno : EIO;
+        if (!e) {
+            fsys::rename(tmp, target, ec);
+            if (!ec) return true;
+            e = ec.value();
+        }
+        // A record that cannot be written leaves the previous file as it was, and no half of itself.
+        fsys::remove(tmp, ec);
+        return failed(e);
     } catch (const std::exception&) {
-        // A record that cannot be written leaves the previous file as it was.
-        return false;
+        std::error_code ec;
+        if (!tmp.empty()) fsys::remove(tmp, ec);
+        return failed(EIO);
     }
+}
+
+Json unwritable_failure(const std::string& path, int error) {
+    const std::string dir = fsys::path(path).parent_path().string();
+    const bool full = error == ENOSPC || error == EDQUOT;
+    return Json{
+        {"what", "that was not started: its record could not be written"},
+        {"why", full ? fmt::sprintf("the jobs folder %s is full (%s)", dir, std::strerror(error))
+                     : fmt::sprintf("the jobs folder %s cannot be written (%s: %s)", dir, path,
+                                    std::strerror(error))},
+        {"next", full ? fmt::sprintf("make room on the disk that holds %s, then press it again", dir)
+                      : fmt::sprintf("make %s a folder this user can write in (or choose another workspace "
+                                     "on the Setup screen), then press it again",
+                                     dir)}};
 }
 
 void Runner::write_record(const std::string& id, const Json& record) {
@@ -116,7 +149,8 @@ void Runner::_adopt_orphans() {
             const std::lock_guard<std::mutex> hold(lock_);
             if (jobs_.count(id)) continue;
         }
-        auto rec = read_record(id);
+        // Read under the records' lock: a job another interface is starting has its process by then.
+        auto rec = plain_id(id) ? Job::read_held(record_path(id)) : std::nullopt;
         if (!rec || !(*rec)["state"].is_string() || (*rec)["state"] != "running") continue;
         (*rec)["id"] = id;
         if (!(*rec)["log"].is_string()) (*rec)["log"] = log_path(id);
@@ -174,8 +208,27 @@ void Runner::retarget(const std::string& ui_dir) {
     _follow_found();
 }
 
+void Runner::_write_owed() {
+    std::vector<std::shared_ptr<Job>> owed;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const double now = kv::clock::monotonic();
+        if (owed_.empty() || now - owed_tried_ < 1.0) return;
+        owed_tried_ = now;
+        owed = owed_;
+    }
+    std::vector<std::shared_ptr<Job>> written;
+    for (const auto& job : owed)
+        if (job->write_owed_ending()) written.push_back(job);
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::erase_if(owed_, [&](const auto& job) {
+        return std::find(written.begin(), written.end(), job) != written.end();
+    });
+}
+
 std::shared_ptr<Job> Runner::active() {
     _follow_found();
+    _write_owed();
     const std::lock_guard<std::mutex> hold(lock_);
     const auto it = jobs_.find(active_id_);
     if (active_id_.empty() || it == jobs_.end() || !it->second->running()) return nullptr;
@@ -219,17 +272,42 @@ std::pair<std::shared_ptr<Job>, std::string> Runner::start(const std::string& ki
             }
         }
         std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-" + (step.empty() ? kind : step);
-        // A record on disk keeps its id: another interface's job of the same second is never overwritten.
-        while (jobs_.count(id) || kv::fs::exists(fsys::path(jobs_dir_) / fmt::sprintf("%s.json", id)))
+        // The id is taken on disk, by making its record file where none was: every interface on the
+        // workspace shares the folder, so a job of the same second in another one takes the next id.
+        const fsys::path dir = jobs_dir_;
+        std::error_code made;
+        fsys::create_directories(dir, made);
+        int claim_error = 0;
+        for (;;) {
+            if (!jobs_.count(id) && !kv::fs::exists(dir / fmt::sprintf("%s.log", id))) {
+                const std::string record = (dir / fmt::sprintf("%s.json", id)).string();
+                const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    ::close(fd);
+                    break;
+                }
+                if (errno != EEXIST) {
+                    claim_error = errno;
+                    break;
+                }
+            }
             id += "x";
+        }
         job = std::make_shared<Job>(shared_from_this(), id, kind, argv, cwd, episode, step, title, env,
-                                    (fsys::path(jobs_dir_) / fmt::sprintf("%s.log", id)).string());
+                                    (dir / fmt::sprintf("%s.log", id)).string());
+        if (claim_error) {
+            // Nothing is started that no interface could find again.
+            job->refuse((dir / fmt::sprintf("%s.json", id)).string(), claim_error);
+            return {job, ""};
+        }
         jobs_[id] = job;
         if (exclusive) active_id_ = id;
     }
     if (!job->start()) {
         const std::lock_guard<std::mutex> hold(lock_);
         if (active_id_ == job->id) active_id_.clear();
+        // A start refused for its record is known nowhere: this table forgets it as well.
+        if (job->refused_.load()) jobs_.erase(job->id);
     }
     return {job, ""};
 }
@@ -238,6 +316,7 @@ void Runner::finished(const std::shared_ptr<Job>& job) {
     {
         const std::lock_guard<std::mutex> hold(lock_);
         if (active_id_ == job->id) active_id_.clear();
+        if (job->ending_owed_.load()) owed_.push_back(job);
     }
     if (on_finished) {
         try {
@@ -266,6 +345,7 @@ void Runner::stop_all() {
 std::optional<Json> Runner::get(const std::string& id, long long since) {
     if (!plain_id(id)) return std::nullopt;
     _follow_found();
+    _write_owed();
     std::shared_ptr<Job> job;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -296,6 +376,7 @@ std::vector<std::string> Runner::_log_tail(const std::string& id, std::size_t li
 }
 
 Json Runner::recent(std::size_t limit) {
+    _write_owed();
     std::string why;
     std::vector<std::string> names;
     for (const std::string& name : kv::fs::list_dir(jobs_dir(), &why))

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/re.h"
 #include "common/text.h"
 #include "ui/refusal.h"
 #include "ui/webapp.h"
@@ -18,6 +19,19 @@ std::string text_field(const Json& failure, const char* key) {
     if (!failure.is_object()) return "";
     const auto it = failure.find(key);
     return it != failure.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The number of the episode folder the creation job itself made, as its front end said ("episode 4: made
+// <folder>"); 0 while it has said none. Other interfaces may make episodes in the same moment: only this
+// job's own line names this press's episode.
+int number_made_by(ui::jobs::Job& job) {
+    static const kv::re::Pattern made(R"(^episode ([1-9][0-9]{0,8}): made )", kv::re::ASCII);
+    const Json lines = job.snapshot(0)["new_lines"];
+    for (const Json& line : lines) {
+        if (!line.is_string()) continue;
+        if (const auto m = made.match(line.get<std::string>())) return std::stoi(m->group(1));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -101,9 +115,11 @@ Json App::_new_episode(const std::string& topic_in, const std::string& text, con
     const ui::core::World after_world = world();
     std::vector<int> after = after_world.episode_numbers();
     std::sort(after.begin(), after.end());
-    int made = 0;
-    for (int n : after)
-        if (std::find(before.begin(), before.end(), n) == before.end()) made = std::max(made, n);
+    // The folder this job made, when it is there now and was not before.
+    int made = number_made_by(*job);
+    if (std::find(after.begin(), after.end(), made) == after.end() ||
+        std::find(before.begin(), before.end(), made) != before.end())
+        made = 0;
 
     Json out = Json::object();
     out["job"] = job->id;

@@ -50,10 +50,17 @@ Answer r_job(Handler& h, const Query& q, const Json&) {
 Answer r_job_stop(Handler& h, const Query&, const Json& b) {
     const std::string id = trimmed(b, "id");
     const auto job = h.app->runner->active();
-    if (!job || id.empty() || job->id != id)
+    // A job that ended before the stop reached it keeps its own ending, and the page is told so.
+    const auto ended = [&] {
+        return Problem("that job has ended", "it ended before the stop reached it, so nothing was stopped",
+                       "its record on the page says how it ended");
+    };
+    if (!job || id.empty() || job->id != id) {
+        const auto known = id.empty() ? std::nullopt : h.app->runner->get(id, 1);
+        if (known && known->value("state", std::string()) != "running") throw ended();
         throw Problem("that job is not running", "nothing was stopped", "reload the page to see what is running now");
-    // A job that ended since the lookup is handed over all the same: its stop ends nothing.
-    job->stop();
+    }
+    if (!job->stop()) throw ended();
     return Json{{"stopping", true}};
 }
 

@@ -232,26 +232,38 @@ TEST(VoiceRun, FailedShardIsReportedAndTheRecorderFillsIn) {
 TEST(VoiceRun, TwoEnginesSayEveryRecordedChunkWithItsEngine) {
     FakeCard card("24564");
     EnvVar engines("EPISODE_ENGINES", "2");
-    VoiceEpisode e;
-    Running first(e.base), second(e.base + 1);
-    auto ctx = e.ctx(Json::object(), false);
-    kv_test::CapturedStdout captured;
-    EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
-    const std::string said = captured.take();
-    // Counted over both engines, in the order they came, each with the engine that recorded it.
-    std::size_t from = 0;
-    for (int done = 1; done <= 6; ++done) {
-        const std::string head = "\n  [" + std::to_string(done) + "/6] narrated on the engine at port ";
-        const std::size_t at = said.find(head, from);
-        ASSERT_NE(at, std::string::npos) << done << "\n" << said;
-        const std::string rest = said.substr(at + head.size(), said.find('\n', at + 1) - at - head.size());
-        EXPECT_TRUE(rest == std::to_string(e.base) + " - under a minute left" ||
-                    rest == std::to_string(e.base + 1) + " - under a minute left")
-            << rest;
-        from = at + 1;
+    // A run that resumes after a stop counts on from the chunks kept: one in each engine's stretch here.
+    for (const std::vector<int>& kept : {std::vector<int>{}, std::vector<int>{1, 4}}) {
+        SCOPED_TRACE(kept.size());
+        VoiceEpisode e;
+        Running first(e.base), second(e.base + 1);
+        auto ctx = e.ctx(Json::object(), false);
+        for (int i : kept) write_file(ctx.chunk_wav(i), std::string(20000, 'x'));
+        kv_test::CapturedStdout captured;
+        EXPECT_EQ(VoiceStep().execute(ctx), "6/6 chunks recorded on 2 speech engines");
+        const std::string said = captured.take();
+        const std::size_t first_said = said.find("/6] narrated on the engine");
+        ASSERT_NE(first_said, std::string::npos) << said;
+        EXPECT_EQ(said.substr(said.rfind('[', first_said) + 1, first_said - said.rfind('[', first_said) - 1),
+                  std::to_string(kept.size() + 1))
+            << said;
+        // Counted over both engines, in the order they came, each with the engine that recorded it.
+        std::size_t from = 0;
+        for (int done = static_cast<int>(kept.size()) + 1; done <= 6; ++done) {
+            const std::string head = "\n  [" + std::to_string(done) + "/6] narrated on the engine at port ";
+            const std::size_t at = said.find(head, from);
+            ASSERT_NE(at, std::string::npos) << done << "\n" << said;
+            const std::string rest =
+                said.substr(at + head.size(), said.find('\n', at + 1) - at - head.size());
+            EXPECT_TRUE(rest == std::to_string(e.base) + " - under a minute left" ||
+                        rest == std::to_string(e.base + 1) + " - under a minute left")
+                << rest;
+            from = at + 1;
+        }
+        for (int port : {e.base, e.base + 1})
+            EXPECT_NE(said.find("narrated on the engine at port " + std::to_string(port)), std::string::npos)
+                << said;
     }
-    for (int port : {e.base, e.base + 1})
-        EXPECT_NE(said.find("narrated on the engine at port " + std::to_string(port)), std::string::npos) << said;
 }
 
 TEST(VoiceRun, RecorderStatusesAndCleanUp) {

@@ -5,6 +5,7 @@
 //   {"raw": "bytes"}         bytes as they are (a JSON text; "\r" and "\u00ff" give one byte each)
 //   {"lines": N}             N numbered lines "line 1" ...
 //   {"sleep": S}             seconds
+//   {"wait_for": "FILE"}     until FILE exists (at most ten minutes)
 //   {"ignore_term": true}    SIGTERM ignored from now on
 //   {"grandchild": "FILE"}   a child in its own process group that ignores SIGTERM, its pid written to FILE
 //   {"server": "FILE"}       a detached server on a free loopback port, "PORT PID" written to FILE
@@ -167,6 +168,11 @@ int follow_plan(int argc, char** argv) {
         }
         if (step.contains("sleep"))
             std::this_thread::sleep_for(std::chrono::duration<double>(step["sleep"].get<double>()));
+        if (step.contains("wait_for")) {
+            const std::string file = step["wait_for"].get<std::string>();
+            for (int i = 0; i < 60000 && ::access(file.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (step.contains("ignore_term")) ::signal(SIGTERM, SIG_IGN);
         if (step.contains("on_interrupt")) {
             static std::string file;

@@ -263,6 +263,7 @@ TEST(JobProcess, MissingProgramAndLines) {
     EXPECT_EQ(ran["env"]["KV_JOB_ENV"], "given");
     EXPECT_EQ(ran["env"]["PYTHONIOENCODING"], "utf-8");
     EXPECT_EQ(ran["env"]["PYTHONUNBUFFERED"], "1");
+    EXPECT_EQ(ran["env"]["KV_INTERRUPT_WHY"], "stopped from the page") << "how its interrupt is worded";
     const Json snap = job->snapshot(0);
     EXPECT_EQ(snap["cursor"], 4505);
     EXPECT_EQ(snap["lines"], 4000);
@@ -414,20 +415,24 @@ TEST(JobProcess, StopAfterTheEndAndLostContact) {
     EXPECT_FALSE(job->stop());
     EXPECT_EQ(job->field("state"), "done");
 
-    // A log that cannot be made: nothing could follow the child, so none is started and the job failed.
+    // A record and log that cannot be made: nothing could follow the child, so none is started, and the
+    // start is refused saying where and why.
     const fs::path ran = place.root.path / "ran.json";
     place.plan(Json{{"record", ran.string()}, {"steps", {{{"print", "never read"}}}}});
+    kv_test::spit(place.root.path / "a-file", "");
     auto lost = std::make_shared<Job>(place.runner, "lost", "pipeline", place.command(), "", 0, "", "",
                                       std::map<std::string, std::string>{},
-                                      (place.root.path / "no-such-folder" / "lost.log").string());
+                                      (place.root.path / "a-file" / "lost.log").string());
     EXPECT_FALSE(lost->start());
-    EXPECT_FALSE(lost->start_failed()) << "the program itself could be started";
+    EXPECT_TRUE(lost->start_failed()) << "refused: nothing was started";
     const Json r = JobsPlace::ended(lost);
     EXPECT_EQ(r["state"], "failed");
-    EXPECT_EQ(r["code"], -1);
-    const std::string line = r["last_line"].get<std::string>();
-    EXPECT_EQ(line.rfind("the interface lost contact with the job: ", 0), 0u) << line;
-    EXPECT_EQ(r["failure"]["tail"], Json::array({line}));
+    EXPECT_EQ(r["code"], nullptr);
+    EXPECT_EQ(r["failure"]["what"], "that was not started: its record could not be written");
+    EXPECT_EQ(r["failure"]["why"],
+              "the jobs folder " + (place.root.path / "a-file").string() + " cannot be written (" +
+                  (place.root.path / "a-file" / "lost.json").string() + ": Not a directory)");
+    EXPECT_EQ(lost->pid(), 0);
     EXPECT_FALSE(fs::exists(ran)) << "no child ran";
 }
 

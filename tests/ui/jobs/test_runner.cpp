@@ -8,6 +8,7 @@
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/state.h"
+#include "support/ports.h"
 #include "ui/jobs_fixture.h"
 
 namespace {
@@ -180,6 +181,159 @@ TEST(Runner, RetargetFollowsTheWorkspace) {
     EXPECT_TRUE(place.runner->get(job->id)) << "a job of this process still answers from memory";
 }
 
+// Files under the name of a job about to start, left by an earlier job of that name, say nothing of it.
+TEST(Runner, AStopMarkFromBeforeIsNotTheNewJobs) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    place.plan(Json{{"steps", {{{"print", "FAILED  the engine did not answer"}}, {{"exit", 1}}}}});
+    const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+    const std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-voice";
+    kv_test::spit(jobs / (id + ".stop"), "interrupted");
+    kv_test::spit(jobs / (id + ".status"), "130");
+    auto [job, none] =
+        place.runner->start("pipeline", place.command("voice", 3), "", 3, "voice", "voice, episode 3");
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->id, id);
+    const Json r = JobsPlace::ended(job);
+    EXPECT_EQ(r["state"], "failed") << r.dump();
+    EXPECT_EQ(r["code"], 1);
+    EXPECT_EQ(r["failure"]["what"], "the engine did not answer");
+    EXPECT_FALSE(fs::exists(jobs / (id + ".stop")));
+}
+
+// A jobs folder that cannot take a record: a start is refused and starts nothing; a job whose ending cannot
+// be written keeps it and writes it, with its exit code, once it can. (Tests run as root, which a mode does
+// not stop: the folder is replaced by a file, or the record's temporary name taken by a folder.)
+TEST(Runner, AJobsFolderThatCannotBeWritten) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    const fs::path away = place.ui / "jobs.away";
+    const fs::path ran = place.root.path / "ran.json";
+    struct Case {
+        const char* name;
+        bool folder;  // the folder itself is replaced by a file; else only the record's temporary name
+        const char* why;
+    };
+    const Case cases[] = {{"no folder", true, "Not a directory"}, {"no record", false, "Is a directory"}};
+    // Blocks the record's writes; `id` is the job's when only its record is blocked.
+    const auto block = [&](const Case& c, const std::string& id) {
+        if (c.folder) {
+            fs::rename(jobs, away);
+            kv_test::spit(jobs, "a file where the folder was");
+        } else {
+            kv_test::spit(jobs / (id + ".json.tmp") / "in the way", "x");
+        }
+    };
+    const auto unblock = [&](const Case& c, const std::string& id) {
+        if (c.folder) {
+            fs::remove(jobs);
+            fs::rename(away, jobs);
+        } else {
+            fs::remove_all(jobs / (id + ".json.tmp"));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At the start: refused with where and why, nothing started, nothing left; the next start runs.
+        place.plan(Json{{"record", ran.string()}, {"steps", {{{"print", "ran"}}}}});
+        std::shared_ptr<ui::jobs::Job> refused;
+        {
+            const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+            const std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-voice";
+            block(c, id);
+            refused =
+                place.runner->start("pipeline", place.command("voice", 3), "", 3, "voice", "voice, episode 3")
+                    .first;
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->id, id);
+            unblock(c, id);
+        }
+        EXPECT_TRUE(refused->start_failed());
+        EXPECT_EQ(refused->pid(), 0) << "no process";
+        const Json r = refused->record_copy();
+        EXPECT_EQ(r["state"], "failed");
+        EXPECT_EQ(r["failure"]["what"], "that was not started: its record could not be written");
+        EXPECT_EQ(r["failure"]["why"].get<std::string>().rfind(
+                      "the jobs folder " + jobs.string() + " cannot be written (", 0),
+                  0u)
+            << r["failure"]["why"];
+        EXPECT_NE(r["failure"]["why"].get<std::string>().find(c.why), std::string::npos)
+            << r["failure"]["why"];
+        EXPECT_EQ(
+            r["failure"]["next"],
+            "make " + jobs.string() +
+                " a folder this user can write in (or choose another workspace on the Setup screen), then "
+                "press it again");
+        EXPECT_FALSE(place.runner->active());
+        EXPECT_FALSE(place.runner->get(refused->id)) << "known nowhere";
+        EXPECT_TRUE(fs::is_empty(jobs)) << "nothing half made is left";
+        EXPECT_FALSE(fs::exists(ran)) << "no child ran";
+
+        // While it runs: its ending stays in memory, the disk's record says running with nothing half
+        // written beside it, and once the folder takes records again the ending is written with its code.
+        const fs::path go = place.root.path / "go";
+        fs::remove(go);
+        place.plan(Json{
+            {"steps", {{{"print", "[run ] voice    record the narration"}}, {{"wait_for", go.string()}}}},
+            {"exit", 0}});
+        auto [job, none] =
+            place.runner->start("pipeline", place.command("voice", 3), "", 3, "voice", "voice, episode 3");
+        ASSERT_TRUE(job && !job->start_failed()) << none;
+        ASSERT_TRUE(eventually([&] {
+            const auto rec = place.runner->read_record(job->id);
+            return rec && rec->value("lines", 0) == 1;
+        }));
+        block(c, job->id);
+        kv_test::spit(go, "");
+        EXPECT_EQ(JobsPlace::ended(job)["state"], "done");
+        ASSERT_TRUE(eventually([&] { return job->ended(); }));
+        EXPECT_EQ(job->field("code"), 0);
+        const fs::path disk = (c.folder ? away : jobs) / (job->id + ".json");
+        EXPECT_EQ(Json::parse(kv_test::slurp(disk))["state"], "running");
+        if (c.folder) {
+            EXPECT_FALSE(fs::exists(away / (job->id + ".json.tmp")));
+            // A start meanwhile is refused, saying the folder cannot be written.
+            const auto meanwhile = place.runner->start("install", {"/bin/true"}, "").first;
+            ASSERT_TRUE(meanwhile);
+            EXPECT_TRUE(meanwhile->start_failed());
+        } else {
+            EXPECT_EQ(kv_test::slurp(jobs / (job->id + ".status")), "0") << "kept for every other follower";
+        }
+        place.runner->get(job->id);
+        EXPECT_EQ(Json::parse(kv_test::slurp(disk))["state"], "running")
+            << "a poll while it cannot be written";
+        unblock(c, job->id);
+        EXPECT_TRUE(eventually([&] {
+            place.runner->get(job->id);
+            const auto rec = place.runner->read_record(job->id);
+            return rec && rec->value("state", "") == "done";
+        }));
+        const auto fresh = std::make_shared<Runner>(place.ui.string());
+        const auto seen = fresh->read_record(job->id);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ((*seen)["state"], "done");
+        EXPECT_EQ((*seen)["code"], 0);
+        EXPECT_FALSE(fs::exists(jobs / (job->id + ".status")));
+        EXPECT_FALSE(fs::exists(jobs / (job->id + ".json.tmp")));
+        fs::remove_all(jobs);
+        fs::create_directories(jobs);
+    }
+
+    // A full disk (the kernel's full device under the record's temporary name) is named as full, with room
+    // to make as the way on.
+    const kv::clock::ScopedFixedClock fixed(kv::clock::now());
+    const std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-install";
+    fs::create_symlink("/dev/full", jobs / (id + ".json.tmp"));
+    const auto full = place.runner->start("install", {"/bin/true"}, "").first;
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->start_failed());
+    EXPECT_EQ(full->field("failure")["why"],
+              "the jobs folder " + jobs.string() + " is full (No space left on device)");
+    EXPECT_EQ(full->field("failure")["next"],
+              "make room on the disk that holds " + jobs.string() + ", then press it again");
+    EXPECT_TRUE(fs::is_empty(jobs));
+}
+
 // A record left "running" by an earlier interface, with its log's header.
 Json left_running(const fs::path& jobs, const std::string& id, pid_t pid, long long start,
                   const std::string& cwd, const std::string& lines) {
@@ -223,18 +377,26 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
         std::string lines;
         std::optional<std::string> status;  // what the front end wrote at its end
         std::string step_state;             // the episode's record of the step
+        std::optional<std::string> mark;    // a stop mark beside its log
         Json want;                          // fields of the final record
     };
+    const std::string failed_by_itself = "FAILED  the engine did not answer\n  why  : refused\n";
+    const Json read_as_failed{
+        {"state", "failed"},
+        {"code", 1},
+        {"failure", {{"what", "the engine did not answer"}, {"why", "refused"}, {"next", ""}}}};
     const Case cases[] = {
         {"a",
          "[run ] voice    record\n[1/2] generated (3s)\n",
          "0",
          "",
+         std::nullopt,
          {{"state", "done"}, {"code", 0}, {"last_line", "[1/2] generated (3s)"}, {"lines", 2}}},
         {"b",
          "one\ntwo\n",
          "3",
          "",
+         std::nullopt,
          {{"state", "failed"},
           {"code", 3},
           {"failure",
@@ -246,16 +408,34 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
          "FAILED  the engine did not answer\n  why  : refused\n  next : start it again\n",
          std::nullopt,
          "",
+         std::nullopt,
          {{"state", "failed"},
           {"code", nullptr},
           {"failure",
            {{"what", "the engine did not answer"}, {"why", "refused"}, {"next", "start it again"}}}}},
-        {"d", "[run ] voice    record\n", std::nullopt, "done", {{"state", "done"}, {"code", nullptr}}},
+        {"d",
+         "[run ] voice    record\n",
+         std::nullopt,
+         "done",
+         std::nullopt,
+         {{"state", "done"}, {"code", nullptr}}},
         {"e",
          "half a line",
          std::nullopt,
          "",
+         std::nullopt,
          {{"state", "unknown"}, {"failure", ui::jobs::closed_failure()}, {"last_line", "half a line"}}},
+        // A stop mark left from before, by a stop of another process: the job failed by itself.
+        {"f", failed_by_itself, "1", "", "interrupted", read_as_failed},
+        {"g", failed_by_itself, "1", "", "killed " + std::to_string(dead) + " 6", read_as_failed},
+        {"h", failed_by_itself, "1", "", "interrupted 1 5", read_as_failed},
+        // Its own mark: the stop of this very process.
+        {"i",
+         failed_by_itself,
+         "130",
+         "",
+         "interrupted " + std::to_string(dead) + " 5",
+         {{"state", "stopped"}, {"code", 130}, {"failure", {{"what", "you stopped this"}}}}},
     };
     for (const Case& c : cases) {
         fs::remove_all(ep);
@@ -265,13 +445,19 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
         }
         left_running(jobs, c.id, dead, 5, ep.string(), c.lines);
         if (c.status) kv_test::spit(jobs / (c.id + ".status"), *c.status);
+        if (c.mark) kv_test::spit(jobs / (c.id + ".stop"), *c.mark);
         const auto runner = std::make_shared<Runner>(place.ui.string());
         const auto rec = runner->read_record(c.id);
         ASSERT_TRUE(rec) << c.id;
-        for (auto it = c.want.begin(); it != c.want.end(); ++it)
-            EXPECT_EQ((*rec)[it.key()], it.value()) << c.id << " " << it.key();
+        for (auto it = c.want.begin(); it != c.want.end(); ++it) {
+            if (it.key() == "failure" && c.want["state"] == "stopped")
+                EXPECT_EQ((*rec)["failure"]["what"], it.value()["what"]) << c.id;
+            else
+                EXPECT_EQ((*rec)[it.key()], it.value()) << c.id << " " << it.key();
+        }
         EXPECT_NE((*rec)["finished"], "") << c.id;
         EXPECT_FALSE(runner->active()) << c.id;
+        EXPECT_FALSE(fs::exists(jobs / (c.id + ".stop"))) << c.id << ": gone once the ending is written";
     }
 
     // Still running: a new interface follows it again, holds the slot with it, reads its lines, and stops it.
@@ -401,6 +587,37 @@ TEST(Runner, JobsOfTheRealFrontEnd) {
     const std::string log = kv_test::slurp(r["log"].get<std::string>());
     EXPECT_NE(log.find("\n[run ] write    "), std::string::npos) << log;
     EXPECT_NE(log.find("\n[wait] write    "), std::string::npos) << log;
+
+    // Stopped from the page while it waits for a speech engine that never answers (its launcher leaves at
+    // once, as one that starts the engine in the background would): its own lines say who stopped it.
+    const fs::path launcher = place.root.path / "launch-engine";
+    kv_test::spit(launcher, "#!/bin/sh\nexit 0\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    kv_test::spit(place.root.path / "narrator.wav", "RIFF");
+    kv_test::spit(settings,
+                  Json{{"workspace", ws.string()},
+                       {"gpu_gate", KV_TEST_GATE_SO},
+                       {"voice",
+                        {{"reference", (place.root.path / "narrator.wav").string()},
+                         {"server_url", "http://127.0.0.1:" + std::to_string(kv_test::claim_ports(1))},
+                         {"engine_launcher", launcher.string() + " {port}"}}}}
+                      .dump());
+    auto [voice, none3] =
+        place.runner->start("pipeline", ui::jobs::episode_command("voice-test", 0, {}, settings.string()), "",
+                            0, "voice-test", "speaking the test sentence in every voice setting");
+    ASSERT_TRUE(voice) << none3;
+    ASSERT_TRUE(eventually([&] {
+        const Json last = voice->field("last_line");
+        return (last.is_string() && last.get<std::string>().rfind("waiting for the speech engine", 0) == 0) ||
+               !voice->running();
+    }));
+    EXPECT_TRUE(voice->stop()) << voice->record_copy().dump();
+    r = JobsPlace::ended(voice);
+    EXPECT_EQ(r["state"], "stopped") << r.dump();
+    const std::string stopped = kv_test::slurp(r["log"].get<std::string>());
+    EXPECT_NE(stopped.find("FAILED  the voice test was interrupted\n  why  : stopped from the page\n"),
+              std::string::npos)
+        << stopped;
 }
 
 }  // namespace

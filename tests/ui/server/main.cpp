@@ -1,7 +1,8 @@
 // The interface's server for the page tests: ui_test_server --port N --config FILE [--product-dir DIR]
 // [--uninstall-only] [--test-routes] [--update-key HEX] (the test feed's signing key trusted) [--open-files
-// N] (the open-files limit it serves under). Prints "serving http://127.0.0.1:PORT" once it accepts, serves
-// until SIGTERM or SIGINT or the App's quit or restart event, then closes and exits 0.
+// N] (the open-files limit it serves under) [--clock-at SECONDS] (its wall clock stands at that time).
+// Prints "serving http://127.0.0.1:PORT" once it accepts, serves until SIGTERM or SIGINT or the App's quit or
+// restart event, then closes and exits 0.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "common/clock.h"
 #include "common/proc.h"
 #include "kvbase/config.h"
 #include "kvbase/update_sign.h"
@@ -91,7 +93,9 @@ int main(int argc, char** argv) {
             ::getrlimit(RLIMIT_NOFILE, &l);
             l.rlim_cur = static_cast<rlim_t>(std::stoul(argv[++i]));
             ::setrlimit(RLIMIT_NOFILE, &l);
-        } else if (a == "--update-key" && i + 1 < argc)
+        } else if (a == "--clock-at" && i + 1 < argc)
+            kv::clock::set_fixed(kv::clock::from_seconds(std::stod(argv[++i])));
+        else if (a == "--update-key" && i + 1 < argc)
             kvbase::update_sign::set_public_key_for_tests(argv[++i], 65537);
         else {
             std::fprintf(stderr, "ui_test_server: unknown argument %s\n", a.c_str());

@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/clock.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -63,6 +66,12 @@ class EpisodeRoutes : public ::testing::Test {
     // The server; `real` hands the quick steps to the real front end, else every step plays the plan.
     void start(bool workspace = true, bool real = true) {
         server.reset();
+        server = make_server(workspace, real);
+        ASSERT_NE(server->port, 0);
+    }
+    // A server of its own on the same workspace and product folder, with `extra` arguments.
+    std::unique_ptr<ui_test::TestServer> make_server(bool workspace = true, bool real = true,
+                                                     std::vector<std::string> extra = {}) {
         // The build factory of the build tree and a toolkit folder of small programs: enough for a build.
         Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
                       {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
@@ -76,16 +85,19 @@ class EpisodeRoutes : public ::testing::Test {
         if (workspace) settings["workspace"] = ws().string();
         std::map<std::string, std::optional<std::string>> env{{"KV_FAKE_EPISODE_PLAN", plan_file().string()}};
         env["KV_FAKE_EPISODE_REAL"] = real ? std::optional<std::string>(KV_EPISODE) : std::nullopt;
-        server = std::make_unique<ui_test::TestServer>(
-            std::vector<std::string>{"--product-dir", product().string()}, settings.dump(), env);
-        ASSERT_NE(server->port, 0);
+        extra.insert(extra.begin(), {"--product-dir", product().string()});
+        return std::make_unique<ui_test::TestServer>(extra, settings.dump(), env);
     }
     void plan(const Json& p) const { spit(plan_file(), p.dump()); }
     Reply ask(const std::string& method, const std::string& target, const Json& body = Json::object()) const {
+        return ask_of(*server, method, target, body);
+    }
+    static Reply ask_of(const ui_test::TestServer& to, const std::string& method, const std::string& target,
+                        const Json& body = Json::object()) {
         const ui_test::Answer a =
-            method == "GET" ? server->ask("GET", target)
-                            : server->ask("POST", target, "X-KV-Page: 1\r\nContent-Type: application/json\r\n",
-                                          body.dump());
+            method == "GET"
+                ? to.ask("GET", target)
+                : to.ask("POST", target, "X-KV-Page: 1\r\nContent-Type: application/json\r\n", body.dump());
         Reply r{a.status, nullptr, a.body};
         try {
             r.body = Json::parse(a.body);
@@ -98,11 +110,17 @@ class EpisodeRoutes : public ::testing::Test {
     }
     // The job's state once it is no longer running.
     Json ended(const std::string& id, double seconds = kv_test::WAIT_CEILING) const {
+        return ended_on(*server, id, seconds);
+    }
+    static Json ended_on(const ui_test::TestServer& to, const std::string& id,
+                         double seconds = kv_test::WAIT_CEILING) {
         Json snap;
-        ui_test::eventually([&] {
-            snap = ask("GET", "/api/job?id=" + id).body;
-            return snap.is_object() && snap.value("state", "") != "running";
-        }, seconds);
+        ui_test::eventually(
+            [&] {
+                snap = ask_of(to, "GET", "/api/job?id=" + id).body;
+                return snap.is_object() && snap.value("state", "") != "running";
+            },
+            seconds);
         return snap;
     }
 };
@@ -214,21 +232,122 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(ask("GET", "/api/episode/3").body["topic"], "-x");
     EXPECT_EQ(ended(made.body["job"])["state"], "done");
 
-    // Only the running job, by its own id, is stopped.
+    // Only the running job, by its own id, is stopped; a job that has ended says so and keeps its ending.
+    const Json has_ended{{"what", "that job has ended"},
+                         {"why", "it ended before the stop reached it, so nothing was stopped"},
+                         {"fix", "its record on the page says how it ended"}};
     for (const Json& other : {Json(nullptr), Json(""), made.body["job"], Json(id + "x")}) {
         SCOPED_TRACE(other.dump());
         const Reply r = ask("POST", "/api/job/stop", Json{{"id", other}});
         EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(problem(r), (Json{{"what", "that job is not running"},
-                                    {"why", "nothing was stopped"},
-                                    {"fix", "reload the page to see what is running now"}}));
+        const Json not_running{{"what", "that job is not running"},
+                               {"why", "nothing was stopped"},
+                               {"fix", "reload the page to see what is running now"}};
+        EXPECT_EQ(problem(r), other == made.body["job"] ? has_ended : not_running);
     }
+    EXPECT_EQ(ended(made.body["job"])["state"], "done");
     EXPECT_EQ(ask("GET", "/api/job?id=" + id).body["state"], "running");
     const Reply stop = ask("POST", "/api/job/stop", Json{{"id", " " + id + " "}});
     EXPECT_EQ(stop.status, 200) << stop.raw;
     EXPECT_EQ(stop.body, (Json{{"stopping", true}}));
     EXPECT_EQ(ended(id)["state"], "stopped");
-    EXPECT_EQ(ask("POST", "/api/job/stop", Json{{"id", id}}).status, 400) << "a finished job is not running";
+    const Reply again = ask("POST", "/api/job/stop", Json{{"id", id}});
+    EXPECT_EQ(again.status, 400) << "a finished job is not running";
+    EXPECT_EQ(problem(again), has_ended);
+    EXPECT_EQ(ended(id)["state"], "stopped");
+}
+
+// A jobs folder that cannot take a record (a file where the folder belongs: a mode does not stop root)
+// refuses every start with where and what to do, and starts nothing.
+TEST_F(EpisodeRoutes, a_jobs_folder_that_cannot_be_written_refuses_each_start) {
+    start();
+    fs::create_directories(ep(1));
+    fs::remove_all(jobs());
+    spit(jobs(), "a file where the folder belongs");
+    const fs::path ran = tmp.path / "ran.json";
+    plan(Json{{"record", ran.string()}, {"steps", Json::array()}});
+    const std::pair<const char*, Json> presses[] = {{"/api/episode/1/run", Json{{"step", "voice"}}},
+                                                    {"/api/episodes/new", Json{{"topic", "Owls"}}}};
+    for (const auto& [target, body] : presses) {
+        SCOPED_TRACE(target);
+        const Reply r = ask("POST", target, body);
+        EXPECT_EQ(r.status, 400) << r.raw;
+        const Json p = problem(r);
+        EXPECT_EQ(p["what"], "that was not started: its record could not be written");
+        EXPECT_EQ(p.value("why", "").rfind("the jobs folder " + jobs().string() + " cannot be written (", 0),
+                  0u)
+            << p;
+        EXPECT_NE(p.value("why", "").find("Not a directory"), std::string::npos) << p;
+        EXPECT_EQ(p["fix"], "make " + jobs().string() +
+                                " a folder this user can write in (or choose another workspace on the Setup "
+                                "screen), then press it again");
+    }
+    EXPECT_FALSE(fs::exists(ran)) << "nothing was started";
+    EXPECT_FALSE(fs::exists(ep(2)));
+    EXPECT_EQ(ask("GET", "/api/state").body["active_job"], "");
+}
+
+// Three interfaces on one workspace, their clocks in one second, each make an episode and then run a stage
+// at the same moment: three ids, three records and three logs each time, and each answer names the episode
+// its own job made.
+TEST_F(EpisodeRoutes, three_interfaces_start_jobs_in_one_second) {
+    const double now = kv::clock::now_seconds();
+    const std::string second = kv::clock::stamp("%Y%m%d-%H%M%S", kv::clock::from_seconds(now));
+    std::vector<std::unique_ptr<ui_test::TestServer>> uis;
+    for (int i = 0; i < 3; ++i) {
+        uis.push_back(make_server(true, true, {"--clock-at", std::to_string(now)}));
+        ASSERT_NE(uis.back()->port, 0);
+    }
+    const auto at_once = [&](const std::function<Reply(int)>& press) {
+        std::vector<std::future<Reply>> pressed;
+        for (int i = 0; i < 3; ++i) pressed.push_back(std::async(std::launch::async, press, i));
+        std::vector<Reply> out;
+        for (auto& p : pressed) out.push_back(p.get());
+        return out;
+    };
+    // The record and log of a job each interface answered, ended.
+    const auto own_files = [&](int i, const Reply& r, std::set<std::string>& ids) {
+        EXPECT_EQ(r.status, 200) << r.raw;
+        const std::string id = r.body.value("job", "");
+        EXPECT_EQ(id.rfind(second + "-", 0), 0u) << id;
+        ids.insert(id);
+        const Json snap = ended_on(*uis[i], id);
+        const Json rec = Json::parse(slurp(jobs() / (id + ".json")));
+        EXPECT_EQ(rec["id"], id);
+        EXPECT_EQ(rec["state"], snap["state"]);
+        return std::make_pair(rec, slurp(jobs() / (id + ".log")));
+    };
+    const std::string topics[] = {"Owls at dusk", "Beavers at the pond", "Frogs in spring"};
+    const auto made = at_once([&](int i) {
+        return ask_of(*uis[i], "POST", "/api/episodes/new", Json{{"topic", topics[i]}});
+    });
+    std::set<std::string> ids;
+    std::set<int> numbers;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(topics[i]);
+        const auto [rec, log] = own_files(i, made[i], ids);
+        const int n = made[i].body.value("number", 0);
+        numbers.insert(n);
+        EXPECT_EQ(kv::json::load(ep(n) / "brief.json")["topic"], topics[i])
+            << "the answer names its own episode";
+        EXPECT_EQ(rec["state"], "done");
+        EXPECT_NE(log.find("\nepisode " + std::to_string(n) + ": made "), std::string::npos) << log;
+        EXPECT_EQ(log.find(": made "), log.rfind(": made ")) << "its own lines only: " << log;
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3}));
+
+    const auto runs = at_once([&](int i) {
+        return ask_of(*uis[i], "POST", "/api/episode/" + std::to_string(i + 1) + "/run",
+                      Json{{"step", "build"}});
+    });
+    ids.clear();
+    for (int i = 0; i < 3; ++i) {
+        const auto [rec, log] = own_files(i, runs[i], ids);
+        EXPECT_EQ(rec["episode"], i + 1);
+        EXPECT_EQ(log.rfind("# build, episode " + std::to_string(i + 1) + "\n", 0), 0u) << log;
+    }
+    EXPECT_EQ(ids.size(), 3u);
 }
 
 // A process is gone: no such process, or one that has ended and waits to be collected.
