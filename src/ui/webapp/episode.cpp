@@ -101,6 +101,7 @@ Json App::episode(int number) {
         }
     }
     Json out = ui::core::episode_summary(w, number, running);
+    out["plan_judge"] = ui::paste::plan_judge_note(out.value("folder", std::string()));
     out["shape"] = shape_summary(w);
     out["genre_title"] = genre_title(w);
     try {
