@@ -206,8 +206,11 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
     verdict["reading_asked_again"] =
         was_complete && was_complete->is_boolean() && !was_complete->get<bool>() ? program_version() : "";
     verdict["when"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S");
-    verdict["judge"] = judge;
-    verdict["judge_next"] = judge_next;
+    // Said only when a judge that is set up could not be started, so other verdicts keep their shape.
+    if (!judge.empty()) {
+        verdict["judge"] = judge;
+        verdict["judge_next"] = judge_next;
+    }
     kv::json::DumpOptions opts;
     opts.indent = 1;
     kv::fs::atomic_write(plan / ATTACH_REPORT, kv::json::dumps(verdict, opts));

@@ -23,11 +23,11 @@ std::string program_version();
 inline constexpr std::string_view JUDGE_NOT_STARTED =
     "the picture judge could not be started, so this plan is made from the script's words alone";
 
-// {saved, spans, zones, chapters, kit, source, note, reading, judge, judge_next, [stale: true], failing}:
-// `judge` says why the picture judge the plan needed could not be started, and `judge_next` what to do, both
-// "" when it was not needed or came up. Never throws.
+// {saved, spans, zones, chapters, kit, source, note, reading, [judge, judge_next], [stale: true], failing}:
+// `judge` says why the picture judge the plan needed could not be started and `judge_next` what to do, there
+// only then. Never throws.
 kv::json::Json plan_summary(const core::World& world, int number);
-// The latest plan attempt's {judge, judge_next} of that episode folder; both "" when there is nothing to say.
+// The latest plan attempt's {judge, judge_next} of that episode folder; null when there is nothing to say.
 kv::json::Json plan_judge_note(const std::filesystem::path& ep_dir);
 // plan/script.txt holds the script's chunks word for word (numbers equal, bodies equal up to white space).
 bool package_matches(const std::filesystem::path& plan_dir, std::string_view script);

@@ -30,7 +30,8 @@ Board::Board(WorldFn world, RunningFn running, SummaryFn summary, Clock clock)
     if (!summary_)
         summary_ = [](const ui::core::World& w, int n, const std::string& step) {
             Json row = ui::core::episode_summary(w, n, step);
-            row["plan_judge"] = ui::paste::plan_judge_note(row.value("folder", std::string()));
+            if (Json note = ui::paste::plan_judge_note(row.value("folder", std::string())); !note.is_null())
+                row["plan_judge"] = std::move(note);
             return row;
         };
     if (!clock_) clock_ = [] { return kv::clock::now_seconds(); };

@@ -57,11 +57,10 @@ TEST_F(Planning, MadeFromTheScriptThenAskedAgainOnce) {
     EXPECT_GT(a["spans"].get<long long>(), 0);
     const Json v = verdict(2);
     EXPECT_EQ(keys(v), (std::vector<std::string>{"saved", "failing", "source", "version", "note", "reading",
-                                                 "reading_complete", "reading_asked_again", "when", "judge",
-                                                 "judge_next"}));
+                                                 "reading_complete", "reading_asked_again", "when"}));
     // No judge is set up here, so none was needed: nothing is said of one.
-    EXPECT_EQ(v["judge"], "");
-    EXPECT_EQ(a["judge"], "");
+    EXPECT_FALSE(a.contains("judge"));
+    EXPECT_TRUE(plan_judge_note(m.ep(2)).is_null());
     EXPECT_EQ(v["source"], "made from the script");
     EXPECT_EQ(v["version"], program_version());
     EXPECT_EQ(v["reading"], "");
@@ -162,6 +161,7 @@ TEST_F(Planning, AJudgeThatCannotBeStartedIsSaidWithItsNextStep) {
     EXPECT_EQ(a["judge_next"],
               "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
               "script again");
+    EXPECT_EQ(verdict(1)["judge"], a["judge"]);
     const Json row = plan_judge_note(m.ep(1));
     EXPECT_EQ(row["judge"], a["judge"]);
     EXPECT_EQ(row["judge_next"], a["judge_next"]);
@@ -263,12 +263,11 @@ struct Attempts : ui_test::DemoPlanning {
         }
         kv_test::spit(verdict_file(n), v.dump(1));
     }
-    // The verdict's keys in order, each as expected (`when` only in its form).
+    // The verdict's nine keys in order, each as expected (`when` only in its form).
     void expect_verdict(int n, const Json& want) {
         const Json v = verdict(n);
         ASSERT_EQ(keys(v), (std::vector<std::string>{"saved", "failing", "source", "version", "note", "reading",
-                                                     "reading_complete", "reading_asked_again", "when", "judge",
-                                                     "judge_next"}));
+                                                     "reading_complete", "reading_asked_again", "when"}));
         for (const std::string& k : keys(want)) EXPECT_EQ(v[k], want[k]) << k;
         EXPECT_TRUE(std::regex_match(v["when"].get<std::string>(),
                                      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
