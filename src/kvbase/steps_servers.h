@@ -148,8 +148,8 @@ struct Installed {
     enum class Lack { nothing, launcher, launcher_runs, folder, program, program_runs };
     std::vector<std::string> argv;  // the start command; empty when no launcher is set or installed
     std::string launcher;           // the program the command runs; "" without a command
-    std::string folder;             // the server's folder: its setting, else the one beside an installer's launcher
-    std::string program;            // <folder>/serve; "" without a folder
+    std::string folder;   // the server's folder: its setting, else the one beside an installer's launcher
+    std::string program;  // <folder>/serve; "" without a folder
     Lack lack = Lack::nothing;
     std::string lacking;  // what is not there or cannot be run, one sentence; "" when installed
     std::string mend;     // the one next step that mends it; "" when installed

@@ -83,7 +83,9 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
     EXPECT_NE(
         missing.out.find("           and the launcher or the speech engine it starts is not installed\n"
-                         "           the launcher " + no_launcher + " is not there\n"
+                         "           the launcher " +
+                         no_launcher +
+                         " is not there\n"
                          "           fix: Run  episode setup  once: it writes the speech engine's launcher "
                          "beside your settings;\n"),
         std::string::npos)

@@ -1,7 +1,7 @@
 // `episode voice-test` as the buyer's interface runs it: the stand-in speech engine started through its
 // launcher, the test card scheduler named in the settings, six real takes and their manifest; then a run
-// whose engine cannot load its model, which loses nothing; the doctor and the voice test agreeing on every shape
-// of launcher and on an address that cannot be used.
+// whose engine cannot load its model, which loses nothing; the doctor and the voice test agreeing on every
+// shape of launcher and on an address that cannot be used.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -144,8 +144,8 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
                                 "\n[ -x '" + engine + "' ] || { echo 'there is no program at " + engine +
                                 "'; exit 1; }\nexec setsid -f '" + engine +
                                 "' --port \"$port\" </dev/null >/dev/null 2>&1\n");
-        fsys::permissions(path, runnable ? fsys::perms::owner_all
-                                         : fsys::perms::owner_read | fsys::perms::owner_write);
+        fsys::permissions(
+            path, runnable ? fsys::perms::owner_all : fsys::perms::owner_read | fsys::perms::owner_write);
         return path.string();
     };
     const fsys::path root = tmp.path / "root";
@@ -160,15 +160,17 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
     };
     const std::string url = "http://127.0.0.1:" + p + "/";
     const std::vector<Case> cases{
-        {"--port={port}", url, launcher("a.sh", "${1#--port=}", studio) + " --port={port}", studio.string(), true,
-         "launcher: " + (tmp.path / "a.sh").string()},
-        {"{port} then a switch", url, launcher("b.sh", "$1; [ \"$2\" = --quiet ] || exit 2", studio) + " {port} --quiet",
-         studio.string(), true, "launcher: " + (tmp.path / "b.sh").string()},
-        {"{port} inside the file name", url, (launcher("launch" + p + ".sh", p, studio), (tmp.path / "launch{port}.sh").string()),
+        {"--port={port}", url, launcher("a.sh", "${1#--port=}", studio) + " --port={port}", studio.string(),
+         true, "launcher: " + (tmp.path / "a.sh").string()},
+        {"{port} then a switch", url,
+         launcher("b.sh", "$1; [ \"$2\" = --quiet ] || exit 2", studio) + " {port} --quiet", studio.string(),
+         true, "launcher: " + (tmp.path / "b.sh").string()},
+        {"{port} inside the file name", url,
+         (launcher("launch" + p + ".sh", p, studio), (tmp.path / "launch{port}.sh").string()),
          studio.string(), true, "launcher: " + (tmp.path / ("launch" + p + ".sh")).string()},
         {"none set, the install root's", url, "", "", true, "launcher: " + rooted},
-        {"a launcher without its execute bit", url, launcher("c.sh", "$1", studio, false), studio.string(), false,
-         "PermissionError"},
+        {"a launcher without its execute bit", url, launcher("c.sh", "$1", studio, false), studio.string(),
+         false, "PermissionError"},
         {"an engine that cannot be run", url, launcher("d.sh", "$1", locked), locked.string(), false,
          "there is no program at " + (locked / "serve").string()},
     };
@@ -186,16 +188,19 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
         return config.string();
     };
     kv::proc::Options o;
-    o.env_changes = {{"EPISODE_GPU_GATE", std::nullopt}, {"EPISODE_CONFIG", std::nullopt},
-                     {"EPISODE_NO_UPDATE_CHECK", "1"}, {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()}};
+    o.env_changes = {{"EPISODE_GPU_GATE", std::nullopt},
+                     {"EPISODE_CONFIG", std::nullopt},
+                     {"EPISODE_NO_UPDATE_CHECK", "1"},
+                     {"KV_STANDIN_REGISTRY", (tmp.path / "registry").string()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string config = settings(c);
-        const kv::proc::Completed doctor = kv::proc::run({KV_EPISODE, "doctor", "--config", config}, o,
-                                                         kv::proc::after(120));
+        const kv::proc::Completed doctor =
+            kv::proc::run({KV_EPISODE, "doctor", "--config", config}, o, kv::proc::after(120));
         const std::vector<std::string> block = voice_server_block(doctor.output);
         ASSERT_FALSE(block.empty()) << doctor.output;
-        EXPECT_EQ(block[0], c.installed ? "  PASS     voice server" : "  MISSING  voice server") << doctor.output;
+        EXPECT_EQ(block[0], c.installed ? "  PASS     voice server" : "  MISSING  voice server")
+            << doctor.output;
         const kv::proc::Completed made =
             kv::proc::run({KV_EPISODE, "voice-test", "--config", config}, o, kv::proc::after(120));
         if (c.installed) {
@@ -215,9 +220,10 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
         SCOPED_TRACE(bad);
         const std::string config =
             settings(Case{"", bad, launcher("e.sh", "$1", studio) + " {port}", studio.string(), false, ""});
-        const std::string words = "the speech engine's address is '" + bad + "', which is not a URL episode can probe";
-        const kv::proc::Completed doctor = kv::proc::run({KV_EPISODE, "doctor", "--config", config}, o,
-                                                         kv::proc::after(120));
+        const std::string words =
+            "the speech engine's address is '" + bad + "', which is not a URL episode can probe";
+        const kv::proc::Completed doctor =
+            kv::proc::run({KV_EPISODE, "doctor", "--config", config}, o, kv::proc::after(120));
         const std::vector<std::string> block = voice_server_block(doctor.output);
         ASSERT_GE(block.size(), 3U) << doctor.output;
         EXPECT_EQ(block[0], "  MISSING  voice server");
@@ -228,8 +234,8 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
         ASSERT_TRUE(kv::text::startswith(block[2], "fix: Set ")) << doctor.output;
         const std::string key = block[2].substr(9, block[2].find(" in config.json") - 9);
         EXPECT_EQ(made.code, 1) << made.output;
-        EXPECT_NE(made.output.find("FAILED  the test takes could not be made\n  why  : " + words + "\n  next : set " +
-                                   key +
+        EXPECT_NE(made.output.find("FAILED  the test takes could not be made\n  why  : " + words +
+                                   "\n  next : set " + key +
                                    " in config.json to http://127.0.0.1:7860/ (the address the speech engine "
                                    "serves on), then try again\n"),
                   std::string::npos)

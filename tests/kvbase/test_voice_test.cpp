@@ -163,7 +163,8 @@ TEST(VoiceTestFiles, WhereTheEngineIs) {
             << c.url;
     }
     // An address the doctor cannot probe is refused in its words; no other port is tried in its place.
-    for (const char* bad : {"127.0.0.1:9000", "http://engine:70000", "http://127.0.0.1:abc/", "not a url", ""}) {
+    for (const char* bad :
+         {"127.0.0.1:9000", "http://engine:70000", "http://127.0.0.1:abc/", "not a url", ""}) {
         try {
             vt::_where(m.cfg(Json{{"voice.server_url", bad}}));
             ADD_FAILURE() << bad;
@@ -176,7 +177,8 @@ TEST(VoiceTestFiles, WhereTheEngineIs) {
         }
     }
     // One the doctor probes that a step cannot start an engine on is refused too.
-    EXPECT_THROW(vt::_where(m.cfg(Json{{"voice.server_url", "http://Engine.LAN:0"}})), kvbase::errors::KVError);
+    EXPECT_THROW(vt::_where(m.cfg(Json{{"voice.server_url", "http://Engine.LAN:0"}})),
+                 kvbase::errors::KVError);
 }
 
 TEST(VoiceTestFiles, ReadinessAnswersInCheckOrder) {
@@ -206,6 +208,12 @@ TEST(VoiceTestFiles, ReadinessAnswersInCheckOrder) {
               {"voice.engine_launcher", launcher}},
          no_engine},
         {Json{{"voice.server_url", quiet_url}, {"voice.engine_launcher", launcher}}, ""},
+        // An address the doctor cannot probe is said in its words, whatever launcher would start an engine.
+        {Json{{"voice.server_url", "http://127.0.0.1:abc/"}, {"voice.engine_launcher", launcher}},
+         "the speech engine's address is 'http://127.0.0.1:abc/', which is not a URL episode can probe - set "
+         "voice.server_url in config.json to http://127.0.0.1:7860/ (the address the speech engine serves "
+         "on), "
+         "then try again"},
     };
     for (const auto& c : cases) {
         const vt::Readiness r = vt::readiness(m.cfg(c.settings));

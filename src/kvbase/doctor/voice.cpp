@@ -93,12 +93,11 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string url = cfg.get_text("voice.server_url");
     const auto [host, port] = _split_url(url);
     if (host.empty()) {
-        out.emplace_back(
-            5, title, MISSING, std::vector<std::string>{steps::unprobeable_address(url)},
-            std::vector<std::string>{
-                steps::address_fix(cfg),
-                "(the address the speech engine serves on), then run  episode doctor  again."},
-            fmt::sprintf("set %s in config.json", config::key_name(cfg, "voice.server_url")));
+        out.emplace_back(5, title, MISSING, std::vector<std::string>{steps::unprobeable_address(url)},
+                         std::vector<std::string>{
+                             steps::address_fix(cfg),
+                             "(the address the speech engine serves on), then run  episode doctor  again."},
+                         fmt::sprintf("set %s in config.json", config::key_name(cfg, "voice.server_url")));
         return;
     }
     const Limits& limits = _limits();
@@ -150,8 +149,8 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
             std::string first = in.mend;
             first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
             fix = {first + ", then run  episode doctor  again.",
-                   fmt::sprintf("(or set %s and %s to your own engine's launcher and its folder)", launcher_key,
-                                folder_key)};
+                   fmt::sprintf("(or set %s and %s to your own engine's launcher and its folder)",
+                                launcher_key, folder_key)};
         }
         out.emplace_back(5, title, MISSING, std::move(details), std::move(fix), short_text);
         return;

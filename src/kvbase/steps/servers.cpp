@@ -233,7 +233,8 @@ std::string unprobeable_address(const std::string& url) {
 }
 
 std::string address_fix(const config::Config& cfg) {
-    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/", config::key_name(cfg, "voice.server_url"));
+    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
+                        config::key_name(cfg, "voice.server_url"));
 }
 
 std::string voice_url(const config::Config& cfg) {
@@ -531,13 +532,15 @@ std::vector<std::string> judge_command(const config::Config& cfg) {
 // A path in a command line a person can paste into a shell.
 std::string shell_word(const std::string& path) {
     const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+:,@%").find(c) != std::string_view::npos;
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("/._-+:,@%").find(c) != std::string_view::npos;
     });
     return plain ? path : "'" + kv::text::replace(path, "'", "'\\''") + "'";
 }
 
 // Why a path that is there cannot be run, and the step that mends it; nothing when it can be run.
-std::optional<std::pair<std::string, std::string>> unrunnable(const std::string& path, const std::string& what) {
+std::optional<std::pair<std::string, std::string>> unrunnable(const std::string& path,
+                                                              const std::string& what) {
     if (kv::proc::which(path)) return std::nullopt;
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(path, ec);

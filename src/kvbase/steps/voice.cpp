@@ -356,8 +356,7 @@ void VoiceStep::_record_and_check(Context& ctx, const std::string& script) const
     runner::Result res;
     try {
         runner::LineHook said;
-        if (!ctx.quiet)
-            said = chunk_lines(std::make_shared<Tally>(), _port_of(voice_url(ctx.cfg)), false);
+        if (!ctx.quiet) said = chunk_lines(std::make_shared<Tally>(), _port_of(voice_url(ctx.cfg)), false);
         res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("voice"), !ctx.quiet,
                           file_name(script), said);
     } catch (const kv::Interrupted&) {

@@ -150,8 +150,9 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
             if (!reading && !trouble.empty()) {
                 judge = std::string(JUDGE_NOT_STARTED) + ": " + trouble.front();
                 if (trouble.size() > 1)
-                    judge += "; its last lines: " +
-                             kv::text::join(" | ", std::vector<std::string>(trouble.begin() + 1, trouble.end()));
+                    judge +=
+                        "; its last lines: " +
+                        kv::text::join(" | ", std::vector<std::string>(trouble.begin() + 1, trouble.end()));
                 judge_next = "mend what its lines name (or set " +
                              kvbase::config::key_name(ctx.cfg, "vision.launcher") +
                              " to your own judge's command), then attach the script again";

@@ -479,7 +479,8 @@ TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
          "",
          MISSING,
          "there is no program at " + (tmp.path / "engine" / "engines" / "speech" / "serve").string(),
-         {"Put the speech engine's program at " + (tmp.path / "engine" / "engines" / "speech" / "serve").string() +
+         {"Put the speech engine's program at " +
+              (tmp.path / "engine" / "engines" / "speech" / "serve").string() +
               ", then run  episode doctor  again.",
           "(or set voice.engine_launcher and voice.studio_dir to your own engine's launcher and its folder)"},
          "install the speech engine"},

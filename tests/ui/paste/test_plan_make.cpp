@@ -147,20 +147,23 @@ TEST_F(Planning, AJudgeThatCannotBeStartedIsSaidWithItsNextStep) {
     const fs::path launcher = m.root.path / "launch_vision.sh";
     kv_test::spit(launcher, "#!/bin/sh\necho 'ERROR: the picture judge is not installed'\nexit 1\n");
     fs::permissions(launcher, fs::perms::owner_all);
-    m.write_settings(Json{{"format", {{"genre", "demo_short"}}},
-                          {"vision", {{"server_url", "http://127.0.0.1:" + std::to_string(port)},
-                                      {"launcher", launcher.string()}}}});
+    m.write_settings(Json{
+        {"format", {{"genre", "demo_short"}}},
+        {"vision",
+         {{"server_url", "http://127.0.0.1:" + std::to_string(port)}, {"launcher", launcher.string()}}}});
     attach_demo(1);
     const Json a = autoplan_and_save(m.world(), 1, "The Salt Marsh");
     EXPECT_EQ(a["saved"], true) << a.dump();
     EXPECT_EQ(a["source"], "made from the script");
     EXPECT_EQ(a["judge"], std::string(JUDGE_NOT_STARTED) + ": " + launcher.string() +
-                              " ended with status 1 before anything answered on port " + std::to_string(port) +
+                              " ended with status 1 before anything answered on port " +
+                              std::to_string(port) +
                               "; its last lines: ERROR: the picture judge is not installed")
         << a.dump();
-    EXPECT_EQ(a["judge_next"],
-              "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
-              "script again");
+    EXPECT_EQ(
+        a["judge_next"],
+        "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
+        "script again");
     EXPECT_EQ(verdict(1)["judge"], a["judge"]);
     const Json row = plan_judge_note(m.ep(1));
     EXPECT_EQ(row["judge"], a["judge"]);

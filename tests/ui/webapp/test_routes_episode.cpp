@@ -492,15 +492,17 @@ TEST_F(EpisodeRoutes, a_plan_whose_picture_judge_cannot_start_says_so_in_the_ans
     fs::permissions(launcher, fs::perms::owner_all);
     const int port = kv_test::claim_ports(1);
     start(true, true,
-          Json{{"vision", {{"server_url", "http://127.0.0.1:" + std::to_string(port) + "/"},
-                           {"launcher", launcher.string()}}}});
+          Json{{"vision",
+                {{"server_url", "http://127.0.0.1:" + std::to_string(port) + "/"},
+                 {"launcher", launcher.string()}}}});
     const std::string script = slurp(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt");
     const Reply made = ask("POST", "/api/episodes/new", Json{{"text", script}});
     ASSERT_EQ(made.status, 200) << made.raw;
     const Json& plan = made.body["plan"];
     EXPECT_EQ(plan["saved"], true) << made.raw;
     const std::string next =
-        "mend what its lines name (or set vision.launcher to your own judge's command), then attach the script "
+        "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
+        "script "
         "again";
     // The launcher's own words and the next step; the page asks for the reading once more later, and says
     // the same then.
@@ -510,7 +512,8 @@ TEST_F(EpisodeRoutes, a_plan_whose_picture_judge_cannot_start_says_so_in_the_ans
                                       " ended with status 1 before anything answered on port " +
                                       std::to_string(port)))
             << about.dump();
-        EXPECT_NE(judge.find("; its last lines: ERROR: the picture judge is not installed"), std::string::npos)
+        EXPECT_NE(judge.find("; its last lines: ERROR: the picture judge is not installed"),
+                  std::string::npos)
             << about.dump();
         EXPECT_EQ(about.value("judge_next", ""), next) << about.dump();
     };
