@@ -63,11 +63,11 @@ SH
 done
 
 json() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
-# The speech engine's folder holds the engine its launcher starts, and the picture judge's its model: the
-# stand-ins here.
+# The speech engine's folder and the picture judge's each hold the server their launcher starts, as serve:
+# the stand-ins here.
 mkdir -p "$demo/engines/speech" "$demo/engines/vision"
 ln -sf "$build/standins/speech-engine/speech-engine" "$demo/engines/speech/serve"
-ln -sf "$build/standins/picture-judge/picture-judge" "$demo/engines/vision/picture-judge"
+ln -sf "$build/standins/picture-judge/picture-judge" "$demo/engines/vision/serve"
 cfg="$demo/episode.config.json"
 cat >"$cfg" <<JSON
 {

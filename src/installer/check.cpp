@@ -79,16 +79,17 @@ Scene read_scene(const Options& o) {
     return s;
 }
 
-// The picture judge is set up when it answers on its address, or when its launcher and its model are
-// there for the clips step to start it.
+// The picture judge is set up when it answers on its address, or when the clips step could start it: its
+// launcher and the program that launcher starts can be run, and its model is there.
 Item judge_item(const config::Config& cfg) {
     namespace steps = kvbase::steps;
+    using Lack = steps::Installed::Lack;
     Item item{"picture judge", false, "", "episode setup"};
     std::string url;
-    std::vector<std::string> argv;
+    steps::Installed in;
     try {
         url = steps::server_url(cfg, "vision.server_url");
-        argv = steps::judge_argv(cfg);
+        in = steps::judge_installed(cfg);
     } catch (const KVError& e) {
         item.text = e.why();  // a setting that cannot be read starts nothing
         item.next = e.fix();
@@ -104,8 +105,11 @@ Item judge_item(const config::Config& cfg) {
     }
     const std::string model = kv::text::strip(cfg.get_text("vision.model_dir"));
     const bool model_there = !model.empty() && kv::fs::is_dir(model) && !kv::fs::list_dir(model).empty();
-    if (argv.empty()) {
+    if (in.lack == Lack::launcher && in.argv.empty()) {
         item.text = "nothing answers at " + url + " and there is no launcher that could start it";
+    } else if (in.lack == Lack::launcher || in.lack == Lack::launcher_runs) {
+        item.text = "nothing answers at " + url + " and " + in.lacking;
+        item.next = in.mend;
     } else if (!model_there) {
         item.text =
             fmt::format("nothing answers at {} and its model is not there ({} is {})", url,
@@ -115,10 +119,13 @@ Item judge_item(const config::Config& cfg) {
                                 model.empty() ? std::string("a folder") : model);
         if (model.empty())
             item.next += fmt::format(" and set {} to it", config::key_name(cfg, "vision.model_dir"));
+    } else if (!in.installed()) {
+        item.text = "nothing answers at " + url + " and " + in.lacking;
+        item.next = in.mend;
     } else {
         item = {"picture judge", true,
                 fmt::format("ok (not running now - the clips step starts it; launcher: {}; model: {})",
-                            argv.front(), model),
+                            in.launcher, model),
                 ""};
     }
     return item;
@@ -198,14 +205,18 @@ std::vector<Item> check_items(const Scene& s) {
         kvbase::doctor::check_voice_server(s.cfg, found);
         const kvbase::doctor::Finding& f = found.back();
         const bool ok = f.status != kvbase::doctor::MISSING;
-        // With its launcher in place, what is left is the engine itself.
+        // Not installed: the one thing the doctor found missing, read as the voice step reads the launcher.
         std::string next = "episode setup";
-        if (!ok && f.short_ == "install the speech engine") {
-            const std::string studio = kv::text::strip(s.cfg.get_text("voice.studio_dir"));
-            next = studio.empty() ? fmt::format("set {} to the speech engine's folder",
-                                                config::key_name(s.cfg, "voice.studio_dir"))
-                                  : fmt::format("put the speech engine's program at {}",
-                                                (fs::path(studio) / kvbase::steps::SERVER_PROGRAM).string());
+        if (!ok) {
+            const auto [host, port] = kvbase::doctor::_split_url(s.cfg.get_text("voice.server_url"));
+            try {
+                if (!host.empty()) {
+                    const kvbase::steps::Installed in = kvbase::steps::engine_installed(s.cfg, port);
+                    if (!in.installed() && !kvbase::steps::listening(host, port)) next = in.mend;
+                }
+            } catch (const KVError& e) {
+                next = e.fix();
+            }
         }
         items.push_back({"speech engine", ok,
                          (ok ? "ok (" : "") + kv::text::join("; ", f.details) + (ok ? ")" : ""), next});

@@ -404,6 +404,9 @@ class ClipsStep : public Step {
     mutable bool card_asked = false;
     mutable std::optional<std::vector<std::string>> judge_cmd;
     mutable double judge_started_at = 0.0;
+    // Why the judge the last judge_up set out to start is not there (what failed first, then the launcher's
+    // own lines); empty when it came up, or when no judge is set up to be started.
+    mutable std::vector<std::string> judge_trouble;
     // The pid of the judge process this object launched (0: none), so a judge that never answers the
     // request to leave can still be ended.
     mutable int judge_pid = 0;
@@ -475,11 +478,15 @@ namespace kvbase::reading {
 // The reading for a plan: the kept one when current, else its stale parts asked again, else a fresh reading,
 // the judge started through the clips step when needed and closed again when this call started it. Nothing
 // when no reading could be had. A Ctrl+C closes the judge, saves nothing and reaches the caller.
+// `judge_trouble`, when given, gets why a picture judge that is set up could not be started for it (the
+// clips step's judge_trouble); it is left empty otherwise.
 std::optional<kv::json::Json> read_for_plan(steps::Context& ctx, const std::string& topic,
                                             const std::vector<std::string>& bodies,
-                                            const std::function<void(const std::string&)>& say = nullptr);
+                                            const std::function<void(const std::string&)>& say = nullptr,
+                                            std::vector<std::string>* judge_trouble = nullptr);
 std::optional<kv::json::Json> _read_for_plan(steps::Context& ctx, const std::string& topic,
                                              const std::vector<std::string>& bodies,
-                                             const std::function<void(const std::string&)>& say = nullptr);
+                                             const std::function<void(const std::string&)>& say = nullptr,
+                                             std::vector<std::string>* judge_trouble = nullptr);
 
 }  // namespace kvbase::reading

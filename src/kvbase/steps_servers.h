@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,17 @@ std::string _host_of(const std::string& url, const std::string& dflt = DEFAULT_H
 // The server address under `key` for a step to use: "" when none is set (the default port then applies);
 // refuses with a KVError one that is not an http address with a port from 1 to 65535, when it names one.
 std::string server_url(const config::Config& cfg, const std::string& key);
+// (host in lower case, port) of a server address read as the doctor probes it: no port, or port 0, is 443 for
+// https and 80 otherwise; ("", 0) for an address without a host, or with a port that is not 0 to 65535.
+std::pair<std::string, int> split_address(std::string_view url);
+// The doctor's words for a speech engine address it cannot probe, and the setting to mend, named as the
+// file in use spells it.
+std::string unprobeable_address(const std::string& url);
+std::string address_fix(const config::Config& cfg);
+// voice.server_url for a step that starts or asks a speech engine: the address the doctor probes, trimmed, or
+// "" when unset. One the doctor calls unusable is refused in its words, never replaced by the default port;
+// one that is not http with a port from 1 to 65535 is refused as server_url refuses it.
+std::string voice_url(const config::Config& cfg);
 // Something accepts TCP connections there (closed at once, nothing sent).
 bool listening(const std::string& host, int port, double timeout = 2.0);
 
@@ -128,6 +140,25 @@ std::vector<std::string> launcher_argv(const config::Config& cfg, int port);
 std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device = "auto");
 // A picture judge answers on its port, or a launcher would start one.
 bool judge_set_up(const config::Config& cfg);
+
+// What a server's launcher setting would start, read as the step that starts it reads it: the command, the
+// program it runs (found as the start finds it: on PATH for a bare name) and the server that program starts,
+// `serve` in the server's folder. Installed only when both are there and this account may run them.
+struct Installed {
+    enum class Lack { nothing, launcher, launcher_runs, folder, program, program_runs };
+    std::vector<std::string> argv;  // the start command; empty when no launcher is set or installed
+    std::string launcher;           // the program the command runs; "" without a command
+    std::string folder;   // the server's folder: its setting, else the one beside an installer's launcher
+    std::string program;  // <folder>/serve; "" without a folder
+    Lack lack = Lack::nothing;
+    std::string lacking;  // what is not there or cannot be run, one sentence; "" when installed
+    std::string mend;     // the one next step that mends it; "" when installed
+    bool installed() const { return lack == Lack::nothing; }
+};
+// The speech engine's launcher for `port` (launcher_argv) and voice.studio_dir. KVError as launcher_argv.
+Installed engine_installed(const config::Config& cfg, int port);
+// The picture judge's launcher (judge_argv, the file test aside) and vision.model_dir. KVError as judge_argv.
+Installed judge_installed(const config::Config& cfg);
 
 // ---- where the picture judge runs ------------------------------------------------------------------------
 

@@ -278,7 +278,13 @@ Readiness readiness(const config::Config& cfg) {
     if (!kv::fs::is_file(ref)) return {false, "the narrator clip is not where the config says: " + ref};
     if (setting(cfg, "workspace").empty())
         return {false, "no workspace folder is set, so there is nowhere to put the takes"};
-    const auto [host, port] = _where(cfg);
+    std::pair<std::string, int> where;
+    try {
+        where = _where(cfg);
+    } catch (const KVError& e) {
+        return {false, e.why() + " - " + e.fix()};
+    }
+    const auto [host, port] = where;
     // An engine that already answers is enough; no launcher is needed for it.
     if (steps::listening(host, port)) return {true, ""};
     if (!can_start(cfg, host, port)) return {false, no_engine(cfg, port)};
@@ -286,7 +292,7 @@ Readiness readiness(const config::Config& cfg) {
 }
 
 std::pair<std::string, int> _where(const config::Config& cfg) {
-    const std::string url = cfg.get_text("voice.server_url");
+    const std::string url = steps::voice_url(cfg);
     return {steps::_host_of(url), steps::_port_of(url)};
 }
 
@@ -384,6 +390,12 @@ int run(const config::Config& cfg, const Say& given_say) {
     const Say say =
         given_say ? given_say : Say([](const std::string& line) { std::cout << line << "\n"
                                                                             << std::flush; });
+    // An address that cannot be used is refused in the doctor's words, before anything else is looked at.
+    try {
+        _where(cfg);
+    } catch (const KVError& e) {
+        throw KVError(NOT_MADE, e.why(), e.fix());
+    }
     const Readiness ready = readiness(cfg);
     if (!ready.ok) throw KVError(NOT_MADE, ready.reason, SETUP_FIX);
 

@@ -38,9 +38,10 @@ struct Readiness {
     std::string reason;  // one sentence for the buyer when not ok; "" when ok
 };
 // Whether the takes can be made here now: a narrator clip, a workspace, and an engine that answers or one
-// that can be started on this machine. At most one connection attempt.
+// that can be started on this machine, at an address that can be used. At most one connection attempt.
 Readiness readiness(const config::Config& cfg);
 // Where the speech engine is, from voice.server_url: (host, port), the defaults for what it does not say.
+// KVError in the doctor's words for an address the doctor cannot probe: no other port is tried instead.
 std::pair<std::string, int> _where(const config::Config& cfg);
 // voice.wait_minutes as whole minutes (the fraction dropped); 15 when it is unset, empty, not a number, or
 // less than one minute.

@@ -83,6 +83,9 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(missing.out.find("  MISSING  voice server\n"), std::string::npos) << missing.out;
     EXPECT_NE(
         missing.out.find("           and the launcher or the speech engine it starts is not installed\n"
+                         "           the launcher " +
+                         no_launcher +
+                         " is not there\n"
                          "           fix: Run  episode setup  once: it writes the speech engine's launcher "
                          "beside your settings;\n"),
         std::string::npos)
@@ -99,7 +102,17 @@ TEST(EpisodeDoctor, PrintsTheQueueAndSaysWhetherTheMachineIsReady) {
     EXPECT_NE(no_engine.out.find("\n\nNOT READY - fix, in this order: install the speech engine\n"),
               std::string::npos)
         << no_engine.out;
+    // An engine that is there but cannot be run is not installed either.
     std::ofstream(studio / "serve") << "#!/bin/sh\n";
+    const kv_test::Ran stuck = doctor(engine.url("/"), launcher.string());
+    EXPECT_EQ(stuck.code, 1) << stuck.out;
+    EXPECT_NE(stuck.out.find("           " + (studio / "serve").string() +
+                             " cannot be run: it lacks the execute permission\n"
+                             "           fix: Make it runnable:  chmod +x " +
+                             (studio / "serve").string() + "  then run  episode doctor  again.\n"),
+              std::string::npos)
+        << stuck.out;
+    fs::permissions(studio / "serve", fs::perms::owner_all);
     const kv_test::Ran startable = doctor(engine.url("/"), launcher.string());
     EXPECT_EQ(startable.code, 0) << startable.out;
     EXPECT_NE(

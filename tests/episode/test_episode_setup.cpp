@@ -107,7 +107,7 @@ TEST_F(NewUser, SetupAndTheStepsItNamesLeaveOnlyTheStockKeyToDo) {
     // Each refusal names one next step; the user does it as named: the clip filled in, the engine and the
     // judge's model put where they are named.
     std::vector<std::string> done;
-    for (int steps = 0; step.code != 0 && steps < 6; ++steps) {
+    for (int steps = 0; step.code != 0 && steps < 8; ++steps) {
         const std::vector<std::string> next = lines_after(step.err, "  next: ");
         ASSERT_EQ(next.size(), 1U) << step.out << step.err;
         done.push_back(next[0]);
@@ -120,6 +120,16 @@ TEST_F(NewUser, SetupAndTheStepsItNamesLeaveOnlyTheStockKeyToDo) {
             fs::create_directories(engine.parent_path());
             std::ofstream(engine) << "#!/bin/sh\n";
             fs::permissions(engine, fs::perms::owner_all);
+        } else if (next[0] == "put the picture judge's program at " + (model / "serve").string()) {
+            // A model folder filled as told is not yet a judge: the program the launcher starts is not there.
+            EXPECT_NE(
+                step.out.find("picture judge: nothing answers at http://127.0.0.1:7870/ and there is no "
+                              "program at " +
+                              (model / "serve").string() + "\n"),
+                std::string::npos)
+                << step.out;
+            std::ofstream(model / "serve") << "#!/bin/sh\n";
+            fs::permissions(model / "serve", fs::perms::owner_all);
         } else {
             ASSERT_EQ(next[0], "put the picture judge's model in " + model.string()) << step.out << step.err;
             fs::create_directories(model);
@@ -127,10 +137,12 @@ TEST_F(NewUser, SetupAndTheStepsItNamesLeaveOnlyTheStockKeyToDo) {
         }
         step = run({KV_INSTALL, "--check"});
     }
-    EXPECT_EQ(done, (std::vector<std::string>{"kv_install --voice-clip <a WAV of your voice>",
-                                              "put the speech engine's program at " + engine.string(),
-                                              "put the picture judge's model in " + model.string(),
-                                              "kv_install --set-key pexels"}))
+    EXPECT_EQ(done,
+              (std::vector<std::string>{"kv_install --voice-clip <a WAV of your voice>",
+                                        "put the speech engine's program at " + engine.string(),
+                                        "put the picture judge's model in " + model.string(),
+                                        "put the picture judge's program at " + (model / "serve").string(),
+                                        "kv_install --set-key pexels"}))
         << step.out << step.err;
     EXPECT_NE(step.err.find("ERROR: this machine still lacks stock key\n"), std::string::npos) << step.err;
     EXPECT_NE(

@@ -8,15 +8,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "common/fs.h"
 #include "common/json.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "installer/installer.h"
 #include "standins/standin_helpers.h"
 #include "support/env_var.h"
+#include "support/ports.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -209,6 +212,46 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
         if (asked) {
             EXPECT_EQ(last_event, "install_done");
         }
+    }
+}
+
+// The picture judge's row follows what its launcher would start: the launcher and the serve program in its
+// folder must both be there and runnable, whatever lies in the model folder.
+TEST_F(Installers, the_picture_judge_is_ready_only_when_what_its_launcher_starts_can_run) {
+    const fs::path r = tmp.path / "r";
+    fs::create_directories(r / "install");
+    fs::copy_file(root() / "install" / "packages.txt", r / "install" / "packages.txt");
+    everything(r);
+    Json settings = Json::parse(*kv::fs::read_text(tmp.path / "settings.json"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(kv_test::claim_ports(1)) + "/";
+    settings["vision"]["server_url"] = url;
+    spit(tmp.path / "settings.json", settings.dump());
+    spit(r / "engines" / "vision" / "judge.gguf", "weights");
+    const fs::path serve = r / "engines" / "vision" / "serve", launcher = r / "launch_vision.sh";
+    const auto plain = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"all there", [] {},
+         "picture judge: ok (not running now - the clips step starts it; launcher: " + launcher.string() +
+             "; model: " + (r / "engines" / "vision").string() + ")"},
+        {"its program cannot be run", [&] { fs::permissions(serve, plain); },
+         "picture judge: nothing answers at " + url + " and " + serve.string() +
+             " cannot be run: it lacks the execute permission"},
+        {"its program is not there", [&] { fs::remove(serve); },
+         "picture judge: nothing answers at " + url + " and there is no program at " + serve.string()},
+        {"its launcher cannot be run", [&] { fs::permissions(launcher, plain); },
+         "picture judge: nothing answers at " + url + " and the launcher " + launcher.string() +
+             " cannot be run: it lacks the execute permission"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto ran = kv_test::run_program({kv_install(), "--check", "--install-root", r.string()}, env());
+        EXPECT_NE(ran.out.find(c.line + "\n"), std::string::npos) << ran.out;
     }
 }
 

@@ -155,16 +155,30 @@ TEST(VoiceTestFiles, WhereTheEngineIs) {
         int port;
     } cases[] = {
         {"http://127.0.0.1:7861/", "127.0.0.1", 7861},
-        {"127.0.0.1:9000", "127.0.0.1", 7860},
-        {"http://Engine.LAN:0", "engine.lan", 7860},
-        {"http://engine:70000", "engine", 7860},
-        {"", "127.0.0.1", 7860},
+        {"http://Engine.LAN", "engine.lan", 7860},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(vt::_where(m.cfg(Json{{"voice.server_url", c.url}})),
                   std::make_pair(std::string(c.host), c.port))
             << c.url;
     }
+    // An address the doctor cannot probe is refused in its words; no other port is tried in its place.
+    for (const char* bad :
+         {"127.0.0.1:9000", "http://engine:70000", "http://127.0.0.1:abc/", "not a url", ""}) {
+        try {
+            vt::_where(m.cfg(Json{{"voice.server_url", bad}}));
+            ADD_FAILURE() << bad;
+        } catch (const kvbase::errors::KVError& e) {
+            EXPECT_EQ(e.why(), "the speech engine's address is '" + std::string(bad) +
+                                   "', which is not a URL episode can probe");
+            EXPECT_EQ(e.fix(),
+                      "set voice.server_url in config.json to http://127.0.0.1:7860/ (the address the speech "
+                      "engine serves on), then try again");
+        }
+    }
+    // One the doctor probes that a step cannot start an engine on is refused too.
+    EXPECT_THROW(vt::_where(m.cfg(Json{{"voice.server_url", "http://Engine.LAN:0"}})),
+                 kvbase::errors::KVError);
 }
 
 TEST(VoiceTestFiles, ReadinessAnswersInCheckOrder) {
@@ -194,6 +208,12 @@ TEST(VoiceTestFiles, ReadinessAnswersInCheckOrder) {
               {"voice.engine_launcher", launcher}},
          no_engine},
         {Json{{"voice.server_url", quiet_url}, {"voice.engine_launcher", launcher}}, ""},
+        // An address the doctor cannot probe is said in its words, whatever launcher would start an engine.
+        {Json{{"voice.server_url", "http://127.0.0.1:abc/"}, {"voice.engine_launcher", launcher}},
+         "the speech engine's address is 'http://127.0.0.1:abc/', which is not a URL episode can probe - set "
+         "voice.server_url in config.json to http://127.0.0.1:7860/ (the address the speech engine serves "
+         "on), "
+         "then try again"},
     };
     for (const auto& c : cases) {
         const vt::Readiness r = vt::readiness(m.cfg(c.settings));

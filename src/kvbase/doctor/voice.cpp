@@ -37,57 +37,7 @@ Limits& _limits() {
 }
 
 std::pair<std::string, int> _split_url(std::string_view url) {
-    const std::pair<std::string, int> none{"", 0};
-    std::string scheme;
-    std::string_view rest = url;
-    const std::size_t colon = url.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        const std::string_view s = url.substr(0, colon);
-        bool ok = (s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z');
-        for (char c : s)
-            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
-        if (ok) {
-            scheme = kv::text::lower(s);
-            rest = url.substr(colon + 1);
-        }
-    }
-    if (rest.substr(0, 2) != "//") return none;
-    rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view host, port;
-    bool has_port = false;
-    if (!authority.empty() && authority.front() == '[') {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) return none;
-        host = authority.substr(1, close - 1);
-        const std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') return none;
-            has_port = true;
-            port = after.substr(1);
-        }
-    } else {
-        const std::size_t c = authority.rfind(':');
-        host = authority.substr(0, c);
-        if (c != std::string_view::npos) {
-            has_port = true;
-            port = authority.substr(c + 1);
-        }
-    }
-    if (host.empty()) return none;
-    long value = 0;
-    if (has_port && !port.empty()) {
-        if (port.size() > 5) return none;
-        for (char c : port) {
-            if (c < '0' || c > '9') return none;
-            value = value * 10 + (c - '0');
-        }
-        if (value > 65535) return none;
-    }
-    if (value == 0) value = scheme == "https" ? 443 : 80;
-    return {kv::text::lower(host), static_cast<int>(value)};
+    return steps::split_address(url);
 }
 
 namespace {
@@ -143,54 +93,66 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
     const std::string url = cfg.get_text("voice.server_url");
     const auto [host, port] = _split_url(url);
     if (host.empty()) {
-        out.emplace_back(5, title, MISSING,
-                         std::vector<std::string>{fmt::sprintf(
-                             "the speech engine's address is %s, which is not a URL episode can probe",
-                             kv::text::repr(url))},
+        out.emplace_back(5, title, MISSING, std::vector<std::string>{steps::unprobeable_address(url)},
                          std::vector<std::string>{
-                             fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
-                                          config::key_name(cfg, "voice.server_url")),
+                             steps::address_fix(cfg),
                              "(the address the speech engine serves on), then run  episode doctor  again."},
                          fmt::sprintf("set %s in config.json", config::key_name(cfg, "voice.server_url")));
         return;
     }
     const Limits& limits = _limits();
     if (const std::string why = probe(host, port, limits.engine_connect); !why.empty()) {
-        // A stopped engine is no fault when it is installed: the voice step starts it with this launcher.
-        // Installed means the launcher is there and so is the engine it starts, in its folder.
-        static const kv::re::Pattern placeholder(R"(\s*\{port\}\s*$)");
-        std::string launcher = placeholder.sub("", kv::text::strip(cfg.get_text("voice.engine_launcher")));
-        std::size_t a = 0, b = launcher.size();
-        while (a < b && launcher[a] == '"') ++a;
-        while (b > a && launcher[b - 1] == '"') --b;
-        launcher = launcher.substr(a, b - a);
-        const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
-        const bool installed = !launcher.empty() && kv::fs::is_file(launcher) && !studio.empty() &&
-                               kv::fs::is_file(fs::path(studio) / steps::SERVER_PROGRAM);
-        if (installed) {
+        // A stopped engine is no fault when it is installed: the voice step starts it with the launcher read
+        // as the voice step reads it, and that launcher starts the engine's program in its folder.
+        const std::vector<std::string> not_running{fmt::sprintf("nothing is listening on %s:%d", host, port),
+                                                   fmt::sprintf("(%s)", why)};
+        steps::Installed in;
+        try {
+            in = steps::engine_installed(cfg, port);
+        } catch (const errors::KVError& e) {
+            std::vector<std::string> details = not_running;
+            details.push_back(e.why());
+            out.emplace_back(5, title, MISSING, std::move(details), std::vector<std::string>{e.fix()},
+                             "fix the speech engine's launcher setting");
+            return;
+        }
+        if (in.installed()) {
             out.emplace_back(
                 5, title, PASS,
                 std::vector<std::string>{"not running now - it starts by itself when an episode is recorded",
-                                         fmt::sprintf("launcher: %s", launcher),
-                                         fmt::sprintf("engine  : %s", studio)});
+                                         fmt::sprintf("launcher: %s", in.launcher),
+                                         fmt::sprintf("engine  : %s", in.folder)});
             return;
         }
-        const std::string engine = studio.empty()
-                                       ? fmt::sprintf("<the engine folder>/%s", steps::SERVER_PROGRAM)
-                                       : (fs::path(studio) / steps::SERVER_PROGRAM).string();
-        out.emplace_back(
-            5, title, MISSING,
-            std::vector<std::string>{fmt::sprintf("nothing is listening on %s:%d", host, port),
-                                     fmt::sprintf("(%s)", why),
-                                     "and the launcher or the speech engine it starts is not installed"},
-            std::vector<std::string>{
-                "Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
-                fmt::sprintf("then put the speech engine's program at %s, or set %s and %s", engine,
-                             config::key_name(cfg, "voice.engine_launcher"),
-                             config::key_name(cfg, "voice.studio_dir")),
-                "to your own engine's launcher and the folder that holds it."},
-            launcher.empty() || !kv::fs::is_file(launcher) ? "run episode setup once"
-                                                           : "install the speech engine");
+        std::vector<std::string> details = not_running;
+        details.push_back("and the launcher or the speech engine it starts is not installed");
+        details.push_back(in.lacking);
+        using Lack = steps::Installed::Lack;
+        const std::string launcher_key = config::key_name(cfg, "voice.engine_launcher");
+        const std::string folder_key = config::key_name(cfg, "voice.studio_dir");
+        std::vector<std::string> fix;
+        std::string short_text = "install the speech engine";
+        if (in.lack == Lack::launcher) {
+            const std::string studio = kv::text::strip(cfg.get_text("voice.studio_dir"));
+            const std::string engine = studio.empty()
+                                           ? fmt::sprintf("<the engine folder>/%s", steps::SERVER_PROGRAM)
+                                           : (fs::path(studio) / steps::SERVER_PROGRAM).string();
+            fix = {"Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+                   fmt::sprintf("then put the speech engine's program at %s, or set %s and %s", engine,
+                                launcher_key, folder_key),
+                   "to your own engine's launcher and the folder that holds it."};
+            short_text = "run episode setup once";
+        } else if (kv::text::startswith(in.mend, "chmod ")) {
+            fix = {fmt::sprintf("Make it runnable:  %s  then run  episode doctor  again.", in.mend)};
+            short_text = "make the speech engine runnable";
+        } else {
+            std::string first = in.mend;
+            first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+            fix = {first + ", then run  episode doctor  again.",
+                   fmt::sprintf("(or set %s and %s to your own engine's launcher and its folder)",
+                                launcher_key, folder_key)};
+        }
+        out.emplace_back(5, title, MISSING, std::move(details), std::move(fix), short_text);
         return;
     }
     kv::http::Options options;

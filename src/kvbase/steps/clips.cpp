@@ -572,6 +572,7 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
     // judge asker brings it up again after it would not leave.
     const bool still_ours = started_judge && !url.empty() && listening(host, port);
     started_judge = still_ours;
+    judge_trouble.clear();
     // A judge still ours keeps the card the gate gave back to this thread after the judge was asked to leave.
     card_asked = still_ours && gpu_gate::holding();
     if (!still_ours) judge_cmd.reset();
@@ -603,6 +604,7 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
             judge_pid = _spawn_detached(argv, ctx.ep_dir, env, "picture judge", port);
         } catch (const kv::proc::StartError& e) {
             _card_back();
+            judge_trouble = {fmt::format("its launcher could not be run ({})", e.what())};
             say_line(
                 ctx,
                 fmt::format("  picture judge: its launcher could not be run ({}) - the footage is judged by "
@@ -633,7 +635,10 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
                 config::key_name(ctx.cfg, "vision.launcher"), ctx.number));
         for (const std::string& line : kv::text::splitlines(why.render()))
             if (!line.empty()) say_line(ctx, "  " + line);
+        judge_trouble = {why.why()};
+        judge_trouble.insert(judge_trouble.end(), failed->last_lines.begin(), failed->last_lines.end());
     } else {
+        judge_trouble = {fmt::sprintf("it was not loaded after %.0f min", minutes)};
         say_line(ctx,
                  fmt::sprintf(
                      "  picture judge: not loaded after %.0f min - the footage is judged by its page words "

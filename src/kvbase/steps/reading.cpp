@@ -29,14 +29,16 @@ void close_judge(const steps::ClipsStep& step, steps::Context& ctx) noexcept {
 }  // namespace
 
 std::optional<Json> read_for_plan(steps::Context& ctx, const std::string& topic, const Strings& bodies,
-                                  const Say& say) {
+                                  const Say& say, Strings* judge_trouble) {
+    if (judge_trouble) judge_trouble->clear();
     if (ctx.ep_dir.empty() || bodies.empty()) return std::nullopt;
     std::lock_guard<std::mutex> hold(READ_LOCK());
-    return _read_for_plan(ctx, topic, bodies, say);
+    return _read_for_plan(ctx, topic, bodies, say, judge_trouble);
 }
 
 std::optional<Json> _read_for_plan(steps::Context& ctx, const std::string& topic, const Strings& bodies,
-                                   const Say& say) {
+                                   const Say& say, Strings* judge_trouble) {
+    if (judge_trouble) judge_trouble->clear();
     const std::string plan_dir = ctx.plan_dir();
     std::optional<Json> kept = load(plan_dir, topic, bodies);
     const bool need_library =
@@ -54,6 +56,7 @@ std::optional<Json> _read_for_plan(steps::Context& ctx, const std::string& topic
         url.clear();
     }
     if (url.empty()) {
+        if (judge_trouble) *judge_trouble = step.judge_trouble;
         // A judge this call launched that did not come up in time must not keep the card.
         close_judge(step, ctx);
         if (kept && !need_library) return kept;

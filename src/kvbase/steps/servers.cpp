@@ -173,6 +173,81 @@ std::string server_url(const config::Config& cfg, const std::string& key) {
     return url;
 }
 
+std::pair<std::string, int> split_address(std::string_view url) {
+    const std::pair<std::string, int> none{"", 0};
+    std::string scheme;
+    std::string_view rest = url;
+    const std::size_t colon = url.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        const std::string_view s = url.substr(0, colon);
+        bool ok = (s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z');
+        for (char c : s)
+            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+        if (ok) {
+            scheme = kv::text::lower(s);
+            rest = url.substr(colon + 1);
+        }
+    }
+    if (rest.substr(0, 2) != "//") return none;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host, port;
+    bool has_port = false;
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return none;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return none;
+            has_port = true;
+            port = after.substr(1);
+        }
+    } else {
+        const std::size_t c = authority.rfind(':');
+        host = authority.substr(0, c);
+        if (c != std::string_view::npos) {
+            has_port = true;
+            port = authority.substr(c + 1);
+        }
+    }
+    if (host.empty()) return none;
+    long value = 0;
+    if (has_port && !port.empty()) {
+        if (port.size() > 5) return none;
+        for (char c : port) {
+            if (c < '0' || c > '9') return none;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 65535) return none;
+    }
+    if (value == 0) value = scheme == "https" ? 443 : 80;
+    return {kv::text::lower(host), static_cast<int>(value)};
+}
+
+std::string unprobeable_address(const std::string& url) {
+    return fmt::sprintf("the speech engine's address is %s, which is not a URL episode can probe",
+                        kv::text::repr(url));
+}
+
+std::string address_fix(const config::Config& cfg) {
+    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
+                        config::key_name(cfg, "voice.server_url"));
+}
+
+std::string voice_url(const config::Config& cfg) {
+    const std::string raw = cfg.get_text("voice.server_url");
+    if (split_address(raw).first.empty()) {
+        std::string fix = address_fix(cfg);
+        fix[0] = 's';
+        throw errors::KVError("the speech engine's address cannot be used", unprobeable_address(raw),
+                              fix + " (the address the speech engine serves on), then try again");
+    }
+    return server_url(cfg, "voice.server_url");
+}
+
 std::string _host_of(const std::string& url, const std::string& dflt) {
     auto netloc = netloc_of(url);
     if (!netloc) return dflt;
@@ -438,22 +513,111 @@ std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
     return with_port(split_setting(line, "voice.engine_launcher"), port);
 }
 
-std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device) {
+namespace {
+
+// The picture judge's start command on its port, whether or not its program is there.
+std::vector<std::string> judge_command(const config::Config& cfg) {
     const int port = _port_of(server_url(cfg, "vision.server_url"), JUDGE_PORT);
-    std::vector<std::string> argv;
     const std::string text = kv::text::strip(cfg.get_text("vision.launcher"));
     if (text.empty()) {
         const std::string path = installed_launcher(cfg, JUDGE_LAUNCHER);
         if (path.empty()) return {};
-        argv = {path, std::to_string(port)};
-    } else {
-        std::string line = text;
-        if (line.find("{port}") == std::string::npos) line += " {port}";
-        argv = with_port(split_setting(line, "vision.launcher"), port);
+        return {path, std::to_string(port)};
     }
+    std::string line = text;
+    if (line.find("{port}") == std::string::npos) line += " {port}";
+    return with_port(split_setting(line, "vision.launcher"), port);
+}
+
+// A path in a command line a person can paste into a shell.
+std::string shell_word(const std::string& path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("/._-+:,@%").find(c) != std::string_view::npos;
+    });
+    return plain ? path : "'" + kv::text::replace(path, "'", "'\\''") + "'";
+}
+
+// Why a path that is there cannot be run, and the step that mends it; nothing when it can be run.
+std::optional<std::pair<std::string, std::string>> unrunnable(const std::string& path,
+                                                              const std::string& what) {
+    if (kv::proc::which(path)) return std::nullopt;
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::regular)
+        return std::pair{fmt::format("{} cannot be run: it lacks the execute permission", path),
+                         fmt::format("chmod +x {}", shell_word(path))};
+    const char* kind = st.type() == std::filesystem::file_type::directory ? "a folder" : "not a plain file";
+    return std::pair{fmt::format("{} cannot be run: it is {}", path, kind),
+                     fmt::format("put {}'s program at {}", what, path)};
+}
+
+// What `argv` would start: its launcher, and `serve` in the folder the setting `folder_key` names, else in
+// the folder an installer's launcher (named `installer_launcher`) starts its server from.
+Installed installed_from(const config::Config& cfg, std::vector<std::string> argv, const char* launcher_key,
+                         const char* folder_key, const char* installer_launcher, const char* installer_folder,
+                         const std::string& what) {
+    namespace fs = std::filesystem;
+    Installed in;
+    in.argv = std::move(argv);
+    const auto lacks = [&in](Installed::Lack lack, std::string lacking, std::string mend) {
+        in.lack = lack;
+        in.lacking = std::move(lacking);
+        in.mend = std::move(mend);
+        return in;
+    };
+    if (in.argv.empty() || in.argv.front().empty())
+        return lacks(Installed::Lack::launcher,
+                     fmt::format("no launcher is set for {} ({}) and none is installed", what,
+                                 config::key_name(cfg, launcher_key)),
+                     "episode setup");
+    in.launcher = in.argv.front();
+    if (const auto found = kv::proc::which(in.launcher)) {
+        in.launcher = found->string();
+    } else {
+        std::error_code ec;
+        if (in.launcher.find('/') == std::string::npos || !fs::exists(in.launcher, ec))
+            return lacks(Installed::Lack::launcher,
+                         fmt::format("the launcher {} is not there{}", in.launcher,
+                                     in.launcher.find('/') == std::string::npos ? " (not on PATH)" : ""),
+                         "episode setup");
+        auto [why, mend] = *unrunnable(in.launcher, "the launcher");
+        return lacks(Installed::Lack::launcher_runs, "the launcher " + why, mend);
+    }
+    in.folder = kv::text::strip(cfg.get_text(folder_key));
+    if (in.folder.empty() && fs::path(in.launcher).filename() == installer_launcher)
+        in.folder = (fs::path(in.launcher).parent_path() / installer_folder).string();
+    if (in.folder.empty())
+        return lacks(Installed::Lack::folder,
+                     fmt::format("no folder is set for {} ({})", what, config::key_name(cfg, folder_key)),
+                     fmt::format("set {} to {}'s folder", config::key_name(cfg, folder_key), what));
+    in.program = (fs::path(in.folder) / SERVER_PROGRAM).string();
+    std::error_code ec;
+    if (!fs::exists(in.program, ec))
+        return lacks(Installed::Lack::program, fmt::format("there is no program at {}", in.program),
+                     fmt::format("put {}'s program at {}", what, in.program));
+    if (auto cannot = unrunnable(in.program, what))
+        return lacks(Installed::Lack::program_runs, cannot->first, cannot->second);
+    return in;
+}
+
+}  // namespace
+
+std::vector<std::string> judge_argv(const config::Config& cfg, const std::string& device) {
+    std::vector<std::string> argv = judge_command(cfg);
     if (argv.empty() || !kv::fs::is_file(argv[0])) return {};
     if (!device.empty() && device != "auto") argv.push_back(device);
     return argv;
+}
+
+Installed engine_installed(const config::Config& cfg, int port) {
+    return installed_from(cfg, launcher_argv(cfg, port), "voice.engine_launcher", "voice.studio_dir",
+                          ENGINE_LAUNCHER, ENGINE_FOLDER, "the speech engine");
+}
+
+Installed judge_installed(const config::Config& cfg) {
+    return installed_from(cfg, judge_command(cfg), "vision.launcher", "vision.model_dir", JUDGE_LAUNCHER,
+                          JUDGE_FOLDER, "the picture judge");
 }
 
 bool judge_set_up(const config::Config& cfg) {

@@ -149,7 +149,7 @@ Evidence VoiceStep::evidence(Context& ctx) const {
 
 VoiceStep::Plan VoiceStep::plan(const Context& ctx) const {
     Decision d = engine_decision(ctx);
-    const int base = _port_of(server_url(ctx.cfg, "voice.server_url"));
+    const int base = _port_of(voice_url(ctx.cfg));
     bool has_shard = fs::exists(_shard_script(ctx));
     if (!has_shard && !fs::exists(_script(ctx))) {
         // Not built yet: the tools it will get decide.
@@ -243,7 +243,7 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
 std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Context& ctx,
                                                                      const vram::ShardPlan& plan,
                                                                      bool quiet) const {
-    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
+    const std::string host = _host_of(voice_url(ctx.cfg));
     vram::ShardPlan usable;
     Dropped dropped;
     started_ports.clear();
@@ -300,7 +300,7 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
 std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
     const std::vector<int> ports = started_ports;
     if (ports.empty()) return {};
-    const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
+    const std::string host = _host_of(voice_url(ctx.cfg));
     std::vector<int> answered;
     for (int port : ports) {
         const auto pid = started_pids.find(port);
@@ -362,8 +362,7 @@ void VoiceStep::_record_and_check(Context& ctx, const std::string& script) const
     runner::Result res;
     try {
         runner::LineHook said;
-        if (!ctx.quiet)
-            said = chunk_lines(std::make_shared<Tally>(), _port_of(server_url(ctx.cfg, "voice.server_url")), false);
+        if (!ctx.quiet) said = chunk_lines(std::make_shared<Tally>(), _port_of(voice_url(ctx.cfg)), false);
         res = runner::run({script}, ctx.ep_dir, as_env(toolkit_env(ctx)), ctx.log_path("voice"), !ctx.quiet,
                           file_name(script), said);
     } catch (const kv::Interrupted&) {
@@ -414,7 +413,7 @@ std::string VoiceStep::execute(Context& ctx) const {
         }
         // A launcher that gave up before its engine answered ends the run now, with its own lines, instead
         // of the recorder waiting out the loading time for an engine that will not come.
-        const std::string host = _host_of(server_url(ctx.cfg, "voice.server_url"));
+        const std::string host = _host_of(voice_url(ctx.cfg));
         for (const int port : started_ports) {
             const auto pid = started_pids.find(port);
             if (pid == started_pids.end()) continue;

@@ -6,6 +6,7 @@
 #include "common/fs.h"
 #include "common/text.h"
 #include "kvbase/autoplan.h"
+#include "kvbase/config.h"
 #include "kvbase/reading.h"
 #include "kvbase/write_gates.h"
 #include "ui/paste/attach.h"
@@ -135,6 +136,8 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
 
     // 4. Else tables made from the script, with the picture model's reading when there is one.
     std::optional<Json> reading;
+    // A judge that is set up and could not be started is said on the page, as the command line says it.
+    std::string judge, judge_next;
     if (source.empty()) {
         // The tables are made to the episode's own format, as its build judges them.
         const EpisodeFormat format = episode_format(world, number);
@@ -147,7 +150,19 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
         shape.rescale(static_cast<long long>(bodies.size()));
         try {
             kvbase::steps::Context ctx = world.context(number);
-            reading = kvbase::reading::read_for_plan(ctx, std::string(topic), bodies, _planning_say(number));
+            std::vector<std::string> trouble;
+            reading = kvbase::reading::read_for_plan(ctx, std::string(topic), bodies, _planning_say(number),
+                                                     &trouble);
+            if (!reading && !trouble.empty()) {
+                judge = std::string(JUDGE_NOT_STARTED) + ": " + trouble.front();
+                if (trouble.size() > 1)
+                    judge +=
+                        "; its last lines: " +
+                        kv::text::join(" | ", std::vector<std::string>(trouble.begin() + 1, trouble.end()));
+                judge_next = "mend what its lines name (or set " +
+                             kvbase::config::key_name(ctx.cfg, "vision.launcher") +
+                             " to your own judge's command), then attach the script again";
+            }
         } catch (...) {
             reading.reset();
         }
@@ -198,6 +213,11 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
     verdict["reading_asked_again"] =
         was_complete && was_complete->is_boolean() && !was_complete->get<bool>() ? program_version() : "";
     verdict["when"] = kv::clock::stamp("%Y-%m-%d %H:%M:%S");
+    // Said only when a judge that is set up could not be started, so other verdicts keep their shape.
+    if (!judge.empty()) {
+        verdict["judge"] = judge;
+        verdict["judge_next"] = judge_next;
+    }
     kv::json::DumpOptions opts;
     opts.indent = 1;
     kv::fs::atomic_write(plan / ATTACH_REPORT, kv::json::dumps(verdict, opts));

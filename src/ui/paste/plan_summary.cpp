@@ -152,6 +152,10 @@ Json plan_summary(const core::World& world, int number) {
         if (const std::optional<Json> v = verdict(plan)) {
             out["note"] = text_of(*v, "note");
             out["reading"] = text_of(*v, "reading");
+            if (const std::string judge = text_of(*v, "judge"); !judge.empty()) {
+                out["judge"] = judge;
+                out["judge_next"] = text_of(*v, "judge_next");
+            }
             const double script_time = kv::fs::mtime(plan / "script.txt");
             const double verdict_time = kv::fs::mtime(plan / ATTACH_REPORT);
             const bool superseded = script_time >= 0.0 && verdict_time >= 0.0 && script_time > verdict_time + 1.0;
@@ -169,6 +173,13 @@ Json plan_summary(const core::World& world, int number) {
     if (stale) out["stale"] = true;
     out["failing"] = failing;
     return out;
+}
+
+Json plan_judge_note(const fs::path& ep_dir) {
+    const std::optional<Json> v = verdict(ep_dir / "plan");
+    const std::string judge = v ? text_of(*v, "judge") : "";
+    if (judge.empty()) return nullptr;
+    return Json{{"judge", judge}, {"judge_next", text_of(*v, "judge_next")}};
 }
 
 bool _judged_by_this_version(const fs::path& ep_dir) {

@@ -19,8 +19,16 @@ std::string _version_of_this_code();
 // The version this process started with: fixed at its first use and never changed while it lives.
 std::string program_version();
 
-// {saved, spans, zones, chapters, kit, source, note, reading, [stale: true], failing}. Never throws.
+// What a plan made without the picture judge it needed says first, on the page and on the episode's row.
+inline constexpr std::string_view JUDGE_NOT_STARTED =
+    "the picture judge could not be started, so this plan is made from the script's words alone";
+
+// {saved, spans, zones, chapters, kit, source, note, reading, [judge, judge_next], [stale: true], failing}:
+// `judge` says why the picture judge the plan needed could not be started and `judge_next` what to do, there
+// only then. Never throws.
 kv::json::Json plan_summary(const core::World& world, int number);
+// The latest plan attempt's {judge, judge_next} of that episode folder; null when there is nothing to say.
+kv::json::Json plan_judge_note(const std::filesystem::path& ep_dir);
 // plan/script.txt holds the script's chunks word for word (numbers equal, bodies equal up to white space).
 bool package_matches(const std::filesystem::path& plan_dir, std::string_view script);
 // The narration now attached has a verdict from this version.

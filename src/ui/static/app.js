@@ -342,6 +342,11 @@ kv.jobPanel = (screen, onEnd) => {
         E("span", { class: "number" }, "Episode " + ep.number), " ",
         E("span", { class: "topic" }, ep.topic || "(no topic)")),
       " ", lights, " ", line,
+      ep.plan_judge && ep.plan_judge.judge
+        ? E("span", { class: "plan-judge", title: ep.plan_judge.judge },
+            " - the plan was made without the picture judge, which could not be started; next: " +
+            ep.plan_judge.judge_next)
+        : null,
       ep.failed ? E("span", { class: "mark failed" }, "failed") : null,
       running ? E("span", { class: "mark running" }, "running") : null);
   };
@@ -400,6 +405,9 @@ kv.planSummary = (p) => {
   else out.append(E("p", { class: "unsaved" }, p.stale ? "the plan no longer matches the script"
                                                        : "no plan is saved yet"));
   if (p.note) out.append(E("p", { class: "note" }, p.note));
+  if (p.judge)
+    out.append(E("p", { class: "judge" }, p.judge),
+      p.judge_next ? E("p", { class: "judge-next" }, "next: " + p.judge_next) : "");
   if (p.failing && p.failing.length)
     out.append(E("ul", { class: "failing" }, ...p.failing.map((f) =>
       E("li", { "data-gate": f.name }, E("b", {}, f.title), " - ", f.message))));

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "ui/paste/plan_summary.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
@@ -28,7 +29,10 @@ Board::Board(WorldFn world, RunningFn running, SummaryFn summary, Clock clock)
       clock_(std::move(clock)) {
     if (!summary_)
         summary_ = [](const ui::core::World& w, int n, const std::string& step) {
-            return ui::core::episode_summary(w, n, step);
+            Json row = ui::core::episode_summary(w, n, step);
+            if (Json note = ui::paste::plan_judge_note(row.value("folder", std::string())); !note.is_null())
+                row["plan_judge"] = std::move(note);
+            return row;
         };
     if (!clock_) clock_ = [] { return kv::clock::now_seconds(); };
 }

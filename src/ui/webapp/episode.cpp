@@ -101,6 +101,8 @@ Json App::episode(int number) {
         }
     }
     Json out = ui::core::episode_summary(w, number, running);
+    if (Json note = ui::paste::plan_judge_note(out.value("folder", std::string())); !note.is_null())
+        out["plan_judge"] = std::move(note);
     out["shape"] = shape_summary(w);
     out["genre_title"] = genre_title(w);
     try {

@@ -13,6 +13,7 @@
 
 #include "common/http_server.h"
 #include "common/json.h"
+#include "common/proc.h"
 #include "kvbase/config.h"
 #include "kvbase/doctor.h"
 #include "kvbase/doctor/doctor_test_util.h"
@@ -404,21 +405,110 @@ TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
             "engine  : " + studio.string()},
            {}, "voice server");
 
-    // Otherwise nothing is there to start it; only the configured launcher counts.
+    // The launcher is read as the voice step reads it: {port} anywhere, the install root's launcher when none
+    // is set; installed only when it and the engine it starts can be run.
     const fs::path root = tmp.path / "root";
-    script(root, "launch_tts.sh", "exit 0");
+    const std::string rooted = script(root, "launch_tts.sh", "exit 0").string();
+    script(root / "engines" / "speech", "serve", "exit 0");
+    const std::string by_port =
+        script(tmp.path / "engine", "launch" + std::to_string(port) + ".sh", "exit 0");
     const std::string gone = (tmp.path / "no-such-launcher").string();
+    const std::string own = script(tmp.path / "own", "engine.sh", "exit 0").string();
+    const fs::path locked = tmp.path / "locked";
+    script(locked, "launch.sh", "exit 0");
+    script(locked / "studio", "serve", "exit 0");
+    fs::permissions(locked / "launch.sh", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(locked / "studio" / "serve", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string unrunnable = (locked / "launch.sh").string();
+    const std::string stuck_engine = (locked / "studio").string();
     struct Case {
         const char* name;
         std::string launcher;
         std::string studio;
+        std::string_view status;
+        std::string said;  // PASS: the launcher line; MISSING: the line saying what is not there
+        Lines fix;
         std::string short_text;
     };
+    const Lines setup_fix{
+        "Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
+        "then put the speech engine's program at " + studio.string() +
+            "/serve, or set voice.engine_launcher and voice.studio_dir",
+        "to your own engine's launcher and the folder that holds it."};
     const std::vector<Case> cases = {
-        {"no engine folder named", launcher, "", "install the speech engine"},
-        {"an engine folder without the engine", launcher, empty_studio.string(), "install the speech engine"},
-        {"a launcher that is not there", gone, studio.string(), "run episode setup once"},
-        {"no launcher, one in the install root", "", studio.string(), "run episode setup once"},
+        {"--port={port}",
+         launcher + " --port={port}",
+         studio.string(),
+         PASS,
+         "launcher: " + launcher,
+         {},
+         ""},
+        {"{port} then a switch",
+         launcher + " {port} --quiet",
+         studio.string(),
+         PASS,
+         "launcher: " + launcher,
+         {},
+         ""},
+        {"{port} inside the file name",
+         (tmp.path / "engine" / "launch{port}.sh").string(),
+         studio.string(),
+         PASS,
+         "launcher: " + by_port,
+         {},
+         ""},
+        {"a program on PATH",
+         "sh " + launcher,
+         studio.string(),
+         PASS,
+         "launcher: " + kv::proc::which("sh").value_or("").string(),
+         {},
+         ""},
+        {"no launcher, one in the install root with its engine", "", "", PASS, "launcher: " + rooted, {}, ""},
+        {"no engine folder named, a launcher of its own",
+         own,
+         "",
+         MISSING,
+         "no folder is set for the speech engine (voice.studio_dir)",
+         {"Set voice.studio_dir to the speech engine's folder, then run  episode doctor  again.",
+          "(or set voice.engine_launcher and voice.studio_dir to your own engine's launcher and its folder)"},
+         "install the speech engine"},
+        // The installer's launcher starts the engine from the folder beside it.
+        {"no engine folder named, the installer's launcher",
+         launcher,
+         "",
+         MISSING,
+         "there is no program at " + (tmp.path / "engine" / "engines" / "speech" / "serve").string(),
+         {"Put the speech engine's program at " +
+              (tmp.path / "engine" / "engines" / "speech" / "serve").string() +
+              ", then run  episode doctor  again.",
+          "(or set voice.engine_launcher and voice.studio_dir to your own engine's launcher and its folder)"},
+         "install the speech engine"},
+        {"an engine folder without the engine",
+         launcher,
+         empty_studio.string(),
+         MISSING,
+         "there is no program at " + empty_studio.string() + "/serve",
+         {"Put the speech engine's program at " + empty_studio.string() +
+              "/serve, then run  episode doctor  again.",
+          "(or set voice.engine_launcher and voice.studio_dir to your own engine's launcher and its folder)"},
+         "install the speech engine"},
+        {"a launcher that is not there", gone, studio.string(), MISSING,
+         "the launcher " + gone + " is not there", setup_fix, "run episode setup once"},
+        {"a launcher without its execute bit",
+         unrunnable,
+         studio.string(),
+         MISSING,
+         "the launcher " + unrunnable + " cannot be run: it lacks the execute permission",
+         {"Make it runnable:  chmod +x " + unrunnable + "  then run  episode doctor  again."},
+         "make the speech engine runnable"},
+        {"an engine that cannot be run",
+         launcher,
+         stuck_engine,
+         MISSING,
+         stuck_engine + "/serve cannot be run: it lacks the execute permission",
+         {"Make it runnable:  chmod +x " + stuck_engine + "/serve  then run  episode doctor  again."},
+         "make the speech engine runnable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,19 +516,18 @@ TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
                                                         {"voice.engine_launcher", c.launcher},
                                                         {"voice.studio_dir", c.studio},
                                                         {"install_root", root.string()}}));
-        EXPECT_EQ(f.status, MISSING);
-        ASSERT_EQ(f.details.size(), 3U);
+        EXPECT_EQ(f.status, c.status);
+        if (c.status == PASS) {
+            ASSERT_EQ(f.details.size(), 3U);
+            EXPECT_EQ(f.details[1], c.said);
+            continue;
+        }
+        ASSERT_EQ(f.details.size(), 4U);
         EXPECT_EQ(f.details[0], "nothing is listening on localhost:" + std::to_string(port));
         EXPECT_EQ(f.details[1].front(), '(');
         EXPECT_EQ(f.details[2], "and the launcher or the speech engine it starts is not installed");
-        const std::string engine =
-            c.studio.empty() ? std::string("<the engine folder>/serve") : c.studio + "/serve";
-        EXPECT_EQ(
-            f.fix,
-            (Lines{"Run  episode setup  once: it writes the speech engine's launcher beside your settings;",
-                   "then put the speech engine's program at " + engine +
-                       ", or set voice.engine_launcher and voice.studio_dir",
-                   "to your own engine's launcher and the folder that holds it."}));
+        EXPECT_EQ(f.details[3], c.said);
+        EXPECT_EQ(f.fix, c.fix);
         EXPECT_EQ(f.short_, c.short_text);
     }
     Config shaped = with({{"voice.server_url", url}});

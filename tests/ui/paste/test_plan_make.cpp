@@ -58,6 +58,9 @@ TEST_F(Planning, MadeFromTheScriptThenAskedAgainOnce) {
     const Json v = verdict(2);
     EXPECT_EQ(keys(v), (std::vector<std::string>{"saved", "failing", "source", "version", "note", "reading",
                                                  "reading_complete", "reading_asked_again", "when"}));
+    // No judge is set up here, so none was needed: nothing is said of one.
+    EXPECT_FALSE(a.contains("judge"));
+    EXPECT_TRUE(plan_judge_note(m.ep(2)).is_null());
     EXPECT_EQ(v["source"], "made from the script");
     EXPECT_EQ(v["version"], program_version());
     EXPECT_EQ(v["reading"], "");
@@ -135,6 +138,36 @@ TEST_F(Planning, WithThePictureJudge) {
             EXPECT_FALSE(_plan_made_by_older_program(m.ep(n)));
         }
     }
+}
+
+// A judge that is set up and cannot be started: the answer and the episode's row say so, with the
+// launcher's own lines and the next step, and the plan is made from the script alone.
+TEST_F(Planning, AJudgeThatCannotBeStartedIsSaidWithItsNextStep) {
+    const int port = kv_test::claim_ports(1);
+    const fs::path launcher = m.root.path / "launch_vision.sh";
+    kv_test::spit(launcher, "#!/bin/sh\necho 'ERROR: the picture judge is not installed'\nexit 1\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    m.write_settings(Json{
+        {"format", {{"genre", "demo_short"}}},
+        {"vision",
+         {{"server_url", "http://127.0.0.1:" + std::to_string(port)}, {"launcher", launcher.string()}}}});
+    attach_demo(1);
+    const Json a = autoplan_and_save(m.world(), 1, "The Salt Marsh");
+    EXPECT_EQ(a["saved"], true) << a.dump();
+    EXPECT_EQ(a["source"], "made from the script");
+    EXPECT_EQ(a["judge"], std::string(JUDGE_NOT_STARTED) + ": " + launcher.string() +
+                              " ended with status 1 before anything answered on port " +
+                              std::to_string(port) +
+                              "; its last lines: ERROR: the picture judge is not installed")
+        << a.dump();
+    EXPECT_EQ(
+        a["judge_next"],
+        "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
+        "script again");
+    EXPECT_EQ(verdict(1)["judge"], a["judge"]);
+    const Json row = plan_judge_note(m.ep(1));
+    EXPECT_EQ(row["judge"], a["judge"]);
+    EXPECT_EQ(row["judge_next"], a["judge_next"]);
 }
 
 // The demo's script attached and planned here gives a package that the real `episode build N` installs

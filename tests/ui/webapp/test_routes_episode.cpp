@@ -20,7 +20,9 @@
 #include "common/text.h"
 #include "kvbase/config.h"
 #include "kvbase/write_gates.h"
+#include "support/ports.h"
 #include "support/temp_dir.h"
+#include "ui/paste/plan_summary.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
 
@@ -64,7 +66,7 @@ class EpisodeRoutes : public ::testing::Test {
     }
     void TearDown() override { server.reset(); }
     // The server; `real` hands the quick steps to the real front end, else every step plays the plan.
-    void start(bool workspace = true, bool real = true) {
+    void start(bool workspace = true, bool real = true, const Json& more = Json::object()) {
         server.reset();
         server = make_server(workspace, real);
         ASSERT_NE(server->port, 0);
@@ -76,6 +78,7 @@ class EpisodeRoutes : public ::testing::Test {
         Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
                       {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
                                  {"template_dir", (tmp.path / "toolkit").string()}}}};
+        settings.update(more);
         for (const Json& name : kvbase::config::DEFAULTS()["tools"]["required_template_files"]) {
             const fs::path tool = tmp.path / "toolkit" / name.get<std::string>();
             fs::create_directories(tool.parent_path());
@@ -686,6 +689,51 @@ TEST_F(EpisodeRoutes, the_live_check_reads_a_script_of_long_chunks_as_its_build_
             EXPECT_THAT(refused.output, ::testing::HasSubstr(row["message"].get<std::string>()));
         }
     EXPECT_EQ(fails, std::vector<std::string>{"doubled_words"}) << failing.dump(1);
+}
+
+// A new episode whose plan needs the picture judge, which cannot be started: the answer, the episode and its
+// row in the list say so with the next step, as the command line says it.
+TEST_F(EpisodeRoutes, a_plan_whose_picture_judge_cannot_start_says_so_in_the_answer_and_the_row) {
+    const fs::path launcher = tmp.path / "launch_vision.sh";
+    spit(launcher, "#!/bin/sh\necho 'ERROR: the picture judge is not installed'\nexit 1\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    const int port = kv_test::claim_ports(1);
+    start(true, true,
+          Json{{"vision",
+                {{"server_url", "http://127.0.0.1:" + std::to_string(port) + "/"},
+                 {"launcher", launcher.string()}}}});
+    const std::string script = slurp(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt");
+    const Reply made = ask("POST", "/api/episodes/new", Json{{"text", script}});
+    ASSERT_EQ(made.status, 200) << made.raw;
+    const Json& plan = made.body["plan"];
+    EXPECT_EQ(plan["saved"], true) << made.raw;
+    const std::string next =
+        "mend what its lines name (or set vision.launcher to your own judge's command), then attach the "
+        "script "
+        "again";
+    // The launcher's own words and the next step; the page asks for the reading once more later, and says
+    // the same then.
+    const auto says_so = [&](const Json& about) {
+        const std::string judge = about.value("judge", "");
+        EXPECT_TRUE(judge.starts_with(std::string(ui::paste::JUDGE_NOT_STARTED) + ": " + launcher.string() +
+                                      " ended with status 1 before anything answered on port " +
+                                      std::to_string(port)))
+            << about.dump();
+        EXPECT_NE(judge.find("; its last lines: ERROR: the picture judge is not installed"),
+                  std::string::npos)
+            << about.dump();
+        EXPECT_EQ(about.value("judge_next", ""), next) << about.dump();
+    };
+    says_so(plan);
+    says_so(ask("GET", "/api/episode/1").body["plan_judge"]);
+    Json row;
+    EXPECT_TRUE(ui_test::eventually([&] {
+        const Json state = ask("GET", "/api/state").body;
+        for (const Json& ep : state.value("episodes", Json::array()))
+            if (ep.value("number", 0) == 1) row = ep;
+        return row.contains("plan_judge");
+    })) << row.dump();
+    says_so(row["plan_judge"]);
 }
 
 TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
