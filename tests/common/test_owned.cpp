@@ -98,9 +98,16 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
         return std::find(m.begin(), m.end(), grandchild) != m.end();
     }));
 
+    const pid_t watcher = kv::owned::watcher();
+    ASSERT_GT(watcher, 0);
+    const long long watcher_start = kv::owned::start_time(watcher);
+
     // A signal during the clean-up does not cut it short.
     kv::simulate_interrupt();
     EXPECT_EQ(kv::owned::close_all(0.5), 2);
+    // Told the run is closed, its watcher leaves.
+    EXPECT_EQ(kv::owned::watcher(), 0);
+    EXPECT_TRUE(wait_until_gone(watcher, watcher_start, kv_test::WAIT_CEILING));
     EXPECT_TRUE(wait_until_gone(grandchild, grandchild_start, kv_test::WAIT_CEILING));
     EXPECT_TRUE(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
     EXPECT_FALSE(fs::exists(record));
@@ -112,7 +119,8 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
 TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     TempDir tmp;
     const fs::path pid_file = tmp.path / "orphan.pid";
-    // A run that starts a server and is killed before it can close it.
+    const fs::path watcher_file = tmp.path / "watcher.pid";
+    // A run that starts a server and is killed before it can close it, its watcher too.
     pid_t run = ::fork();
     if (run == 0) {
         kv::owned::set_folder(tmp.path);
@@ -123,10 +131,13 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
             kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 30"}, o,
                              "speech engine", 7861, "launch_tts");
         started.first.release();
+        kv::fs::atomic_write(watcher_file, std::to_string(kv::owned::watcher()) + "\n");
         ::pause();
         ::_exit(0);
     }
     const pid_t orphan = read_pid(pid_file);
+    const pid_t watcher = read_pid(watcher_file);
+    ASSERT_GT(watcher, 0);
     ASSERT_GT(orphan, 0);
     const long long orphan_start = kv::owned::start_time(orphan);
     // The run is killed only once its record names the server: the server starts before it is recorded.
@@ -151,11 +162,13 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
                                                  {"label", ""}}});
     kv::fs::atomic_write(tmp.path / "1.1.json", stale.dump());
 
+    ::kill(watcher, SIGKILL);
     ::kill(run, SIGKILL);
     ::waitpid(run, nullptr, 0);
     const std::vector<std::string> said = kv::owned::end_orphans(tmp.path, 0.5);
     EXPECT_THAT(said, ::testing::ElementsAre("launch_tts on port 7861 (pid " + std::to_string(orphan) + ")"));
     EXPECT_TRUE(wait_until_gone(orphan, orphan_start, kv_test::WAIT_CEILING));
+    fs::remove(watcher_file);
     EXPECT_TRUE(kv::fs::list_dir(tmp.path).size() == 1 && kv::fs::list_dir(tmp.path)[0] == "orphan.pid");
 }
 
