@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -318,15 +319,24 @@ void watcher_settles(int line) noexcept {
 void note_locked(std::int32_t op, pid_t pid, long long start, pid_t pgid) {
     if (g_watch_fd < 0 || g_watch_for != ::getpid()) return;
     const Note note{op, static_cast<std::int32_t>(pid), start, static_cast<std::int32_t>(pgid), 0};
-    // A watcher that is gone (or slow) never holds the run up: the record and the mark still find its
-    // processes.
-    (void)::send(g_watch_fd, &note, sizeof note, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // A slow watcher never holds the run up: the record and the mark still find its processes. One that is
+    // gone (ended by somebody) is started again by the next start().
+    if (::send(g_watch_fd, &note, sizeof note, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+        errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(g_watch_fd);
+        g_watch_fd = -1;
+        g_watcher = 0;
+    }
 }
 
 // Starts this process's watcher when it has none. Without one (no socket, no fork) the run goes on: the next
 // run's sweep of the record still ends what it leaves.
 void watch_locked() {
-    if (g_watch_fd >= 0 && g_watch_for == ::getpid()) return;
+    if (g_watch_fd >= 0 && g_watch_for == ::getpid()) {
+        // Its end of the socket closed: the watcher was ended by somebody, and a new one takes over.
+        pollfd p{g_watch_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR | POLLIN))) return;
+    }
     if (g_watch_fd >= 0)
         ::close(g_watch_fd);  // a forked copy's line belongs to the process it was copied from
     g_watch_fd = -1;

@@ -172,6 +172,71 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     EXPECT_TRUE(kv::fs::list_dir(tmp.path).size() == 1 && kv::fs::list_dir(tmp.path)[0] == "orphan.pid");
 }
 
+// A run killed outright: its watcher ends what it started (a server its launcher handed on to a session of
+// its own, found by the mark; one that shed the mark, found in the launcher's recorded group; a working
+// child) and then itself. A process started by hand beside it runs on.
+TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
+    TempDir tmp;
+    kv::proc::Options alone;
+    alone.detached = true;
+    alone.output = kv::proc::Output::Null;
+    kv::proc::Child hand = kv::proc::Child::start({"/bin/sleep", "30"}, alone);
+    const long long hand_start = kv::owned::start_time(hand.pid());
+    const auto file = [&](const char* name) { return (tmp.path / name).string(); };
+    pid_t run = ::fork();
+    if (run == 0) {
+        kv::owned::set_folder(tmp.path / "owned");
+        kv::owned::start(
+            {"/bin/sh", "-c",
+             "setsid sleep 30 & echo $! > '" + file("handed.pid") + "'; env -i sleep 30 & echo $! > '" +
+                 file("unmarked.pid") + "'; echo $$ > '" + file("launcher.pid") + "'; exec sleep 30"},
+            alone, "speech engine", 7861, "launch_tts")
+            .first.release();
+        kv::proc::Options work;
+        work.output = kv::proc::Output::Null;
+        kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + file("worker.pid") + "'; exec sleep 30"}, work,
+                         "toolkit")
+            .first.release();
+        kv::fs::atomic_write(file("watcher.pid"), std::to_string(kv::owned::watcher()) + "\n");
+        ::pause();
+        ::_exit(0);
+    }
+    std::vector<std::pair<pid_t, long long>> started;
+    for (const char* name : {"handed.pid", "unmarked.pid", "launcher.pid", "worker.pid", "watcher.pid"}) {
+        const pid_t pid = read_pid(file(name));
+        ASSERT_GT(pid, 0) << name;
+        started.emplace_back(pid, kv::owned::start_time(pid));
+    }
+    const std::string mark = std::to_string(run) + "." + std::to_string(kv::owned::start_time(run));
+    // Each of them runs by now: the mark is readable, and the unmarked one has shed it.
+    ASSERT_TRUE(kv_test::eventually([&] { return kv::owned::marked(mark).size() >= 3; }));
+
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    for (const auto& [pid, start] : started)
+        EXPECT_TRUE(wait_until_gone(pid, start, kv_test::WAIT_CEILING)) << pid;
+    EXPECT_TRUE(kv::owned::alive(hand.pid(), hand_start));
+    hand.kill();
+}
+
+// A watcher ended by somebody is replaced by the next start, which hands the new one what the run recorded.
+TEST(Owned, AWatcherThatWasEndedIsStartedAgainByTheNextStart) {
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    auto first = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
+    const pid_t ended = kv::owned::watcher();
+    ASSERT_GT(ended, 0);
+    const long long ended_start = kv::owned::start_time(ended);
+    ::kill(ended, SIGKILL);
+    ASSERT_TRUE(wait_until_gone(ended, ended_start, kv_test::WAIT_CEILING));
+    auto second = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
+    const pid_t again = kv::owned::watcher();
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, ended);
+    EXPECT_GE(kv::owned::start_time(again), 0);
+    EXPECT_EQ(kv::owned::close_all(0.5), 2);
+}
+
 // A stopping signal that reaches only this process reaches a working child's group at once.
 TEST(Owned, AStopSignalIsForwardedToTheChildsGroup) {
     kv::install_stop_handlers();
