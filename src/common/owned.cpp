@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "common/fs.h"
@@ -104,34 +105,60 @@ bool read_stat(pid_t pid, char& state, long& pgrp, long long& start) noexcept {
     return true;
 }
 
-// True when the environment `pid` started with holds the entry `needle` ("NAME=value", whole).
-bool environ_has(pid_t pid, const char* needle, std::size_t size) noexcept {
+// The mark `pid` started with: OWNER_ENV's "<pid>.<start time>" in the environment it was given, as two
+// numbers. False when it has none (or not one of that form).
+bool mark_of(pid_t pid, long long& owner, long long& owner_start) noexcept {
     char path[64];
     proc_path(path, pid, "environ");
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buf[4096];
-    std::size_t at = 0;  // within the entry being read
-    bool same = true;    // that entry matches the needle so far
+    const std::size_t name = std::char_traits<char>::length(OWNER_ENV);
+    enum { NAME, OWNER, START, OTHER } part = NAME;
+    std::size_t at = 0;  // within the entry's name
+    long long first = 0, second = 0;
+    bool digits = false;  // of the number being read
     bool found = false;
+    const auto entry_ends = [&] {
+        if (part == START && digits) {
+            owner = first;
+            owner_start = second;
+            found = true;
+        }
+        part = NAME;
+        at = 0;
+        first = second = 0;
+        digits = false;
+    };
+    char buf[4096];
     while (!found) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t k = 0; k < n && !found; ++k) {
-            if (buf[k] == '\0') {
-                found = same && at == size;
-                at = 0;
-                same = true;
-            } else {
-                same = same && at < size && needle[at] == buf[k];
-                ++at;
+            const char c = buf[k];
+            if (c == '\0') {
+                entry_ends();
+            } else if (part == NAME) {
+                if (at < name ? c != OWNER_ENV[at] : c != '=') part = OTHER;
+                if (at++ == name) part = part == OTHER ? OTHER : OWNER;
+            } else if (part == OWNER || part == START) {
+                long long& number = part == OWNER ? first : second;
+                if (c >= '0' && c <= '9' && number < LLONG_MAX / 10) {
+                    number = number * 10 + (c - '0');
+                    digits = true;
+                } else if (c == '.' && part == OWNER && digits) {
+                    part = START;
+                    digits = false;
+                } else {
+                    part = OTHER;
+                }
             }
         }
     }
     ::close(fd);
     // The last entry may lack its end.
-    return found || (same && at == size);
+    if (!found) entry_ends();
+    return found;
 }
 
 // Calls `f` with the number of every process /proc lists.
@@ -178,7 +205,9 @@ enum : std::int32_t { NOTE_ADD = 1, NOTE_FORGET = 2, NOTE_QUIT = 3 };
 int g_watch_fd = -1;    // this process's end of the watcher's socket
 pid_t g_watch_for = 0;  // the process that started it: a forked copy has none of its own yet
 pid_t g_watcher = 0;
-std::string g_needle;  // OWNER_ENV=token(), made before the watcher is forked
+// The run the watcher watches, as its mark names it.
+long long g_run_pid = 0;
+long long g_run_start = -1;
 
 // In the watcher only: what the run recorded, and what it is ending.
 struct Watched {
@@ -217,17 +246,31 @@ void end_with(const Watched& w) noexcept {
     if (g_ending_n < ENDING_MOST) g_ending[g_ending_n++] = w;
 }
 
-// Every live process carrying the run's mark, the watcher left out.
+// Every live process carrying the run's mark, and the mark of a process being ended (a program the run
+// started that started its own), the watcher left out.
 void take_marked() noexcept {
     const pid_t self = ::getpid();
-    for_each_process([self](pid_t pid) {
-        if (pid == self) return;
-        char state = 0;
-        long pgrp = 0;
-        long long start = -1;
-        if (!read_stat(pid, state, pgrp, start) || state == 'Z' || state == 'X') return;
-        if (environ_has(pid, g_needle.data(), g_needle.size())) end_with({pid, start, 0});
-    });
+    bool more = true;
+    for (int pass = 0; more && pass < 8; ++pass) {
+        more = false;
+        for_each_process([&](pid_t pid) {
+            if (pid == self) return;
+            for (int i = 0; i < g_ending_n; ++i)
+                if (g_ending[i].pid == pid) return;
+            char state = 0;
+            long pgrp = 0;
+            long long start = -1;
+            long long owner = 0, owner_start = 0;
+            if (!read_stat(pid, state, pgrp, start) || state == 'Z' || state == 'X') return;
+            if (!mark_of(pid, owner, owner_start)) return;
+            bool ours = owner == g_run_pid && owner_start == g_run_start;
+            for (int i = 0; i < g_ending_n && !ours; ++i)
+                ours = owner == g_ending[i].pid && owner_start == g_ending[i].start;
+            if (!ours) return;
+            end_with({pid, start, 0});
+            more = true;
+        });
+    }
 }
 
 void signal_ending(int sig) noexcept {
@@ -341,7 +384,8 @@ void watch_locked() {
         ::close(g_watch_fd);  // a forked copy's line belongs to the process it was copied from
     g_watch_fd = -1;
     g_watcher = 0;
-    g_needle = std::string(OWNER_ENV) + "=" + token();
+    g_run_pid = ::getpid();
+    g_run_start = start_time(::getpid());
     int line[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) return;
     int told[2];
@@ -638,12 +682,20 @@ void done(int id) {
 
 std::vector<pid_t> marked(const std::string& mark_token) {
     std::vector<pid_t> out;
-    if (mark_token.empty()) return out;
-    const std::string needle = std::string(OWNER_ENV) + "=" + mark_token;
+    // "<pid>.<start time>": two whole numbers.
+    const std::size_t dot = mark_token.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 18 || mark_token.size() - dot - 1 == 0 ||
+        mark_token.size() - dot - 1 > 18 ||
+        mark_token.find_first_not_of("0123456789.") != std::string::npos ||
+        mark_token.find('.', dot + 1) != std::string::npos)
+        return out;
+    const long long want = std::stoll(mark_token.substr(0, dot));
+    const long long want_start = std::stoll(mark_token.substr(dot + 1));
     const pid_t self = ::getpid();
     for_each_process([&](pid_t pid) {
-        if (pid == self || start_time(pid) < 0) return;
-        if (environ_has(pid, needle.data(), needle.size())) out.push_back(pid);
+        long long owner = 0, owner_start = 0;
+        if (pid == self || start_time(pid) < 0 || !mark_of(pid, owner, owner_start)) return;
+        if (owner == want && owner_start == want_start) out.push_back(pid);
     });
     return out;
 }

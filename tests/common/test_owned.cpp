@@ -173,8 +173,9 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
 }
 
 // A run killed outright: its watcher ends what it started (a server its launcher handed on to a session of
-// its own, found by the mark; one that shed the mark, found in the launcher's recorded group; a working
-// child) and then itself. A process started by hand beside it runs on.
+// its own, found by the mark; one that shed the mark, found in the launcher's recorded group; a working child,
+// and what that child started under a mark of its own, as a toolkit program does) and then itself. A process
+// started by hand beside it runs on.
 TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
     TempDir tmp;
     kv::proc::Options alone;
@@ -194,15 +195,19 @@ TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
             .first.release();
         kv::proc::Options work;
         work.output = kv::proc::Output::Null;
-        kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + file("worker.pid") + "'; exec sleep 30"}, work,
-                         "toolkit")
+        // A working child that marks what it starts with its own mark ("<pid>.<start time>").
+        kv::owned::start({"/bin/sh", "-c",
+                          "KV_RUN_OWNER=$$.$(cut -d' ' -f22 /proc/$$/stat) setsid sleep 30 & echo $! > '" +
+                              file("nested.pid") + "'; echo $$ > '" + file("worker.pid") + "'; exec sleep 30"},
+                         work, "toolkit")
             .first.release();
         kv::fs::atomic_write(file("watcher.pid"), std::to_string(kv::owned::watcher()) + "\n");
         ::pause();
         ::_exit(0);
     }
     std::vector<std::pair<pid_t, long long>> started;
-    for (const char* name : {"handed.pid", "unmarked.pid", "launcher.pid", "worker.pid", "watcher.pid"}) {
+    for (const char* name :
+         {"handed.pid", "unmarked.pid", "launcher.pid", "worker.pid", "nested.pid", "watcher.pid"}) {
         const pid_t pid = read_pid(file(name));
         ASSERT_GT(pid, 0) << name;
         started.emplace_back(pid, kv::owned::start_time(pid));

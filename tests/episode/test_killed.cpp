@@ -45,21 +45,24 @@ TEST(Killed, WhatAKilledStepStartedEndsWithItAndNothingElseDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + (c.answering_before ? " on a server already answering" : ""));
         Demo d;
-        const int ports = free_ports(3);
-        const int engine = ports, judge = ports + 1, beside = ports + 2;
+        const int ports = free_ports(4);
+        const int engine = ports, judge = ports + 1, beside = ports + 2, own_judge = ports + 3;
         Json settings = kv::json::load(d.config);
         settings["genre_dir"] = (fs::path(KV_SOURCE_DIR) / "genres").string();
         settings["voice"]["engine_launcher"] = (STANDINS / "speech-engine" / "launch_tts.sh").string();
         settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(engine);
-        settings["vision"] = {{"launcher", (STANDINS / "picture-judge" / "launch_vision.sh").string()},
+        const std::string judge_launcher = (STANDINS / "picture-judge" / "launch_vision.sh").string();
+        settings["vision"] = {{"launcher", judge_launcher},
                               {"server_url", "http://127.0.0.1:" + std::to_string(judge)}};
         write_file(d.config, settings.dump(2));
         write_file(d.ep / "brief.json", R"({"topic": "The Salt Marsh at Dusk"})");
-        // The recorder and the downloader work until they are ended, once they have said they run.
+        // The recorder and the downloader work until they are ended, once they have said they run; the
+        // downloader starts a judge of its own first, as it does when it brings the judge back.
         const fs::path working = d.tmp.path / "working";
-        for (const char* program : {"voicetake", "stockreel"})
-            write_script(d.templates / program,
-                         "touch '" + working.string() + "'\nwhile :; do sleep 0.1; done\n");
+        const std::string works = "touch '" + working.string() + "'\nwhile :; do sleep 0.1; done\n";
+        write_script(d.templates / "voicetake", works);
+        write_script(d.templates / "stockreel",
+                     "'" + judge_launcher + "' " + std::to_string(own_judge) + "\n" + works);
         const std::map<std::string, std::optional<std::string>> env = {
             {"PEXELS_API_KEY", "standin-pexels-key-0123456789"},
             {"PIXABAY_API_KEY", "standin-pixabay-key-0123456789"},
@@ -92,7 +95,9 @@ TEST(Killed, WhatAKilledStepStartedEndsWithItAndNothingElseDoes) {
             std::to_string(run.pid()) + "." + std::to_string(kv::owned::start_time(run.pid()));
         const auto marked = [&] { return kv::owned::marked(mark); };
         const pid_t pid = run.pid();
-        ASSERT_TRUE(kv_test::eventually([&] { return fs::exists(working) && listening(port); }));
+        const bool clips = c.command == "clips";
+        ASSERT_TRUE(kv_test::eventually(
+            [&] { return fs::exists(working) && listening(port) && (!clips || listening(own_judge)); }));
         ASSERT_FALSE(marked().empty());
         ::kill(-pid, SIGKILL);
         EXPECT_EQ(run.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).value_or(0), -SIGKILL);
@@ -104,6 +109,10 @@ TEST(Killed, WhatAKilledStepStartedEndsWithItAndNothingElseDoes) {
             EXPECT_FALSE(before->poll().has_value());
         } else {
             EXPECT_TRUE(kv_test::eventually([&] { return !listening(port); })) << "the step's port is free";
+        }
+        if (clips) {
+            EXPECT_TRUE(kv_test::eventually([&] { return !listening(own_judge); }))
+                << "the downloader's judge";
         }
         EXPECT_TRUE(listening(beside)) << "the engine started by hand runs on";
         EXPECT_FALSE(other.poll().has_value());
