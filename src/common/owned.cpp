@@ -34,6 +34,8 @@ using Json = kv::json::Json;
 constexpr double POLL_S = 0.02;
 // After SIGKILL: how long the processes are given to be gone.
 constexpr double KILL_WAIT_S = 1.0;
+// How long a watcher that saw the run's socket close waits for the run to be gone.
+constexpr double RUN_END_WAIT_S = 10.0;
 
 std::mutex g_mutex;
 stdfs::path g_folder;
@@ -345,6 +347,14 @@ void watcher_settles(int line) noexcept {
                 break;
             }
         }
+    }
+    // The socket closes as the run ends, a moment before the run is gone from the process table. A run that
+    // is still there after that moment has not ended (it ran another program in its place, or its end of the
+    // socket was closed by mistake): what it started stays its own.
+    const double until = monotonic_now() + RUN_END_WAIT_S;
+    while (alive(static_cast<pid_t>(g_run_pid), g_run_start)) {
+        if (monotonic_now() >= until) ::_exit(0);
+        pause_briefly();
     }
     for (int i = 0; i < g_watched_n; ++i)
         if (still_there(g_watched[i])) end_with(g_watched[i]);
