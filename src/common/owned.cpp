@@ -2,15 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "common/fs.h"
@@ -26,6 +34,8 @@ using Json = kv::json::Json;
 constexpr double POLL_S = 0.02;
 // After SIGKILL: how long the processes are given to be gone.
 constexpr double KILL_WAIT_S = 1.0;
+// How long a watcher that saw the run's socket close waits for the run to be gone.
+constexpr double RUN_END_WAIT_S = 10.0;
 
 std::mutex g_mutex;
 stdfs::path g_folder;
@@ -33,32 +43,405 @@ std::vector<Entry> g_entries;
 int g_next_id = 0;
 bool g_written = false;
 
+// The process and watcher code below reads /proc with plain system calls into buffers of its own: the
+// watcher runs them in a copy of a process that may have had other threads, where nothing may allocate.
+
+// "/proc/<pid>/<leaf>" into `out` (64 bytes).
+void proc_path(char (&out)[64], pid_t pid, const char* leaf) noexcept {
+    char digits[24];
+    int k = 0;
+    long long n = pid;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < 24);
+    std::size_t at = 0;
+    for (const char* s = "/proc/"; *s;) out[at++] = *s++;
+    while (k > 0) out[at++] = digits[--k];
+    out[at++] = '/';
+    while (*leaf && at + 1 < sizeof out) out[at++] = *leaf++;
+    out[at] = '\0';
+}
+
 // "pid (comm) state ppid pgrp ... starttime": the fields after the last ')'.
 bool read_stat(pid_t pid, char& state, long& pgrp, long long& start) noexcept {
+    if (pid <= 0) return false;
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    proc_path(path, pid, "stat");
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buf[1024];
     ssize_t n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
     if (n <= 0) return false;
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return false;
-    long ppid = 0;
+    ssize_t i = n - 1;
+    while (i >= 0 && buf[i] != ')') --i;
+    if (i < 0) return false;
+    ++i;
     // Fields 3..22: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime
     // cstime priority nice threads itrealvalue starttime.
-    unsigned long long skip = 0;
-    long long begin = 0;
-    int got = std::sscanf(p + 1,
-                          " %c %ld %ld %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu "
-                          "%llu %llu %lld",
-                          &state, &ppid, &pgrp, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip,
-                          &skip, &skip, &skip, &skip, &skip, &skip, &skip, &begin);
-    if (got != 20) return false;
-    start = begin;
+    constexpr int FIELDS = 20;
+    long long numbers[FIELDS] = {};
+    char st = 0;
+    int field = 0;
+    while (field < FIELDS) {
+        while (i < n && buf[i] == ' ') ++i;
+        if (i >= n) return false;
+        if (field == 0) {
+            st = buf[i];
+        } else {
+            const bool negative = buf[i] == '-';
+            if (negative) ++i;
+            long long v = 0;
+            if (i >= n || buf[i] < '0' || buf[i] > '9') return false;
+            for (; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
+                if (v < LLONG_MAX / 10) v = v * 10 + (buf[i] - '0');
+            numbers[field] = negative ? -v : v;
+        }
+        while (i < n && buf[i] != ' ' && buf[i] != '\n') ++i;
+        ++field;
+    }
+    state = st;
+    pgrp = static_cast<long>(numbers[2]);
+    start = numbers[19];
     return true;
+}
+
+// The mark `pid` started with: OWNER_ENV's "<pid>.<start time>" in the environment it was given, as two
+// numbers. False when it has none (or not one of that form).
+bool mark_of(pid_t pid, long long& owner, long long& owner_start) noexcept {
+    char path[64];
+    proc_path(path, pid, "environ");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::size_t name = std::char_traits<char>::length(OWNER_ENV);
+    enum { NAME, OWNER, START, OTHER } part = NAME;
+    std::size_t at = 0;  // within the entry's name
+    long long first = 0, second = 0;
+    bool digits = false;  // of the number being read
+    bool found = false;
+    const auto entry_ends = [&] {
+        if (part == START && digits) {
+            owner = first;
+            owner_start = second;
+            found = true;
+        }
+        part = NAME;
+        at = 0;
+        first = second = 0;
+        digits = false;
+    };
+    char buf[4096];
+    while (!found) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t k = 0; k < n && !found; ++k) {
+            const char c = buf[k];
+            if (c == '\0') {
+                entry_ends();
+            } else if (part == NAME) {
+                if (at < name ? c != OWNER_ENV[at] : c != '=') part = OTHER;
+                if (at++ == name) part = part == OTHER ? OTHER : OWNER;
+            } else if (part == OWNER || part == START) {
+                long long& number = part == OWNER ? first : second;
+                if (c >= '0' && c <= '9' && number < LLONG_MAX / 10) {
+                    number = number * 10 + (c - '0');
+                    digits = true;
+                } else if (c == '.' && part == OWNER && digits) {
+                    part = START;
+                    digits = false;
+                } else {
+                    part = OTHER;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    // The last entry may lack its end.
+    if (!found) entry_ends();
+    return found;
+}
+
+// Calls `f` with the number of every process /proc lists.
+template <class F>
+void for_each_process(F&& f) {
+    const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    alignas(struct dirent64) char buf[8192];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += entry->d_reclen;
+            long long pid = 0;
+            for (const char* c = entry->d_name; *c && pid >= 0; ++c)
+                pid = (*c >= '0' && *c <= '9') ? pid * 10 + (*c - '0') : -1;
+            if (pid > 0) f(static_cast<pid_t>(pid));
+        }
+    }
+    ::close(dir);
+}
+
+// ---- the watcher ------------------------------------------------------------------------------------
+//
+// A run killed outright (SIGKILL, the out-of-memory killer) cannot end what it started. So before its first
+// child starts, a run starts a watcher: a process of its own, in a session of its own (a signal to the run's
+// group or terminal never reaches it), holding one end of a socket whose other end only the run holds. The
+// run tells it each child it records and forgets; when the run ends, however it ends, the socket closes. A
+// run that closed what it started says so first and the watcher just leaves; otherwise the watcher ends what
+// the run recorded and everything that carries its mark, as the run's own clean-up would. It is a forked
+// copy of the run that never runs a program: it makes only system calls and allocates nothing, since the run
+// may have had other threads.
+
+struct Note {
+    std::int32_t op;
+    std::int32_t pid;
+    std::int64_t start;
+    std::int32_t pgid;
+    std::int32_t spare;
+};
+enum : std::int32_t { NOTE_ADD = 1, NOTE_FORGET = 2, NOTE_QUIT = 3 };
+
+int g_watch_fd = -1;    // this process's end of the watcher's socket
+pid_t g_watch_for = 0;  // the process that started it: a forked copy has none of its own yet
+pid_t g_watcher = 0;
+// The run the watcher watches, as its mark names it.
+long long g_run_pid = 0;
+long long g_run_start = -1;
+
+// In the watcher only: what the run recorded, and what it is ending.
+struct Watched {
+    pid_t pid;
+    long long start;
+    pid_t pgid;
+};
+constexpr int WATCHED_MOST = 512;
+Watched g_watched[WATCHED_MOST];
+int g_watched_n = 0;
+constexpr int ENDING_MOST = 2048;
+Watched g_ending[ENDING_MOST];
+int g_ending_n = 0;
+
+double monotonic_now() noexcept {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void pause_briefly() noexcept {
+    timespec ts{0, static_cast<long>(POLL_S * 1e9)};
+    ::nanosleep(&ts, nullptr);
+}
+
+bool still_there(const Watched& w) noexcept {
+    char state = 0;
+    long pgrp = 0;
+    long long start = -1;
+    return read_stat(w.pid, state, pgrp, start) && state != 'Z' && state != 'X' && start == w.start;
+}
+
+void end_with(const Watched& w) noexcept {
+    for (int i = 0; i < g_ending_n; ++i)
+        if (g_ending[i].pid == w.pid) return;
+    if (g_ending_n < ENDING_MOST) g_ending[g_ending_n++] = w;
+}
+
+// Every live process carrying the run's mark, and the mark of a process being ended (a program the run
+// started that started its own), the watcher left out.
+void take_marked() noexcept {
+    const pid_t self = ::getpid();
+    bool more = true;
+    for (int pass = 0; more && pass < 8; ++pass) {
+        more = false;
+        for_each_process([&](pid_t pid) {
+            if (pid == self) return;
+            for (int i = 0; i < g_ending_n; ++i)
+                if (g_ending[i].pid == pid) return;
+            char state = 0;
+            long pgrp = 0;
+            long long start = -1;
+            long long owner = 0, owner_start = 0;
+            if (!read_stat(pid, state, pgrp, start) || state == 'Z' || state == 'X') return;
+            if (!mark_of(pid, owner, owner_start)) return;
+            bool ours = owner == g_run_pid && owner_start == g_run_start;
+            for (int i = 0; i < g_ending_n && !ours; ++i)
+                ours = owner == g_ending[i].pid && owner_start == g_ending[i].start;
+            if (!ours) return;
+            end_with({pid, start, 0});
+            more = true;
+        });
+    }
+}
+
+void signal_ending(int sig) noexcept {
+    for (int i = 0; i < g_ending_n; ++i) {
+        const Watched& w = g_ending[i];
+        if (!still_there(w)) continue;
+        char state = 0;
+        long pgrp = 0;
+        long long start = -1;
+        // The group only while its leader is still the process recorded: the number is not reused then.
+        if (w.pgid > 0 && read_stat(w.pid, state, pgrp, start) && pgrp == w.pgid) ::kill(-w.pgid, sig);
+        ::kill(w.pid, sig);
+    }
+}
+
+bool ending_gone_within(double seconds) noexcept {
+    const double until = monotonic_now() + seconds;
+    for (;;) {
+        bool any = false;
+        for (int i = 0; i < g_ending_n && !any; ++i) any = still_there(g_ending[i]);
+        if (!any) return true;
+        if (monotonic_now() >= until) return false;
+        pause_briefly();
+    }
+}
+
+// The watcher's own start: nothing of the run's but its end of the socket (no terminal, no pipe a reader
+// waits on, no folder held, none of the run's signal handlers or blocked signals).
+void watcher_settles(int line) noexcept {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+    struct sigaction ign = dfl;
+    ign.sa_handler = SIG_IGN;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(sig, &ign, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int kept = ::fcntl(line, F_DUPFD, 10);
+    if (kept < 0) ::_exit(1);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (null >= 0)
+            ::dup2(null, fd);
+        else
+            ::close(fd);
+    }
+    if (::dup2(kept, 3) < 0) ::_exit(1);
+    ::close_range(4, ~0U, 0);
+    if (::chdir("/") != 0) {
+    }
+}
+
+[[noreturn]] void watch(int line) noexcept {
+    watcher_settles(line);
+    line = 3;
+    for (;;) {
+        Note note{};
+        const ssize_t n = ::recv(line, &note, sizeof note, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the run has ended
+        if (n != static_cast<ssize_t>(sizeof note)) continue;
+        if (note.op == NOTE_QUIT) ::_exit(0);
+        if (note.op == NOTE_ADD && g_watched_n < WATCHED_MOST) {
+            g_watched[g_watched_n++] = {note.pid, note.start, note.pgid};
+        } else if (note.op == NOTE_FORGET) {
+            for (int i = 0; i < g_watched_n; ++i) {
+                if (g_watched[i].pid != note.pid || g_watched[i].start != note.start) continue;
+                g_watched[i] = g_watched[--g_watched_n];
+                break;
+            }
+        }
+    }
+    // The socket closes as the run ends, a moment before the run is gone from the process table. A run that
+    // is still there after that moment has not ended (it ran another program in its place, or its end of the
+    // socket was closed by mistake): what it started stays its own.
+    const double until = monotonic_now() + RUN_END_WAIT_S;
+    while (alive(static_cast<pid_t>(g_run_pid), g_run_start)) {
+        if (monotonic_now() >= until) ::_exit(0);
+        pause_briefly();
+    }
+    for (int i = 0; i < g_watched_n; ++i)
+        if (still_there(g_watched[i])) end_with(g_watched[i]);
+    take_marked();
+    signal_ending(SIGTERM);
+    if (!ending_gone_within(TERM_GRACE)) {
+        // What they started while they were ending carries the mark too.
+        take_marked();
+        signal_ending(SIGKILL);
+        ending_gone_within(KILL_WAIT_S);
+    }
+    ::_exit(0);
+}
+
+void note_locked(std::int32_t op, pid_t pid, long long start, pid_t pgid) {
+    if (g_watch_fd < 0 || g_watch_for != ::getpid()) return;
+    const Note note{op, static_cast<std::int32_t>(pid), start, static_cast<std::int32_t>(pgid), 0};
+    // A slow watcher never holds the run up: the record and the mark still find its processes. One that is
+    // gone (ended by somebody) is started again by the next start().
+    if (::send(g_watch_fd, &note, sizeof note, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+        errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(g_watch_fd);
+        g_watch_fd = -1;
+        g_watcher = 0;
+    }
+}
+
+// Starts this process's watcher when it has none. Without one (no socket, no fork) the run goes on: the next
+// run's sweep of the record still ends what it leaves.
+void watch_locked() {
+    if (g_watch_fd >= 0 && g_watch_for == ::getpid()) {
+        // Its end of the socket closed: the watcher was ended by somebody, and a new one takes over.
+        pollfd p{g_watch_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR | POLLIN))) return;
+    }
+    if (g_watch_fd >= 0)
+        ::close(g_watch_fd);  // a forked copy's line belongs to the process it was copied from
+    g_watch_fd = -1;
+    g_watcher = 0;
+    g_run_pid = ::getpid();
+    g_run_start = start_time(::getpid());
+    int line[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) return;
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0) {
+        ::close(line[0]);
+        ::close(line[1]);
+        return;
+    }
+    const pid_t first = ::fork();
+    if (first == 0) {
+        // A session of its own, and a child of nobody once this copy has gone.
+        ::setsid();
+        const pid_t watcher = ::fork();
+        if (watcher == 0) watch(line[1]);
+        ssize_t ignored = ::write(told[1], &watcher, sizeof watcher);
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(line[1]);
+    ::close(told[1]);
+    pid_t watcher = -1;
+    if (first > 0) {
+        ssize_t n;
+        while ((n = ::read(told[0], &watcher, sizeof watcher)) < 0 && errno == EINTR) {
+        }
+        if (n != static_cast<ssize_t>(sizeof watcher)) watcher = -1;
+        while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(told[0]);
+    if (watcher <= 0) {
+        ::close(line[0]);
+        return;
+    }
+    g_watch_fd = line[0];
+    g_watch_for = ::getpid();
+    g_watcher = watcher;
+    for (const Entry& e : g_entries) note_locked(NOTE_ADD, e.pid, e.start, e.pgid);
+}
+
+// The run has closed what it started: its watcher leaves without ending anything.
+void unwatch_locked() {
+    if (g_watch_fd >= 0 && g_watch_for == ::getpid()) note_locked(NOTE_QUIT, 0, 0, 0);
+    if (g_watch_fd >= 0) ::close(g_watch_fd);
+    g_watch_fd = -1;
+    g_watcher = 0;
 }
 
 stdfs::path record_path_locked() {
@@ -100,21 +483,6 @@ void write_locked() {
         g_written = true;
     } catch (const std::exception&) {
     }
-}
-
-bool environ_has(pid_t pid, const std::string& needle) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
-    auto bytes = kv::fs::read_bytes(path);
-    if (!bytes) return false;
-    std::size_t at = 0;
-    while ((at = bytes->find(needle, at)) != std::string::npos) {
-        if ((at == 0 || (*bytes)[at - 1] == '\0') &&
-            (at + needle.size() == bytes->size() || (*bytes)[at + needle.size()] == '\0'))
-            return true;
-        at += needle.size();
-    }
-    return false;
 }
 
 struct Target {
@@ -248,11 +616,14 @@ int add(pid_t pid, const std::string& kind, int port, const std::string& label, 
     e.label = label;
     g_entries.push_back(e);
     write_locked();
+    note_locked(NOTE_ADD, e.pid, e.start, e.pgid);
     return e.id;
 }
 
 void forget(int id) {
     std::lock_guard<std::mutex> lock(g_mutex);
+    for (const Entry& e : g_entries)
+        if (e.id == id) note_locked(NOTE_FORGET, e.pid, e.start, e.pgid);
     const auto before = g_entries.size();
     std::erase_if(g_entries, [id](const Entry& e) { return e.id == id; });
     if (g_entries.size() != before) write_locked();
@@ -272,6 +643,10 @@ std::pair<kv::proc::Child, int> start(const std::vector<std::string>& argv, kv::
     // Nothing new starts once a stop was asked for.
     kv::check_interrupt();
     prepare();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        watch_locked();
+    }
     mark(options);
     const bool group = !options.detached;
     if (group) options.new_process_group = true;
@@ -299,6 +674,11 @@ std::pair<kv::proc::Child, int> start(const std::vector<std::string>& argv, kv::
     return {std::move(child), id};
 }
 
+pid_t watcher() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_watch_for == ::getpid() ? g_watcher : 0;
+}
+
 void done(int id) {
     pid_t pid = 0;
     {
@@ -312,19 +692,21 @@ void done(int id) {
 
 std::vector<pid_t> marked(const std::string& mark_token) {
     std::vector<pid_t> out;
-    if (mark_token.empty()) return out;
-    const std::string needle = std::string(OWNER_ENV) + "=" + mark_token;
+    // "<pid>.<start time>": two whole numbers.
+    const std::size_t dot = mark_token.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 18 || mark_token.size() - dot - 1 == 0 ||
+        mark_token.size() - dot - 1 > 18 ||
+        mark_token.find_first_not_of("0123456789.") != std::string::npos ||
+        mark_token.find('.', dot + 1) != std::string::npos)
+        return out;
+    const long long want = std::stoll(mark_token.substr(0, dot));
+    const long long want_start = std::stoll(mark_token.substr(dot + 1));
     const pid_t self = ::getpid();
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return out;
-    while (struct dirent* entry = ::readdir(proc)) {
-        const char* name = entry->d_name;
-        if (name[0] < '0' || name[0] > '9') continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(name));
-        if (pid == self || start_time(pid) < 0) continue;
-        if (environ_has(pid, needle)) out.push_back(pid);
-    }
-    ::closedir(proc);
+    for_each_process([&](pid_t pid) {
+        long long owner = 0, owner_start = 0;
+        if (pid == self || start_time(pid) < 0 || !mark_of(pid, owner, owner_start)) return;
+        if (owner == want && owner_start == want_start) out.push_back(pid);
+    });
     return out;
 }
 
@@ -336,6 +718,7 @@ int close_all(double grace) {
         if (e.pgid > 0) kv::stop_forwarding(e.pgid);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_entries.clear();
+    unwatch_locked();
     const stdfs::path path = record_path_locked();
     if (!path.empty()) {
         std::error_code ec;

@@ -11,9 +11,14 @@
 //   - close_all(): on every way out of a run. Under HoldInterrupts, so a second signal cannot cut it short;
 //     every live process of the run (recorded or marked) gets SIGTERM (its group too), then SIGKILL after
 //     the grace period. Servers are asked to leave by their own protocol before it, by the caller.
-//   - end_orphans(): a later run's first act. The records of runs that are no longer alive are read; their
-//     processes still alive with the recorded start time, and every process carrying their mark, are ended;
-//     the records removed. It answers one description per process ended.
+//   - The watcher: start() first starts one for the run, a process of its own in a session of its own that
+//     holds the other end of a socket only the run holds. A run ended outright (kill -9, the out-of-memory
+//     killer) closes it by ending; the watcher then ends, as close_all() would, what the run recorded and
+//     every process carrying its mark, within seconds. close_all() tells it to leave without ending anything.
+//   - end_orphans(): a later run's first act, for what neither the run nor its watcher could end. The records
+//     of runs that are no longer alive are read; their processes still alive with the recorded start time,
+//     and every process carrying their mark, are ended; the records removed. It answers one description per
+//     process ended.
 //   - Working children (not servers) get a process group of their own, and every stopping signal this process
 //     receives is forwarded to it at once (interrupt.h), so a signal to this process alone reaches them.
 //
@@ -74,6 +79,8 @@ std::vector<Entry> entries();
 // are forwarded to. The child's environment carries the mark. Answers the child and its entry id.
 std::pair<kv::proc::Child, int> start(const std::vector<std::string>& argv, kv::proc::Options options,
                                       const std::string& kind, int port = 0, const std::string& label = "");
+// The watcher of this run (see the top of this file); 0 while it has none.
+pid_t watcher();
 // Ends the forwarding of a child started by start() and drops its entry (call once it has ended).
 void done(int id);
 // Adds the mark to an environment that is being built for a child.

@@ -98,9 +98,16 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
         return std::find(m.begin(), m.end(), grandchild) != m.end();
     }));
 
+    const pid_t watcher = kv::owned::watcher();
+    ASSERT_GT(watcher, 0);
+    const long long watcher_start = kv::owned::start_time(watcher);
+
     // A signal during the clean-up does not cut it short.
     kv::simulate_interrupt();
     EXPECT_EQ(kv::owned::close_all(0.5), 2);
+    // Told the run is closed, its watcher leaves.
+    EXPECT_EQ(kv::owned::watcher(), 0);
+    EXPECT_TRUE(wait_until_gone(watcher, watcher_start, kv_test::WAIT_CEILING));
     EXPECT_TRUE(wait_until_gone(grandchild, grandchild_start, kv_test::WAIT_CEILING));
     EXPECT_TRUE(child.wait_for(kv::proc::after(kv_test::WAIT_CEILING)).has_value());
     EXPECT_FALSE(fs::exists(record));
@@ -112,7 +119,8 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
 TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     TempDir tmp;
     const fs::path pid_file = tmp.path / "orphan.pid";
-    // A run that starts a server and is killed before it can close it.
+    const fs::path watcher_file = tmp.path / "watcher.pid";
+    // A run that starts a server and is killed before it can close it, its watcher too.
     pid_t run = ::fork();
     if (run == 0) {
         kv::owned::set_folder(tmp.path);
@@ -123,10 +131,13 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
             kv::owned::start({"/bin/sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 30"}, o,
                              "speech engine", 7861, "launch_tts");
         started.first.release();
+        kv::fs::atomic_write(watcher_file, std::to_string(kv::owned::watcher()) + "\n");
         ::pause();
         ::_exit(0);
     }
     const pid_t orphan = read_pid(pid_file);
+    const pid_t watcher = read_pid(watcher_file);
+    ASSERT_GT(watcher, 0);
     ASSERT_GT(orphan, 0);
     const long long orphan_start = kv::owned::start_time(orphan);
     // The run is killed only once its record names the server: the server starts before it is recorded.
@@ -151,12 +162,84 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
                                                  {"label", ""}}});
     kv::fs::atomic_write(tmp.path / "1.1.json", stale.dump());
 
+    ::kill(watcher, SIGKILL);
     ::kill(run, SIGKILL);
     ::waitpid(run, nullptr, 0);
     const std::vector<std::string> said = kv::owned::end_orphans(tmp.path, 0.5);
     EXPECT_THAT(said, ::testing::ElementsAre("launch_tts on port 7861 (pid " + std::to_string(orphan) + ")"));
     EXPECT_TRUE(wait_until_gone(orphan, orphan_start, kv_test::WAIT_CEILING));
+    fs::remove(watcher_file);
     EXPECT_TRUE(kv::fs::list_dir(tmp.path).size() == 1 && kv::fs::list_dir(tmp.path)[0] == "orphan.pid");
+}
+
+// A run killed outright: its watcher ends what it started (a server its launcher handed on to a session of
+// its own, found by the mark; one that shed the mark, found in the launcher's recorded group; a working child,
+// and what that child started under a mark of its own, as a toolkit program does) and then itself. A process
+// started by hand beside it runs on.
+TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
+    TempDir tmp;
+    kv::proc::Options alone;
+    alone.detached = true;
+    alone.output = kv::proc::Output::Null;
+    kv::proc::Child hand = kv::proc::Child::start({"/bin/sleep", "30"}, alone);
+    const long long hand_start = kv::owned::start_time(hand.pid());
+    const auto file = [&](const char* name) { return (tmp.path / name).string(); };
+    pid_t run = ::fork();
+    if (run == 0) {
+        kv::owned::set_folder(tmp.path / "owned");
+        kv::owned::start(
+            {"/bin/sh", "-c",
+             "setsid sleep 30 & echo $! > '" + file("handed.pid") + "'; env -i sleep 30 & echo $! > '" +
+                 file("unmarked.pid") + "'; echo $$ > '" + file("launcher.pid") + "'; exec sleep 30"},
+            alone, "speech engine", 7861, "launch_tts")
+            .first.release();
+        kv::proc::Options work;
+        work.output = kv::proc::Output::Null;
+        // A working child that marks what it starts with its own mark ("<pid>.<start time>").
+        kv::owned::start({"/bin/sh", "-c",
+                          "KV_RUN_OWNER=$$.$(cut -d' ' -f22 /proc/$$/stat) setsid sleep 30 & echo $! > '" +
+                              file("nested.pid") + "'; echo $$ > '" + file("worker.pid") + "'; exec sleep 30"},
+                         work, "toolkit")
+            .first.release();
+        kv::fs::atomic_write(file("watcher.pid"), std::to_string(kv::owned::watcher()) + "\n");
+        ::pause();
+        ::_exit(0);
+    }
+    std::vector<std::pair<pid_t, long long>> started;
+    for (const char* name :
+         {"handed.pid", "unmarked.pid", "launcher.pid", "worker.pid", "nested.pid", "watcher.pid"}) {
+        const pid_t pid = read_pid(file(name));
+        ASSERT_GT(pid, 0) << name;
+        started.emplace_back(pid, kv::owned::start_time(pid));
+    }
+    const std::string mark = std::to_string(run) + "." + std::to_string(kv::owned::start_time(run));
+    // Each of them runs by now: the mark is readable, and the unmarked one has shed it.
+    ASSERT_TRUE(kv_test::eventually([&] { return kv::owned::marked(mark).size() >= 3; }));
+
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    for (const auto& [pid, start] : started)
+        EXPECT_TRUE(wait_until_gone(pid, start, kv_test::WAIT_CEILING)) << pid;
+    EXPECT_TRUE(kv::owned::alive(hand.pid(), hand_start));
+    hand.kill();
+}
+
+// A watcher ended by somebody is replaced by the next start, which hands the new one what the run recorded.
+TEST(Owned, AWatcherThatWasEndedIsStartedAgainByTheNextStart) {
+    kv::proc::Options o;
+    o.output = kv::proc::Output::Null;
+    auto first = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
+    const pid_t ended = kv::owned::watcher();
+    ASSERT_GT(ended, 0);
+    const long long ended_start = kv::owned::start_time(ended);
+    ::kill(ended, SIGKILL);
+    ASSERT_TRUE(wait_until_gone(ended, ended_start, kv_test::WAIT_CEILING));
+    auto second = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
+    const pid_t again = kv::owned::watcher();
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, ended);
+    EXPECT_GE(kv::owned::start_time(again), 0);
+    EXPECT_EQ(kv::owned::close_all(0.5), 2);
 }
 
 // A stopping signal that reaches only this process reaches a working child's group at once.
