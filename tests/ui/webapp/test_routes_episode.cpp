@@ -68,12 +68,14 @@ class EpisodeRoutes : public ::testing::Test {
     // The server; `real` hands the quick steps to the real front end, else every step plays the plan.
     void start(bool workspace = true, bool real = true, const Json& more = Json::object()) {
         server.reset();
-        server = make_server(workspace, real);
+        server = make_server(workspace, real, {}, more);
         ASSERT_NE(server->port, 0);
     }
-    // A server of its own on the same workspace and product folder, with `extra` arguments.
+    // A server of its own on the same workspace and product folder, with `extra` arguments and `more`
+    // settings.
     std::unique_ptr<ui_test::TestServer> make_server(bool workspace = true, bool real = true,
-                                                     std::vector<std::string> extra = {}) {
+                                                     std::vector<std::string> extra = {},
+                                                     const Json& more = Json::object()) {
         // The build factory of the build tree and a toolkit folder of small programs: enough for a build.
         Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
                       {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
