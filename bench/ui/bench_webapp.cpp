@@ -358,7 +358,7 @@ void BM_StatePollUnderLoad(benchmark::State& state) {
             "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length};
         const std::string waits =
             "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n"
-            "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+            "Content-Length: 66000\r\nExpect: 100-continue\r\n\r\n";
         std::vector<int> slow;
         for (int i = 0; i < 200; ++i) {
             const int fd = open_connection(port);
