@@ -1,10 +1,12 @@
-// The interface's start: the built `episode ui --no-browser` until its page answers, then Ctrl+C; and its
-// restart: from the answer of the page's restart request to the fresh copy answering on the same port.
+// The interface's start: the built `episode ui --no-browser` until its page answers, then Ctrl+C; its
+// restart: from the answer of the page's restart request to the fresh copy answering on the same port; and
+// its resident size under many whole pastes at once.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "common/proc.h"
 #include "support/ports.h"
 #include "ui/front_fixture.h"
+#include "ui/load_fixture.h"
 
 namespace {
 
@@ -128,6 +131,34 @@ void BM_RestartToServe(benchmark::State& state) {
     for (pid_t pid : ui_test::fronts_on(port)) ::kill(pid, SIGKILL);
 }
 BENCHMARK(BM_RestartToServe)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The interface's resident size under a hundred whole 7.5 MiB pastes sent at once to the page's live check:
+// the most it reached while they came and what it holds a moment after (both in MB), with how many were
+// checked and how many refused for now.
+void BM_ResidentUnderWholePastes(benchmark::State& state) {
+    ui_test::PasteInterface ui;
+    if (ui.port == 0) {
+        state.SkipWithError("the interface never served");
+        return;
+    }
+    const std::string request = ui_test::page_check(ui.port, ui_test::long_script(7864320));
+    long most = 0;
+    std::vector<int> statuses;
+    for (auto _ : state) {
+        ui_test::Peak peak(ui.child.pid());
+        ui_test::Sockets clients;
+        for (int i = 0; i < 100; ++i) clients.fds.push_back(ui_test::connect_to(ui.port));
+        statuses = ui_test::sent_whole(clients, request);
+        most = std::max(most, peak.stop());
+    }
+    // A moment after: what the burst took is given back once it is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    state.counters["peak_MB"] = static_cast<double>(most) / 1024;
+    state.counters["after_MB"] = static_cast<double>(ui_test::rss_kb(ui.child.pid())) / 1024;
+    state.counters["checked"] = static_cast<double>(std::count(statuses.begin(), statuses.end(), 200));
+    state.counters["refused"] = static_cast<double>(std::count(statuses.begin(), statuses.end(), 503));
+}
+BENCHMARK(BM_ResidentUnderWholePastes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -90,14 +90,23 @@ void BM_BoardRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardRead)->Unit(benchmark::kMicrosecond);
 
-// A settings file naming a workspace of `episodes` empty folders, under a folder removed at the end.
+// A settings file naming a workspace of `episodes` empty folders, under a folder removed at the end; as
+// installed, each folder has its brief with a topic and the settings name the genres' folder.
 struct BenchPlace {
     fsys::path root = fsys::temp_directory_path() / ("kv-bench-app-" + std::to_string(::getpid()));
     fsys::path ws = root / "ws";
     std::string settings = (root / "episode.config.json").string();
-    explicit BenchPlace(int episodes) {
-        for (int n = 1; n <= episodes; ++n) fsys::create_directories(ws / ("Episode" + std::to_string(n)));
-        std::ofstream(settings) << Json{{"workspace", ws.string()}}.dump();
+    explicit BenchPlace(int episodes, bool installed = false) {
+        for (int n = 1; n <= episodes; ++n) {
+            const fsys::path ep = ws / ("Episode" + std::to_string(n));
+            fsys::create_directories(ep);
+            if (installed)
+                std::ofstream(ep / "brief.json")
+                    << Json{{"topic", "The river delta, part " + std::to_string(n)}};
+        }
+        Json values{{"workspace", ws.string()}};
+        if (installed) values["genre_dir"] = std::string(KV_SOURCE_DIR) + "/genres";
+        std::ofstream(settings) << values.dump();
     }
     ~BenchPlace() {
         std::error_code ec;
@@ -116,11 +125,13 @@ void BM_StateAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_StateAnswer)->Unit(benchmark::kMillisecond);
 
-// A kept-alive loopback connection that asks and reads each answer as a browser does: the head, then the
-// body its length names (none for a 304), so the time is the answer's, never a wait for bytes not coming.
+// A kept-alive loopback connection that asks with the headers a browser's poll carries and reads each answer
+// as a browser does: the head, then the body its length names (none for a 304), so the time is the answer's,
+// never a wait for bytes not coming.
 class RawClient {
   public:
-    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RawClient(int port)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)), host_("127.0.0.1:" + std::to_string(port)) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
@@ -133,7 +144,13 @@ class RawClient {
     // The status (0 on any fault); `etag` takes the answer's tag.
     int get(const std::string& target, const std::string& if_none_match, std::string& etag,
             std::size_t& bytes) {
-        std::string ask = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n";
+        std::string ask =
+            "GET " + target + " HTTP/1.1\r\nHost: " + host_ +
+            "\r\nConnection: keep-alive\r\nX-KV-Page: 1\r\nsec-ch-ua-platform: \"Linux\"\r\n"
+            "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/120.0.0.0 Safari/537.36\r\nAccept: */*\r\nSec-Fetch-Site: same-origin\r\n"
+            "Sec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\nReferer: http://" +
+            host_ + "/\r\nAccept-Encoding: gzip, deflate, br\r\nAccept-Language: en-GB,en;q=0.9\r\n";
         if (!if_none_match.empty()) ask += "If-None-Match: " + if_none_match + "\r\n";
         ask += "\r\n";
         if (!ok_ || ::send(fd_, ask.data(), ask.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ask.size()))
@@ -169,21 +186,23 @@ class RawClient {
         return true;
     }
     int fd_;
+    std::string host_;
     bool ok_ = false;
     std::string buf_;
 };
 
-// The page's poll of GET /api/state over a kept-alive loopback connection, with 1 or 500 episodes, sending
-// the tag of the answer it holds: unchanged (0), answered 304 from the text made before; or changed at every
-// poll (1: the episode being planned comes and goes), the text made again around the rows' texts made before.
-// The CPU column is the whole process's, server and client. Budget: a 304 at 500 episodes under 5 ms of CPU.
+// The page's poll of GET /api/state as a browser sends it, over a kept-alive loopback connection, to the
+// interface as `episode ui` makes it (the machine's own inspection, the genres' folder named, each episode
+// with its brief), with 1 or 500 episodes, sending the tag of the answer it holds: unchanged (0), answered
+// 304 once the interface knows nothing it is made from has changed; or changed at every poll (1: the episode
+// being planned comes and goes), the text made again around the rows' texts made before. The CPU column is
+// the whole process's, server and client, its board and inspection threads included. Budget: a 304 at 500
+// episodes under 5 ms of CPU.
 void BM_StatePoll(benchmark::State& state) {
     const int episodes = static_cast<int>(state.range(0));
     const bool changing = state.range(1) == 1;
-    BenchPlace place(episodes);
-    auto app = std::make_shared<ui::webapp::App>(place.settings, [](const ui::core::World&) {
-        return Json{{"ready", true}};
-    });
+    BenchPlace place(episodes, true);
+    auto app = std::make_shared<ui::webapp::App>(place.settings);
     std::atomic<int> planning{0};
     app->paste.planning_lowest = [&planning] { return planning.load(); };
     while (app->state()["episodes_loading"] == true || app->state()["setup_checking"] == true)
@@ -358,7 +377,7 @@ void BM_StatePollUnderLoad(benchmark::State& state) {
             "POST /api/nothing/here HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length};
         const std::string waits =
             "POST /api/setup/voice HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\n"
-            "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+            "Content-Length: 66000\r\nExpect: 100-continue\r\n\r\n";
         std::vector<int> slow;
         for (int i = 0; i < 200; ++i) {
             const int fd = open_connection(port);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -343,6 +346,16 @@ GenreProfile load(std::string_view name_or_path, const std::vector<std::string>&
         _fail(fmt::format("no genre profile called {}", kv::text::repr(name_or_path)), "looked for " + path,
               "list the profiles you have with: ls " + first);
     }
+    // Read again only once the file has changed: a reader of every episode (the page's status board) asks
+    // for the same profile once for each.
+    static std::mutex known_lock;
+    static std::map<std::string, std::pair<kv::fs::FileStamp, GenreProfile>> known;
+    const std::optional<kv::fs::FileStamp> before = kv::fs::stamp(path);
+    if (before) {
+        const std::lock_guard<std::mutex> hold(known_lock);
+        const auto it = known.find(path);
+        if (it != known.end() && it->second.first == *before) return it->second.second;
+    }
     std::string why;
     auto bytes = kv::fs::read_bytes(path, &why);
     if (!bytes)
@@ -383,7 +396,13 @@ GenreProfile load(std::string_view name_or_path, const std::vector<std::string>&
               "start from genres/PROFILE_FORMAT.md section 2");
     }
     validate(raw, path);
-    return GenreProfile(raw, path);
+    GenreProfile made(raw, path);
+    const std::lock_guard<std::mutex> hold(known_lock);
+    if (before && kv::fs::stamp(path) == before)
+        known.insert_or_assign(path, std::make_pair(*before, made));
+    else
+        known.erase(path);
+    return made;
 }
 
 // ---- validation ------------------------------------------------------------------------------------------

@@ -6,15 +6,18 @@
 //
 // Nothing is cached: every call reads the disk again, so the page always shows what lies there now. Request
 // threads and the board thread call these at the same time; each builds its own World and its own step
-// objects, and nothing here takes a lock.
+// objects, and nothing here takes a lock. The one exception is KeptWorld, a world kept for as long as the
+// files it was made from are unchanged, for the page's poll.
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/fs.h"
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "kvbase/genre_profile.h"
@@ -81,6 +84,28 @@ class World {
     // carry it. Empty when the workspace cannot be listed.
     std::vector<int> episode_numbers() const;
     int next_free_number() const;
+};
+
+// A world kept while the files and folders it was made from are as they were: the settings file and the
+// installer's overlay beside it, the genre folders and the profile files in them. A caller that asks often
+// (the page's state poll) reads those once per change, and learns from the pointer whether anything did.
+class KeptWorld {
+  public:
+    explicit KeptWorld(std::string config_path) : config_path_(std::move(config_path)) {}
+    KeptWorld(const KeptWorld&) = delete;
+    KeptWorld& operator=(const KeptWorld&) = delete;
+    // The same world as the last call's while none of its files has changed; else one made now.
+    std::shared_ptr<const World> get();
+
+  private:
+    using Stamps = std::vector<std::optional<kv::fs::FileStamp>>;
+    static std::vector<std::string> made_from(const World& world);
+    static Stamps stamps_of(const std::vector<std::string>& paths);
+    const std::string config_path_;
+    std::mutex lock_;
+    std::shared_ptr<const World> world_;
+    std::vector<std::string> paths_;
+    std::optional<Stamps> stamps_;  // none: the files changed while it was made, so it is made again
 };
 
 // A step object made fresh for one question: the shared table's objects carry fields for their runs.

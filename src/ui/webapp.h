@@ -322,15 +322,21 @@ class App {
     std::shared_ptr<Event> quit_;
     std::shared_ptr<Event> restart_;
 
+    // What the state answer is made from, read cheaply; the world it takes is kept while its files are
+    // unchanged.
+    struct StateKey;
+    StateKey _state_key();
+    std::unique_ptr<ui::core::KeptWorld> kept_world_;
     // The state answer in its parts: the keys before "episodes", its rows, the keys after it.
     struct StateParts;
-    StateParts _state_parts();
-    // The text of the last state answer made, with what it was made of.
+    StateParts _state_parts(const StateKey& key);
+    // The text of the last state answer made, with what it was made of and from.
     struct StateMade;
     std::mutex state_lock_;
     std::shared_ptr<const StateMade> state_made_;
+    std::shared_ptr<const StateKey> state_key_;
     // One state answer is made at a time; the polls that come while it is made take it too.
-    StateText _make_state_text();
+    StateText _make_state_text(StateKey key);
     std::condition_variable state_built_;
     bool state_building_ = false;
     bool state_last_ok_ = false;  // the last making ended with an answer

@@ -350,6 +350,23 @@ TEST(GenreProfileLoad, FileFaults) {
     EXPECT_EQ(r.why, "incomplete.json has no kit");
 }
 
+// A profile is kept while its file is unchanged; an edit is read at the next load, a broken one refused
+// rather than answered from what was kept.
+TEST(GenreProfileLoad, AnEditedFileIsReadAgain) {
+    TempDir t;
+    const std::vector<std::string> dirs = {t.path().string()};
+    Json p = valid();
+    p["display_name"] = "Calm One";
+    t.write("calm_test.json", p.dump());
+    EXPECT_EQ(gp::load("calm_test", dirs).display_name, "Calm One");
+    EXPECT_EQ(gp::load("calm_test", dirs).display_name, "Calm One");
+    p["display_name"] = "Calm Second";  // written in place
+    t.write("calm_test.json", p.dump());
+    EXPECT_EQ(gp::load("calm_test", dirs).display_name, "Calm Second");
+    t.write("calm_test.json", "{\"id\": ");
+    EXPECT_EQ(refusal([&] { gp::load("calm_test", dirs); }).what, "the genre profile is not valid JSON");
+}
+
 // The shipped profiles are complete and pass every check.
 TEST(GenreProfileShipped, BothProfilesLoad) {
     const std::vector<std::string> dirs = {std::string(KV_SOURCE_DIR) + "/genres"};

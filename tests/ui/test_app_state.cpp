@@ -202,8 +202,11 @@ TEST(AppState, PollsThatComeTogetherShareOneMaking) {
     std::atomic<int> makings{0};
     std::atomic<int> asked{0};
     p.app->paste.planning_lowest = [&] {
+        // Each poll asks once to know whether anything changed; a poll that makes the answer asks again
+        // while it makes it, and that making lasts until every poll has asked.
+        thread_local int calls = 0;
+        if (++calls == 1) return 0;
         ++makings;
-        // The first making lasts until every poll has asked.
         EXPECT_TRUE(eventually([&] { return asked.load() == POLLS; }));
         return 0;
     };

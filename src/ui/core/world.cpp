@@ -160,6 +160,57 @@ int World::next_free_number() const {
     return numbers.empty() ? 1 : numbers.back() + 1;
 }
 
+std::vector<std::string> KeptWorld::made_from(const World& world) {
+    std::vector<std::string> paths = {world.config_path, config::overlay_path_for(world.config_path)};
+    if (world.genre_name.empty() || world.genre_name == "default") return paths;
+    // A profile named by its path; else each folder searched (a profile put in an earlier one is found
+    // instead) and the profile's file in it.
+    if (kv::text::endswith(kv::text::lower(world.genre_name), ".json") ||
+        world.genre_name.find('/') != std::string::npos)
+        paths.push_back(config::abspath(world.genre_name));
+    std::vector<std::string> dirs = world.cfg.genre_search_dirs();
+    dirs.push_back(kvbase::genres::GENRE_DIR().string());
+    for (const std::string& dir : dirs) {
+        paths.push_back(dir);
+        paths.push_back((std::filesystem::path(dir) / (world.genre_name + ".json")).string());
+    }
+    return paths;
+}
+
+KeptWorld::Stamps KeptWorld::stamps_of(const std::vector<std::string>& paths) {
+    Stamps out;
+    out.reserve(paths.size());
+    for (const std::string& p : paths) out.push_back(kv::fs::stamp(p));
+    return out;
+}
+
+std::shared_ptr<const World> KeptWorld::get() {
+    const std::string found = config::find_config_path(config_path_);
+    std::vector<std::string> paths;
+    std::optional<Stamps> kept;
+    std::shared_ptr<const World> last;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        paths = paths_;
+        kept = stamps_;
+        last = world_;
+    }
+    // The stamps are taken before the files are read: one that changes while they are read shows at once.
+    const Stamps before = stamps_of(paths);
+    if (last && kept && last->config_path == found && *kept == before) return last;
+    auto made = std::make_shared<const World>(config_path_);
+    std::vector<std::string> now = made_from(*made);
+    const bool settled = now == paths && stamps_of(now) == before;
+    const std::lock_guard<std::mutex> hold(lock_);
+    world_ = made;
+    paths_ = std::move(now);
+    if (settled)
+        stamps_ = before;
+    else
+        stamps_.reset();
+    return made;
+}
+
 long long as_int(const Json* value) {
     if (!value || value->is_null()) return 0;
     if (value->is_boolean()) return value->get<bool>() ? 1 : 0;

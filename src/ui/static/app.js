@@ -3,6 +3,7 @@
 const kv = {
   screens: {},
   current: "",
+  RESEND_MS: 2000,
 
   // One call: the page's mark header on every call, JSON for a POST. A problem answer fills the banner and
   // rejects; a server that does not answer says so. A poll passes {keep: true} so that its answers leave
@@ -14,12 +15,20 @@ const kv = {
       init.body = JSON.stringify(body === undefined ? {} : body);
     }
     let answer;
-    try {
-      answer = await fetch("/api/" + path, init);
-    } catch (e) {
-      kv.problem({ what: "the interface is not answering", why: "it may have been closed",
-                   fix: "start it again, then reload this page" });
-      throw e;
+    for (;;) {
+      try {
+        answer = await fetch("/api/" + path, init);
+      } catch (e) {
+        kv.problem({ what: "the interface is not answering", why: "it may have been closed",
+                     fix: "start it again, then reload this page" });
+        throw e;
+      }
+      // Taking in too much at once: its words stay on the banner and the same request goes again in a moment,
+      // so a long paste gets through once the others have.
+      if (answer.status !== 503 || method !== "POST") break;
+      const busy = await answer.json().catch(() => null);
+      if (busy && busy.error) kv.problem(busy.error);
+      await new Promise((resolve) => setTimeout(resolve, kv.RESEND_MS));
     }
     const type = answer.headers.get("Content-Type") || "";
     if (!type.startsWith("application/json")) return answer;
@@ -303,7 +312,8 @@ kv.jobPanel = (screen, onEnd) => {
           E("label", { for: "new-text" }, "The narration script (optional)"),
           E("textarea", { id: "new-text", rows: "8", spellcheck: "false",
                           placeholder: "paste the whole script here: CHUNK 1, its narration, CHUNK 2 ..." }),
-          E("div", {}, E("button", { id: "new-make", onclick: lib.make }, "Make the episode")),
+          E("div", {}, E("button", { id: "new-make", onclick: () => lib.make("") }, "Make the episode"), " ",
+            E("button", { id: "new-choose", onclick: lib.choose }, "Choose a file")),
           E("div", { id: "new-answer" })));
     }
     lib.job.resume();
@@ -351,24 +361,30 @@ kv.jobPanel = (screen, onEnd) => {
       running ? E("span", { class: "mark running" }, "running") : null);
   };
 
+  // A script file chosen in the picker is sent by its path, as a paste is sent by its text.
+  lib.choose = async () => {
+    const path = await kv.pick("text");
+    if (path) await lib.make(path);
+  };
+
   // The creation waits for the `new` command and, with a script, for its plan: no time limit here.
-  lib.make = async () => {
-    const button = lib.root.querySelector("#new-make");
+  lib.make = async (path) => {
+    const buttons = [lib.root.querySelector("#new-make"), lib.root.querySelector("#new-choose")];
     const answer = lib.root.querySelector("#new-answer");
     const topic = lib.root.querySelector("#new-topic").value;
-    const text = lib.root.querySelector("#new-text").value;
-    button.disabled = true;
-    answer.replaceChildren(E("p", { class: "working" },
-      text.trim() ? "making the episode and its plan from the script..." : "making the episode..."));
+    const text = path ? "" : lib.root.querySelector("#new-text").value;
+    for (const b of buttons) b.disabled = true;
+    answer.replaceChildren(E("p", { class: "working" }, path ? "making the episode and its plan from " + path + "..."
+      : text.trim() ? "making the episode and its plan from the script..." : "making the episode..."));
     let a;
     try {
-      a = await kv.api("POST", "episodes/new", { topic, text });
+      a = await kv.api("POST", "episodes/new", path ? { topic, path } : { topic, text });
     } catch (e) {
-      answer.replaceChildren();
-      button.disabled = false;
+      answer.replaceChildren(kv.refusal(e));
+      for (const b of buttons) b.disabled = false;
       return;
     }
-    button.disabled = false;
+    for (const b of buttons) b.disabled = false;
     answer.replaceChildren(lib.answerOf(a));
     lib.load().catch(() => {});
     if (a.number) setTimeout(() => { if (kv.current === "library") location.hash = "#/episode/" + a.number; }, 3000);
@@ -392,6 +408,15 @@ kv.jobPanel = (screen, onEnd) => {
 
   kv.screens.library = lib;
 })();
+
+// A refused request's what, why and fix, shown where it was asked (the banner says it too); nothing for a
+// server that did not answer.
+kv.refusal = (e) => {
+  const p = e && e.problem;
+  if (!p) return "";
+  return kv.el("div", { class: "refused" }, kv.el("p", { class: "what" }, p.what || ""),
+    p.why ? kv.el("p", { class: "why" }, p.why) : null, p.fix ? kv.el("p", { class: "fix" }, p.fix) : null);
+};
 
 // The plan summary in words: saved or not, where it came from, and the gates that refused it.
 kv.planSummary = (p) => {
@@ -581,7 +606,8 @@ kv.planSummary = (p) => {
             E("span", { id: "script-mark", class: "from" })),
           E("textarea", { id: "script-box", rows: "16", spellcheck: "false", oninput: sp.typed }),
           E("div", { class: "buttons" },
-            E("button", { id: "script-use", onclick: sp.use }, "Use this script"),
+            E("button", { id: "script-use", onclick: () => sp.use("") }, "Use this script"),
+            E("button", { id: "script-choose", onclick: sp.choose }, "Choose a file"),
             E("button", { id: "script-save", disabled: true, onclick: sp.save }, "Save")),
           E("div", { id: "script-answer" })),
         E("div", { class: "right" },
@@ -667,21 +693,28 @@ kv.planSummary = (p) => {
       g.chunks && g.chunks.length ? E("div", { class: "chunks" }, "chunks " + g.chunks.join(", ")) : null),
     E("td", { class: "count" }, gateCount(g.count)));
 
-  // Attaching makes the plan inside the request; the episode view's polls show its line meanwhile.
-  sp.use = async () => {
+  sp.choose = async () => {
+    const path = await kv.pick("text");
+    if (path) await sp.use(path);
+  };
+
+  // Attaching (the box's script, or a file chosen in the picker by its path) makes the plan inside the
+  // request; the episode view's polls show its line meanwhile.
+  sp.use = async (path) => {
     const q = (s) => sp.root.querySelector(s);
-    const button = q("#script-use");
-    button.disabled = true;
-    q("#script-answer").replaceChildren(E("p", { class: "working" }, "attaching the script and making its plan..."));
+    const buttons = [q("#script-use"), q("#script-choose")];
+    for (const b of buttons) b.disabled = true;
+    q("#script-answer").replaceChildren(E("p", { class: "working" },
+      path ? "attaching " + path + " and making its plan..." : "attaching the script and making its plan..."));
     let a;
     try {
-      a = await kv.api("POST", "episode/" + sp.n + "/narration", { text: q("#script-box").value });
+      a = await kv.api("POST", "episode/" + sp.n + "/narration", path ? { path } : { text: q("#script-box").value });
     } catch (e) {
-      q("#script-answer").replaceChildren();
-      button.disabled = false;
+      q("#script-answer").replaceChildren(kv.refusal(e));
+      for (const b of buttons) b.disabled = false;
       return;
     }
-    button.disabled = false;
+    for (const b of buttons) b.disabled = false;
     q("#script-answer").replaceChildren(E("div", { class: "attached" },
       E("p", {}, "attached: " + a.chunks + " chunks, " + a.words + " words, about " + kv.plural(a.minutes, "minute")),
       a.plan ? kv.planSummary(a.plan) : null));

@@ -26,7 +26,8 @@ bool Event::wait(double seconds) {
     return cv_.wait_for(hold, std::chrono::duration<double>(seconds), [this] { return set_; });
 }
 
-App::App(std::string config_path_, Inspector::InspectFn inspect) : config_path(std::move(config_path_)) {
+App::App(std::string config_path_, Inspector::InspectFn inspect)
+    : config_path(std::move(config_path_)), kept_world_(std::make_unique<ui::core::KeptWorld>(config_path)) {
     runner = std::make_shared<ui::jobs::Runner>(world().ui_dir());
     if (!inspect) inspect = [](const ui::core::World& w) { return ui::machine::inspect(w); };
     // The background threads may outlive a request; they hold the settings path and the runner, never the App.

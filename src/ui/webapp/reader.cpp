@@ -194,7 +194,9 @@ bool Connection::take_in() {
     const std::size_t enough =
         taking_body_ ? static_cast<std::size_t>(body_left_) : MAX_HEAD + SMALL_BODY + 1;
     while (buf_.size() < enough) {
-        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        // A body is read to its end and no further, so that it stays in the room made for it.
+        const std::size_t want = taking_body_ ? std::min(sizeof chunk, enough - buf_.size()) : sizeof chunk;
+        const ssize_t got = ::recv(fd_, chunk, want, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (got <= 0) return false;
@@ -240,6 +242,11 @@ bool Connection::body_here(const RequestHead& h) const {
     return buf_.size() >= h.length;
 }
 
+void Connection::take_body() {
+    taking_body_ = true;
+    if (body_left_ > buf_.size()) buf_.reserve(static_cast<std::size_t>(body_left_));
+}
+
 std::string Connection::go_ahead() {
     if (!continue_due_) return "";
     continue_due_ = false;
@@ -250,8 +257,13 @@ std::optional<std::string> Connection::body(std::size_t n) {
     // A go-ahead never sent now is never waited for: the body arrives only after it.
     continue_due_ = false;
     if (buf_.size() < n) return std::nullopt;
-    std::string out = buf_.substr(0, n);
-    buf_.erase(0, n);
+    std::string out;
+    if (buf_.size() == n) {
+        out.swap(buf_);  // the body is all the buffer holds: handed over, not copied
+    } else {
+        out = buf_.substr(0, n);
+        buf_.erase(0, n);
+    }
     body_left_ = n >= body_left_ ? 0 : body_left_ - n;
     taking_body_ = false;
     if (buf_.capacity() > MAX_HEAD + SMALL_BODY && buf_.size() <= MAX_HEAD + SMALL_BODY) buf_.shrink_to_fit();

@@ -21,8 +21,13 @@ inline constexpr double BODY_WAIT = 120.0;  // seconds a larger body may take wh
 // after the checks its head allows, under its own limits. Either way it arrives whole before a thread
 // answers the request, so a client that sends slowly holds no thread.
 inline constexpr std::size_t SMALL_BODY = 65536;
-// The most bytes the bodies still arriving may hold together; past it the one begun first is refused.
+// The most bytes the bodies held may count together, from each one's head until its answer is made; a body
+// that would pass it is refused from its head. A body counts for what holding and answering it takes: its
+// bytes BODY_WEIGHT times over (the text read out of it, and what the script's checks make of that, its
+// words one by one). The largest body allowed still fits alone.
 inline constexpr std::size_t BODIES_HELD = 64 * 1024 * 1024;
+inline constexpr std::size_t BODY_WEIGHT = 8;
+static_assert(static_cast<std::size_t>(MAX_BODY) * BODY_WEIGHT <= BODIES_HELD);
 
 // One request's head as read, with what the reader judged of it.
 struct RequestHead {
@@ -56,8 +61,9 @@ class Connection {
     // The body of the head just taken has arrived whole, or is not waited for here (a body not being
     // taken in that is too large, or whose client waits for a go-ahead first).
     bool body_here(const RequestHead& h) const;
-    // From now on take_in reads on until the current request's whole body is here.
-    void take_body() { taking_body_ = true; }
+    // From now on take_in reads on until the current request's whole body is here, into room made for it
+    // once.
+    void take_body();
     // The go-ahead a client that waits for one before its body is owed, once (empty when none is owed).
     std::string go_ahead();
     // The bytes the buffer holds now (what it has room for, which is what the process keeps).

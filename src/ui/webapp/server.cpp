@@ -45,9 +45,13 @@ constexpr rlim_t FD_RESERVE = 128;
 constexpr rlim_t MAX_HELD = 4096;
 // Arenas of the allocator: a thread of its own each would keep what every burst of threads took.
 constexpr int ARENAS = 4;
+// Blocks this large and over (a body, a whole answer) are mapped on their own and given back as they are
+// freed; left to the allocator's own moving limit they would stay in its heaps after a burst of bodies.
+constexpr std::size_t MAPPED_BLOCK = 1024 * 1024;
 // How long a client has to take an answer in; a client that never reads gives its place up then.
 constexpr double WRITE_WAIT = 20.0;
-// How long a closing connection still takes in what the client sends, so the answer is not lost to a reset.
+// How long a closing connection still takes in what the client sends, so the answer is not lost to a reset:
+// while bytes keep coming (the rest of a refused body) it waits on, up to a body's whole time.
 constexpr double DRAIN_WAIT = 2.0;
 constexpr std::size_t DRAIN_LIMIT = 16 * 1024 * 1024;
 // How long closing waits for answers already being made: the process may end right after, and the
@@ -60,11 +64,14 @@ Steady::duration seconds(double s) {
     return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(s));
 }
 
-// The requests read whose answers are not yet sent.
+// The requests read whose answers are not yet sent, and the bytes of the bodies held for them.
 struct Answering {
     std::mutex lock;
     std::condition_variable done;
     int open = 0;
+    // Every body let in counts here from its head until its answer is made: the loop adds, whoever
+    // lets it go takes away.
+    std::atomic<std::size_t> bodies{0};
     void begin() {
         const std::lock_guard<std::mutex> hold(lock);
         ++open;
@@ -82,8 +89,18 @@ struct Held {
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
     ~Held() {
+        let_body_go();
         settle();
         ::close(conn.fd());
+    }
+    // The body's place under the ceiling, from its head until its answer is made.
+    void hold_body(std::size_t n) {
+        body_share = n;
+        answering->bodies += n;
+    }
+    void let_body_go() {
+        if (body_share) answering->bodies -= body_share;
+        body_share = 0;
     }
     // The answer owed is sent, or will never be.
     void settle() {
@@ -98,8 +115,8 @@ struct Held {
     bool judged = false;              // the head has had the checks that need no body
     std::optional<Response> refused;  // the answer of a request refused before its body
     bool taking = false;              // its body is being taken in
-    Steady::time_point body_by;       // when the body being taken in must be whole
-    Steady::time_point taken_from;    // when its taking began: the oldest is refused first
+    Steady::time_point body_by;       // when the body being taken in (or dropped, closing) must be whole
+    std::size_t body_share = 0;       // what its body counts under the ceiling
     std::string out;                  // the answer, sent up to out_at
     std::size_t out_at = 0;
     std::shared_ptr<const std::string> tail;  // a shared body sent after `out`, up to tail_at
@@ -186,6 +203,7 @@ void answer(Held& h, const std::shared_ptr<App>& app, int port) {
             head.request.read_body = [&h](std::size_t n) { return h.conn.body(n); };
             r = handler._route(head.request);
         }
+        h.let_body_go();
         // A body left unread hides where the next request starts.
         close = close || r.close || !h.conn.body_done();
         h.out = answer_bytes(r, close);
@@ -278,7 +296,10 @@ struct Server::Impl : Shared {};
 
 Server::Server(int port, std::shared_ptr<App> app) : impl_(std::make_shared<Impl>()), app_(std::move(app)) {
     static std::once_flag arenas;
-    std::call_once(arenas, [] { ::mallopt(M_ARENA_MAX, ARENAS); });
+    std::call_once(arenas, [] {
+        ::mallopt(M_ARENA_MAX, ARENAS);
+        ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(MAPPED_BLOCK));
+    });
     // The loop takes connections while there are any and goes back to waiting on the rest.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "the port could not be bound");
@@ -370,6 +391,7 @@ class Loop {
             ::shutdown(h.conn.fd(), SHUT_WR);
             h.phase = Held::Phase::Draining;
             h.deadline = now + seconds(DRAIN_WAIT);
+            h.body_by = now + seconds(BODY_WAIT);
             return;
         }
         h.phase = Held::Phase::Reading;
@@ -421,9 +443,21 @@ class Loop {
             h.refused.reset();
         }
         if (h.refused) return;
+        // A body that would pass the ceiling beside those held is refused from its head, before any of
+        // it is read: one already being taken in is never given up for a later one. A small body came
+        // with its head and is let in.
+        const std::size_t length = static_cast<std::size_t>(head.length);
+        const std::size_t counted = length * BODY_WEIGHT;
+        if (length > SMALL_BODY && h.answering->bodies.load() + counted > BODIES_HELD) {
+            h.refused = Handler(app_, port_)
+                            ._problem("the interface is taking in too much at once",
+                                      "other texts sent to it are still being read or answered",
+                                      "send it again in a moment", 503);
+            return;
+        }
+        h.hold_body(counted);
         h.conn.take_body();
         h.taking = true;
-        h.taken_from = now;
         h.body_by = now + seconds(BODY_WAIT);
         if (head.length > SMALL_BODY) h.deadline = std::min(h.body_by, now + seconds(READ_WAIT));
         // The go-ahead goes only to a request that passed; a body already on its way needs none.
@@ -431,28 +465,6 @@ class Loop {
         if (go.empty() || h.conn.body_here(head)) return;
         std::size_t at = 0;
         if (!h.conn.send_some(go, at) || at < go.size()) h.done = true;
-    }
-
-    // The bodies still arriving hold at most BODIES_HELD together: past it the one begun first is refused.
-    void bound_bodies() {
-        std::size_t total = 0;
-        for (const auto& h : held_)
-            if (h->taking && !h->done) total += h->conn.held();
-        while (total > BODIES_HELD) {
-            Held* oldest = nullptr;
-            for (const auto& h : held_)
-                if (h->taking && !h->done && (!oldest || h->taken_from < oldest->taken_from))
-                    oldest = h.get();
-            if (!oldest) return;
-            total -= std::min(total, oldest->conn.held());
-            oldest->conn.drop();
-            oldest->taking = false;
-            oldest->refused = Handler(app_, port_)
-                                  ._problem("the interface is taking in too much at once",
-                                            "other requests are still sending their text",
-                                            "send it again in a moment", 503);
-            hand(*oldest);
-        }
     }
 
     void wait_and_serve() {
@@ -487,7 +499,6 @@ class Loop {
             if (!h.done && after >= h.deadline) h.done = true;
         }
         if (first == 2 && (fds[1].revents & POLLIN)) accept_some(after);
-        bound_bodies();
         hand_on();
     }
 
@@ -519,6 +530,7 @@ class Loop {
                 }
                 h.out_at += static_cast<std::size_t>(got);  // the bytes dropped so far
                 if (h.out_at >= DRAIN_LIMIT) h.done = true;
+                h.deadline = std::min(h.body_by, now + seconds(DRAIN_WAIT));
                 return;
             }
         }

@@ -2,6 +2,7 @@
 // listing of the workspace. The page's poll gets it as text made again only when something in it changed.
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "common/fs.h"
@@ -54,6 +55,52 @@ bool is_true(const Json& obj, const char* key) {
 
 }  // namespace
 
+// What the state answer is made from, each part read cheaply: the kept world (the same pointer while its
+// files are unchanged), the stamp of the workspace folder (an episode folder made, removed or renamed changes
+// it), the board's rows (the same pointers while they read the same), the running job, the plan being made,
+// the inspection's part of the answer, the voice clip and the program's version on disk. While all of it is
+// as it was for the last answer, that answer stands and nothing is made.
+struct App::StateKey {
+    std::shared_ptr<const ui::core::World> world;
+    std::optional<kv::fs::FileStamp> workspace;
+    Board::Rows rows;
+    bool loading = false;
+    std::string job;
+    int job_episode = 0;
+    int planning = 0;
+    bool voice_ok = false;
+    bool setup_ready = false;
+    bool setup_checking = false;
+    Json update;
+    std::string disk_version;
+    bool operator==(const StateKey&) const = default;
+};
+
+App::StateKey App::_state_key() {
+    StateKey key;
+    key.world = kept_world_->get();
+    const ui::core::World& w = *key.world;
+    const std::string ws = w.workspace();
+    if (!ws.empty()) key.workspace = kv::fs::stamp(ws);
+    std::tie(key.rows, key.loading) = board->read();
+    if (const auto job = runner->active()) {
+        key.job = job->id;
+        key.job_episode = job->episode;
+    }
+    key.planning = paste.planning_lowest ? paste.planning_lowest() : 0;
+    const Json voice = w.cfg.get("voice.reference", "");
+    const std::string voice_raw = voice.is_string() ? voice.get<std::string>() : "";
+    key.voice_ok = !kv::text::strip(voice_raw).empty() && kv::fs::is_file(voice_raw);
+    const Json inspection = inspector->read(120);
+    const Json* setup = inspection.contains("setup") ? &inspection["setup"] : nullptr;
+    const bool has_setup = setup && setup->is_object();
+    key.setup_ready = has_setup && is_true(*setup, "ready");
+    key.setup_checking = is_true(inspection, "checking");
+    key.update = has_setup && setup->contains("update") ? (*setup)["update"] : Json::object();
+    key.disk_version = product_version();
+    return key;
+}
+
 struct App::StateParts {
     Json before = Json::object();  // the keys before "episodes"
     Board::Rows episodes;          // the board's rows and the reading rows, by number
@@ -61,18 +108,17 @@ struct App::StateParts {
     Json after = Json::object();   // the keys after "episodes"
 };
 
-App::StateParts App::_state_parts() {
-    const ui::core::World w = world();
+App::StateParts App::_state_parts(const StateKey& key) {
+    const ui::core::World& w = *key.world;
     runner->retarget(w.ui_dir());
-    const auto job = runner->active();
 
     StateParts parts;
-    auto [held, loading] = board->read();
     std::set<long long> seen;
-    for (const auto& row : held) seen.insert(row_number(*row));
-    parts.episodes = std::move(held);
+    for (const auto& row : key.rows) seen.insert(row_number(*row));
+    parts.episodes = key.rows;
+    const std::vector<int> numbers = w.episode_numbers();
     std::vector<int> missing;
-    for (int n : w.episode_numbers())
+    for (int n : numbers)
         if (!seen.count(n)) missing.push_back(n);
     parts.reading.assign(parts.episodes.size(), false);
     if (!missing.empty()) {
@@ -101,46 +147,41 @@ App::StateParts App::_state_parts() {
         board->invalidate();
     }
 
-    const Json inspection = inspector->read(120);
-    const Json* setup = inspection.contains("setup") ? &inspection["setup"] : nullptr;
-    const bool has_setup = setup && setup->is_object();
-
     const Json voice = w.cfg.get("voice.reference", "");
-    const std::string voice_raw = voice.is_string() ? voice.get<std::string>() : "";
-    const std::string voice_path = kv::text::strip(voice_raw);
+    const std::string voice_path = kv::text::strip(voice.is_string() ? voice.get<std::string>() : "");
 
     Json& out = parts.before;
     out["workspace"] = w.workspace();
     out["workspace_ok"] = w.has_workspace();
-    out["voice_ok"] = !voice_path.empty() && kv::fs::is_file(voice_raw);
+    out["voice_ok"] = key.voice_ok;
     out["voice_path"] = voice_path;
     out["config_path"] = w.config_path;
     out["config_exists"] = w.config_exists;
     out["version"] = CODE_VERSION();
-    out["disk_version"] = product_version();
+    out["disk_version"] = key.disk_version;
     out["can_restart"] = true;
     out["genre"] = w.genre_name;
     out["genre_title"] = w.profile ? w.profile->display_name : std::string();
     out["shape"] = shape_summary(w);
     Json& rest = parts.after;
-    rest["episodes_loading"] = loading;
-    rest["next_number"] = w.next_free_number();
+    rest["episodes_loading"] = key.loading;
+    rest["next_number"] = numbers.empty() ? 1 : numbers.back() + 1;
     rest["problems"] = w.problems;
-    rest["active_job"] = job ? job->id : std::string();
-    rest["active_episode"] = job ? job->episode : 0;
+    rest["active_job"] = key.job;
+    rest["active_episode"] = key.job_episode;
     rest["planning_episode"] = paste.planning_lowest ? paste.planning_lowest() : 0;
-    rest["setup_ready"] = has_setup && is_true(*setup, "ready");
-    rest["setup_checking"] = is_true(inspection, "checking");
+    rest["setup_ready"] = key.setup_ready;
+    rest["setup_checking"] = key.setup_checking;
     Json stages = Json::array();
     for (const auto& st : ui::core::STAGE_TITLES)
         stages.push_back(Json{{"name", st.name}, {"title", st.title}, {"blurb", st.blurb}});
     rest["stages"] = std::move(stages);
-    rest["update"] = has_setup && setup->contains("update") ? (*setup)["update"] : Json::object();
+    rest["update"] = key.update;
     return parts;
 }
 
 Json App::state() {
-    StateParts parts = _state_parts();
+    StateParts parts = _state_parts(_state_key());
     Json out = std::move(parts.before);
     Json episodes = Json::array();
     for (const auto& row : parts.episodes) episodes.push_back(*row);
@@ -161,7 +202,16 @@ struct App::StateMade {
 };
 
 App::StateText App::state_text() {
+    StateKey key = _state_key();
     std::unique_lock<std::mutex> hold(state_lock_);
+    // Nothing it is made from has changed: the last answer stands. One with reading rows is made again, as
+    // their topics are read for it.
+    const auto standing = [&] {
+        return state_made_ && state_key_ && *state_key_ == key &&
+               std::find(state_made_->reading.begin(), state_made_->reading.end(), true) ==
+                   state_made_->reading.end();
+    };
+    if (standing()) return {state_made_->text, state_made_->etag};
     while (state_building_) {
         const unsigned long long round = state_round_;
         state_built_.wait(hold, [&] { return state_round_ != round; });
@@ -177,7 +227,7 @@ App::StateText App::state_text() {
         state_built_.notify_all();
     };
     try {
-        StateText made = _make_state_text();
+        StateText made = _make_state_text(std::move(key));
         finish(true);
         return made;
     } catch (...) {
@@ -186,8 +236,8 @@ App::StateText App::state_text() {
     }
 }
 
-App::StateText App::_make_state_text() {
-    StateParts parts = _state_parts();
+App::StateText App::_make_state_text(StateKey key) {
+    StateParts parts = _state_parts(key);
     auto made = std::make_shared<StateMade>();
     made->before = answer_text(parts.before);
     made->after = answer_text(parts.after);
@@ -199,6 +249,7 @@ App::StateText App::_make_state_text() {
         if (made->reading[i]) made->texts[i] = answer_text(*made->rows[i]);
 
     const std::lock_guard<std::mutex> hold(state_lock_);
+    state_key_ = std::make_shared<const StateKey>(std::move(key));
     const std::shared_ptr<const StateMade> last = state_made_;
     auto same_as_last = [&] {
         if (!last || last->before != made->before || last->after != made->after ||

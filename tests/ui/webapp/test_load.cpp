@@ -1,6 +1,7 @@
 // The server under load through the real test server: many connections at once, clients that send a byte
-// at a time, clients that never read their answers, and connections up to the open-files limit. The
-// process stays small and the page's poll is answered throughout.
+// at a time, clients that never read their answers, and connections up to the open-files limit; and through
+// `episode ui` itself, many whole pastes at once. The process stays small and the page's poll is answered
+// throughout.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,9 +10,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "common/json.h"
+#include "ui/load_fixture.h"
 #include "ui/server_fixture.h"
 #include "ui/wait_util.h"
 #include "ui/webapp/reader.h"
@@ -31,64 +34,6 @@ constexpr bool MEASURES_MEMORY = true;
 
 const std::string STATE =
     "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nConnection: close\r\n\r\n";
-
-// A number of the process's status file ("VmRSS" in kB, "Threads"), 0 when not there.
-long status_number(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-    return 0;
-}
-
-long rss_kb(pid_t pid) {
-    return status_number(pid, "VmRSS");
-}
-
-// The largest resident size seen while it lives.
-class Peak {
-  public:
-    explicit Peak(pid_t pid)
-        : watch_([this, pid] {
-              while (!over_) {
-                  most_ = std::max(most_.load(), rss_kb(pid));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          }) {}
-    ~Peak() { stop(); }
-    long stop() {
-        over_ = true;
-        if (watch_.joinable()) watch_.join();
-        return most_;
-    }
-
-  private:
-    std::atomic<bool> over_{false};
-    std::atomic<long> most_{0};
-    std::thread watch_;
-};
-
-int connect_to(int port, int receive_buffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
-}
-
-struct Sockets {
-    std::vector<int> fds;
-    ~Sockets() {
-        for (int fd : fds) ::close(fd);
-    }
-};
 
 // `request` sent on each connection at once, every answer read to its close (at most the wait ceiling): the
 // statuses, 0 for a connection that got none.
@@ -273,7 +218,8 @@ TEST(Load, SlowBodiesHoldNoThread) {
     const std::string page = "X-KV-Page: 1\r\n";
     const std::string over_small =
         "Content-Length: " + std::to_string(ui::webapp::SMALL_BODY + 4464) + "\r\n\r\n";
-    const std::string waits = "Content-Length: 8000000\r\nExpect: 100-continue\r\n\r\n";
+    // Ninety of these that pass fit under the ceiling of the bodies held together, go-aheads and all.
+    const std::string waits = "Content-Length: 70000\r\nExpect: 100-continue\r\n\r\n";
     struct Kind {
         std::string head;
         int status;  // the answer that comes at once; 0: none, the connection is held while its body comes
@@ -336,8 +282,9 @@ TEST(Load, SlowBodiesHoldNoThread) {
     }
 }
 
-// Bodies of the largest size, each one byte short: what unfinished bodies hold together is bounded, the one
-// begun first refused past it, so the process stays small while they last and after.
+// Bodies of the largest size, each one byte short: what the bodies held count together is bounded, so the
+// process stays small while they last and after. Those begun first keep their places; the later ones are
+// refused from their heads.
 TEST(Load, UnfinishedBodiesHoldBoundedMemory) {
     TestServer s({"--test-routes"});
     ASSERT_GT(s.port, 0);
@@ -352,18 +299,19 @@ TEST(Load, UnfinishedBodiesHoldBoundedMemory) {
         const int fd = connect_to(s.port);
         ASSERT_GE(fd, 0);
         big.fds.push_back(fd);
-        // A refused one is closed while its bytes still go: only the held ones must take them all.
-        (void)send_all(fd, head + almost);
+        // A refused one takes the rest of its body in and drops it, so its answer is not lost to a reset.
+        EXPECT_TRUE(send_all(fd, head + almost)) << i;
     }
     EXPECT_EQ(page_poll(s.port), 200);
     std::string first, last;
     EXPECT_TRUE(eventually([&] {
-        (void)take_arrived(big.fds.front(), first);
-        return first.find("\r\n\r\n") != std::string::npos;
+        (void)take_arrived(big.fds.back(), last);
+        return last.find("\r\n\r\n") != std::string::npos;
     }));
-    EXPECT_EQ(parse_answer(first).status, 503) << first;
-    EXPECT_TRUE(take_arrived(big.fds.back(), last)) << "the last one begun is still held";
-    EXPECT_EQ(last, "");
+    EXPECT_EQ(parse_answer(last).status, 503) << last;
+    EXPECT_NE(last.find("the interface is taking in too much at once"), std::string::npos) << last;
+    EXPECT_TRUE(take_arrived(big.fds.front(), first)) << "the first one begun is still held";
+    EXPECT_EQ(first, "");
     const long most = peak.stop();
     for (int fd : big.fds) ::close(fd);
     big.fds.clear();
@@ -372,6 +320,95 @@ TEST(Load, UnfinishedBodiesHoldBoundedMemory) {
         EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory while the bodies are held";
         EXPECT_TRUE(eventually([&] { return rss_kb(pid) < RSS_LIMIT_KB; })) << "resident memory after them";
     }
+}
+
+// The page's poll asked again and again on a thread of its own while it lives: every status it got.
+class Polls {
+  public:
+    explicit Polls(int port)
+        : ask_([this, port] {
+              while (!over_) {
+                  const int status = page_poll(port);
+                  const std::lock_guard<std::mutex> hold(lock_);
+                  got_.push_back(status);
+              }
+          }) {}
+    ~Polls() { stop(); }
+    std::vector<int> stop() {
+        over_ = true;
+        if (ask_.joinable()) ask_.join();
+        const std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
+
+  private:
+    std::atomic<bool> over_{false};
+    std::mutex lock_;
+    std::vector<int> got_;
+    std::thread ask_;
+};
+
+// A hundred whole pastes of 7.5 MiB at once to the page's live check of the real interface: every one is
+// answered, checked or refused for now, the poll is answered throughout, and the process stays small while
+// they come and after.
+TEST(Load, AHundredWholePastesAtOnce) {
+    PasteInterface ui;
+    ASSERT_GT(ui.port, 0);
+    const std::string request = page_check(ui.port, long_script(7864320));
+    const pid_t pid = ui.child.pid();
+    Peak peak(pid);
+    Polls polls(ui.port);
+    Sockets clients;
+    for (int i = 0; i < 100; ++i) {
+        clients.fds.push_back(connect_to(ui.port));
+        ASSERT_GE(clients.fds.back(), 0);
+    }
+    const std::vector<int> statuses = sent_whole(clients, request);
+    const std::vector<int> polled = polls.stop();
+    const long most = peak.stop();
+    EXPECT_GT(std::count(statuses.begin(), statuses.end(), 200), 0);
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 503) << i << ": " << statuses[i];
+    ASSERT_FALSE(polled.empty());
+    EXPECT_EQ(std::count(polled.begin(), polled.end(), 200), static_cast<long>(polled.size()));
+    EXPECT_EQ(page_poll(ui.port), 200);
+    if (MEASURES_MEMORY) {
+        EXPECT_LT(most, RSS_LIMIT_KB) << "resident memory while the pastes come";
+        EXPECT_TRUE(eventually([&] { return rss_kb(pid) < RSS_LIMIT_KB; })) << "resident memory after them";
+    }
+}
+
+// A 7.5 MiB paste sent at 2 MiB/s, and once it has begun twelve others of 8 MB sent whole at once: the one
+// begun first is never cut off for them, and is answered with its check.
+TEST(Load, APasteBegunFirstIsAnswered) {
+    PasteInterface ui;
+    ASSERT_GT(ui.port, 0);
+    const std::string paste = page_check(ui.port, long_script(7864320));
+    const std::string large = page_check(ui.port, long_script(8000000));
+    Sockets first;
+    first.fds.push_back(connect_to(ui.port));
+    ASSERT_GE(first.fds[0], 0);
+    constexpr std::size_t PIECE = 256 * 1024;
+    ASSERT_TRUE(send_all(first.fds[0], paste.substr(0, PIECE)));
+    // The server has read the paste's head once it answers a request that came after it.
+    ASSERT_EQ(page_poll(ui.port), 200);
+    std::thread slow([&] {
+        for (std::size_t at = PIECE; at < paste.size(); at += PIECE) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(125));
+            if (!send_all(first.fds[0], paste.substr(at, PIECE))) return;
+        }
+    });
+    Sockets others;
+    for (int i = 0; i < 12; ++i) others.fds.push_back(connect_to(ui.port));
+    const std::vector<int> statuses = sent_whole(others, large);
+    slow.join();
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 503) << i << ": " << statuses[i];
+    std::string got;
+    EXPECT_TRUE(eventually([&] { return !take_arrived(first.fds[0], got); }));
+    const Answer answer = parse_answer(got);
+    EXPECT_EQ(answer.status, 200) << got.substr(0, 400);
+    EXPECT_NE(answer.body.find("\"gates\""), std::string::npos) << got.substr(0, 400);
 }
 
 TEST(Load, ClientsThatNeverReadDoNotHoldThePage) {
