@@ -1,9 +1,9 @@
 // A user's own script pasted whole, made into a film from start to end: `episode new`, the script pasted
 // under the header, `episode write`, then `episode run` with the toolkit's real programs on the stand-in
 // speech engine, transcriber, stock library and picture judge. Every shot whose words are about a subject
-// that has clips in the pool shows one of them (under words that go on about the sentence before, that
-// sentence's subject while a clip of it is under the repeat cap), no clip plays from the same point twice in
-// a row, and the footage report counts the shots as a viewer would. The QA gate that passed the film refuses
+// that has clips in the pool shows one of them, and what the words are about first wherever a clip of it
+// can play now (the frogs' call among them), no clip plays from the same point twice in a row, and the
+// footage report counts the shots as a viewer would. The QA gate that passed the film refuses
 // it once its picture is cut short of the words.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,7 +80,14 @@ struct Viewer {
         Heard before;
         for (const auto& [from, to, text] : cues) {
             const auto ws = words_of(text);
-            Heard here{named(text), named_first(text), false};
+            // A cue may hold more than one sentence: each is about the subject it names first.
+            Heard here{named(text), {}, false};
+            static const std::regex sentence_end(R"([.!?]+["')\]]*\s+)");
+            for (auto it = std::sregex_token_iterator(text.begin(), text.end(), sentence_end, -1);
+                 it != std::sregex_token_iterator(); ++it) {
+                const auto first = named_first(it->str());
+                here.first.insert(first.begin(), first.end());
+            }
             if (!ws.empty() && PRONOUNS.count(ws.front()) && !before.all.empty()) {
                 here.all.insert(before.all.begin(), before.all.end());
                 here.first = before.first;
@@ -274,11 +281,10 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
         EXPECT_TRUE(about[i].first.empty() || !can || of_first(shows[clip]))
             << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>()
             << "\" shows something beside what the words are about";
-        if (s["said"].get<std::string>().find("The frogs have begun to call") != std::string::npos &&
-            about[i].first.count("frog")) {
+        if (about[i].first == std::set<std::string>{"frog"}) {
             frogs_heard = true;
             EXPECT_TRUE(shows[clip].count("frog"))
-                << "shot " << i << " (" << clip << ") under the frogs' call";
+                << "shot " << i << " (" << clip << ") under the frogs' words";
         }
         ++plays[clip];
         // A viewer's count: a clip of its card's subject, under words about nothing named, or showing what
@@ -346,7 +352,7 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
 }
 
 // People at work and built things as well as creatures: the shepherd, the bridge, the bell tower and the
-// water mill are what their sentences are about.
+// water mill and its wheel are what their sentences are about.
 TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
     TempDir tmp;
     const Film film =
@@ -354,7 +360,7 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
     std::set<std::string> subjects = creature_words(film.ep);
     ASSERT_FALSE(subjects.empty());
     for (const char* w : {"shepherd", "shepherds", "bridge", "bridges", "tower", "towers", "church",
-                          "churches", "women", "mill", "mills", "barn", "barns"})
+                          "churches", "women", "mill", "mills", "barn", "barns", "wheel", "wheels"})
         subjects.insert(w);
     const std::set<std::string> pooled = check_film(film, {subjects});
     for (const char* c : {"goat", "eagle", "deer"})

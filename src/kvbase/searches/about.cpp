@@ -381,9 +381,12 @@ std::vector<Topic> sentences_topics(const std::vector<std::string>& sentences, c
             const bool one = i == 0 && w == "one" && (words.size() == 1 || name(words, 1).key.empty());
             if (PRONOUNS.count(w) || one) {
                 const std::string& prev = i > 0 ? words[i - 1] : words[i];
-                const bool clause = i == 0 || prev == "," || prev == "and" || prev == "then" ||
-                                    prev == "as" || prev == "when" || prev == "while" || prev == "until" ||
-                                    prev == "but";
+                // A clause led by "it" or "they" goes on about a thing; "and its sound" after the water
+                // speaks of the water.
+                const bool clause =
+                    i == 0 || ((w == "it" || w == "they" || w == "he" || w == "she") &&
+                               (prev == "," || prev == "and" || prev == "then" || prev == "as" ||
+                                prev == "when" || prev == "while" || prev == "until" || prev == "but"));
                 if (!named_yet || clause)
                     // "One lands on a post": one of what the sentence before was about, whatever its number.
                     said.push_back({"",

@@ -28,23 +28,31 @@ std::vector<std::string> demo_script() {
     return G::parse_chunks(ss.str()).bodies;
 }
 
-}  // namespace
-
-TEST(AutoplanJudged, TheDemoScriptPlansFromTheJudgesReading) {
+// The script read by the stand-in judge, started through its launcher and shut down after; none when it
+// could not be read.
+std::optional<kvbase::reading::Json> judged_reading(const std::string& topic,
+                                                    const std::vector<std::string>& bodies) {
     TempDir ws;
     const int port = kv_test::claim_ports(1);
     EnvVar faults{"KV_JUDGE_FAULTS", (ws.path / "judge-faults.json").string()};
     write_file(ws.path / "judge-faults.json", "{}");
-    const std::vector<std::string> bodies = demo_script();
-    ASSERT_EQ(bodies.size(), 12U);
     std::optional<kvbase::reading::Json> reading;
     {
         auto ctx = context(ws.path, {{"vision.server_url", "http://127.0.0.1:" + std::to_string(port)},
                                      {"vision.launcher", std::string(KV_JUDGE_LAUNCHER)}});
-        reading = kvbase::reading::read_for_plan(ctx, "The Salt Marsh at Dusk", bodies);
+        reading = kvbase::reading::read_for_plan(ctx, topic, bodies);
     }
     if (listening("127.0.0.1", port, 0.2)) kvbase::steps::shutdown_engine("127.0.0.1", port);
     EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", port, 0.2); }));
+    return reading;
+}
+
+}  // namespace
+
+TEST(AutoplanJudged, TheDemoScriptPlansFromTheJudgesReading) {
+    const std::vector<std::string> bodies = demo_script();
+    ASSERT_EQ(bodies.size(), 12U);
+    const std::optional<kvbase::reading::Json> reading = judged_reading("The Salt Marsh at Dusk", bodies);
     ASSERT_TRUE(reading.has_value());
     ASSERT_FALSE((*reading)["place"].get<std::string>().empty());
 
@@ -113,21 +121,10 @@ const std::map<std::string, std::vector<std::string>> FARM_ABOUT = {
 // The page's plan (the judge's reading) and the command line's cards (none) for the farm: every sentence's
 // search names what the sentence is about, and no card is made from a word that names nothing to film.
 TEST(AutoplanJudged, EverySearchAndCardNamesWhatItsSentenceIsAbout) {
-    TempDir ws;
-    const int port = kv_test::claim_ports(1);
-    EnvVar faults{"KV_JUDGE_FAULTS", (ws.path / "judge-faults.json").string()};
-    write_file(ws.path / "judge-faults.json", "{}");
     const std::vector<std::string> bodies = G::parse_chunks(FARM_SCRIPT).bodies;
     ASSERT_EQ(bodies.size(), 7U);
     const std::string topic = "The Farm Fields at Dusk";
-    std::optional<kvbase::reading::Json> reading;
-    {
-        auto ctx = context(ws.path, {{"vision.server_url", "http://127.0.0.1:" + std::to_string(port)},
-                                     {"vision.launcher", std::string(KV_JUDGE_LAUNCHER)}});
-        reading = kvbase::reading::read_for_plan(ctx, topic, bodies);
-    }
-    if (listening("127.0.0.1", port, 0.2)) kvbase::steps::shutdown_engine("127.0.0.1", port);
-    EXPECT_TRUE(eventually([&] { return !listening("127.0.0.1", port, 0.2); }));
+    const std::optional<kvbase::reading::Json> reading = judged_reading(topic, bodies);
     ASSERT_TRUE(reading.has_value());
 
     auto profile = kvbase::genre_profile::load("demo_short", {std::string(KV_SOURCE_DIR) + "/genres"});

@@ -9,6 +9,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// The place's own words: a pronoun after one of them speaks of the place.
+const std::set<std::string> PLACE = {"water", "weir", "stones", "bank", "shallows", "ditch"};
+
 // A namer over a few creatures and things, each listed in the singular; a plural is "s" or "es" more, or
 // "ies" for a "y".
 sr::Namer namer(const std::set<std::string>& listed) {
@@ -21,7 +24,9 @@ sr::Namer namer(const std::set<std::string>& listed) {
                 (cut == 0 || w.ends_with(cut == 1 ? "s" : "es")))
                 return sr::Naming{w.substr(0, w.size() - cut), 1,
                                   sr::word_number(w, w.substr(0, w.size() - cut))};
-        return sr::Naming{};
+        sr::Naming none;
+        none.place = PLACE.count(w) != 0;
+        return none;
     };
 }
 
@@ -72,10 +77,10 @@ TEST(SentenceAbout, WhatEachSentenceIsAbout) {
          {{}, {"trout", "pike"}, {"trout"}},
          {{}, {"trout", "pike"}, {"trout"}}},
         {"a pronoun after the place's own words speaks of nothing named; one leading a clause does",
-         {"A heron stands by the weir.", "The water runs over the stones beneath it.",
+         {"A heron stands by the weir.", "The water runs over the stones beneath it, and its sound carries.",
           "Now, as the light goes, it turns.", "Only its head shows above the water."},
          {{"heron"}, {}, {"heron"}, {"heron"}},
-         {{"heron"}, {"heron"}, {"heron"}, {"heron"}}},
+         {{"heron"}, {}, {"heron"}, {"heron"}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
