@@ -88,6 +88,8 @@ std::vector<std::string> sentence_re_split(std::string_view text);
 // ---- figures of speech and content terms ----
 // Each visual word of the text used as a figure of speech, with the number of such uses.
 Counts figurative_counts(std::string_view text);
+// The words of the text that name nothing to film where they stand (`searches::idle_words`), counted.
+Counts idle_counts(std::string_view text);
 // 1 for a participle or an adverb (ends in "ing" or "ly", longer than five characters), else 0.
 int _plainness(std::string_view word);
 // The text decomposed (NFKD) with every character of code point 128 or more removed.

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvbase/searches/about.h"
 #include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
 

@@ -1,11 +1,11 @@
 // A user's own script pasted whole, made into a film from start to end: `episode new`, the script pasted
 // under the header, `episode write`, then `episode run` with the toolkit's real programs on the stand-in
 // speech engine, transcriber, stock library and picture judge. Every shot whose words are about a subject
-// that has clips in the pool shows one of them (under words that go on about the sentence before, that
-// sentence's subject while a clip of it is under the repeat cap), no clip plays from the same point twice in
-// a row, and the footage report counts the shots as a viewer would. The QA gate that passed the film refuses
-// its bent copies: the picture or the sound cut short of the words, an empty file, the sound alone, a hole
-// in the picture.
+// that has clips in the pool shows one of them, and what the words are about first wherever a clip of it
+// can play now (the frogs' call among them), no clip plays from the same point twice in a row, and the
+// footage report counts the shots as a viewer would. The QA gate that passed the film refuses its bent
+// copies: the picture or the sound cut short of the words, an empty file, the sound alone, a hole in the
+// picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -39,8 +39,9 @@ std::vector<std::string> words_of(const std::string& text) {
     return out;
 }
 
-// What a viewer sees a shot's words are about: every subject, and those the words are about first (under a
-// sentence that goes on about the one before, that one's subject; what it names beside is second).
+// What a viewer sees a shot's words are about: every subject, and those the words are about first (the
+// subject a sentence names first; under a sentence that goes on about the one before, that one's subject;
+// what it names beside is second).
 struct Heard {
     std::set<std::string> all, first;
     bool goes_on = false;  // one of the words' sentences goes on about the one before
@@ -65,6 +66,12 @@ struct Viewer {
             if (std::string s = subject_of(w); !s.empty()) out.insert(s);
         return out;
     }
+    // The subject the text names first, as a set of none or one.
+    std::set<std::string> named_first(const std::string& text) const {
+        for (const std::string& w : words_of(text))
+            if (std::string s = subject_of(w); !s.empty()) return {s};
+        return {};
+    }
     // What each shot's words are about: those of every cue heard under it (running more than the subtitle
     // lead into it from either side), a cue read as its sentence.
     std::vector<Heard> about(const std::vector<std::tuple<double, double, std::string>>& cues,
@@ -74,8 +81,14 @@ struct Viewer {
         Heard before;
         for (const auto& [from, to, text] : cues) {
             const auto ws = words_of(text);
+            // A cue may hold more than one sentence: each is about the subject it names first.
             Heard here{named(text), {}, false};
-            here.first = here.all;
+            static const std::regex sentence_end(R"([.!?]+["')\]]*\s+)");
+            for (auto it = std::sregex_token_iterator(text.begin(), text.end(), sentence_end, -1);
+                 it != std::sregex_token_iterator(); ++it) {
+                const auto first = named_first(it->str());
+                here.first.insert(first.begin(), first.end());
+            }
             if (!ws.empty() && PRONOUNS.count(ws.front()) && !before.all.empty()) {
                 here.all.insert(before.all.begin(), before.all.end());
                 here.first = before.first;
@@ -237,12 +250,14 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     std::string before;
     double before_offset = -1;
     std::map<std::string, int> plays;
+    bool frogs_heard = false;
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Json& s = shots[i];
         const std::string clip = s["clip"].get<std::string>();
         const double offset = s["offset"].get<double>();
         EXPECT_FALSE(clip == before && std::abs(offset - before_offset) < 0.05)
             << "shot " << i << " plays " << clip << " from " << offset << " again";
+        const std::string previous = before;
         before = clip;
         before_offset = offset;
         std::set<std::string> wanted, seen;
@@ -252,28 +267,38 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
             if (about[i].all.count(c)) seen.insert(c);
         EXPECT_TRUE(wanted.empty() || !seen.empty())
             << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>() << "\"";
-        // Under words that go on about the sentence before, its subject, wherever a clip searched for it is
-        // still under the repeat cap.
-        if (about[i].goes_on) {
-            const auto of_first = [&](const std::set<std::string>& in) {
-                return std::any_of(in.begin(), in.end(),
-                                   [&](const std::string& c) { return about[i].first.count(c); });
-            };
-            const bool could = std::any_of(searched.begin(), searched.end(), [&](const auto& kv) {
-                return plays[kv.first] < 2 && of_first(kv.second);
+        // Under words about a subject, it, wherever a clip searched for it can play now: under the repeat cap
+        // and not the clip that just played.
+        const auto of_first = [&](const std::set<std::string>& in) {
+            return std::any_of(in.begin(), in.end(),
+                               [&](const std::string& c) { return about[i].first.count(c); });
+        };
+        const auto could = [&] {
+            return std::any_of(searched.begin(), searched.end(), [&](const auto& kv) {
+                return plays[kv.first] < 2 && kv.first != previous && of_first(kv.second);
             });
-            EXPECT_TRUE(!could || of_first(shows[clip]))
-                << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>()
-                << "\" shows something beside what the words go on about";
+        };
+        const bool can = could();
+        EXPECT_TRUE(about[i].first.empty() || !can || of_first(shows[clip]))
+            << "shot " << i << " (" << clip << ") under \"" << s["said"].get<std::string>()
+            << "\" shows something beside what the words are about";
+        if (about[i].first == std::set<std::string>{"frog"}) {
+            frogs_heard = true;
+            EXPECT_TRUE(shows[clip].count("frog"))
+                << "shot " << i << " (" << clip << ") under the frogs' words";
         }
         ++plays[clip];
-        // A viewer's count: a clip of its card's subject, under words about nothing named, or about what it
-        // shows.
+        // A viewer's count: a clip of its card's subject, under words about nothing named, or showing what
+        // they are about (what they name beside it, when no clip of that can play any more).
         const double length = s["length"].get<double>();
         if (s["fit"].is_null()) continue;
         measured += length;
-        if (s["fit"] == 2 && s["stand_in"].is_null() && (about[i].all.empty() || !seen.empty()))
-            subject += length;
+        const bool shown = about[i].first.empty() ? about[i].all.empty() || !seen.empty()
+                                                  : of_first(shows[clip]) || (!seen.empty() && !can);
+        if (s["fit"] == 2 && s["stand_in"].is_null() && shown) subject += length;
+    }
+    if (viewer.subjects.count("frog")) {
+        EXPECT_TRUE(frogs_heard);
     }
     EXPECT_GT(measured, 0);
     const double counted = measured > 0 ? subject / measured : 0.0;
@@ -369,7 +394,7 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
 }
 
 // People at work and built things as well as creatures: the shepherd, the bridge, the bell tower and the
-// water mill are what their sentences are about.
+// water mill and its wheel are what their sentences are about.
 TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
     TempDir tmp;
     const Film film =
@@ -377,7 +402,7 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
     std::set<std::string> subjects = creature_words(film.ep);
     ASSERT_FALSE(subjects.empty());
     for (const char* w : {"shepherd", "shepherds", "bridge", "bridges", "tower", "towers", "church",
-                          "churches", "women", "mill", "mills", "barn", "barns"})
+                          "churches", "women", "mill", "mills", "barn", "barns", "wheel", "wheels"})
         subjects.insert(w);
     const std::set<std::string> pooled = check_film(film, {subjects});
     for (const char* c : {"goat", "eagle", "deer"})

@@ -185,7 +185,14 @@ void Planner::script_words() {
     per_chunk.clear();
     per_chunk.reserve(bodies.size());
     for (const std::string& b : bodies) {
-        const Counts fig = figurative_counts(b);
+        // A word said as a verb, in a likeness or an idiom is counted as a figure of speech is.
+        Counts fig;
+        {
+            const Counts figures = figurative_counts(b), idle = idle_counts(b);
+            for (const auto& [w, k] : figures) fig.add(w, std::max(k, idle.get(w)));
+            for (const auto& [w, k] : idle)
+                if (!figures.contains(w)) fig.add(w, k);
+        }
         Words raw = planner_word_matches(lowered(b));
         for (std::string& w : raw)
             while (!w.empty() && w.back() == '\'') w.pop_back();

@@ -71,6 +71,7 @@ void Planner::cards() {
     if (reading != nullptr) {
         sentence_things = searches::sentence_things(field(reading, "sentences"));
         sentence_shots = searches::shot_searches(field(reading, "shots"));
+        about_searches();
     }
     for (const auto& [start, end] : _windows(n, want)) card(start, end);
     phenomenon = vw::topic_phenomenon(topic);

@@ -42,6 +42,8 @@ class Planner {
     void script_character();  // the world, the era, the creature senses, pets and the ranked lists
     void places();            // the place anchor, the second place, the past and the place's signs
     void cards();        // the reading's place, the card windows, each card's subject, searches and record
+    // The reading's search and thing of each sentence made to name what the sentence is about.
+    void about_searches();
     void zones_table();  // the scenery zones
     bool rules_apply() const;  // the footage rules are made only for a script with a setting or an anchor
     void habitat_rules();      // the footage rules' words: what proves the place, and its habitat searches

@@ -272,21 +272,21 @@ Words thing_words(const Words& place, const Words& creatures);
 // The nouns of another kind a creature word can name the kind of: the vocabulary's nouns ending in "ed"
 // and the parts of a building, less the words ending in "ing" (after a creature, mostly what it does).
 Words compound_nouns(const Words& creatures);
-// The subjects `text` names, first named first, each by `creature_key` over `all`. A creature word right
-// before a thing word is part of that thing's name ("crab boat" is a boat); right before one of `nouns` it
-// names that noun's kind ("fish sheds" are sheds), unless the noun reads as the creature's verb ("a snake
-// sheds its skin").
+// The subjects `text` names, first named first, each by `creature_key` over `all`, read by the one reader of
+// what a sentence is about (`kvbase::searches::sentences_topics`). A creature word right before a thing word
+// is part of that thing's name ("crab boat" is a boat); right before one of `nouns` it names that noun's
+// kind ("fish sheds" are sheds), unless the noun reads as the creature's verb ("a snake sheds its skin"); a
+// creature word said as a verb or in a likeness names nothing.
 std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words);
-// What a sentence (or a cue) is about: its subjects, and those of them it is about first. A sentence that
-// goes on about the one before is about that one's first subjects first; what it names beside them is what
-// they act on, second. Any other sentence is about everything it names first.
+// What a sentence (or a cue) is about: its subjects (what it names and what its pronouns stand for), and
+// those of them it is about first: what does or is what it says, never the owner in "the cow's back", a
+// thing after "on" or "for", or what it acts on. A pronoun stands for a thing of its number before it.
 struct About {
     std::vector<std::string> subjects;
     std::vector<std::string> first;
     bool operator==(const About&) const = default;
 };
-// What each of the sentences (in the order they are said) is about: what it names, and, when it begins with
-// a pronoun, what the sentence before was about first.
+// What each of the sentences (in the order they are said) is about.
 std::vector<About> sentences_about(const std::vector<std::string>& sentences, const SubjectWords& words);
 // The subjects alone of `sentences_about`.
 std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
@@ -516,21 +516,21 @@ class Plan {
     bool has_picks(const std::string& key) const;
     // What the sentence (else the sentences heard) is about, first named first; none without the words.
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
-    // What a sentence that goes on about the one before is about first; empty for any other sentence.
+    // What a sentence is about first, when that is less than all it names; else empty.
     std::set<std::string> first_in(const std::optional<std::string>& sent) const;
     // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
     int shows(const std::string& clip, const std::set<std::string>& named) const;
-    // Whether `e` shows one of `named` and can play next: under the repeat cap and not the clip just played
-    // (which the choice passes over while anything else is there).
-    bool ready_of(const PoolEntry& e, const std::set<std::string>& named) const;
+    // Whether `e` shows one of `named` and can play now in a shot of `want` seconds: under the repeat cap,
+    // and, when it is the clip just played, long enough to start from another point.
+    bool ready_of(const PoolEntry& e, const std::set<std::string>& named, double want) const;
     // Whether `e` shows one of `named` under the repeat cap (the clip just played too).
     bool fresh_of(const PoolEntry& e, const std::set<std::string>& named) const;
-    // Adds to `extra` the clips of `named` from any folder when neither `pool` nor `extra` holds one that
-    // is `ready_of` them, else the clip just played when it is the one of them under the cap, and the clean
-    // clips of `zone` that show no other subject. What a sentence is about `first` is looked for so before
-    // the rest of `named`.
+    // Adds to `extra` the clean clips of `named` from any folder that are `ready_of` them for a shot of
+    // `want` seconds when neither `pool` nor `extra` holds one, else (none anywhere) the clean clips of
+    // `zone` that show no other subject. What a sentence is about `first` is looked for so before the rest
+    // of `named`.
     void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-               const std::set<std::string>& first, const std::string& zone) const;
+               const std::set<std::string>& first, const std::string& zone, double want) const;
 
     // A stretch of one subject, at most MAX_SHOT long.
     struct Span {

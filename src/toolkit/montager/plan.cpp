@@ -290,8 +290,10 @@ bool Plan::fresh_of(const PoolEntry& e, const std::set<std::string>& named) cons
     return (u == used.end() || u->second < REPEAT_CAP) && shows(e.clip, named) == 1;
 }
 
-bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named) const {
-    return !(last && e.clip == *last) && fresh_of(e, named);
+bool Plan::ready_of(const PoolEntry& e, const std::set<std::string>& named, double want) const {
+    if (!fresh_of(e, named)) return false;
+    // The clip just played plays again only from another point, which a clip no longer than the shot lacks.
+    return !(last && _norm_path(e.clip) == _norm_path(*last)) || e.duration - want >= NOTHING;
 }
 
 std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
@@ -529,7 +531,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             // repeat cap; when no folder does, the place's clips join, to play before another subject's.
             if (const std::vector<std::string> about = named_in(sent); !about.empty())
                 widen(extra, pool, std::set<std::string>(about.begin(), about.end()), first_in(sent),
-                      zone_at_(from + want / 2.0));
+                      zone_at_(from + want / 2.0), take_len);
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);
@@ -550,7 +552,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
 }
 
 void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-                 const std::set<std::string>& first, const std::string& zone) const {
+                 const std::set<std::string>& first, const std::string& zone, double want) const {
     auto fresh = [&](const PoolEntry& e) {
         const auto u = used.find(e.clip);
         return u == used.end() || u->second < REPEAT_CAP;
@@ -559,31 +561,23 @@ void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& nam
         if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
     };
     auto here = [&](const std::set<std::string>& of) {
-        auto ready = [&](const PoolEntry& e) { return ready_of(e, of); };
+        auto ready = [&](const PoolEntry& e) { return ready_of(e, of, want); };
         return std::any_of(pool.begin(), pool.end(), ready) || std::any_of(extra.begin(), extra.end(), ready);
     };
-    // The clean clips of `of` from every folder (1); else the clip just played, when it is the one of them
-    // still under the cap (2); else none (0).
+    // The clean clips of `of` from every folder that can play now.
     auto fetch = [&](const std::set<std::string>& of) {
         bool found = false;
         for (const PoolEntry& e : all_)
-            if (_rank(e) == 0 && ready_of(e, of)) {
+            if (_rank(e) == 0 && ready_of(e, of, want)) {
                 join(e);
                 found = true;
             }
-        if (found) return 1;
-        if (last)
-            for (const PoolEntry& e : all_)
-                if (_norm_path(e.clip) == _norm_path(*last) && fresh_of(e, of)) {
-                    join(e);
-                    return 2;
-                }
-        return 0;
+        return found;
     };
     // What the sentence is about first is shown before what it names beside it.
-    if (!first.empty() && !here(first) && fetch(first) != 0) return;
-    // The place joins behind the clip just played, for when that clip cannot start anywhere new.
-    if (here(named) || fetch(named) == 1) return;
+    if (!first.empty() && !here(first) && fetch(first)) return;
+    if (here(named) || fetch(named)) return;
+    // Nothing of it can play now: the place joins, to play before another subject's clip.
     for (const auto& [name, zpool] : tpool_)
         if (name == zone)
             for (const PoolEntry& e : zpool)

@@ -12,10 +12,7 @@ namespace montager {
 
 namespace {
 
-namespace vw = kvbase::visual_words;
-
-// Words that begin a sentence about what the sentence before was about.
-const WordSet PRONOUNS = {"it", "its", "they", "their", "them", "he", "his", "she", "her"};
+namespace sr = kvbase::searches;
 
 // Words right after a noun that show it is a verb: "sheds its skin", "beds down", "corners a hare".
 const WordSet VERB_NEXT = {"its", "their", "his", "her", "a", "an", "the", "down", "up", "off", "away"};
@@ -33,76 +30,54 @@ std::string listed(const std::string& w, const Words& set) {
     return "";
 }
 
-// ", it ...", ", they ...": a clause inside the sentence whose subject is a pronoun.
-bool clause_led_by_pronoun(std::string_view sentence) {
-    static const WordSet SUBJECT_PRONOUNS = {"it", "they", "he", "she"};
-    for (std::size_t at = sentence.find(','); at != std::string_view::npos; at = sentence.find(',', at + 1)) {
-        const std::vector<std::string> after = _norm_words(sentence.substr(at + 1));
-        if (!after.empty() && SUBJECT_PRONOUNS.count(after.front())) return true;
+// What the word at `i` names in the episode's words. A creature word right before a thing word is part of
+// that thing's name ("crab boat" is a boat); right before one of `nouns` it names that noun's kind ("fish
+// sheds" are sheds), unless the noun reads as the creature's verb ("a snake sheds its skin"); a plural before
+// either is the creature, and the word after it what they do ("gulls wheel").
+sr::Naming name_at(const std::vector<std::string>& ws, std::size_t i, const SubjectWords& words) {
+    sr::Naming out;
+    const std::string w = listed(ws[i], words.all);
+    if (w.empty()) {
+        out.place = !listed(ws[i], words.place).empty() || SCENE.count(ws[i]) || SCENE.count(_sing(ws[i]));
+        return out;
     }
-    return false;
+    auto named = [&](const std::string& key, const std::string& said, std::size_t span) {
+        out.key = key;
+        out.span = span;
+        out.number = sr::word_number(said, key);
+        return out;
+    };
+    const bool creature = !listed(ws[i], words.creatures).empty();
+    const std::string next = i + 1 < ws.size() && creature && listed(ws[i + 1], words.creatures).empty()
+                                 ? ws[i + 1]
+                                 : std::string();
+    if (!next.empty() && _sing(ws[i]) != ws[i] &&
+        (!listed(next, words.things).empty() || !listed(next, words.nouns).empty()))
+        return named(creature_key(w, words.all), ws[i], 2);
+    // The thing is named by the next word.
+    if (!next.empty() && !listed(next, words.things).empty()) return out;
+    if (const std::string noun = next.empty() ? "" : listed(next, words.nouns);
+        !noun.empty() && !(i + 2 < ws.size() && VERB_NEXT.count(ws[i + 2])))
+        return named(creature_key(noun, words.nouns), next, 2);
+    return named(creature_key(w, words.all), ws[i], 1);
+}
+
+sr::Namer namer(const SubjectWords& words) {
+    return [&words](const std::vector<std::string>& ws, std::size_t i) { return name_at(ws, i, words); };
 }
 
 void add_once(std::vector<std::string>& list, const std::string& w) {
     if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
 }
 
-About about_one(std::string_view sentence, const About& before, const SubjectWords& words) {
-    const std::vector<std::string> ws = _norm_words(sentence);
-    const std::vector<std::string> own = subjects_named(sentence, words);
-    // "One lands on a post": one of those the sentence before was about.
-    bool goes_on = !ws.empty() && (PRONOUNS.count(ws.front()) || ws.front() == "one");
-    // One that names nothing of its own goes on too when it speaks of "it" or "they" before any word of the
-    // place ("Only its head shows above the water"), or begins a clause with one ("Now, as the light goes,
-    // it will shift on its perch"); not "The water runs fast over the boulders beneath it".
-    if (!goes_on && own.empty()) {
-        for (const std::string& w : ws) {
-            if (PRONOUNS.count(w)) {
-                goes_on = true;
-                break;
-            }
-            if (!listed(w, words.place).empty() || SCENE.count(w) || SCENE.count(_sing(w))) break;
-        }
-        goes_on = goes_on || clause_led_by_pronoun(sentence);
-    }
-    About out;
-    // Going on, it is about what the one before was about first: what it names beside that is what they
-    // do it to ("They watch the water for the flash of a fish").
-    if (goes_on) out = before;
-    for (const std::string& w : own) add_once(out.subjects, w);
-    if (!goes_on || before.subjects.empty()) out.first = out.subjects;
-    return out;
+About about_of(sr::Topic t) {
+    return {std::move(t.subjects), std::move(t.first)};
 }
 
 }  // namespace
 
 Words thing_words(const Words& place, const Words& creatures) {
-    const vw::Vocabulary& v = vw::vocabulary();
-    Words people, out;
-    auto take = [](Words& into, const auto& table) {
-        for (const auto& w : table) into.emplace(w);
-    };
-    take(people, v.HUMAN_PERSONS);
-    for (const char* family : {"persons", "built_places", "vessels"})
-        if (const auto* words = v.FAMILY_TABLES.find(family)) take(family[0] == 'p' ? people : out, *words);
-    std::erase_if(people, [](const std::string& w) { return w.ends_with("ing"); });
-    take(out, v.VESSEL_WORDS);
-    take(out, v.VESSELS_MORE);
-    take(out, v.BUILT_MORE);
-    take(out, v.MADE_SUBJECTS);
-    take(out, v.HUMAN_PLACES);
-    take(out, v.MADE_THINGS);
-    // The fabric of a settlement and the things of a home are the place a scenery clip shows, not a subject
-    // of their own.
-    Words fabric(FURNITURE.begin(), FURNITURE.end());
-    if (const auto* words = v.FAMILY_TABLES.find("built_generic")) take(fabric, *words);
-    take(fabric, v.SETTLEMENT_WORDS);
-    std::erase_if(out, [&](const std::string& w) { return fabric.count(w) != 0; });
-    out.merge(people);
-    std::erase_if(out, [&](const std::string& w) {
-        return w.find(' ') != std::string::npos || place.count(w) || creatures.count(w);
-    });
-    return out;
+    return sr::thing_words(place, creatures, Words(FURNITURE.begin(), FURNITURE.end()));
 }
 
 Words compound_nouns(const Words& creatures) {
@@ -133,36 +108,8 @@ const SubjectWords& _subject_words() {
 }
 
 std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words) {
-    std::vector<std::string> out;
-    if (words.all.empty()) return out;
-    const std::vector<std::string> ws = _norm_words(text);
-    for (std::size_t i = 0; i < ws.size(); ++i) {
-        const std::string w = listed(ws[i], words.all);
-        if (w.empty()) continue;
-        const bool creature = !listed(ws[i], words.creatures).empty();
-        const std::string next = i + 1 < ws.size() && creature && listed(ws[i + 1], words.creatures).empty()
-                                     ? ws[i + 1]
-                                     : std::string();
-        // "gulls wheel", "gulls shed": a kind of thing is named by a word in the singular, so after a plural
-        // the thing's word is what they do.
-        if (!next.empty() && _sing(ws[i]) != ws[i] &&
-            (!listed(next, words.things).empty() || !listed(next, words.nouns).empty())) {
-            add_once(out, creature_key(w, words.all));
-            ++i;
-            continue;
-        }
-        // "crab boat": the creature names the kind of thing, which is read as the next word.
-        if (!next.empty() && !listed(next, words.things).empty()) continue;
-        // "fish sheds": the kind of a noun of no subject table, which is then what is named.
-        if (const std::string noun = next.empty() ? "" : listed(next, words.nouns);
-            !noun.empty() && !(i + 2 < ws.size() && VERB_NEXT.count(ws[i + 2]))) {
-            add_once(out, creature_key(noun, words.nouns));
-            ++i;
-            continue;
-        }
-        add_once(out, creature_key(w, words.all));
-    }
-    return out;
+    if (words.all.empty()) return {};
+    return sr::sentences_topics({std::string(text)}, namer(words)).front().subjects;
 }
 
 int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
@@ -199,11 +146,8 @@ int shows_named(const std::vector<std::string>& shown, const std::set<std::strin
 
 std::vector<About> sentences_about(const std::vector<std::string>& sentences, const SubjectWords& words) {
     std::vector<About> out;
-    About before;
-    for (const std::string& s : sentences) {
-        before = about_one(s, before, words);
-        out.push_back(before);
-    }
+    if (words.all.empty()) return std::vector<About>(sentences.size());
+    for (sr::Topic& t : sr::sentences_topics(sentences, namer(words))) out.push_back(about_of(std::move(t)));
     return out;
 }
 
@@ -217,26 +161,31 @@ std::vector<std::vector<std::string>> subjects_along(const std::vector<std::stri
 std::vector<About> cues_about(const std::vector<Cue>& cues, const SubjectWords& words) {
     std::vector<About> out(cues.size());
     if (words.all.empty()) return out;
+    // The narration's sentences, each with the cues that hold a part of it.
+    std::vector<std::string> sentences;
+    std::vector<std::vector<std::size_t>> holders;
     std::string sentence;
-    std::vector<std::size_t> holders;
-    About before;
+    std::vector<std::size_t> held;
     auto close = [&] {
         if (sentence.empty()) return;
-        before = about_one(sentence, before, words);
-        for (const std::size_t k : holders) {
-            for (const std::string& w : before.subjects) add_once(out[k].subjects, w);
-            for (const std::string& w : before.first) add_once(out[k].first, w);
-        }
+        sentences.push_back(std::move(sentence));
+        holders.push_back(std::move(held));
         sentence.clear();
-        holders.clear();
+        held.clear();
     };
     for (std::size_t k = 0; k < cues.size(); ++k)
         for (const std::string& piece : _split_sentences(cues[k].text)) {
             sentence += (sentence.empty() ? "" : " ") + piece;
-            if (holders.empty() || holders.back() != k) holders.push_back(k);
+            if (held.empty() || held.back() != k) held.push_back(k);
             if (ends_sentence(piece)) close();
         }
     close();
+    const std::vector<sr::Topic> topics = sr::sentences_topics(sentences, namer(words));
+    for (std::size_t s = 0; s < topics.size(); ++s)
+        for (const std::size_t k : holders[s]) {
+            for (const std::string& w : topics[s].subjects) add_once(out[k].subjects, w);
+            for (const std::string& w : topics[s].first) add_once(out[k].first, w);
+        }
     return out;
 }
 

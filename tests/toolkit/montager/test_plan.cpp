@@ -388,7 +388,9 @@ TEST_F(Episode, WhatASentenceGoesOnAboutPlaysFirst) {
                                  {"c02_fish/01.mp4", row("fish harbour")},
                                  {"c02_fish/02.mp4", row("fish cliffs")},
                                  {"c03_frogs/01.mp4", row("frogs reeds")},
-                                 {"c03_frogs/02.mp4", row("pond at dusk")}}}}));
+                                 {"c03_frogs/02.mp4", row("pond at dusk")},
+                                 {"c03_frogs/03.mp4", row("frogs pond")},
+                                 {"c04_beaver_frogs/01.mp4", row("frogs pond")}}}}));
     write("plan/footage_rules.json",
           R"({"creature_words": ["cormorant", "cormorants", "fish", "frog", "frogs"]})");
     start();
@@ -404,6 +406,9 @@ TEST_F(Episode, WhatASentenceGoesOnAboutPlaysFirst) {
                     c3 = clip(clips + "c01_cormorants/03.mp4", 6), f1 = clip(clips + "c02_fish/01.mp4", 6),
                     f2 = clip(clips + "c02_fish/02.mp4", 6), frog = clip(clips + "c03_frogs/01.mp4", 10),
                     pond = clip(clips + "c03_frogs/02.mp4", 10),
+                    // A frog clip no longer than a shot, and one of another card's folder.
+        short_frog = clip(clips + "c03_frogs/03.mp4", 4),
+                    other_frog = clip(clips + "c04_beaver_frogs/01.mp4", 6),
                     // A fish clip fetched for the very sentence.
         f_for = clip(clips + "c02_fish/01.mp4", 6, 2, {watch});
     const montager::PlanOptions base = {
@@ -436,6 +441,12 @@ TEST_F(Episode, WhatASentenceGoesOnAboutPlaysFirst) {
          {{3, {frog, pond}}},
          &frog_spoken,
          {{frog.clip, 0}, {frog.clip, 2}}},
+        {"a frog clip of another folder once the span's own has played to its end",
+         {{0, 3, 0.0}},
+         8,
+         {{3, {short_frog, pond}}, {4, {other_frog}}},
+         &frog_spoken,
+         {{short_frog.clip, 0}, {other_frog.clip, 0}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -344,7 +344,8 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
 }
 
 // Under a sentence that goes on about the one before, a clip of what it names beside that subject shows
-// the subject only while the pool has no clean clip of that subject left under the repeat cap.
+// the subject only while the pool has no clean clip of that subject left under the repeat cap; "It dives"
+// after the cormorants watch for a fish is about the fish.
 TEST_F(ShotList, WhatTheWordsGoOnAboutIsShownFirst) {
     film();
     const Json creatures =
@@ -377,7 +378,7 @@ TEST_F(ShotList, WhatTheWordsGoOnAboutIsShownFirst) {
         {"the fish while a cormorant clip is under the cap",
          {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4"), shot("c01_heron/01.mp4")},
          &pool,
-         "[true, false, true]"},
+         "[true, false, false]"},
         {"the fish once the cormorant clip has played to the cap",
          {shot("c01_heron/01.mp4"), shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
          &pool,

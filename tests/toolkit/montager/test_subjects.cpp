@@ -180,8 +180,8 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
 }
 
 // What a sentence is about: the creatures and the things of the vocabulary it names, first named first; the
-// place's own words name none; a sentence led by a pronoun, or naming nothing and holding one, is about what
-// the one before was about.
+// place's own words name none; a pronoun that leads the sentence or a clause, or comes before any word of
+// its own, stands for a thing of its number before it.
 TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
     montager::SubjectWords w;
     w.creatures = {"crab", "crabs", "fish", "goat", "goats", "gull", "gulls", "seal", "seals"};
@@ -205,34 +205,36 @@ TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
         // unless the noun is what the creature does.
         "Along the quay the fish sheds open their doors.",
         "A seal sheds its coat, and the gulls landing by it call.", "The goat sheds stand empty."};
-    const std::vector<Strings> want = {{"boat", "lighthouse"},  {"seal"}, {"seal", "gull"}, {"seal", "gull"},
+    // "They" after a seal among the gulls: the gulls.
+    const std::vector<Strings> want = {{"boat", "lighthouse"},  {"seal"}, {"seal", "gull"}, {"gull"},
                                        {"boat", "goat", "net"}, {"quay"}, {"quay"},         {"quay", "shed"},
                                        {"seal", "gull"},        {"shed"}};
     EXPECT_EQ(montager::subjects_along(sentences, w), want);
     // One that names nothing goes on as well when a pronoun comes before any word of the place or leads a
     // clause of it; one that names nothing and speaks of it only after the place is about nothing.
-    EXPECT_EQ(montager::subjects_along(
-                  {"A seal floats by the wall.", "Now, as the light goes, it turns over.",
-                   "Only its head shows above the water.", "The water runs over the stones beneath it.",
-                   "The tide is in.", "The gulls wheel over the nets.", "One lands on the boat."},
-                  w),
-              (std::vector<Strings>{
-                  {"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "net", "boat"}}));
-    // Going on about the one before, a sentence is about that first, and what it names beside is second,
-    // in the sentences after it too; one that begins anew is about all it names first.
+    EXPECT_EQ(
+        montager::subjects_along(
+            {"A seal floats by the wall.", "Now, as the light goes, it turns over.",
+             "Only its head shows above the water.", "The water runs over the stones beneath it.",
+             "The tide is in.", "The gulls wheel over the nets.", "One lands on the boat."},
+            w),
+        (std::vector<Strings>{{"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "boat"}}));
+    // A sentence is about what does or is what it says: not a thing after "on" or "for"; a pronoun stands
+    // for a thing of its number before it, "One" for what the sentence before was about.
     using About = montager::About;
     EXPECT_EQ(montager::sentences_about({"The gulls sit on the quay.",
                                          "They are white and still, and they watch the water for a fish.",
                                          "It is gone.", "One drops.", "A seal and a crab share the rocks."},
                                         w),
-              (std::vector<About>{{{"gull", "quay"}, {"gull", "quay"}},
-                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
-                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
-                                  {{"gull", "quay", "fish"}, {"gull", "quay"}},
+              (std::vector<About>{{{"gull", "quay"}, {"gull"}},
+                                  {{"gull", "fish"}, {"gull"}},
+                                  {{"fish"}, {"fish"}},
+                                  {{"fish"}, {"fish"}},
                                   {{"seal", "crab"}, {"seal", "crab"}}}));
-    // A sentence going on from one about nothing is about what it names first.
+    // A pronoun with nothing before it stands for nothing; what the sentence names after "for" is no more
+    // than named.
     EXPECT_EQ(montager::sentences_about({"The tide is in.", "They watch for a fish."}, w),
-              (std::vector<About>{{}, {{"fish"}, {"fish"}}}));
+              (std::vector<About>{{}, {{"fish"}, {}}}));
     // A cue is about first what each sentence it holds a part of is.
     EXPECT_EQ(
         montager::cues_about({{0, 1, "A seal floats. It"}, {1, 2, "watches a crab. The gull calls."}}, w),
