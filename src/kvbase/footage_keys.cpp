@@ -280,6 +280,11 @@ std::string normalise_vendor(const std::string& vendor, std::string& refusal) {
     return "";
 }
 
+std::string key_character_problem(const std::string& key) {
+    const std::string bad = kv::text::strip(key).empty() ? "" : kv::text::name_character(key);
+    return bad.empty() ? "" : "the key holds " + bad + "; copy it again from the library's page";
+}
+
 Saved save_key(const std::string& credentials_file, const std::string& vendor, const std::string& key,
                double timeout, const Opener& opener) {
     static const kv::re::Pattern pixabay_shape("^[0-9]{4,}-[A-Za-z0-9]{16,}$", kv::re::ASCII);
@@ -291,6 +296,8 @@ Saved save_key(const std::string& credentials_file, const std::string& vendor, c
         s.refusal = "the key field was empty";
         return s;
     }
+    s.refusal = key_character_problem(key);
+    if (!s.refusal.empty()) return s;
     const Vendor& row = *row_of(s.vendor);
     if (kv::text::split(trimmed).size() > 1) {
         s.refusal = fmt::format("that does not look like a {} key - it has spaces in it; a {} key is {}", row.title,
