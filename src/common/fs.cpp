@@ -190,6 +190,14 @@ std::string not_a_plain_file(const std::filesystem::path& path) {
     return "a device";
 }
 
+std::string no_file_there(const std::filesystem::path& path) {
+    const std::string kind = not_a_plain_file(path);
+    if (kind.empty()) return "";
+    const std::filesystem::path end = link_leads_to(path);
+    return end == path ? path.string() + " is " + kind
+                       : path.string() + " is a symbolic link to " + end.string() + ", which is " + kind;
+}
+
 std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
                                                   const std::filesystem::path& root) {
     std::error_code ec;

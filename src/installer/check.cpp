@@ -157,11 +157,11 @@ std::vector<Item> check_items(const Scene& s) {
                          apt_command({"ffmpeg"})});
     }
     {
-        const std::string kind = kv::fs::not_a_plain_file(s.settings_path);
+        const std::string there = kv::fs::no_file_there(s.settings_path);
         items.push_back({"settings", s.settings_exist,
                          s.settings_exist ? "ok (" + s.settings_path + ")"
-                         : kind.empty()   ? "no settings file at " + s.settings_path
-                                          : s.settings_path + " is " + kind + ", not a settings file",
+                         : there.empty()  ? "no settings file at " + s.settings_path
+                                          : there + ", not a settings file",
                          "episode setup"});
     }
     {

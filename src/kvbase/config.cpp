@@ -95,10 +95,8 @@ std::string folder_pattern(const Config& cfg) {
 // What stands at `at` when it holds no file ("<at> is a named pipe (FIFO)", "<at> is a symbolic link to
 // <end>, which is a device"); "" for a plain file or nothing there. A folder counts only with `folders`.
 std::string no_file_at(const std::string& at, bool folders) {
-    const std::string kind = kv::fs::not_a_plain_file(at);
-    if (kind.empty() || (!folders && kind == "a folder")) return "";
-    const std::string end = kv::fs::link_leads_to(at).string();
-    return end == at ? at + " is " + kind : at + " is a symbolic link to " + end + ", which is " + kind;
+    if (!folders && kv::fs::not_a_plain_file(at) == "a folder") return "";
+    return kv::fs::no_file_there(at);
 }
 
 // Reads a settings-shaped file: UTF-8 with an optional byte-order mark. Text that is not JSON throws

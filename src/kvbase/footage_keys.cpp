@@ -105,6 +105,8 @@ std::string credentials_problem(const std::string& path) {
             path);
     if (std::filesystem::is_directory(path, ec))
         return fmt::format("could not open the file {} ({})", path, std::strerror(EISDIR));
+    if (const std::string there = kv::fs::no_file_there(path); !there.empty())
+        return there + ", not a credentials file";
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -310,6 +312,11 @@ Saved save_key(const std::string& credentials_file, const std::string& vendor, c
     }
     if (s.vendor == "pixabay" && !pixabay_shape.fullmatch(trimmed)) {
         s.refusal = "that does not look like a Pixabay key - a Pixabay key is " + row.shape;
+        return s;
+    }
+    // A credentials path that holds no file (a pipe, a device, a folder, a loop of links) is never replaced.
+    if (const std::string there = kv::fs::no_file_there(credentials_file); !there.empty()) {
+        s.refusal = there + ", not a file a key can be kept in; nothing there was changed";
         return s;
     }
     const auto [state, sentence] = check_key(s.vendor, trimmed, timeout, opener);

@@ -521,11 +521,24 @@ TEST_F(Installers, the_writers_refuse_settings_that_lead_to_a_device_or_a_pipe) 
             EXPECT_EQ(after.st_rdev, before.st_rdev);
             EXPECT_FALSE(fs::exists(tmp.path / "films")) << "nothing is laid down for settings not written";
         }
+        // Nor is a credentials file that leads there replaced by the key's save.
+        const fs::path creds = tmp.path / "keys" / "credentials.json";
+        fs::create_directories(creds.parent_path());
+        fs::remove(creds);
+        fs::create_symlink(end, creds);
+        kv::proc::Options in_program = env({{"EPISODE_CONFIG", (tmp.path / "plain.json").string()}});
+        in_program.cwd = root() / "program";
+        const kv_test::Ran key = set_key(in_program, "pexels", PEXELS_KEY);
+        EXPECT_EQ(key.code, 1) << key.out << key.err;
+        EXPECT_EQ(kv::text::splitlines(key.err).at(1),
+                  "  why : " + creds.string() + " is a symbolic link to " + end.string() + ", which is " +
+                      kind + ", not a file a key can be kept in; nothing there was changed");
+        EXPECT_TRUE(fs::is_symlink(creds));
         // The check only looks, and says what the settings path holds.
         const auto check = kv_test::run_program({kv_install(), "--check"}, program);
-        EXPECT_NE(
-            check.out.find("settings: " + settings.string() + " is " + kind + ", not a settings file\n"),
-            std::string::npos)
+        EXPECT_NE(check.out.find("settings: " + settings.string() + " is a symbolic link to " + end.string() +
+                                 ", which is " + kind + ", not a settings file\n"),
+                  std::string::npos)
             << check.out;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(nodes), fs::directory_iterator()),
