@@ -4,9 +4,17 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+build="${KV_BUILD_DIR:-$root/build}"
+# Said before the build, whose own lines are only its progress.
+if [ -f "$build/build.ninja" ]; then
+  echo "demo: building Korvane in $build - only what changed since the last build is made again"
+else
+  echo "demo: building Korvane in $build: the episode program and its web interface, the toolkit programs of an"
+  echo "demo: episode folder, the stand-in engines and the tests (about 1,200 build steps). A first build takes"
+  echo "demo: about 20 minutes on $(nproc) processor(s) and less with more; later builds make only what changed."
+fi
 "$root/scripts/build.sh"
 "$root/scripts/page_deps.sh"
-build="${KV_BUILD_DIR:-$root/build}"
 
 if [ ! -x "$build/src/episode/episode" ]; then
   echo "demo: stopped here: the episode program is not built yet."
@@ -555,6 +563,24 @@ wait "$ui_pid" 2>/dev/null || true
 echo "${setup_line:-demo: the setup screen did not answer (see $demo/ui-log/Korvane/ui.log)}"
 echo "$install_line"
 echo
+# After episode 1's film was made the demo fetched its clips again and recorded its chunk 7 again: its film is
+# made again from them, so the finished film and the closing status speak of the same episode.
+film_line="demo: the last run of episode 1 made no finished film (see above)"
+if [ "$code" -eq 0 ]; then
+  echo "demo: episode run 1 again - after its film was made the demo fetched episode 1's clips again and recorded"
+  echo "demo: its chunk 7 again, which leaves its render to do again; the run makes the film again from them"
+  set +e
+  "$episode" run 1 --config "$cfg" | tee "$demo/run-1-again.txt"
+  code=${PIPESTATUS[0]}
+  set -e
+  finished1="$(sed -n 's/^  finished folder: \(.*\) (film: .*)$/\1/p' "$demo/run-1-again.txt" | tail -n 1)"
+  film_file=""
+  [ -n "$finished1" ] && film_file="$(find "$finished1" -maxdepth 1 -type f \( -name '*.mkv' -o -name '*.mp4' \) -print -quit)"
+  if [ -n "$film_file" ]; then
+    film_line="$(printf 'demo: episode 1'"'"'s finished film: %s (%.1f s)' "$film_file" \
+      "$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$film_file")")"
+  fi
+fi
 echo
 echo "demo: episode status"
 "$episode" status --config "$cfg" | tee "$demo/status-end.txt"
@@ -649,15 +675,16 @@ echo "demo: episode 1: two shard recorders recorded the two halves of the narrat
 echo "demo: checked, repaired and joined it (it cut the doubled sentence out of chunk 1, keeping the uncut"
 echo "demo: take in output/_pre_submend/, and recorded chunk 4 again for its nonsense); the downloader filled"
 echo "demo: its clips folders from the stand-in stock library, judged by the stand-in picture judge."
-# The last line says what the closing status says of episode 1's render: the recording of chunk 7 after the
-# master leaves the render to do again.
+# The last lines: the finished film episode 1's last run made, and what the closing status says of its render.
 render1="$(awk '/^Episode 1 /{e=1; next} /^Episode /{e=0} e && $1 == "render" {sub(/^ *render +/, ""); print; exit}' \
   "$demo/status-end.txt")"
 if [ "$code" -ne 0 ]; then
   echo "demo: episode run 1 stopped with status $code before its end (see above); the closing status of its render: $render1"
-elif [ "${render1#done}" != "$render1" ]; then
-  echo "demo: episode run 1 ran every step to its end; the closing status of its render: $render1"
 else
-  echo "demo: episode run 1 ran every step to its end, and what the demo did after it left its render to do again -"\
-" the closing status of its render: $render1"
+  echo "$film_line"
+  echo "demo: episode run 1 ran every step to its end; the closing status of its render: $render1"
+  if [ "${render1#done}" = "$render1" ]; then
+    echo "demo: FAILED: the closing status does not call episode 1's render done" >&2
+    exit 1
+  fi
 fi

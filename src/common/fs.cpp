@@ -180,6 +180,24 @@ std::filesystem::path link_leads_to(const std::filesystem::path& target) {
     return target;
 }
 
+std::string not_a_plain_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ELOOP ? "a loop of symbolic links" : "";
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
+}
+
+std::string no_file_there(const std::filesystem::path& path) {
+    const std::string kind = not_a_plain_file(path);
+    if (kind.empty()) return "";
+    const std::filesystem::path end = link_leads_to(path);
+    return end == path ? path.string() + " is " + kind
+                       : path.string() + " is a symbolic link to " + end.string() + ", which is " + kind;
+}
+
 std::optional<std::filesystem::path> link_outside(const std::filesystem::path& path,
                                                   const std::filesystem::path& root) {
     std::error_code ec;

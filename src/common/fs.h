@@ -64,6 +64,13 @@ std::filesystem::path guarded_target(const std::filesystem::path& target);
 // `target` itself when it is no link. A loop of links answers `target`, whose write then fails as it would.
 // Only looks.
 std::filesystem::path link_leads_to(const std::filesystem::path& target);
+// What stands at `path`, links followed, when a file's contents could not be kept there: "a folder", "a
+// named pipe (FIFO)", "a socket", "a device", "a loop of symbolic links"; "" for a plain file, for nothing
+// there yet (a link leading nowhere included) and for what cannot be looked at. Only looks.
+std::string not_a_plain_file(const std::filesystem::path& path);
+// The same as the start of a sentence: "<path> is a named pipe (FIFO)", "<path> is a symbolic link to <end>,
+// which is a device" (the end of its links); "" where not_a_plain_file answers "".
+std::string no_file_there(const std::filesystem::path& path);
 
 // Where `path` leads when a symbolic link (its own, or a linked folder on the way) takes it out of `root`;
 // nothing when it stays inside or cannot be resolved. Only looks.

@@ -90,6 +90,7 @@ void err(const std::string& text) {
 int setup(const std::string& workspace) {
     installer::Options options;
     options.output_root = workspace;
+    options.output_root_option = "episode setup --workspace";
     options.may_install = false;
     return installer::kv_install(options, [](const std::string& line) { out(line + "\n"); },
                                  [](const std::string& line) { err(line + "\n"); });
@@ -259,6 +260,18 @@ void print_episode(steps::Context& ctx) {
     }
 }
 
+// The numbers of the episodes in the workspace, in order; a workspace that cannot be read holds none.
+std::vector<int> episode_numbers(const config::Config& cfg, const std::string& workspace) {
+    std::vector<int> numbers;
+    for (const std::string& name : kv::fs::list_dir(workspace)) {
+        if (!kv::fs::is_dir(std::filesystem::path(workspace) / name)) continue;
+        if (auto n = cfg.episode_number_from_dir(name)) numbers.push_back(*n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 int cmd_status(const Options& o, Where& where) {
     const config::Config cfg = config::load(o.config_path);
     const std::string workspace = cfg.workspace();
@@ -276,13 +289,7 @@ int cmd_status(const Options& o, Where& where) {
         print_episode(ctx);
         return 0;
     }
-    std::vector<int> numbers;
-    for (const std::string& name : kv::fs::list_dir(workspace)) {
-        if (!kv::fs::is_dir(std::filesystem::path(workspace) / name)) continue;
-        if (auto n = cfg.episode_number_from_dir(name)) numbers.push_back(*n);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const std::vector<int> numbers = episode_numbers(cfg, workspace);
     if (numbers.empty()) {
         out(fmt::format("no episodes in {} yet\n", workspace));
         return 0;
@@ -309,6 +316,34 @@ std::string crash_log(const Where& where) {
         if (!path.empty()) return path;
     }
     return "";
+}
+
+// The next line of a refused episode number: for `new`, a number no episode has (the one written, read
+// loosely, when it is free); for the others an episode there is (that one when it is there, else the last),
+// or the command that makes the first.
+std::string number_fix(const Options& o, const std::string& written) {
+    std::vector<int> numbers;
+    try {
+        const config::Config cfg = config::load(o.config_path);
+        numbers = episode_numbers(cfg, cfg.workspace());
+    } catch (const std::exception&) {
+    }
+    std::string digits = written;
+    if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    const std::optional<int> meant = config::episode_number_text(digits);
+    const auto has = [&numbers](int n) {
+        return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+    };
+    if (o.command == "new") {
+        const int free = meant && !has(*meant) ? *meant : (numbers.empty() ? 1 : numbers.back() + 1);
+        return fmt::format("episode new \"<topic>\" --number {}   - or leave --number out for the next one",
+                           free);
+    }
+    if (numbers.empty()) return "episode new \"<topic>\"   - there is no episode yet; this makes the first";
+    const int shown = meant && has(*meant) ? *meant : numbers.back();
+    return fmt::format("episode {} {}   - with the number of the episode (episode status lists them)",
+                       o.command, shown);
 }
 
 // A bad command line in the three lines, with the command line's own exit status.
@@ -441,9 +476,7 @@ static int episode_main(int argc, char** argv) {
                 fmt::format("\"{}\" is no episode number: it must be a whole number of 1 or more, in plain "
                             "digits with no leading zero",
                             number),
-                o.command == "new"
-                    ? "episode new \"<topic>\" --number 3   - or leave --number out for the next one"
-                    : fmt::format("episode {} 3   - with the number of the episode", o.command));
+                number_fix(o, number));
     }
 
     if (o.command == "ui") {

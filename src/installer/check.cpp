@@ -48,6 +48,7 @@ struct Scene {
     bool settings_exist = false;
     config::Config cfg = config::fresh();
     std::string workspace;
+    std::string workspace_problem;  // why the stored workspace cannot be used, "" when it can
     std::string clip;
     std::string genre;
     std::vector<std::string> packages;
@@ -73,10 +74,27 @@ Scene read_scene(const Options& o) {
     s.workspace = !o.output_root.empty() ? config::abspath(o.output_root)
                                          : kv::text::strip(s.cfg.get_text("workspace"));
     if (!s.workspace.empty()) s.workspace = config::abspath(s.workspace);
+    // A stored workspace is read as the steps read it: one holding a character no folder's name holds, or
+    // naming a file, is used nowhere.
+    if (o.output_root.empty() && !s.workspace.empty()) {
+        try {
+            (void)s.cfg.workspace();
+        } catch (const KVError& e) {
+            s.workspace_problem = e.why();
+        }
+    }
     s.clip = !o.voice_clip.empty() ? config::abspath(o.voice_clip) : kv::text::strip(s.cfg.get_text("voice.reference"));
     s.genre = !o.genre.empty() ? o.genre : kvbase::doctor::_genre_in_force(s.cfg);
     s.packages = package_list(s.root);
     return s;
+}
+
+// A doctor's advice as the one line the check's next line is: its lines joined, the doubled blanks
+// around a command made single.
+std::string one_line(const std::vector<std::string>& lines) {
+    std::string text = kv::text::join(" ", lines);
+    for (auto at = text.find("  "); at != std::string::npos; at = text.find("  ", at)) text.erase(at, 1);
+    return text;
 }
 
 // The picture judge is set up when it answers on its address, or when the clips step could start it: its
@@ -145,13 +163,20 @@ std::vector<Item> check_items(const Scene& s) {
         items.push_back({tool, !found.empty(), found.empty() ? "not found" : "ok (" + found + ")",
                          apt_command({"ffmpeg"})});
     }
-    items.push_back({"settings", s.settings_exist,
-                     s.settings_exist ? "ok (" + s.settings_path + ")" : "no settings file at " + s.settings_path,
-                     "episode setup"});
+    {
+        const std::string there = kv::fs::no_file_there(s.settings_path);
+        items.push_back({"settings", s.settings_exist,
+                         s.settings_exist ? "ok (" + s.settings_path + ")"
+                         : there.empty()  ? "no settings file at " + s.settings_path
+                                          : there + ", not a settings file",
+                         "episode setup"});
+    }
     {
         Item w{"workspace", false, "", "episode setup --workspace <the folder for your films>"};
         if (s.workspace.empty())
             w.text = "no folder for the films is chosen";
+        else if (!s.workspace_problem.empty())
+            w.text = s.workspace_problem;
         else if (!kv::fs::is_dir(s.workspace))
             w.text = "there is no folder at " + s.workspace;
         else if (::access(s.workspace.c_str(), W_OK) != 0)
@@ -197,8 +222,8 @@ std::vector<Item> check_items(const Scene& s) {
         const kvbase::doctor::Finding& f = found.back();
         const bool ok = f.status != kvbase::doctor::MISSING;
         const std::string first = f.details.empty() ? f.short_ : f.details.front();
-        items.push_back(
-            {label, ok, ok ? "ok (" + first + ")" : first, f.fix.empty() ? "episode doctor" : f.fix.front()});
+        items.push_back({label, ok, ok ? "ok (" + first + ")" : first,
+                         f.fix.empty() ? "episode doctor" : one_line(f.fix)});
     }
     {
         std::vector<kvbase::doctor::Finding> found;
@@ -229,7 +254,7 @@ std::vector<Item> check_items(const Scene& s) {
         if (f.status == kvbase::doctor::NOTE) text = "note: " + f.short_ + " - " + text;
         items.push_back({"graphics card", ok,
                          ok && f.status == kvbase::doctor::PASS ? "ok (" + text + ")" : text,
-                         f.fix.empty() ? "" : f.fix.front()});
+                         one_line(f.fix)});
     }
     {
         const std::string creds = kvbase::footage_keys::credentials_path(s.cfg.get_text("credentials_file"));
@@ -430,13 +455,37 @@ std::string install_packages(const std::vector<std::string>& missing, const Opti
     return apt_install(missing, out);
 }
 
+std::string name_refusal(const std::string& value, const std::string& option, const std::string& thing,
+                         const std::string& placeholder) {
+    const std::string bad = kv::text::name_character(value);
+    if (bad.empty()) return "";
+    return three_lines(fmt::format("{} cannot use that {}", option, thing),
+                       fmt::format("the {}'s name holds {}, which no {}'s name can hold", thing, bad, thing),
+                       fmt::format("{} {}", option, placeholder));
+}
+
 int kv_install(const Options& o, const Say& out, const Say& err, const Machine& m) {
+    // What would be stored holding a character no name holds is refused before anything is read or
+    // written, as the page refuses it.
+    const std::vector<std::tuple<const std::string*, std::string, const char*, const char*>> given{
+        {&o.output_root, o.output_root_option, "folder", "<the folder for your films>"},
+        {&o.install_root, "kv_install --install-root", "folder", "<the install root>"},
+        {&o.voice_clip, "kv_install --voice-clip", "file", "<a WAV of your voice>"},
+        {&o.genre, "kv_install --genre", "genre", "<the genre's name>"}};
+    for (const auto& [value, option, thing, placeholder] : given) {
+        if (const std::string refusal = name_refusal(*value, option, thing, placeholder); !refusal.empty()) {
+            say_to(err, refusal);
+            return 1;
+        }
+    }
     Scene s;
     // The settings as this run found them: what is chosen meanwhile elsewhere is kept.
     Json as_read = Json::object();
     try {
         s = read_scene(o);
         as_read = config::stored_settings(s.settings_path);
+        // Nothing is laid down for settings that could not be written.
+        if (!o.check_only) config::refuse_no_settings_file(s.settings_path);
     } catch (const KVError& e) {
         say_to(err, three_lines(e.what(), e.why(), e.fix()));
         return 1;
@@ -450,6 +499,14 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     if (!o.genre.empty() && !o.check_only && kv::text::strip(o.genre) != kvbase::doctor::_genre_in_force(s.cfg)) {
         if (const std::string refusal = genre_refusal(s.cfg, o.genre); !refusal.empty()) {
             say_to(err, refusal);
+            return 1;
+        }
+    }
+    // The folder given is stored only where an episode could be kept; the page tests it the same way.
+    if (!o.check_only && !o.output_root.empty()) {
+        if (const std::string problem = config::make_workspace(s.workspace); !problem.empty()) {
+            say_to(err, three_lines("that folder cannot hold the episodes", problem,
+                                    o.output_root_option + " <another folder>"));
             return 1;
         }
     }
@@ -490,7 +547,7 @@ int kv_install(const Options& o, const Say& out, const Say& err, const Machine& 
     }
     for (const std::string& name : launchers) say_to(out, "kv_install: wrote " + name);
     progress("launchers");
-    if (!s.workspace.empty()) {
+    if (!s.workspace.empty() && s.workspace_problem.empty()) {
         std::error_code ec;
         fs::create_directories(s.workspace, ec);
         if (ec) tried.push_back(fmt::format("the folder {} could not be made ({})", s.workspace, ec.message()));
@@ -580,7 +637,8 @@ int set_key(const std::string& vendor, const Say& out, const Say& err, const Mac
         say_to(err, three_lines(e.what(), e.why(), e.fix()));
         return 1;
     }
-    const std::string key = m.ask(fmt::format("Paste the {} key and press Enter: ", title), true);
+    std::string key = m.ask(fmt::format("Paste the {} key and press Enter: ", title), true);
+    if (!key.empty() && key.back() == '\r') key.pop_back();  // the end of a line from a file kept on Windows
     const std::string creds = kvbase::footage_keys::credentials_path(cfg.get_text("credentials_file"));
     kvbase::footage_keys::Saved saved;
     try {

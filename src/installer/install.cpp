@@ -111,6 +111,11 @@ int install_main(const std::vector<std::string>& args, const Say& out, const Say
                                 "install --root <the folder that holds INSTALL.sh>"));
         return 1;
     }
+    if (const std::string refusal = name_refusal(root, "install --root", "folder", "<the install root>");
+        !refusal.empty()) {
+        say_to(err, refusal);
+        return 1;
+    }
     root = config::abspath(root);
     const fs::path R(root);
     const fs::path episode = R / "program" / "episode";
@@ -126,27 +131,46 @@ int install_main(const std::vector<std::string>& args, const Say& out, const Say
     Json existing = Json::object();
     // The settings as this run found them: what is chosen meanwhile elsewhere is kept.
     Json as_read = Json::object();
-    if (kv::fs::is_file(cfg_path)) {
-        try {
+    try {
+        config::refuse_no_settings_file(cfg_path.string());
+        if (kv::fs::is_file(cfg_path)) {
             existing = config::load(cfg_path.string(), true).data;
             as_read = config::stored_settings(cfg_path.string());
-        } catch (const kvbase::errors::KVError& e) {
-            say_to(err, three_lines(e.what(), e.why(), e.fix()));
-            return 1;
         }
+    } catch (const kvbase::errors::KVError& e) {
+        say_to(err, three_lines(e.what(), e.why(), e.fix()));
+        return 1;
     }
+    // The folder is stored only when it holds no character a folder's name cannot hold (checked as given)
+    // and an episode could be kept in it.
+    const std::string next_folder = "install --root " + root + " --output-root <another folder>";
+    const auto refuse_name = [&](const std::string& given) {
+        const std::string bad = kv::text::name_character(given);
+        if (!bad.empty())
+            say_to(err, three_lines(
+                            "that folder cannot hold the episodes",
+                            fmt::format("the folder's name holds {}, which no folder's name can hold", bad),
+                            next_folder));
+        return !bad.empty();
+    };
+    if (refuse_name(o.output_root)) return 1;
     if (o.output_root.empty()) {
         std::string ws = existing.contains("workspace") && existing["workspace"].is_string()
                              ? existing["workspace"].get<std::string>()
                              : "";
         if (ws.empty() || ws == root) ws = (R / "episodes").string();
         if (ask) {
-            const std::string answer = kv::text::strip(m.ask(fmt::format("Folder for your films [{}]: ", ws), false));
-            if (!answer.empty()) ws = answer;
+            const std::string answer = m.ask(fmt::format("Folder for your films [{}]: ", ws), false);
+            if (refuse_name(answer)) return 1;
+            if (!kv::text::strip(answer).empty()) ws = kv::text::strip(answer);
         }
         o.output_root = ws;
     }
     o.output_root = config::abspath(o.output_root);
+    if (const std::string problem = config::make_workspace(o.output_root); !problem.empty()) {
+        say_to(err, three_lines("that folder cannot hold the episodes", problem, next_folder));
+        return 1;
+    }
 
     event(Json{{"event", "rule"}, {"title", "installing what this machine needs"}});
     std::string why;

@@ -48,6 +48,8 @@ struct Options {
     std::string voice_clip;
     std::string genre;
     bool may_install = true;  // false: missing packages are only named
+    // The command and option that gave `output_root`, as refusals name it.
+    std::string output_root_option = "kv_install --output-root";
 };
 
 // The check, and without `check_only` the install and the check again. Lines go to `out`, the three-line
@@ -57,6 +59,11 @@ int kv_install(const Options& options, const Say& out, const Say& err, const Mac
 // command; answers what was tried when they stay missing, "" when they went in.
 std::string install_packages(const std::vector<std::string>& missing, const Options& options, const Say& out,
                              const Machine& machine);
+// The three-line refusal of a value given for `option` (a command and its option, as typed) that holds a
+// character no name holds (the rule of every name a user gives); "" when it holds none. `thing` names what
+// the value is ("folder", "file", "genre").
+std::string name_refusal(const std::string& value, const std::string& option, const std::string& thing,
+                         const std::string& placeholder);
 // `kv_install --set-key VENDOR`: one line of `in` is the key.
 int set_key(const std::string& vendor, const Say& out, const Say& err, const Machine& machine = real_machine());
 // The command line of `kv_install` (argv without the program name).

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -91,9 +92,21 @@ std::string folder_pattern(const Config& cfg) {
     return pattern.empty() ? "Episode{n}" : pattern;
 }
 
+// What stands at `at` when it holds no file ("<at> is a named pipe (FIFO)", "<at> is a symbolic link to
+// <end>, which is a device"); "" for a plain file or nothing there. A folder counts only with `folders`.
+std::string no_file_at(const std::string& at, bool folders) {
+    if (!folders && kv::fs::not_a_plain_file(at) == "a folder") return "";
+    return kv::fs::no_file_there(at);
+}
+
 // Reads a settings-shaped file: UTF-8 with an optional byte-order mark. Text that is not JSON throws
 // kv::json::ParseError; a file that cannot be read at all throws std::system_error.
 Json read_settings_file(const std::string& path) {
+    // A pipe would hold the read up for ever, a device answer what it likes: only a file is read. A folder
+    // is left to the read's own words.
+    if (const std::string there = no_file_at(path, false); !there.empty())
+        throw KVError("the config file cannot be read", there + ", not a settings file",
+                      "make " + path + " a settings file episode may read, or name another with --config");
     std::string why;
     auto bytes = kv::fs::read_bytes(path, &why);
     if (!bytes)
@@ -113,6 +126,7 @@ std::string settings_text(const Json& value) {
 // A settings file kept as a link (to a dotfiles folder, say) stays a link: the file it leads to is the one
 // replaced, beside itself.
 void write_settings_file(const std::string& target, const Json& value) {
+    refuse_no_settings_file(target);
     kv::fs::AtomicWriteOptions opts;
     opts.attempts = 1;
     opts.make_parents = true;
@@ -665,7 +679,13 @@ Config load(const std::string& explicit_path, bool required) {
         throw KVError("the config file is not a JSON object", path + " holds " + with_article(json_kind(raw)),
                       "make that file a JSON object holding at least {\"workspace\": \"<the folder for your episodes>\"}");
     bool installer = _looks_like_installer_config(raw);
-    if (installer) raw = _from_installer(raw);
+    std::vector<std::string> flat_spelled;
+    if (installer) {
+        for (const auto& [flat, named] : INSTALLER_NAMES)
+            if (!_dig(raw, split_dotted(named)) && _dig(raw, split_dotted(flat)))
+                flat_spelled.push_back(flat);
+        raw = _from_installer(raw);
+    }
     auto version = raw.find("config_version");
     // Only a number can be compared; any other value is let through.
     if (version != raw.end() && version->is_number() && version->get<double>() > CONFIG_VERSION)
@@ -687,7 +707,9 @@ Config load(const std::string& explicit_path, bool required) {
             }
         }
     }
-    return Config(std::move(merged), path, installer);
+    Config cfg(std::move(merged), path, installer);
+    cfg.flat_spelled = std::move(flat_spelled);
+    return cfg;
 }
 
 errors::KVError unusable_setting(const Config& cfg, const std::string& key, const Json& value,
@@ -828,6 +850,8 @@ const std::vector<std::pair<std::string, std::string>> INSTALLER_NAMES = {
 
 std::string key_name(const Config& cfg, const std::string& key) {
     if (!cfg.from_installer) return key;
+    if (std::find(cfg.flat_spelled.begin(), cfg.flat_spelled.end(), key) != cfg.flat_spelled.end())
+        return key;
     for (const auto& [flat, installer] : INSTALLER_NAMES)
         if (flat == key) return installer;
     return key;
@@ -911,6 +935,17 @@ const Json* stored_at(const Json& record, const std::vector<std::string>& parts)
 
 }  // namespace
 
+// A settings path that holds no file (a device, a pipe, a folder, a socket, a loop of links), itself or at
+// the end of its links, is refused before anything is written: the replacement would put a plain file in
+// its place, the system's own /dev/null through a link to it.
+void refuse_no_settings_file(const std::string& target) {
+    const std::string at = abspath(target);
+    const std::string there = no_file_at(at, true);
+    if (there.empty()) return;
+    throw KVError("the settings were not saved", there + ", not a settings file; nothing there was changed",
+                  "put a plain settings file at " + at + " (or a link to one), or use another settings file");
+}
+
 Json stored_settings(const std::string& target) {
     return settings_base(target);
 }
@@ -919,6 +954,7 @@ std::string save_values_to(const std::string& target, bool from_installer,
                            const std::vector<std::pair<std::string, Json>>& pairs, const Json* as_read) {
     static std::mutex writing;  // the threads of one process, before the folder's lock
     std::lock_guard<std::mutex> hold(writing);
+    refuse_no_settings_file(target);  // before a folder is made for it
     // The lock is taken where the file is really replaced: a writer through a link and one naming the
     // linked file itself share it.
     const fs::path folder = kv::fs::link_leads_to(abspath(target)).parent_path();
@@ -951,6 +987,27 @@ std::string save_values_to(const std::string& target, bool from_installer,
     }
     write_settings_file(target, content);
     return target;
+}
+
+std::string make_workspace(const std::string& folder) {
+    std::error_code ec;
+    const bool was_there = fs::exists(fs::symlink_status(folder, ec));
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return "episodes cannot be kept in " + folder + ": it is not a folder";
+    fs::create_directories(folder, ec);
+    if (ec) return "that folder could not be created: " + std::string(std::strerror(ec.value()));
+    std::string problem;
+    std::string made = (fs::path(folder) / ".korvane-write-test-XXXXXX").string();
+    if (::mkdtemp(made.data()) == nullptr) {
+        problem = "no folder could be made in it (" + std::string(std::strerror(errno)) + ")";
+    } else {
+        const std::string failure = kv::fs::write_probe(fs::path(made) / "write-test.txt");
+        ::rmdir(made.c_str());
+        if (!failure.empty()) problem = "a file could not be written in it (" + failure + ")";
+    }
+    if (problem.empty()) return "";
+    if (!was_there) fs::remove(folder, ec);
+    return "episodes cannot be kept in " + folder + ": " + problem;
 }
 
 std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre) {

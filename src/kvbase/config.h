@@ -55,6 +55,9 @@ class Config {
     Json data;
     std::string path;
     bool from_installer = false;
+    // The settings an installer-shaped file spells by their flat names (a flat file that took one entry in
+    // the installer's shape): advice names them so.
+    std::vector<std::string> flat_spelled;
 
     Config(Json data, std::string path, bool from_installer = false);
 
@@ -129,7 +132,8 @@ Json _from_installer(const Json& raw);
 // Flat key, and the name an installer-shaped file gives it, for every setting it names otherwise.
 extern const std::vector<std::pair<std::string, std::string>> INSTALLER_NAMES;
 // The name to give the flat setting `key` in advice about the settings file in use: its installer name in
-// an installer-shaped file, the flat key itself in a flat one (or when it has no other name).
+// an installer-shaped file, the flat key itself in a flat one, where the file spells it flat, or when it has
+// no other name.
 std::string key_name(const Config& cfg, const std::string& key);
 
 // --- writing back ---
@@ -149,12 +153,23 @@ std::string save_values(const Config& cfg, const std::vector<std::pair<std::stri
 std::string save_values_to(const std::string& target, bool from_installer,
                            const std::vector<std::pair<std::string, Json>>& pairs,
                            const Json* as_read = nullptr);
+// The refusal of every settings writer, before it writes: a KVError naming what stands at `target`, itself
+// or at the end of its links, when that is no plain file (a device, a pipe, a folder, a socket, a loop of
+// links); nothing when a file is there or nothing is.
+void refuse_no_settings_file(const std::string& target);
 // The record stored in `target` as the writer reads it: {} when there is no file; KVError as the writer's
 // when it cannot be read or holds no object.
 Json stored_settings(const std::string& target);
 // Gives every brief in the workspace that names no genre (or "default") the chosen genre; answers the
 // episode numbers stamped, in listing order.
 std::vector<int> stamp_brief_genres(const Config& cfg, const std::string& genre);
+
+// The workspace's write test of every writer that stores one: makes `folder` (an absolute path) when it is
+// missing and tries it as an episode's first step would, a folder made in it and a file written there, both
+// removed again. "" when episodes can be kept there, else the sentence why not ("episodes cannot be kept in
+// <folder>: it is not a folder"); a folder made only for a refused test is removed again. A place that only
+// looks like a folder (/proc/self) takes neither.
+std::string make_workspace(const std::string& folder);
 
 // --- path helpers shared by this package ---
 

@@ -105,6 +105,8 @@ std::string credentials_problem(const std::string& path) {
             path);
     if (std::filesystem::is_directory(path, ec))
         return fmt::format("could not open the file {} ({})", path, std::strerror(EISDIR));
+    if (const std::string there = kv::fs::no_file_there(path); !there.empty())
+        return there + ", not a credentials file";
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -280,6 +282,11 @@ std::string normalise_vendor(const std::string& vendor, std::string& refusal) {
     return "";
 }
 
+std::string key_character_problem(const std::string& key) {
+    const std::string bad = kv::text::strip(key).empty() ? "" : kv::text::name_character(key);
+    return bad.empty() ? "" : "the key holds " + bad + "; copy it again from the library's page";
+}
+
 Saved save_key(const std::string& credentials_file, const std::string& vendor, const std::string& key,
                double timeout, const Opener& opener) {
     static const kv::re::Pattern pixabay_shape("^[0-9]{4,}-[A-Za-z0-9]{16,}$", kv::re::ASCII);
@@ -291,6 +298,8 @@ Saved save_key(const std::string& credentials_file, const std::string& vendor, c
         s.refusal = "the key field was empty";
         return s;
     }
+    s.refusal = key_character_problem(key);
+    if (!s.refusal.empty()) return s;
     const Vendor& row = *row_of(s.vendor);
     if (kv::text::split(trimmed).size() > 1) {
         s.refusal = fmt::format("that does not look like a {} key - it has spaces in it; a {} key is {}", row.title,
@@ -303,6 +312,11 @@ Saved save_key(const std::string& credentials_file, const std::string& vendor, c
     }
     if (s.vendor == "pixabay" && !pixabay_shape.fullmatch(trimmed)) {
         s.refusal = "that does not look like a Pixabay key - a Pixabay key is " + row.shape;
+        return s;
+    }
+    // A credentials path that holds no file (a pipe, a device, a folder, a loop of links) is never replaced.
+    if (const std::string there = kv::fs::no_file_there(credentials_file); !there.empty()) {
+        s.refusal = there + ", not a file a key can be kept in; nothing there was changed";
         return s;
     }
     const auto [state, sentence] = check_key(s.vendor, trimmed, timeout, opener);

@@ -67,6 +67,11 @@ Stored save_credential(const std::string& path, const std::string& vendor, const
 // answers "") for a library that is not in VENDORS.
 std::string normalise_vendor(const std::string& vendor, std::string& refusal);
 
+// The refusal of a key holding a character no key holds (the rule of every name a user gives: control
+// characters, tab, the line and paragraph separators, the invisible format characters), checked as sent;
+// "" for a key without one, and for a field of blanks alone.
+std::string key_character_problem(const std::string& key);
+
 // The whole save of a pasted key: its library, its shape, the library's word on it, then the file. A key of
 // the wrong shape is never sent; a rejected key is never written. `refusal` is the one sentence of a save
 // refused (nothing written); else the fields are set.

@@ -302,7 +302,10 @@ Loaded load(std::string_view name_or_path, const std::filesystem::path& genre_di
     const std::string source = path.string();
 
     std::string why;
-    auto bytes = kv::fs::read_bytes(path, &why);
+    // A pipe among the profiles (the working folder is searched too) would hold the read up for ever.
+    if (const std::string kind = kv::fs::not_a_plain_file(path); !kind.empty())
+        why = "it is " + kind + ", not a file";
+    auto bytes = why.empty() ? kv::fs::read_bytes(path, &why) : std::nullopt;
     if (!bytes)
         throw errors::KVError(
             "the genre profile cannot be read", fmt::format("{}: {}", source, why),

@@ -661,6 +661,7 @@ std::vector<std::pair<std::string, std::string>> read_keys(const std::string& pa
     std::vector<std::pair<std::string, std::string>> keys;
     try {
         std::string file = path.empty() ? credentials_path() : path;
+        if (!kv::fs::not_a_plain_file(file).empty()) return keys;  // a pipe would hold the read up for ever
         auto bytes = kv::fs::read_bytes(file);
         if (!bytes) return keys;
         // Strictly without a byte-order mark, as the other readers of this file expect.

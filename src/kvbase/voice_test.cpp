@@ -45,7 +45,10 @@ constexpr std::size_t WHY_CHARS = 300;
 constexpr const char* GATE_STAGE = "voice test";
 
 constexpr const char* NOT_MADE = "the test takes could not be made";
-constexpr const char* SETUP_FIX = "put that right on the Setup page, then press Run again";
+// Said on the command line, where `episode voice-test` runs.
+constexpr const char* SETUP_FIX =
+    "episode doctor   - it says what to put right; then run episode voice-test again";
+constexpr const char* CLIP_FIX = "kv_install --voice-clip FILE   - with a WAV of your narrator's voice";
 // Said by the engine client, which knows no settings file: the flat name.
 constexpr const char* INSTALL_FIX =
     "set voice.engine_launcher in config.json to the speech engine's launch_tts.sh, then try again";
@@ -274,20 +277,27 @@ Json read_manifest(const config::Config& cfg) {
 
 Readiness readiness(const config::Config& cfg) {
     const std::string ref = setting(cfg, "voice.reference");
-    if (ref.empty()) return {false, "no narrator clip is chosen yet - choose it in the card above first"};
-    if (!kv::fs::is_file(ref)) return {false, "the narrator clip is not where the config says: " + ref};
-    if (setting(cfg, "workspace").empty())
-        return {false, "no workspace folder is set, so there is nowhere to put the takes"};
+    if (ref.empty())
+        return {false, "no narrator clip is chosen yet - choose it in the card above first",
+                "no narrator clip is chosen yet", CLIP_FIX};
+    if (!kv::fs::is_file(ref)) {
+        const std::string reason = "the narrator clip is not where the config says: " + ref;
+        return {false, reason, reason, CLIP_FIX};
+    }
+    if (setting(cfg, "workspace").empty()) {
+        const std::string reason = "no workspace folder is set, so there is nowhere to put the takes";
+        return {false, reason, reason, "episode setup --workspace <the folder for your films>"};
+    }
     std::pair<std::string, int> where;
     try {
         where = _where(cfg);
     } catch (const KVError& e) {
-        return {false, e.why() + " - " + e.fix()};
+        return {false, e.why() + " - " + e.fix(), e.why(), e.fix()};
     }
     const auto [host, port] = where;
     // An engine that already answers is enough; no launcher is needed for it.
     if (steps::listening(host, port)) return {true, ""};
-    if (!can_start(cfg, host, port)) return {false, no_engine(cfg, port)};
+    if (!can_start(cfg, host, port)) return {false, no_engine(cfg, port), no_engine(cfg, port), SETUP_FIX};
     return {true, ""};
 }
 
@@ -397,7 +407,7 @@ int run(const config::Config& cfg, const Say& given_say) {
         throw KVError(NOT_MADE, e.why(), e.fix());
     }
     const Readiness ready = readiness(cfg);
-    if (!ready.ok) throw KVError(NOT_MADE, ready.reason, SETUP_FIX);
+    if (!ready.ok) throw KVError(NOT_MADE, ready.command_reason, ready.fix);
 
     const std::string folder = out_dir(cfg);
     try {

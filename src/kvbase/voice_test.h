@@ -35,7 +35,10 @@ Json read_manifest(const config::Config& cfg);
 
 struct Readiness {
     bool ok = false;
-    std::string reason;  // one sentence for the buyer when not ok; "" when ok
+    std::string reason;  // one sentence for the buyer on the Setup page when not ok; "" when ok
+    // The same on the command line, and the command that puts it right.
+    std::string command_reason;
+    std::string fix;
 };
 // Whether the takes can be made here now: a narrator clip, a workspace, and an engine that answers or one
 // that can be started on this machine, at an address that can be used. At most one connection attempt.

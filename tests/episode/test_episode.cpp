@@ -390,13 +390,37 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          "\"0x10\" is no episode number"},
         {"negative number", [] {}, {"status", "-1"}, 2, "the episode number cannot be used", "\"-1\""},
         // One reading of a number, the page's: plain digits naming a folder's number.
+        // The number suggested is an episode there is: the one meant when it is there, else the last.
         {"leading zero",
-         [] {},
+         [&] {
+             for (const char* name : {"Episode2", "Episode7"}) fsys::create_directories(ws / name);
+         },
          {"status", "007"},
          2,
          "the episode number cannot be used",
          "\"007\" is no episode number: it must be a whole number of 1 or more, in plain digits with no "
-         "leading zero"},
+         "leading zero\n  next : episode status 7   - with the number of the episode (episode status lists "
+         "them)\n"},
+        {"leading zero of an episode not there",
+         [&] {
+             for (const char* name : {"Episode1", "Episode5"}) fsys::create_directories(ws / name);
+         },
+         {"status", "003"},
+         2,
+         "the episode number cannot be used",
+         "\n  next : episode status 5   - with the number of the episode (episode status lists them)\n"},
+        {"leading zero with no episode",
+         [] {},
+         {"voice", "01"},
+         2,
+         "the episode number cannot be used",
+         "\n  next : episode new \"<topic>\"   - there is no episode yet; this makes the first\n"},
+        {"leading zero for a new one",
+         [&] { topic(); },
+         {"new", "Rivers", "--number", "01"},
+         2,
+         "the episode number cannot be used",
+         "\n  next : episode new \"<topic>\" --number 2   - or leave --number out for the next one\n"},
         {"leading zero on a step",
          [&] { topic(); },
          {"write", "01"},

@@ -244,4 +244,40 @@ TEST(EpisodeVoiceTest, TheDoctorCallsTheEngineInstalledExactlyWhenTheVoiceTestCa
     EXPECT_FALSE(fsys::exists(ran)) << *kv::fs::read_text(ran);
 }
 
+// What keeps the takes from being made is said in the command line's words: the command that puts it
+// right, never the page's cards or its Run button.
+TEST(EpisodeVoiceTest, WhatIsMissingIsSaidWithTheCommandThatPutsItRight) {
+    kv_test::TempDir tmp("kv-voice-test-words");
+    kv_test::spit(tmp.path / "narrator.wav", "RIFF");
+    const std::string ws = (tmp.path / "ws").string(), clip = (tmp.path / "narrator.wav").string();
+    const std::string clip_fix = "kv_install --voice-clip FILE   - with a WAV of your narrator's voice";
+    const struct {
+        Json settings;
+        std::string why, next;
+    } cases[] = {
+        {Json{{"workspace", ws}}, "no narrator clip is chosen yet", clip_fix},
+        {Json{{"workspace", ws}, {"voice", {{"reference", clip + ".gone"}}}},
+         "the narrator clip is not where the config says: " + clip + ".gone", clip_fix},
+        {Json{{"voice", {{"reference", clip}}}},
+         "no workspace folder is set, so there is nowhere to put the takes",
+         "episode setup --workspace <the folder for your films>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.dump());
+        kv_test::spit(tmp.path / "episode.config.json", c.settings.dump());
+        kv::proc::Options o;
+        o.env_changes = {{"EPISODE_CONFIG", std::nullopt}, {"EPISODE_NO_UPDATE_CHECK", "1"}};
+        const kv::proc::Completed ran =
+            kv::proc::run({KV_EPISODE, "voice-test", "--config", (tmp.path / "episode.config.json").string()},
+                          o, kv::proc::after(60));
+        EXPECT_EQ(ran.code, 1) << ran.output;
+        EXPECT_NE(ran.output.find("FAILED  the test takes could not be made\n  why  : " + c.why +
+                                  "\n  next : " + c.next + "\n"),
+                  std::string::npos)
+            << ran.output;
+        for (const char* page_words : {"card", "Setup page", "press Run"})
+            EXPECT_EQ(ran.output.find(page_words), std::string::npos) << ran.output;
+    }
+}
+
 }  // namespace

@@ -195,6 +195,17 @@ TEST_F(Installers, the_check_says_what_is_missing_and_ends_0_whenever_it_could_c
         EXPECT_EQ(ran.out.find(PEXELS_KEY), std::string::npos);
         EXPECT_FALSE(fs::exists(tmp.path / "apt.log"));
     }
+    // Advice of several lines is the next line whole: here the transcriber's, with none on the PATH.
+    fs::create_directories(tmp.path / "bare");
+    for (const char* tool : {"dpkg-query", "apt-get"})
+        fs::create_symlink(fakes() / tool, tmp.path / "bare" / tool);
+    const auto bare = kv_test::run_program({kv_install(), "--check", "--install-root", r.string()},
+                                           env({{"PATH", (tmp.path / "bare").string() + ":/usr/bin:/bin"}}));
+    EXPECT_EQ(
+        last_line(bare.err),
+        "  next: Put faster-whisper-xxl on PATH (episode setup and kv_install look for it there), or set "
+        "transcribe.exe in your settings to your transcriber program, then run episode doctor again.")
+        << bare.out << bare.err;
     // The progress lines are there only when asked for, and each is one JSON object.
     for (const bool asked : {false, true}) {
         const auto ran = kv_test::run_program({kv_install(), "--check", "--install-root", r.string()},
@@ -435,6 +446,146 @@ TEST_F(Installers, set_key_checks_the_key_with_its_library_and_stores_it_for_thi
             EXPECT_EQ(r->out.find(k), std::string::npos);
             EXPECT_EQ(r->err.find(k), std::string::npos);
         }
+}
+
+// Every writer of the command line keeps the rule of the names a user gives: a folder, a clip, a genre or a
+// key holding a character no name holds is refused with that character named, and nothing is stored or made.
+TEST_F(Installers, every_writer_refuses_a_name_holding_a_character_no_name_holds_and_stores_nothing) {
+    const fs::path settings = tmp.path / "settings.json", creds = tmp.path / "keys" / "credentials.json";
+    spit(settings, Json{{"workspace", (tmp.path / "films").string()}}.dump());
+    spit(creds, Json{{"keys", {{"pexels", PEXELS_KEY}}}}.dump());
+    spit(tmp.path / "clip.wav", "RIFF");
+    const std::string before = slurp(settings), keys_before = slurp(creds);
+    kv::proc::Options program = env();
+    program.cwd = root() / "program";
+    const std::pair<const char*, std::string> characters[] = {
+        {"\t", "a control character (U+0009)"},
+        {"\u0085", "a control character (U+0085)"},
+        {"\u2028", "a line separator (U+2028)"},
+        {"\u202e", "an invisible format character (U+202E)"},
+        {"\u2066", "an invisible format character (U+2066)"},
+        {"\ufeff", "an invisible format character (U+FEFF)"},
+        {"\u200b", "an invisible format character (U+200B)"},
+    };
+    for (const auto& [c, named] : characters) {
+        const std::string folder = (tmp.path / ("new films" + std::string(c))).string();
+        struct Writer {
+            std::string name;
+            std::vector<std::string> argv;
+            std::string why;
+        };
+        const std::vector<Writer> writers{
+            {"kv_install --output-root",
+             {kv_install(), "--non-interactive", "--output-root", folder},
+             "the folder's name holds " + named + ", which no folder's name can hold"},
+            {"episode setup --workspace",
+             {(root() / "program" / "episode").string(), "setup", "--workspace", folder},
+             "the folder's name holds " + named + ", which no folder's name can hold"},
+            {"install --output-root",
+             {(root() / "install" / "install").string(), "--root", root().string(), "--non-interactive",
+              "--output-root", folder},
+             "the folder's name holds " + named + ", which no folder's name can hold"},
+            {"kv_install --voice-clip",
+             {kv_install(), "--non-interactive", "--voice-clip", (tmp.path / "clip.wav").string() + c},
+             "the file's name holds " + named + ", which no file's name can hold"},
+            {"kv_install --genre",
+             {kv_install(), "--non-interactive", "--genre", std::string("demo_short") + c},
+             "the genre's name holds " + named + ", which no genre's name can hold"},
+        };
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(w.name + " " + named);
+            const auto ran = kv_test::run_program(w.argv, program);
+            EXPECT_EQ(ran.code, 1) << ran.out << ran.err;
+            const auto lines = kv::text::splitlines(ran.err);
+            ASSERT_EQ(lines.size(), 3u) << ran.err;
+            EXPECT_TRUE(kv::text::startswith(lines[0], "ERROR: ")) << ran.err;
+            EXPECT_EQ(lines[1], "  why : " + w.why);
+            EXPECT_EQ(ran.out, "") << "nothing was checked or laid down";
+            EXPECT_EQ(slurp(settings), before);
+            EXPECT_FALSE(fs::exists(folder));
+        }
+        SCOPED_TRACE(std::string("kv_install --set-key ") + named);
+        const kv_test::Ran key = set_key(program, "pexels", "other" + PEXELS_KEY + c);
+        EXPECT_EQ(key.code, 1) << key.out << key.err;
+        EXPECT_EQ(kv::text::splitlines(key.err).at(1),
+                  "  why : the key holds " + named + "; copy it again from the library's page");
+        EXPECT_EQ(slurp(creds), keys_before);
+    }
+    // The stored folder the name rule refuses is read as the steps read it: named, and not made.
+    spit(settings, Json{{"workspace", (tmp.path / "films\u202e").string()}}.dump());
+    const auto check = kv_test::run_program({kv_install(), "--non-interactive"}, program);
+    EXPECT_NE(check.out.find("workspace: the workspace set in " + settings.string() +
+                             " holds an invisible format character (U+202E), which no folder's name holds\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_FALSE(fs::exists(tmp.path / "films\u202e"));
+}
+
+// A settings file that is a link to what holds no file (a device node like /dev/null, a pipe) is never
+// replaced: the writers refuse it with what it is, and the node stays as it was.
+TEST_F(Installers, the_writers_refuse_settings_that_lead_to_a_device_or_a_pipe) {
+    const fs::path settings = tmp.path / "settings.json", nodes = tmp.path / "nodes";
+    fs::create_directories(nodes);
+    ASSERT_EQ(::mkfifo((nodes / "pipe").c_str(), 0644), 0);
+    std::vector<std::pair<fs::path, std::string>> ends{{nodes / "pipe", "a named pipe (FIFO)"}};
+    struct stat null_st {};
+    ASSERT_EQ(::stat("/dev/null", &null_st), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod((nodes / "null").c_str(), S_IFCHR | 0666, null_st.st_rdev), 0);
+        ends.emplace_back(nodes / "null", "a device");
+    }
+    kv::proc::Options program = env();
+    program.cwd = tmp.path;
+    for (const auto& [end, kind] : ends) {
+        fs::remove(settings);
+        fs::create_symlink(end, settings);
+        struct stat before {};
+        ASSERT_EQ(::stat(end.c_str(), &before), 0);
+        for (const std::vector<std::string>& argv :
+             {std::vector<std::string>{kv_install(), "--non-interactive", "--genre", "demo_short"},
+              std::vector<std::string>{(root() / "program" / "episode").string(), "setup", "--workspace",
+                                       (tmp.path / "films").string()}}) {
+            SCOPED_TRACE(argv[1] + " " + kind);
+            const auto ran = kv_test::run_program(argv, program);
+            EXPECT_EQ(ran.code, 1) << ran.out << ran.err;
+            EXPECT_EQ(ran.err,
+                      "ERROR: the settings were not saved\n  why : " + settings.string() +
+                          " is a symbolic link to " + end.string() + ", which is " + kind +
+                          ", not a settings file; nothing there was changed\n  next: put a plain settings "
+                          "file at " +
+                          settings.string() +
+                          " (or a link to one), or use another settings "
+                          "file\n");
+            EXPECT_TRUE(fs::is_symlink(settings));
+            struct stat after {};
+            ASSERT_EQ(::stat(end.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            EXPECT_FALSE(fs::exists(tmp.path / "films")) << "nothing is laid down for settings not written";
+        }
+        // Nor is a credentials file that leads there replaced by the key's save.
+        const fs::path creds = tmp.path / "keys" / "credentials.json";
+        fs::create_directories(creds.parent_path());
+        fs::remove(creds);
+        fs::create_symlink(end, creds);
+        kv::proc::Options in_program = env({{"EPISODE_CONFIG", (tmp.path / "plain.json").string()}});
+        in_program.cwd = root() / "program";
+        const kv_test::Ran key = set_key(in_program, "pexels", PEXELS_KEY);
+        EXPECT_EQ(key.code, 1) << key.out << key.err;
+        EXPECT_EQ(kv::text::splitlines(key.err).at(1),
+                  "  why : " + creds.string() + " is a symbolic link to " + end.string() + ", which is " +
+                      kind + ", not a file a key can be kept in; nothing there was changed");
+        EXPECT_TRUE(fs::is_symlink(creds));
+        // The check only looks, and says what the settings path holds.
+        const auto check = kv_test::run_program({kv_install(), "--check"}, program);
+        EXPECT_NE(check.out.find("settings: " + settings.string() + " is a symbolic link to " + end.string() +
+                                 ", which is " + kind + ", not a settings file\n"),
+                  std::string::npos)
+            << check.out;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(nodes), fs::directory_iterator()),
+              static_cast<long>(ends.size()));
 }
 
 // The committed settings fixture with this root's paths put in.

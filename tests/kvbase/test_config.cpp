@@ -282,6 +282,23 @@ TEST_F(ConfigTest, AdviceNamesEachSettingAsTheFileInUseSpellsIt) {
         EXPECT_EQ(*back, "given");
     }
     EXPECT_EQ(key_name(shaped, "tools.ffmpeg"), "tools.ffmpeg");
+
+    // A flat file that took one entry in the installer's shape keeps its flat names for its flat settings.
+    spit(root / "mixed.json", R"({"workspace": "/ws", "voice": {"engine_launcher": "/l {port}"},
+                                  "providers": {"tts": {"server": "http://127.0.0.1:7860/"}}})");
+    const Config mixed = load((root / "mixed.json").string());
+    ASSERT_TRUE(mixed.from_installer);
+    EXPECT_EQ(key_name(mixed, "workspace"), "workspace");
+    EXPECT_EQ(key_name(mixed, "voice.engine_launcher"), "voice.engine_launcher");
+    EXPECT_EQ(key_name(mixed, "voice.server_url"), "providers.tts.server");
+    EXPECT_EQ(key_name(mixed, "vision.launcher"), "providers.vision.launcher");  // set nowhere
+    spit(root / "mixed.json", R"({"workspace": " films\u202e", "providers": {}})");
+    try {
+        (void)load((root / "mixed.json").string()).workspace();
+        FAIL();
+    } catch (const KVError& e) {
+        EXPECT_EQ(e.fix().substr(0, 16), "set \"workspace\" ") << e.fix();
+    }
 }
 
 TEST_F(ConfigTest, InstallerFileWithOverlay) {
@@ -480,6 +497,70 @@ TEST_F(ConfigTest, WritesThroughALinkKeepTheLink) {
     for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"episode.config.json", "later.json"}));
+}
+
+// A settings path, or the end of its links, that holds no file is never replaced: every writer refuses it
+// with what it is, and a reader never waits on a pipe.
+TEST_F(ConfigTest, WritersRefuseASettingsPathThatHoldsNoFile) {
+    const fs::path nodes = root / "nodes";
+    fs::create_directories(nodes / "folder");
+    ASSERT_EQ(::mkfifo((nodes / "pipe").c_str(), 0644), 0);
+    fs::create_symlink(nodes / "loop-b", nodes / "loop-a");
+    fs::create_symlink(nodes / "loop-a", nodes / "loop-b");
+    struct Case {
+        fs::path at;
+        std::string kind;
+    };
+    std::vector<Case> cases = {{nodes / "pipe", "a named pipe (FIFO)"},
+                               {nodes / "folder", "a folder"},
+                               {nodes / "loop-a", "a loop of symbolic links"}};
+    // A node of the same device as /dev/null, in this test's own folder: only root can make one.
+    const bool root_user = ::geteuid() == 0;
+    if (root_user) {
+        struct stat null_st {};
+        ASSERT_EQ(::stat("/dev/null", &null_st), 0);
+        ASSERT_EQ(::mknod((nodes / "null").c_str(), S_IFCHR | 0666, null_st.st_rdev), 0);
+        cases.push_back({nodes / "null", "a device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.string());
+        const fs::path link = work / ("to-" + c.at.filename().string() + ".json");
+        fs::create_symlink(c.at, link);
+        struct stat before {};
+        ::lstat(c.at.c_str(), &before);
+        for (const fs::path& target : {c.at, link}) {
+            try {
+                save_values_to(target.string(), false, {{"workspace", "/w"}});
+                FAIL() << "saved";
+            } catch (const KVError& e) {
+                EXPECT_STREQ(e.what(), "the settings were not saved");
+                const std::string said = target == c.at || c.kind == "a loop of symbolic links"
+                                             ? target.string() + " is " + c.kind
+                                             : target.string() + " is a symbolic link to " + c.at.string() +
+                                                   ", which is " + c.kind;
+                EXPECT_EQ(e.why(), said + ", not a settings file; nothing there was changed");
+            }
+            Config whole(Json{{"workspace", "/x"}}, target.string(), false);
+            EXPECT_THROW(whole.save(), KVError);
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(c.at.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(nodes)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), root_user ? 5u : 4u) << "no temporary file is left beside them";
+    // The pipe is refused as a settings file to read, at once.
+    try {
+        (void)load((nodes / "pipe").string());
+        FAIL();
+    } catch (const KVError& e) {
+        EXPECT_STREQ(e.what(), "the config file cannot be read");
+        EXPECT_EQ(e.why(), (nodes / "pipe").string() + " is a named pipe (FIFO), not a settings file");
+    }
 }
 
 TEST_F(ConfigTest, SaveWritesTheWholeObject) {

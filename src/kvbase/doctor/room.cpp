@@ -179,6 +179,16 @@ void check_write(const config::Config& cfg, std::vector<Finding>& out) {
             "set a workspace");
         return;
     }
+    // A name the steps refuse is no folder to write in, whatever the disk holds under it.
+    if (!kv::text::name_character(cfg.get_text("workspace")).empty()) {
+        try {
+            (void)cfg.workspace();
+        } catch (const errors::KVError& e) {
+            out.emplace_back(12, title, MISSING, std::vector<std::string>{e.why()},
+                             std::vector<std::string>{e.fix()}, "set a workspace");
+            return;
+        }
+    }
     if (!is_folder(ws)) {
         out.emplace_back(
             12, title, MISSING,

@@ -96,19 +96,15 @@ Json set_voice_clip(const core::World& world, const std::string& path) {
 
     const std::string chosen = kv::text::strip(kv::text::strip(path), "\"");
     if (chosen.empty()) throw Refusal("no file was chosen");
-    // The system would cut such a name short and copy another file than the one named.
-    if (const std::string bad = control_character(chosen, false); !bad.empty())
-        throw Refusal(fmt::format("the file's name holds a control character ({}), which no file's name can hold", bad));
+    // The system would cut such a name short, or show it as another, and copy another file than the one
+    // named.
+    if (const std::string bad = name_character(chosen); !bad.empty())
+        throw Refusal(fmt::format("the file's name holds {}, which no file's name can hold", bad));
     // Something that is there but holds no clip (a FIFO would block the copy, a device never end) is named as
     // what it is: "no file" would send the buyer looking for one that is there.
-    struct stat st {};
-    if (::stat(chosen.c_str(), &st) != 0) throw Refusal(fmt::format("there is no file at {}", chosen));
-    if (!S_ISREG(st.st_mode))
-        throw Refusal(fmt::format("{} is not a plain file but {}; choose the clip's own file", chosen,
-                                  S_ISDIR(st.st_mode)    ? "a folder"
-                                  : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
-                                  : S_ISSOCK(st.st_mode) ? "a socket"
-                                                         : "a device"));
+    if (const std::string kind = kv::fs::not_a_plain_file(chosen); !kind.empty())
+        throw Refusal(fmt::format("{} is not a plain file but {}; choose the clip's own file", chosen, kind));
+    if (!kv::fs::is_file(chosen)) throw Refusal(fmt::format("there is no file at {}", chosen));
     refuse_unreadable_settings(world);  // before the clip is copied: it would be kept under no setting
     const fs::path root = install_root_of(world);
     const fs::path clip = fs::path(config::abspath((root / CANONICAL_CLIP).string()));

@@ -1,12 +1,5 @@
 // The launched settings file and the writes the Setup screen makes into it.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -26,18 +19,6 @@ std::string unquoted(const std::string& text) {
     return kv::text::strip(kv::text::strip(text), "\"");
 }
 
-// Why no episode folder could be kept in `folder` ("" when one can): a folder is made in it and a file
-// written there, then both go again, as an episode's first step would. A folder that only looks like one
-// (/proc/self) takes neither.
-std::string episode_room_problem(const std::string& folder) {
-    std::string made = (fs::path(folder) / ".korvane-write-test-XXXXXX").string();
-    if (::mkdtemp(made.data()) == nullptr)
-        return fmt::format("no folder could be made in it ({})", std::strerror(errno));
-    const std::string failure = kv::fs::write_probe(fs::path(made) / "write-test.txt");
-    ::rmdir(made.c_str());
-    return failure.empty() ? "" : fmt::format("a file could not be written in it ({})", failure);
-}
-
 }  // namespace
 
 std::string config_target(const core::World& world) {
@@ -55,6 +36,8 @@ void refuse_unreadable_settings(const core::World& world) {
     // read, and a write over the launched file would replace every setting it holds.
     const core::World::Failure& f = world.config_failure;
     if (!f.what.empty()) throw kvbase::errors::KVError("the settings were not saved", f.why, f.fix);
+    // Nor is anything made or copied for a settings path that holds no file to write.
+    config::refuse_no_settings_file(config_target(world));
 }
 
 std::string set_values(const core::World& world, const std::vector<std::pair<std::string, Json>>& pairs) {
@@ -85,18 +68,9 @@ Json set_workspace(const core::World& world, const std::string& path) {
             fmt::format("{} is not a whole path; give the folder's whole path, starting with /", given));
     refuse_unreadable_settings(world);
     const std::string folder = config::abspath(given);
-    std::error_code ec;
-    const bool was_there = fs::exists(fs::symlink_status(folder, ec));
-    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
-        throw Refusal(fmt::format("episodes cannot be kept in {}: it is not a folder", folder));
-    fs::create_directories(folder, ec);
-    if (ec) throw Refusal(fmt::format("that folder could not be created: {}", std::strerror(ec.value())));
     // Saved only where the episodes can go: a place that takes no folder or no file would be stored, and
     // every episode made there would fail.
-    if (const std::string problem = episode_room_problem(folder); !problem.empty()) {
-        if (!was_there) fs::remove(folder, ec);
-        throw Refusal(fmt::format("episodes cannot be kept in {}: {}", folder, problem));
-    }
+    if (const std::string problem = config::make_workspace(folder); !problem.empty()) throw Refusal(problem);
     const std::string written = set_values(world, {{"workspace", folder}});
     return Json{{"path", folder}, {"config", written}};
 }

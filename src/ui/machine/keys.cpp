@@ -120,8 +120,6 @@ std::string key_problem(const core::World& world) {
 }
 
 Json save_key(const core::World& world, const std::string& key, const std::string& vendor) {
-    if (const std::string bad = kv::text::strip(key).empty() ? "" : name_character(key); !bad.empty())
-        throw Refusal(fmt::format("the key holds {}; copy it again from the library's page", bad));
     const keys::Saved s = keys::save_key(credentials_file(world), vendor, key, KEY_CHECK_TIMEOUT, KEY_OPENER);
     if (!s.refusal.empty()) throw Refusal(s.refusal);
     return Json{{"file", s.file},     {"vendor", s.vendor},   {"length", s.length}, {"locked", s.locked},

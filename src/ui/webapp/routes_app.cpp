@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "common/text.h"
+#include "kvbase/footage_keys.h"
 #include "ui/machine.h"
 #include "ui/refusal.h"
 #include "ui/webapp.h"
@@ -75,10 +76,9 @@ Answer r_setup_wizard_start(Handler& h, const Query&, const Json& b) {
     const ui::core::World w = app.world();
     // What can be refused without asking anyone is refused before the first key is written.
     for (const char* vendor : {"pexels", "pixabay"}) {
-        if (const std::string bad = given(b, vendor).empty() ? "" : ui::name_character(as_sent(b, vendor));
+        if (const std::string bad = kvbase::footage_keys::key_character_problem(as_sent(b, vendor));
             !bad.empty())
-            throw Problem("that key was not saved",
-                          fmt::format("the key holds {}; copy it again from the library's page", bad),
+            throw Problem("that key was not saved", bad,
                           fmt::format("copy the key from your {} account page and paste it again",
                                       std::string(vendor) == "pixabay" ? "Pixabay" : "Pexels"));
     }

@@ -406,6 +406,15 @@ TEST(DoctorCheckWrite, AProbeWrittenAndDeleted) {
                {"the workspace folder does not exist: " + missing},
                {"Create it, or point episode elsewhere: set \"workspace\" in config.json to another folder"},
                "create " + missing);
+    // A folder whose name the steps refuse is no workspace, though it is there and takes a file.
+    const std::string mirrored = ws + "/films\u202e";
+    fs::create_directories(mirrored);
+    const auto settings = with({{"workspace", mirrored}});
+    const Finding named = one(check_write, settings);
+    EXPECT_EQ(named.status, MISSING);
+    EXPECT_EQ(named.details,
+              (Lines{"the workspace set in " + settings.path +
+                     " holds an invisible format character (U+202E), which no folder's name holds"}));
     // Root may write anywhere but where no file can be made at all.
     const Finding ro = one(check_write, with({{"workspace", "/proc/self"}}));
     EXPECT_EQ(ro.status, MISSING);

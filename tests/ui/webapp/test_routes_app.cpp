@@ -2,6 +2,7 @@
 // HTTP through the test server: the update against the stand-in feed with the stand-in front end as the
 // product's `episode` (and `kv_install`), the build's own uninstaller and kv_install, a fake full installer
 // and a fake uninstaller for the odd cases, and the stand-in stock library for the keys.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -681,6 +682,45 @@ TEST_F(AppRoutes, a_linked_settings_file_stays_a_link) {
         beside.push_back(e.path().filename().string());
     for (const std::string& name : beside) EXPECT_EQ(name.find("kvtmp"), std::string::npos) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles / "korvane"), fs::directory_iterator()), 1);
+}
+
+// A settings link to what holds no file (a pipe, a loop of links, a device node like /dev/null) is refused by
+// the page's save with what it is, and left as it was.
+TEST_F(AppRoutes, a_settings_link_to_what_holds_no_file_is_refused_and_left) {
+    start();
+    const fs::path nodes = tmp.path / "nodes";
+    fs::create_directories(nodes);
+    ASSERT_EQ(::mkfifo((nodes / "pipe").c_str(), 0644), 0);
+    fs::create_symlink(nodes / "loop-b", nodes / "loop-a");
+    fs::create_symlink(nodes / "loop-a", nodes / "loop-b");
+    std::vector<std::pair<fs::path, std::string>> ends{
+        {nodes / "pipe",
+         "is a symbolic link to " + (nodes / "pipe").string() + ", which is a named pipe (FIFO)"},
+        {nodes / "loop-a", "is a loop of symbolic links"}};
+    if (::geteuid() == 0) {
+        struct stat null_st {};
+        ASSERT_EQ(::stat("/dev/null", &null_st), 0);
+        ASSERT_EQ(::mknod((nodes / "null").c_str(), S_IFCHR | 0666, null_st.st_rdev), 0);
+        ends.emplace_back(nodes / "null",
+                          "is a symbolic link to " + (nodes / "null").string() + ", which is a device");
+    }
+    for (const auto& [end, said] : ends) {
+        SCOPED_TRACE(end.string());
+        fs::remove(settings());
+        fs::create_symlink(end, settings());
+        struct stat before {};
+        ::lstat(end.c_str(), &before);
+        const Reply r = post("/api/setup/workspace", Json{{"path", (tmp.path / "films").string()}});
+        EXPECT_EQ(r.status, 400) << r.body.dump();
+        EXPECT_EQ(r.body["error"].value("what", ""), "the settings were not saved") << r.body.dump();
+        EXPECT_NE(r.body["error"].value("why", "").find(said), std::string::npos) << r.body.dump();
+        EXPECT_TRUE(fs::is_symlink(settings()));
+        struct stat after {};
+        ASSERT_EQ(::lstat(end.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
 }
 
 }  // namespace
