@@ -447,6 +447,10 @@ class RenderStep : public Step {
     static bool rescored_against_pool(const Context& ctx);
     // "PASS" or "FAIL" from the first line of output/qa_verdict.txt; nothing for anything else.
     static std::optional<std::string> qa_verdict(const Context& ctx);
+    // What the verdict says of the film in the episode now: a PASS holds only for the film it names (its
+    // size and hash); for any other it is `changed`.
+    enum class QaFilm { none, failed, passed, changed };
+    static QaFilm qa_film(const Context& ctx);
     std::vector<SubStep> sub_steps(Context& ctx) const;
     static bool assemble_fresh(Context& ctx);
     static std::vector<std::string> stood_in_now_filled(const Context& ctx);

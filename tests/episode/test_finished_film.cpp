@@ -10,6 +10,7 @@
 #include "kvbase/kit_text.h"
 #include "kvbase/step_fixture.h"
 #include "support/temp_dir.h"
+#include "support/verdict.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Finished {
         write_file(out / "episode_final_master.wav", "master");
         kvtest::set_mtime(out / "episode_final_master.wav", -60);
         write_file(out / "episode_video.mkv", "film");
-        write_file(out / "qa_verdict.txt", "PASS\n");
+        write_file(out / "qa_verdict.txt", kv_test::verdict_for(out / "episode_video.mkv"));
         write_file(out / "episode_final.srt", "1\n00:00:00,000 --> 00:00:01,000\nReeds.\n");
     }
     fs::path dir() const { return ws.path / "FINISHED FILMS" / "Episode 7 - Reeds at Dusk"; }

@@ -4,6 +4,7 @@
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
 #include "kvbase/voice_fixture.h"
+#include "support/verdict.h"
 #include "support/wav_bytes.h"
 
 namespace kvtest {
@@ -62,7 +63,8 @@ struct Film : VoiceEpisode {
             "output/episode_shots.json\nprintf '%s' \"$KV_REPORT\" > output/footage_report.txt\n",
             "RESCORE");
         program("chaptermark", "echo times > chapters_timestamps.txt\n", "TIMESTAMPS");
-        program("releasecheck", "echo ${KV_VERDICT:-PASS} > output/qa_verdict.txt\n", "QA");
+        // The verdict names the film it judged, as the gate's does.
+        program("releasecheck", kv_test::verdict_script("${KV_VERDICT:-PASS}"), "QA");
         (void)note;
     }
     void program(const std::string& name, const std::string& body, const std::string& key) {

@@ -34,8 +34,8 @@ bool episode_finished(const Context& ctx) {
         const std::string& master = paths.at("master");
         if (!kv::fs::exists(video) || !kv::fs::exists(master)) return false;
         if (!fresh_enough(video, master)) return false;
-        const auto verdict = RenderStep::qa_verdict(ctx);
-        return verdict && *verdict == "PASS";
+        // A PASS holds for the film the gate judged, not for one put in its place after.
+        return RenderStep::qa_film(ctx) == RenderStep::QaFilm::passed;
     } catch (const kv::Interrupted&) {
         throw;
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 // The render step: its paths and the readers of the reports it judges a film by, the five sub-steps and
 // their freshness, the choice between re-scoring the existing film and cutting it again, the record of what
 // a film was cut for, and the run.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "common/wavcheck.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
+#include "kvbase/film_mark.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
@@ -242,6 +244,16 @@ std::optional<std::string> RenderStep::qa_verdict(const Context& ctx) {
     return std::nullopt;
 }
 
+RenderStep::QaFilm RenderStep::qa_film(const Context& ctx) {
+    const auto verdict = qa_verdict(ctx);
+    if (!verdict) return QaFilm::none;
+    if (*verdict == "FAIL") return QaFilm::failed;
+    const auto p = _paths(ctx);
+    const auto text = text_dropping_bad_bytes(p.at("verdict"));
+    const auto mark = text ? film_mark::read_mark(*text) : std::nullopt;
+    return mark && film_mark::is_marked(*mark, p.at("video")) ? QaFilm::passed : QaFilm::changed;
+}
+
 // ---- stood-in cards, the pool and the cut record ------------------------------------------------------
 
 std::vector<std::string> RenderStep::stood_in_now_filled(const Context& ctx) {
@@ -411,7 +423,7 @@ std::vector<RenderStep::SubStep> RenderStep::sub_steps(Context& ctx) const {
          }},
         {"qa", "run the final QA gate", "render.qa_script",
          [=] {
-             return exists_fresh(p.at("verdict"), p.at("video")) && qa_verdict(*c) == std::string("PASS");
+             return exists_fresh(p.at("verdict"), p.at("video")) && qa_film(*c) == QaFilm::passed;
          }},
     };
 }
@@ -439,6 +451,12 @@ Evidence RenderStep::evidence(Context& ctx) const {
         if (pending.size() == 1 && pending[0] == "run the final QA gate" &&
             qa_verdict(ctx) == std::string("FAIL") && fresh_enough(p.at("verdict"), p.at("video")))
             return {false, "the QA gate failed - see the gate's lines"};
+        // A film put in place of the one the gate passed, whether or not its time looks fresh.
+        const bool film_only = std::all_of(pending.begin(), pending.end(), [](const std::string& name) {
+            return name == "assemble the video" || name == "run the final QA gate";
+        });
+        if (film_only && kv::fs::exists(p.at("video")) && qa_film(ctx) == QaFilm::changed)
+            return {false, std::string(film_mark::CHANGED)};
         return {false, "still to do: " + kv::text::join(", ", pending)};
     }
     const std::string sentences = sentences_text(ctx);

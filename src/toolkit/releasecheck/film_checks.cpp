@@ -130,7 +130,8 @@ FilmStreams film_streams(const std::string& ffprobe, const fs::path& film) {
     }
     const kv::proc::Captured probe =
         kv::proc::capture({ffprobe, "-v", "error", "-show_entries",
-                           "stream=index,codec_type,r_frame_rate:packet=stream_index,pts_time,duration_time",
+                           "stream=index,codec_type,r_frame_rate:stream_disposition=default:packet=stream_index,pts_time,"
+                           "duration_time",
                            "-of", "compact", film.string()});
     if (probe.code != 0) {
         f.why = probe_error(probe, film);
@@ -140,6 +141,7 @@ FilmStreams film_streams(const std::string& ffprobe, const fs::path& film) {
     // the first audio stream are known.
     std::map<std::string, std::vector<std::pair<double, double>>> packets;  // stream -> (pts, duration)
     std::string video, audio;
+    bool audio_default = false;
     for (const std::string& line : kv::text::splitlines(probe.out)) {
         const auto fields = compact_fields(line);
         if (line.starts_with("packet|")) {
@@ -149,13 +151,21 @@ FilmStreams film_streams(const std::string& ffprobe, const fs::path& film) {
                                                             seconds_of(fields, "duration_time").value_or(0));
         } else if (line.starts_with("stream|") && fields.count("index")) {
             const std::string type = fields.count("codec_type") ? fields.at("codec_type") : "";
-            if (type == "video" && video.empty()) {
+            if (type == "video" && f.pictures++ == 0) {
                 video = fields.at("index");
                 f.picture = true;
                 if (fields.count("r_frame_rate")) f.timeline.fps = rate_of(fields.at("r_frame_rate"));
             }
-            if (type == "audio" && audio.empty()) {
-                audio = fields.at("index");
+            if (type == "audio") {
+                // A player plays the first sound stream marked default, else the first there is.
+                const auto mark = fields.find("disposition:default");
+                const bool marked = mark != fields.end() && mark->second == "1";
+                if (audio.empty() || (marked && !audio_default)) {
+                    audio = fields.at("index");
+                    audio_default = marked;
+                    f.played = f.sounds;
+                }
+                ++f.sounds;
                 f.sound = true;
             }
         }
@@ -206,6 +216,12 @@ std::vector<std::string> timeline_faults(const PictureTimeline& whole, double na
             fmt::sprintf("video picture stops at %.3f s, %.3f s before the narration ends at %.3f s "
                          "-> re-run the render",
                          stops, narration - stops, narration));
+    // Nor does it run on: the mux ends the film with the words, so a picture far past them is another one.
+    if (narration > 0 && stops > narration + TAIL_S + TIME_SLACK)
+        out.push_back(
+            fmt::sprintf("video picture runs on to %.3f s, %.3f s past the narration's end at %.3f s "
+                         "-> re-run the render",
+                         stops, stops - narration, narration));
     return out;
 }
 
@@ -213,12 +229,20 @@ std::vector<std::string> film_faults(const FilmStreams& f, double narration) {
     if (!f.why.empty())
         return {"episode_video.mkv cannot be read as a film (" + f.why + ") -> re-run the render"};
     std::vector<std::string> out;
+    if (f.pictures > 1)
+        out.push_back(fmt::sprintf("episode_video.mkv has %d video streams - the film has one picture "
+                                   "-> re-run the render",
+                                   f.pictures));
+    if (f.sounds > 1)
+        out.push_back(fmt::sprintf("episode_video.mkv has %d sound streams - the film's one sound is the "
+                                   "narration -> re-run the render",
+                                   f.sounds));
     if (!f.picture)
         out.push_back("episode_video.mkv has NO video stream -> re-run the render");
     else if (f.timeline.times.empty())
         out.push_back("episode_video.mkv has a video stream with NO frames -> re-run the render");
     else
-        out = timeline_faults(f.timeline, narration);
+        for (std::string& fault : timeline_faults(f.timeline, narration)) out.push_back(std::move(fault));
     // The film's own sound carries the words to their end, as the picture does, but for the mux's tail.
     if (!f.sound)
         out.push_back("episode_video.mkv has NO sound stream -> re-run the render");
@@ -304,15 +328,31 @@ void check_files(Gate& g) {
         g.fails.push_back("video is OLDER than the master -> STALE VIDEO (re-run)");
 }
 
+std::string file_identity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "";
+    return fmt::format("{}:{}:{}:{}.{:09d}", st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
+                       st.st_mtim.tv_nsec);
+}
+
 void check_video(Gate& g) {
+    g.film_fps = 0;
+    g.film_sound = -1;
+    g.film_mark.reset();
+    g.film_identity.clear();
     if (!kv::fs::exists(g.VIDEO)) {
         g.vinfo = "?";
         return;
     }
+    // The verdict names the film it judged: marked before any of it is read, and seen unchanged at the end.
+    g.film_identity = file_identity(g.VIDEO);
+    g.film_mark = kvbase::film_mark::mark_of(g.VIDEO);
     try {
         // A file that is no film, or a film without a picture, fails here; the codec and the size are notes
         // on a picture that can be read.
         const FilmStreams streams = film_streams(g.FFPROBE, g.VIDEO);
+        if (streams.why.empty() && streams.picture) g.film_fps = streams.timeline.fps;
+        if (streams.why.empty() && streams.sound) g.film_sound = streams.played;
         const std::vector<std::string> faults =
             film_faults(streams, wav_dur(kv::fs::exists(g.MASTER) ? g.MASTER : g.RAW));
         if (!streams.why.empty() || !streams.picture) {

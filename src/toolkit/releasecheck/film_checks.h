@@ -32,24 +32,32 @@ struct PictureTimeline {
     std::vector<double> times;
     double fps = 0;
 };
-// What the film holds, as ffprobe reads it: its first video stream's packets and where its first audio
-// stream's last packet ends. `why` says why ffprobe could not read the file as a film at all.
+// What the film holds, as ffprobe reads it: its first video stream's packets, the sound stream a player plays
+// first (the first one marked default, else the first) and where its last packet ends, and how many streams
+// of each kind there are. `why` says why ffprobe could not read the file as a film at all.
 struct FilmStreams {
     std::string why;
     bool picture = false;
     PictureTimeline timeline;
     bool sound = false;
     double sound_ends = 0;
+    int played = -1;  // the played sound among the film's sound streams, counted from 0
+    int pictures = 0, sounds = 0;
 };
 FilmStreams film_streams(const std::string& ffprobe, const fs::path& film);
 // The failures of a picture timeline: a hole (a gap past a frame and a half), and frame n more than half a
 // frame from n / fps, where the narration's clock has it, among the frames shown while a narration of
 // `narration` seconds plays (0: unknown, the whole picture); and a picture that stops more than the mux's
-// last quarter second before the words end. A timeline without packets or rate has none.
+// last quarter second before the words end, or runs on past them by more than that. A timeline without
+// packets or rate has none.
 std::vector<std::string> timeline_faults(const PictureTimeline& t, double narration = 0);
-// The failures of the film as a whole: a file that is no film, no picture or no sound, sound that stops
-// before the words by more than the picture may, and the picture timeline's own.
+// The failures of the film as a whole: a file that is no film, no picture or no sound, a second picture or
+// sound stream, sound that stops before the words by more than the picture may, and the picture timeline's
+// own.
 std::vector<std::string> film_faults(const FilmStreams& f, double narration = 0);
+
+// The identity of the file at `path` (device, inode, size, modification time); "" when there is none.
+std::string file_identity(const fs::path& path);
 
 void check_review(Gate& g);    // 1
 void check_dead_air(Gate& g);  // 2

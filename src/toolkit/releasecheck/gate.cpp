@@ -19,6 +19,7 @@
 #include "toolkit/releasecheck/coverage.h"
 #include "toolkit/releasecheck/dwell.h"
 #include "toolkit/releasecheck/film_checks.h"
+#include "toolkit/releasecheck/film_match.h"
 #include "toolkit/releasecheck/footage_check.h"
 
 namespace releasecheck {
@@ -199,6 +200,7 @@ void verdict(Gate& g) {
         std::string text = g.fails.empty() ? "PASS\n" : "FAIL\n";
         for (const auto& line : g.verdict_lines) text += line + "\n";
         text += g.versions + "\n";
+        if (g.film_mark) text += kvbase::film_mark::mark_line(g.VIDEO.filename().string(), *g.film_mark) + "\n";
         kv::fs::atomic_write(g.VERDICT, text);
     } catch (const std::exception& e) {
         out << fmt::sprintf("  (the verdict could not be written to %s: %s)\n", g.VERDICT.string(), e.what());
@@ -226,11 +228,15 @@ int run(Gate& g) {
     check_dead_air(g);
     check_files(g);
     check_video(g);
+    check_film_match(g);
     chunk_timeline(g);
     g._REG = read_registry_rows(g.REGISTRY);
     clip_checks(g);
     check_footage(g);
     spot_clips(g);
+    // The verdict speaks for the film that was read, and for no other put in its place meanwhile.
+    if (!g.film_identity.empty() && file_identity(g.VIDEO) != g.film_identity)
+        g.fails.push_back("episode_video.mkv changed while the QA gate read it -> re-run the render");
     verdict(g);
     return g.fails.empty() ? 0 : 1;
 }

@@ -2,16 +2,19 @@
 // The final QA gate of a finished film: the render step's last sub-step. One run, top to bottom, judges the
 // film by eight checks in a fixed order into two lists (failures and notes), cuts spot-listen MP3s of the
 // master for a phone, prints the verdict block and writes output/qa_verdict.txt, whose first line PASS or
-// FAIL decides whether the episode is finished. Every check runs whatever the earlier ones found.
+// FAIL decides whether the episode is finished, for the film its last line names. Every check runs whatever
+// the earlier ones found.
 
 #include <filesystem>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/json.h"
+#include "kvbase/film_mark.h"
 
 namespace releasecheck {
 
@@ -44,6 +47,13 @@ struct Gate {
     std::vector<std::string> warns;
 
     std::string vinfo = "?";
+    // The film as check 4 read it, for the checks of its content: its frame rate, the sound a player plays
+    // first among its sound streams (-1: none to compare), the mark of the file judged (in the verdict) and
+    // the file's identity when it was marked, to see it was not changed while the gate read it.
+    double film_fps = 0;
+    int film_sound = -1;
+    std::optional<kvbase::film_mark::FilmMark> film_mark;
+    std::string film_identity;
     std::string fit_word;
     Json _header = Json::object();
     Json _REG = Json::object();

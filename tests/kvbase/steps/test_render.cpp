@@ -257,17 +257,24 @@ TEST(RenderRun, FromNothingThenEverythingSkipped) {
     EXPECT_TRUE(RenderStep::cut_for_current(c));
     EXPECT_FALSE(kvbase::gpu_gate::holding());
     {
-        // The size in units of 2^30 bytes; the cards that need review count only in strict mode.
+        // The size in units of 2^30 bytes; the cards that need review count only in strict mode. Each film
+        // is the one its verdict names.
         const auto when = fs::last_write_time(f.p("video"));
-        fs::resize_file(f.p("video"), 1610612736);
-        fs::last_write_time(f.p("video"), when);
+        const auto judged = [&](std::uintmax_t size) {
+            fs::resize_file(f.p("video"), size);
+            fs::last_write_time(f.p("video"), when);
+            write_file(f.p("verdict"), kv_test::verdict_for(f.p("video")));
+        };
+        judged(1610612736);
         EXPECT_EQ(step.evidence(c).second, "video built and the QA gate passed (1.5 GB) - footage fit 91%");
         // Under a gigabyte the size is in megabytes (2^20 bytes).
-        fs::resize_file(f.p("video"), 39426457);
-        fs::last_write_time(f.p("video"), when);
+        judged(39426457);
         EXPECT_EQ(step.evidence(c).second, "video built and the QA gate passed (37.6 MB) - footage fit 91%");
+        // A film other than the one the verdict names is not passed, whatever its time says.
         fs::resize_file(f.p("video"), 5);
         fs::last_write_time(f.p("video"), when);
+        EXPECT_EQ(step.evidence(c), Evidence(false, "the film changed after the QA gate: run the render again"));
+        judged(5);
         const auto rwhen = fs::last_write_time(f.p("report"));
         write_file(f.p("report"), kv::text::replace(FIRST, "Needs review: 0", "Needs review: 3"));
         EXPECT_TRUE(step.evidence(c).first);

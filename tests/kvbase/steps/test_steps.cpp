@@ -8,6 +8,7 @@
 #include "kvbase/errors.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps_fixture.h"
+#include "support/verdict.h"
 
 namespace {
 
@@ -434,9 +435,13 @@ TEST_F(Freshness, FinishedEpisode) {
     EXPECT_FALSE(finished());
     write_file(out / "episode_final_master.wav", "m");
     write_file(out / "episode_video.mkv", "v");
+    // The verdict names the film it judged; a verdict that names none passes no film.
     write_file(out / "qa_verdict.txt", "pass\nall checks\n");
     set_mtime(out / "episode_final_master.wav", base);
     set_mtime(out / "episode_video.mkv", base + 1);
+    EXPECT_FALSE(finished());
+    const std::string mark = kv_test::verdict_for(out / "episode_video.mkv", "").substr(1);
+    write_file(out / "qa_verdict.txt", "pass\nall checks\n" + mark);
     EXPECT_TRUE(finished());
     EXPECT_EQ(steps::RenderStep::qa_verdict(ctx()), std::optional<std::string>("PASS"));
     set_mtime(out / "episode_video.mkv", base - 3);
@@ -448,7 +453,18 @@ TEST_F(Freshness, FinishedEpisode) {
     write_file(out / "qa_verdict.txt", "  FAIL \r\n");
     EXPECT_EQ(steps::RenderStep::qa_verdict(ctx()), std::optional<std::string>("FAIL"));
     EXPECT_FALSE(finished());
-    write_file(out / "qa_verdict.txt", "PA\xffSS\n");
+    write_file(out / "qa_verdict.txt", "PA\xffSS\n" + mark);
+    EXPECT_TRUE(finished());
+    // Another film of the same size and time in its place, or one cut short: the PASS is not for it.
+    for (const std::string& other : {std::string("w"), std::string()}) {
+        const auto when = fsys::last_write_time(out / "episode_video.mkv");
+        write_file(out / "episode_video.mkv", other);
+        fsys::last_write_time(out / "episode_video.mkv", when);
+        EXPECT_FALSE(finished()) << other.size();
+        EXPECT_EQ(steps::RenderStep::qa_film(ctx()), steps::RenderStep::QaFilm::changed);
+    }
+    write_file(out / "episode_video.mkv", "v");
+    set_mtime(out / "episode_video.mkv", base);
     EXPECT_TRUE(finished());
     fsys::remove(out / "qa_verdict.txt");
     EXPECT_FALSE(finished());

@@ -8,6 +8,7 @@
 #include "common/hash.h"
 #include "common/proc.h"
 #include "kvbase/demo_fixture.h"
+#include "support/verdict.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct BuiltFilm : Demo {
             fs::copy_file(BUILD / "toolkit" / name, templates / name);
         }
         // The QA gate stays a small program that passes the film.
-        write_script(templates / "releasecheck", "echo PASS > output/qa_verdict.txt\n");
+        write_script(templates / "releasecheck", kv_test::verdict_script());
         Json settings = kv::json::load(config);
         settings["genre_dir"] = (fs::path(KV_SOURCE_DIR) / "genres").string();
         settings["voice"]["server_url"] = "http://127.0.0.1:" + std::to_string(base) + "/";

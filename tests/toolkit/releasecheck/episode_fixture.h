@@ -104,6 +104,9 @@ struct Episode {
     kv_test::TempDir dir{"kv-gate"};
     fs::path ep = dir.path / "Episode1";
     fs::path out = ep / "output";
+    // The picture of the films true_film makes.
+    std::string codec = "h264";
+    int width = 64, height = 64;
 
     Episode() { fs::create_directories(out); }
 
@@ -118,9 +121,17 @@ struct Episode {
         for (int k = 1; k <= count; ++k)
             write_wav(take(k), audio({{LOUD, static_cast<std::size_t>(seconds * RATE)}}));
         master(count * seconds);
-        fs::copy_file(film("h264", 64, 64, count * seconds), out / "episode_video.mkv",
-                      fs::copy_options::overwrite_existing);
+        true_film();
         report(0);
+    }
+    // The film as the mux leaves it: a picture as long as the master, the master itself its one sound.
+    void true_film() {
+        const fs::path master = out / "episode_final_master.wav";
+        const auto r = kv::proc::run(
+            {"ffmpeg", "-v", "error", "-y", "-i", film(codec, width, height, releasecheck::wav_dur(master)).string(),
+             "-i", master.string(), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "flac",
+             (out / "episode_video.mkv").string()});
+        if (r.code != 0) throw std::runtime_error("ffmpeg could not lay the master under the film: " + r.output);
     }
     void master(double seconds) {
         kv::wav::Audio m;

@@ -398,17 +398,23 @@ TEST(CheckVideo, ThePictureTimeline) {
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.02 / 30)),
                 ElementsAre(StartsWith("video picture runs off the narration: frame 299 plays at 10.166 s")));
     EXPECT_THAT(releasecheck::timeline_faults(releasecheck::PictureTimeline{}), IsEmpty());
-    // A frame missing in the words' last quarter second is a hole all the same; past the words' end the
-    // picture is no part of the film.
+    // A frame missing in the words' last quarter second is a hole all the same; past the words' end a hole
+    // is none, but the picture must not go on there.
     releasecheck::PictureTimeline cut = grid(300, 1.0 / 30, 290);
     EXPECT_THAT(releasecheck::timeline_faults(cut, 9.9),
                 ElementsAre(StartsWith("video picture has 1 hole(s) - the first after 9.633 s"),
                             StartsWith("video picture runs off")));
-    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.65), IsEmpty());
-    // A picture of 10 s (its last frame shown to the end) may stop the mux's tail before the words, no more;
-    // one that runs on past them is whole.
+    EXPECT_THAT(releasecheck::timeline_faults(cut, 9.65),
+                ElementsAre(StartsWith("video picture runs on to 10.033 s, 0.383 s past")));
+    // A picture of 10 s (its last frame shown to the end) may stop or go on the mux's tail from the words, no
+    // more.
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 10.25), IsEmpty());
-    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 4.0), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 9.75), IsEmpty());
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 9.7),
+                ElementsAre("video picture runs on to 10.000 s, 0.300 s past the narration's end at 9.700 s "
+                            "-> re-run the render"));
+    EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 4.0),
+                ElementsAre(StartsWith("video picture runs on to 10.000 s, 6.000 s past")));
     EXPECT_THAT(releasecheck::timeline_faults(grid(300, 1.0 / 30), 20.0),
                 ElementsAre("video picture stops at 10.000 s, 10.000 s before the narration ends at 20.000 s "
                             "-> re-run the render"));

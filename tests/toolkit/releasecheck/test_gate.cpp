@@ -93,11 +93,11 @@ struct Finished : Episode {
     fs::path tools = dir.path / "tools";
 
     Finished() {
+        codec = "av1";
+        width = 3840;
+        height = 2160;
         finished();
         cards();
-        // Its picture as long as the longest master of the tests here.
-        fs::copy_file(film("av1", 3840, 2160, 8.0), out / "episode_video.mkv",
-                      fs::copy_options::overwrite_existing);
         footage(0.95);
         fs::copy_file(KV_RELEASECHECK, ep / "releasecheck");
         // An ffmpeg that notes every start before it does the work.
@@ -129,6 +129,16 @@ struct Finished : Episode {
         return kv_test::run_program(args, o);
     }
     std::string verdict() const { return slurp(out / "qa_verdict.txt"); }
+    // The verdict's last line: the film in the episode now.
+    std::string film_line() const {
+        const auto mark = kvbase::film_mark::mark_of(out / "episode_video.mkv");
+        return mark ? kvbase::film_mark::mark_line("episode_video.mkv", *mark) + "\n" : "no film\n";
+    }
+    // The ffmpeg start that decodes a file's sound for the comparison.
+    std::string sound_decode(const std::string& name) const {
+        return "-v error -nostdin -i " + (out / name).string() +
+               " -map 0:a:0 -vn -ac 1 -ar 8000 -f s16le -\n";
+    }
     std::vector<std::string> clips() const {
         std::vector<std::string> names;
         for (const auto& f : fs::directory_iterator(out / "_spotcheck")) names.push_back(f.path().filename());
@@ -147,10 +157,12 @@ TEST(GateProgram, PassWithoutNotes) {
                          "\n  Spot-listen on your PHONE: output/_spotcheck/ (3 clips, 8s each)\n" + RULE);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(f.verdict(), "PASS\n" + ok + "\n" + VERSIONS + "\n");
+    EXPECT_EQ(f.verdict(), "PASS\n" + ok + "\n" + VERSIONS + "\n" + f.film_line());
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3"}));
-    // Each clip the first 8 s of its chunk on the master's clock, one after another.
-    EXPECT_EQ(slurp(f.calls), "-y -ss 0.00 -t 8 -i " + f.out.string() +
+    // The film's sound and the master's decoded to be compared (a shot list without cuts asks for no
+    // picture), then each clip the first 8 s of its chunk on the master's clock, one after another.
+    EXPECT_EQ(slurp(f.calls), f.sound_decode("episode_video.mkv") + f.sound_decode("episode_final_master.wav") +
+                                  "-y -ss 0.00 -t 8 -i " + f.out.string() +
                                   "/episode_final_master.wav -c:a libmp3lame -q:a 5 " + f.out.string() +
                                   "/_spotcheck/chunk_001.mp3\n"
                                   "-y -ss 1.00 -t 8 -i " +
@@ -178,7 +190,8 @@ TEST(GateProgram, TwoFailuresAndANoteStillGetTheirClips) {
                          "\n  notes:\n     ! " + N1 +
                          "\n  Spot-listen on your PHONE: output/_spotcheck/ (3 clips, 8s each)\n" + RULE);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(f.verdict(), "FAIL\nX  " + F1 + "\nX  " + F2 + "\n!  " + N1 + "\n" + VERSIONS + "\n");
+    EXPECT_EQ(f.verdict(),
+              "FAIL\nX  " + F1 + "\nX  " + F2 + "\n!  " + N1 + "\n" + VERSIONS + "\n" + f.film_line());
     EXPECT_EQ(f.clips(), (std::vector<std::string>{"chunk_001.mp3", "chunk_002.mp3", "chunk_003.mp3"}));
 }
 
@@ -188,8 +201,9 @@ TEST(GateProgram, APictureThatStopsBeforeTheWords) {
     Finished f;
     for (int k = 1; k <= 4; ++k) write_wav(f.take(k), audio({{LOUD, 3 * RATE}}));
     f.master(12.0);
-    const fs::path whole = film("h264", 64, 64, 12.0), video = f.out / "episode_video.mkv";
-    fs::copy_file(whole, video, fs::copy_options::overwrite_existing);
+    f.true_film();
+    const fs::path whole = f.dir.path / "whole.mkv", video = f.out / "episode_video.mkv";
+    fs::copy_file(video, whole);
     const auto passed = f.gate();
     EXPECT_EQ(passed.code, 0) << passed.out << passed.err;
     EXPECT_THAT(f.verdict(), ::testing::StartsWith("PASS\n"));
@@ -216,6 +230,7 @@ TEST(GateProgram, ClipFoldersAndCoverageAreNotesAndTheCacheIsKept) {
     spit(f.ep / "clips" / "scenery" / "02.mp4", std::string(20000, 'v'));
     for (int k = 1; k <= 3; ++k) write_wav(f.take(k), audio({{LOUD, 2 * RATE}}));
     f.master(6.0);
+    f.true_film();
     const auto r = f.gate();
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_THAT(f.verdict(),
@@ -266,6 +281,7 @@ TEST(GateProgram, ReviewChunksAndAGapInTheTakes) {
     for (int k = 4; k <= 9; ++k) write_wav(f.take(k), audio({{LOUD, RATE}}));
     fs::remove(f.take(5));
     f.master(8.0);
+    f.true_film();
     f.report(0, "PASS    chunk 001\nREVIEW  chunk 007\nACCEPT  chunk 008\nREVIEW  chunk 012\n");
     const auto r = f.gate();
     EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -283,16 +299,17 @@ TEST(GateProgram, ReviewChunksAndAGapInTheTakes) {
                                f.out.string() + "/_spotcheck/chunk_007.mp3\n"));
 }
 
+// Without ffmpeg the clips are a note, but a film whose content could not be read is not passed.
 TEST(GateProgram, FfmpegMissingForTheClips) {
     Finished f;
     fs::create_symlink(*kv::proc::which("ffprobe"), f.tools / "ffprobe");
     fs::remove(f.tools / "ffmpeg");
     const auto r = f.gate({{"PATH", f.tools.string()}});
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("  notes:\n     ! the spot-listen clips could not be cut (ffmpeg: "));
     EXPECT_EQ(kv::re::findall("could not be cut", r.out).size(), 1u);
     EXPECT_THAT(r.out, Not(HasSubstr("Spot-listen")));
-    EXPECT_THAT(f.verdict(), StartsWith("PASS\n"));
+    EXPECT_THAT(f.verdict(), StartsWith("FAIL\nX  the film's content could not be checked (ffmpeg: "));
 }
 
 TEST(GateProgram, TheVerdictCannotBeWritten) {
@@ -307,7 +324,7 @@ TEST(GateProgram, TheVerdictCannotBeWritten) {
 
 TEST(GateProgram, WithoutTheGraderAndWithAHeaderThatIsNoObject) {
     Finished f;
-    spit(f.out / "episode_shots.json", R"({"version": 2, "matchgrade": [1, 2]})");
+    spit(f.out / "episode_shots.json", R"({"version": 2, "matchgrade": [1, 2], "shots": []})");
     const auto r = f.gate({{"KV_TOOLKIT_WITHOUT", "matchgrade"}});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("     OK verify (Needs review 0) | footage fit: not graded | master fresh"));

@@ -41,7 +41,20 @@ TEST(GateInTheRender, PassesAndFails) {
         auto c = f.rctx();
         EXPECT_EQ(step.execute(c), "video built and the QA gate passed (0.0 MB) - footage fit 91%");
         EXPECT_EQ(RenderStep::qa_verdict(c), std::optional<std::string>("PASS"));
+        EXPECT_TRUE(kvbase::steps::episode_finished(c));
         f.ran();
+        // The PASS names the film it judged: a film of the same size and time put in its place after is no
+        // longer passed, and the one judged is again.
+        const fs::path video = f.out / "episode_video.mkv";
+        const std::string judged = *kv::fs::read_bytes(video);
+        const auto when = fs::last_write_time(video);
+        kv::fs::atomic_write(video, std::string(judged.size(), '\0'));
+        fs::last_write_time(video, when);
+        EXPECT_EQ(step.evidence(c).second, "the film changed after the QA gate: run the render again");
+        EXPECT_FALSE(kvbase::steps::episode_finished(c));
+        kv::fs::atomic_write(video, judged);
+        fs::last_write_time(video, when);
+        EXPECT_TRUE(kvbase::steps::episode_finished(c));
     }
     {
         // Dead air in a take the recorder passed and joined (the times kept, so the verify stays done): only

@@ -241,6 +241,19 @@ TEST(StageRows, AgreeWithTheFrontEndsStatus) {
     check(f.world(), f.settings_file, 7);
     f.render();
     check(f.world(), f.settings_file, 7);
+    EXPECT_EQ(row(stage_rows(f.world(), 7), "render")["status"], "done");
+
+    // Another film put in the passed one's place after the gate, as long and dated a minute back: neither
+    // the page nor the front end says it passed.
+    const fs::path film = f.out / "episode_video.mkv";
+    const std::string was = kv_test::slurp(film);
+    spit(film, std::string(was.size(), 'x'));
+    kvtest::set_mtime(film, -60);
+    check(f.world(), f.settings_file, 7);
+    const Json render = row(stage_rows(f.world(), 7), "render");
+    EXPECT_NE(render["status"], "done");
+    EXPECT_EQ(render["summary"], "the film changed after the QA gate: run the render again");
+    EXPECT_FALSE(ui::core::episode_summary(f.world(), 7)["finished"].get<bool>());
 }
 
 TEST(EpisodeSummary, EightThreadsAgreeWithOne) {
