@@ -2,7 +2,8 @@
 // CPU route encodes it, the master laid under it as FLAC) of 15 shots of 4 s, with its shot list and its
 // 60 s master. BM_GateStreamChecks is the film check as it was (one ffprobe of the streams and packets, one
 // of the codec); BM_GateFilmChecks the comparison of the film with the master and the shot list (both sounds
-// decoded, the frames around every planned cut); BM_FilmMark the streamed SHA-256 the verdict names the film
+// decoded, the frames around the planned cuts it reads; with the argument 0, a shot list without cuts, the
+// sounds alone); BM_FilmMark the streamed SHA-256 the verdict names the film
 // by (counter: MB/s). BM_RenderFloor cuts the same 60 s film from its shots the way the montager's CPU route
 // does, with nothing else: a floor under the render's own time, against which the gate's new reads must stay
 // under a quarter.
@@ -78,6 +79,8 @@ struct Film {
                                  {"clip", fmt::format("c{}/01.mp4", k)},
                                  {"offset", 0.0}});
         kv::fs::atomic_write(out / "episode_shots.json", Json{{"version", 2}, {"shots", shots}}.dump(1));
+        kv::fs::atomic_write(dir / "one_shot.json",
+                             Json{{"version", 2}, {"shots", Json::array({shots[0]})}}.dump(1));
     }
     ~Film() {
         std::error_code ec;
@@ -108,15 +111,18 @@ void BM_GateStreamChecks(benchmark::State& state) {
     }
 }
 
+// The whole comparison; with `range(0)` 0 the shot list has no cut, so only the sounds are compared.
 void BM_GateFilmChecks(benchmark::State& state) {
     const Film& f = film();
     releasecheck::Gate g = f.gate();
+    if (state.range(0) == 0) g.SHOT_LIST = f.dir / "one_shot.json";
     releasecheck::check_video(g);
     for (auto _ : state) {
         g.fails.clear();
         releasecheck::check_film_match(g);
         if (!g.fails.empty()) state.SkipWithError(g.fails.front().c_str());
     }
+    state.counters["cuts"] = state.range(0) == 0 ? 0 : std::min(SHOTS - 1, releasecheck::MAX_CUTS);
 }
 
 void BM_FilmMark(benchmark::State& state) {
@@ -142,7 +148,7 @@ void BM_RenderFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GateStreamChecks)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GateFilmChecks)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GateFilmChecks)->Arg(1)->Arg(0)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmMark)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFloor)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -123,7 +123,8 @@ void check_picture(Gate& g) {
     for (const Cut& cut : cuts) {
         const long long at = std::llround(cut.at * g.film_fps);
         const long long first = std::max(0LL, at - BEFORE);
-        std::vector<std::string> argv{g.FFMPEG, "-v", "error", "-nostdin"};
+        // Frames read at 64x36 need no deblocking: a fifth less decoding where the decoder can skip it.
+        std::vector<std::string> argv{g.FFMPEG, "-v", "error", "-nostdin", "-skip_loop_filter", "all"};
         if (first > 0)
             argv.insert(argv.end(),
                         {"-ss", fmt::sprintf("%.4f", (static_cast<double>(first) - 0.5) / g.film_fps)});
@@ -188,13 +189,16 @@ std::vector<Cut> planned_cuts(const Json& shot_list) {
         return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
     };
     const Json* before = nullptr;
+    double before_start = 0;
     int index = 0;
     for (const Json& row : *shots) {
         ++index;
         if (!row.is_object()) continue;
         const auto start = number(row, "start");
         const Json* prev = before;
+        const double prev_start = before_start;
         before = &row;
+        before_start = start.value_or(0);
         if (!prev || !start || *start <= 0) continue;
         const Json* clip = kv::json::member(&row, "clip");
         const Json* prev_clip = kv::json::member(prev, "clip");
@@ -204,7 +208,8 @@ std::vector<Cut> planned_cuts(const Json& shot_list) {
             std::fabs(*offset - (*prev_offset + *prev_length)) < GOES_ON_S)
             continue;
         const Json* shot = kv::json::member(&row, "shot");
-        cuts.push_back({shot && shot->is_number_integer() ? shot->get<int>() : index, *start});
+        cuts.push_back({shot && shot->is_number_integer() ? shot->get<int>() : index, *start,
+                        prev_length.value_or(*start - prev_start)});
     }
     return cuts;
 }
@@ -212,8 +217,12 @@ std::vector<Cut> planned_cuts(const Json& shot_list) {
 std::vector<Cut> spread_cuts(const std::vector<Cut>& cuts, int most) {
     if (static_cast<int>(cuts.size()) <= most || most <= 0) return cuts;
     std::vector<Cut> out;
-    const double step = static_cast<double>(cuts.size() - 1) / static_cast<double>(most - 1);
-    for (int k = 0; k < most; ++k) out.push_back(cuts[static_cast<std::size_t>(std::llround(k * step))]);
+    const std::size_t n = cuts.size(), m = static_cast<std::size_t>(most);
+    for (std::size_t k = 0; k < m; ++k) {
+        const auto from = cuts.begin() + static_cast<std::ptrdiff_t>(k * n / m),
+                   to = cuts.begin() + static_cast<std::ptrdiff_t>((k + 1) * n / m);
+        out.push_back(*std::min_element(from, to, [](const Cut& a, const Cut& b) { return a.after < b.after; }));
+    }
     return out;
 }
 

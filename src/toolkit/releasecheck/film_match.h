@@ -23,9 +23,11 @@ inline constexpr double LEVEL_TOLERANCE_DB = 3.0;
 inline constexpr double SHAPE_MIN = 0.8;
 inline constexpr double MOVING_MIN = 0.25;  // the master's 10 ms levels vary at least this much (their CV)
 
-// The picture is read as small grey frames around each planned cut; at most this many cuts, spread.
+// The picture is read as small grey frames around each planned cut; at most this many cuts, spread over the
+// film. Reading the frame before a cut decodes the shot before it, so the cost is the shots read, not the
+// film's length.
 inline constexpr int CUT_WIDTH = 64, CUT_HEIGHT = 36;
-inline constexpr int MAX_CUTS = 24;
+inline constexpr int MAX_CUTS = 12;
 // A pixel changed by more than this many grey levels counts as changed; a cut shows change when at least
 // CUT_SHARE of the picture changes there and at least CUT_RATIO times what changes between its neighbours.
 inline constexpr int PIXEL_STEP = 20;
@@ -41,11 +43,13 @@ std::optional<std::string> sound_parts(const std::vector<std::int16_t>& film,
 struct Cut {
     int shot = 0;
     double at = 0;
+    double after = 0;  // the length of the shot before it
 };
 // The cuts of the shot list's rows where the picture must change: each shot's start after the first, except
 // where a shot goes on in the same clip from where the one before it stopped.
 std::vector<Cut> planned_cuts(const Json& shot_list);
-// Up to `most` of them, spread evenly from the first to the last.
+// Up to `most` of them, spread over the film: the cuts in `most` runs of about equal count, from each run the
+// one after the shortest shot (the cheapest to read), the first of equals.
 std::vector<Cut> spread_cuts(const std::vector<Cut>& cuts, int most = MAX_CUTS);
 
 // Whether consecutive small grey frames (CUT_WIDTH x CUT_HEIGHT bytes each) change at the cut that falls

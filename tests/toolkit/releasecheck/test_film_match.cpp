@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "toolkit/releasecheck/episode_fixture.h"
 #include "toolkit/releasecheck/film_match.h"
@@ -108,17 +109,18 @@ TEST(PlannedCuts, EachShotAfterTheFirstButOneThatGoesOn) {
         {"shot": 5, "length": 1, "clip": "c/01.mp4"},
         "no row",
         {"start": 7.25, "length": 1, "clip": "d/01.mp4", "offset": 0}]})");
-    std::vector<std::pair<int, double>> got;
-    for (const auto& c : releasecheck::planned_cuts(list)) got.emplace_back(c.shot, c.at);
-    EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{2, 2.0}, {4, 5.0}, {7, 7.25}}));
+    std::vector<std::tuple<int, double, double>> got;
+    for (const auto& c : releasecheck::planned_cuts(list)) got.emplace_back(c.shot, c.at, c.after);
+    EXPECT_EQ(got, (std::vector<std::tuple<int, double, double>>{{2, 2.0, 2.0}, {4, 5.0, 1.0}, {7, 7.25, 1.0}}));
     EXPECT_TRUE(releasecheck::planned_cuts(Json::object()).empty());
 
+    // Shots of 3 s but every ninth of 1 s: from each of the runs of 100 / 12 cuts, the one after a short
+    // shot where the run has one, else its first.
     std::vector<releasecheck::Cut> many;
-    for (int k = 0; k < 100; ++k) many.push_back({k + 2, k * 3.0});
-    const auto spread = releasecheck::spread_cuts(many);
-    ASSERT_EQ(spread.size(), static_cast<std::size_t>(releasecheck::MAX_CUTS));
-    EXPECT_EQ(spread.front().shot, 2);
-    EXPECT_EQ(spread.back().shot, 101);
+    for (int k = 0; k < 100; ++k) many.push_back({k + 2, k * 3.0, k % 9 == 3 ? 1.0 : 3.0});
+    std::vector<int> picked;
+    for (const auto& c : releasecheck::spread_cuts(many)) picked.push_back(c.shot);
+    EXPECT_EQ(picked, (std::vector<int>{5, 14, 23, 32, 41, 50, 59, 60, 68, 77, 86, 95}));
     EXPECT_EQ(releasecheck::spread_cuts(std::vector<releasecheck::Cut>(many.begin(), many.begin() + 5)).size(), 5u);
 }
 
