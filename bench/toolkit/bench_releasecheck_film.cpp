@@ -49,14 +49,31 @@ void cut_picture(const fs::path& dir, const fs::path& out) {
     std::string list;
     for (int k = 0; k < SHOTS; ++k) {
         const fs::path seg = dir / fmt::format("seg_{:03d}.mkv", k);
-        must({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
-              fmt::format("{}=s=480x270:r=30:d={}", SOURCES[k % SOURCES.size()], SHOT_S), "-vf", VF, "-c:v",
-              "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p", seg.string()});
+        must({"ffmpeg",
+              "-v",
+              "error",
+              "-y",
+              "-nostdin",
+              "-f",
+              "lavfi",
+              "-i",
+              fmt::format("{}=s=480x270:r=30:d={}", SOURCES[k % SOURCES.size()], SHOT_S),
+              "-vf",
+              VF,
+              "-c:v",
+              "libx264",
+              "-preset",
+              "veryfast",
+              "-crf",
+              "23",
+              "-pix_fmt",
+              "yuv420p",
+              seg.string()});
         list += "file '" + seg.filename().string() + "'\n";
     }
     kv::fs::atomic_write(dir / "list.txt", list);
-    must({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "concat", "-safe", "0", "-i", (dir / "list.txt").string(),
-          "-c", "copy", out.string()});
+    must({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "concat", "-safe", "0", "-i",
+          (dir / "list.txt").string(), "-c", "copy", out.string()});
 }
 
 struct Film {
@@ -105,9 +122,9 @@ void BM_GateStreamChecks(benchmark::State& state) {
         releasecheck::Gate g = f.gate();
         const auto streams = releasecheck::film_streams(g.FFPROBE, g.VIDEO);
         benchmark::DoNotOptimize(releasecheck::film_faults(streams, 60.0));
-        benchmark::DoNotOptimize(kv::proc::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                "stream=codec_name,width,height", "-of", "default=nw=1",
-                                                g.VIDEO.string()}));
+        benchmark::DoNotOptimize(
+            kv::proc::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                           "stream=codec_name,width,height", "-of", "default=nw=1", g.VIDEO.string()}));
     }
 }
 
@@ -137,8 +154,8 @@ void BM_FilmMark(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(kvbase::film_mark::mark_of(video));
     }
-    state.counters["MB/s"] =
-        benchmark::Counter(bytes / 1048576.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MB/s"] = benchmark::Counter(bytes / 1048576.0 * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
     state.counters["film_MB"] = bytes / 1048576.0;
 }
 

@@ -17,7 +17,9 @@ inline std::string verdict_for(const std::filesystem::path& film, const std::str
 // A shell line, run in the episode folder, that writes output/qa_verdict.txt with `word` for the film there.
 inline std::string verdict_script(const std::string& word = "PASS") {
     return "v=output/episode_video.mkv\n"
-           "{ echo " + word + "; [ ! -f $v ] || echo \"film: episode_video.mkv  $(stat -c %s $v) bytes  "
+           "{ echo " +
+           word +
+           "; [ ! -f $v ] || echo \"film: episode_video.mkv  $(stat -c %s $v) bytes  "
            "modified $(date -u -r $v '+%Y-%m-%d %H:%M:%S.%N UTC')  sha256 $(sha256sum $v | cut -c1-64)\"; } "
            "> output/qa_verdict.txt\n";
 }

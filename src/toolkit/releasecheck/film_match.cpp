@@ -101,9 +101,10 @@ void check_sound(Gate& g) {
     }
     const auto master = decoded_sound(g, g.MASTER, "0:a:0", why);
     if (!master) {
-        g.fails.push_back("film sound cannot be compared with the narration: episode_final_master.wav could "
-                          "not be decoded (" +
-                          why + ") -> re-run the render");
+        g.fails.push_back(
+            "film sound cannot be compared with the narration: episode_final_master.wav could "
+            "not be decoded (" +
+            why + ") -> re-run the render");
         return;
     }
     if (const auto part = sound_parts(*film, *master)) g.fails.push_back(*part);
@@ -114,8 +115,9 @@ void check_picture(Gate& g) {
     const kv::json::ParseResult doc = kv::json::try_load(g.SHOT_LIST);
     const Json* shots = doc && doc.value.is_object() ? kv::json::member(&doc.value, "shots") : nullptr;
     if (!shots || !shots->is_array()) {
-        g.fails.push_back("the montage's shot list (episode_shots.json) cannot be read, so the picture "
-                          "cannot be checked against it -> re-run the render");
+        g.fails.push_back(
+            "the montage's shot list (episode_shots.json) cannot be read, so the picture "
+            "cannot be checked against it -> re-run the render");
         return;
     }
     const std::vector<Cut> cuts = spread_cuts(planned_cuts(doc.value));
@@ -134,22 +136,24 @@ void check_picture(Gate& g) {
                                  "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
         const kv::proc::Captured r = kv::proc::capture(argv);
         if (r.code != 0) {
-            g.fails.push_back("film picture could not be decoded (" + ffmpeg_said(r) + ") -> re-run the render");
+            g.fails.push_back("film picture could not be decoded (" + ffmpeg_said(r) +
+                              ") -> re-run the render");
             return;
         }
         if (!changes_at(r.out, static_cast<int>(at - first))) still.push_back(cut);
     }
     if (still.size() * 2 > cuts.size())
-        g.fails.push_back(fmt::sprintf(
-            "video picture does not change at %d of %d planned cuts looked at - the first at %.2f s (shot %d): "
-            "not the montage (a held frame or another picture) -> re-run the render",
-            still.size(), cuts.size(), still.front().at, still.front().shot));
+        g.fails.push_back(
+            fmt::sprintf("video picture does not change at %d of %d planned cuts looked at - the first at "
+                         "%.2f s (shot %d): "
+                         "not the montage (a held frame or another picture) -> re-run the render",
+                         still.size(), cuts.size(), still.front().at, still.front().shot));
 }
 
 }  // namespace
 
-std::optional<std::string> sound_parts(const std::vector<std::int16_t>& film, const std::vector<std::int16_t>& master,
-                                       int rate) {
+std::optional<std::string> sound_parts(const std::vector<std::int16_t>& film,
+                                       const std::vector<std::int16_t>& master, int rate) {
     const std::size_t second = static_cast<std::size_t>(rate);
     const std::size_t seconds = std::min(film.size(), master.size()) / second;
     for (std::size_t s = 0; s < seconds; ++s) {
@@ -160,9 +164,10 @@ std::optional<std::string> sound_parts(const std::vector<std::int16_t>& film, co
         if (df < SILENT_DB && dm < SILENT_DB) continue;
         const int at = static_cast<int>(s);
         if (std::fabs(df - dm) > LEVEL_TOLERANCE_DB)
-            return fmt::sprintf("film sound is not the narration: at second %d (%s) the film has %.1f dB, the "
-                                "master %.1f dB -> re-run the render",
-                                at, clock_of(at), df, dm);
+            return fmt::sprintf(
+                "film sound is not the narration: at second %d (%s) the film has %.1f dB, the "
+                "master %.1f dB -> re-run the render",
+                at, clock_of(at), df, dm);
         double mean = 0, var = 0;
         for (double v : lm) mean += v;
         mean /= static_cast<double>(lm.size());
@@ -171,9 +176,10 @@ std::optional<std::string> sound_parts(const std::vector<std::int16_t>& film, co
         if (cv < MOVING_MIN) continue;
         const double match = correlation(lf, lm);
         if (match < SHAPE_MIN)
-            return fmt::sprintf("film sound is not the narration: at second %d (%s) its loudness does not "
-                                "follow the master's (match %.2f) -> re-run the render",
-                                at, clock_of(at), match);
+            return fmt::sprintf(
+                "film sound is not the narration: at second %d (%s) its loudness does not "
+                "follow the master's (match %.2f) -> re-run the render",
+                at, clock_of(at), match);
     }
     return std::nullopt;
 }
@@ -221,7 +227,8 @@ std::vector<Cut> spread_cuts(const std::vector<Cut>& cuts, int most) {
     for (std::size_t k = 0; k < m; ++k) {
         const auto from = cuts.begin() + static_cast<std::ptrdiff_t>(k * n / m),
                    to = cuts.begin() + static_cast<std::ptrdiff_t>((k + 1) * n / m);
-        out.push_back(*std::min_element(from, to, [](const Cut& a, const Cut& b) { return a.after < b.after; }));
+        out.push_back(
+            *std::min_element(from, to, [](const Cut& a, const Cut& b) { return a.after < b.after; }));
     }
     return out;
 }
@@ -253,8 +260,8 @@ void check_film_match(Gate& g) {
         check_sound(g);
         check_picture(g);
     } catch (const kv::proc::StartError& e) {
-        g.fails.push_back(fmt::sprintf("the film's content could not be checked (ffmpeg: %s) -> re-run the render",
-                                       e.what()));
+        g.fails.push_back(fmt::sprintf(
+            "the film's content could not be checked (ffmpeg: %s) -> re-run the render", e.what()));
     }
 }
 

@@ -111,7 +111,8 @@ TEST(PlannedCuts, EachShotAfterTheFirstButOneThatGoesOn) {
         {"start": 7.25, "length": 1, "clip": "d/01.mp4", "offset": 0}]})");
     std::vector<std::tuple<int, double, double>> got;
     for (const auto& c : releasecheck::planned_cuts(list)) got.emplace_back(c.shot, c.at, c.after);
-    EXPECT_EQ(got, (std::vector<std::tuple<int, double, double>>{{2, 2.0, 2.0}, {4, 5.0, 1.0}, {7, 7.25, 1.0}}));
+    EXPECT_EQ(got,
+              (std::vector<std::tuple<int, double, double>>{{2, 2.0, 2.0}, {4, 5.0, 1.0}, {7, 7.25, 1.0}}));
     EXPECT_TRUE(releasecheck::planned_cuts(Json::object()).empty());
 
     // Shots of 3 s but every ninth of 1 s: from each of the runs of 100 / 12 cuts, the one after a short
@@ -121,7 +122,8 @@ TEST(PlannedCuts, EachShotAfterTheFirstButOneThatGoesOn) {
     std::vector<int> picked;
     for (const auto& c : releasecheck::spread_cuts(many)) picked.push_back(c.shot);
     EXPECT_EQ(picked, (std::vector<int>{5, 14, 23, 32, 41, 50, 59, 60, 68, 77, 86, 95}));
-    EXPECT_EQ(releasecheck::spread_cuts(std::vector<releasecheck::Cut>(many.begin(), many.begin() + 5)).size(), 5u);
+    EXPECT_EQ(
+        releasecheck::spread_cuts(std::vector<releasecheck::Cut>(many.begin(), many.begin() + 5)).size(), 5u);
 }
 
 // ---- the built gate on real films ---------------------------------------------------------------------
@@ -135,22 +137,43 @@ kv::proc::Completed ffmpeg(std::vector<std::string> args) {
 // the true film, both laid together as the mux does.
 struct Parts {
     kv_test::TempDir dir{"kv-gate-match"};
-    fs::path master = dir.path / "master.wav", picture = dir.path / "picture.mkv", truth = dir.path / "true.mkv",
-             frame = dir.path / "frame.png";
+    fs::path master = dir.path / "master.wav", picture = dir.path / "picture.mkv",
+             truth = dir.path / "true.mkv", frame = dir.path / "frame.png";
     Parts() {
         const auto must = [](const kv::proc::Completed& r) {
             if (r.code != 0) throw std::runtime_error("ffmpeg: " + r.output);
         };
-        must(ffmpeg({"-f", "lavfi", "-i",
-                     "aevalsrc='0.5*sin(2*PI*220*t)*gt(sin(2*PI*1.3*t),0)*(0.6+0.4*sin(2*PI*3.1*t))':s=48000:d=8",
-                     "-ac", "2", "-c:a", "pcm_s16le", master.string()}));
-        must(ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x54:r=30:d=2", "-f", "lavfi", "-i",
-                     "smptebars=s=96x54:r=30:d=2", "-f", "lavfi", "-i", "rgbtestsrc=s=96x54:r=30:d=2", "-f",
-                     "lavfi", "-i", "color=c=orange:s=96x54:r=30:d=2", "-filter_complex",
-                     "[0:v][1:v][2:v][3:v]concat=n=4:v=1:a=0,format=yuv420p[v]", "-map", "[v]", "-c:v",
-                     "libx264", "-preset", "ultrafast", picture.string()}));
-        must(ffmpeg({"-i", picture.string(), "-i", master.string(), "-map", "0:v", "-map", "1:a", "-c:v", "copy",
-                     "-c:a", "flac", truth.string()}));
+        must(ffmpeg(
+            {"-f", "lavfi", "-i",
+             "aevalsrc='0.5*sin(2*PI*220*t)*gt(sin(2*PI*1.3*t),0)*(0.6+0.4*sin(2*PI*3.1*t))':s=48000:d=8",
+             "-ac", "2", "-c:a", "pcm_s16le", master.string()}));
+        must(ffmpeg({"-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc2=s=96x54:r=30:d=2",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "smptebars=s=96x54:r=30:d=2",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "rgbtestsrc=s=96x54:r=30:d=2",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "color=c=orange:s=96x54:r=30:d=2",
+                     "-filter_complex",
+                     "[0:v][1:v][2:v][3:v]concat=n=4:v=1:a=0,format=yuv420p[v]",
+                     "-map",
+                     "[v]",
+                     "-c:v",
+                     "libx264",
+                     "-preset",
+                     "ultrafast",
+                     picture.string()}));
+        must(ffmpeg({"-i", picture.string(), "-i", master.string(), "-map", "0:v", "-map", "1:a", "-c:v",
+                     "copy", "-c:a", "flac", truth.string()}));
         must(ffmpeg({"-i", picture.string(), "-frames:v", "1", frame.string()}));
     }
 };
@@ -198,7 +221,8 @@ TEST(GateOnTheFilm, TheTrueFilmPassesAndNamesItself) {
     EXPECT_THAT(verdict, StartsWith("PASS\n"));
     const auto mark = kvbase::film_mark::mark_of(m.out / "episode_video.mkv");
     ASSERT_TRUE(mark);
-    EXPECT_THAT(verdict, ::testing::EndsWith("\n" + kvbase::film_mark::mark_line("episode_video.mkv", *mark) + "\n"));
+    EXPECT_THAT(verdict,
+                ::testing::EndsWith("\n" + kvbase::film_mark::mark_line("episode_video.mkv", *mark) + "\n"));
     EXPECT_EQ(kvbase::film_mark::read_mark(verdict)->sha256, mark->sha256);
 }
 
@@ -216,23 +240,26 @@ TEST(GateOnTheFilm, EveryBendFailsNamingWhatIsWrong) {
         std::vector<std::string> lines;
     } cases[] = {
         {"its own sound, silent throughout",
-         {"-i", picture, "-i", master, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", "volume=-91dB", "-c:a",
-          "flac"},
+         {"-i", picture, "-i", master, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", "volume=-91dB",
+          "-c:a", "flac"},
          {"film sound is not the narration: at second 0 (0:00) the film has "}},
         {"a silent first sound stream, the words second",
-         {"-i", picture, "-f", "lavfi", "-t", "8", "-i", "anullsrc=r=48000:cl=stereo", "-i", master, "-map", "0:v",
-          "-map", "1:a", "-map", "2:a", "-c:v", "copy", "-c:a", "flac"},
-         {"episode_video.mkv has 2 sound streams - the film's one sound is the narration -> re-run the render",
+         {"-i",   picture, "-f",   "lavfi", "-t",   "8",   "-i",   "anullsrc=r=48000:cl=stereo",
+          "-i",   master,  "-map", "0:v",   "-map", "1:a", "-map", "2:a",
+          "-c:v", "copy",  "-c:a", "flac"},
+         {"episode_video.mkv has 2 sound streams - the film's one sound is the narration -> re-run the "
+          "render",
           "film sound is not the narration: at second 0 (0:00) the film has -120.0 dB"}},
         {"the first frame held",
-         with({"-loop", "1", "-framerate", "30", "-t", "8", "-i", p.frame.string(), "-i", master, "-map", "0:v",
-               "-map", "1:a", "-c:a", "flac"},
+         with({"-loop", "1", "-framerate", "30", "-t", "8", "-i", p.frame.string(), "-i", master, "-map",
+               "0:v", "-map", "1:a", "-c:a", "flac"},
               h264),
-         {"video picture does not change at 3 of 3 planned cuts looked at - the first at 2.00 s (shot 2): not the "
+         {"video picture does not change at 3 of 3 planned cuts looked at - the first at 2.00 s (shot 2): "
+          "not the "
           "montage (a held frame or another picture) -> re-run the render"}},
         {"one picture whose stream says 1/9 fps",
-         with({"-loop", "1", "-framerate", "1/9", "-t", "9", "-i", p.frame.string(), "-i", master, "-map", "0:v",
-               "-map", "1:a", "-c:a", "flac"},
+         with({"-loop", "1", "-framerate", "1/9", "-t", "9", "-i", p.frame.string(), "-i", master, "-map",
+               "0:v", "-map", "1:a", "-c:a", "flac"},
               h264),
          {"video picture runs on to 9.000 s, 1.000 s past the narration's end at 8.000 s",
           "video picture does not change at 3 of 3 planned cuts looked at"}},
@@ -243,17 +270,19 @@ TEST(GateOnTheFilm, EveryBendFailsNamingWhatIsWrong) {
          {"film sound is not the narration: at second 0 (0:00)",
           "video picture does not change at 3 of 3 planned cuts looked at"}},
         {"a second sound stream 3 s short",
-         {"-i", truth, "-t", "5", "-i", master, "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a",
-          "flac"},
+         {"-i", truth, "-t", "5", "-i", master, "-map", "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy",
+          "-c:a", "flac"},
          {"episode_video.mkv has 2 sound streams"}},
         {"the picture 3 s past the words",
          with({"-i", picture, "-f", "lavfi", "-i", "color=c=blue:s=96x54:r=30:d=3", "-i", master,
-               "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0[v]", "-map", "[v]", "-map", "2:a", "-c:a", "flac"},
+               "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0[v]", "-map", "[v]", "-map", "2:a", "-c:a",
+               "flac"},
               h264),
-         {"video picture runs on to 11.000 s, 3.000 s past the narration's end at 8.000 s -> re-run the render"}},
+         {"video picture runs on to 11.000 s, 3.000 s past the narration's end at 8.000 s -> re-run the "
+          "render"}},
         {"a second, short video stream",
-         with({"-i", truth, "-f", "lavfi", "-i", "testsrc=s=96x54:r=30:d=1", "-map", "0:v", "-map", "0:a", "-map",
-               "1:v", "-c:a", "copy"},
+         with({"-i", truth, "-f", "lavfi", "-i", "testsrc=s=96x54:r=30:d=1", "-map", "0:v", "-map", "0:a",
+               "-map", "1:v", "-c:a", "copy"},
               h264),
          {"episode_video.mkv has 2 video streams - the film has one picture -> re-run the render"}},
     };
