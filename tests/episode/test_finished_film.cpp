@@ -70,6 +70,9 @@ TEST(FinishedFilm, AnEpisodeThatIsNotFinishedGetsNeither) {
         {"no film", [](Finished& f) { fs::remove(f.out / "episode_video.mkv"); }},
         {"a film older than its master",
          [](Finished& f) { kvtest::set_mtime(f.out / "episode_video.mkv", -3600); }},
+        {"another film put in place of the one the gate passed",
+         [](Finished& f) { write_file(f.out / "episode_video.mkv", "fake"); }},
+        {"a verdict that names no film", [](Finished& f) { write_file(f.out / "qa_verdict.txt", "PASS\n"); }},
     };
     for (const auto& [label, change] : cases) {
         Finished f;
