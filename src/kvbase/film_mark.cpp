@@ -36,6 +36,12 @@ std::map<std::string, std::pair<Identity, std::string>>& digests() {
     return d;
 }
 
+std::string file_text(const struct stat& st) {
+    return fmt::format("{}:{}:{}.{:09d}", static_cast<unsigned long long>(st.st_dev),
+                       static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_ctim.tv_sec),
+                       static_cast<long>(st.st_ctim.tv_nsec));
+}
+
 std::string utc_text(const struct timespec& t) {
     struct tm parts {};
     const time_t secs = t.tv_sec;
@@ -83,7 +89,7 @@ std::optional<FilmMark> mark_of(const std::filesystem::path& film, std::string* 
         }
         const std::string digest = digest_of(film, st, why);
         if (digest.empty()) return std::nullopt;
-        return FilmMark{static_cast<long long>(st.st_size), utc_text(st.st_mtim), digest};
+        return FilmMark{static_cast<long long>(st.st_size), utc_text(st.st_mtim), digest, file_text(st)};
     } catch (const std::exception& e) {
         if (why) *why = e.what();
         return std::nullopt;
@@ -91,16 +97,18 @@ std::optional<FilmMark> mark_of(const std::filesystem::path& film, std::string* 
 }
 
 std::string mark_line(std::string_view name, const FilmMark& mark) {
-    return fmt::format("film: {}  {} bytes  modified {}  sha256 {}", name, mark.size, mark.modified,
-                       mark.sha256);
+    std::string line =
+        fmt::format("film: {}  {} bytes  modified {}  sha256 {}", name, mark.size, mark.modified, mark.sha256);
+    if (!mark.file.empty()) line += "  file " + mark.file;
+    return line;
 }
 
 std::optional<FilmMark> read_mark(std::string_view verdict_text) {
     static const kv::re::Pattern LINE(
-        R"((?m)^film: .*?  (\d{1,18}) bytes  modified (.+?)  sha256 ([0-9a-f]{64})\s*$)");
+        R"((?m)^film: .*?  (\d{1,18}) bytes  modified (.+?)  sha256 ([0-9a-f]{64})(?:  file (\d+:\d+:\d+\.\d{9}))?\s*$)");
     const auto m = LINE.search(std::string(verdict_text));
     if (!m) return std::nullopt;
-    return FilmMark{std::stoll(m->group(1)), m->group(2), m->group(3)};
+    return FilmMark{std::stoll(m->group(1)), m->group(2), m->group(3), m->group(4)};
 }
 
 bool is_marked(const FilmMark& mark, const std::filesystem::path& film) {
@@ -108,6 +116,7 @@ bool is_marked(const FilmMark& mark, const std::filesystem::path& film) {
         struct stat st {};
         if (::stat(film.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (static_cast<long long>(st.st_size) != mark.size) return false;
+        if (!mark.file.empty() && mark.file == file_text(st) && mark.modified == utc_text(st.st_mtim)) return true;
         return digest_of(film, st, nullptr) == mark.sha256;
     } catch (const std::exception&) {
         return false;

@@ -18,21 +18,24 @@ struct FilmMark {
     long long size = 0;
     std::string modified;  // "YYYY-MM-DD HH:MM:SS.nnnnnnnnn UTC"
     std::string sha256;    // lowercase hex
+    // Where and when the gate found it: "<device>:<inode>:<change time>"; a file that still stands there
+    // unchanged since is the same film without hashing it again (the change time cannot be set back).
+    std::string file;
 };
 
 // The mark of the file at `film`: its size, modification time and SHA-256, streamed. Nothing when it cannot
 // be read (`why` says why). Never throws.
 std::optional<FilmMark> mark_of(const std::filesystem::path& film, std::string* why = nullptr);
 
-// The verdict's line: "film: <name>  <size> bytes  modified <time>  sha256 <hex>".
+// The verdict's line: "film: <name>  <size> bytes  modified <time>  sha256 <hex>  file <dev>:<ino>:<ctime>".
 std::string mark_line(std::string_view name, const FilmMark& mark);
 
 // The mark in a verdict's text (its "film:" line); nothing when it holds none that reads.
 std::optional<FilmMark> read_mark(std::string_view verdict_text);
 
-// Whether the file at `film` is the film `mark` names: its size, then its SHA-256. A file's digest is kept
-// for as long as the file's identity (device, inode, size, modification and change times) stays, so a
-// reader asked again and again hashes a film once. Never throws.
+// Whether the file at `film` is the film `mark` names: its size, then the same file unchanged since the gate
+// (device, inode, modification and change times), else its SHA-256. A file's digest is kept for as long as
+// the file's identity stays, so a reader asked again and again hashes a film once. Never throws.
 bool is_marked(const FilmMark& mark, const std::filesystem::path& film);
 
 }  // namespace kvbase::film_mark
