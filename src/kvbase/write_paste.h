@@ -100,6 +100,33 @@ struct ScriptChunks {
     std::vector<std::string> bodies;
 };
 
+// ---- a whole script taken in ----
+
+// Where a whole script's CHUNK numbers fail to run CHUNK 1, CHUNK 2, CHUNK 3 ... with at least MIN_CHUNKS
+// of them, in the write step's words; "" when they run so (or there are none).
+std::string whole_script_problem(const std::vector<long long>& numbers);
+// A chunk's narration as the write step keeps it: its words joined by single spaces, whitespace of every
+// kind taken as a space.
+std::string normalise_body(const std::string& body);
+
+// A whole script (the text below the narration file's header) as the write step takes it in: `found` when
+// it holds a CHUNK line; `problem` the step's words when its chunks do not run in order; else the chunks,
+// their bodies normalised and, with `recut`, long chunks cut at sentence ends and short ones joined,
+// numbered afresh (`split` and `merged` say how many).
+struct TakenScript {
+    bool found = false;
+    std::string problem;
+    ScriptChunks chunks;
+    int split = 0;
+    int merged = 0;
+};
+TakenScript take_whole_script(const std::string& text, bool recut = true);
+// The script's part texts as the write step saves them: one a part of the shape, "CHUNK n\n<body>\n" a
+// chunk of that part joined by an empty line, "" for a part with none.
+std::vector<std::string> parts_of(const ScriptChunks& script, const Shape& shape);
+// The chunks as one text in the order they stand, each "CHUNK n\n<body>\n", joined by an empty line.
+std::string assemble_chunks(const ScriptChunks& script);
+
 class PasteWriter {
   public:
     explicit PasteWriter(Episode episode);

@@ -203,7 +203,7 @@ struct PasteServices {
     std::function<void(const ui::core::World&, int, const std::string&)> ensure_plan_soon;
     std::function<std::string(const ui::core::World&, int, const std::string&)> build_prompt;
     std::function<std::pair<std::string, std::string>(const ui::core::World&, int)> load_saved;
-    std::function<std::vector<std::string>(const ui::core::World&)> rules_for_display;
+    std::function<std::vector<std::string>(const ui::core::World&, int)> rules_for_display;
     std::function<Json(const ui::core::World&, int)> narration_summary;
     std::function<Json(const ui::core::World&, int)> plan_summary;
     // The making of an episode from a script: the episode already holding it (0: none), a topic read from

@@ -103,9 +103,6 @@ void keep_copy(const fs::path& from, const fs::path& to) {
     kv::fs::atomic_write(to, *bytes);
 }
 
-std::string normalise(const std::string& body) {
-    return kv::text::join(" ", kv::text::split(body));
-}
 
 bool is_mark_line(const std::string& line) {
     std::string t = kv::text::strip(line);
@@ -343,6 +340,79 @@ const PackageModule& package_module() {
     return m;
 }
 
+// ---- a whole script taken in ----
+
+std::string whole_script_problem(const std::vector<long long>& numbers) {
+    if (numbers.empty()) return "";
+    const long long n = static_cast<long long>(numbers.size());
+    bool in_order = true;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != static_cast<long long>(i + 1)) in_order = false;
+    if (in_order && n >= G::MIN_CHUNKS) return "";
+    if (in_order)
+        return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks; at least " + str(G::MIN_CHUNKS) +
+               " are needed for a piece with a montage. Split the narration into more CHUNK blocks of a few "
+               "sentences each";
+    return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(numbers.front()) +
+           " to CHUNK " + str(numbers.back()) +
+           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
+           "at "
+           "least " +
+           str(G::MIN_CHUNKS) + numbering_fault(numbers, 1, n, ". Here ", "");
+}
+
+std::string normalise_body(const std::string& body) {
+    return kv::text::join(" ", kv::text::split(body));
+}
+
+TakenScript take_whole_script(const std::string& text, bool recut) {
+    TakenScript out;
+    const G::Chunks c = G::parse_chunks(text);
+    out.found = !c.numbers.empty();
+    out.problem = whole_script_problem(c.numbers);
+    if (!out.found || !out.problem.empty()) return out;
+    std::vector<std::string> bodies;
+    for (const auto& b : c.bodies) bodies.push_back(normalise_body(b));
+    if (!recut) {
+        out.chunks.numbers = c.numbers;
+        out.chunks.bodies = std::move(bodies);
+        return out;
+    }
+    G::Rechunked r = G::rechunk(bodies);
+    out.split = r.split_count;
+    out.merged = r.merged_count;
+    out.chunks.bodies = std::move(r.bodies);
+    for (std::size_t i = 0; i < out.chunks.bodies.size(); ++i)
+        out.chunks.numbers.push_back(static_cast<long long>(i + 1));
+    return out;
+}
+
+namespace {
+std::string chunk_entry(long long n, const std::string& body) {
+    return "CHUNK " + str(n) + "\n" + body + "\n";
+}
+}  // namespace
+
+std::vector<std::string> parts_of(const ScriptChunks& script, const Shape& shape) {
+    std::vector<std::string> parts;
+    for (const auto& part : shape.parts) {
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < script.numbers.size(); ++i) {
+            long long n = script.numbers[i];
+            if (n >= part.first && n <= part.last) entries.push_back(chunk_entry(n, script.bodies[i]));
+        }
+        parts.push_back(kv::text::join("\n", entries));
+    }
+    return parts;
+}
+
+std::string assemble_chunks(const ScriptChunks& script) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < script.numbers.size() && i < script.bodies.size(); ++i)
+        entries.push_back(chunk_entry(script.numbers[i], script.bodies[i]));
+    return kv::text::join("\n", entries);
+}
+
 // ---- set-up ----
 
 PasteWriter::PasteWriter(Episode episode) : ep(std::move(episode)) {
@@ -431,14 +501,9 @@ void PasteWriter::_save_json(const std::string& name, const Json& obj) {
 std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
     auto text = read_script(path, ep.number);
     if (!text || text->empty()) return std::nullopt;
-    G::Chunks c = G::parse_chunks(*text);
-    if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
-    for (std::size_t i = 0; i < c.numbers.size(); ++i)
-        if (c.numbers[i] != static_cast<long long>(i + 1)) return std::nullopt;
-    ScriptChunks s;
-    s.numbers = c.numbers;
-    for (const auto& b : c.bodies) s.bodies.push_back(normalise(b));
-    return s;
+    TakenScript taken = take_whole_script(*text, false);
+    if (!taken.found || !taken.problem.empty()) return std::nullopt;
+    return std::move(taken.chunks);
 }
 
 void PasteWriter::fit_shape(long long n) {
@@ -447,32 +512,19 @@ void PasteWriter::fit_shape(long long n) {
 }
 
 std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& script) const {
-    std::vector<std::string> parts;
-    for (const auto& part : shape.parts) {
-        std::vector<std::string> entries;
-        for (std::size_t i = 0; i < script.numbers.size(); ++i) {
-            long long n = script.numbers[i];
-            if (n >= part.first && n <= part.last)
-                entries.push_back("CHUNK " + str(n) + "\n" + script.bodies[i] + "\n");
-        }
-        parts.push_back(kv::text::join("\n", entries));
-    }
-    return parts;
+    return parts_of(script, shape);
 }
 
 bool PasteWriter::adopt_pasted_script(Package& pkg) {
     if (holds_parts(pkg)) return false;
-    auto script = _complete_script_in(narration_path());
-    if (!script) return false;
-    G::Rechunked r = G::rechunk(script->bodies);
-    last_split = r.split_count;
-    last_merged = r.merged_count;
-    ScriptChunks fresh;
-    fresh.bodies = r.bodies;
-    for (std::size_t i = 0; i < fresh.bodies.size(); ++i)
-        fresh.numbers.push_back(static_cast<long long>(i + 1));
-    fit_shape(static_cast<long long>(fresh.numbers.size()));
-    pkg.parts_text = _split_into_parts(fresh);
+    auto text = read_script(narration_path(), ep.number);
+    if (!text || text->empty()) return false;
+    TakenScript taken = take_whole_script(*text);
+    if (!taken.found || !taken.problem.empty()) return false;
+    last_split = taken.split;
+    last_merged = taken.merged;
+    fit_shape(static_cast<long long>(taken.chunks.numbers.size()));
+    pkg.parts_text = _split_into_parts(taken.chunks);
     _save_parts(pkg);
     if (last_split || last_merged) refresh_narration(pkg);
     return true;
@@ -486,7 +538,7 @@ std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
     if (mine.numbers == script->numbers) {
         bool same = true;
         for (std::size_t i = 0; i < mine.bodies.size() && same; ++i)
-            same = normalise(mine.bodies[i]) == script->bodies[i];
+            same = normalise_body(mine.bodies[i]) == script->bodies[i];
         if (same) return std::nullopt;
     }
     fit_shape(static_cast<long long>(script->numbers.size()));
@@ -502,12 +554,8 @@ std::string PasteWriter::narration_problem(const Package* given) {
     auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
-    if (c.numbers.empty()) return "";
-    const long long n = static_cast<long long>(c.numbers.size());
-    bool in_order = true;
-    for (std::size_t i = 0; i < c.numbers.size(); ++i)
-        if (c.numbers[i] != static_cast<long long>(i + 1)) in_order = false;
-    if (in_order && n >= G::MIN_CHUNKS) return "";
+    std::string problem = whole_script_problem(c.numbers);
+    if (problem.empty()) return "";
     std::optional<Package> read;
     if (!given) {
         read = package();
@@ -517,16 +565,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
         G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
         if (mine.numbers == c.numbers) return "";
     }
-    if (in_order)
-        return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks; at least " + str(G::MIN_CHUNKS) +
-               " are needed for a piece with a montage. Split the narration into more CHUNK blocks of a few "
-               "sentences each";
-    return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(c.numbers.front()) +
-           " to CHUNK " + str(c.numbers.back()) +
-           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
-           "at "
-           "least " +
-           str(G::MIN_CHUNKS) + numbering_fault(c.numbers, 1, n, ". Here ", "");
+    return problem;
 }
 
 void PasteWriter::refresh_narration(const Package& pkg) {
