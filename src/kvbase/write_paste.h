@@ -68,6 +68,9 @@ std::optional<Json> first_json(const std::string& text);
 // What the buyer pasted into the file: the text below the last row of 20 or more "=", trimmed; "" when
 // nothing stands there; none when there is no file or it cannot be read.
 std::optional<std::string> reply_from(const std::filesystem::path& path);
+// The same reading of a text already read: its line ends made "\n", lines broken where Python breaks them
+// (VT, FF, the separators, NEL among them), the text below the last row of "=" kept, trimmed.
+std::string reply_text(const std::string& text);
 
 // ---- the narration file ----
 

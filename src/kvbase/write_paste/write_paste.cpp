@@ -285,6 +285,13 @@ std::optional<std::string> reply_from(const fs::path& path) {
     o.strip_bom = true;
     auto text = kv::fs::read_text(path, o);
     if (!text) return std::nullopt;
+    return reply_text(*text);
+}
+
+std::string reply_text(const std::string& read) {
+    std::string unified = kv::text::replace(read, "\r\n", "\n");
+    unified = kv::text::replace(unified, "\r", "\n");
+    const std::string* text = &unified;
     auto lines = split_lines(*text);
     std::optional<std::size_t> mark, first_mark;
     for (std::size_t i = 0; i < lines.size(); ++i) {
