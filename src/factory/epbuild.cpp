@@ -14,6 +14,7 @@
 #include "factory/script_text.h"
 #include "factory/visual_map.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_paste.h"
 
 namespace factory::epbuild {
 namespace stdfs = std::filesystem;
@@ -72,7 +73,6 @@ Json tuple_of(const Json& span, std::size_t pos) {
                         span.contains("footage") ? span["footage"] : Json(""), padded[0], padded[1],
                         flag("ambient"), flag("people"), categories, flag("pictured"), apart, further});
 }
-
 
 std::string json_text(const Json& value, int indent, bool final_newline) {
     kv::json::DumpOptions opts;
@@ -399,11 +399,14 @@ void install_plan(const Build& b, BuildResult& result, const std::string& script
                   const Json& rows, int n) {
     try {
         kv::fs::ensure_dir(result.ep_dir);
-        files::write_if_changed(result.ep_dir / kv_write::SCRIPT_FILE, script);
-        files::write_if_changed(result.ep_dir / "spec.json", json_text(rows, 2, false));
-        files::write_if_changed(result.ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true));
-        files::write_if_changed(result.ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true));
-        files::write_if_changed(result.ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true));
+        // What the build keeps of the script is as private as the script's file.
+        const unsigned mode = kvbase::write_paste::script_file_mode(result.ep_dir);
+        files::write_if_changed(result.ep_dir / kv_write::SCRIPT_FILE, script, mode);
+        files::write_if_changed(result.ep_dir / "spec.json", json_text(rows, 2, false), mode);
+        files::write_if_changed(result.ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true), mode);
+        files::write_if_changed(result.ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true),
+                                mode);
+        files::write_if_changed(result.ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true), mode);
         visual_map::write_map(result.ep_dir, visual_map::map_document(b.number, n, rows));
     } catch (const std::exception& e) {
         throw Stop(fmt::format("episode {} could not be installed", b.number), e.what(),
@@ -506,7 +509,8 @@ BuildResult build(const BuildOptions& options) {
     gate_chapters(b, pkg, n);
     gate_kit_and_rules(b, pkg);
 
-    stdfs::path root = options.root.empty() ? b.plan.parent_path().parent_path() : stdfs::absolute(options.root);
+    stdfs::path root =
+        options.root.empty() ? b.plan.parent_path().parent_path() : stdfs::absolute(options.root);
     BuildResult result;
     result.ep_dir = (root / b.plan.parent_path().filename()).lexically_normal();
     result.number = b.number;

@@ -75,6 +75,11 @@ std::string reply_text(const std::string& text);
 // ---- the narration file ----
 
 std::filesystem::path narration_path(const std::filesystem::path& ep_dir);
+// The permissions every file made from the episode's script is created with (its plan files, the reading,
+// the prompts, the narration file written again): the narration file's own read and write bits, so a
+// script only its owner may read gives files only its owner may read. 0666 (less the umask) when there is
+// no narration file.
+unsigned script_file_mode(const std::filesystem::path& ep_dir);
 // Lays the placeholder when nothing exists at the path yet; returns the path either way.
 std::filesystem::path write_narration_placeholder(const std::filesystem::path& ep_dir, long long number,
                                                   const std::string& topic, long long chunks = 0);

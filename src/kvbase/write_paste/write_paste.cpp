@@ -1,5 +1,7 @@
 #include "kvbase/write_paste.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -67,8 +69,10 @@ std::string str(long long n) {
 
 // Writes the whole file through a temporary file and a rename, so a run stopped halfway leaves the old file
 // whole (an editor holding it open keeps its own copy here, and reloads).
-void write_in_place(const fs::path& path, const std::string& bytes) {
-    kv::fs::atomic_write(path, bytes);
+void write_in_place(const fs::path& path, const std::string& bytes, unsigned mode) {
+    kv::fs::AtomicWriteOptions o;
+    o.mode = mode;
+    kv::fs::atomic_write(path, bytes, o);
 }
 
 // A name beside `path` for a copy kept at this moment: the stamp goes before `suffix` (or before the
@@ -100,9 +104,12 @@ void keep_copy(const fs::path& from, const fs::path& to) {
     if (!bytes)
         throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                 "cannot keep a copy of " + from.string());
-    kv::fs::atomic_write(to, *bytes);
+    // A copy is readable by whoever may read what it copies, and no one else.
+    struct stat st {};
+    kv::fs::AtomicWriteOptions o;
+    if (::stat(from.c_str(), &st) == 0) o.mode = static_cast<unsigned>(st.st_mode) & 0666U;
+    kv::fs::atomic_write(to, *bytes, o);
 }
-
 
 bool is_mark_line(const std::string& line) {
     std::string t = kv::text::strip(line);
@@ -323,12 +330,18 @@ fs::path narration_path(const fs::path& ep_dir) {
     return ep_dir / NARRATION_FILE;
 }
 
+unsigned script_file_mode(const fs::path& ep_dir) {
+    struct stat st {};
+    if (::stat(narration_path(ep_dir).c_str(), &st) != 0) return 0666;
+    return static_cast<unsigned>(st.st_mode) & 0666U;
+}
+
 fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, const std::string& topic,
                                      long long) {
     fs::path p = narration_path(ep_dir);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(p, ec))) return p;
-    write_in_place(p, fill_narration_header(number, topic));
+    write_in_place(p, fill_narration_header(number, topic), 0666);
     return p;
 }
 
@@ -495,12 +508,13 @@ void PasteWriter::_save_parts(const Package& pkg) {
     const auto& mod = package_module();
     fs::create_directories(out);
     for (std::size_t i = 0; i < pkg.parts_text.size(); ++i)
-        write_in_place(out / mod.part_filename(pkg.number, static_cast<long long>(i)), pkg.parts_text[i]);
+        write_in_place(out / mod.part_filename(pkg.number, static_cast<long long>(i)), pkg.parts_text[i],
+                       script_file_mode(ep_dir));
 }
 
 void PasteWriter::_save_json(const std::string& name, const Json& obj) {
     fs::create_directories(out);
-    write_in_place(out / name, PR::json_text(obj) + "\n");
+    write_in_place(out / name, PR::json_text(obj) + "\n", script_file_mode(ep_dir));
 }
 
 // ---- the narration file ----
@@ -606,7 +620,7 @@ void PasteWriter::refresh_narration(const Package& pkg) {
     std::string text;
     for (const auto& l : head) text += l + "\n";
     text += G::assemble(pkg.parts_text);
-    write_in_place(path, text);
+    write_in_place(path, text, script_file_mode(ep_dir));
 }
 
 // ---- stages and the pair ----
@@ -707,7 +721,7 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         lines.push_back(PR::json_text(*schema));
     }
     std::string prompt = kv::text::rstrip(kv::text::join("\n", lines)) + "\n";
-    write_in_place(prompt_path(), prompt);
+    write_in_place(prompt_path(), prompt, script_file_mode(ep_dir));
     std::vector<std::string> reply = {
         PASTE_MARK,
         "  EPISODE " + number + " - STEP " + step + " OF " + total + " - " + stage_title(key),
@@ -726,7 +740,7 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         keep_copy(reply_path(), kept);
         say(INDENT + "what was in " + display(reply_path()) + " is kept in " + display(kept));
     }
-    write_in_place(reply_path(), fresh);
+    write_in_place(reply_path(), fresh, script_file_mode(ep_dir));
 }
 
 void PasteWriter::clear_pair() const {
@@ -1070,9 +1084,11 @@ std::string PasteWriter::run() {
     // script looks like (the words themselves are kept).
     if (auto text = read_script(narration_path(), ep.number);
         text && G::parse_chunks(*text).numbers.empty() && !kv::text::split(*text).empty())
-        say(INDENT + NARRATION_FILE + " holds " + thousands(static_cast<long long>(kv::text::split(*text).size())) +
-            " words below its header " + NO_CHUNK_LINE +
-            ", so they are not read as a whole script: a whole script is its chunks in order, each starting on "
+        say(INDENT + NARRATION_FILE + " holds " +
+            thousands(static_cast<long long>(kv::text::split(*text).size())) + " words below its header " +
+            NO_CHUNK_LINE +
+            ", so they are not read as a whole script: a whole script is its chunks in order, each starting "
+            "on "
             "a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... - the words are kept");
     bool adopted = false;
     if (adopt_pasted_script(pkg)) {

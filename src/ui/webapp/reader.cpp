@@ -51,19 +51,30 @@ std::string lower_ascii(std::string_view s) {
 
 const char* reason_of(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
         case 503:
             return "Service Unavailable";
-        default: return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
+        default:
+            return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
     }
 }
 

@@ -86,7 +86,8 @@ class Connection {
     std::optional<std::string> body(std::size_t n);
     // The bytes of the body being taken in that have arrived so far.
     std::size_t body_got() const {
-        return taking_body_ ? static_cast<std::size_t>(std::min<unsigned long long>(buf_.size(), body_left_)) : 0;
+        return taking_body_ ? static_cast<std::size_t>(std::min<unsigned long long>(buf_.size(), body_left_))
+                            : 0;
     }
     // The current request's declared body was read whole (or it had none).
     bool body_done() const { return body_left_ == 0; }

@@ -123,8 +123,8 @@ struct Held {
     std::uint64_t let_in = 0;         // the order in which bodies were let in under the ceiling
     bool paused = false;              // not read for now: no room under the ceiling
     Steady::time_point paused_at;
-    std::size_t body_share = 0;       // what its body counts under the ceiling
-    std::string out;                  // the answer, sent up to out_at
+    std::size_t body_share = 0;  // what its body counts under the ceiling
+    std::string out;             // the answer, sent up to out_at
     std::size_t out_at = 0;
     std::shared_ptr<const std::string> tail;  // a shared body sent after `out`, up to tail_at
     std::size_t tail_at = 0;
@@ -456,14 +456,15 @@ class Loop {
         if (now >= h.body_by)
             why = fmt::sprintf("it was still coming after %.0f seconds", BODY_WAIT);
         else if (took >= BODY_GRACE && static_cast<double>(got) < BODY_FLOOR * took)
-            why = fmt::sprintf("it came in at %s a second, and the interface takes text in at %s a second "
-                               "or faster",
-                               ui::core::human_bytes(took > 0 ? static_cast<double>(got) / took : 0.0),
-                               ui::core::human_bytes(BODY_FLOOR));
+            why = fmt::sprintf(
+                "it came in at %s a second, and the interface takes text in at %s a second "
+                "or faster",
+                ui::core::human_bytes(took > 0 ? static_cast<double>(got) / took : 0.0),
+                ui::core::human_bytes(BODY_FLOOR));
         else
             why = fmt::sprintf("nothing more of it came for %.0f seconds", READ_WAIT);
-        h.refused = Handler(app_, port_)._problem("the interface stopped waiting for that text", why,
-                                                  "send it again", 408);
+        h.refused = Handler(app_, port_)
+                        ._problem("the interface stopped waiting for that text", why, "send it again", 408);
         give_up_body(h);
     }
 
@@ -479,7 +480,8 @@ class Loop {
         while (impl_->answering->bodies.load() > BODIES_HELD) {
             Held* last = nullptr;
             for (const auto& h : held_)
-                if (in_progress(*h) && h.get() != first && (!last || h->let_in > last->let_in)) last = h.get();
+                if (in_progress(*h) && h.get() != first && (!last || h->let_in > last->let_in))
+                    last = h.get();
             if (!last) break;
             last->refused = busy();
             give_up_body(*last);
@@ -509,9 +511,10 @@ class Loop {
     }
 
     Response busy() {
-        return Handler(app_, port_)._problem("the interface is taking in too much at once",
-                                             "other texts sent to it are still being read or answered",
-                                             "send it again in a moment", 503);
+        return Handler(app_, port_)
+            ._problem("the interface is taking in too much at once",
+                      "other texts sent to it are still being read or answered", "send it again in a moment",
+                      503);
     }
 
     // The checks a head allows before its body: a request refused then is answered without its body; one
@@ -580,7 +583,8 @@ class Loop {
             if (fds[i].revents && !h.done) serve(h, fds[i].revents, after);
             if (h.done || h.paused || after < h.deadline) continue;
             // A larger body is answered with why; a head or a small body that did not come is only closed.
-            if (h.phase == Held::Phase::Reading && h.taking && !h.handed && h.head && h.head->length() > SMALL_BODY)
+            if (h.phase == Held::Phase::Reading && h.taking && !h.handed && h.head &&
+                h.head->length() > SMALL_BODY)
                 cut_off(h, after);
             else
                 h.done = true;

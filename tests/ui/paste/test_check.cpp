@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "ui/core_fixture.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/write_gates.h"
+#include "ui/core_fixture.h"
 #include "ui/paste/read.h"
 
 namespace {

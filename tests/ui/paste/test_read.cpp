@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "ui/core_fixture.h"
 #include "kvbase/write_paste.h"
+#include "ui/core_fixture.h"
 
 namespace {
 
@@ -252,17 +252,6 @@ TEST_F(ReadPaste, ScriptAndTablesFromTheEpisode) {
     EXPECT_THROW(read_paste("", bare.world(), 2, ""), std::exception);
 }
 
-G::Shape four_parts(long long n) {
-    G::Shape s;
-    s.chunk_count = n;
-    const long long q = n / 4;
-    s.parts = {{"one", 1, q, 0},
-               {"two", q + 1, 2 * q, 0},
-               {"three", 2 * q + 1, 3 * q, 0},
-               {"four", 3 * q + 1, n, 0}};
-    return s;
-}
-
 TEST(PasteParts, ShapeForTheScript) {
     ui_test::Machine m;
     m.write_settings();
@@ -276,8 +265,8 @@ TEST(PasteParts, ShapeForTheScript) {
     const std::optional<G::Shape> long_one = shape_for_script(world, 1, script_of(1, 300));
     EXPECT_EQ(long_one->chunk_count, 300);
     EXPECT_EQ(long_one->parts.back().last, 300);
-    const std::vector<std::string> parts =
-        kvbase::write_paste::parts_of(kvbase::write_paste::take_whole_script(script_of(1, 300)).chunks, *long_one);
+    const std::vector<std::string> parts = kvbase::write_paste::parts_of(
+        kvbase::write_paste::take_whole_script(script_of(1, 300)).chunks, *long_one);
     EXPECT_EQ(parts.size(), long_one->parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i)
         EXPECT_TRUE(parts[i].starts_with("CHUNK " + std::to_string(long_one->parts[i].first) + "\n")) << i;
@@ -294,8 +283,9 @@ TEST(PasteParts, ShapeForTheScript) {
 // The box's script is taken in as the write step takes it: chunks that do not run 1, 2, 3 ... are not put in
 // order but named in the step's words and kept as they stand; whitespace of every kind becomes a space.
 TEST_F(ReadPaste, TheScriptIsTakenInAsTheWriteStepTakesIt) {
-    const std::string numbering = "; they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - "
-                                  "any length, at least 1. Here ";
+    const std::string numbering =
+        "; they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - "
+        "any length, at least 1. Here ";
     struct Case {
         const char* name;
         std::string box;
@@ -304,19 +294,32 @@ TEST_F(ReadPaste, TheScriptIsTakenInAsTheWriteStepTakesIt) {
         std::string problem;
     };
     const Case cases[] = {
-        {"in order, a title above", "The Reed Marsh\nCHUNK 1\nOne two three four.\nCHUNK 2\nTwo three four five.",
-         {1, 2}, {"One two three four.", "Two three four five."}, ""},
-        {"swapped", "CHUNK 2\nTwo three four five.\nCHUNK 1\nOne two three four.", {2, 1},
+        {"in order, a title above",
+         "The Reed Marsh\nCHUNK 1\nOne two three four.\nCHUNK 2\nTwo three four five.",
+         {1, 2},
+         {"One two three four.", "Two three four five."},
+         ""},
+        {"swapped",
+         "CHUNK 2\nTwo three four five.\nCHUNK 1\nOne two three four.",
+         {2, 1},
          {"Two three four five.", "One two three four."},
-         "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 2 to CHUNK 1)" + numbering + "CHUNK 2 comes before CHUNK 1"},
-        {"one missing", "CHUNK 1\nOne two three four.\nCHUNK 3\nThree four five six.", {1, 3},
+         "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 2 to CHUNK 1)" + numbering +
+             "CHUNK 2 comes before CHUNK 1"},
+        {"one missing",
+         "CHUNK 1\nOne two three four.\nCHUNK 3\nThree four five six.",
+         {1, 3},
          {"One two three four.", "Three four five six."},
          "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 1 to CHUNK 3)" + numbering + "CHUNK 2 is missing"},
-        {"said twice", "CHUNK 1\nOne two three four.\nCHUNK 1\nOne again and more.", {1, 1},
+        {"said twice",
+         "CHUNK 1\nOne two three four.\nCHUNK 1\nOne again and more.",
+         {1, 1},
          {"One two three four.", "One again and more."},
          "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 1 to CHUNK 1)" + numbering + "CHUNK 1 comes twice"},
-        {"spaces of every kind", "CHUNK 1\nOne\u00a0two\u2009three\u3000four.\nCHUNK 2\nTwo\vthree\fmore\u0085\u2028five.",
-         {1, 2}, {"One two three four.", "Two three more five."}, ""},
+        {"spaces of every kind",
+         "CHUNK 1\nOne\u00a0two\u2009three\u3000four.\nCHUNK 2\nTwo\vthree\fmore\u0085\u2028five.",
+         {1, 2},
+         {"One two three four.", "Two three more five."},
+         ""},
     };
     for (const Case& c : cases) {
         const Read r = read(c.box);

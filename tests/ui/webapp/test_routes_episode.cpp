@@ -80,8 +80,9 @@ class EpisodeRoutes : public ::testing::Test {
                                                      const Json& more = Json::object()) {
         // The build factory of the build tree and a toolkit folder of small programs: enough for a build.
         Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
-                      {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
-                                 {"template_dir", (tmp.path / "toolkit").string()}}}};
+                      {"tools",
+                       {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
+                        {"template_dir", (tmp.path / "toolkit").string()}}}};
         settings.update(more);
         for (const Json& name : kvbase::config::DEFAULTS()["tools"]["required_template_files"]) {
             const fs::path tool = tmp.path / "toolkit" / name.get<std::string>();
@@ -170,7 +171,8 @@ TEST_F(EpisodeRoutes, a_job_is_read_from_memory_or_disk_and_only_by_a_plain_name
         const Reply r = ask("GET", "/api/job?" + c.query);
         EXPECT_EQ(r.status, c.status) << r.raw;
         if (c.status != 200) {
-            EXPECT_EQ(problem(r), (Json{{"what", c.what_or_lines}, {"why", c.why}, {"fix", "reload the page"}}));
+            EXPECT_EQ(problem(r),
+                      (Json{{"what", c.what_or_lines}, {"why", c.why}, {"fix", "reload the page"}}));
             continue;
         }
         std::string lines;
@@ -193,7 +195,8 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
         {"Voice", "there is no stage called 'Voice'", "", names},
         {nullptr, "there is no stage called ''", "", names},
         {"write", "the writing stage is not started from here",
-         "nothing writes the narration for you: the script is attached on the episode's page, and the plan is "
+         "nothing writes the narration for you: the script is attached on the episode's page, and the plan "
+         "is "
          "made from it",
          "open the episode, attach the script, then press Run"},
     };
@@ -227,8 +230,9 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(problem(second),
               (Json{{"what", "that could not be started"},
-                    {"why", "the whole chain, episode 1 is still running. This machine runs one stage "
-                            "at a time on purpose - each one wants the whole GPU."},
+                    {"why",
+                     "the whole chain, episode 1 is still running. This machine runs one stage "
+                     "at a time on purpose - each one wants the whole GPU."},
                     {"fix", "wait for the running stage to finish, or stop it"}}));
 
     // A creation beside it is not refused; "-x" is its topic, never an option of the front end.
@@ -363,7 +367,8 @@ bool gone(pid_t pid) {
     std::string stat;
     if (!std::getline(in, stat)) return true;
     const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+    return close != std::string::npos && close + 2 < stat.size() &&
+           (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
 TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_stop_ends_what_outlives_its_interrupt) {
@@ -411,12 +416,15 @@ TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     });
     ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(jobs()) && !fs::is_empty(jobs()); }));
     const Reply second = ask("POST", "/api/episodes/new", Json{{"topic", "Bats"}});
-    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the first";
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "answered before the first";
     EXPECT_EQ(second.status, 400);
-    EXPECT_EQ(problem(second),
-              (Json{{"what", "an episode is being created now"},
-                    {"why", "the last press is still making the plan from its script - about a minute for a long one"},
-                    {"fix", "wait for it to appear in the library; press once"}}));
+    EXPECT_EQ(
+        problem(second),
+        (Json{{"what", "an episode is being created now"},
+              {"why",
+               "the last press is still making the plan from its script - about a minute for a long one"},
+              {"fix", "wait for it to appear in the library; press once"}}));
     // No new folder appeared: the answer names the highest episode, and nothing is attached to it.
     const Reply made = first.get();
     EXPECT_EQ(made.status, 200) << made.raw;
@@ -424,7 +432,8 @@ TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     EXPECT_EQ(made.body["number"], 1);
     EXPECT_FALSE(made.body.contains("narration"));
     EXPECT_EQ(files_of(ep(1)), episode_1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2) << "one record, one log";
+    EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2)
+        << "one record, one log";
 }
 
 TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_front_end) {
@@ -442,7 +451,9 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     EXPECT_TRUE(fs::exists(ep(1) / "plan" / "script.txt"));
 
     // The same script again opens that episode and starts nothing.
-    const auto records = [&] { return std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()); };
+    const auto records = [&] {
+        return std::distance(fs::directory_iterator(jobs()), fs::directory_iterator());
+    };
     const auto before = records();
     const Reply again = ask("POST", "/api/episodes/new", Json{{"topic", "Other"}, {"text", script}});
     ASSERT_EQ(again.status, 200) << again.raw;
@@ -533,13 +544,19 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     };
     const Case cases[] = {
         {{{"topic", std::string(200, 'b')}}, 200, std::string(200, 'b'), ""},
-        {{{"topic", std::string(201, 'b')}}, 400, "that topic is too long", "it is 201 characters; keep it to a phrase"},
+        {{{"topic", std::string(201, 'b')}},
+         400,
+         "that topic is too long",
+         "it is 201 characters; keep it to a phrase"},
         // Code points are counted, not bytes.
-        {{{"topic", std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b')}}, 200,
-         std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b'), ""},
+        {{{"topic", std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b')}},
+         200,
+         std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b'),
+         ""},
         {Json::object(), 400, "there is no script and no topic to make an episode from",
          "nothing was pasted or attached, and no topic was typed"},
-        {{{"topic", "  "}, {"text", " \n "}, {"path", nullptr}}, 400,
+        {{{"topic", "  "}, {"text", " \n "}, {"path", nullptr}},
+         400,
          "there is no script and no topic to make an episode from",
          "nothing was pasted or attached, and no topic was typed"},
     };
@@ -573,7 +590,8 @@ TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved
 
     // A script the attach refuses leaves the episode's folder as it was.
     const auto before = files_of(ep(1));
-    const Reply bad = ask("POST", "/api/episode/1/narration", Json{{"text", "CHUNK 2\nOne two.\n\nCHUNK 1\nThree.\n"}});
+    const Reply bad =
+        ask("POST", "/api/episode/1/narration", Json{{"text", "CHUNK 2\nOne two.\n\nCHUNK 1\nThree.\n"}});
     EXPECT_EQ(bad.status, 400) << bad.raw;
     EXPECT_EQ(problem(bad)["what"], "that script was not attached");
     EXPECT_FALSE(problem(bad)["why"].get<std::string>().empty());
@@ -727,7 +745,8 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
     const auto bends_of = [&](const Bodies& b) {
         std::vector<std::pair<std::string, std::string>> out;
         const std::size_t n = b.size();
-        const auto numbered = [&](const std::vector<std::size_t>& order, const std::vector<std::string>& heads) {
+        const auto numbered = [&](const std::vector<std::size_t>& order,
+                                  const std::vector<std::string>& heads) {
             std::string t;
             for (std::size_t i = 0; i < order.size(); ++i) t += heads[i] + "\n" + b[order[i]] + "\n\n";
             return t;
@@ -768,9 +787,11 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
             {"by twos", [](std::size_t i) { return "CHUNK " + std::to_string(2 * i + 1); }},
             {"one said twice", [](std::size_t i) { return "CHUNK " + std::to_string(i == 2 ? 2 : i + 1); }},
             {"one missing", [](std::size_t i) { return "CHUNK " + std::to_string(i < 3 ? i + 1 : i + 2); }},
-            {"a header glued to words", [](std::size_t i) { return "CHUNK " + std::to_string(i + 1) + "The"; }},
+            {"a header glued to words",
+             [](std::size_t i) { return "CHUNK " + std::to_string(i + 1) + "The"; }},
         };
-        for (const auto& [name, head] : numberings) out.emplace_back("numbered " + name, numbered(straight, heads(n, head)));
+        for (const auto& [name, head] : numberings)
+            out.emplace_back("numbered " + name, numbered(straight, heads(n, head)));
         // Whitespace of every kind, inside a sentence and around a header.
         const std::vector<std::pair<const char*, std::string>> spaces = {
             {"U+00A0", "\u00a0"}, {"U+2009", "\u2009"}, {"U+3000", "\u3000"}, {"U+2028", "\u2028"},
@@ -794,10 +815,18 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
         }
         // Characters.
         const std::vector<std::pair<const char*, std::string>> letters = {
-            {"an accent", "caf\u00e9"},   {"an em dash", "\u2014"},     {"curly quotes", "\u201cso\u201d"},
-            {"SOH", "\x01"},              {"DEL", "\x7f"},              {"U+0080", "\u0080"},
-            {"U+202E", "\u202e"},         {"a digit", "12"},            {"a fish", "\U0001F41F"},
-            {"an ellipsis", "\u2026"},    {"a soft hyphen", "\u00ad"},  {"ESC", "\x1b[31m"},
+            {"an accent", "caf\u00e9"},
+            {"an em dash", "\u2014"},
+            {"curly quotes", "\u201cso\u201d"},
+            {"SOH", "\x01"},
+            {"DEL", "\x7f"},
+            {"U+0080", "\u0080"},
+            {"U+202E", "\u202e"},
+            {"a digit", "12"},
+            {"a fish", "\U0001F41F"},
+            {"an ellipsis", "\u2026"},
+            {"a soft hyphen", "\u00ad"},
+            {"ESC", "\x1b[31m"},
         };
         for (const auto& [name, w] : letters) {
             Bodies c = b;
@@ -806,7 +835,8 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
         }
         // Lengths and the other gates.
         for (std::size_t keep : {std::size_t{1}, std::size_t{2}, n / 2, n - 1})
-            out.emplace_back(fmt::format("only {} chunks", keep), chunks_of(Bodies(b.begin(), b.begin() + keep)));
+            out.emplace_back(fmt::format("only {} chunks", keep),
+                             chunks_of(Bodies(b.begin(), b.begin() + keep)));
         {
             Bodies c = b;
             c.insert(c.end(), b.begin(), b.end());
@@ -854,8 +884,8 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
         for (const std::string& g : genres) {
             const int n = next++;
             number_of[{w, g}] = n;
-            const auto made = episode({"new", "The Beaver Pond at Nightfall", "--genre", g, "--number",
-                                       std::to_string(n)});
+            const auto made =
+                episode({"new", "The Beaver Pond at Nightfall", "--genre", g, "--number", std::to_string(n)});
             ASSERT_EQ(made.code, 0) << made.output;
             fs::copy(ep(n), tmp.path / "fresh" / std::to_string(n), fs::copy_options::recursive);
         }
@@ -876,7 +906,8 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
                     fs::remove_all(ep(n), ec);
                     fs::copy(tmp.path / "fresh" / std::to_string(n), ep(n), fs::copy_options::recursive, ec);
                 } while (ec);
-                const Reply r = ask("POST", "/api/episode/" + std::to_string(n) + "/check", Json{{"text", bend.text}});
+                const Reply r =
+                    ask("POST", "/api/episode/" + std::to_string(n) + "/check", Json{{"text", bend.text}});
                 Verdict& v = verdicts[i];
                 v.check_passes = r.status == 200 && !r.body.contains("error");
                 if (r.status != 200) v.check_words = r.raw;
