@@ -74,6 +74,7 @@ Json tuple_of(const Json& span, std::size_t pos) {
                         flag("ambient"), flag("people"), categories, flag("pictured"), apart, further});
 }
 
+
 std::string json_text(const Json& value, int indent, bool final_newline) {
     kv::json::DumpOptions opts;
     opts.indent = indent;
@@ -509,8 +510,7 @@ BuildResult build(const BuildOptions& options) {
     gate_chapters(b, pkg, n);
     gate_kit_and_rules(b, pkg);
 
-    stdfs::path root =
-        options.root.empty() ? b.plan.parent_path().parent_path() : stdfs::absolute(options.root);
+    stdfs::path root = options.root.empty() ? b.plan.parent_path().parent_path() : stdfs::absolute(options.root);
     BuildResult result;
     result.ep_dir = (root / b.plan.parent_path().filename()).lexically_normal();
     result.number = b.number;

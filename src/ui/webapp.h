@@ -208,8 +208,7 @@ struct PasteServices {
     std::function<Json(const ui::core::World&, int)> plan_summary;
     // The making of an episode from a script: the episode already holding it (0: none), a topic read from
     // it, its attach (ui::Refusal carries the one sentence of a script that cannot be used), its plan.
-    std::function<int(const ui::core::World&, const std::string& text, const std::string& path)>
-        same_script_as;
+    std::function<int(const ui::core::World&, const std::string& text, const std::string& path)> same_script_as;
     std::function<std::string(const std::string& text, const std::string& path)> topic_from_script;
     // Every refusal the attach would give the script, with nothing read into an episode and nothing written.
     std::function<void(const std::string& text, const std::string& path)> check_script;
@@ -226,8 +225,8 @@ std::optional<double> folder_birth_time(const std::string& path);
 
 // A job the runner was asked to start, as the routes answer it: the job; else Problem `what` with the
 // runner's refusal, or with the failed start's own what, why and next.
-std::shared_ptr<ui::jobs::Job> started_or_problem(
-    std::pair<std::shared_ptr<ui::jobs::Job>, std::string> started, const std::string& what);
+std::shared_ptr<ui::jobs::Job> started_or_problem(std::pair<std::shared_ptr<ui::jobs::Job>, std::string> started,
+                                                  const std::string& what);
 
 // The one application object of an interface process: every route calls one of its operations.
 class App {

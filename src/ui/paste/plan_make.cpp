@@ -68,13 +68,11 @@ Json failing_of(const Json& report) {
             if (state == "pass" || state == "skipped" || state == "warn") continue;
             std::string title = row.value("title", "");
             const std::string name = row.value("name", "");
-            failing.push_back({{"name", name},
-                               {"title", title.empty() ? name : title},
+            failing.push_back({{"name", name}, {"title", title.empty() ? name : title},
                                {"message", row.value("message", "")}});
         }
     if (failing.empty() && report.value("ok", false) != true)
-        failing.push_back(
-            {{"name", "package"}, {"title", "the package"}, {"message", "the package was not written"}});
+        failing.push_back({{"name", "package"}, {"title", "the package"}, {"message", "the package was not written"}});
     return failing;
 }
 
@@ -173,8 +171,8 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
         }
         _planning_say(number)(std::string(SAY_PLANNING));
         const double wpm = shape.wpm > 0.0 ? shape.wpm : 171.0;
-        const Json tables =
-            kvbase::autoplan::build_tables(bodies, shape, topic, number, wpm, reading ? &*reading : nullptr);
+        const Json tables = kvbase::autoplan::build_tables(bodies, shape, topic, number, wpm,
+                                                           reading ? &*reading : nullptr);
         text = kvbase::autoplan::tables_text(tables);
         source = MADE_HERE;
     }
@@ -206,8 +204,7 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
                                    : nullptr;
     std::string place;
     if (reading && reading->is_object())
-        if (const Json* p = kv::json::member(&*reading, "place"); p && p->is_string())
-            place = p->get<std::string>();
+        if (const Json* p = kv::json::member(&*reading, "place"); p && p->is_string()) place = p->get<std::string>();
     Json verdict = Json::object();
     verdict["saved"] = !written.empty();
     verdict["failing"] = failing;

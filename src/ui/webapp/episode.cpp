@@ -42,11 +42,9 @@ PasteServices default_paste_services() {
     s.topic_from_script = [](const std::string& text, const std::string& path) {
         return ui::paste::topic_from_script(text, path);
     };
-    s.check_script = [](const std::string& text, const std::string& path) {
-        ui::paste::check_script(text, path);
-    };
-    s.attach_narration = [](const ui::core::World& w, int n, const std::string& topic,
-                            const std::string& text, const std::string& path) {
+    s.check_script = [](const std::string& text, const std::string& path) { ui::paste::check_script(text, path); };
+    s.attach_narration = [](const ui::core::World& w, int n, const std::string& topic, const std::string& text,
+                            const std::string& path) {
         return ui::paste::attach_narration(w, n, topic, text, path);
     };
     s.autoplan_and_save = [](const ui::core::World& w, int n, const std::string& topic) {

@@ -73,8 +73,7 @@ const char* reason_of(int status) {
             return "Not Implemented";
         case 503:
             return "Service Unavailable";
-        default:
-            return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
+        default: return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
     }
 }
 

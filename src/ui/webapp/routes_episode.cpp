@@ -43,8 +43,7 @@ Answer r_job(Handler& h, const Query& q, const Json&) {
     const long long since = std::max(0LL, _int(q, "since"));
     // An id that is not a plain file name names no job: the runner opens nothing for it.
     auto snapshot = h.app->runner->get(id, since);
-    if (!snapshot)
-        throw Problem("that job is not on this machine", "no record of " + id, "reload the page", 404);
+    if (!snapshot) throw Problem("that job is not on this machine", "no record of " + id, "reload the page", 404);
     return std::move(*snapshot);
 }
 
@@ -59,8 +58,7 @@ Answer r_job_stop(Handler& h, const Query&, const Json& b) {
     if (!job || id.empty() || job->id != id) {
         const auto known = id.empty() ? std::nullopt : h.app->runner->get(id, 1);
         if (known && known->value("state", std::string()) != "running") throw ended();
-        throw Problem("that job is not running", "nothing was stopped",
-                      "reload the page to see what is running now");
+        throw Problem("that job is not running", "nothing was stopped", "reload the page to see what is running now");
     }
     if (!job->stop()) throw ended();
     return Json{{"stopping", true}};
@@ -99,8 +97,7 @@ Answer r_ep_narration(Handler& h, long n, const Query&, const Json& b) {
     const std::string topic = w.context(number).topic();  // no workspace: its KVError
     Json attached;
     try {
-        attached =
-            h.app->paste.attach_narration(w, number, topic, unchanged(b, "text"), unchanged(b, "path"));
+        attached = h.app->paste.attach_narration(w, number, topic, unchanged(b, "text"), unchanged(b, "path"));
     } catch (const ui::Refusal& e) {
         throw Problem("that script was not attached", e.what(), "fix that and press Use this script again");
     }

@@ -80,9 +80,8 @@ class EpisodeRoutes : public ::testing::Test {
                                                      const Json& more = Json::object()) {
         // The build factory of the build tree and a toolkit folder of small programs: enough for a build.
         Json settings{{"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"},
-                      {"tools",
-                       {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
-                        {"template_dir", (tmp.path / "toolkit").string()}}}};
+                      {"tools", {{"factory_dir", std::string(KV_BINARY_DIR) + "/factory"},
+                                 {"template_dir", (tmp.path / "toolkit").string()}}}};
         settings.update(more);
         for (const Json& name : kvbase::config::DEFAULTS()["tools"]["required_template_files"]) {
             const fs::path tool = tmp.path / "toolkit" / name.get<std::string>();
@@ -171,8 +170,7 @@ TEST_F(EpisodeRoutes, a_job_is_read_from_memory_or_disk_and_only_by_a_plain_name
         const Reply r = ask("GET", "/api/job?" + c.query);
         EXPECT_EQ(r.status, c.status) << r.raw;
         if (c.status != 200) {
-            EXPECT_EQ(problem(r),
-                      (Json{{"what", c.what_or_lines}, {"why", c.why}, {"fix", "reload the page"}}));
+            EXPECT_EQ(problem(r), (Json{{"what", c.what_or_lines}, {"why", c.why}, {"fix", "reload the page"}}));
             continue;
         }
         std::string lines;
@@ -230,9 +228,8 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(problem(second),
               (Json{{"what", "that could not be started"},
-                    {"why",
-                     "the whole chain, episode 1 is still running. This machine runs one stage "
-                     "at a time on purpose - each one wants the whole GPU."},
+                    {"why", "the whole chain, episode 1 is still running. This machine runs one stage "
+                            "at a time on purpose - each one wants the whole GPU."},
                     {"fix", "wait for the running stage to finish, or stop it"}}));
 
     // A creation beside it is not refused; "-x" is its topic, never an option of the front end.
@@ -367,8 +364,7 @@ bool gone(pid_t pid) {
     std::string stat;
     if (!std::getline(in, stat)) return true;
     const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() &&
-           (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
 TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_stop_ends_what_outlives_its_interrupt) {
@@ -416,15 +412,12 @@ TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     });
     ASSERT_TRUE(ui_test::eventually([&] { return fs::exists(jobs()) && !fs::is_empty(jobs()); }));
     const Reply second = ask("POST", "/api/episodes/new", Json{{"topic", "Bats"}});
-    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-        << "answered before the first";
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the first";
     EXPECT_EQ(second.status, 400);
-    EXPECT_EQ(
-        problem(second),
-        (Json{{"what", "an episode is being created now"},
-              {"why",
-               "the last press is still making the plan from its script - about a minute for a long one"},
-              {"fix", "wait for it to appear in the library; press once"}}));
+    EXPECT_EQ(problem(second),
+              (Json{{"what", "an episode is being created now"},
+                    {"why", "the last press is still making the plan from its script - about a minute for a long one"},
+                    {"fix", "wait for it to appear in the library; press once"}}));
     // No new folder appeared: the answer names the highest episode, and nothing is attached to it.
     const Reply made = first.get();
     EXPECT_EQ(made.status, 200) << made.raw;
@@ -432,8 +425,7 @@ TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     EXPECT_EQ(made.body["number"], 1);
     EXPECT_FALSE(made.body.contains("narration"));
     EXPECT_EQ(files_of(ep(1)), episode_1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2)
-        << "one record, one log";
+    EXPECT_EQ(std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()), 2) << "one record, one log";
 }
 
 TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_front_end) {
@@ -451,9 +443,7 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     EXPECT_TRUE(fs::exists(ep(1) / "plan" / "script.txt"));
 
     // The same script again opens that episode and starts nothing.
-    const auto records = [&] {
-        return std::distance(fs::directory_iterator(jobs()), fs::directory_iterator());
-    };
+    const auto records = [&] { return std::distance(fs::directory_iterator(jobs()), fs::directory_iterator()); };
     const auto before = records();
     const Reply again = ask("POST", "/api/episodes/new", Json{{"topic", "Other"}, {"text", script}});
     ASSERT_EQ(again.status, 200) << again.raw;
@@ -544,19 +534,13 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
     };
     const Case cases[] = {
         {{{"topic", std::string(200, 'b')}}, 200, std::string(200, 'b'), ""},
-        {{{"topic", std::string(201, 'b')}},
-         400,
-         "that topic is too long",
-         "it is 201 characters; keep it to a phrase"},
+        {{{"topic", std::string(201, 'b')}}, 400, "that topic is too long", "it is 201 characters; keep it to a phrase"},
         // Code points are counted, not bytes.
-        {{{"topic", std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b')}},
-         200,
-         std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b'),
-         ""},
+        {{{"topic", std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b')}}, 200,
+         std::string(66, 'b') + "\u00e9\u00e9\u00e9" + std::string(131, 'b'), ""},
         {Json::object(), 400, "there is no script and no topic to make an episode from",
          "nothing was pasted or attached, and no topic was typed"},
-        {{{"topic", "  "}, {"text", " \n "}, {"path", nullptr}},
-         400,
+        {{{"topic", "  "}, {"text", " \n "}, {"path", nullptr}}, 400,
          "there is no script and no topic to make an episode from",
          "nothing was pasted or attached, and no topic was typed"},
     };
@@ -590,8 +574,7 @@ TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved
 
     // A script the attach refuses leaves the episode's folder as it was.
     const auto before = files_of(ep(1));
-    const Reply bad =
-        ask("POST", "/api/episode/1/narration", Json{{"text", "CHUNK 2\nOne two.\n\nCHUNK 1\nThree.\n"}});
+    const Reply bad = ask("POST", "/api/episode/1/narration", Json{{"text", "CHUNK 2\nOne two.\n\nCHUNK 1\nThree.\n"}});
     EXPECT_EQ(bad.status, 400) << bad.raw;
     EXPECT_EQ(problem(bad)["what"], "that script was not attached");
     EXPECT_FALSE(problem(bad)["why"].get<std::string>().empty());
