@@ -50,20 +50,26 @@ async function countChecks(page) {
   });
 }
 
+// The interface with episode 1 made and a browser on its page; both go into `started` to be stopped.
+async function episodePage(started, counting) {
+  const server = await place.start();
+  started.push(server);
+  assert.strictEqual((await server.api("POST", "episodes/new", { topic: "Herons" })).body.number, 1);
+  const browser = await h.launch();
+  started.unshift(browser);
+  const page = await browser.newPage();
+  if (counting) await countChecks(page);
+  await page.goto(server.url + "/#/episode/1", { waitUntil: "load" });
+  await page.waitForSelector("#script-box");
+  return { server, page };
+}
+
 test("twenty edits under a held ceiling: one check out at a time, the last edit saved",
   { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
     const started = [];
     let other = null;
     try {
-      const server = await place.start();
-      started.push(server);
-      assert.strictEqual((await server.api("POST", "episodes/new", { topic: "Herons" })).body.number, 1);
-      const browser = await h.launch();
-      started.unshift(browser);
-      const page = await browser.newPage();
-      await countChecks(page);
-      await page.goto(server.url + "/#/episode/1", { waitUntil: "load" });
-      await page.waitForSelector("#script-box");
+      const { server, page } = await episodePage(started, true);
 
       // All but the last bytes of the largest body: what it has sent fills the room alone.
       other = holder(server.port, MAX_BODY - 1000);
@@ -107,14 +113,7 @@ test("a sender claiming the largest body and sending a byte every 20 s keeps no 
     let other = null;
     let drip = null;
     try {
-      const server = await place.start();
-      started.push(server);
-      assert.strictEqual((await server.api("POST", "episodes/new", { topic: "Herons" })).body.number, 1);
-      const browser = await h.launch();
-      started.unshift(browser);
-      const page = await browser.newPage();
-      await page.goto(server.url + "/#/episode/1", { waitUntil: "load" });
-      await page.waitForSelector("#script-box");
+      const { server, page } = await episodePage(started, false);
 
       other = holder(server.port, 1000);
       let at = 0;

@@ -920,8 +920,9 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
         refused += v.write_refused;
         EXPECT_EQ(v.check_passes, v.write_passes)
             << bends[i].name << "\ncheck: " << v.check_words << "\nwrite: " << v.write_output;
-        if (!v.check_passes && v.write_refused)
+        if (!v.check_passes && v.write_refused) {
             EXPECT_THAT(v.write_output, ::testing::HasSubstr(v.check_words)) << bends[i].name;
+        }
         alike += v.check_passes == v.write_passes;
     }
     std::cout << alike << " of " << bends.size() << " bends judged alike; the write step took " << taken
