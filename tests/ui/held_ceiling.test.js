@@ -107,6 +107,41 @@ test("twenty edits under a held ceiling: one check out at a time, the last edit 
     }
   });
 
+test("a check refused for a minute is given up, its words left on the banner",
+  { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
+    const started = [];
+    let other = null;
+    let drip = null;
+    try {
+      const { server, page } = await episodePage(started, true);
+      // Held for longer than the page goes on sending: what it has sent keeps it above the rate floor, and a
+      // byte every ten seconds keeps it from pausing too long.
+      other = holder(server.port, MAX_BODY - 1000);
+      drip = setInterval(() => other.write("x"), 10000);
+      const began = Date.now();
+      await place.paste(page, "#script-box", script(1, 100000));
+      await page.waitForFunction(() => document.querySelector("#problem .what").textContent ===
+        "the interface is taking in too much at once", { timeout: h.WAIT });
+      // Given up within a minute of the first refusal and a last wait; nothing is sent after that.
+      await page.waitForFunction((since) => Date.now() - since > 70000, { timeout: h.WAIT }, began);
+      const given = await page.evaluate(() => window.kvChecks);
+      await new Promise((r) => setTimeout(r, 10000));
+      const later = await page.evaluate(() => window.kvChecks);
+      assert.strictEqual(later.sent, given.sent, JSON.stringify([given, later]));
+      // Waits that grow from a second to eight: about ten sendings in the minute, not thirty.
+      assert.ok(given.sent >= 5 && given.sent <= 14, JSON.stringify(given));
+      assert.strictEqual(given.most, 1);
+      assert.strictEqual(await page.$eval("#problem", (e) => e.hidden), false);
+      assert.strictEqual(await page.$eval("#problem .why", (e) => e.textContent),
+        "other texts sent to it are still being read or answered");
+      assert.strictEqual(await page.$$eval("#script-check tr.gate", (rows) => rows.length), 0);
+    } finally {
+      if (drip) clearInterval(drip);
+      if (other) other.destroy();
+      await h.stop(started);
+    }
+  });
+
 test("a sender claiming the largest body and sending a byte every 20 s keeps no paste out",
   { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
     const started = [];
