@@ -71,6 +71,8 @@ std::optional<std::string> reply_from(const std::filesystem::path& path);
 // The same reading of a text already read: its line ends made "\n", lines broken where Python breaks them
 // (VT, FF, the separators, NEL among them), the text below the last row of "=" kept, trimmed.
 std::string reply_text(const std::string& text);
+// A text as the step reads it back from below the narration file's header.
+std::string reply_below_header(const std::string& text);
 
 // ---- the narration file ----
 

@@ -295,6 +295,23 @@ std::optional<std::string> reply_from(const fs::path& path) {
     return reply_text(*text);
 }
 
+std::string reply_below_header(const std::string& text) {
+    // Plain lines (no line break but LF, no row of "=") read back as they stand: a long script is not
+    // copied line by line to learn that.
+    bool plain = text.find_first_of("\r\v\f\x1c\x1d\x1e") == std::string::npos &&
+                 text.find("\xc2\x85") == std::string::npos && text.find("\xe2\x80\xa8") == std::string::npos &&
+                 text.find("\xe2\x80\xa9") == std::string::npos;
+    std::size_t eq = text.find('=');
+    for (std::size_t at = 0; plain && eq != std::string::npos && at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (eq < at) eq = text.find('=', at);
+        if (end - at >= 20 && eq < end) plain = !is_mark_line(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (plain) return kv::text::strip(text);
+    return reply_text(std::string(PASTE_MARK) + "\n" + text);
+}
+
 std::string reply_text(const std::string& read) {
     std::string unified = kv::text::replace(read, "\r\n", "\n");
     unified = kv::text::replace(unified, "\r", "\n");
@@ -328,12 +345,6 @@ std::string reply_text(const std::string& read) {
 
 fs::path narration_path(const fs::path& ep_dir) {
     return ep_dir / NARRATION_FILE;
-}
-
-unsigned script_file_mode(const fs::path& ep_dir) {
-    struct stat st {};
-    if (::stat(narration_path(ep_dir).c_str(), &st) != 0) return 0666;
-    return static_cast<unsigned>(st.st_mode) & 0666U;
 }
 
 fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, const std::string& topic,

@@ -146,7 +146,7 @@ Read read_paste(std::string_view text, const core::World& world, int number, std
     const EpisodeFormat format = episode_format(world, number);
     // Read as the step reads it back from below the narration file's header: its lines broken where the
     // step breaks them.
-    const std::string trimmed = W::reply_text(std::string(W::PASTE_MARK) + "\n" + script);
+    const std::string trimmed = W::reply_below_header(script);
     const W::TakenScript taken = W::take_whole_script(trimmed, !(from_box && own_tables));
     out.problem = taken.problem;
     if (taken.found && taken.problem.empty()) {

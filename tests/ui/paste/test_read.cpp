@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "kvbase/write_paste.h"
 #include "ui/core_fixture.h"
+#include "ui/paste/check.h"
 
 namespace {
 
@@ -415,6 +416,9 @@ TEST(EpisodeFormat, TheGenreTheBriefNames) {
     EXPECT_EQ(own.shape->chunk_count, 12);
     EXPECT_EQ(own.shape->kit_fields["titleAlts"]["count"], 2);
     EXPECT_EQ(shape_for_script(world, 1, script_of(1, 3))->chunk_count, 3);
+    // The panel shows the rules the check judges by: the brief's genre, not the settings'.
+    EXPECT_EQ(rules_for_display(world, 1), G::describe_rules(*own.shape));
+    EXPECT_NE(rules_for_display(world, 1), rules_for_display(world, 3));
 
     const EpisodeFormat missing = episode_format(world, 2);
     EXPECT_FALSE(missing.shape);
