@@ -14,6 +14,7 @@
 #include "factory/script_text.h"
 #include "factory/visual_map.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_paste.h"
 
 namespace factory::epbuild {
 namespace stdfs = std::filesystem;
@@ -399,11 +400,14 @@ void install_plan(const Build& b, BuildResult& result, const std::string& script
                   const Json& rows, int n) {
     try {
         kv::fs::ensure_dir(result.ep_dir);
-        files::write_if_changed(result.ep_dir / kv_write::SCRIPT_FILE, script);
-        files::write_if_changed(result.ep_dir / "spec.json", json_text(rows, 2, false));
-        files::write_if_changed(result.ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true));
-        files::write_if_changed(result.ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true));
-        files::write_if_changed(result.ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true));
+        // What the build keeps of the script is as private as the script's file.
+        const unsigned mode = kvbase::write_paste::script_file_mode(result.ep_dir);
+        files::write_if_changed(result.ep_dir / kv_write::SCRIPT_FILE, script, mode);
+        files::write_if_changed(result.ep_dir / "spec.json", json_text(rows, 2, false), mode);
+        files::write_if_changed(result.ep_dir / kv_write::ZONES_FILE, json_text(pkg.zones, 1, true), mode);
+        files::write_if_changed(result.ep_dir / kv_write::CHAPTERS_FILE, json_text(pkg.chapters, 1, true),
+                                mode);
+        files::write_if_changed(result.ep_dir / kv_write::KIT_FILE, json_text(pkg.kit, 1, true), mode);
         visual_map::write_map(result.ep_dir, visual_map::map_document(b.number, n, rows));
     } catch (const std::exception& e) {
         throw Stop(fmt::format("episode {} could not be installed", b.number), e.what(),

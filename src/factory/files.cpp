@@ -14,10 +14,11 @@ bool install_file(const stdfs::path& source, const stdfs::path& target) {
     return kv::fs::install_copy(source, target);
 }
 
-bool write_if_changed(const stdfs::path& target, std::string_view bytes) {
+bool write_if_changed(const stdfs::path& target, std::string_view bytes, unsigned mode) {
     if (auto old = kv::fs::read_bytes(target); old && *old == bytes) return false;
     kv::fs::AtomicWriteOptions opts;
     opts.make_parents = true;
+    opts.mode = mode;
     kv::fs::atomic_write(target, bytes, opts);
     return true;
 }

@@ -16,7 +16,7 @@ bool install_file(const std::filesystem::path& source, const std::filesystem::pa
 // Writes `bytes` to `target` through a temporary file and a rename, unless the file already holds
 // exactly these bytes (its date then stays as it is, so nothing made from it turns stale). Answers true
 // when the file was written. Throws std::system_error when it cannot be written.
-bool write_if_changed(const std::filesystem::path& target, std::string_view bytes);
+bool write_if_changed(const std::filesystem::path& target, std::string_view bytes, unsigned mode = 0666);
 
 // The real path of the running program.
 std::filesystem::path self_exe();

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "factory/files.h"
 #include "factory/script_text.h"
+#include "kvbase/write_paste.h"
 
 namespace factory::kv_write {
 namespace stdfs = std::filesystem;
@@ -65,7 +66,9 @@ Package read_package(const stdfs::path& plan_dir, long long number, std::size_t 
 void write_package(const stdfs::path& plan_dir, const Package& pkg, const Shape& /*shape*/,
                    const Json& /*plan*/, const Json& manifest, const std::string& builder_dir) {
     kv::fs::ensure_dir(plan_dir);
-    files::write_if_changed(plan_dir / SCRIPT_FILE, script_text::assemble(pkg.parts_text));
+    // The package holds the script: it is as private as the episode's script file.
+    const unsigned mode = kvbase::write_paste::script_file_mode(plan_dir.parent_path());
+    files::write_if_changed(plan_dir / SCRIPT_FILE, script_text::assemble(pkg.parts_text), mode);
 
     stdfs::path builder = builder_dir.empty() ? stdfs::path() : stdfs::path(builder_dir) / BUILDER_PROGRAM;
     stdfs::path target = plan_dir / BUILD_FILE;
@@ -76,7 +79,7 @@ void write_package(const stdfs::path& plan_dir, const Package& pkg, const Shape&
         files::write_if_changed(target, BUILD_LAUNCHER);
         ::chmod(target.c_str(), 0755);
     }
-    files::write_if_changed(plan_dir / MANIFEST_FILE, json_file_text(manifest));
+    files::write_if_changed(plan_dir / MANIFEST_FILE, json_file_text(manifest), mode);
 }
 
 void write_package(const stdfs::path& plan_dir, const Package& pkg, const Json& plan, const Json& manifest,

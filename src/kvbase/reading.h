@@ -307,9 +307,9 @@ std::pair<std::string, std::string> thumb_of(std::string_view answer);
 // The reading kept in the plan folder for this very script, or nothing (missing, unreadable, foreign,
 // another version, no place). Never throws.
 std::optional<Json> load(const std::string& plan_dir, std::string_view topic, const Strings& bodies);
-// Writes the record (indent 1, ASCII, no final newline) through a file beside it and a rename. Throws
-// std::system_error when it cannot.
-void save(const std::string& plan_dir, const Json& reading);
+// Writes the record (indent 1, ASCII, no final newline) through a file beside it and a rename, created with
+// `mode` (the script's file's, as the caller reads it). Throws std::system_error when it cannot.
+void save(const std::string& plan_dir, const Json& reading, unsigned mode = 0666);
 // A kept reading in which nothing is out of date and which is complete: used as it stands.
 bool current(const Json& kept, std::string_view topic);
 

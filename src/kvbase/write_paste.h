@@ -68,10 +68,20 @@ std::optional<Json> first_json(const std::string& text);
 // What the buyer pasted into the file: the text below the last row of 20 or more "=", trimmed; "" when
 // nothing stands there; none when there is no file or it cannot be read.
 std::optional<std::string> reply_from(const std::filesystem::path& path);
+// The same reading of a text already read: its line ends made "\n", lines broken where Python breaks them
+// (VT, FF, the separators, NEL among them), the text below the last row of "=" kept, trimmed.
+std::string reply_text(const std::string& text);
+// A text as the step reads it back from below the narration file's header.
+std::string reply_below_header(const std::string& text);
 
 // ---- the narration file ----
 
 std::filesystem::path narration_path(const std::filesystem::path& ep_dir);
+// The permissions every file made from the episode's script is created with (its plan files, the reading,
+// the prompts, the narration file written again): the narration file's own read and write bits, so a
+// script only its owner may read gives files only its owner may read. 0666 (less the umask) when there is
+// no narration file.
+unsigned script_file_mode(const std::filesystem::path& ep_dir);
 // Lays the placeholder when nothing exists at the path yet; returns the path either way.
 std::filesystem::path write_narration_placeholder(const std::filesystem::path& ep_dir, long long number,
                                                   const std::string& topic, long long chunks = 0);
@@ -99,6 +109,33 @@ struct ScriptChunks {
     std::vector<long long> numbers;
     std::vector<std::string> bodies;
 };
+
+// ---- a whole script taken in ----
+
+// Where a whole script's CHUNK numbers fail to run CHUNK 1, CHUNK 2, CHUNK 3 ... with at least MIN_CHUNKS
+// of them, in the write step's words; "" when they run so (or there are none).
+std::string whole_script_problem(const std::vector<long long>& numbers);
+// A chunk's narration as the write step keeps it: its words joined by single spaces, whitespace of every
+// kind taken as a space.
+std::string normalise_body(const std::string& body);
+
+// A whole script (the text below the narration file's header) as the write step takes it in: `found` when
+// it holds a CHUNK line; `problem` the step's words when its chunks do not run in order; else the chunks,
+// their bodies normalised and, with `recut`, long chunks cut at sentence ends and short ones joined,
+// numbered afresh (`split` and `merged` say how many).
+struct TakenScript {
+    bool found = false;
+    std::string problem;
+    ScriptChunks chunks;
+    int split = 0;
+    int merged = 0;
+};
+TakenScript take_whole_script(const std::string& text, bool recut = true);
+// The script's part texts as the write step saves them: one a part of the shape, "CHUNK n\n<body>\n" a
+// chunk of that part joined by an empty line, "" for a part with none.
+std::vector<std::string> parts_of(const ScriptChunks& script, const Shape& shape);
+// The chunks as one text in the order they stand, each "CHUNK n\n<body>\n", joined by an empty line.
+std::string assemble_chunks(const ScriptChunks& script);
 
 class PasteWriter {
   public:

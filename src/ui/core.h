@@ -28,6 +28,9 @@ namespace ui::core {
 
 using Json = kv::json::Json;
 
+// The most text the page may hand the interface at once, in one request's body or in a file it names.
+inline constexpr long long MAX_BODY = 8388608;
+
 // ---- the world ------------------------------------------------------------------------------------------
 
 // The product folder: the folder of the running program (the front end), which holds `episode`.

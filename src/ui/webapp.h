@@ -41,7 +41,8 @@ using Json = kv::json::Json;
 // ---- the frame
 // ------------------------------------------------------------------------------------------------
 
-inline constexpr long long MAX_BODY = 8388608;  // the largest request body accepted
+using core::MAX_BODY;  // the largest request body accepted
+inline constexpr unsigned long long LENGTH_CAP = 1000000000000000000ULL;
 
 // Something a person can act on; never a traceback. Its message is `what`.
 class Problem : public std::runtime_error {
@@ -202,7 +203,7 @@ struct PasteServices {
     std::function<void(const ui::core::World&, int, const std::string&)> ensure_plan_soon;
     std::function<std::string(const ui::core::World&, int, const std::string&)> build_prompt;
     std::function<std::pair<std::string, std::string>(const ui::core::World&, int)> load_saved;
-    std::function<std::vector<std::string>(const ui::core::World&)> rules_for_display;
+    std::function<std::vector<std::string>(const ui::core::World&, int)> rules_for_display;
     std::function<Json(const ui::core::World&, int)> narration_summary;
     std::function<Json(const ui::core::World&, int)> plan_summary;
     // The making of an episode from a script: the episode already holding it (0: none), a topic read from
@@ -352,6 +353,8 @@ struct Request {
     std::string method;
     std::string target;
     std::map<std::string, std::string> headers;
+    // The body's declared length, read once with the head (0 for none; a longer number reads LENGTH_CAP).
+    unsigned long long length = 0;
     std::function<std::optional<std::string>(std::size_t n)> read_body;
     std::string header(const std::string& lower_name) const;
 };
@@ -391,7 +394,7 @@ class Handler {
     std::string _refusal(const Request& req) const;
     bool _host_is_local(const Request& req) const;
     Json _body(const Request& req, bool& close);
-    // The body's declared length (0 for none); a Problem when it is not a plain number or over MAX_BODY.
+    // The body's declared length (0 for none); a Problem when it is over MAX_BODY.
     static long long _length(const Request& req);
     // The answer of a request refused before its body is read (a length over the limit, a request that
     // is not the page's, a route that is not there); nothing when its body is to be taken in.

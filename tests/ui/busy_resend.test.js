@@ -20,14 +20,15 @@ test("a paste refused for now is sent again", { skip: skip || false, timeout: h.
     started.push(server);
     assert.strictEqual((await server.api("POST", "episodes/new", { topic: "Owls at night" })).body.number, 1);
 
-    // Another sender's body of the largest size, begun and held unfinished: it fills the ceiling alone.
+    // Another sender's body of the largest size, sent all but its last bytes and held unfinished: what it
+    // has sent fills the ceiling alone.
     const body = JSON.stringify({ text: "x".repeat(MAX_BODY - 11) });
     assert.strictEqual(body.length, MAX_BODY);
     let answered = "";
     other = net.connect(server.port, "127.0.0.1");
     other.on("data", (d) => { answered += d; });
     other.write("POST /api/test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-KV-Page: 1\r\nContent-Type: application/json\r\n" +
-                `Content-Length: ${MAX_BODY}\r\nConnection: close\r\n\r\n` + body.slice(0, 1000));
+                `Content-Length: ${MAX_BODY}\r\nConnection: close\r\n\r\n` + body.slice(0, MAX_BODY - 1000));
 
     const browser = await h.launch();
     started.unshift(browser);
@@ -43,7 +44,7 @@ test("a paste refused for now is sent again", { skip: skip || false, timeout: h.
       { timeout: h.WAIT });
     assert.strictEqual(await page.$$eval("#script-check tr.gate", (rows) => rows.length), 0);
 
-    other.write(body.slice(1000));
+    other.write(body.slice(MAX_BODY - 1000));
     await place.until(() => answered.startsWith("HTTP/1.1 200"), undefined, "the other body's answer");
     await page.waitForSelector("#script-check tr.gate", { timeout: h.WAIT });
     assert.strictEqual(await page.$eval("#problem", (e) => e.hidden), true);

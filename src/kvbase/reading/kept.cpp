@@ -23,14 +23,16 @@ std::optional<Json> load(const std::string& plan_dir, std::string_view topic, co
     }
 }
 
-void save(const std::string& plan_dir, const Json& reading) {
+void save(const std::string& plan_dir, const Json& reading, unsigned mode) {
     kv::fs::ensure_dir(plan_dir);
     kv::json::DumpOptions options;
     options.indent = 1;
     options.ensure_ascii = true;
     // Through a file beside it and a rename: a reading costs many minutes of the judge, and a torn file
     // would throw it away.
-    kv::fs::atomic_write(kv::fs::join(plan_dir, READING_FILE), kv::json::dumps(reading, options));
+    kv::fs::AtomicWriteOptions write;
+    write.mode = mode;
+    kv::fs::atomic_write(kv::fs::join(plan_dir, READING_FILE), kv::json::dumps(reading, options), write);
 }
 
 }  // namespace kvbase::reading

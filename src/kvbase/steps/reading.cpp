@@ -8,6 +8,7 @@
 #include "kvbase/reading/text.h"
 #include "kvbase/steps.h"
 #include "kvbase/steps_clips.h"
+#include "kvbase/write_paste.h"
 
 namespace kvbase::reading {
 
@@ -109,7 +110,8 @@ std::optional<Json> _read_for_plan(steps::Context& ctx, const std::string& topic
         reading = kept;
     }
     close_judge(step, ctx);
-    if (reading) save(plan_dir, *reading);
+    // The reading holds the script's passages: it is as private as the script's file.
+    if (reading) save(plan_dir, *reading, write_paste::script_file_mode(ctx.ep_dir));
     return reading;
 }
 

@@ -1,5 +1,7 @@
 #include "kvbase/write_paste.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -67,8 +69,10 @@ std::string str(long long n) {
 
 // Writes the whole file through a temporary file and a rename, so a run stopped halfway leaves the old file
 // whole (an editor holding it open keeps its own copy here, and reloads).
-void write_in_place(const fs::path& path, const std::string& bytes) {
-    kv::fs::atomic_write(path, bytes);
+void write_in_place(const fs::path& path, const std::string& bytes, unsigned mode) {
+    kv::fs::AtomicWriteOptions o;
+    o.mode = mode;
+    kv::fs::atomic_write(path, bytes, o);
 }
 
 // A name beside `path` for a copy kept at this moment: the stamp goes before `suffix` (or before the
@@ -100,11 +104,11 @@ void keep_copy(const fs::path& from, const fs::path& to) {
     if (!bytes)
         throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                 "cannot keep a copy of " + from.string());
-    kv::fs::atomic_write(to, *bytes);
-}
-
-std::string normalise(const std::string& body) {
-    return kv::text::join(" ", kv::text::split(body));
+    // A copy is readable by whoever may read what it copies, and no one else.
+    struct stat st {};
+    kv::fs::AtomicWriteOptions o;
+    if (::stat(from.c_str(), &st) == 0) o.mode = static_cast<unsigned>(st.st_mode) & 0666U;
+    kv::fs::atomic_write(to, *bytes, o);
 }
 
 bool is_mark_line(const std::string& line) {
@@ -288,6 +292,30 @@ std::optional<std::string> reply_from(const fs::path& path) {
     o.strip_bom = true;
     auto text = kv::fs::read_text(path, o);
     if (!text) return std::nullopt;
+    return reply_text(*text);
+}
+
+std::string reply_below_header(const std::string& text) {
+    // Plain lines (no line break but LF, no row of "=") read back as they stand: a long script is not
+    // copied line by line to learn that.
+    bool plain = text.find_first_of("\r\v\f\x1c\x1d\x1e") == std::string::npos &&
+                 text.find("\xc2\x85") == std::string::npos && text.find("\xe2\x80\xa8") == std::string::npos &&
+                 text.find("\xe2\x80\xa9") == std::string::npos;
+    std::size_t eq = text.find('=');
+    for (std::size_t at = 0; plain && eq != std::string::npos && at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (eq < at) eq = text.find('=', at);
+        if (end - at >= 20 && eq < end) plain = !is_mark_line(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (plain) return kv::text::strip(text);
+    return reply_text(std::string(PASTE_MARK) + "\n" + text);
+}
+
+std::string reply_text(const std::string& read) {
+    std::string unified = kv::text::replace(read, "\r\n", "\n");
+    unified = kv::text::replace(unified, "\r", "\n");
+    const std::string* text = &unified;
     auto lines = split_lines(*text);
     std::optional<std::size_t> mark, first_mark;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -324,7 +352,7 @@ fs::path write_narration_placeholder(const fs::path& ep_dir, long long number, c
     fs::path p = narration_path(ep_dir);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(p, ec))) return p;
-    write_in_place(p, fill_narration_header(number, topic));
+    write_in_place(p, fill_narration_header(number, topic), 0666);
     return p;
 }
 
@@ -341,6 +369,79 @@ const PackageModule& package_module() {
                       "this program was started without the build factory's package module",
                       "reinstall the program, then run the same command again");
     return m;
+}
+
+// ---- a whole script taken in ----
+
+std::string whole_script_problem(const std::vector<long long>& numbers) {
+    if (numbers.empty()) return "";
+    const long long n = static_cast<long long>(numbers.size());
+    bool in_order = true;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != static_cast<long long>(i + 1)) in_order = false;
+    if (in_order && n >= G::MIN_CHUNKS) return "";
+    if (in_order)
+        return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks; at least " + str(G::MIN_CHUNKS) +
+               " are needed for a piece with a montage. Split the narration into more CHUNK blocks of a few "
+               "sentences each";
+    return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(numbers.front()) +
+           " to CHUNK " + str(numbers.back()) +
+           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
+           "at "
+           "least " +
+           str(G::MIN_CHUNKS) + numbering_fault(numbers, 1, n, ". Here ", "");
+}
+
+std::string normalise_body(const std::string& body) {
+    return kv::text::join(" ", kv::text::split(body));
+}
+
+TakenScript take_whole_script(const std::string& text, bool recut) {
+    TakenScript out;
+    const G::Chunks c = G::parse_chunks(text);
+    out.found = !c.numbers.empty();
+    out.problem = whole_script_problem(c.numbers);
+    if (!out.found || !out.problem.empty()) return out;
+    std::vector<std::string> bodies;
+    for (const auto& b : c.bodies) bodies.push_back(normalise_body(b));
+    if (!recut) {
+        out.chunks.numbers = c.numbers;
+        out.chunks.bodies = std::move(bodies);
+        return out;
+    }
+    G::Rechunked r = G::rechunk(bodies);
+    out.split = r.split_count;
+    out.merged = r.merged_count;
+    out.chunks.bodies = std::move(r.bodies);
+    for (std::size_t i = 0; i < out.chunks.bodies.size(); ++i)
+        out.chunks.numbers.push_back(static_cast<long long>(i + 1));
+    return out;
+}
+
+namespace {
+std::string chunk_entry(long long n, const std::string& body) {
+    return "CHUNK " + str(n) + "\n" + body + "\n";
+}
+}  // namespace
+
+std::vector<std::string> parts_of(const ScriptChunks& script, const Shape& shape) {
+    std::vector<std::string> parts;
+    for (const auto& part : shape.parts) {
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < script.numbers.size(); ++i) {
+            long long n = script.numbers[i];
+            if (n >= part.first && n <= part.last) entries.push_back(chunk_entry(n, script.bodies[i]));
+        }
+        parts.push_back(kv::text::join("\n", entries));
+    }
+    return parts;
+}
+
+std::string assemble_chunks(const ScriptChunks& script) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < script.numbers.size() && i < script.bodies.size(); ++i)
+        entries.push_back(chunk_entry(script.numbers[i], script.bodies[i]));
+    return kv::text::join("\n", entries);
 }
 
 // ---- set-up ----
@@ -418,12 +519,13 @@ void PasteWriter::_save_parts(const Package& pkg) {
     const auto& mod = package_module();
     fs::create_directories(out);
     for (std::size_t i = 0; i < pkg.parts_text.size(); ++i)
-        write_in_place(out / mod.part_filename(pkg.number, static_cast<long long>(i)), pkg.parts_text[i]);
+        write_in_place(out / mod.part_filename(pkg.number, static_cast<long long>(i)), pkg.parts_text[i],
+                       script_file_mode(ep_dir));
 }
 
 void PasteWriter::_save_json(const std::string& name, const Json& obj) {
     fs::create_directories(out);
-    write_in_place(out / name, PR::json_text(obj) + "\n");
+    write_in_place(out / name, PR::json_text(obj) + "\n", script_file_mode(ep_dir));
 }
 
 // ---- the narration file ----
@@ -431,14 +533,9 @@ void PasteWriter::_save_json(const std::string& name, const Json& obj) {
 std::optional<ScriptChunks> PasteWriter::_complete_script_in(const fs::path& path) const {
     auto text = read_script(path, ep.number);
     if (!text || text->empty()) return std::nullopt;
-    G::Chunks c = G::parse_chunks(*text);
-    if (static_cast<long long>(c.numbers.size()) < G::MIN_CHUNKS) return std::nullopt;
-    for (std::size_t i = 0; i < c.numbers.size(); ++i)
-        if (c.numbers[i] != static_cast<long long>(i + 1)) return std::nullopt;
-    ScriptChunks s;
-    s.numbers = c.numbers;
-    for (const auto& b : c.bodies) s.bodies.push_back(normalise(b));
-    return s;
+    TakenScript taken = take_whole_script(*text, false);
+    if (!taken.found || !taken.problem.empty()) return std::nullopt;
+    return std::move(taken.chunks);
 }
 
 void PasteWriter::fit_shape(long long n) {
@@ -447,32 +544,19 @@ void PasteWriter::fit_shape(long long n) {
 }
 
 std::vector<std::string> PasteWriter::_split_into_parts(const ScriptChunks& script) const {
-    std::vector<std::string> parts;
-    for (const auto& part : shape.parts) {
-        std::vector<std::string> entries;
-        for (std::size_t i = 0; i < script.numbers.size(); ++i) {
-            long long n = script.numbers[i];
-            if (n >= part.first && n <= part.last)
-                entries.push_back("CHUNK " + str(n) + "\n" + script.bodies[i] + "\n");
-        }
-        parts.push_back(kv::text::join("\n", entries));
-    }
-    return parts;
+    return parts_of(script, shape);
 }
 
 bool PasteWriter::adopt_pasted_script(Package& pkg) {
     if (holds_parts(pkg)) return false;
-    auto script = _complete_script_in(narration_path());
-    if (!script) return false;
-    G::Rechunked r = G::rechunk(script->bodies);
-    last_split = r.split_count;
-    last_merged = r.merged_count;
-    ScriptChunks fresh;
-    fresh.bodies = r.bodies;
-    for (std::size_t i = 0; i < fresh.bodies.size(); ++i)
-        fresh.numbers.push_back(static_cast<long long>(i + 1));
-    fit_shape(static_cast<long long>(fresh.numbers.size()));
-    pkg.parts_text = _split_into_parts(fresh);
+    auto text = read_script(narration_path(), ep.number);
+    if (!text || text->empty()) return false;
+    TakenScript taken = take_whole_script(*text);
+    if (!taken.found || !taken.problem.empty()) return false;
+    last_split = taken.split;
+    last_merged = taken.merged;
+    fit_shape(static_cast<long long>(taken.chunks.numbers.size()));
+    pkg.parts_text = _split_into_parts(taken.chunks);
     _save_parts(pkg);
     if (last_split || last_merged) refresh_narration(pkg);
     return true;
@@ -486,7 +570,7 @@ std::optional<ScriptChunks> PasteWriter::edited_script(const Package& pkg) {
     if (mine.numbers == script->numbers) {
         bool same = true;
         for (std::size_t i = 0; i < mine.bodies.size() && same; ++i)
-            same = normalise(mine.bodies[i]) == script->bodies[i];
+            same = normalise_body(mine.bodies[i]) == script->bodies[i];
         if (same) return std::nullopt;
     }
     fit_shape(static_cast<long long>(script->numbers.size()));
@@ -502,12 +586,8 @@ std::string PasteWriter::narration_problem(const Package* given) {
     auto text = read_script(narration_path(), ep.number);
     if (!text || text->empty()) return "";
     G::Chunks c = G::parse_chunks(*text);
-    if (c.numbers.empty()) return "";
-    const long long n = static_cast<long long>(c.numbers.size());
-    bool in_order = true;
-    for (std::size_t i = 0; i < c.numbers.size(); ++i)
-        if (c.numbers[i] != static_cast<long long>(i + 1)) in_order = false;
-    if (in_order && n >= G::MIN_CHUNKS) return "";
+    std::string problem = whole_script_problem(c.numbers);
+    if (problem.empty()) return "";
     std::optional<Package> read;
     if (!given) {
         read = package();
@@ -517,16 +597,7 @@ std::string PasteWriter::narration_problem(const Package* given) {
         G::Chunks mine = G::parse_chunks(G::assemble(given->parts_text));
         if (mine.numbers == c.numbers) return "";
     }
-    if (in_order)
-        return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks; at least " + str(G::MIN_CHUNKS) +
-               " are needed for a piece with a montage. Split the narration into more CHUNK blocks of a few "
-               "sentences each";
-    return std::string(NARRATION_FILE) + " holds " + str(n) + " chunks (CHUNK " + str(c.numbers.front()) +
-           " to CHUNK " + str(c.numbers.back()) +
-           "); they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - any length, "
-           "at "
-           "least " +
-           str(G::MIN_CHUNKS) + numbering_fault(c.numbers, 1, n, ". Here ", "");
+    return problem;
 }
 
 void PasteWriter::refresh_narration(const Package& pkg) {
@@ -560,7 +631,7 @@ void PasteWriter::refresh_narration(const Package& pkg) {
     std::string text;
     for (const auto& l : head) text += l + "\n";
     text += G::assemble(pkg.parts_text);
-    write_in_place(path, text);
+    write_in_place(path, text, script_file_mode(ep_dir));
 }
 
 // ---- stages and the pair ----
@@ -661,7 +732,7 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         lines.push_back(PR::json_text(*schema));
     }
     std::string prompt = kv::text::rstrip(kv::text::join("\n", lines)) + "\n";
-    write_in_place(prompt_path(), prompt);
+    write_in_place(prompt_path(), prompt, script_file_mode(ep_dir));
     std::vector<std::string> reply = {
         PASTE_MARK,
         "  EPISODE " + number + " - STEP " + step + " OF " + total + " - " + stage_title(key),
@@ -680,7 +751,7 @@ void PasteWriter::write_pair(int index, const std::string& key, const Package& p
         keep_copy(reply_path(), kept);
         say(INDENT + "what was in " + display(reply_path()) + " is kept in " + display(kept));
     }
-    write_in_place(reply_path(), fresh);
+    write_in_place(reply_path(), fresh, script_file_mode(ep_dir));
 }
 
 void PasteWriter::clear_pair() const {
@@ -1024,9 +1095,11 @@ std::string PasteWriter::run() {
     // script looks like (the words themselves are kept).
     if (auto text = read_script(narration_path(), ep.number);
         text && G::parse_chunks(*text).numbers.empty() && !kv::text::split(*text).empty())
-        say(INDENT + NARRATION_FILE + " holds " + thousands(static_cast<long long>(kv::text::split(*text).size())) +
-            " words below its header " + NO_CHUNK_LINE +
-            ", so they are not read as a whole script: a whole script is its chunks in order, each starting on "
+        say(INDENT + NARRATION_FILE + " holds " +
+            thousands(static_cast<long long>(kv::text::split(*text).size())) + " words below its header " +
+            NO_CHUNK_LINE +
+            ", so they are not read as a whole script: a whole script is its chunks in order, each starting "
+            "on "
             "a line of its own that reads CHUNK 1, CHUNK 2, CHUNK 3 ... - the words are kept");
     bool adopted = false;
     if (adopt_pasted_script(pkg)) {

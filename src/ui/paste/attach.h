@@ -14,7 +14,8 @@
 namespace ui::paste {
 
 inline constexpr std::array<std::string_view, 2> ATTACH_EXTS = {".txt", ".md"};
-inline constexpr std::uintmax_t ATTACH_MAX_BYTES = 8388608;
+// A file chosen for the box holds no more than the box could send.
+inline constexpr std::uintmax_t ATTACH_MAX_BYTES = static_cast<std::uintmax_t>(core::MAX_BODY);
 
 // A page-named file's bytes: only a regular file (after links) is opened, and at most `limit` + 1 bytes are
 // read whatever its size said, so a FIFO never holds the request and a growing file is still seen too big.

@@ -139,6 +139,15 @@ Json check_rows(const core::World& world, int number, std::string_view topic, st
                                             ? format.why
                                             : std::string("the episode shape could not be worked out"));
         results = run(pkg, *shape, epb ? &*epb : nullptr, number);
+        // A script the write step would not take in fails where the step stops, in the step's words.
+        if (!read.problem.empty())
+            for (GateResult& r : results)
+                if (r.name == "chunk_structure") {
+                    r.ok = false;
+                    r.skipped = r.warning = false;
+                    r.message = read.problem;
+                    r.chunks.clear();
+                }
     } catch (const std::exception& e) {
         Json failed = Json::object();
         failed["ok"] = false;
@@ -232,10 +241,11 @@ Json check_rows(const core::World& world, int number, std::string_view topic, st
     return report;
 }
 
-std::vector<std::string> rules_for_display(const core::World& world) {
-    if (!world.shape) return {};
+std::vector<std::string> rules_for_display(const core::World& world, int number) {
+    const EpisodeFormat format = episode_format(world, number);
+    if (!format.shape) return {};
     try {
-        return G::describe_rules(*world.shape);
+        return G::describe_rules(*format.shape);
     } catch (const std::exception& e) {
         return {fmt::format("the rules could not be read ({})", e.what())};
     }

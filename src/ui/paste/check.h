@@ -73,8 +73,8 @@ kv::json::Json check_rows(const core::World& world, int number, std::string_view
                           std::vector<bool>& passing, bool use_factory = false,
                           const GateRunner& run = run_all_gates);
 
-// The format's rules as the panel shows them beside the box: the lines of the world's own shape; none without
-// a shape; one line saying so when they cannot be made.
-std::vector<std::string> rules_for_display(const core::World& world);
+// The format's rules as the panel shows them beside the box: the lines of the shape the episode's check
+// judges by (the genre its brief names); none without a shape; one line saying so when they cannot be made.
+std::vector<std::string> rules_for_display(const core::World& world, int number);
 
 }  // namespace ui::paste

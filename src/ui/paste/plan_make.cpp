@@ -9,6 +9,7 @@
 #include "kvbase/config.h"
 #include "kvbase/reading.h"
 #include "kvbase/write_gates.h"
+#include "kvbase/write_paste.h"
 #include "ui/paste/attach.h"
 #include "ui/paste/check.h"
 #include "ui/paste/narration.h"
@@ -146,7 +147,9 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
                                                         : format.why);
         G::Shape shape = *format.shape;
         // The chunks the episode takes in, long ones split, as the check reads the attached script.
-        const std::vector<std::string> bodies = G::parse_chunks(recut_script(script).script).bodies;
+        const kvbase::write_paste::TakenScript taken = kvbase::write_paste::take_whole_script(script);
+        const std::vector<std::string> bodies =
+            taken.found && taken.problem.empty() ? taken.chunks.bodies : G::parse_chunks(script).bodies;
         shape.rescale(static_cast<long long>(bodies.size()));
         try {
             kvbase::steps::Context ctx = world.context(number);
@@ -220,7 +223,9 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
     }
     kv::json::DumpOptions opts;
     opts.indent = 1;
-    kv::fs::atomic_write(plan / ATTACH_REPORT, kv::json::dumps(verdict, opts));
+    kv::fs::AtomicWriteOptions mode;
+    mode.mode = kvbase::write_paste::script_file_mode(world.episode_dir(number));
+    kv::fs::atomic_write(plan / ATTACH_REPORT, kv::json::dumps(verdict, opts), mode);
 
     // 11. The summary as it now reads, with this attempt's outcome.
     Json out = plan_summary(world, number);

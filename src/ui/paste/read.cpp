@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <set>
 
 #include <fmt/format.h>
 
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
-#include "factory/kv_write.h"
 #include "kvbase/config.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/steps.h"
@@ -22,6 +19,7 @@ namespace {
 
 namespace re = kv::re;
 namespace G = kvbase::write_gates;
+namespace W = kvbase::write_paste;
 using kv::json::Json;
 
 const re::Pattern& marker() {
@@ -51,10 +49,6 @@ const char* kind_name(const Json& v) {
 
 bool of_kind(const Json& v, Kind k) {
     return k == Kind::list ? v.is_array() : v.is_object();
-}
-
-std::string chunk_text(long long n, const std::string& body) {
-    return fmt::format("CHUNK {}\n{}\n", n, body);
 }
 
 // A copy of the shape fitted to the script's chunk header count.
@@ -145,28 +139,44 @@ Read read_paste(std::string_view text, const core::World& world, int number, std
             out.notes.push_back(fmt::format("the script came from {}.", kvbase::write_paste::NARRATION_FILE));
         }
     }
-    // A script goes into the episode whole, as the build adopts a pasted script and the panel attaches one:
-    // its long chunks split, so the tables made from it count those chunks. Only tables pasted beside it in
-    // the box number its chunks as they stand.
-    if (!(from_box && own_tables)) {
-        Recut recut = recut_script(script);
-        if (recut.split > 0 || recut.merged > 0) {
-            script = std::move(recut.script);
-            std::vector<std::string> done;
-            if (recut.split > 0)
-                done.push_back(fmt::format("{} chunk(s) over {} words are split at sentence ends",
-                                           recut.split, G::MAX_WORDS_PER_CHUNK));
-            if (recut.merged > 0)
-                done.push_back(fmt::format("{} chunk(s) under {} words join the chunk beside them",
-                                           recut.merged, G::MIN_WORDS_PER_CHUNK));
-            out.notes.push_back(
-                fmt::format("{}, as the episode takes the script in: it has {} chunks, numbered afresh.",
-                            kv::text::join(" and ", done), recut.chunks));
-        }
-    }
+    // The script is taken in exactly as the write step takes a whole script in: its order rule, its
+    // whitespace, its cut and join (not when the box pastes its own tables beside it, since those number
+    // the chunks as they stand), and its parts.
     Package& pkg = out.package;
     const EpisodeFormat format = episode_format(world, number);
-    pkg.parts_text = split_into_parts(script, fitted(format.shape, script));
+    // Read as the step reads it back from below the narration file's header: its lines broken where the
+    // step breaks them.
+    const std::string trimmed = W::reply_below_header(script);
+    const W::TakenScript taken = W::take_whole_script(trimmed, !(from_box && own_tables));
+    out.problem = taken.problem;
+    if (taken.found && taken.problem.empty()) {
+        if (taken.split > 0 || taken.merged > 0) {
+            std::vector<std::string> done;
+            if (taken.split > 0)
+                done.push_back(fmt::format("{} chunk(s) over {} words are split at sentence ends",
+                                           taken.split, G::MAX_WORDS_PER_CHUNK));
+            if (taken.merged > 0)
+                done.push_back(fmt::format("{} chunk(s) under {} words join the chunk beside them",
+                                           taken.merged, G::MIN_WORDS_PER_CHUNK));
+            out.notes.push_back(
+                fmt::format("{}, as the episode takes the script in: it has {} chunks, numbered afresh.",
+                            kv::text::join(" and ", done), taken.chunks.numbers.size()));
+        }
+        if (format.shape) {
+            Shape shape = *format.shape;
+            const auto n = static_cast<long long>(taken.chunks.numbers.size());
+            if (n != shape.chunk_count) shape.rescale(n);
+            pkg.parts_text = W::parts_of(taken.chunks, shape);
+        } else {
+            pkg.parts_text = {W::assemble_chunks(taken.chunks)};
+        }
+    } else if (taken.found) {
+        // Not taken in: the chunks as they stand, for the gates to say what else they see so far.
+        const G::Chunks c = G::parse_chunks(trimmed);
+        pkg.parts_text = {W::assemble_chunks({c.numbers, c.bodies})};
+    } else if (!trimmed.empty()) {
+        pkg.parts_text = {trimmed};
+    }
     pkg.topic = std::string(topic);
     pkg.number = number;
     pkg.genre = format.genre;
@@ -237,61 +247,8 @@ EpisodeFormat episode_format(const core::World& world, int number) {
     return out;
 }
 
-Recut recut_script(std::string_view script) {
-    Recut out;
-    out.script = std::string(script);
-    const G::Chunks chunks = G::parse_chunks(script);
-    out.chunks = chunks.numbers.size();
-    if (chunks.numbers.size() < static_cast<std::size_t>(G::MIN_CHUNKS)) return out;
-    for (std::size_t i = 0; i < chunks.numbers.size(); ++i)
-        if (chunks.numbers[i] != static_cast<long long>(i + 1)) return out;
-    const G::Rechunked re = G::rechunk(chunks.bodies);
-    out.split = re.split_count;
-    out.merged = re.merged_count;
-    if (re.split_count == 0 && re.merged_count == 0) return out;
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < re.bodies.size(); ++i)
-        texts.push_back(chunk_text(static_cast<long long>(i + 1), re.bodies[i]));
-    out.script = kv::text::join("\n", texts);
-    out.chunks = re.bodies.size();
-    return out;
-}
-
 std::optional<Shape> shape_for_script(const core::World& world, int number, std::string_view script) {
     return fitted(episode_format(world, number).shape, script);
-}
-
-std::vector<std::string> split_into_parts(std::string_view script, const std::optional<Shape>& shape) {
-    const std::string trimmed = kv::text::strip(script);
-    if (trimmed.empty()) return {};
-    const std::string text = factory::kv_write::normalise_part(trimmed);
-    const G::Chunks chunks = G::parse_chunks(text);
-    if (chunks.numbers.empty()) return {text};
-    std::map<long long, std::size_t> last;  // number -> its last saying
-    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) last[chunks.numbers[i]] = i;
-
-    std::vector<std::string> parts;
-    std::set<long long> covered;
-    if (shape)
-        for (const G::Part& part : shape->parts) {
-            std::vector<std::string> texts;
-            for (long long n = part.first; n <= part.last; ++n) {
-                covered.insert(n);
-                if (const auto it = last.find(n); it != last.end())
-                    texts.push_back(chunk_text(n, chunks.bodies[it->second]));
-            }
-            if (!texts.empty()) parts.push_back(kv::text::join("\n", texts));
-        }
-    // Beyond every part, and every earlier saying of a number written twice: kept in a trailing part so that
-    // nothing pasted is lost, and the chunk structure gate names the fault.
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < chunks.numbers.size(); ++i) {
-        const long long n = chunks.numbers[i];
-        if (!covered.contains(n) || last[n] != i) rest.push_back(chunk_text(n, chunks.bodies[i]));
-    }
-    if (!rest.empty()) parts.push_back(kv::text::join("\n", rest));
-    if (parts.empty()) parts.push_back(text);
-    return parts;
 }
 
 }  // namespace ui::paste

@@ -56,11 +56,14 @@ struct Read {
     Package package;
     bool tables_given = false;
     std::vector<std::string> notes;
+    // The write step's words when it would not take the script in (its chunks out of order, one missing).
+    std::string problem;
 };
 // The box read into the episode's package. The script comes from its SCRIPT block, else the whole box when a
 // line of it is a chunk header, else the episode's narration file; the tables from the box's blocks, else
 // (when the box holds none) from the episode's plan files, never some of each. The script is read as the
-// episode will take it in, long chunks split (recut_script), unless the box pastes tables beside it.
+// episode's write step takes it in (its order rule, its whitespace, long chunks split), the cut and join
+// left out when the box pastes tables beside it.
 // Failures that are not the text's (no workspace) reach the caller.
 Read read_paste(std::string_view text, const core::World& world, int number, std::string_view topic);
 
@@ -76,22 +79,5 @@ EpisodeFormat episode_format(const core::World& world, int number);
 
 // A copy of the episode's shape fitted to the script's chunk header count; none when it has no shape.
 std::optional<Shape> shape_for_script(const core::World& world, int number, std::string_view script);
-
-// The script's chunks as the episode takes a whole script in: bodies over the word limit cut at sentence
-// ends, chunks under the floor joined to a neighbour, numbered afresh. Unchanged unless its chunks run 1, 2,
-// 3 ... (the gates name that fault).
-struct Recut {
-    std::string script;
-    int split = 0;
-    int merged = 0;
-    std::size_t chunks = 0;
-};
-Recut recut_script(std::string_view script);
-
-// The script cut into part texts ("CHUNK %d\n%s\n" per chunk, joined by "\n") at the shape's part
-// boundaries, chunks in ascending order inside a part; chunks outside every part, and the earlier sayings
-// of a number written twice, form one trailing part in the order they stand. No shape: one part of every
-// chunk in script order. An empty script gives no parts; one without headers, its normalised text.
-std::vector<std::string> split_into_parts(std::string_view script, const std::optional<Shape>& shape);
 
 }  // namespace ui::paste

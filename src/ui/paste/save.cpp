@@ -198,17 +198,20 @@ std::pair<Json, std::string> save(const core::World& world, int number, std::str
         std::lock_guard lock(save_lock(number));
         fs::create_directories(outdir);
         // The package module finishes the package; the part files and the tables are laid first, as the
-        // console writer lays them, so plan/ holds everything the reload reads back.
+        // console writer lays them, so plan/ holds everything the reload reads back, as private as the
+        // episode's script file.
+        kv::fs::AtomicWriteOptions mode;
+        mode.mode = kvbase::write_paste::script_file_mode(world.episode_dir(number));
         for (std::size_t i = 0; i < pkg.parts_text.size(); ++i)
             kv::fs::atomic_write(outdir / factory::kv_write::part_filename(number, static_cast<long long>(i)),
-                                 pkg.parts_text[i]);
+                                 pkg.parts_text[i], mode);
         const std::pair<const char*, const Json*> tables[] = {{"spans.json", &pkg.spans},
                                                               {"zones.json", &pkg.zones},
                                                               {"chapters.json", &pkg.chapters},
                                                               {"kit.json", &pkg.kit},
                                                               {"footage_rules.json", &pkg.footage_rules}};
         for (const auto& [file, value] : tables)
-            kv::fs::atomic_write(outdir / file, kvbase::write_prompts::json_text(*value) + "\n");
+            kv::fs::atomic_write(outdir / file, kvbase::write_prompts::json_text(*value) + "\n", mode);
         factory::kv_write::write_package(outdir, pkg, shape ? *shape : Shape{},
                                          pkg.plan.is_object() ? pkg.plan : Json::object(), manifest, builder);
         drop_draft(world, number);

@@ -3,19 +3,25 @@
 const kv = {
   screens: {},
   current: "",
-  RESEND_MS: 2000,
+  // A POST refused for now (503) is sent again after a wait that doubles from the first to the longest, and
+  // given up, its words left on the banner, once the refusals have lasted this long.
+  RESEND_FIRST_MS: 1000,
+  RESEND_MOST_MS: 8000,
+  RESEND_FOR_MS: 60000,
 
   // One call: the page's mark header on every call, JSON for a POST. A problem answer fills the banner and
   // rejects; a server that does not answer says so. A poll passes {keep: true} so that its answers leave
-  // a refusal the person has not read yet on the banner.
+  // a refusal the person has not read yet on the banner. {fresh: () => body} gives the body afresh for each
+  // sending, so a text sent again is the newest; {stale: () => true} stops the sending again.
   async api(method, path, body, opts) {
+    const o = opts || {};
     const init = { method, headers: { "X-KV-Page": "1" } };
-    if (method === "POST") {
-      init.headers["Content-Type"] = "application/json";
-      init.body = JSON.stringify(body === undefined ? {} : body);
-    }
+    if (method === "POST") init.headers["Content-Type"] = "application/json";
     let answer;
+    let wait = kv.RESEND_FIRST_MS;
+    let since = 0;
     for (;;) {
+      if (method === "POST") init.body = JSON.stringify(o.fresh ? o.fresh() : body === undefined ? {} : body);
       try {
         answer = await fetch("/api/" + path, init);
       } catch (e) {
@@ -28,7 +34,21 @@ const kv = {
       if (answer.status !== 503 || method !== "POST") break;
       const busy = await answer.json().catch(() => null);
       if (busy && busy.error) kv.problem(busy.error);
-      await new Promise((resolve) => setTimeout(resolve, kv.RESEND_MS));
+      since = since || Date.now();
+      const left = since + kv.RESEND_FOR_MS - Date.now();
+      if (left <= 0 || (o.stale && o.stale())) {
+        const err = new Error(busy && busy.error ? busy.error.what : "the interface is busy");
+        err.problem = busy && busy.error;
+        err.status = 503;
+        throw err;
+      }
+      await new Promise((resolve) => setTimeout(resolve, Math.min(wait, left)));
+      wait = Math.min(wait * 2, kv.RESEND_MOST_MS);
+      if (o.stale && o.stale()) {
+        const err = new Error("no longer asked for");
+        err.status = 503;
+        throw err;
+      }
     }
     const type = answer.headers.get("Content-Type") || "";
     if (!type.startsWith("application/json")) return answer;
@@ -590,12 +610,14 @@ kv.planSummary = (p) => {
 (() => {
   const E = kv.el;
   const MARKS = { pass: "\u2713", fail: "\u2717", warn: "!", waiting: "\u2026", skipped: "\u2013" };
-  const sp = { root: null, n: 0, timer: null, ok: false, asked: 0 };
+  // `flight`: the check being sent, {n, again}; none while no check is out.
+  const sp = { root: null, n: 0, timer: null, ok: false, flight: null };
 
   sp.open = (root, n) => {
     sp.root = root;
     sp.n = n;
     sp.ok = false;
+    sp.flight = null;
     clearTimeout(sp.timer);
     root.replaceChildren(E("h2", {}, "The script"),
       E("div", { id: "script-narration", class: "narration" }),
@@ -655,15 +677,35 @@ kv.planSummary = (p) => {
     sp.timer = setTimeout(sp.check, 800);
   };
 
+  // One check at a time. While one is out, the box's newest text waits for it (a newer text replacing an
+  // older one waiting), and a check refused for now goes again with the newest text; so the checks, and the
+  // drafts they save, reach the interface in the order typed. Only the answer about the text the box holds
+  // is drawn.
   sp.check = async () => {
-    const n = sp.n;
-    const asked = ++sp.asked;
-    let report;
+    if (sp.flight && sp.flight.n === sp.n) {
+      sp.flight.again = true;
+      return;
+    }
+    const f = { n: sp.n, again: false };
+    sp.flight = f;
+    const box = sp.root.querySelector("#script-box");
     try {
-      report = await kv.api("POST", "episode/" + n + "/check", { text: sp.root.querySelector("#script-box").value });
-    } catch (e) { return; }
-    if (asked !== sp.asked || n !== sp.n) return;
-    sp.draw(report);
+      do {
+        f.again = false;
+        let sent = null;
+        let report;
+        try {
+          report = await kv.api("POST", "episode/" + f.n + "/check", undefined, {
+            fresh: () => { sent = box.value; return { text: sent }; },
+            stale: () => sp.flight !== f,
+          });
+        } catch (e) { continue; }
+        if (sp.flight !== f) return;
+        if (sent === box.value) sp.draw(report);
+      } while (f.again && sp.flight === f);
+    } finally {
+      if (sp.flight === f) sp.flight = null;
+    }
   };
 
   sp.draw = (r) => {

@@ -33,7 +33,7 @@ PasteServices default_paste_services() {
         return ui::paste::build_prompt(w, n, topic);
     };
     s.load_saved = [](const ui::core::World& w, int n) { return ui::paste::load_saved(w, n); };
-    s.rules_for_display = [](const ui::core::World& w) { return ui::paste::rules_for_display(w); };
+    s.rules_for_display = [](const ui::core::World& w, int n) { return ui::paste::rules_for_display(w, n); };
     s.narration_summary = [](const ui::core::World& w, int n) { return ui::paste::narration_summary(w, n); };
     s.plan_summary = [](const ui::core::World& w, int n) { return ui::paste::plan_summary(w, n); };
     s.same_script_as = [](const ui::core::World& w, const std::string& text, const std::string& path) {
@@ -156,7 +156,7 @@ Json App::script_panel(int number) {
     out["number"] = number;
     out["topic"] = topic;
     out["genre_title"] = genre_title(w);
-    out["rules"] = paste.rules_for_display(w);
+    out["rules"] = paste.rules_for_display(w, number);
     out["prompt"] = prompt;
     out["prompt_error"] = prompt_error;
     out["saved"] = saved;

@@ -196,24 +196,14 @@ std::string Handler::_refusal(const Request& req) const {
 }
 
 long long Handler::_length(const Request& req) {
-    // The length is a plain number or nothing: a length read as 0 would run the route with another body.
-    const std::string length_text = kv::text::strip(req.header("content-length"));
-    if (length_text.empty()) return 0;
-    if (length_text.find_first_not_of("0123456789") != std::string::npos) {
-        throw Problem("the interface sent something this program could not read",
-                      "the length of the body (Content-Length) is not a plain number", "reload the page");
-    }
-    const std::string digits = length_text.substr(std::min(length_text.find_first_not_of('0'), length_text.size()));
-    if (digits.empty()) return 0;
-    if (digits.size() > 18 || std::stoll(digits) > MAX_BODY) {
-        double arrived = 0.0;
-        for (char c : digits) arrived = std::min(arrived * 10 + (c - '0'), 1e30);
+    // The head's reader has read the length once (a length that is not a plain number never gets here).
+    if (req.length > static_cast<unsigned long long>(MAX_BODY))
         throw Problem("that is too much text to send at once",
-                      fmt::sprintf("%s arrived and the limit is %s", ui::core::human_bytes(arrived),
+                      fmt::sprintf("%s arrived and the limit is %s",
+                                   ui::core::human_bytes(static_cast<double>(req.length)),
                                    ui::core::human_bytes(MAX_BODY)),
                       "paste the script in two halves");
-    }
-    return std::stoll(digits);
+    return static_cast<long long>(req.length);
 }
 
 std::optional<Response> Handler::_before_body(const Request& req) {

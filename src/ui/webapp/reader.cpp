@@ -51,15 +51,26 @@ std::string lower_ascii(std::string_view s) {
 
 const char* reason_of(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 409: return "Conflict";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
         case 503:
             return "Service Unavailable";
         default: return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
@@ -168,16 +179,16 @@ RequestHead parse_head(const std::string& text) {
             h.unreadable = "the length of the body (Content-Length) is not a plain number";
             return h;
         }
-        // Saturates: any length past the limit is refused the same way, however many digits it has.
+        // Saturates: a length of any number of digits is read, and one past the limit refused by its size.
         unsigned long long n = 0;
         for (char c : length) {
             n = n * 10 + static_cast<unsigned long long>(c - '0');
-            if (n > static_cast<unsigned long long>(MAX_BODY)) {
-                n = static_cast<unsigned long long>(MAX_BODY) + 1;
+            if (n >= LENGTH_CAP) {
+                n = LENGTH_CAP;
                 break;
             }
         }
-        h.length = n;
+        h.request.length = n;
     }
     for (const std::string& token : kv::text::split(lower_ascii(h.request.header("connection")), ",")) {
         const std::string t = kv::text::strip(token);
@@ -219,8 +230,8 @@ std::optional<RequestHead> Connection::head() {
     if (at != std::string::npos && at <= MAX_HEAD) {
         RequestHead h = parse_head(buf_.substr(0, at));
         buf_.erase(0, at + ends);
-        body_left_ = h.unreadable.empty() ? h.length : 0;
-        continue_due_ = h.expect_continue && h.length > 0;
+        body_left_ = h.unreadable.empty() ? h.length() : 0;
+        continue_due_ = h.expect_continue && h.length() > 0;
         taking_body_ = false;
         return h;
     }
@@ -236,10 +247,10 @@ std::optional<RequestHead> Connection::head() {
 }
 
 bool Connection::body_here(const RequestHead& h) const {
-    if (!h.unreadable.empty() || h.length == 0) return true;
-    if (taking_body_) return buf_.size() >= h.length;
-    if (h.length > SMALL_BODY || h.expect_continue) return true;
-    return buf_.size() >= h.length;
+    if (!h.unreadable.empty() || h.length() == 0) return true;
+    if (taking_body_) return buf_.size() >= h.length();
+    if (h.length() > SMALL_BODY || h.expect_continue) return true;
+    return buf_.size() >= h.length();
 }
 
 void Connection::take_body() {

@@ -1,6 +1,7 @@
 #pragma once
 // The request reader of one connection: requests are read off the socket in turn, and bytes that arrived
 // with one request (the start of the next, sent in the same write) stay for the next one.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -21,12 +22,19 @@ inline constexpr double BODY_WAIT = 120.0;  // seconds a larger body may take wh
 // after the checks its head allows, under its own limits. Either way it arrives whole before a thread
 // answers the request, so a client that sends slowly holds no thread.
 inline constexpr std::size_t SMALL_BODY = 65536;
-// The most bytes the bodies held may count together, from each one's head until its answer is made; a body
-// that would pass it is refused from its head. A body counts for what holding and answering it takes: its
-// bytes BODY_WEIGHT times over (the text read out of it, and what the script's checks make of that, its
-// words one by one). The largest body allowed still fits alone.
+// The most bytes the bodies held may count together, from each one's first byte until its answer is made.
+// A body counts for what holding and answering what it has sent takes: its bytes so far BODY_WEIGHT times
+// over (the text read out of it, and what the script's checks make of that, its words one by one), never
+// for the length it claims. One whose claimed length would pass the ceiling beside what the others have
+// sent is refused from its head; when bodies let in together grow past it, the one let in last gives its
+// place up. The largest body allowed still fits alone.
 inline constexpr std::size_t BODIES_HELD = 64 * 1024 * 1024;
 inline constexpr std::size_t BODY_WEIGHT = 8;
+// A body being taken in must keep up at least this rate (bytes a second, over the whole of its time) once
+// its first BODY_GRACE seconds are over; one that falls under it is answered and its connection ends, so a
+// client that trickles holds nothing for long.
+inline constexpr double BODY_FLOOR = 64 * 1024;
+inline constexpr double BODY_GRACE = 10.0;
 static_assert(static_cast<std::size_t>(MAX_BODY) * BODY_WEIGHT <= BODIES_HELD);
 
 // One request's head as read, with what the reader judged of it.
@@ -38,7 +46,7 @@ struct RequestHead {
     bool keep_alive = true;        // HTTP/1.1 without "Connection: close"
     bool expect_continue = false;  // the client waits for a go-ahead before it sends the body
     // The body's declared length (0 when none); unread when it is over the limit.
-    unsigned long long length = 0;
+    unsigned long long length() const { return request.length; }
 };
 
 // The bytes of one connection. The serving loop takes in what arrives without waiting, bodies included;
@@ -76,6 +84,11 @@ class Connection {
     // Exactly n body bytes of the current request, from what has arrived; nothing when fewer are here
     // (the body ended early).
     std::optional<std::string> body(std::size_t n);
+    // The bytes of the body being taken in that have arrived so far.
+    std::size_t body_got() const {
+        return taking_body_ ? static_cast<std::size_t>(std::min<unsigned long long>(buf_.size(), body_left_))
+                            : 0;
+    }
     // The current request's declared body was read whole (or it had none).
     bool body_done() const { return body_left_ == 0; }
     // Writes as much of `bytes` from `at` as the socket takes now; false when the client has gone.

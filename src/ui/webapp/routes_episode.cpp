@@ -75,9 +75,17 @@ Answer r_ep_script(Handler& h, long n, const Query&, const Json&) {
     return h.app->script_panel(static_cast<int>(n));
 }
 
-// A pasted text reaches the disk (the box's draft, the plan): one with a control character is kept nowhere.
+// A pasted text reaches the disk (the box's draft, the plan) unless it holds a control character that no
+// script holds: the ones the build reads as a space or a line end (VT, FF, the separators, NEL) it may.
+std::string kept_off_disk(const std::string& text) {
+    for (char32_t cp : kv::text::to_code_points(text))
+        if (kv::text::is_control(cp, true) && !kv::text::is_space_char(cp))
+            return ui::control_character(kv::text::from_code_point(cp), true);
+    return "";
+}
+
 void refuse_control(const std::string& text) {
-    if (const std::string bad = ui::control_character(text, true); !bad.empty())
+    if (const std::string bad = kept_off_disk(text); !bad.empty())
         throw Problem("that text was not kept",
                       fmt::format("it holds a control character ({}), which no script holds", bad),
                       "paste the script again as plain text");
@@ -104,10 +112,10 @@ Answer r_ep_check(Handler& h, long n, const Query&, const Json& b) {
     const ui::core::World w = h.app->world();
     const std::string topic = w.context(number).topic();
     const std::string text = unchanged(b, "text");
-    refuse_control(text);
+    // The check says what the build says of any text, a control character included (its charset gate).
     Json report = ui::paste::check(w, number, topic, text, false);
-    // Every check is also the box's autosave.
-    ui::paste::save_draft(w, number, text);
+    // Every check is also the box's autosave, of a text that may be kept.
+    if (kept_off_disk(text).empty()) ui::paste::save_draft(w, number, text);
     return report;
 }
 

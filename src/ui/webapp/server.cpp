@@ -93,10 +93,13 @@ struct Held {
         settle();
         ::close(conn.fd());
     }
-    // The body's place under the ceiling, from its head until its answer is made.
+    // The body's place under the ceiling, from its head until its answer is made: what it has sent so far.
     void hold_body(std::size_t n) {
+        if (n > body_share)
+            answering->bodies += n - body_share;
+        else
+            answering->bodies -= body_share - n;
         body_share = n;
-        answering->bodies += n;
     }
     void let_body_go() {
         if (body_share) answering->bodies -= body_share;
@@ -116,8 +119,12 @@ struct Held {
     std::optional<Response> refused;  // the answer of a request refused before its body
     bool taking = false;              // its body is being taken in
     Steady::time_point body_by;       // when the body being taken in (or dropped, closing) must be whole
-    std::size_t body_share = 0;       // what its body counts under the ceiling
-    std::string out;                  // the answer, sent up to out_at
+    Steady::time_point body_from;     // when its taking in began
+    std::uint64_t let_in = 0;         // the order in which bodies were let in under the ceiling
+    bool paused = false;              // not read for now: no room under the ceiling
+    Steady::time_point paused_at;
+    std::size_t body_share = 0;  // what its body counts under the ceiling
+    std::string out;             // the answer, sent up to out_at
     std::size_t out_at = 0;
     std::shared_ptr<const std::string> tail;  // a shared body sent after `out`, up to tail_at
     std::size_t tail_at = 0;
@@ -190,7 +197,7 @@ void answer(Held& h, const std::shared_ptr<App>& app, int port) {
             r = std::move(*h.refused);
             h.refused.reset();
             // A small body that came with the head is passed over, so the connection can be used again.
-            if (head.length > 0 && head.length <= SMALL_BODY) (void)h.conn.body(head.length);
+            if (head.length() > 0 && head.length() <= SMALL_BODY) (void)h.conn.body(head.length());
         } else if (!head.unreadable.empty()) {
             r = handler._problem("the interface sent something this program could not read", head.unreadable,
                                  "reload the page", 400);
@@ -416,9 +423,10 @@ class Loop {
             h.judged = true;
             judge(h, now);
             if (h.done) return;
-        } else if (h.taking && h.head->length > SMALL_BODY) {
-            // More of the body came: it may pause again, but never past its whole time.
-            h.deadline = std::min(h.body_by, now + seconds(READ_WAIT));
+        } else if (h.taking) {
+            counted(h);
+            // More of the body came: it may pause again, but never past its whole time nor under the floor.
+            if (h.head->length() > SMALL_BODY) h.deadline = body_deadline(h, now);
         }
         if (!h.conn.body_here(*h.head) && !h.ended) return;
         hand(h);
@@ -430,11 +438,90 @@ class Loop {
         handing_.push_back(&h);
     }
 
+    // A body counts for what has arrived of it.
+    static void counted(Held& h) { h.hold_body((h.conn.body_got()) * BODY_WEIGHT); }
+
+    // When the body being taken in must have sent more: a pause is allowed up to READ_WAIT, the whole up to
+    // BODY_WAIT, and from BODY_GRACE on what it has sent must keep up with BODY_FLOOR.
+    static Steady::time_point body_deadline(const Held& h, Steady::time_point now) {
+        const double floor_at = std::max(BODY_GRACE, static_cast<double>(h.conn.body_got()) / BODY_FLOOR);
+        return std::min({h.body_by, now + seconds(READ_WAIT), h.body_from + seconds(floor_at)});
+    }
+
+    // A body whose time is up is answered with why, and its connection ends after the answer.
+    void cut_off(Held& h, Steady::time_point now) {
+        const double took = std::chrono::duration<double>(now - h.body_from).count();
+        const std::size_t got = h.conn.body_got();
+        std::string why;
+        if (now >= h.body_by)
+            why = fmt::sprintf("it was still coming after %.0f seconds", BODY_WAIT);
+        else if (took >= BODY_GRACE && static_cast<double>(got) < BODY_FLOOR * took)
+            why = fmt::sprintf(
+                "it came in at %s a second, and the interface takes text in at %s a second "
+                "or faster",
+                ui::core::human_bytes(took > 0 ? static_cast<double>(got) / took : 0.0),
+                ui::core::human_bytes(BODY_FLOOR));
+        else
+            why = fmt::sprintf("nothing more of it came for %.0f seconds", READ_WAIT);
+        h.refused = Handler(app_, port_)
+                        ._problem("the interface stopped waiting for that text", why, "send it again", 408);
+        give_up_body(h);
+    }
+
+    // Bodies let in together that have grown past the ceiling: the one let in last gives its place up,
+    // answered with the ceiling's words, until the rest fit; the one let in first is never given up. When
+    // it alone is left and still does not fit (the room is with answers being made), it is not read until
+    // the room is back, its clock stopped meanwhile.
+    void over_ceiling(Steady::time_point now) {
+        auto in_progress = [](const Held& h) { return h.taking && !h.done && !h.handed; };
+        Held* first = nullptr;
+        for (const auto& h : held_)
+            if (in_progress(*h) && (!first || h->let_in < first->let_in)) first = h.get();
+        while (impl_->answering->bodies.load() > BODIES_HELD) {
+            Held* last = nullptr;
+            for (const auto& h : held_)
+                if (in_progress(*h) && h.get() != first && (!last || h->let_in > last->let_in))
+                    last = h.get();
+            if (!last) break;
+            last->refused = busy();
+            give_up_body(*last);
+        }
+        if (!first) return;
+        const bool fits = impl_->answering->bodies.load() <= BODIES_HELD;
+        if (!fits && !first->paused) {
+            first->paused = true;
+            first->paused_at = now;
+        } else if (fits && first->paused) {
+            // Its time limits move on by the time it waited for room.
+            const auto waited = now - first->paused_at;
+            first->paused = false;
+            first->body_from += waited;
+            first->body_by += waited;
+            first->deadline = body_deadline(*first, now);
+        }
+    }
+
+    // A body refused part way: its bytes go, and its answer is made; the connection ends after it.
+    void give_up_body(Held& h) {
+        h.taking = false;
+        h.paused = false;
+        h.let_body_go();
+        h.conn.drop();
+        hand(h);
+    }
+
+    Response busy() {
+        return Handler(app_, port_)
+            ._problem("the interface is taking in too much at once",
+                      "other texts sent to it are still being read or answered", "send it again in a moment",
+                      503);
+    }
+
     // The checks a head allows before its body: a request refused then is answered without its body; one
     // that passes has its body taken in here, so no thread waits for a client that sends slowly.
     void judge(Held& h, Steady::time_point now) {
         const RequestHead& head = *h.head;
-        if (!head.unreadable.empty() || head.length == 0 || head.request.method != "POST") return;
+        if (!head.unreadable.empty() || head.length() == 0 || head.request.method != "POST") return;
         try {
             Handler handler(app_, port_);
             h.refused = handler._before_body(head.request);
@@ -446,20 +533,18 @@ class Loop {
         // A body that would pass the ceiling beside those held is refused from its head, before any of
         // it is read: one already being taken in is never given up for a later one. A small body came
         // with its head and is let in.
-        const std::size_t length = static_cast<std::size_t>(head.length);
-        const std::size_t counted = length * BODY_WEIGHT;
-        if (length > SMALL_BODY && h.answering->bodies.load() + counted > BODIES_HELD) {
-            h.refused = Handler(app_, port_)
-                            ._problem("the interface is taking in too much at once",
-                                      "other texts sent to it are still being read or answered",
-                                      "send it again in a moment", 503);
+        const std::size_t length = static_cast<std::size_t>(head.length());
+        if (length > SMALL_BODY && h.answering->bodies.load() + length * BODY_WEIGHT > BODIES_HELD) {
+            h.refused = busy();
             return;
         }
-        h.hold_body(counted);
         h.conn.take_body();
         h.taking = true;
+        h.let_in = ++let_in_;
+        this->counted(h);
+        h.body_from = now;
         h.body_by = now + seconds(BODY_WAIT);
-        if (head.length > SMALL_BODY) h.deadline = std::min(h.body_by, now + seconds(READ_WAIT));
+        if (head.length() > SMALL_BODY) h.deadline = body_deadline(h, now);
         // The go-ahead goes only to a request that passed; a body already on its way needs none.
         const std::string go = h.conn.go_ahead();
         if (go.empty() || h.conn.body_here(head)) return;
@@ -478,10 +563,10 @@ class Loop {
         auto until = now + std::chrono::milliseconds(TICK_MS);
         for (auto& h : held_) {
             if (h->done) continue;
-            const short events = h->phase == Held::Phase::Writing ? POLLOUT : POLLIN;
+            const short events = h->phase == Held::Phase::Writing ? POLLOUT : h->paused ? 0 : POLLIN;
             fds.push_back({h->conn.fd(), events, 0});
             of.push_back(h.get());
-            until = std::min(until, h->deadline);
+            if (!h->paused) until = std::min(until, h->deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)) + 1);
@@ -496,8 +581,15 @@ class Loop {
         for (std::size_t i = first; i < fds.size(); ++i) {
             Held& h = *of[i - first];
             if (fds[i].revents && !h.done) serve(h, fds[i].revents, after);
-            if (!h.done && after >= h.deadline) h.done = true;
+            if (h.done || h.paused || after < h.deadline) continue;
+            // A larger body is answered with why; a head or a small body that did not come is only closed.
+            if (h.phase == Held::Phase::Reading && h.taking && !h.handed && h.head &&
+                h.head->length() > SMALL_BODY)
+                cut_off(h, after);
+            else
+                h.done = true;
         }
+        over_ceiling(after);
         if (first == 2 && (fds[1].revents & POLLIN)) accept_some(after);
         hand_on();
     }
@@ -509,6 +601,7 @@ class Loop {
                 const bool open = h.conn.take_in();
                 if (!open) h.ended = true;
                 progress(h, now);
+                if (h.taking) over_ceiling(now);
                 // Gone without a whole request: nothing to answer.
                 if (!open && !h.handed) h.done = true;
                 return;
@@ -659,6 +752,7 @@ class Loop {
     std::vector<Held*> handing_;
     std::size_t out_ = 0;   // connections with the pool
     std::size_t live_ = 0;  // held connections not yet ending
+    std::uint64_t let_in_ = 0;
     bool stopping_ = false;
     Steady::time_point stop_by_{};
     bool active_ = false;

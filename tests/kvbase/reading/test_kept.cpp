@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "common/fs.h"
@@ -14,6 +16,7 @@
 #include "kvbase/reading.h"
 #include "kvbase/step_fixture.h"
 #include "kvbase/steps_servers.h"
+#include "kvbase/write_paste.h"
 
 namespace {
 
@@ -166,6 +169,22 @@ TEST(ReadingKept, AFreshReadingIsSavedAndTheNextPlanAsksNothing) {
     EXPECT_TRUE(r.asked().empty());
     EXPECT_EQ(kv::fs::mtime(r.file()), before);
     EXPECT_FALSE(listening("127.0.0.1", r.port, 0.2));
+}
+
+// The reading holds the script's passages: it is made with the permissions of the script's own file.
+TEST(ReadingKept, TheReadingIsAsPrivateAsTheScriptFile) {
+    const mode_t mask = ::umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0644}}) {
+        Reader r;
+        const fs::path narration = kvbase::write_paste::narration_path(r.ctx().ep_dir);
+        write_file(narration, "CHUNK 1\nThe waves roll onto the black sand.\n");
+        ASSERT_EQ(::chmod(narration.c_str(), mode), 0);
+        ASSERT_TRUE(r.read().has_value());
+        struct stat st {};
+        ASSERT_EQ(::stat(r.file().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mode;
+    }
+    ::umask(mask);
 }
 
 TEST(ReadingKept, OnlyTheStalePartsAreAskedAgain) {

@@ -1,5 +1,7 @@
 // The paste writer: readers of pasted text, the stages and the pair, accepting replies, the narration file,
 // finishing and its repair hints, and the run loop over the demo's canned replies.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -583,6 +585,35 @@ TEST(Narration, WholeScriptIsAdoptedAndRecut) {
     EXPECT_THAT(o2.printed, Not(HasSubstr("were made from the script")));
     EXPECT_FALSE(fs::exists(ep.plan("spans.json.bak")));
     EXPECT_EQ(read_file(ep.plan("kit.json")), kit);
+}
+
+// Every file the write step makes from a script only its owner may read is readable by its owner alone; a
+// script others may read gives files they may read.
+TEST(Narration, FilesMadeFromTheScriptKeepItsPermissions) {
+    const mode_t mask = ::umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0644}}) {
+        EpisodeFolder ep;
+        PasteWriter w(ep.episode());
+        write_file(w.narration_path(), fill_narration_header(3, ep.topic) + whole_demo_script());
+        ASSERT_EQ(::chmod(w.narration_path().c_str(), mode), 0);
+        fs::create_directories(ep.plan("."));
+        write_file(ep.plan("spans.json"), "[{\"start\": 1, \"name\": \"mine\"}]\n");
+        ::chmod(ep.plan("spans.json").c_str(), mode);
+        ASSERT_EQ(run_once(w).kind, "done");
+        std::size_t seen = 0;
+        for (const auto& e : fs::recursive_directory_iterator(ep.plan("."))) {
+            if (!e.is_regular_file() || e.path().filename() == "build") continue;
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, mode) << e.path() << " " << std::oct << mode;
+            ++seen;
+        }
+        EXPECT_GT(seen, 6u);  // the parts, the tables, the kept copy, the script and the manifest
+        struct stat st {};
+        ASSERT_EQ(::stat(w.narration_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << "the narration file written again";
+    }
+    ::umask(mask);
 }
 
 TEST(Narration, ShortScriptIsAdoptedAsItStands) {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "ui/core_fixture.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/write_gates.h"
+#include "ui/core_fixture.h"
 #include "ui/paste/read.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST_F(Check, RowsAsThePastingGoes) {
 
     EXPECT_EQ(run("CHUNK 1\nThe marsh is quiet tonight under the moon.\n")["chunks_wanted"], 1);
     EXPECT_EQ(m.world().shape->chunk_count, format_chunks);
-    EXPECT_EQ(rules_for_display(m.world()), G::describe_rules(*m.world().shape));
+    EXPECT_EQ(rules_for_display(m.world(), 1), G::describe_rules(*m.world().shape));
 
     for (const auto& [text, scope] :
          {std::pair<std::string, std::string>{chunks_of(61, 80), "so far, over the 20 chunks pasted"},
@@ -318,7 +318,7 @@ TEST_F(Check, TheShortFormAndTheFactory) {
     no_shape.problems.clear();
     EXPECT_EQ(check(no_shape, 1, "", demo_script())["error"],
               "the check could not be finished: ValueError: the episode shape could not be worked out");
-    EXPECT_TRUE(rules_for_display(no_shape).empty());
+    EXPECT_TRUE(rules_for_display(no_shape, 1).empty());
 
     // No factory configured, then one that will not load: the check runs without it.
     for (const Json& settings : {Json{{"format", {{"genre", "demo_short"}}}},

@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "ui/core_fixture.h"
 #include "kvbase/write_paste.h"
+#include "ui/core_fixture.h"
+#include "ui/paste/check.h"
 
 namespace {
 
@@ -252,17 +253,6 @@ TEST_F(ReadPaste, ScriptAndTablesFromTheEpisode) {
     EXPECT_THROW(read_paste("", bare.world(), 2, ""), std::exception);
 }
 
-G::Shape four_parts(long long n) {
-    G::Shape s;
-    s.chunk_count = n;
-    const long long q = n / 4;
-    s.parts = {{"one", 1, q, 0},
-               {"two", q + 1, 2 * q, 0},
-               {"three", 2 * q + 1, 3 * q, 0},
-               {"four", 3 * q + 1, n, 0}};
-    return s;
-}
-
 TEST(PasteParts, ShapeForTheScript) {
     ui_test::Machine m;
     m.write_settings();
@@ -276,7 +266,8 @@ TEST(PasteParts, ShapeForTheScript) {
     const std::optional<G::Shape> long_one = shape_for_script(world, 1, script_of(1, 300));
     EXPECT_EQ(long_one->chunk_count, 300);
     EXPECT_EQ(long_one->parts.back().last, 300);
-    const std::vector<std::string> parts = split_into_parts(script_of(1, 300), long_one);
+    const std::vector<std::string> parts = kvbase::write_paste::parts_of(
+        kvbase::write_paste::take_whole_script(script_of(1, 300)).chunks, *long_one);
     EXPECT_EQ(parts.size(), long_one->parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i)
         EXPECT_TRUE(parts[i].starts_with("CHUNK " + std::to_string(long_one->parts[i].first) + "\n")) << i;
@@ -290,43 +281,56 @@ TEST(PasteParts, ShapeForTheScript) {
     EXPECT_FALSE(shape_for_script(no_shape, 1, script_of(1, 3)));
 }
 
-TEST(PasteParts, PartsAtTheShapesBoundaries) {
-    const auto shape = std::optional<G::Shape>(four_parts(4));
+// The box's script is taken in as the write step takes it: chunks that do not run 1, 2, 3 ... are not put in
+// order but named in the step's words and kept as they stand; whitespace of every kind becomes a space.
+TEST_F(ReadPaste, TheScriptIsTakenInAsTheWriteStepTakesIt) {
+    const std::string numbering =
+        "; they must run CHUNK 1, CHUNK 2, CHUNK 3 ... with none missing and none repeated - "
+        "any length, at least 1. Here ";
     struct Case {
         const char* name;
-        std::string script;
-        std::optional<G::Shape> shape;
-        std::vector<std::string> parts;
+        std::string box;
+        std::vector<long long> numbers;  // of the chunks read, in the order they stand
+        std::vector<std::string> bodies;
+        std::string problem;
     };
     const Case cases[] = {
-        {"empty", "", shape, {}},
-        {"white space", " \n\t", shape, {}},
-        {"no header", "  Just narration.\r\nMore.  ", shape, {"Just narration.\nMore."}},
-        {"lower case, zero-padded, a title, out of order",
-         "The Reed Marsh\nchunk 01\nOne.\nCHUNK 3\nThree.\nCHUNK  2\nTwo.\nCHUNK 4\nFour.",
-         shape,
-         {"CHUNK 1\nOne.\n", "CHUNK 2\nTwo.\n", "CHUNK 3\nThree.\n", "CHUNK 4\nFour.\n"}},
-        {"1, 2, 3, 5: a trailing part",
-         "CHUNK 1\nOne.\nCHUNK 2\nTwo.\nCHUNK 3\nThree.\nCHUNK 5\nFive.",
-         shape,
-         {"CHUNK 1\nOne.\n", "CHUNK 2\nTwo.\n", "CHUNK 3\nThree.\n", "CHUNK 5\nFive.\n"}},
-        {"a part with none of its numbers gives nothing",
-         "CHUNK 1\nOne.\nCHUNK 4\nFour.",
-         shape,
-         {"CHUNK 1\nOne.\n", "CHUNK 4\nFour.\n"}},
-        {"a shape without parts",
-         "CHUNK 2\nTwo.\nCHUNK 1\nOne.",
-         G::Shape{},
-         {"CHUNK 2\nTwo.\n\nCHUNK 1\nOne.\n"}},
-        {"no shape", "CHUNK 2\nTwo.\nCHUNK 1\nOne.", std::nullopt, {"CHUNK 2\nTwo.\n\nCHUNK 1\nOne.\n"}},
-        // A number said twice keeps its later saying in its part; the earlier one goes to the trailing part,
-        // so nothing pasted is lost.
-        {"1, 2, 2, 3",
-         "CHUNK 1\nOne.\nCHUNK 2\nTwo first.\nCHUNK 2\nTwo again.\nCHUNK 3\nThree.",
-         std::optional<G::Shape>(four_parts(4)),
-         {"CHUNK 1\nOne.\n", "CHUNK 2\nTwo again.\n", "CHUNK 3\nThree.\n", "CHUNK 2\nTwo first.\n"}},
+        {"in order, a title above",
+         "The Reed Marsh\nCHUNK 1\nOne two three four.\nCHUNK 2\nTwo three four five.",
+         {1, 2},
+         {"One two three four.", "Two three four five."},
+         ""},
+        {"swapped",
+         "CHUNK 2\nTwo three four five.\nCHUNK 1\nOne two three four.",
+         {2, 1},
+         {"Two three four five.", "One two three four."},
+         "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 2 to CHUNK 1)" + numbering +
+             "CHUNK 2 comes before CHUNK 1"},
+        {"one missing",
+         "CHUNK 1\nOne two three four.\nCHUNK 3\nThree four five six.",
+         {1, 3},
+         {"One two three four.", "Three four five six."},
+         "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 1 to CHUNK 3)" + numbering + "CHUNK 2 is missing"},
+        {"said twice",
+         "CHUNK 1\nOne two three four.\nCHUNK 1\nOne again and more.",
+         {1, 1},
+         {"One two three four.", "One again and more."},
+         "NARRATION SCRIPT.txt holds 2 chunks (CHUNK 1 to CHUNK 1)" + numbering + "CHUNK 1 comes twice"},
+        {"spaces of every kind",
+         "CHUNK 1\nOne\u00a0two\u2009three\u3000four.\nCHUNK 2\nTwo\vthree\fmore\u0085\u2028five.",
+         {1, 2},
+         {"One two three four.", "Two three more five."},
+         ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(split_into_parts(c.script, c.shape), c.parts) << c.name;
+    for (const Case& c : cases) {
+        const Read r = read(c.box);
+        EXPECT_EQ(r.problem, c.problem) << c.name;
+        const G::Chunks read_in = G::parse_chunks(G::assemble(r.package.parts_text));
+        EXPECT_EQ(read_in.numbers, c.numbers) << c.name;
+        std::vector<std::string> bodies;
+        for (const std::string& b : read_in.bodies) bodies.push_back(kv::text::strip(b));
+        EXPECT_EQ(bodies, c.bodies) << c.name;
+    }
 }
 
 TEST_F(ReadPaste, ARepeatedNumberKeepsEveryNarrationAndFailsTheStructure) {
@@ -412,6 +416,9 @@ TEST(EpisodeFormat, TheGenreTheBriefNames) {
     EXPECT_EQ(own.shape->chunk_count, 12);
     EXPECT_EQ(own.shape->kit_fields["titleAlts"]["count"], 2);
     EXPECT_EQ(shape_for_script(world, 1, script_of(1, 3))->chunk_count, 3);
+    // The panel shows the rules the check judges by: the brief's genre, not the settings'.
+    EXPECT_EQ(rules_for_display(world, 1), G::describe_rules(*own.shape));
+    EXPECT_NE(rules_for_display(world, 1), rules_for_display(world, 3));
 
     const EpisodeFormat missing = episode_format(world, 2);
     EXPECT_FALSE(missing.shape);

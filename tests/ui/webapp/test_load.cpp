@@ -265,7 +265,9 @@ TEST(Load, SlowBodiesHoldNoThread) {
                 << " " << got[i];
             const bool open = take_arrived(clients.fds[i], got[i]);
             EXPECT_EQ(got[i].substr(0, want.size()), want) << i << " " << of[i]->head;
-            if (!of[i]->status) {
+            // A body a byte a second is held until it falls under the floor, then answered with why.
+            const bool cut = got[i].substr(want.size()).starts_with("HTTP/1.1 408 ");
+            if (!of[i]->status && !cut) {
                 EXPECT_TRUE(open) << i << " is still held";
                 EXPECT_EQ(got[i], want) << i << " " << of[i]->head;
             } else {

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -191,7 +193,8 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
         {"Voice", "there is no stage called 'Voice'", "", names},
         {nullptr, "there is no stage called ''", "", names},
         {"write", "the writing stage is not started from here",
-         "nothing writes the narration for you: the script is attached on the episode's page, and the plan is "
+         "nothing writes the narration for you: the script is attached on the episode's page, and the plan "
+         "is "
          "made from it",
          "open the episode, attach the script, then press Run"},
     };
@@ -691,6 +694,242 @@ TEST_F(EpisodeRoutes, the_live_check_reads_a_script_of_long_chunks_as_its_build_
             EXPECT_THAT(refused.output, ::testing::HasSubstr(row["message"].get<std::string>()));
         }
     EXPECT_EQ(fails, std::vector<std::string>{"doubled_words"}) << failing.dump(1);
+}
+
+// Bends of a few scripts, each through the page's check and through `episode write` on a fresh episode of a
+// genre: the check passes exactly when the write step takes the script in, and a refusal is in the step's
+// words. Episodes are made once a genre and put back fresh for every bend; a few bends run at once.
+TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) {
+    start();
+    const fs::path config = server->dir.path / "episode.config.json";
+    const auto episode = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), KV_EPISODE);
+        args.insert(args.end(), {"--config", config.string()});
+        kv::proc::Options o;
+        o.env_changes = {{"HOME", (tmp.path / "home").string()}, {"EPISODE_CONFIG", std::nullopt}};
+        return kv::proc::run(args, o, kv::proc::after(300));
+    };
+    namespace G = kvbase::write_gates;
+    const fs::path scripts = fs::path(KV_SOURCE_DIR) / "tests" / "kvbase" / "fixtures" / "scripts";
+    const auto chunks_of = [](const std::vector<std::string>& bodies) {
+        std::string out;
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            out += "CHUNK " + std::to_string(i + 1) + "\n" + bodies[i] + "\n\n";
+        return out;
+    };
+    const auto pond = G::parse_chunks(slurp(scripts / "beaver_pond.txt")).bodies;
+    const auto village = G::parse_chunks(slurp(scripts / "mountain_village.txt")).bodies;
+    std::vector<std::string> joined;  // the pond's chunks two by two: chunks over the word limit
+    for (std::size_t i = 0; i + 1 < pond.size(); i += 2) joined.push_back(pond[i] + " " + pond[i + 1]);
+    const std::vector<std::vector<std::string>> bases = {pond, village, joined};
+
+    // Every bend of one script's chunks, named.
+    using Bodies = std::vector<std::string>;
+    const auto bends_of = [&](const Bodies& b) {
+        std::vector<std::pair<std::string, std::string>> out;
+        const std::size_t n = b.size();
+        const auto numbered = [&](const std::vector<std::size_t>& order,
+                                  const std::vector<std::string>& heads) {
+            std::string t;
+            for (std::size_t i = 0; i < order.size(); ++i) t += heads[i] + "\n" + b[order[i]] + "\n\n";
+            return t;
+        };
+        const auto heads = [&](std::size_t count, const std::function<std::string(std::size_t)>& head) {
+            std::vector<std::string> h;
+            for (std::size_t i = 0; i < count; ++i) h.push_back(head(i));
+            return h;
+        };
+        std::vector<std::size_t> straight(n);
+        for (std::size_t i = 0; i < n; ++i) straight[i] = i;
+        const auto plain = heads(n, [](std::size_t i) { return "CHUNK " + std::to_string(i + 1); });
+        out.emplace_back("as written", chunks_of(b));
+        // Order: chunks swapped with their numbers, first, last, across, and all reversed.
+        for (auto [x, y] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {0, 1}, {n - 2, n - 1}, {0, n - 1}, {1, n / 2}, {n / 2 - 1, n / 2}}) {
+            std::vector<std::size_t> o = straight;
+            std::vector<std::string> h = plain;
+            std::swap(o[x], o[y]);
+            std::swap(h[x], h[y]);
+            out.emplace_back(fmt::format("chunks {} and {} swapped", x + 1, y + 1), numbered(o, h));
+        }
+        {
+            std::vector<std::size_t> o(straight.rbegin(), straight.rend());
+            std::vector<std::string> h(plain.rbegin(), plain.rend());
+            out.emplace_back("reversed", numbered(o, h));
+        }
+        // Numbering.
+        const std::vector<std::pair<std::string, std::function<std::string(std::size_t)>>> numberings = {
+            {"from 0", [](std::size_t i) { return "CHUNK " + std::to_string(i); }},
+            {"from 2", [](std::size_t i) { return "CHUNK " + std::to_string(i + 2); }},
+            {"zero-padded", [](std::size_t i) { return fmt::format("CHUNK {:02}", i + 1); }},
+            {"lower case", [](std::size_t i) { return "chunk " + std::to_string(i + 1); }},
+            {"two blanks", [](std::size_t i) { return "CHUNK  " + std::to_string(i + 1); }},
+            {"a tab", [](std::size_t i) { return "CHUNK\t" + std::to_string(i + 1); }},
+            {"blanks around", [](std::size_t i) { return "  CHUNK " + std::to_string(i + 1) + "  "; }},
+            {"a title after", [](std::size_t i) { return "CHUNK " + std::to_string(i + 1) + ": The Pond"; }},
+            {"by twos", [](std::size_t i) { return "CHUNK " + std::to_string(2 * i + 1); }},
+            {"one said twice", [](std::size_t i) { return "CHUNK " + std::to_string(i == 2 ? 2 : i + 1); }},
+            {"one missing", [](std::size_t i) { return "CHUNK " + std::to_string(i < 3 ? i + 1 : i + 2); }},
+            {"a header glued to words",
+             [](std::size_t i) { return "CHUNK " + std::to_string(i + 1) + "The"; }},
+        };
+        for (const auto& [name, head] : numberings)
+            out.emplace_back("numbered " + name, numbered(straight, heads(n, head)));
+        // Whitespace of every kind, inside a sentence and around a header.
+        const std::vector<std::pair<const char*, std::string>> spaces = {
+            {"U+00A0", "\u00a0"}, {"U+2009", "\u2009"}, {"U+3000", "\u3000"}, {"U+2028", "\u2028"},
+            {"U+2029", "\u2029"}, {"U+0085", "\u0085"}, {"VT", "\v"},         {"FF", "\f"},
+            {"TAB", "\t"},        {"FS", "\x1c"},       {"GS", "\x1d"},       {"RS", "\x1e"},
+            {"US", "\x1f"},       {"U+1680", "\u1680"}, {"U+2000", "\u2000"}, {"U+2003", "\u2003"},
+            {"U+200A", "\u200a"}, {"U+202F", "\u202f"}, {"U+205F", "\u205f"}, {"CR", "\r"},
+            {"CR LF", "\r\n"},    {"two blanks", "  "}, {"U+200B", "\u200b"}, {"U+FEFF", "\ufeff"},
+            {"U+180E", "\u180e"},
+        };
+        for (const auto& [name, sp] : spaces) {
+            Bodies c = b;
+            const std::size_t at = c[1].find(' ');
+            c[1].replace(at, 1, sp);
+            out.emplace_back(fmt::format("{} in a sentence", name), chunks_of(c));
+            std::string t = chunks_of(b);
+            t = kv::text::replace(t, "CHUNK 2\n", std::string("CHUNK 2") + sp + "\n");
+            out.emplace_back(fmt::format("{} after a header", name), t);
+            out.emplace_back(fmt::format("{} between chunks", name),
+                             kv::text::replace(chunks_of(b), "\n\nCHUNK 3", "\n" + sp + "\nCHUNK 3"));
+        }
+        // Characters.
+        const std::vector<std::pair<const char*, std::string>> letters = {
+            {"an accent", "caf\u00e9"},
+            {"an em dash", "\u2014"},
+            {"curly quotes", "\u201cso\u201d"},
+            {"SOH", "\x01"},
+            {"DEL", "\x7f"},
+            {"U+0080", "\u0080"},
+            {"U+202E", "\u202e"},
+            {"a digit", "12"},
+            {"a fish", "\U0001F41F"},
+            {"an ellipsis", "\u2026"},
+            {"a soft hyphen", "\u00ad"},
+            {"ESC", "\x1b[31m"},
+        };
+        for (const auto& [name, w] : letters) {
+            Bodies c = b;
+            c[n - 1] += " " + w + " and so on.";
+            out.emplace_back(fmt::format("{} in the last chunk", name), chunks_of(c));
+        }
+        // Lengths and the other gates.
+        for (std::size_t keep : {std::size_t{1}, std::size_t{2}, n / 2, n - 1})
+            out.emplace_back(fmt::format("only {} chunks", keep),
+                             chunks_of(Bodies(b.begin(), b.begin() + keep)));
+        {
+            Bodies c = b;
+            c.insert(c.end(), b.begin(), b.end());
+            for (std::size_t i = n; i < c.size(); ++i) c[i] = "Later, " + c[i];
+            out.emplace_back("twice as long", chunks_of(c));
+            Bodies e = b;
+            e[2] = "";
+            out.emplace_back("an empty chunk", chunks_of(e));
+            Bodies s = b;
+            s[3] = "Night.";
+            out.emplace_back("a chunk of one word", chunks_of(s));
+            Bodies l = b;
+            l[0] = l[0] + " " + b[1] + " " + b[2] + " " + b[3];
+            out.emplace_back("a chunk of four", chunks_of(l));
+            Bodies d = b;
+            d[1] = kv::text::replace(d[1], " the ", " the the ");
+            out.emplace_back("a doubled word", chunks_of(d));
+            Bodies r = b;
+            r[2] = r[1];
+            out.emplace_back("a repeated chunk", chunks_of(r));
+            out.emplace_back("a title above", "The Pond\n\n" + chunks_of(b));
+            out.emplace_back("words below a row of equals",
+                             "Draft\n" + std::string(30, '=') + "\n" + chunks_of(b));
+        }
+        return out;
+    };
+
+    struct Bend {
+        std::string genre, name, text;
+    };
+    std::vector<Bend> bends;
+    for (const char* genre : {"demo_short", "sleep_documentary"})
+        for (std::size_t base = 0; base < bases.size(); ++base)
+            for (auto& [name, text] : bends_of(bases[base]))
+                bends.push_back({genre, fmt::format("{} / script {} / {}", genre, base + 1, name), text});
+    ASSERT_GE(bends.size(), 300u);
+
+    // One episode a worker and genre, kept fresh in a copy.
+    constexpr int WORKERS = 6;
+    const std::vector<std::string> genres = {"demo_short", "sleep_documentary"};
+    std::map<std::pair<int, std::string>, int> number_of;
+    int next = 1;
+    fs::create_directories(tmp.path / "fresh");
+    for (int w = 0; w < WORKERS; ++w)
+        for (const std::string& g : genres) {
+            const int n = next++;
+            number_of[{w, g}] = n;
+            const auto made =
+                episode({"new", "The Beaver Pond at Nightfall", "--genre", g, "--number", std::to_string(n)});
+            ASSERT_EQ(made.code, 0) << made.output;
+            fs::copy(ep(n), tmp.path / "fresh" / std::to_string(n), fs::copy_options::recursive);
+        }
+    struct Verdict {
+        bool check_passes = false, write_passes = false, write_refused = false;
+        std::string check_words, write_output;
+    };
+    std::vector<Verdict> verdicts(bends.size());
+    std::vector<std::future<void>> running;
+    for (int w = 0; w < WORKERS; ++w)
+        running.push_back(std::async(std::launch::async, [&, w] {
+            for (std::size_t i = static_cast<std::size_t>(w); i < bends.size(); i += WORKERS) {
+                const Bend& bend = bends[i];
+                const int n = number_of[{w, bend.genre}];
+                // The box's draft of the bend before may still land in the folder while it is put back.
+                std::error_code ec;
+                do {
+                    fs::remove_all(ep(n), ec);
+                    fs::copy(tmp.path / "fresh" / std::to_string(n), ep(n), fs::copy_options::recursive, ec);
+                } while (ec);
+                const Reply r =
+                    ask("POST", "/api/episode/" + std::to_string(n) + "/check", Json{{"text", bend.text}});
+                Verdict& v = verdicts[i];
+                v.check_passes = r.status == 200 && !r.body.contains("error");
+                if (r.status != 200) v.check_words = r.raw;
+                if (r.body.contains("error")) v.check_words = r.body["error"];
+                if (r.status == 200 && r.body.contains("gates"))
+                    for (const Json& row : r.body["gates"])
+                        if (row["state"] == "fail") {
+                            v.check_passes = false;
+                            if (v.check_words.empty()) v.check_words = row["message"];
+                        }
+                const fs::path narration = ep(n) / "NARRATION SCRIPT.txt";
+                spit(narration, slurp(narration) + "\n" + bend.text);
+                const auto written = episode({"write", std::to_string(n)});
+                // Taken in: the package is written. A script the step does not see (no chunk line) leaves it
+                // waiting for the chat's replies, which is no refusal: it has no words to match.
+                v.write_passes = written.code == 0 && fs::exists(ep(n) / "plan" / "manifest.json");
+                v.write_refused = written.code != 0;
+                v.write_output = written.output;
+            }
+        }));
+    for (auto& f : running) f.get();
+
+    int alike = 0, taken = 0, refused = 0;
+    for (std::size_t i = 0; i < bends.size(); ++i) {
+        const Verdict& v = verdicts[i];
+        taken += v.write_passes;
+        refused += v.write_refused;
+        EXPECT_EQ(v.check_passes, v.write_passes)
+            << bends[i].name << "\ncheck: " << v.check_words << "\nwrite: " << v.write_output;
+        if (!v.check_passes && v.write_refused) {
+            EXPECT_THAT(v.write_output, ::testing::HasSubstr(v.check_words)) << bends[i].name;
+        }
+        alike += v.check_passes == v.write_passes;
+    }
+    std::cout << alike << " of " << bends.size() << " bends judged alike; the write step took " << taken
+              << " and refused " << refused << "\n";
+    // Both ways are tried: the bends are no row of refusals alone.
+    EXPECT_GT(taken, 30);
+    EXPECT_GT(refused, 100);
 }
 
 // A new episode whose plan needs the picture judge, which cannot be started: the answer, the episode and its
