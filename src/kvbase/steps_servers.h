@@ -132,6 +132,12 @@ struct Decision {
 Decision engine_decision(const Context& ctx);
 // The count for a card reading already made.
 int decide_for(const Context& ctx, const vram::Probe& probe);
+// Where a launcher's command takes the port.
+inline constexpr std::string_view PORT_WORD = "{port}";
+// The command that starts a speech engine, with PORT_WORD where the port goes: voice.engine_launcher read as
+// a command (the port after it when it names none), else the install root's launcher, there or not; empty
+// without either. KVError naming the setting when voice.engine_launcher cannot be read as a command.
+std::vector<std::string> launcher_words(const config::Config& cfg);
 // The command that starts ONE speech engine on `port`; empty when there is no launcher. KVError naming the
 // setting when voice.engine_launcher cannot be read as a command.
 std::vector<std::string> launcher_argv(const config::Config& cfg, int port);

@@ -93,7 +93,7 @@ std::vector<std::string> split_setting(const std::string& text, const std::strin
 }
 
 std::vector<std::string> with_port(std::vector<std::string> words, int port) {
-    for (std::string& w : words) w = kv::text::replace(w, "{port}", std::to_string(port));
+    for (std::string& w : words) w = kv::text::replace(w, PORT_WORD, std::to_string(port));
     return words;
 }
 
@@ -500,17 +500,26 @@ int decide_for(const Context& ctx, const vram::Probe& probe) {
     return vram::decide(probe.gib());
 }
 
-std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
+std::vector<std::string> launcher_words(const config::Config& cfg) {
     const std::string text = kv::text::strip(cfg.get_text("voice.engine_launcher"));
     if (text.empty()) {
         // The installed launcher is one path, spaces and all, followed by the port.
-        const std::string path = installed_launcher(cfg, ENGINE_LAUNCHER);
-        if (path.empty()) return {};
-        return {path, std::to_string(port)};
+        const std::string root = kv::text::strip(cfg.get_text("install_root"));
+        if (root.empty()) return {};
+        return {(std::filesystem::path(root) / ENGINE_LAUNCHER).string(), std::string(PORT_WORD)};
     }
     std::string line = text;
-    if (line.find("{port}") == std::string::npos) line += " {port}";
-    return with_port(split_setting(line, "voice.engine_launcher"), port);
+    if (line.find(PORT_WORD) == std::string::npos) line += " " + std::string(PORT_WORD);
+    return split_setting(line, "voice.engine_launcher");
+}
+
+std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
+    std::vector<std::string> words = launcher_words(cfg);
+    // Only a launcher the installer wrote that is there is started without being set.
+    if (!words.empty() && kv::text::strip(cfg.get_text("voice.engine_launcher")).empty() &&
+        !kv::fs::is_file(words.front()))
+        return {};
+    return with_port(std::move(words), port);
 }
 
 namespace {
@@ -525,7 +534,7 @@ std::vector<std::string> judge_command(const config::Config& cfg) {
         return {path, std::to_string(port)};
     }
     std::string line = text;
-    if (line.find("{port}") == std::string::npos) line += " {port}";
+    if (line.find(PORT_WORD) == std::string::npos) line += " " + std::string(PORT_WORD);
     return with_port(split_setting(line, "vision.launcher"), port);
 }
 
