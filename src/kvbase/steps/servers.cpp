@@ -538,15 +538,6 @@ std::vector<std::string> judge_command(const config::Config& cfg) {
     return with_port(split_setting(line, "vision.launcher"), port);
 }
 
-// A path in a command line a person can paste into a shell.
-std::string shell_word(const std::string& path) {
-    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) ||
-               std::string_view("/._-+:,@%").find(c) != std::string_view::npos;
-    });
-    return plain ? path : "'" + kv::text::replace(path, "'", "'\\''") + "'";
-}
-
 // Why a path that is there cannot be run, and the step that mends it; nothing when it can be run.
 std::optional<std::pair<std::string, std::string>> unrunnable(const std::string& path,
                                                               const std::string& what) {
@@ -555,7 +546,7 @@ std::optional<std::pair<std::string, std::string>> unrunnable(const std::string&
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (st.type() == std::filesystem::file_type::regular)
         return std::pair{fmt::format("{} cannot be run: it lacks the execute permission", path),
-                         fmt::format("chmod +x {}", shell_word(path))};
+                         fmt::format("chmod +x {}", kv::proc::shell_word(path))};
     const char* kind = st.type() == std::filesystem::file_type::directory ? "a folder" : "not a plain file";
     return std::pair{fmt::format("{} cannot be run: it is {}", path, kind),
                      fmt::format("put {}'s program at {}", what, path)};
