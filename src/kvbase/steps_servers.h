@@ -151,7 +151,8 @@ bool judge_set_up(const config::Config& cfg);
 // program it runs (found as the start finds it: on PATH for a bare name) and the server that program starts,
 // `serve` in the server's folder. Installed only when both are there and this account may run them.
 struct Installed {
-    enum class Lack { nothing, launcher, launcher_runs, folder, program, program_runs };
+    // launcher_words: the port is written onto the program's name, which is there without it.
+    enum class Lack { nothing, launcher, launcher_words, launcher_runs, folder, program, program_runs };
     std::vector<std::string> argv;  // the start command; empty when no launcher is set or installed
     std::string launcher;           // the program the command runs; "" without a command
     std::string folder;   // the server's folder: its setting, else the one beside an installer's launcher

@@ -185,6 +185,16 @@ TEST_F(Episode, ADryRunCommandPastedIntoAShellRunsAsShown) {
     EXPECT_EQ(ran.out, "ran " + voicetake.string() + " 0\n") << line;
 }
 
+// A settings path that is a loop of links is named as one, not as no file.
+TEST_F(Episode, ASettingsPathThatIsALoopOfLinksIsNamedAsOne) {
+    const fsys::path loop = root / "loop.json";
+    fsys::create_symlink(loop, loop);
+    Ran r = episode({"status", "--config", loop.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("\n  why  : " + loop.string() + " is a loop of symbolic links\n")) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("no config file at"))) << r.err;
+}
+
 TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     // A folder written and built elsewhere: the run starts at the voice.
     const fsys::path ep = ws / "Episode4";

@@ -23,6 +23,7 @@
 #include "common/interrupt.h"
 #include "common/owned.h"
 #include "common/proc.h"
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/state.h"
@@ -233,8 +234,15 @@ std::string unprobeable_address(const std::string& url) {
 }
 
 std::string address_fix(const config::Config& cfg) {
-    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
-                        config::key_name(cfg, "voice.server_url"));
+    // The port the address was meant to have, when one can be read off its end: the engine serves there.
+    std::string port = "7860";
+    static const kv::re::Pattern TAIL(R"(:(\d{1,5})/?\s*$)");
+    if (const auto m = TAIL.search(cfg.get_text("voice.server_url"))) {
+        const auto n = kv::text::parse_int(m->group(1));
+        if (n && *n.value >= 1 && *n.value <= 65535) port = std::to_string(*n.value);
+    }
+    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:%s/", config::key_name(cfg, "voice.server_url"),
+                        port);
 }
 
 std::string voice_url(const config::Config& cfg) {
@@ -576,6 +584,18 @@ Installed installed_from(const config::Config& cfg, std::vector<std::string> arg
         in.launcher = found->string();
     } else {
         std::error_code ec;
+        // "launch_tts.sh{port}": the port ran into the program's name, which is there without it.
+        const std::string setting = kv::text::strip(cfg.get_text(launcher_key));
+        const std::vector<std::string> words = setting.empty() ? std::vector<std::string>{}
+                                                               : split_setting(setting, launcher_key);
+        if (!words.empty() && words.front().size() > PORT_WORD.size() && words.front().ends_with(PORT_WORD)) {
+            const std::string program = words.front().substr(0, words.front().size() - PORT_WORD.size());
+            if (kv::proc::which(program) || fs::exists(program, ec))
+                return lacks(Installed::Lack::launcher_words,
+                             fmt::format("the launcher {} is not there: {} has no space before {}", in.launcher,
+                                         config::key_name(cfg, launcher_key), PORT_WORD),
+                             fmt::format("put a space before {} in {}", PORT_WORD, config::key_name(cfg, launcher_key)));
+        }
         if (in.launcher.find('/') == std::string::npos || !fs::exists(in.launcher, ec))
             return lacks(Installed::Lack::launcher,
                          fmt::format("the launcher {} is not there{}", in.launcher,
