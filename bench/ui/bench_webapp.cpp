@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include "bench_episode.h"
 #include "kvbase/config.h"
 #include "ui/webapp.h"
 
@@ -56,10 +57,7 @@ Json summary_row(int n) {
                 {"footage", nullptr}};
 }
 
-void write_file(const fsys::path& path, const std::string& bytes) {
-    fsys::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using kv_bench::write_file;
 
 // One rebuild of the status board with its own summaries, over a workspace of 500 episodes half-way through:
 // each written, planned, voiced and checked, its footage fetched; nothing changes between rebuilds. A page
@@ -76,18 +74,10 @@ void BM_StatusBoard(benchmark::State& state) {
     kvbase::config::set_program_dir_for_tests((root / "product").string());
     const std::string settings = (root / "episode.config.json").string();
     write_file(settings, Json{{"workspace", ws.string()}}.dump());
-    std::string script;
-    for (int c = 1; c <= 40; ++c)
-        script += "CHUNK " + std::to_string(c) + "\nThe glacier moves slowly under a pale winter sky.\n\n";
     for (int n = 1; n <= episodes; ++n) {
         const fsys::path ep = ws / ("Episode" + std::to_string(n));
         write_file(ep / "brief.json", Json{{"topic", "The Glacier at Night " + std::to_string(n)}}.dump());
-        write_file(ep / "plan" / "script.txt", script);
-        write_file(ep / "script.txt", script);
-        write_file(ep / "plan" / "spans.json", R"([{"start": 1, "name": "glacier"}])");
-        write_file(ep / "plan" / "zones.json", "[]");
-        write_file(ep / "plan" / "chapters.json", R"([{"title": "Opening", "chunk": 1}])");
-        write_file(ep / "plan" / "kit.json", R"({"titleRecommended": "The Glacier"})");
+        kv_bench::write_planned(ep, 40);
         Json spec = Json::array();
         for (int c = 1; c <= 40; ++c) spec.push_back(Json{{"chunk", c}, {"dir", "c0" + std::to_string(c % 4)}});
         write_file(ep / "spec.json", spec.dump());
