@@ -18,8 +18,9 @@ namespace {
 namespace fsys = std::filesystem;
 
 // The stamps of what an episode's summary is read from, as one text: the folders it reads (a file made,
-// replaced or removed in them changes their own stamp) and the files in the episode, plan and run-record
-// folders and the reports it reads, which an editor may rewrite in place. The same text: the same row.
+// replaced or removed in them changes their own stamp), the subject folders of clips/, and the files in the
+// episode, plan and run-record folders and the reports it reads, which an editor may rewrite in place. The
+// same text: the same row.
 void stamp_into(std::string& look, const fsys::path& path) {
     look += path.filename().string();
     look += '\0';
@@ -38,7 +39,10 @@ std::string episode_look(const std::string& ep_dir) {
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) stamp_into(look, folder / name);
     }
-    for (const char* folder : {"output", "clips", ".korvane/logs"}) stamp_into(look, ep / folder);
+    for (const char* folder : {"output", ".korvane/logs"}) stamp_into(look, ep / folder);
+    // A clip added to a subject's folder changes that folder, not clips/ itself.
+    stamp_into(look, ep / "clips");
+    for (const std::string& name : kv::fs::list_dir(ep / "clips")) stamp_into(look, ep / "clips" / name);
     for (const char* file : {"output/verify_report.txt", "output/footage_report.txt", "output/qa_verdict.txt",
                              "output/episode_final.wav", "output/episode_final_master.wav",
                              "output/episode_video.mkv", "output/episode_final.srt", "clips/_progress.json",
