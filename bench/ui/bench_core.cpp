@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_episode.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "kvbase/config.h"
@@ -22,10 +23,7 @@ using Json = kv::json::Json;
 constexpr int CHUNKS = 220;
 constexpr int SUBJECTS = 92;
 
-void write_file(const fsys::path& path, const std::string& bytes) {
-    fsys::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using kv_bench::write_file;
 
 struct Library {
     fsys::path root = fsys::temp_directory_path() / ("kv-bench-ui-" + std::to_string(::getpid()));
@@ -41,16 +39,7 @@ struct Library {
         kvbase::config::set_program_dir_for_tests((root / "product").string());
         write_file(settings, Json{{"workspace", ws.string()}}.dump());
         write_file(ep / "brief.json", R"({"topic": "The Glacier at Night"})");
-        std::string script;
-        for (int c = 1; c <= CHUNKS; ++c)
-            script +=
-                "CHUNK " + std::to_string(c) + "\nThe glacier moves slowly under a pale winter sky.\n\n";
-        write_file(ep / "plan" / "script.txt", script);
-        write_file(ep / "script.txt", script);
-        write_file(ep / "plan" / "spans.json", R"([{"start": 1, "name": "glacier"}])");
-        write_file(ep / "plan" / "zones.json", "[]");
-        write_file(ep / "plan" / "chapters.json", R"([{"title": "Opening", "chunk": 1}])");
-        write_file(ep / "plan" / "kit.json", R"({"titleRecommended": "The Glacier"})");
+        kv_bench::write_planned(ep, CHUNKS);
         char name[16];
         for (int i = 1; i <= CHUNKS; ++i) {
             std::snprintf(name, sizeof name, "%02d.wav", i);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include "bench_episode.h"
 #include "kvbase/config.h"
 #include "ui/webapp.h"
 
@@ -54,6 +56,73 @@ Json summary_row(int n) {
                 {"failed", false},
                 {"footage", nullptr}};
 }
+
+using kv_bench::write_file;
+
+// One rebuild of the status board with its own summaries, over a workspace of 500 episodes half-way through:
+// each written, planned, voiced and checked, its footage fetched; nothing changes between rebuilds. A page
+// left open rebuilds it every MAX_AGE seconds, so its share of a core is this time over MAX_AGE. The time is
+// the processor time of the rebuild (the waiting thread's polls in it are a small part).
+void BM_StatusBoard(benchmark::State& state) {
+    const int episodes = static_cast<int>(state.range(0));
+    const fsys::path root = fsys::temp_directory_path() / ("kv-bench-status-" + std::to_string(::getpid()));
+    const fsys::path ws = root / "ws";
+    fsys::create_directories(root / "product" / "genres");
+    for (const auto& e : fsys::directory_iterator(fsys::path(KV_SOURCE_DIR) / "genres"))
+        fsys::copy_file(e.path(), root / "product" / "genres" / e.path().filename(),
+                        fsys::copy_options::overwrite_existing);
+    kvbase::config::set_program_dir_for_tests((root / "product").string());
+    const std::string settings = (root / "episode.config.json").string();
+    write_file(settings, Json{{"workspace", ws.string()}}.dump());
+    for (int n = 1; n <= episodes; ++n) {
+        const fsys::path ep = ws / ("Episode" + std::to_string(n));
+        write_file(ep / "brief.json", Json{{"topic", "The Glacier at Night " + std::to_string(n)}}.dump());
+        kv_bench::write_planned(ep, 40);
+        Json spec = Json::array();
+        for (int c = 1; c <= 40; ++c) spec.push_back(Json{{"chunk", c}, {"dir", "c0" + std::to_string(c % 4)}});
+        write_file(ep / "spec.json", spec.dump());
+        for (int c = 1; c <= 40; ++c) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d.wav", c);
+            write_file(ep / "output" / name, std::string(20000, 'x'));
+        }
+        write_file(ep / "output" / "verify_report.txt",
+                   "Chunks: 40   Passed: 40   Needs review: 0   Accepted on their best take: 0\n");
+        write_file(ep / "clips" / "_progress.json", Json{{"clips", 120}, {"target", 120}}.dump());
+    }
+    std::atomic<int> built{0};
+    auto board = std::make_shared<ui::webapp::Board>(
+        [settings] { return ui::core::World(settings); }, [](int) { return std::string(); },
+        ui::webapp::Board::SummaryFn{}, [&built] {
+            ++built;
+            return 1.8e9;
+        });
+    const auto rebuild = [&] {
+        const int before = built.load();
+        board->invalidate();
+        while (built.load() == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    // The machine's other work does not count: the time is the processor time the rebuild took.
+    const auto cpu_seconds = [] {
+        struct rusage use {};
+        ::getrusage(RUSAGE_SELF, &use);
+        return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+    };
+    rebuild();
+    if (static_cast<int>(board->read().first.size()) != episodes) state.SkipWithError("the board lacks rows");
+    for (auto _ : state) {
+        const double before = cpu_seconds();
+        rebuild();
+        state.SetIterationTime(cpu_seconds() - before);
+    }
+    state.counters["episodes"] = episodes;
+    board->stop();
+    kvbase::config::set_program_dir_for_tests("");
+    std::error_code ec;
+    fsys::remove_all(root, ec);
+}
+BENCHMARK(BM_StatusBoard)->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A server for `app` on a free loopback port and one kept-alive client of it; both end with it.
 struct Loopback {

@@ -187,6 +187,13 @@ struct Captured {
 Captured capture(const std::vector<std::string>& argv, const Options& options = {},
                  Deadline deadline = FOREVER, const std::function<void(pid_t)>& started = {});
 
+// A word as a POSIX shell reads it back unchanged when pasted: as it stands when it holds only letters,
+// digits and _ . / , : @ % + - (none of which a shell reads specially), else in single quotes, each single
+// quote in it written '\''. An empty word is ''.
+std::string shell_word(std::string_view word);
+// A command shown for pasting into a shell: its words so quoted, one blank between them.
+std::string shell_line(const std::vector<std::string>& argv);
+
 // The program's full path: a name with a "/" is checked as it stands, other names are looked up on `path_var`
 // (the PATH value; the current PATH when absent). Nothing when not found or not executable.
 std::optional<std::filesystem::path> which(const std::string& name,

@@ -125,7 +125,7 @@ Item judge_item(const config::Config& cfg) {
     const bool model_there = !model.empty() && kv::fs::is_dir(model) && !kv::fs::list_dir(model).empty();
     if (in.lack == Lack::launcher && in.argv.empty()) {
         item.text = "nothing answers at " + url + " and there is no launcher that could start it";
-    } else if (in.lack == Lack::launcher || in.lack == Lack::launcher_runs) {
+    } else if (in.lack == Lack::launcher || in.lack == Lack::launcher_words || in.lack == Lack::launcher_runs) {
         item.text = "nothing answers at " + url + " and " + in.lacking;
         item.next = in.mend;
     } else if (!model_there) {

@@ -662,6 +662,11 @@ Json _deep_merge(const Json& base, const Json* over) {
 Config load(const std::string& explicit_path, bool required) {
     std::string path = find_config_path(explicit_path);
     if (!kv::fs::exists(path)) {
+        // Something stands there that is no file (a loop of links): said as what it is.
+        if (const std::string there = kv::fs::no_file_there(path); required && !there.empty())
+            throw KVError("episode is not set up on this machine", there,
+                          "put the settings file itself at " + path +
+                              " holding at least {\"workspace\": \"<the folder for your episodes>\"}");
         if (required)
             throw KVError(
                 "episode is not set up on this machine", "no config file at " + path,

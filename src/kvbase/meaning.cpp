@@ -153,7 +153,7 @@ namespace {
 
 // A reply whose text nests deeper than the reader takes is read again with each answer that runs away left
 // out and its id noted, so one unreadable answer costs its own prompt, not the batch. Anything else amiss
-// (no JSON, bad UTF-8) stays no reply at all.
+// (no JSON, bad UTF-8) stays no reply at all. Levels count as the reader's do: the reply itself is level 1.
 std::optional<Json> answers_past_deep(std::string_view body, std::vector<std::string>& unreadable) {
     std::string top_key;     // the member of the reply being read
     std::string answer_key;  // the answer being read, inside "answers"
@@ -165,25 +165,29 @@ std::optional<Json> answers_past_deep(std::string_view body, std::vector<std::st
             if (depth == 2) answer_key = parsed.get<std::string>();
             return true;
         }
-        if ((event == E::object_start || event == E::array_start) && depth > kv::json::MAX_DEPTH) {
-            if (top_key == "answers" && depth > 2 && (lost.empty() || lost.back() != answer_key))
+        // The parser counts a value's depth from 0 at the top.
+        if ((event == E::object_start || event == E::array_start) && depth + 1 > kv::json::MAX_DEPTH) {
+            if (top_key == "answers" && depth > 2 &&
+                std::find(lost.begin(), lost.end(), answer_key) == lost.end())
                 lost.push_back(answer_key);
             return false;
         }
-        // The answer that held the runaway part goes whole: what is left of it is no answer either.
-        if ((event == E::object_end || event == E::array_end) && depth == 2 && top_key == "answers" &&
-            !lost.empty() && lost.back() == answer_key)
-            return false;
         return true;
     };
     Json value = Json::parse(body.begin(), body.end(), keep, /*allow_exceptions=*/false);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     auto found = value.find("answers");
     if (found == value.end() || !found->is_object()) return std::nullopt;
+    // What is left of a runaway answer is no answer either: it goes whole, and the parser's placeholders
+    // for the parts it skipped with it.
+    Json answers = Json::object();
+    for (auto it = found->begin(); it != found->end(); ++it)
+        if (!it.value().is_discarded() && std::find(lost.begin(), lost.end(), it.key()) == lost.end())
+            answers[it.key()] = std::move(it.value());
     for (auto& id : lost)
         if (std::find(unreadable.begin(), unreadable.end(), id) == unreadable.end())
             unreadable.push_back(std::move(id));
-    return std::move(*found);
+    return answers;
 }
 
 }  // namespace

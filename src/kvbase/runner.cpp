@@ -416,16 +416,7 @@ void set_waits(const Waits& w) {
 }
 
 std::string quote(const std::vector<std::string>& argv) {
-    std::string out;
-    for (size_t i = 0; i < argv.size(); ++i) {
-        if (i) out += ' ';
-        const std::string& a = argv[i];
-        if (a.find(' ') != std::string::npos || a.find('\t') != std::string::npos)
-            out += "\"" + a + "\"";
-        else
-            out += a;
-    }
-    return out;
+    return kv::proc::shell_line(argv);
 }
 
 Env child_environment(const Env& env) {

@@ -70,8 +70,8 @@ struct Waits {
 Waits waits();
 void set_waits(const Waits& w);
 
-// A copy-pasteable rendering of a command line, for display only: an argument holding a space or a tab is
-// wrapped in double quotes; nothing is escaped.
+// A copy-pasteable rendering of a command line, for display only: the shell's own quoting
+// (kv::proc::shell_line), so the line pasted runs the very words shown.
 std::string quote(const std::vector<std::string>& argv);
 
 // The environment a child starts with: the program's own, the stock keys it leaves unset or blank, the

@@ -132,6 +132,12 @@ struct Decision {
 Decision engine_decision(const Context& ctx);
 // The count for a card reading already made.
 int decide_for(const Context& ctx, const vram::Probe& probe);
+// Where a launcher's command takes the port.
+inline constexpr std::string_view PORT_WORD = "{port}";
+// The command that starts a speech engine, with PORT_WORD where the port goes: voice.engine_launcher read as
+// a command (the port after it when it names none), else the install root's launcher, there or not; empty
+// without either. KVError naming the setting when voice.engine_launcher cannot be read as a command.
+std::vector<std::string> launcher_words(const config::Config& cfg);
 // The command that starts ONE speech engine on `port`; empty when there is no launcher. KVError naming the
 // setting when voice.engine_launcher cannot be read as a command.
 std::vector<std::string> launcher_argv(const config::Config& cfg, int port);
@@ -145,7 +151,8 @@ bool judge_set_up(const config::Config& cfg);
 // program it runs (found as the start finds it: on PATH for a bare name) and the server that program starts,
 // `serve` in the server's folder. Installed only when both are there and this account may run them.
 struct Installed {
-    enum class Lack { nothing, launcher, launcher_runs, folder, program, program_runs };
+    // launcher_words: the port is written onto the program's name, which is there without it.
+    enum class Lack { nothing, launcher, launcher_words, launcher_runs, folder, program, program_runs };
     std::vector<std::string> argv;  // the start command; empty when no launcher is set or installed
     std::string launcher;           // the program the command runs; "" without a command
     std::string folder;   // the server's folder: its setting, else the one beside an installer's launcher

@@ -99,10 +99,12 @@ class KeptWorld {
     KeptWorld& operator=(const KeptWorld&) = delete;
     // The same world as the last call's while none of its files has changed; else one made now.
     std::shared_ptr<const World> get();
+    // The files and folders a world is made from: the settings file and its overlay, the genre folders and
+    // the profile's file in each.
+    static std::vector<std::string> made_from(const World& world);
 
   private:
     using Stamps = std::vector<std::optional<kv::fs::FileStamp>>;
-    static std::vector<std::string> made_from(const World& world);
     static Stamps stamps_of(const std::vector<std::string>& paths);
     const std::string config_path_;
     std::mutex lock_;

@@ -173,6 +173,15 @@ class Board : public std::enable_shared_from_this<Board> {
     double at_ = 0.0;
     bool busy_ = false;
     bool stopped_ = false;
+    // The board builds its rows with its own summary, whose inputs it can see.
+    bool own_summary_ = false;
+    // Each episode folder's row of the last build with what its files were then; only the build's thread
+    // uses it.
+    struct Looked {
+        std::string look;
+        std::shared_ptr<const Json> row;
+    };
+    std::map<std::string, Looked> looks_;
 };
 
 // The unreadable row of an episode whose summary failed.

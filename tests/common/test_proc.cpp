@@ -417,4 +417,38 @@ TEST_F(ProcTest, WhichFindsRunnablePrograms) {
     EXPECT_EQ(kv::proc::run({"tool"}, o).output, "tool\n");  // looked up on the child's PATH
 }
 
+TEST(ShellLine, PastedIntoAShellGivesBackTheVeryWords) {
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"/opt/korvane/Episode1/voicetake", "/opt/korvane/Episode1/voicetake"},
+        {"--port", "--port"},
+        {"--port=7860", "'--port=7860'"},  // a first word with "=" would set a variable
+        {"a,b:c@d%e+f", "a,b:c@d%e+f"},
+        {"", "''"},
+        {"my tools", "'my tools'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"$HOME", "'$HOME'"},
+        {"it's", "'it'\\''s'"},
+        {"~", "'~'"},
+        {"a=b", "'a=b'"},
+        {"*", "'*'"},
+        {"`id`", "'`id`'"},
+        {"two\nlines\tand\\back", "'two\nlines\tand\\back'"},
+        {"caf\xc3\xa9", "'caf\xc3\xa9'"},
+    };
+    std::vector<std::string> argv = {"printf", "%s|"};
+    std::string expected;
+    for (const auto& [word, shown] : words) {
+        EXPECT_EQ(kv::proc::shell_word(word), shown) << word;
+        argv.push_back(word);
+        expected += word + "|";
+    }
+    const std::string line = kv::proc::shell_line(argv);
+    EXPECT_EQ(line.substr(0, 12), "printf '%s|'");
+    const auto ran = kv::proc::capture({"/bin/sh", "-c", line});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.out, expected);
+    EXPECT_EQ(kv::proc::shell_line({}), "");
+}
+
 }  // namespace
+

@@ -164,6 +164,37 @@ TEST_F(Episode, DryRunDescribesAndDoesNothing) {
     EXPECT_FALSE(fsys::exists(ws / "Episode1" / ".korvane"));
 }
 
+// The command a dry run shows runs as shown when pasted into a shell, whatever the folder's name holds.
+TEST_F(Episode, ADryRunCommandPastedIntoAShellRunsAsShown) {
+    const fsys::path odd = root / "say \"hi\" $HOME's `id` *";
+    fsys::create_directories(odd);
+    std::string escaped;
+    for (char c : odd.string()) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    write_file(settings, "{\"workspace\": \"" + escaped + "\", \"format\": {\"chunks\": 3}}\n");
+    const fsys::path voicetake = odd / "Episode1" / "voicetake";
+    write_file(voicetake, "#!/bin/sh\necho \"ran $0 $#\"\n");
+    fsys::permissions(voicetake, fsys::perms::owner_all);
+    Ran r = with_settings({"verify", "1", "--dry-run"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string marker = "     run    : ";
+    const auto at = r.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at + marker.size(), r.out.find('\n', at) - at - marker.size());
+    const auto ran = kv::proc::capture({"/bin/sh", "-c", line});
+    EXPECT_EQ(ran.code, 0) << line << "\n" << ran.err;
+    EXPECT_EQ(ran.out, "ran " + voicetake.string() + " 0\n") << line;
+}
+
+// A settings path that is a loop of links is named as one, not as no file.
+TEST_F(Episode, ASettingsPathThatIsALoopOfLinksIsNamedAsOne) {
+    const fsys::path loop = root / "loop.json";
+    fsys::create_symlink(loop, loop);
+    Ran r = episode({"status", "--config", loop.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("\n  why  : " + loop.string() + " is a loop of symbolic links\n")) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("no config file at"))) << r.err;
+}
+
 TEST_F(Episode, RunSkipsWhatIsDoneAndStopsAtTheFirstRefusal) {
     // A folder written and built elsewhere: the run starts at the voice.
     const fsys::path ep = ws / "Episode4";

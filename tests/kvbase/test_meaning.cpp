@@ -297,6 +297,35 @@ TEST(MeaningReadClient, TheStandInJudgeReadsThePassageAndMisbehavesAsPlanned) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, kv_test::SOON);
 }
 
+TEST(MeaningReadClient, AnAnswerPastTheDeepestLevelIsLeftOutAndNamed) {
+    // The reply and its answers are two levels; the judge nests the answer `depth` lists below them.
+    Judge judge;
+    const Json prompts = {{"a", prompt_for("Beech forest", "Grey trunks rise from fallen leaves, and the wind turns.")},
+                          {"b", "Which way is north?"},
+                          {"c", prompt_for("Beech forest", "Moss covers the northern bark.")}};
+    struct Case {
+        int levels;
+        std::vector<std::string> kept, lost;
+    };
+    for (const Case& c : {Case{5000, {"a", "b", "c"}, {}}, Case{5001, {"a", "c"}, {"b"}},
+                          Case{300000, {"a", "c"}, {"b"}}}) {
+        judge.faulted(Json{{"read_nested", {{"ids", {"b"}}, {"depth", c.levels - 2}}}});
+        std::vector<std::string> lost;
+        AskOptions options;
+        options.unreadable = &lost;
+        const auto got = ask_read(judge.url(), prompts, options);
+        ASSERT_TRUE(got.has_value()) << c.levels;
+        std::vector<std::string> kept;
+        for (auto it = got->begin(); it != got->end(); ++it) {
+            kept.push_back(it.key());
+            EXPECT_FALSE(it.value().is_discarded()) << c.levels << " " << it.key();
+        }
+        EXPECT_EQ(kept, c.kept) << c.levels;
+        EXPECT_EQ(lost, c.lost) << c.levels;
+        EXPECT_EQ((*got)["a"], "grey trunks rise\nfallen leaves\nwind turns") << c.levels;
+    }
+}
+
 TEST(MeaningReadClient, AClosedPortIsNothingAtOnce) {
     const int port = standin_test::free_port();
     const auto start = std::chrono::steady_clock::now();
@@ -590,7 +619,7 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
 TEST(MeaningPass, AnAnswerNestedTooDeepCostsItsOwnCardAlone) {
     // One answer runs away into nested lists beside good ones in the first slice; the last card is asked in a
     // slice of its own and its answer runs away too.
-    for (const int depth : {6000, 300000}) {
+    for (const int depth : {4999, 6000, 300000}) {
         Judge judge(Json{{"read_nested", {{"ids", {"c02_card", "c09_card"}}, {"depth", depth}}}});
         Episode e;
         e.narration(nine_passages());

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/interrupt.h"
+#include "common/proc.h"
 #include "kvbase/errors.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -146,9 +147,9 @@ const char* IGNORES = "trap '' INT; echo ready $$; while :; do sleep 0.02; done"
 
 }  // namespace
 
-TEST(Quote, ForDisplayOnly) {
-    EXPECT_EQ(quote({"/opt/my tools/x", "--flag", "3"}), "\"/opt/my tools/x\" --flag 3");
-    EXPECT_EQ(quote({"a\"b", "tab\there", ""}), "a\"b \"tab\there\" ");
+TEST(Quote, ForPastingIntoAShell) {
+    EXPECT_EQ(quote({"/opt/my tools/x", "--flag", "3"}), "'/opt/my tools/x' --flag 3");
+    EXPECT_EQ(quote({"a\"b", "tab\there", ""}), "'a\"b' 'tab\there' ''");
     EXPECT_EQ(quote({}), "");
 }
 
@@ -240,7 +241,7 @@ TEST_F(RunnerTest, LinesReachTailLogAndScreen) {
     EXPECT_EQ(r.log_path, log.string());
     std::string header =
         "# voice\n# " + SH +
-        " -c \"printf 'one\\r\\ntwo\\n\\n10%%\\r20%%\\r30%%\\rbad \\377\\376 end\\nlast'; exit 0\"\n# cwd: " +
+        " -c 'printf '\\''one\\r\\ntwo\\n\\n10%%\\r20%%\\r30%%\\rbad \\377\\376 end\\nlast'\\''; exit 0'\n# cwd: " +
         tmp.path.string() + "\n\n";
     std::string body;
     std::string shown;
@@ -306,10 +307,10 @@ TEST_F(RunnerTest, StartFailures) {
         EXPECT_STREQ(e.what(), "could not start nope");
         EXPECT_EQ(e.why(), "No such file or directory");
         EXPECT_EQ(e.fix(), "check that this exists and is runnable:  /no/such/dir/nope");
-        EXPECT_EQ(e.detail(), std::vector<std::string>{"command: /no/such/dir/nope \"a b\""});
+        EXPECT_EQ(e.detail(), std::vector<std::string>{"command: /no/such/dir/nope 'a b'"});
     }
     EXPECT_EQ(slurp(log),
-              "# command\n# /no/such/dir/nope \"a b\"\n# cwd: " + fs::current_path().string() + "\n\n");
+              "# command\n# /no/such/dir/nope 'a b'\n# cwd: " + fs::current_path().string() + "\n\n");
     spit(tmp.path / "not-exec", "#!/bin/sh\n");
     try {
         run({(tmp.path / "not-exec").string()}, "", {}, "", false, "tool");
@@ -472,7 +473,7 @@ TEST_F(RunnerTest, ParallelResultsInJobOrder) {
     EXPECT_EQ(results[2].tail.front(), "l76");
     EXPECT_EQ(results[2].log_path, "");
     EXPECT_EQ(slurp(tmp.path / "a.log"), "# 7860\n# " + SH +
-                                             " -c \"" + first + "\"\n# cwd: " +
+                                             " -c " + kv::proc::shell_word(first) + "\n# cwd: " +
                                              fs::current_path().string() + "\n\nfirst\n");
     EXPECT_NE(slurp(tmp.path / "b" / "b.log").find("# cwd: " + tmp.path.string() + "\n\nsecond\n"),
               std::string::npos);

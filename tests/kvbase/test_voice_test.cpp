@@ -163,17 +163,19 @@ TEST(VoiceTestFiles, WhereTheEngineIs) {
             << c.url;
     }
     // An address the doctor cannot probe is refused in its words; no other port is tried in its place.
-    for (const char* bad :
-         {"127.0.0.1:9000", "http://engine:70000", "http://127.0.0.1:abc/", "not a url", ""}) {
+    // The address to set keeps the port the setting was meant to have.
+    const std::pair<const char*, const char*> bads[] = {
+        {"127.0.0.1:9000", "9000"}, {"127.0.0.1:7861", "7861"}, {"http://engine:70000", "7860"},
+        {"http://127.0.0.1:abc/", "7860"}, {"not a url", "7860"}, {"", "7860"}};
+    for (const auto& [bad, port] : bads) {
         try {
             vt::_where(m.cfg(Json{{"voice.server_url", bad}}));
             ADD_FAILURE() << bad;
         } catch (const kvbase::errors::KVError& e) {
             EXPECT_EQ(e.why(), "the speech engine's address is '" + std::string(bad) +
                                    "', which is not a URL episode can probe");
-            EXPECT_EQ(e.fix(),
-                      "set voice.server_url in config.json to http://127.0.0.1:7860/ (the address the speech "
-                      "engine serves on), then try again");
+            EXPECT_EQ(e.fix(), "set voice.server_url in config.json to http://127.0.0.1:" + std::string(port) +
+                                   "/ (the address the speech engine serves on), then try again");
         }
     }
     // One the doctor probes that a step cannot start an engine on is refused too.

@@ -121,6 +121,57 @@ TEST_F(BoardTest, InvalidationDuringABuildStartsNothing) {
     built(6);
 }
 
+// With its own summaries the board reads an episode again only when its files have changed or it works (the
+// benchmark shows what that saves); every kind of change is seen at the next build.
+TEST_F(BoardTest, ItsOwnRowsSeeEveryChangeOfTheirFiles) {
+    Machine real;
+    real.write_settings();
+    spit(real.ep(1) / "brief.json", R"({"topic": "Owls"})");
+    spit(real.ep(2) / "brief.json", R"({"topic": "Bats"})");
+    std::atomic<int> builds{0};
+    std::atomic<bool> working{false};
+    auto own = std::make_shared<Board>(
+        [&] { return real.world(); }, [&](int n) { return n == 2 && working ? "voice" : ""; },
+        Board::SummaryFn{}, [&] {
+            ++builds;
+            return 1.8e9;
+        });
+    const auto rebuilt = [&] {
+        const int before = builds.load();
+        own->invalidate();
+        EXPECT_TRUE(eventually([&] { return builds.load() > before; }));
+        return as_json(own->read().first);
+    };
+    Json now = rebuilt();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0]["topic"], "Owls");
+    EXPECT_EQ(rebuilt(), now);
+
+    const fs::path transcriber = real.root.path / "faster-whisper-xxl";
+    spit(transcriber, "#!/bin/sh\n");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"the brief rewritten in place, its size kept", [&] { spit(real.ep(1) / "brief.json", R"({"topic": "Elks"})"); }},
+        {"a script added to the plan folder", [&] { spit(real.ep(1) / "plan" / "script.txt", "CHUNK 1\nOwls.\n"); }},
+        {"the script rewritten in place", [&] { spit(real.ep(1) / "plan" / "script.txt", "CHUNK 1\nOwls hunt.\n"); }},
+        {"the settings changed", [&] { real.write_settings(Json{{"transcribe", {{"exe", transcriber.string()}}}}); }},
+    };
+    for (const auto& [what, make] : changes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a modification time of its own
+        make();
+        const Json after = rebuilt();
+        EXPECT_NE(after[0], now[0]) << what;
+        // The settings are every episode's; a file of one is its own.
+        if (std::string(what) != "the settings changed") EXPECT_EQ(after[1], now[1]) << what;
+        now = after;
+    }
+    EXPECT_EQ(now[0]["topic"], "Elks");
+    working = true;
+    EXPECT_EQ(row(rebuilt()[1]["stages"], "voice")["status"], "running");
+    working = false;
+    EXPECT_NE(row(rebuilt()[1]["stages"], "voice")["status"], "running");
+    own->stop();
+}
+
 // A build never outlives its board: it reads the workspace, and this fixture, which go next.
 TEST_F(BoardTest, ItsEndWaitsForTheRunningBuild) {
     gate.close();

@@ -142,6 +142,11 @@ void check_voice_server(const config::Config& cfg, std::vector<Finding>& out) {
                                 launcher_key, folder_key),
                    "to your own engine's launcher and the folder that holds it."};
             short_text = "run episode setup once";
+        } else if (in.lack == Lack::launcher_words) {
+            std::string first = in.mend;
+            first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+            fix = {first + ", then run  episode doctor  again."};
+            short_text = "fix the speech engine's launcher setting";
         } else if (kv::text::startswith(in.mend, "chmod ")) {
             fix = {fmt::sprintf("Make it runnable:  %s  then run  episode doctor  again.", in.mend)};
             short_text = "make the speech engine runnable";

@@ -2,7 +2,9 @@
 
 #include "common/fs.h"
 #include "common/text.h"
+#include "kvbase/errors.h"
 #include "kvbase/runner.h"
+#include "kvbase/steps_servers.h"
 #include "kvbase/steps.h"
 #include "kvbase/voice_presets.h"
 
@@ -32,20 +34,30 @@ std::string normalise(const std::string& value) {
 }
 
 bool passed_as_made(const std::string& name) {
-    return name == "EPISODE_TTS_SERVER" || name == "EPISODE_VOICE_PARAMS" ||
+    return name == "EPISODE_TTS_SERVER" || name == "EPISODE_LAUNCHER" || name == "EPISODE_VOICE_PARAMS" ||
            name == "EPISODE_VISION_SERVER" || name == "EPISODE_DOWNLOAD_WORKERS";
+}
+
+// The launcher as a JSON list of its words, its program's path normalised as every path handed on; "" for
+// no launcher.
+std::string launcher_text(std::vector<std::string> words) {
+    if (words.empty()) return "";
+    if (words.front().find('/') != std::string::npos) words.front() = normalise(words.front());
+    kv::json::Json list = kv::json::Json::array();
+    for (const std::string& w : words) list.push_back(w);
+    return kv::json::dumps(list);
 }
 
 }  // namespace
 
 EnvVars toolkit_env(const Context& ctx) {
     const config::Config& cfg = ctx.cfg;
-    std::string launcher =
-        kv::text::strip(kv::text::replace(cfg.get_text("voice.engine_launcher"), "{port}", ""));
-    if (launcher.empty()) {
-        const std::string root = kv::text::strip(cfg.get_text("install_root"));
-        // The launcher the installer writes into the install root.
-        if (!root.empty()) launcher = (std::filesystem::path(root) / "launch_tts.sh").string();
+    // The recorder starts its repair engines with the very command the voice step starts engines with.
+    std::string launcher;
+    try {
+        launcher = launcher_text(launcher_words(cfg));
+    } catch (const errors::KVError&) {
+        // A launcher that is no command: the voice step names the setting; the recorder starts none.
     }
     EnvVars made = {
         {"EPISODE_TMPL", setting_text(cfg.get("tools.template_dir"))},

@@ -22,6 +22,7 @@
 #include "kvbase/autoplan.h"
 #include "kvbase/errors.h"
 #include "kvbase/film_mark.h"
+#include "kvbase/footage_line.h"
 #include "kvbase/gpu_gate.h"
 #include "kvbase/runner.h"
 #include "kvbase/steps.h"
@@ -73,32 +74,6 @@ std::optional<std::string> text_dropping_bad_bytes(const std::string& path) {
     auto bytes = kv::fs::read_bytes(path);
     if (!bytes) return std::nullopt;
     return kv::text::drop_invalid_utf8(*bytes);
-}
-
-struct FirstLine {
-    const char* key;
-    kv::re::Pattern pattern;
-};
-
-const std::vector<FirstLine>& first_line() {
-    static const std::vector<FirstLine> table = [] {
-        std::vector<FirstLine> t;
-        t.push_back({"shots", kv::re::Pattern(R"(Shots:\s*(\d+))")});
-        t.push_back({"review", kv::re::Pattern(R"(Needs review:\s*(\d+))")});
-        t.push_back({"matchgrade", kv::re::Pattern(R"(footage fit:\s*(\d+)%)")});
-        t.push_back({"subject", kv::re::Pattern(R"(subject shown\s*(\d+)%)")});
-        t.push_back({"unmeasured", kv::re::Pattern(R"(not measured\s*(\d+)%)")});
-        t.push_back({"seconds", kv::re::Pattern(R"(of\s*([\d,]+)\s*s;)")});
-        t.push_back({"gate", kv::re::Pattern(R"(gate (review|armed))")});
-        return t;
-    }();
-    return table;
-}
-
-std::optional<long long> digits(const std::string& s) {
-    auto p = kv::text::parse_int(s);
-    if (!p) return std::nullopt;
-    return static_cast<long long>(*p);
 }
 
 std::string fix_for(const std::string& key, int number) {
@@ -153,25 +128,18 @@ std::map<std::string, std::string> RenderStep::_paths(const Context& ctx) {
 }
 
 std::optional<Json> RenderStep::fit_counts(const Context& ctx) {
-    auto text = text_dropping_bad_bytes(_paths(ctx).at("report"));
-    if (!text) return std::nullopt;
-    const std::string head = kv::text::slice(*text, 0, 400);
-    const auto& table = first_line();
-    if (!table[0].pattern.search(head) || !table[1].pattern.search(head)) return std::nullopt;
+    const auto line = footage_line::read_first_line(_paths(ctx).at("report"));
+    if (!line) return std::nullopt;
+    auto opt = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(); };
     Json rec = Json::object();
-    for (const FirstLine& f : table) {
-        auto m = f.pattern.search(head);
-        const std::string key = f.key;
-        if (key == "gate") {
-            rec[key] = m ? m->group(1) : std::string("review");
-        } else if (key == "seconds") {
-            rec[key] = m ? digits(kv::text::replace(m->group(1), ",", "")).value_or(0) : 0;
-        } else {
-            std::optional<long long> n = m ? digits(m->group(1)) : std::nullopt;
-            rec[key] = n ? Json(*n) : Json();
-        }
-    }
-    rec["measured"] = !rec["matchgrade"].is_null();
+    rec["shots"] = line->shots;
+    rec["review"] = line->review;
+    rec["matchgrade"] = opt(line->matchgrade);
+    rec["subject"] = opt(line->subject);
+    rec["unmeasured"] = opt(line->unmeasured);
+    rec["seconds"] = line->seconds;
+    rec["gate"] = line->gate;
+    rec["measured"] = line->measured;
     return rec;
 }
 

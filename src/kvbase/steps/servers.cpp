@@ -23,6 +23,7 @@
 #include "common/interrupt.h"
 #include "common/owned.h"
 #include "common/proc.h"
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
 #include "kvbase/state.h"
@@ -93,7 +94,7 @@ std::vector<std::string> split_setting(const std::string& text, const std::strin
 }
 
 std::vector<std::string> with_port(std::vector<std::string> words, int port) {
-    for (std::string& w : words) w = kv::text::replace(w, "{port}", std::to_string(port));
+    for (std::string& w : words) w = kv::text::replace(w, PORT_WORD, std::to_string(port));
     return words;
 }
 
@@ -233,8 +234,15 @@ std::string unprobeable_address(const std::string& url) {
 }
 
 std::string address_fix(const config::Config& cfg) {
-    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:7860/",
-                        config::key_name(cfg, "voice.server_url"));
+    // The port the address was meant to have, when one can be read off its end: the engine serves there.
+    std::string port = "7860";
+    static const kv::re::Pattern TAIL(R"(:(\d{1,5})/?\s*$)");
+    if (const auto m = TAIL.search(cfg.get_text("voice.server_url"))) {
+        const auto n = kv::text::parse_int(m->group(1));
+        if (n && *n.value >= 1 && *n.value <= 65535) port = std::to_string(*n.value);
+    }
+    return fmt::sprintf("Set %s in config.json to http://127.0.0.1:%s/", config::key_name(cfg, "voice.server_url"),
+                        port);
 }
 
 std::string voice_url(const config::Config& cfg) {
@@ -500,17 +508,26 @@ int decide_for(const Context& ctx, const vram::Probe& probe) {
     return vram::decide(probe.gib());
 }
 
-std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
+std::vector<std::string> launcher_words(const config::Config& cfg) {
     const std::string text = kv::text::strip(cfg.get_text("voice.engine_launcher"));
     if (text.empty()) {
         // The installed launcher is one path, spaces and all, followed by the port.
-        const std::string path = installed_launcher(cfg, ENGINE_LAUNCHER);
-        if (path.empty()) return {};
-        return {path, std::to_string(port)};
+        const std::string root = kv::text::strip(cfg.get_text("install_root"));
+        if (root.empty()) return {};
+        return {(std::filesystem::path(root) / ENGINE_LAUNCHER).string(), std::string(PORT_WORD)};
     }
     std::string line = text;
-    if (line.find("{port}") == std::string::npos) line += " {port}";
-    return with_port(split_setting(line, "voice.engine_launcher"), port);
+    if (line.find(PORT_WORD) == std::string::npos) line += " " + std::string(PORT_WORD);
+    return split_setting(line, "voice.engine_launcher");
+}
+
+std::vector<std::string> launcher_argv(const config::Config& cfg, int port) {
+    std::vector<std::string> words = launcher_words(cfg);
+    // Only a launcher the installer wrote that is there is started without being set.
+    if (!words.empty() && kv::text::strip(cfg.get_text("voice.engine_launcher")).empty() &&
+        !kv::fs::is_file(words.front()))
+        return {};
+    return with_port(std::move(words), port);
 }
 
 namespace {
@@ -525,17 +542,8 @@ std::vector<std::string> judge_command(const config::Config& cfg) {
         return {path, std::to_string(port)};
     }
     std::string line = text;
-    if (line.find("{port}") == std::string::npos) line += " {port}";
+    if (line.find(PORT_WORD) == std::string::npos) line += " " + std::string(PORT_WORD);
     return with_port(split_setting(line, "vision.launcher"), port);
-}
-
-// A path in a command line a person can paste into a shell.
-std::string shell_word(const std::string& path) {
-    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) ||
-               std::string_view("/._-+:,@%").find(c) != std::string_view::npos;
-    });
-    return plain ? path : "'" + kv::text::replace(path, "'", "'\\''") + "'";
 }
 
 // Why a path that is there cannot be run, and the step that mends it; nothing when it can be run.
@@ -546,7 +554,7 @@ std::optional<std::pair<std::string, std::string>> unrunnable(const std::string&
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (st.type() == std::filesystem::file_type::regular)
         return std::pair{fmt::format("{} cannot be run: it lacks the execute permission", path),
-                         fmt::format("chmod +x {}", shell_word(path))};
+                         fmt::format("chmod +x {}", kv::proc::shell_word(path))};
     const char* kind = st.type() == std::filesystem::file_type::directory ? "a folder" : "not a plain file";
     return std::pair{fmt::format("{} cannot be run: it is {}", path, kind),
                      fmt::format("put {}'s program at {}", what, path)};
@@ -576,6 +584,18 @@ Installed installed_from(const config::Config& cfg, std::vector<std::string> arg
         in.launcher = found->string();
     } else {
         std::error_code ec;
+        // "launch_tts.sh{port}": the port ran into the program's name, which is there without it.
+        const std::string setting = kv::text::strip(cfg.get_text(launcher_key));
+        const std::vector<std::string> words = setting.empty() ? std::vector<std::string>{}
+                                                               : split_setting(setting, launcher_key);
+        if (!words.empty() && words.front().size() > PORT_WORD.size() && words.front().ends_with(PORT_WORD)) {
+            const std::string program = words.front().substr(0, words.front().size() - PORT_WORD.size());
+            if (kv::proc::which(program) || fs::exists(program, ec))
+                return lacks(Installed::Lack::launcher_words,
+                             fmt::format("the launcher {} is not there: {} has no space before {}", in.launcher,
+                                         config::key_name(cfg, launcher_key), PORT_WORD),
+                             fmt::format("put a space before {} in {}", PORT_WORD, config::key_name(cfg, launcher_key)));
+        }
         if (in.launcher.find('/') == std::string::npos || !fs::exists(in.launcher, ec))
             return lacks(Installed::Lack::launcher,
                          fmt::format("the launcher {} is not there{}", in.launcher,

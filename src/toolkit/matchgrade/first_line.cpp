@@ -1,14 +1,12 @@
-// The footage report's first line: its writer, its reader, the one rounding of a share to a whole per cent,
-// and the film time of the shot lines. The render step, the QA gate and the interface read this line, so
-// its words, blanks and number forms are fixed.
+// The footage report's first line: its writer, the one rounding of a share to a whole per cent, and the film
+// time of the shot lines. The render step, the QA gate and the interface read this line through its one
+// reader (kvbase/footage_line.h), so its words, blanks and number forms are fixed.
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include <fmt/printf.h>
 
-#include "common/re.h"
 #include "common/text.h"
 #include "toolkit/matchgrade/internal.h"
 
@@ -20,21 +18,9 @@ using detail::pct_of;
 
 namespace {
 
-// The characters of a report the first-line readers look at.
-constexpr std::size_t WINDOW = 400;
-
 std::string version_or_hyphen(const Json& h, std::string_view key) {
     const Json* v = get(h, key);
     return kv::json::truthy(v) ? plain_text(*v) : "-";
-}
-
-const std::vector<kv::re::Pattern>& compiled() {
-    static const std::vector<kv::re::Pattern> patterns = [] {
-        std::vector<kv::re::Pattern> out;
-        for (const auto& p : FIRST_LINE_RE()) out.emplace_back(p.source);
-        return out;
-    }();
-    return patterns;
 }
 
 }  // namespace
@@ -68,56 +54,6 @@ std::string first_line(const Json& h) {
                       "%s s; %s)",
                       pct_of(h, "matchgrade"), pct_of(h, "subject"), pct_of(h, "place"), pct_of(h, "weak"),
                       pct_of(h, "unmeasured"), seconds, tail);
-}
-
-const std::array<FirstLinePattern, 7>& FIRST_LINE_RE() {
-    static const std::array<FirstLinePattern, 7> table{{
-        {"shots", R"(Shots:\s*(\d+))"},
-        {"fit", R"(Fit:\s*(\d+))"},
-        {"review", R"(Needs review:\s*(\d+))"},
-        {"matchgrade", R"(footage fit:\s*(\d+)%)"},
-        {"subject", R"(subject shown\s*(\d+)%)"},
-        {"unmeasured", R"(not measured\s*(\d+)%)"},
-        {"gate", R"(gate (review|armed))"},
-    }};
-    return table;
-}
-
-std::optional<FirstLine> parse_first_line(std::optional<std::string_view> text) {
-    const std::string window = text ? cut(*text, WINDOW) : std::string();
-    const auto& patterns = compiled();
-    std::array<std::optional<long long>, 6> numbers;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const auto m = patterns[i].search(window);
-        if (!m) continue;
-        const auto n = kv::text::parse_int(m->group(1));
-        if (n) numbers[i] = *n.value;
-    }
-    if (!numbers[0] || !numbers[2]) return std::nullopt;
-    FirstLine f;
-    f.shots = *numbers[0];
-    f.fit = numbers[1];
-    f.review = *numbers[2];
-    f.matchgrade = numbers[3];
-    f.subject = numbers[4];
-    f.unmeasured = numbers[5];
-    if (const auto m = patterns[6].search(window)) f.gate = m->group(1);
-    f.measured = f.matchgrade.has_value();
-    return f;
-}
-
-Json to_json(const FirstLine& f) {
-    auto opt = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); };
-    Json j = Json::object();
-    j["shots"] = f.shots;
-    j["fit"] = opt(f.fit);
-    j["review"] = f.review;
-    j["matchgrade"] = opt(f.matchgrade);
-    j["subject"] = opt(f.subject);
-    j["unmeasured"] = opt(f.unmeasured);
-    j["gate"] = f.gate;
-    j["measured"] = f.measured;
-    return j;
 }
 
 std::string _hms(std::optional<double> t) {

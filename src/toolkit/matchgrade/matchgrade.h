@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "kvbase/footage_line.h"
 
 namespace matchgrade {
 
@@ -185,30 +186,12 @@ std::optional<long long> pct(std::optional<double> x);
 // The first line of the footage report, without a line end. Never throws.
 std::string first_line(const Json& h);
 
-struct FirstLinePattern {
-    std::string_view key;
-    const char* source;
-};
-// The readers of the first line, in the order the fields are read.
-const std::array<FirstLinePattern, 7>& FIRST_LINE_RE();
-
-// What parse_first_line reads off the first 400 characters of a footage report.
-struct FirstLine {
-    long long shots = 0;
-    std::optional<long long> fit;
-    long long review = 0;
-    std::optional<long long> matchgrade;
-    std::optional<long long> subject;
-    std::optional<long long> unmeasured;
-    std::string gate = "review";
-    bool measured = false;
-    bool operator==(const FirstLine&) const = default;
-};
-// The fields as one object in their order (shots, fit, review, matchgrade, subject, unmeasured, gate,
-// measured).
-Json to_json(const FirstLine& f);
-// Nothing when the text is not a footage report.
-std::optional<FirstLine> parse_first_line(std::optional<std::string_view> text);
+// Its reader, the one every reader of the report uses.
+using kvbase::footage_line::FIRST_LINE_RE;
+using kvbase::footage_line::FirstLine;
+using kvbase::footage_line::FirstLinePattern;
+using kvbase::footage_line::parse_first_line;
+using kvbase::footage_line::to_json;
 // A film time "%02d:%02d:%05.2f"; absent reads 0.
 std::string _hms(std::optional<double> t);
 

@@ -29,18 +29,6 @@ std::ostream& console(const Gate& g) {
     return g.out ? *g.out : std::cout;
 }
 
-// A word a POSIX shell takes as it stands, else the word in single quotes.
-std::string shell_word(const std::string& s) {
-    const bool plain = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '.' || c == '/' || c == '-';
-    });
-    if (plain) return s;
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 struct DeadAir {
     std::string name;
     double seconds;
@@ -268,7 +256,7 @@ std::vector<fs::path> chunk_wavs(const fs::path& output) {
 }
 
 std::string repair_command(const fs::path& ep_dir) {
-    return shell_word((ep_dir / "gapcloser").string());
+    return kv::proc::shell_word((ep_dir / "gapcloser").string());
 }
 
 void check_review(Gate& g) {

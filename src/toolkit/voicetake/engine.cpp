@@ -98,9 +98,9 @@ std::vector<int>& _STARTED() {
 }
 
 bool start_engine_for_repairs(const std::string& url) {
-    const std::string& launcher = settings().LAUNCHER;
+    const std::vector<std::string>& launcher = settings().LAUNCHER;
     std::error_code ec;
-    if (launcher.empty() || !fs::is_regular_file(launcher, ec) || !is_loopback(url)) return false;
+    if (!launcher_there(launcher) || !is_loopback(url)) return false;
     const int port = engine_port(url);
     const fs::path logs = settings().EP_DIR / ".korvane" / "logs";
     fs::create_directories(logs, ec);
@@ -116,7 +116,7 @@ bool start_engine_for_repairs(const std::string& url) {
     try {
         kv::owned::prepare();
         kv::owned::mark(o);
-        auto child = kv::proc::Child::start({launcher, std::to_string(port)}, o);
+        auto child = kv::proc::Child::start(launcher_for(launcher, port), o);
         kv::owned::add(child.pid(), "engine", port, "speech engine for the repairs");
         child.release();
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/fs.h"
+#include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/language.h"
@@ -51,6 +53,37 @@ int max_rounds_from(const std::string& value) {
 
 std::string unquoted(const std::string& value) { return kv::text::strip(kv::text::strip(value), "\""); }
 
+std::vector<std::string> launcher_from(const std::string& value) {
+    const std::string text = kv::text::strip(value);
+    if (text.starts_with("[")) {
+        const auto parsed = kv::json::try_parse(text);
+        std::vector<std::string> words;
+        if (!parsed || !parsed.value.is_array()) return {};
+        for (const auto& w : parsed.value) {
+            if (!w.is_string()) return {};
+            words.push_back(w.get<std::string>());
+        }
+        if (words.empty() || kv::text::strip(words.front()).empty()) return {};
+        return words;
+    }
+    const std::string path = unquoted(text);
+    if (path.empty()) return {};
+    return {path, std::string(PORT_WORD)};
+}
+
+std::vector<std::string> launcher_for(const std::vector<std::string>& launcher, int port) {
+    std::vector<std::string> argv;
+    for (const std::string& w : launcher) argv.push_back(kv::text::replace(w, PORT_WORD, std::to_string(port)));
+    return argv;
+}
+
+bool launcher_there(const std::vector<std::string>& launcher) {
+    if (launcher.empty()) return false;
+    const std::string& program = launcher.front();
+    if (program.find('/') != std::string::npos) return kv::fs::is_file(program);
+    return kv::proc::which(program).has_value();
+}
+
 const Settings& load_settings(const fs::path& ep_dir) {
     namespace lookup = toolkit::settings;
     Settings s;
@@ -79,7 +112,7 @@ const Settings& load_settings(const fs::path& ep_dir) {
     s.EDGE_SOUNDS = kv::text::strip(env("EPISODE_EDGE_SOUNDS")) == "1";
     s.EDGE_DIR = s.OUTPUT_DIR / "_edge";
     s.BEST_DIR = s.OUTPUT_DIR / "_best";
-    s.LAUNCHER = unquoted(env("EPISODE_LAUNCHER"));
+    s.LAUNCHER = launcher_from(env("EPISODE_LAUNCHER"));
     s.GPU_GATE = unquoted(env("EPISODE_GPU_GATE"));
     s.GPU_NAME = kv::text::strip(env("EPISODE_GPU_NAME"));
     if (s.GPU_NAME.empty()) s.GPU_NAME = "korvane";

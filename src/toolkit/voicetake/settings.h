@@ -4,11 +4,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json.h"
 
 namespace voicetake {
+
+// Where the launcher's command, as the steps hand it on, takes the port.
+inline constexpr std::string_view PORT_WORD = "{port}";
 
 struct Settings {
     std::filesystem::path EP_DIR, SCRIPT_TXT, OUTPUT_DIR, SRT_DIR, EDGE_DIR, BEST_DIR;
@@ -31,7 +35,8 @@ struct Settings {
     double GEN_TIMEOUT_S = 300;
     int MAX_ROUNDS = 6;
     bool EDGE_SOUNDS = false;
-    std::string LAUNCHER;
+    // The command that starts an engine, "{port}" where the port goes; empty for none.
+    std::vector<std::string> LAUNCHER;
     double STEP_ASIDE_BELOW_GIB = 12.0;
     std::string GPU_GATE;
     std::string GPU_NAME = "korvane";
@@ -47,6 +52,13 @@ kv::json::Json _chunk_params();
 int max_rounds_from(const std::string& value);
 // An environment value with white space, then surrounding double quotes, removed.
 std::string unquoted(const std::string& value);
+// EPISODE_LAUNCHER read: the JSON list of the command's words the steps hand on, or one program's path (white
+// space, then double quotes, taken off) that is given the port; empty for nothing or a list of anything else.
+std::vector<std::string> launcher_from(const std::string& value);
+// The launcher's command for `port`.
+std::vector<std::string> launcher_for(const std::vector<std::string>& launcher, int port);
+// The launcher's program is there: a path that names a file, or a name found on PATH.
+bool launcher_there(const std::vector<std::string>& launcher);
 
 // Runs the block in its order for a program in `ep_dir` (steps 1 to 14 and 17), sets the toolkit's language
 // record, and keeps the result as the settings below. A missing required setting stops the program.

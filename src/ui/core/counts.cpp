@@ -10,6 +10,7 @@
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/footage_line.h"
 #include "kvbase/write_gates.h"
 #include "ui/core/internal.h"
 
@@ -25,27 +26,6 @@ std::optional<std::string> _report_head(const std::string& path, std::size_t cha
 }
 
 namespace {
-
-struct FootagePattern {
-    const char* key;
-    kv::re::Pattern pattern;
-};
-
-// The footage report's first-line fields, in the record's order.
-const std::vector<FootagePattern>& FOOTAGE_LINE() {
-    static const std::vector<FootagePattern> table = [] {
-        std::vector<FootagePattern> t;
-        t.push_back({"shots", kv::re::Pattern(R"(Shots:\s*(\d+))")});
-        t.push_back({"fit", kv::re::Pattern(R"(Fit:\s*(\d+))")});
-        t.push_back({"review", kv::re::Pattern(R"(Needs review:\s*(\d+))")});
-        t.push_back({"matchgrade", kv::re::Pattern(R"(footage fit:\s*(\d+)%)")});
-        t.push_back({"subject", kv::re::Pattern(R"(subject shown\s*(\d+)%)")});
-        t.push_back({"unmeasured", kv::re::Pattern(R"(not measured\s*(\d+)%)")});
-        t.push_back({"gate", kv::re::Pattern(R"(gate (review|armed))")});
-        return t;
-    }();
-    return table;
-}
 
 std::string out_file(const steps::Context& ctx, const char* name) {
     return (fsys::path(ctx.out_dir()) / name).string();
@@ -77,20 +57,9 @@ std::optional<VerifyCounts> _verify_counts(const steps::Context& ctx) {
 }
 
 std::optional<Json> _footage_counts(const steps::Context& ctx) {
-    const auto head = _report_head(out_file(ctx, "footage_report.txt"), REPORT_HEAD);
-    if (!head) return std::nullopt;
-    const auto& table = FOOTAGE_LINE();
-    if (!table[0].pattern.search(*head) || !table[2].pattern.search(*head)) return std::nullopt;
-    Json r = Json::object();
-    for (const FootagePattern& row : table) {
-        const auto m = row.pattern.search(*head);
-        if (std::string(row.key) == "gate")
-            r[row.key] = m ? m->group(1) : std::string("review");
-        else
-            r[row.key] = m ? Json(group_int(*m)) : Json(nullptr);
-    }
-    r["measured"] = !r["matchgrade"].is_null();
-    return r;
+    const auto line = kvbase::footage_line::read_first_line(out_file(ctx, "footage_report.txt"));
+    if (!line) return std::nullopt;
+    return kvbase::footage_line::to_json(*line);
 }
 
 std::optional<Json> sentence_shots(const steps::Context& ctx) {

@@ -227,9 +227,10 @@ Prepared prepare(std::string_view text, std::string_view path) {
     bool private_copy = false;
     const std::string chosen = kv::text::strip(path);
     if (!chosen.empty()) {
-        if (const std::string bad = control_character(chosen, false); !bad.empty())
-            throw Refusal(fmt::format(
-                "the file's name holds a control character ({}), which no script's name has", bad));
+        // The rule of every path the page takes, checked as sent: the system would cut such a name short,
+        // or show it as another, and read another file than the one named.
+        if (const std::string bad = name_character(path); !bad.empty())
+            throw Refusal(fmt::format("the file's name holds {}, which no file's name can hold", bad));
         Opened opened;
         script = read_chosen(chosen, opened);
         private_copy = (opened.mode & (S_IRGRP | S_IROTH)) != (S_IRGRP | S_IROTH);

@@ -1,14 +1,76 @@
 // The status board: every episode's summary built on its own thread, served stale-while-rebuilding.
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "common/fs.h"
 #include "ui/paste/plan_summary.h"
 #include "ui/webapp.h"
 
 namespace ui::webapp {
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// The stamps of what an episode's summary is read from, as one text: the folders it reads (a file made,
+// replaced or removed in them changes their own stamp), the subject folders of clips/, and the files in the
+// episode, plan and run-record folders and the reports it reads, which an editor may rewrite in place. The
+// same text: the same row.
+void stamp_into(std::string& look, const fsys::path& path) {
+    look += path.filename().string();
+    look += '\0';
+    if (const auto st = kv::fs::stamp(path))
+        look += fmt::format("{}.{}.{}.{}.{}.{}.{}", st->dev, st->ino, st->size, st->mtime_s, st->mtime_ns,
+                            st->ctime_s, st->ctime_ns);
+    look += '\n';
+}
+
+std::string episode_look(const std::string& ep_dir) {
+    std::string look;
+    const fsys::path ep(ep_dir);
+    for (const fsys::path& folder : {ep, ep / "plan", ep / ".korvane"}) {
+        stamp_into(look, folder);
+        std::vector<std::string> names = kv::fs::list_dir(folder);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) stamp_into(look, folder / name);
+    }
+    for (const char* folder : {"output", ".korvane/logs"}) stamp_into(look, ep / folder);
+    // A clip added to a subject's folder changes that folder, not clips/ itself.
+    stamp_into(look, ep / "clips");
+    for (const std::string& name : kv::fs::list_dir(ep / "clips")) stamp_into(look, ep / "clips" / name);
+    for (const char* file : {"output/verify_report.txt", "output/footage_report.txt", "output/qa_verdict.txt",
+                             "output/episode_final.wav", "output/episode_final_master.wav",
+                             "output/episode_video.mkv", "output/episode_final.srt", "clips/_progress.json",
+                             "clips/_used_sources.json", "clips/_ladder_report.json"})
+        stamp_into(look, ep / file);
+    return look;
+}
+
+// The stamps of what every summary is read from: what the world is made from.
+std::string world_look(const ui::core::World& world) {
+    std::string look;
+    for (const std::string& path : ui::core::KeptWorld::made_from(world)) {
+        look += path;
+        stamp_into(look, path);
+    }
+    return look;
+}
+
+// A row that says a stage runs is built again every time: its files change as it works.
+bool shows_work(const Json& row) {
+    const auto stages = row.find("stages");
+    if (stages == row.end() || !stages->is_array()) return true;
+    for (const Json& stage : *stages)
+        if (stage.is_object() && stage.value("status", "") == ui::core::RUNNING) return true;
+    return false;
+}
+
+}  // namespace
 
 Json unreadable_row(int number, const std::string& message) {
     Json row = Json::object();
@@ -26,7 +88,8 @@ Board::Board(WorldFn world, RunningFn running, SummaryFn summary, Clock clock)
     : world_(std::move(world)),
       running_(std::move(running)),
       summary_(std::move(summary)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      own_summary_(!summary_) {
     if (!summary_)
         summary_ = [](const ui::core::World& w, int n, const std::string& step) {
             Json row = ui::core::episode_summary(w, n, step);
@@ -65,10 +128,28 @@ void Board::_run() {
     bool listed = false;
     try {
         const ui::core::World world = world_();
+        // The board's own summaries are read from the episode's files alone: an episode whose files are as
+        // they were at the last build, with nothing running, keeps its row, so a page left open on many
+        // episodes reads each only when it changes.
+        const std::string world_now = own_summary_ ? world_look(world) : std::string();
+        std::map<std::string, Looked> looked;
         for (int n : world.episode_numbers()) {
             try {
                 const std::string step = running_ ? running_(n) : std::string();
-                rows.push_back(std::make_shared<const Json>(summary_(world, n, step)));
+                if (!own_summary_) {
+                    rows.push_back(std::make_shared<const Json>(summary_(world, n, step)));
+                    continue;
+                }
+                const std::string folder = world.episode_dir(n);
+                const std::string look = world_now + step + '\n' + episode_look(folder);
+                if (const auto kept = looks_.find(folder); kept != looks_.end() && kept->second.look == look) {
+                    rows.push_back(kept->second.row);
+                    looked[folder] = kept->second;
+                    continue;
+                }
+                auto row = std::make_shared<const Json>(summary_(world, n, step));
+                rows.push_back(row);
+                if (!shows_work(*row)) looked[folder] = Looked{look, row};
             } catch (const std::exception& e) {
                 rows.push_back(std::make_shared<const Json>(unreadable_row(n, e.what())));
             } catch (...) {
@@ -76,6 +157,7 @@ void Board::_run() {
             }
         }
         listed = true;
+        looks_ = std::move(looked);
     } catch (...) {
     }
     // A row that reads as the one held keeps the one held: what the rows were made into stays valid.

@@ -495,6 +495,15 @@ TEST_F(DoctorCheckVoiceServer, NothingListeningInstalledOrNot) {
          "install the speech engine"},
         {"a launcher that is not there", gone, studio.string(), MISSING,
          "the launcher " + gone + " is not there", setup_fix, "run episode setup once"},
+        // The port run into the program's name, which is there: the missing space is named.
+        {"{port} with no space before it",
+         launcher + "{port}",
+         studio.string(),
+         MISSING,
+         "the launcher " + launcher + std::to_string(port) +
+             " is not there: voice.engine_launcher has no space before {port}",
+         {"Put a space before {port} in voice.engine_launcher, then run  episode doctor  again."},
+         "fix the speech engine's launcher setting"},
         {"a launcher without its execute bit",
          unrunnable,
          studio.string(),

@@ -345,6 +345,18 @@ TEST(ReadingKept, AnAnswerNestedTooDeepIsNoAnswerAndTheReadingIsKept) {
     }
 }
 
+TEST(ReadingKept, APlaceAnswerThatRunsAwayIsNoPlaceAndNothingMoreIsAsked) {
+    // The judge's answer is nested `depth` lists deep, two levels below the reply itself.
+    for (const int depth : {4999, 6000}) {
+        Reader r;
+        r.faulted(Json{{"read_nested", {{"kinds", {"place"}}, {"depth", depth}}}});
+        EXPECT_FALSE(r.read().has_value()) << depth;
+        EXPECT_EQ(r.asked(), Strings{"place"}) << depth;
+        EXPECT_FALSE(fs::exists(r.file())) << depth;
+        EXPECT_TRUE(r.judge_gone());
+    }
+}
+
 TEST(ReadingKept, CtrlCClosesTheJudgeAndSavesNothing) {
     kv::install_sigint_handler();
     Reader r;

@@ -299,12 +299,24 @@ TEST_F(ContextTest, StateIsLoadedOnceWithTheTopic) {
 class ToolkitEnv : public Workspace {};
 
 TEST_F(ToolkitEnv, LauncherRule) {
-    cfg.set("voice.engine_launcher", "/opt/tts/launch.sh {port}");
-    EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), "/opt/tts/launch.sh");
+    // The launcher reaches the recorder as the voice step starts it: its words, "{port}" where the port goes.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/opt/tts/launch.sh {port}", R"(["/opt/tts/launch.sh", "{port}"])"},
+        {"/opt//tts/./launch.sh", R"(["/opt/tts/launch.sh", "{port}"])"},
+        {"launch.sh --port={port}", R"(["launch.sh", "--port={port}"])"},
+        {"launch.sh {port} --quiet", R"(["launch.sh", "{port}", "--quiet"])"},
+        {"python3 serve.py --port {port}", R"(["python3", "serve.py", "--port", "{port}"])"},
+        {"\"/opt/my tts/launch.sh\" {port}", R"(["/opt/my tts/launch.sh", "{port}"])"},
+        {"\"/opt/my tts/launch.sh {port}", "<absent>"},  // no command: the voice step names the setting
+    };
+    for (const auto& [setting, handed] : cases) {
+        cfg.set("voice.engine_launcher", setting);
+        EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), handed) << setting;
+    }
     cfg.set("voice.engine_launcher", "");
     cfg.set("install_root", (root / "install").string());
     EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"),
-              (root / "install" / "launch_tts.sh").string());
+              kv::json::dumps(Json::array({(root / "install" / "launch_tts.sh").string(), "{port}"})));
     cfg.set("install_root", "  ");
     EXPECT_EQ(env_value(steps::toolkit_env(ctx()), "EPISODE_LAUNCHER"), "<absent>");
 }

@@ -21,7 +21,7 @@ const char* const NOT_MEASURED =
 FirstLine fields(long long shots, std::optional<long long> fit, long long review,
                  std::optional<long long> grade, std::optional<long long> subject,
                  std::optional<long long> unmeasured, const char* gate = "review") {
-    return FirstLine{shots, fit, review, grade, subject, unmeasured, gate, grade.has_value()};
+    return FirstLine{shots, fit, review, grade, subject, unmeasured, gate, grade.has_value(), 0};
 }
 
 }  // namespace
@@ -127,6 +127,10 @@ TEST(FirstLine, ReadBack) {
             EXPECT_EQ(mg::to_json(*got).dump(), mg::to_json(*c.want).dump()) << c.label;
         }
     }
+    // The film's length, for the render step: whole seconds with their thousands commas, 0 when not said.
+    EXPECT_EQ(mg::parse_first_line(MEASURED)->seconds, 9871);
+    EXPECT_EQ(mg::parse_first_line(NOT_MEASURED)->seconds, 312);
+    EXPECT_EQ(mg::parse_first_line("Shots: 1   Needs review: 0")->seconds, 0);
     EXPECT_EQ(mg::to_json(*mg::parse_first_line(NOT_MEASURED)).dump(),
               R"({"shots":40,"fit":0,"review":0,"matchgrade":null,"subject":null,"unmeasured":100,)"
               R"("gate":"review","measured":false})");

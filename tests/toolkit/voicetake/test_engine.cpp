@@ -21,7 +21,7 @@ class Engines : public EngineTest {
         engine_times() = {1.0, 0.05, 5.0, 0.05, 0.5, 0.1, 2.0, 5.0};
         Settings s;
         s.EP_DIR = dir_.path;
-        s.LAUNCHER = program("speech-engine/launch_tts.sh");
+        s.LAUNCHER = {program("speech-engine/launch_tts.sh"), "{port}"};
         set_settings(s);
         _STARTED().clear();
         toolkit::cleanup::_reset();
@@ -81,13 +81,69 @@ TEST_F(Engines, StartedThroughTheLauncherAndClosedLastFirst) {
     EXPECT_FALSE(fs::is_empty(dir_.path / ".korvane" / "logs"));
 }
 
+TEST_F(Engines, StartedFromEveryLauncherFormTheStepsHandOn) {
+    // A launcher of the buyer's own that takes the port as "--port=N", "--port N" or "N" (words after it
+    // ignored) and hands it to the stand-in's launcher; serve.py is run by python3 found on PATH.
+    const fs::path launch = dir_.path / "launch.sh";
+    write_file(launch, "#!/bin/sh\nport=\nwhile [ $# -gt 0 ]; do\n  case \"$1\" in\n"
+                               "    --port=*) port=\"${1#--port=}\" ;;\n    --port) shift; port=\"$1\" ;;\n"
+                               "    --quiet) ;;\n    *) port=\"$1\" ;;\n  esac\n  shift\ndone\n"
+                               "exec '" + program("speech-engine/launch_tts.sh") + "' \"$port\"\n");
+    fs::permissions(launch, fs::perms::owner_all);
+    const fs::path serve = dir_.path / "serve.py";
+    write_file(serve, "import os, sys\nlaunch = os.path.join(os.path.dirname(os.path.abspath(__file__)), "
+                              "'launch.sh')\nos.execv(launch, [launch] + sys.argv[1:])\n");
+    // EPISODE_LAUNCHER as the voice step writes it for "launch.sh --port={port}", "launch.sh {port} --quiet"
+    // and "python3 serve.py --port {port}" (run from the episode folder's own place here: paths in full).
+    const std::string at = launch.string(), py = serve.string();
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{at, "--port={port}"}, {at, "{port}", "--quiet"}, {"python3", py, "--port", "{port}"}}) {
+        Json list = Json::array();
+        for (const auto& w : words) list.push_back(w);
+        Settings s = settings();
+        s.LAUNCHER = launcher_from(list.dump());
+        ASSERT_EQ(s.LAUNCHER, words);
+        set_settings(s);
+        const int port = free_port();
+        Detached engine(program("speech-engine/speech-engine"), port);
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
+        kv_test::CapturedStdout captured;
+        ASSERT_TRUE(start_engine_for_repairs(url)) << list.dump();
+        EXPECT_TRUE(wait_for_server(url, 0.5)) << list.dump();
+        EXPECT_TRUE(close_engine_for_repairs()) << list.dump();
+        EXPECT_TRUE(eventually([&] { return !listening(port); })) << list.dump();
+    }
+}
+
+TEST(EngineLauncher, ReadFromTheEnvironment) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {R"(["/opt/tts/launch.sh", "--port={port}"])", {"/opt/tts/launch.sh", "--port={port}"}},
+        {R"( ["python3", "serve.py", "--port", "{port}"] )", {"python3", "serve.py", "--port", "{port}"}},
+        // A plain path, quoted or not, is given the port.
+        {" \"/opt/my tts/launch_tts.sh\" ", {"/opt/my tts/launch_tts.sh", "{port}"}},
+        {"/opt/tts/launch_tts.sh", {"/opt/tts/launch_tts.sh", "{port}"}},
+        {"", {}},
+        {"[]", {}},
+        {R"(["/opt/tts/launch.sh", 7860])", {}},
+        {R"([" ", "{port}"])", {}},
+        {"[not json", {}},
+    };
+    for (const auto& [text, words] : cases) EXPECT_EQ(launcher_from(text), words) << text;
+    EXPECT_EQ(launcher_for({"/a b/launch.sh", "--port={port}", "x{port}y"}, 7861),
+              (std::vector<std::string>{"/a b/launch.sh", "--port=7861", "x7861y"}));
+    EXPECT_TRUE(launcher_there({"sh", "{port}"}));
+    EXPECT_FALSE(launcher_there({"no-such-program-here", "{port}"}));
+    EXPECT_FALSE(launcher_there({"/no/such/launch.sh", "{port}"}));
+    EXPECT_FALSE(launcher_there({}));
+}
+
 TEST_F(Engines, WhatIsNotStarted) {
     Settings s = settings();
-    s.LAUNCHER = dir_.path.string();  // a folder
+    s.LAUNCHER = {dir_.path.string(), "{port}"};  // a folder
     set_settings(s);
     kv_test::CapturedStdout captured;
     EXPECT_FALSE(start_engine_for_repairs("http://127.0.0.1:7860"));
-    s.LAUNCHER = program("speech-engine/launch_tts.sh");
+    s.LAUNCHER = {program("speech-engine/launch_tts.sh"), "{port}"};
     set_settings(s);
     EXPECT_FALSE(start_engine_for_repairs("http://10.1.2.3:7860"));
     EXPECT_FALSE(shutdown_engine_at("http://10.1.2.3:7860"));

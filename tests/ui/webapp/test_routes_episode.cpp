@@ -523,6 +523,29 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
             EXPECT_EQ(problem(r)["why"], c.why);
         }
     }
+    // A chosen file whose name holds what no name the page takes may hold is refused in Browse's words on
+    // both routes, though the file is there and holds a good script.
+    const std::pair<std::string, std::string> names[] = {
+        {"\t", "a control character (U+0009)"},
+        {"\u2028", "a line separator (U+2028)"},
+        {"\u202e", "an invisible format character (U+202E)"},
+        {"\u2066", "an invisible format character (U+2066)"},
+        {"\ufeff", "an invisible format character (U+FEFF)"},
+        {"\u200b", "an invisible format character (U+200B)"},
+    };
+    for (const auto& [odd, named] : names) {
+        const fs::path chosen = tmp.path / ("owls" + odd + ".txt");
+        spit(chosen, "CHUNK 1\nOwls hunt at night over the quiet fields.\n");
+        const std::string why = "the file's name holds " + named + ", which no file's name can hold";
+        const Reply made = ask("POST", "/api/episodes/new", Json{{"path", chosen.string()}});
+        EXPECT_EQ(made.status, 400) << made.raw;
+        EXPECT_EQ(problem(made)["why"], why);
+        const Reply attached = ask("POST", "/api/episode/6/narration", Json{{"path", chosen.string()}});
+        EXPECT_EQ(attached.status, 400) << attached.raw;
+        EXPECT_EQ(problem(attached)["why"], why);
+        fs::remove(chosen);
+    }
+
     EXPECT_EQ(files_of(ws()), workspace) << "nothing was written";
     EXPECT_EQ(ask("GET", "/api/state").body.dump().find("root:"), std::string::npos);
 

@@ -111,7 +111,7 @@ toolkit::TTS25Client& Pass::ensure_client() {
 
 void Pass::step_aside(const std::string& why) {
     if (!STEP_ASIDE || !is_loopback(S.SERVER)) return;
-    if (S.LAUNCHER.empty() || !kv::fs::is_file(S.LAUNCHER)) return;
+    if (!launcher_there(S.LAUNCHER)) return;
     if (!server_answers(S.SERVER, 1.0)) return;
     if (!shutdown_engine_at(S.SERVER)) return;
     conn.reset();
@@ -121,7 +121,7 @@ void Pass::step_aside(const std::string& why) {
 bool Pass::stop() {
     if (!is_loopback(S.SERVER)) return true;
     if (!server_answers(S.SERVER, 1.0)) return true;
-    if (S.LAUNCHER.empty() || !kv::fs::is_file(S.LAUNCHER)) return false;
+    if (!launcher_there(S.LAUNCHER)) return false;
     if (!shutdown_engine_at(S.SERVER)) return false;
     conn.reset();
     return true;

@@ -292,7 +292,7 @@ TEST_F(PassTest, TheCardAskedForClosesTheEngineAndTheNextTakeStartsIt) {
     ::setenv("EPISODE_GPU_GATE", KV_TEST_GATE_SO, 1);
     toolkit::card::_reset();
     auto s = settings();
-    s.LAUNCHER = program("speech-engine/launch_tts.sh");
+    s.LAUNCHER = {program("speech-engine/launch_tts.sh"), "{port}"};
     const std::string out = run(s);
     if (auto gate = toolkit::card::gpu_gate()) gate->release("korvane", std::nullopt);
     for (const char* n : {"KV_TEST_GATE_PLAN", "KV_TEST_GATE_LOG", "EPISODE_GPU_GATE"}) ::unsetenv(n);
