@@ -1,4 +1,5 @@
 #include "common/fs.h"
+#include "common/proc.h"
 #include "common/text.h"
 
 #include <dirent.h>
@@ -235,8 +236,7 @@ std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesyste
     for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!is_temp_name(name) || temp_owner(name) == self) continue;
-        if (only_ended && temp_owner(name) > 0 &&
-            (::kill(static_cast<pid_t>(temp_owner(name)), 0) == 0 || errno == EPERM))
+        if (only_ended && temp_owner(name) > 0 && kv::proc::runs(static_cast<pid_t>(temp_owner(name))))
             continue;
         std::error_code kind_ec;
         if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;

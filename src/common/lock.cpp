@@ -66,7 +66,7 @@ std::vector<Share> shares(const std::string& text) {
 }
 
 bool running(const Share& s) {
-    return kv::owned::alive(static_cast<pid_t>(s.pid), s.start);
+    return kv::proc::runs(static_cast<pid_t>(s.pid), s.start);
 }
 
 bool meet(long long a1, long long b1, long long a2, long long b2) {
@@ -286,7 +286,7 @@ std::optional<Lock> try_acquire_shared(const std::filesystem::path& file, const 
                 text += s.line + "\n";
             }
             const std::string line = std::to_string(static_cast<long>(::getpid())) + " " +
-                                     std::to_string(kv::owned::start_time(::getpid())) + " " +
+                                     std::to_string(kv::proc::start_time(::getpid())) + " " +
                                      std::to_string(first) + " " + std::to_string(last) + " " + command;
             write_fd(fd, text + line + "\n");
             guard.reset();
@@ -376,7 +376,7 @@ bool inherited(const std::filesystem::path& file) {
     const auto pid = kv::text::parse_int(token.substr(0, dot));
     const auto start = kv::text::parse_int(token.substr(dot + 1));
     if (!pid || !start || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max()) return false;
-    return kv::owned::alive(static_cast<pid_t>(*pid), static_cast<long long>(*start)) &&
+    return kv::proc::runs(static_cast<pid_t>(*pid), static_cast<long long>(*start)) &&
            held_by(file, static_cast<long>(*pid), false);
 }
 

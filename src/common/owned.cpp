@@ -4,19 +4,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -40,72 +45,17 @@ constexpr double RUN_END_WAIT_S = 10.0;
 std::mutex g_mutex;
 stdfs::path g_folder;
 std::vector<Entry> g_entries;
+std::vector<int> g_used;  // the ports of the shared servers this run uses
 int g_next_id = 0;
 bool g_written = false;
 
-// The process and watcher code below reads /proc with plain system calls into buffers of its own: the
-// watcher runs them in a copy of a process that may have had other threads, where nothing may allocate.
+// The watcher code below reads /proc with plain system calls into buffers of its own (proc.h): it runs in a
+// copy of a process that may have had other threads, where nothing may allocate.
 
-// "/proc/<pid>/<leaf>" into `out` (64 bytes).
-void proc_path(char (&out)[64], pid_t pid, const char* leaf) noexcept {
-    char digits[24];
-    int k = 0;
-    long long n = pid;
-    do {
-        digits[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0 && k < 24);
-    std::size_t at = 0;
-    for (const char* s = "/proc/"; *s;) out[at++] = *s++;
-    while (k > 0) out[at++] = digits[--k];
-    out[at++] = '/';
-    while (*leaf && at + 1 < sizeof out) out[at++] = *leaf++;
-    out[at] = '\0';
-}
-
-// "pid (comm) state ppid pgrp ... starttime": the fields after the last ')'.
-bool read_stat(pid_t pid, char& state, long& pgrp, long long& start) noexcept {
-    if (pid <= 0) return false;
-    char path[64];
-    proc_path(path, pid, "stat");
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[1024];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    ssize_t i = n - 1;
-    while (i >= 0 && buf[i] != ')') --i;
-    if (i < 0) return false;
-    ++i;
-    // Fields 3..22: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime
-    // cstime priority nice threads itrealvalue starttime.
-    constexpr int FIELDS = 20;
-    long long numbers[FIELDS] = {};
-    char st = 0;
-    int field = 0;
-    while (field < FIELDS) {
-        while (i < n && buf[i] == ' ') ++i;
-        if (i >= n) return false;
-        if (field == 0) {
-            st = buf[i];
-        } else {
-            const bool negative = buf[i] == '-';
-            if (negative) ++i;
-            long long v = 0;
-            if (i >= n || buf[i] < '0' || buf[i] > '9') return false;
-            for (; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
-                if (v < LLONG_MAX / 10) v = v * 10 + (buf[i] - '0');
-            numbers[field] = negative ? -v : v;
-        }
-        while (i < n && buf[i] != ' ' && buf[i] != '\n') ++i;
-        ++field;
-    }
-    state = st;
-    pgrp = static_cast<long>(numbers[2]);
-    start = numbers[19];
-    return true;
-}
+using kv::proc::proc_path;
+using kv::proc::runs;
+using kv::proc::start_time;
+using kv::proc::Stat;
 
 // The mark `pid` started with: OWNER_ENV's "<pid>.<start time>" in the environment it was given, as two
 // numbers. False when it has none (or not one of that form).
@@ -163,27 +113,6 @@ bool mark_of(pid_t pid, long long& owner, long long& owner_start) noexcept {
     return found;
 }
 
-// Calls `f` with the number of every process /proc lists.
-template <class F>
-void for_each_process(F&& f) {
-    const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    alignas(struct dirent64) char buf[8192];
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
-            at += entry->d_reclen;
-            long long pid = 0;
-            for (const char* c = entry->d_name; *c && pid >= 0; ++c)
-                pid = (*c >= '0' && *c <= '9') ? pid * 10 + (*c - '0') : -1;
-            if (pid > 0) f(static_cast<pid_t>(pid));
-        }
-    }
-    ::close(dir);
-}
-
 // ---- the watcher ------------------------------------------------------------------------------------
 //
 // A run killed outright (SIGKILL, the out-of-memory killer) cannot end what it started. So before its first
@@ -202,7 +131,7 @@ struct Note {
     std::int32_t pgid;
     std::int32_t spare;
 };
-enum : std::int32_t { NOTE_ADD = 1, NOTE_FORGET = 2, NOTE_QUIT = 3 };
+enum : std::int32_t { NOTE_ADD = 1, NOTE_FORGET = 2, NOTE_QUIT = 3, NOTE_USE = 4, NOTE_LEAVE = 5 };
 
 int g_watch_fd = -1;    // this process's end of the watcher's socket
 pid_t g_watch_for = 0;  // the process that started it: a forked copy has none of its own yet
@@ -220,6 +149,9 @@ struct Watched {
 constexpr int WATCHED_MOST = 512;
 Watched g_watched[WATCHED_MOST];
 int g_watched_n = 0;
+// In the watcher only: the ports of the shared servers the run uses.
+int g_ports[64];
+int g_ports_n = 0;
 constexpr int ENDING_MOST = 2048;
 Watched g_ending[ENDING_MOST];
 int g_ending_n = 0;
@@ -236,10 +168,7 @@ void pause_briefly() noexcept {
 }
 
 bool still_there(const Watched& w) noexcept {
-    char state = 0;
-    long pgrp = 0;
-    long long start = -1;
-    return read_stat(w.pid, state, pgrp, start) && state != 'Z' && state != 'X' && start == w.start;
+    return runs(w.pid, w.start);
 }
 
 void end_with(const Watched& w) noexcept {
@@ -255,15 +184,13 @@ void take_marked() noexcept {
     bool more = true;
     for (int pass = 0; more && pass < 8; ++pass) {
         more = false;
-        for_each_process([&](pid_t pid) {
+        kv::proc::each_process([&](pid_t pid) {
             if (pid == self) return;
             for (int i = 0; i < g_ending_n; ++i)
                 if (g_ending[i].pid == pid) return;
-            char state = 0;
-            long pgrp = 0;
-            long long start = -1;
             long long owner = 0, owner_start = 0;
-            if (!read_stat(pid, state, pgrp, start) || state == 'Z' || state == 'X') return;
+            const long long start = start_time(pid);
+            if (start < 0) return;
             if (!mark_of(pid, owner, owner_start)) return;
             bool ours = owner == g_run_pid && owner_start == g_run_start;
             for (int i = 0; i < g_ending_n && !ours; ++i)
@@ -279,11 +206,9 @@ void signal_ending(int sig) noexcept {
     for (int i = 0; i < g_ending_n; ++i) {
         const Watched& w = g_ending[i];
         if (!still_there(w)) continue;
-        char state = 0;
-        long pgrp = 0;
-        long long start = -1;
+        Stat st;
         // The group only while its leader is still the process recorded: the number is not reused then.
-        if (w.pgid > 0 && read_stat(w.pid, state, pgrp, start) && pgrp == w.pgid) ::kill(-w.pgid, sig);
+        if (w.pgid > 0 && kv::proc::read_stat(w.pid, st) && st.pgrp == w.pgid) ::kill(-w.pgid, sig);
         ::kill(w.pid, sig);
     }
 }
@@ -328,6 +253,248 @@ void watcher_settles(int line) noexcept {
     }
 }
 
+// ---- servers runs share ---------------------------------------------------------------------------------
+//
+// <servers folder>/<port>/ holds "lock" (taken with flock by whoever reads or changes the rest), "server"
+// (the server a run started there: "<mark owner> <mark start> <pid> <start> <pgid>", the mark its processes
+// carry in place of a run's) and one empty file "u.<pid>.<start>" for each run that uses it. A kill at any
+// moment leaves each file whole: a user is one name, the server one short write made before its user is.
+// These are plain system calls into buffers of their own, allocating nothing: the watcher reads them too.
+
+constexpr std::size_t SPATH = 512;
+char g_servers_base[SPATH] = {};  // set before any watcher is forked
+constexpr int USED_MOST = 64;
+
+struct ServerRec {
+    long long mark_owner = 0, mark_start = 0;
+    pid_t pid = 0;
+    long long start = -1;
+    pid_t pgid = 0;
+};
+
+// Appends `text` to `out` at `at`; false when it does not fit.
+bool put(char* out, std::size_t size, std::size_t& at, const char* text) noexcept {
+    while (*text) {
+        if (at + 1 >= size) return false;
+        out[at++] = *text++;
+    }
+    out[at] = '\0';
+    return true;
+}
+
+bool put_number(char* out, std::size_t size, std::size_t& at, long long n) noexcept {
+    char digits[24];
+    int k = 0;
+    const bool negative = n < 0;
+    unsigned long long v =
+        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+        digits[k++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && k < 23);
+    if (negative) digits[k++] = '-';
+    char text[25];
+    int t = 0;
+    while (k > 0) text[t++] = digits[--k];
+    text[t] = '\0';
+    return put(out, size, at, text);
+}
+
+// "u.<pid>.<start>".
+bool user_name(char (&out)[64], long long pid, long long start) noexcept {
+    std::size_t at = 0;
+    out[0] = '\0';
+    return put(out, sizeof out, at, "u.") && put_number(out, sizeof out, at, pid) &&
+           put(out, sizeof out, at, ".") && put_number(out, sizeof out, at, start);
+}
+
+// Reads whole numbers separated by spaces or dots from `text`; answers how many.
+int numbers_in(const char* text, std::size_t n, long long* into, int most) noexcept {
+    int found = 0;
+    std::size_t i = 0;
+    while (i < n && found < most) {
+        while (i < n && !(text[i] >= '0' && text[i] <= '9') && text[i] != '-') ++i;
+        if (i >= n) break;
+        const bool negative = text[i] == '-';
+        if (negative) ++i;
+        long long v = 0;
+        bool digits = false;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (v < LLONG_MAX / 10) v = v * 10 + (text[i] - '0');
+            digits = true;
+        }
+        if (digits) into[found++] = negative ? -v : v;
+    }
+    return found;
+}
+
+// The port's folder, made when missing, and its lock, taken; -1 when either cannot be had.
+int lock_port(int port, int& dir) noexcept {
+    dir = -1;
+    if (!g_servers_base[0] || port <= 0 || port > 65535) return -1;
+    char path[SPATH];
+    std::size_t at = 0;
+    if (!put(path, sizeof path, at, g_servers_base) || !put(path, sizeof path, at, "/") ||
+        !put_number(path, sizeof path, at, port))
+        return -1;
+    ::mkdir(path, 0700);
+    dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int lock = ::openat(dir, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        ::close(dir);
+        dir = -1;
+        return -1;
+    }
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        ::close(lock);
+        ::close(dir);
+        dir = -1;
+        return -1;
+    }
+    return lock;
+}
+
+void unlock_port(int lock, int dir) noexcept {
+    if (lock >= 0) ::close(lock);  // closing lets the lock go
+    if (dir >= 0) ::close(dir);
+}
+
+// The users that still run; those that do not are taken off.
+int live_users(int dir) noexcept {
+    const int list = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return 1;  // cannot tell: somebody may
+    int live = 0;
+    alignas(struct dirent64) char buf[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, list, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] != 'u' || name[1] != '.') continue;
+            long long nums[2] = {0, -1};
+            std::size_t len = 0;
+            while (name[len]) ++len;
+            if (numbers_in(name + 2, len - 2, nums, 2) == 2 && nums[0] > 0 && nums[0] <= INT32_MAX &&
+                runs(static_cast<pid_t>(nums[0]), nums[1]))
+                ++live;
+            else
+                ::unlinkat(dir, name, 0);
+        }
+    }
+    ::close(list);
+    return live;
+}
+
+bool read_server(int dir, ServerRec& rec) noexcept {
+    const int fd = ::openat(dir, "server", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) return false;
+    long long nums[5] = {0, 0, 0, -1, 0};
+    const int found = numbers_in(buf, static_cast<std::size_t>(n), nums, 5);
+    if (found < 2) return false;
+    rec.mark_owner = nums[0];
+    rec.mark_start = nums[1];
+    if (found == 5 && nums[2] > 0 && nums[2] <= INT32_MAX) {
+        rec.pid = static_cast<pid_t>(nums[2]);
+        rec.start = nums[3];
+        rec.pgid = nums[4] > 0 && nums[4] <= INT32_MAX ? static_cast<pid_t>(nums[4]) : 0;
+    }
+    return true;
+}
+
+bool write_server(int dir, const ServerRec& rec) noexcept {
+    char text[160];
+    std::size_t at = 0;
+    text[0] = '\0';
+    if (!put_number(text, sizeof text, at, rec.mark_owner) || !put(text, sizeof text, at, " ") ||
+        !put_number(text, sizeof text, at, rec.mark_start) || !put(text, sizeof text, at, " ") ||
+        !put_number(text, sizeof text, at, rec.pid) || !put(text, sizeof text, at, " ") ||
+        !put_number(text, sizeof text, at, rec.start) || !put(text, sizeof text, at, " ") ||
+        !put_number(text, sizeof text, at, rec.pgid) || !put(text, sizeof text, at, "\n"))
+        return false;
+    // Under the port's lock, so no reader sees it half written; a new name then a rename, so a kill
+    // meanwhile leaves the old one whole.
+    const int fd = ::openat(dir, "server.new", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text, at) == static_cast<ssize_t>(at);
+    ::close(fd);
+    if (!written || ::renameat(dir, "server.new", dir, "server") != 0) {
+        ::unlinkat(dir, "server.new", 0);
+        return false;
+    }
+    return true;
+}
+
+// The processes of the server: its own (while it is the process recorded), its group's and those carrying
+// its mark. Answers how many are in `out`.
+int server_processes(const ServerRec& rec, pid_t (&out)[256]) noexcept {
+    int n = 0;
+    const pid_t self = ::getpid();
+    if (rec.pid > 0 && runs(rec.pid, rec.start)) out[n++] = rec.pid;
+    kv::proc::each_process([&](pid_t pid) {
+        if (pid == self || n >= 256 || (n > 0 && out[0] == pid)) return;
+        Stat st;
+        if (!kv::proc::read_stat(pid, st) || st.state == 'Z' || st.state == 'X') return;
+        bool ours = rec.pgid > 0 && st.pgrp == rec.pgid && rec.pid > 0 && runs(rec.pid, rec.start);
+        long long owner = 0, owner_start = 0;
+        if (!ours && mark_of(pid, owner, owner_start))
+            ours = owner == rec.mark_owner && owner_start == rec.mark_start;
+        if (ours) out[n++] = pid;
+    });
+    return n;
+}
+
+// Ends the server: SIGTERM, `grace` seconds, SIGKILL. Answers how many of its processes ran.
+int end_server_rec(const ServerRec& rec, double grace) noexcept {
+    pid_t procs[256];
+    int n = server_processes(rec, procs);
+    const int ran = n;
+    if (n == 0) return 0;
+    if (rec.pgid > 0 && rec.pid > 0 && runs(rec.pid, rec.start)) ::kill(-rec.pgid, SIGTERM);
+    for (int i = 0; i < n; ++i) ::kill(procs[i], SIGTERM);
+    const double until = monotonic_now() + grace;
+    while (monotonic_now() < until) {
+        n = server_processes(rec, procs);
+        if (n == 0) return ran;
+        pause_briefly();
+    }
+    n = server_processes(rec, procs);
+    for (int i = 0; i < n; ++i) ::kill(procs[i], SIGKILL);
+    const double gone = monotonic_now() + KILL_WAIT_S;
+    while (server_processes(rec, procs) > 0 && monotonic_now() < gone) pause_briefly();
+    return ran;
+}
+
+// Under the port's lock: the run (pid, start) is no longer a user; when no user is left, the server a run
+// started there is ended by `end` (or, when it answers false or is none, by signals) and its record goes.
+// Answers 1 when it was ended here, 0 when it stays (users left, or none a run started), -1 on no record.
+template <class End>
+int release_port(int port, long long pid, long long start, End&& end, double grace) noexcept {
+    int dir = -1;
+    const int lock = lock_port(port, dir);
+    if (lock < 0) return -1;
+    char name[64];
+    if (pid > 0 && user_name(name, pid, start)) ::unlinkat(dir, name, 0);
+    int ended = 0;
+    ServerRec rec;
+    if (live_users(dir) == 0 && read_server(dir, rec)) {
+        if (!end(rec)) end_server_rec(rec, grace);
+        ::unlinkat(dir, "server", 0);
+        ended = 1;
+    }
+    unlock_port(lock, dir);
+    return ended;
+}
+
 [[noreturn]] void watch(int line) noexcept {
     watcher_settles(line);
     line = 3;
@@ -346,13 +513,20 @@ void watcher_settles(int line) noexcept {
                 g_watched[i] = g_watched[--g_watched_n];
                 break;
             }
+        } else if (note.op == NOTE_USE) {
+            bool known = false;
+            for (int i = 0; i < g_ports_n; ++i) known = known || g_ports[i] == note.pid;
+            if (!known && g_ports_n < 64) g_ports[g_ports_n++] = note.pid;
+        } else if (note.op == NOTE_LEAVE) {
+            for (int i = 0; i < g_ports_n; ++i)
+                if (g_ports[i] == note.pid) g_ports[i--] = g_ports[--g_ports_n];
         }
     }
     // The socket closes as the run ends, a moment before the run is gone from the process table. A run that
     // is still there after that moment has not ended (it ran another program in its place, or its end of the
     // socket was closed by mistake): what it started stays its own.
     const double until = monotonic_now() + RUN_END_WAIT_S;
-    while (alive(static_cast<pid_t>(g_run_pid), g_run_start)) {
+    while (runs(static_cast<pid_t>(g_run_pid), g_run_start)) {
         if (monotonic_now() >= until) ::_exit(0);
         pause_briefly();
     }
@@ -366,6 +540,10 @@ void watcher_settles(int line) noexcept {
         signal_ending(SIGKILL);
         ending_gone_within(KILL_WAIT_S);
     }
+    // The run is no user of its shared servers any more; the last user's end ends the server.
+    for (int i = 0; i < g_ports_n; ++i)
+        release_port(
+            g_ports[i], g_run_pid, g_run_start, [](const ServerRec&) { return false; }, TERM_GRACE);
     ::_exit(0);
 }
 
@@ -382,6 +560,25 @@ void note_locked(std::int32_t op, pid_t pid, long long start, pid_t pgid) {
     }
 }
 
+// The servers folder, named once (before any watcher is forked): a folder of this account's own under the
+// system's temporary folder, shared by every run on the machine as the ports are. Left unnamed (no record,
+// each run keeps what it starts) when it is not a plain folder of this account's.
+void name_servers_folder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string top = "/tmp/korvane-" + std::to_string(::getuid());
+        const std::string dir = top + "/servers";
+        for (const std::string& d : {top, dir}) {
+            ::mkdir(d.c_str(), 0700);
+            struct stat st {};
+            if (::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+                (st.st_mode & 022) != 0)
+                return;
+        }
+        if (dir.size() < SPATH) std::memcpy(g_servers_base, dir.c_str(), dir.size() + 1);
+    });
+}
+
 // Starts this process's watcher when it has none. Without one (no socket, no fork) the run goes on: the next
 // run's sweep of the record still ends what it leaves.
 void watch_locked() {
@@ -396,6 +593,7 @@ void watch_locked() {
     g_watcher = 0;
     g_run_pid = ::getpid();
     g_run_start = start_time(::getpid());
+    name_servers_folder();
     int line[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) return;
     int told[2];
@@ -434,6 +632,7 @@ void watch_locked() {
     g_watch_for = ::getpid();
     g_watcher = watcher;
     for (const Entry& e : g_entries) note_locked(NOTE_ADD, e.pid, e.start, e.pgid);
+    for (int port : g_used) note_locked(NOTE_USE, port, 0, 0);
 }
 
 // The run has closed what it started: its watcher leaves without ending anything.
@@ -492,7 +691,7 @@ struct Target {
 };
 
 bool target_alive(const Target& t) {
-    return alive(t.pid, t.start);
+    return runs(t.pid, t.start);
 }
 
 void signal_targets(const std::vector<Target>& targets, int sig) {
@@ -532,7 +731,7 @@ std::vector<Target> targets_of(const std::vector<Entry>& list, const std::string
     std::vector<Target> out;
     std::set<pid_t> seen;
     for (const Entry& e : list) {
-        if (e.pid <= 0 || !alive(e.pid, e.start)) continue;
+        if (e.pid <= 0 || !runs(e.pid, e.start)) continue;
         out.push_back({e.pid, e.start, e.pgid});
         seen.insert(e.pid);
     }
@@ -553,26 +752,9 @@ std::string describe(const Entry& e) {
 
 }  // namespace
 
-long long start_time(pid_t pid) noexcept {
-    if (pid <= 0) return -1;
-    char state = 0;
-    long pgrp = 0;
-    long long start = -1;
-    if (!read_stat(pid, state, pgrp, start)) return -1;
-    if (state == 'Z' || state == 'X') return -1;
-    return start;
-}
-
 pid_t group_of(pid_t pid) noexcept {
-    char state = 0;
-    long pgrp = 0;
-    long long start = -1;
-    if (!read_stat(pid, state, pgrp, start)) return -1;
-    return static_cast<pid_t>(pgrp);
-}
-
-bool alive(pid_t pid, long long start) noexcept {
-    return pid > 0 && start >= 0 && start_time(pid) == start;
+    Stat st;
+    return kv::proc::read_stat(pid, st) ? st.pgrp : -1;
 }
 
 const std::string& token() {
@@ -702,7 +884,7 @@ std::vector<pid_t> marked(const std::string& mark_token) {
     const long long want = std::stoll(mark_token.substr(0, dot));
     const long long want_start = std::stoll(mark_token.substr(dot + 1));
     const pid_t self = ::getpid();
-    for_each_process([&](pid_t pid) {
+    kv::proc::each_process([&](pid_t pid) {
         long long owner = 0, owner_start = 0;
         if (pid == self || start_time(pid) < 0 || !mark_of(pid, owner, owner_start)) return;
         if (owner == want && owner_start == want_start) out.push_back(pid);
@@ -716,6 +898,8 @@ int close_all(double grace) {
     const int ended = end_targets(targets_of(list, token()), SETTLE_GRACE, grace);
     for (const Entry& e : list)
         if (e.pgid > 0) kv::stop_forwarding(e.pgid);
+    // The shared servers it still uses: the last user's end ends the server.
+    for (int port : servers_used()) leave_server(port, nullptr);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_entries.clear();
     unwatch_locked();
@@ -742,7 +926,7 @@ std::vector<std::string> end_orphans(const stdfs::path& dir, double grace) {
         const long long owner_pid = owner.is_object() ? owner.value("pid", 0LL) : 0;
         const long long owner_start = owner.is_object() ? owner.value("start", -1LL) : -1;
         // A run that is still alive keeps its own.
-        if (owner_pid > 0 && alive(static_cast<pid_t>(owner_pid), owner_start)) continue;
+        if (owner_pid > 0 && runs(static_cast<pid_t>(owner_pid), owner_start)) continue;
         std::vector<Entry> list;
         const Json procs = doc.value("processes", Json::array());
         if (procs.is_array()) {
@@ -776,7 +960,125 @@ std::vector<std::string> end_orphans(const stdfs::path& dir, double grace) {
 
 std::vector<std::string> take_over(const stdfs::path& dir, double grace) {
     set_folder(dir);
-    return end_orphans(dir, grace);
+    std::vector<std::string> said = end_orphans(dir, grace);
+    for (std::string& s : sweep_servers(grace)) said.push_back(std::move(s));
+    return said;
+}
+
+// ---- servers runs share ---------------------------------------------------------------------------------
+
+stdfs::path servers_folder() {
+    name_servers_folder();
+    return g_servers_base;
+}
+
+void use_server(int port) {
+    name_servers_folder();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        watch_locked();
+        if (std::find(g_used.begin(), g_used.end(), port) == g_used.end()) {
+            g_used.push_back(port);
+            note_locked(NOTE_USE, port, 0, 0);
+        }
+    }
+    int dir = -1;
+    const int lock = lock_port(port, dir);
+    if (lock < 0) return;
+    char name[64];
+    if (user_name(name, ::getpid(), start_time(::getpid()))) {
+        const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    unlock_port(lock, dir);
+}
+
+std::optional<kv::proc::Child> start_server(const std::vector<std::string>& argv, kv::proc::Options options,
+                                            int port, const std::string& kind, const std::string& label) {
+    kv::check_interrupt();
+    use_server(port);
+    int dir = -1;
+    const int lock = lock_port(port, dir);
+    // No shared record here: the run keeps the server as its own.
+    if (lock < 0) return start(argv, std::move(options), kind, port, label).first;
+    struct Unlock {
+        int lock, dir;
+        ~Unlock() { unlock_port(lock, dir); }
+    } unlock{lock, dir};
+    ServerRec rec;
+    pid_t procs[256];
+    // Another run started one there meanwhile: this run uses that one.
+    if (read_server(dir, rec) && server_processes(rec, procs) > 0) return std::nullopt;
+    rec = ServerRec{};
+    rec.mark_start = static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count());
+    // The mark first, so whatever the server starts is found even when this run is killed in between.
+    write_server(dir, rec);
+    options.env_changes[OWNER_ENV] = std::to_string(rec.mark_owner) + "." + std::to_string(rec.mark_start);
+    options.detached = true;
+    kv::proc::Child child;
+    try {
+        child = kv::proc::Child::start(argv, options);
+    } catch (...) {
+        ::unlinkat(dir, "server", 0);
+        throw;
+    }
+    rec.pid = child.pid();
+    rec.start = start_time(rec.pid);
+    rec.pgid = rec.pid;
+    write_server(dir, rec);
+    return child;
+}
+
+std::vector<int> servers_used() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_used;
+}
+
+bool leave_server(int port, const std::function<bool()>& close) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const auto at = std::find(g_used.begin(), g_used.end(), port);
+        if (at == g_used.end()) return false;
+        g_used.erase(at);
+        note_locked(NOTE_LEAVE, port, 0, 0);
+    }
+    kv::HoldInterrupts hold;
+    bool answered = false;
+    release_port(
+        port, ::getpid(), start_time(::getpid()),
+        [&](const ServerRec&) {
+            try {
+                answered = close && close();
+            } catch (const std::exception&) {
+            }
+            return answered;
+        },
+        TERM_GRACE);
+    return answered;
+}
+
+std::vector<std::string> sweep_servers(double grace) {
+    kv::HoldInterrupts hold;
+    std::vector<std::string> said;
+    const stdfs::path base = servers_folder();
+    if (base.empty()) return said;
+    for (const std::string& name : kv::fs::list_dir(base)) {
+        if (name.empty() || name.size() > 5 || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int port = std::stoi(name);
+        int ran = 0;
+        release_port(
+            port, 0, -1,
+            [&](const ServerRec& rec) {
+                ran = end_server_rec(rec, grace);
+                return true;
+            },
+            grace);
+        if (ran > 0) said.push_back("a server on port " + std::to_string(port) + " no run uses any more");
+    }
+    return said;
 }
 
 }  // namespace kv::owned

@@ -22,11 +22,21 @@
 //   - Working children (not servers) get a process group of their own, and every stopping signal this process
 //     receives is forwarded to it at once (interrupt.h), so a signal to this process alone reaches them.
 //
+//   - Servers runs share (a speech engine, a picture judge on its port): a server a run starts is no run's
+//     own. It carries a mark of its own, not the run's, and is kept in a record of its port that every run
+//     using it, started by itself or found answering, has its name on (servers_folder()/<port>, changed
+//     under a file lock, so a kill at any moment leaves it readable). A run's end, by any means, takes its
+//     name off: leave_server() at its own end, its watcher when it was killed, the next run's sweep when
+//     both were. Whoever takes off the last name ends the server. A server started by hand has no record
+//     and is never ended.
+//
 // Folders: set_folder() names where records go (an episode's ".korvane/owned"); without one, records are
 // kept in memory only and close_all() still ends what is left.
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,13 +51,8 @@ inline constexpr double TERM_GRACE = 2.0;
 // Seconds close_all() first lets processes that were asked to leave end on their own.
 inline constexpr double SETTLE_GRACE = 1.0;
 
-// Clock ticks since boot at which `pid` started (field 22 of /proc/<pid>/stat); -1 when there is no such
-// process or it has ended (a zombie).
-long long start_time(pid_t pid) noexcept;
 // The process group of `pid`; -1 when unknown.
 pid_t group_of(pid_t pid) noexcept;
-// True when `pid` runs and started at `start`.
-bool alive(pid_t pid, long long start) noexcept;
 
 // This process's mark: "<pid>.<start time>".
 const std::string& token();
@@ -96,8 +101,30 @@ int close_all(double grace = TERM_GRACE);
 std::vector<std::string> end_orphans(const std::filesystem::path& folder, double grace = TERM_GRACE);
 
 // The first act of every program that starts servers or working programs where it works: its own record is
-// to be kept in `folder`, and what dead runs recorded there is ended (end_orphans), before it starts
-// anything.
+// to be kept in `folder`, and what dead runs recorded there is ended (end_orphans), and so is every shared
+// server that no run still running uses (sweep_servers), before it starts anything.
 std::vector<std::string> take_over(const std::filesystem::path& folder, double grace = TERM_GRACE);
+
+// ---- servers runs share (see the top of this file) -------------------------------------------------------
+
+// Where the records of shared servers are kept: one folder of this account's for the machine; empty when
+// it cannot be had (each run then keeps the servers it starts as its own).
+std::filesystem::path servers_folder();
+// This run uses the server on `port`: its name goes on the port's record, and its watcher learns of it.
+void use_server(int port);
+// Starts a server on `port` that this run uses (use_server) and does not own: detached, carrying the
+// server's mark, recorded as the port's server. Nothing, and nothing started, when a server another run
+// started there still runs: that one is used. Throws kv::proc::StartError.
+std::optional<kv::proc::Child> start_server(const std::vector<std::string>& argv, kv::proc::Options options,
+                                            int port, const std::string& kind, const std::string& label = "");
+// The ports of the shared servers this run uses.
+std::vector<int> servers_used();
+// This run is done with the server on `port`: its name goes off the record. When it was the last name and a
+// run started the server, `close` is asked to close it (its request to leave), and a server that does not
+// answer it is ended outright; other runs' later looks wait meanwhile. True when `close` answered true.
+bool leave_server(int port, const std::function<bool()>& close);
+// Every record's names of runs no longer running go; a server a run started that nobody uses any more is
+// ended. Answers one description per server ended.
+std::vector<std::string> sweep_servers(double grace = TERM_GRACE);
 
 }  // namespace kv::owned

@@ -11,9 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -137,36 +138,13 @@ std::optional<std::string> path_of(const std::vector<std::string>& env) {
     return std::nullopt;
 }
 
-// Scans /proc for a process of the group that is still running.
+// A process of the group that is still running.
 bool group_has_live_member(pid_t pgid) noexcept {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return true;  // cannot tell: assume so
     bool live = false;
-    while (struct dirent* entry = ::readdir(proc)) {
-        const char* name = entry->d_name;
-        if (name[0] < '0' || name[0] > '9') continue;
-        char path[300];
-        std::snprintf(path, sizeof path, "/proc/%s/stat", name);
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buf[512];
-        ssize_t n = ::read(fd, buf, sizeof buf - 1);
-        ::close(fd);
-        if (n <= 0) continue;
-        buf[n] = '\0';
-        // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so start after the last
-        // ')'.
-        const char* close_paren = std::strrchr(buf, ')');
-        if (!close_paren) continue;
-        char state = 0;
-        long ppid = 0, pgrp = 0;
-        if (std::sscanf(close_paren + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
-        if (pgrp == pgid && state != 'Z' && state != 'X') {
-            live = true;
-            break;
-        }
-    }
-    ::closedir(proc);
+    each_process([&](pid_t pid) {
+        Stat st;
+        if (!live && read_stat(pid, st) && st.pgrp == pgid && st.state != 'Z' && st.state != 'X') live = true;
+    });
     return live;
 }
 
@@ -786,6 +764,109 @@ std::optional<std::filesystem::path> which(const std::string& name,
     return std::nullopt;
 }
 
+void proc_path(char (&out)[64], pid_t pid, const char* leaf) noexcept {
+    char digits[24];
+    int k = 0;
+    long long n = pid;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < 24);
+    std::size_t at = 0;
+    for (const char* s = "/proc/"; *s;) out[at++] = *s++;
+    while (k > 0) out[at++] = digits[--k];
+    out[at++] = '/';
+    while (*leaf && at + 1 < sizeof out) out[at++] = *leaf++;
+    out[at] = '\0';
+}
+
+bool read_stat(pid_t pid, Stat& out) noexcept {
+    if (pid <= 0) return false;
+    char path[64];
+    proc_path(path, pid, "stat");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf - 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) return false;
+    // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses, so the fields start after the
+    // last ')'.
+    ssize_t i = n - 1;
+    while (i >= 0 && buf[i] != ')') --i;
+    if (i < 0) return false;
+    ++i;
+    // Fields 3..24: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime
+    // cstime priority nice threads itrealvalue starttime vsize rss.
+    constexpr int FIELDS = 22;
+    long long numbers[FIELDS] = {};
+    char state = 0;
+    for (int field = 0; field < FIELDS; ++field) {
+        while (i < n && buf[i] == ' ') ++i;
+        if (i >= n) return false;
+        if (field == 0) {
+            state = buf[i];
+        } else {
+            const bool negative = buf[i] == '-';
+            if (negative) ++i;
+            long long v = 0;
+            if (i >= n || buf[i] < '0' || buf[i] > '9') return false;
+            for (; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
+                if (v < LLONG_MAX / 10) v = v * 10 + (buf[i] - '0');
+            numbers[field] = negative ? -v : v;
+        }
+        while (i < n && buf[i] != ' ' && buf[i] != '\n') ++i;
+    }
+    out.state = state;
+    out.ppid = static_cast<pid_t>(numbers[1]);
+    out.pgrp = static_cast<pid_t>(numbers[2]);
+    out.session = static_cast<pid_t>(numbers[3]);
+    out.start = numbers[19];
+    out.rss_pages = numbers[21];
+    return true;
+}
+
+bool runs(pid_t pid) noexcept {
+    if (pid <= 0) return false;
+    Stat st;
+    if (read_stat(pid, st)) return st.state != 'Z' && st.state != 'X';
+    const int saved = errno;
+    const bool there = ::kill(pid, 0) == 0 || errno == EPERM;
+    errno = saved;
+    return there;
+}
+
+long long start_time(pid_t pid) noexcept {
+    Stat st;
+    if (!read_stat(pid, st) || st.state == 'Z' || st.state == 'X') return -1;
+    return st.start;
+}
+
+bool runs(pid_t pid, long long start) noexcept {
+    return pid > 0 && start >= 0 && start_time(pid) == start;
+}
+
+void for_each_process(void (*f)(pid_t, void*), void* data) noexcept {
+    const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    alignas(struct dirent64) char buf[8192];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += entry->d_reclen;
+            long long pid = 0;
+            for (const char* c = entry->d_name; *c && pid >= 0; ++c)
+                pid = (*c >= '0' && *c <= '9' && pid < INT32_MAX) ? pid * 10 + (*c - '0') : -1;
+            if (pid > 0) f(static_cast<pid_t>(pid), data);
+        }
+    }
+    ::close(dir);
+}
+
 bool exit_with_owner(const char* variable) {
     const char* text = std::getenv(variable);
     if (!text || !*text) return false;
@@ -795,7 +876,7 @@ bool exit_with_owner(const char* variable) {
     if (errno != 0 || *end != '\0' || id <= 0 || id > INT32_MAX) return false;
     const pid_t owner = static_cast<pid_t>(id);
     const int fd = open_pidfd(owner);
-    if (fd < 0 && ::kill(owner, 0) != 0 && errno == ESRCH) ::_exit(0);
+    if (fd < 0 && !runs(owner)) ::_exit(0);
     // The watcher takes no signal: each stays with the threads of the program that wait for it. Blocked
     // while it is made, so it starts with every signal blocked.
     sigset_t all, before;
@@ -808,7 +889,7 @@ bool exit_with_owner(const char* variable) {
             }
         } else {
             // No pidfd on this kernel: look now and then (an id used again by then goes unnoticed).
-            while (::kill(owner, 0) == 0 || errno == EPERM) ::usleep(200 * 1000);
+            while (runs(owner)) ::usleep(200 * 1000);
         }
         ::_exit(0);
     }).detach();

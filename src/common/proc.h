@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kv::proc {
@@ -198,6 +199,39 @@ std::string shell_line(const std::vector<std::string>& argv);
 // (the PATH value; the current PATH when absent). Nothing when not found or not executable.
 std::optional<std::filesystem::path> which(const std::string& name,
                                            const std::optional<std::string>& path_var = std::nullopt);
+
+// ---- what /proc says of a process --------------------------------------------------------------------
+// The one reading of whether a process runs, for every part of the program. Plain system calls into buffers
+// of its own, allocating nothing: the runs' watcher reads it in a forked copy of a process that may have had
+// other threads.
+
+// The fields of /proc/<pid>/stat the program reads.
+struct Stat {
+    char state = 0;  // 'R', 'S', ... 'Z' (ended, not yet collected), 'X' (dead)
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    pid_t session = 0;
+    long long start = -1;     // clock ticks since boot at which it started
+    long long rss_pages = 0;  // resident pages
+};
+// False when there is no such process (or its line cannot be read).
+bool read_stat(pid_t pid, Stat& out) noexcept;
+// "/proc/<pid>/<leaf>" into `out`.
+void proc_path(char (&out)[64], pid_t pid, const char* leaf) noexcept;
+// The process runs: it is there and has not ended (one that ended and waits to be collected has ended).
+// Where /proc does not show it, a process that signals reach (or refuse) runs.
+bool runs(pid_t pid) noexcept;
+// The clock ticks since boot at which `pid` started; -1 when it does not run.
+long long start_time(pid_t pid) noexcept;
+// `pid` runs and is the process that started at `start` (a reused number is another process).
+bool runs(pid_t pid, long long start) noexcept;
+// Calls `f(pid, data)` for every process /proc lists.
+void for_each_process(void (*f)(pid_t, void*), void* data) noexcept;
+template <class F>
+void each_process(F&& f) {
+    for_each_process([](pid_t pid, void* data) { (*static_cast<std::remove_reference_t<F>*>(data))(pid); },
+                     &f);
+}
 
 // The owner a helper server ends with: when the environment variable `variable` holds the id of a live
 // process, a watcher thread ends this process (exit status 0, no clean-up) as soon as that process has ended,

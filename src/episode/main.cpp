@@ -265,7 +265,8 @@ std::vector<int> episode_numbers(const config::Config& cfg, const std::string& w
     std::vector<int> numbers;
     for (const std::string& name : kv::fs::list_dir(workspace)) {
         if (!kv::fs::is_dir(std::filesystem::path(workspace) / name)) continue;
-        if (auto n = cfg.episode_number_from_dir(name)) numbers.push_back(*n);
+        const auto n = cfg.episode_number_from_dir(name);
+        if (n && config::is_episode_folder(kv::fs::join(workspace, name))) numbers.push_back(*n);
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,19 +42,6 @@ bool inside(const fs::path& root, const fs::path& path) {
     for (; r != real_root.end(); ++r, ++w)
         if (w == where.end() || *r != *w) return false;
     return w != where.end();
-}
-
-bool alive(long pid) {
-    if (pid <= 0) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-    // An ended child its parent has not collected yet has ended all the same.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (std::getline(stat, line)) {
-        const auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -119,7 +107,8 @@ int remove_install(const std::string& root, long wait_pid, const Say& say) {
         say_to(say, "uninstall: " + why + ": " + root);
         return 3;
     }
-    while (alive(wait_pid)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (wait_pid > 0 && wait_pid <= INT32_MAX && kv::proc::runs(static_cast<pid_t>(wait_pid)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int failures = 0;
     for (const Entry& e : plan(root, false, true, true, false)) {
         const fs::path p(e.path);

@@ -527,6 +527,10 @@ std::optional<int> episode_number_text(std::string_view text) {
     return static_cast<int>(n);
 }
 
+bool is_episode_folder(const std::string& dir) {
+    return kv::fs::exists(fs::path(dir) / BRIEF_FILE);
+}
+
 std::optional<int> Config::episode_number_from_dir(const std::string& name) const {
     auto [head, tail] = split_pattern(folder_pattern(*this));
     return number_between(name, head, tail);

@@ -47,6 +47,10 @@ std::string user_settings_path();
 // sign and no leading zero, 1 up to the largest int; nullopt for anything else, never another number read
 // loosely from it.
 std::optional<int> episode_number_text(std::string_view text);
+// A numbered folder is an episode once it holds its brief: one without (being made, or left by a maker that
+// was ended) is never listed.
+inline constexpr const char* BRIEF_FILE = "brief.json";
+bool is_episode_folder(const std::string& dir);
 
 // The settings object: `data` in the flat dotted shape, the file it belongs to, and whether that file had
 // the installer's nested shape.

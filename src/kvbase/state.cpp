@@ -61,7 +61,7 @@ void settle_stale_running(Json& doc) {
         const Json* pid = kv::json::member(&rec, RUN_PID);
         const Json* start = kv::json::member(&rec, RUN_START);
         if (!pid || !start || !pid->is_number_integer() || !start->is_number_integer()) continue;
-        if (kv::owned::alive(static_cast<pid_t>(pid->get<long long>()), start->get<long long>())) continue;
+        if (kv::proc::runs(static_cast<pid_t>(pid->get<long long>()), start->get<long long>())) continue;
         rec["status"] = INTERRUPTED;
         rec["note"] = NOT_FINISHED;
     }
@@ -70,8 +70,7 @@ void settle_stale_running(Json& doc) {
 }  // namespace
 
 Json running_mark() {
-    return Json{{RUN_PID, static_cast<long long>(::getpid())},
-                {RUN_START, kv::owned::start_time(::getpid())}};
+    return Json{{RUN_PID, static_cast<long long>(::getpid())}, {RUN_START, kv::proc::start_time(::getpid())}};
 }
 
 std::string state_dir(const std::string& ep_dir) {

@@ -313,7 +313,8 @@ class VoiceStep : public Step {
     // Brings up the plan's engines; answers the usable entries and the dropped ones. Sets started_ports.
     std::pair<vram::ShardPlan, Dropped> engines_up(const Context& ctx, const vram::ShardPlan& plan,
                                                    bool quiet = false) const;
-    // Asks the engines this run started to close; answers the ports that answered. Empties started_ports.
+    // Takes this run off the engines it uses; those it was the last user of (of a run's starting) are asked
+    // to close. Answers the ports that answered. Empties started_ports and used_ports.
     std::vector<int> engines_down(const Context& ctx, bool quiet = false) const;
     // The file the build stamps the episode's values into.
     static constexpr const char* STAMP_FILE = "episode_vars.json";
@@ -327,6 +328,8 @@ class VoiceStep : public Step {
     mutable std::vector<int> started_ports;
     // The process of each engine this run started, by port.
     mutable std::map<int, int> started_pids;
+    // The ports of the engines the current run uses, started by it or found answering.
+    mutable std::vector<int> used_ports;
 };
 
 // The verify step: every chunk heard against the script and repaired by the episode's own recorder.
@@ -410,6 +413,9 @@ class ClipsStep : public Step {
     // The pid of the judge process this object launched (0: none), so a judge that never answers the
     // request to leave can still be ended.
     mutable int judge_pid = 0;
+    // The port of the judge this object uses, started by it or found answering (0: none): it is one of the
+    // judge's users until judge_down.
+    mutable int judge_used_port = 0;
     // Set from another thread to stop the stage before its download.
     mutable std::atomic<bool> abandoned{false};
 };

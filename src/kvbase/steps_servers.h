@@ -73,8 +73,10 @@ std::vector<std::string> _split_command(const std::string& text);
 // Starts a server that outlives this run: its own session, no input, its output in its own log under the
 // working folder's log folder (when it has one). Answers its process id. Throws kv::proc::StartError when it
 // cannot be started.
-// `env_changes` sets (a value) or removes (nothing) variables for this server alone. The run's owner records
-// it as `kind` on `port`, so the run's clean-up (or the next run) ends it when nobody closed it.
+// `env_changes` sets (a value) or removes (nothing) variables for this server alone. A server on a `port` is
+// shared (kv::owned::start_server): this run is one of its users, and the last user's end ends it; 0, and
+// nothing started, when a server another run started there still runs. Without a port the run's owner
+// records it as `kind`, so the run's clean-up (or the next run) ends it when nobody closed it.
 int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd = "",
                     const std::map<std::string, std::optional<std::string>>& env_changes = {},
                     const std::string& kind = "server", int port = 0);

@@ -158,6 +158,12 @@ class Job : public std::enable_shared_from_this<Job> {
     void refuse(const std::string& path, int error);
     std::string status_file();
     std::string stop_mark();
+    // Beside the log, a symbolic link whose text is "<code> <pid> <start>": the exit code of an ending the
+    // disk could not take, kept where a full disk still has room (a short link needs no block of data), for
+    // the next interface that follows the job.
+    std::string code_mark();
+    void keep_code(std::optional<int> code);
+    std::optional<int> kept_code();
     // The kind of stop ("interrupted", "killed") a mark beside the log holds for this very process.
     std::optional<std::string> own_stop_mark();
     // Takes the job's name out of its episode's lock when the front end could not (it was ended outright).

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,7 +58,8 @@ void drop_dead_profiles(const fsys::path& root) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const long pid = std::strtol(name.c_str(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fsys::remove_all(entry.path(), ec);
+        if (pid > 0 && pid <= INT32_MAX && !kv::proc::runs(static_cast<pid_t>(pid)))
+            fsys::remove_all(entry.path(), ec);
     }
 }
 

@@ -38,7 +38,7 @@ struct TempDir {
 
 bool wait_until_gone(pid_t pid, long long start, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (kv::owned::alive(pid, start)) {
+    while (kv::proc::runs(pid, start)) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -57,17 +57,17 @@ pid_t read_pid(const fs::path& file) {
 }
 
 TEST(Owned, StartTimesTellAProcessFromAReusedNumber) {
-    const long long mine = kv::owned::start_time(::getpid());
+    const long long mine = kv::proc::start_time(::getpid());
     EXPECT_GT(mine, 0);
-    EXPECT_TRUE(kv::owned::alive(::getpid(), mine));
-    EXPECT_FALSE(kv::owned::alive(::getpid(), mine + 1));
-    EXPECT_EQ(kv::owned::start_time(0), -1);
+    EXPECT_TRUE(kv::proc::runs(::getpid(), mine));
+    EXPECT_FALSE(kv::proc::runs(::getpid(), mine + 1));
+    EXPECT_EQ(kv::proc::start_time(0), -1);
     // An ended child not yet collected (a zombie) no longer counts as alive.
     pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     siginfo_t ended{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);  // ended, not collected
-    EXPECT_EQ(kv::owned::start_time(child), -1);
+    EXPECT_EQ(kv::proc::start_time(child), -1);
     ::waitpid(child, nullptr, 0);
 }
 
@@ -84,7 +84,7 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
         "toolkit", 0, "worker");
     const pid_t grandchild = read_pid(pid_file);
     ASSERT_GT(grandchild, 0);
-    const long long grandchild_start = kv::owned::start_time(grandchild);
+    const long long grandchild_start = kv::proc::start_time(grandchild);
     const fs::path record = tmp.path / (kv::owned::token() + ".json");
     auto doc = kv::json::load(record);
     EXPECT_EQ(doc["owner"]["pid"], ::getpid());
@@ -100,7 +100,7 @@ TEST(Owned, TheCleanUpEndsWhatTheRunLeftAndItsChildrenAndRemovesTheRecord) {
 
     const pid_t watcher = kv::owned::watcher();
     ASSERT_GT(watcher, 0);
-    const long long watcher_start = kv::owned::start_time(watcher);
+    const long long watcher_start = kv::proc::start_time(watcher);
 
     // A signal during the clean-up does not cut it short.
     kv::simulate_interrupt();
@@ -139,23 +139,23 @@ TEST(Owned, ALaterRunEndsTheOrphansOfARunThatDiedAndOnlyThose) {
     const pid_t watcher = read_pid(watcher_file);
     ASSERT_GT(watcher, 0);
     ASSERT_GT(orphan, 0);
-    const long long orphan_start = kv::owned::start_time(orphan);
+    const long long orphan_start = kv::proc::start_time(orphan);
     // The run is killed only once its record names the server: the server starts before it is recorded.
     const fs::path run_record =
-        tmp.path / (std::to_string(run) + "." + std::to_string(kv::owned::start_time(run)) + ".json");
+        tmp.path / (std::to_string(run) + "." + std::to_string(kv::proc::start_time(run)) + ".json");
     ASSERT_TRUE(kv_test::eventually([&] {
         const auto doc = kv::json::try_load(run_record);
         return doc.ok() && doc.value.dump().find("launch_tts") != std::string::npos;
     }));
     // While the run lives, its processes are its own.
     EXPECT_TRUE(kv::owned::end_orphans(tmp.path, 0.5).empty());
-    EXPECT_TRUE(kv::owned::alive(orphan, orphan_start));
+    EXPECT_TRUE(kv::proc::runs(orphan, orphan_start));
 
     // A record of a dead run whose process number now belongs to another process is left alone.
     kv::json::Json stale = kv::json::Json::object();
     stale["owner"] = {{"pid", 1}, {"start", 1}};
     stale["processes"] = kv::json::Json::array({{{"pid", ::getpid()},
-                                                 {"start", kv::owned::start_time(::getpid()) + 5},
+                                                 {"start", kv::proc::start_time(::getpid()) + 5},
                                                  {"pgid", 0},
                                                  {"port", 0},
                                                  {"kind", "toolkit"},
@@ -182,7 +182,7 @@ TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
     alone.detached = true;
     alone.output = kv::proc::Output::Null;
     kv::proc::Child hand = kv::proc::Child::start({"/bin/sleep", "30"}, alone);
-    const long long hand_start = kv::owned::start_time(hand.pid());
+    const long long hand_start = kv::proc::start_time(hand.pid());
     const auto file = [&](const char* name) { return (tmp.path / name).string(); };
     pid_t run = ::fork();
     if (run == 0) {
@@ -210,9 +210,9 @@ TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
          {"handed.pid", "unmarked.pid", "launcher.pid", "worker.pid", "nested.pid", "watcher.pid"}) {
         const pid_t pid = read_pid(file(name));
         ASSERT_GT(pid, 0) << name;
-        started.emplace_back(pid, kv::owned::start_time(pid));
+        started.emplace_back(pid, kv::proc::start_time(pid));
     }
-    const std::string mark = std::to_string(run) + "." + std::to_string(kv::owned::start_time(run));
+    const std::string mark = std::to_string(run) + "." + std::to_string(kv::proc::start_time(run));
     // Each of them runs by now: the mark is readable, and the unmarked one has shed it.
     ASSERT_TRUE(kv_test::eventually([&] { return kv::owned::marked(mark).size() >= 3; }));
 
@@ -220,7 +220,7 @@ TEST(Owned, ARunKilledOutrightHasWhatItStartedEndedByItsWatcherAndNothingElse) {
     ::waitpid(run, nullptr, 0);
     for (const auto& [pid, start] : started)
         EXPECT_TRUE(wait_until_gone(pid, start, kv_test::WAIT_CEILING)) << pid;
-    EXPECT_TRUE(kv::owned::alive(hand.pid(), hand_start));
+    EXPECT_TRUE(kv::proc::runs(hand.pid(), hand_start));
     hand.kill();
 }
 
@@ -231,14 +231,14 @@ TEST(Owned, AWatcherThatWasEndedIsStartedAgainByTheNextStart) {
     auto first = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
     const pid_t ended = kv::owned::watcher();
     ASSERT_GT(ended, 0);
-    const long long ended_start = kv::owned::start_time(ended);
+    const long long ended_start = kv::proc::start_time(ended);
     ::kill(ended, SIGKILL);
     ASSERT_TRUE(wait_until_gone(ended, ended_start, kv_test::WAIT_CEILING));
     auto second = kv::owned::start({"/bin/sleep", "30"}, o, "toolkit");
     const pid_t again = kv::owned::watcher();
     EXPECT_GT(again, 0);
     EXPECT_NE(again, ended);
-    EXPECT_GE(kv::owned::start_time(again), 0);
+    EXPECT_GE(kv::proc::start_time(again), 0);
     EXPECT_EQ(kv::owned::close_all(0.5), 2);
 }
 

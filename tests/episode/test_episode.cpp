@@ -112,13 +112,16 @@ TEST_F(Episode, StatusOfAnEmptyWorkspaceAndOfEpisodes) {
     EXPECT_EQ(empty.code, 0);
     EXPECT_EQ(empty.out, "no episodes in " + ws.string() + " yet\n");
 
+    // A folder without a brief is no episode to list; one whose brief has no topic yet is.
     fsys::create_directories(ws / "Episode10");
+    write_file(ws / "Episode11" / "brief.json", "{}");
     write_file(ws / "Episode2" / "brief.json", "{\"topic\": \"Rivers of Ice\"}");
     fsys::create_directories(ws / "Notes");
     Ran all = with_settings({"status"});
     EXPECT_EQ(all.code, 0);
     EXPECT_THAT(all.out, StartsWith("Episode 2 - Rivers of Ice\n  write  -     nothing written yet\n"));
-    EXPECT_THAT(all.out, HasSubstr("\n\nEpisode 10 - no topic yet\n"));
+    EXPECT_THAT(all.out, HasSubstr("\n\nEpisode 11 - no topic yet\n"));
+    EXPECT_EQ(all.out.find("Episode 10"), std::string::npos);
     EXPECT_EQ(all.out.find("Notes"), std::string::npos);
     EXPECT_EQ(all.err, "");
 
@@ -424,7 +427,7 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
         // The number suggested is an episode there is: the one meant when it is there, else the last.
         {"leading zero",
          [&] {
-             for (const char* name : {"Episode2", "Episode7"}) fsys::create_directories(ws / name);
+             for (const char* name : {"Episode2", "Episode7"}) write_file(ws / name / "brief.json", "{}");
          },
          {"status", "007"},
          2,
@@ -434,7 +437,7 @@ TEST_F(Episode, EveryRefusalSaysWhatWhyAndNext) {
          "them)\n"},
         {"leading zero of an episode not there",
          [&] {
-             for (const char* name : {"Episode1", "Episode5"}) fsys::create_directories(ws / name);
+             for (const char* name : {"Episode1", "Episode5"}) write_file(ws / name / "brief.json", "{}");
          },
          {"status", "003"},
          2,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -145,4 +146,75 @@ TEST(EpisodeNew, ATopicNoTerminalOrFileCarriesIsRefusedAndLeavesNoFolder) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(kv::json::parse(read_file(ws.root / "episodes" / "Episode1" / "brief.json"))["topic"],
               "Caf\xc3\xa9 at dusk \xe2\x80\x94 2");
+}
+
+// `episode new` killed outright the moment anything of it appears in the workspace, a few hundred times: no
+// listing shows a folder without a topic, nothing half made stays, and the next `episode new` takes the
+// number after the episodes that were made whole.
+TEST(EpisodeNew, KilledAsItsFolderAppearsLeavesNoHalfEpisode) {
+    Workspace ws;
+    const fs::path eps = ws.root / "episodes";
+    constexpr int TRIES = 300;
+    for (int i = 0; i < TRIES; ++i) {
+        const std::size_t before = std::distance(fs::directory_iterator(eps), fs::directory_iterator());
+        kv::proc::Options o;
+        o.output = kv::proc::Output::Null;
+        kv::proc::Child c = kv::proc::Child::start(
+            {KV_EPISODE, "new", "The Fen at Night", "--genre", "demo_short", "--config", ws.cfg.string()}, o);
+        while (!c.poll() && static_cast<std::size_t>(std::distance(fs::directory_iterator(eps),
+                                                                   fs::directory_iterator())) == before) {
+        }
+        c.kill();
+    }
+    int whole = 0;
+    for (const auto& e : fs::directory_iterator(eps)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Episode", 0) != 0) continue;
+        ASSERT_TRUE(fs::exists(e.path() / "brief.json")) << name << " holds no brief";
+        EXPECT_EQ(kv::json::load(e.path() / "brief.json")["topic"], "The Fen at Night") << name;
+        ++whole;
+    }
+    const auto status = ws.episode({"status"});
+    EXPECT_EQ(status.code, 0);
+    EXPECT_THAT(status.output, testing::Not(HasSubstr("no topic yet")));
+
+    const auto next = ws.episode({"new", "The Reed Beds", "--genre", "demo_short"});
+    ASSERT_EQ(next.code, 0) << next.output;
+    EXPECT_THAT(next.output, HasSubstr("episode " + std::to_string(whole + 1) + ": made "));
+    for (const auto& e : fs::directory_iterator(eps))
+        EXPECT_EQ(e.path().filename().string().rfind(".making-", 0), std::string::npos)
+            << "left by a killed maker: " << e.path();
+}
+
+// Numbered folders without a brief: leftovers of a killed write, older than the grace, are taken back and
+// their numbers made again; a fresh one, or one holding a file of somebody's, keeps its number; none is
+// listed.
+TEST(EpisodeNew, NumbersHeldByFoldersWithoutABrief) {
+    Workspace ws;
+    const fs::path eps = ws.root / "episodes";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const auto folder = [&](const char* name, const char* file, bool aged) {
+        fs::create_directories(eps / name);
+        if (*file) std::ofstream(eps / name / file) << "x";
+        if (aged) fs::last_write_time(eps / name, old);
+    };
+    folder("Episode1", "", true);
+    folder("Episode2", ".brief.json.kvtmp-29517-1", true);
+    EXPECT_THAT(ws.episode({"status"}).output, HasSubstr("no episodes in "));
+    auto made = ws.episode({"new", "The Reed Beds", "--genre", "demo_short"});
+    ASSERT_EQ(made.code, 0) << made.output;
+    EXPECT_THAT(made.output, HasSubstr("episode 1: made "));
+    EXPECT_FALSE(fs::exists(eps / "Episode2"));
+
+    folder("Episode3", "", false);
+    folder("Episode4", "notes.txt", true);
+    made = ws.episode({"new", "The Dykes in Winter", "--genre", "demo_short"});
+    ASSERT_EQ(made.code, 0) << made.output;
+    EXPECT_THAT(made.output, HasSubstr("episode 5: made "));
+    EXPECT_TRUE(fs::is_directory(eps / "Episode3"));
+    EXPECT_TRUE(fs::exists(eps / "Episode4" / "notes.txt"));
+    const auto listed = ws.episode({"status"});
+    EXPECT_THAT(listed.output, HasSubstr("Episode 1 - The Reed Beds"));
+    EXPECT_THAT(listed.output, HasSubstr("Episode 5 - The Dykes in Winter"));
+    EXPECT_THAT(listed.output, testing::Not(HasSubstr("no topic yet")));
 }

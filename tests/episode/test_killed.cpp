@@ -92,7 +92,7 @@ TEST(Killed, WhatAKilledStepStartedEndsWithItAndNothingElseDoes) {
             {EPISODE_PROGRAM.string(), c.command, "1", "--config", d.config.string()}, o);
         // The run's mark, which everything it starts carries.
         const std::string mark =
-            std::to_string(run.pid()) + "." + std::to_string(kv::owned::start_time(run.pid()));
+            std::to_string(run.pid()) + "." + std::to_string(kv::proc::start_time(run.pid()));
         const auto marked = [&] { return kv::owned::marked(mark); };
         const pid_t pid = run.pid();
         const bool clips = c.command == "clips";

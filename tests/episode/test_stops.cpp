@@ -90,7 +90,7 @@ std::vector<pid_t> marked_by(pid_t pid) {
     for (const std::string& name : kv::fs::list_dir("/proc")) {
         if (name.empty() || name[0] < '0' || name[0] > '9') continue;
         const pid_t p = static_cast<pid_t>(std::atol(name.c_str()));
-        if (kv::owned::start_time(p) < 0) continue;
+        if (kv::proc::start_time(p) < 0) continue;
         auto env = kv::fs::read_bytes("/proc/" + name + "/environ");
         if (!env) continue;
         for (std::size_t at = env->find(needle); at != std::string::npos; at = env->find(needle, at + 1)) {

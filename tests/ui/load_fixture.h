@@ -93,7 +93,7 @@ struct PasteInterface {
     kv::proc::Child child;
     int port = kv_test::claim_ports(1);
     PasteInterface() {
-        std::filesystem::create_directories(dir.path / "ws" / "Episode1");
+        kv_test::spit(dir.path / "ws" / "Episode1" / "brief.json", "{}");
         const std::string settings = (dir.path / "episode.config.json").string();
         kv_test::spit(settings, kv::json::Json{{"workspace", (dir.path / "ws").string()},
                                                {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"}}

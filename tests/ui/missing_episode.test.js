@@ -16,6 +16,7 @@ test("a missing episode offers nothing to write into", { skip: skip || false, ti
     const server = await h.startServer();
     started.push(server);
     fs.mkdirSync(path.join(server.dir, "ws", "Episode1"));
+    fs.writeFileSync(path.join(server.dir, 'ws', 'Episode1', 'brief.json'), '{}');
     const browser = await h.launch();
     started.unshift(browser);
     const page = await browser.newPage();

@@ -13,7 +13,7 @@ using ui::webapp::App;
 TEST(AppState, FirstCallThenAFolderTheBoardHasNotSeen) {
     AppPlace p;
     p.inspect_gate.close();
-    for (int n : {2, 1}) fs::create_directories(p.ep(n));
+    for (int n : {2, 1}) kv_test::spit(p.ep(n) / "brief.json", "{}");
     spit(p.ep(1) / "brief.json", "\xEF\xBB\xBF{\"topic\": \"Owls\"}");
     const Json s = p.app->state();
     EXPECT_EQ(keys_of(s), (std::vector<std::string>{
@@ -111,7 +111,7 @@ TEST(AppState, VoiceReference) {
 
 TEST(AppState, RunningJobPlanningAndVersions) {
     AppPlace p;
-    fs::create_directories(p.ep(4));
+    kv_test::spit(p.ep(4) / "brief.json", "{}");
     p.app->paste.planning_lowest = [] { return 3; };
     const std::string at_start = ui::webapp::CODE_VERSION();
     auto job = p.running_job(4);
@@ -132,7 +132,7 @@ TEST(AppState, RunningJobPlanningAndVersions) {
 // stays while nothing did, and moves with each change.
 TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
     AppPlace p;
-    for (int n : {1, 2}) fs::create_directories(p.ep(n));
+    for (int n : {1, 2}) kv_test::spit(p.ep(n) / "brief.json", "{}");
     spit(p.ep(1) / "brief.json", R"({"topic": "Owls"})");
     ASSERT_TRUE(eventually([&] { return p.app->state()["setup_ready"] == true; }));
     ASSERT_TRUE(eventually([&] {
@@ -160,7 +160,8 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
         bool may_be_there_already = false;
     };
     for (const Change& c : std::vector<Change>{
-             {"an episode folder the board has not seen", [&] { fs::create_directories(p.ep(3)); }},
+             {"an episode folder the board has not seen",
+              [&] { kv_test::spit(p.ep(3) / "brief.json", "{}"); }},
              {"its topic written while it is read",
               [&] { spit(p.ep(3) / "brief.json", R"({"topic": "Bats"})"); }},
              {"the board's row for it",

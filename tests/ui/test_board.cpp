@@ -21,7 +21,7 @@ struct BoardTest : ::testing::Test {
     std::shared_ptr<Board> board;
     void SetUp() override {
         m.write_settings();
-        for (int n : {1, 2}) fs::create_directories(m.ep(n));
+        for (int n : {1, 2}) kv_test::spit(m.ep(n) / "brief.json", "{}");
         gate.open = true;
         board = std::make_shared<Board>(
             [this] {
@@ -72,8 +72,9 @@ TEST_F(BoardTest, FirstReadLoadsAndHoldsSixSeconds) {
 TEST_F(BoardTest, FailuresOfOneEpisodeAndOfTheListing) {
     Machine real;
     real.write_settings();
-    fs::create_directories(real.ep(1));
+    kv_test::spit(real.ep(1) / "brief.json", "{}");
     spit(real.ep(2) / "brief.json", R"({"topic": "Owls"})");
+    kv_test::spit(real.ep(3) / "brief.json", "{}");
     fs::create_directories(real.ep(3) / ".korvane" / "state.json");
     auto summaries =
         std::make_shared<Board>([&] { return real.world(); }, [](int) { return std::string(); },

@@ -33,7 +33,7 @@ TEST(EpisodeView, NoSuchEpisode) {
 
 TEST(EpisodeView, WholeViewTheFilmUnreadableAndTheJob) {
     AppPlace p;
-    for (int n : {3, 4}) fs::create_directories(p.ep(n));
+    for (int n : {3, 4}) kv_test::spit(p.ep(n) / "brief.json", "{}");
     spit(p.ep(3) / "brief.json", R"({"topic": "Owls"})");
     Counted counted;
     counted.into(*p.app);
@@ -68,7 +68,7 @@ TEST(EpisodeView, WholeViewTheFilmUnreadableAndTheJob) {
 
 TEST(EpisodeView, RecentJobsSinceTheFolderWasMade) {
     AppPlace p;
-    fs::create_directories(p.ep(5));
+    kv_test::spit(p.ep(5) / "brief.json", "{}");
     const double born = 1.8e9;
     std::optional<double> birth = born;
     p.app->birth_time = [&](const std::string& path) {
@@ -120,7 +120,7 @@ TEST(EpisodeView, FolderBirthTime) {
 
 TEST(ScriptPanel, KeysPromptFailureAndNoShape) {
     AppPlace p(Json{{"format", {{"genre", "nothing_here"}, {"chunks", "lots"}}}});
-    fs::create_directories(p.ep(2));
+    kv_test::spit(p.ep(2) / "brief.json", "{}");
     spit(p.ep(2) / "brief.json", R"({"topic": "Owls"})");
     ASSERT_FALSE(p.world().shape) << "an unknown genre and a chunk count that is not a number";
     std::string asked;

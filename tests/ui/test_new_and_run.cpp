@@ -23,7 +23,7 @@ std::vector<std::string> problem_of(F f) {
 
 TEST(RunStage, RefusalsTitlesAndTheOneExclusiveJob) {
     AppPlace p;
-    for (int n : {3, 4}) fs::create_directories(p.ep(n));
+    for (int n : {3, 4}) kv_test::spit(p.ep(n) / "brief.json", "{}");
     const std::string names = "choose one of: write, build, voice, verify, clips, render";
     EXPECT_EQ(problem_of([&] { p.app->run_stage(3, "Voice"); }),
               (std::vector<std::string>{"there is no stage called 'Voice'", "", names}));
@@ -111,7 +111,7 @@ TEST(NewEpisode, RefusalsBeforeAnythingIsMade) {
     p.write_settings();
 
     // A script episode 4 holds: that episode, no job.
-    fs::create_directories(p.ep(4));
+    kv_test::spit(p.ep(4) / "brief.json", "{}");
     spit(p.ep(4) / "brief.json", R"({"topic": "Owls"})");
     p.app->paste.same_script_as = [](const ui::core::World&, const std::string& text, const std::string&) {
         return text == "CHUNK 1\nOwls." ? 4 : 0;

@@ -40,7 +40,7 @@ struct Served : AppPlace {
 
 TEST(StandingRules, HostileRequestsMakeNothingAndThePagesOwnWork) {
     Served s;
-    fs::create_directories(s.ep(1));
+    kv_test::spit(s.ep(1) / "brief.json", "{}");
     s.plan({{"steps", {{{"sleep", 30}}}}});
     const std::string port = std::to_string(s.server.port());
     const std::string host = "Host: 127.0.0.1:" + port + "\r\n";

@@ -20,6 +20,7 @@
 #include "common/hash.h"
 #include "common/interrupt.h"
 #include "common/json_read.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/text.h"
 #include "kvbase/errors.h"
@@ -585,6 +586,11 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
         device = plan.device;
         reserve = plan.voice_gib.value_or(0.0);
     }
+    // This run's name goes on the judge's record before it looks, so nobody closes the judge under it.
+    if (judge_used_port != port) {
+        kv::owned::use_server(port);
+        judge_used_port = port;
+    }
     if (!still_ours && !listening(host, port)) {
         std::map<std::string, std::optional<std::string>> env;
         // Only the judge's launcher is told the voice's share of the card.
@@ -612,11 +618,14 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
                             e.what()));
             return "";
         }
-        started_judge = true;
-        judge_started_at = kv::clock::now_seconds();
-        judge_cmd = argv;
-        say_line(ctx, fmt::format("  starting the picture judge on port {}{} - it loads in a few seconds",
-                                  port, device == "cpu" ? " on the processor" : ""));
+        // 0: another run started one there meanwhile, which this run uses.
+        started_judge = judge_pid > 0;
+        if (started_judge) {
+            judge_started_at = kv::clock::now_seconds();
+            judge_cmd = argv;
+            say_line(ctx, fmt::format("  starting the picture judge on port {}{} - it loads in a few seconds",
+                                      port, device == "cpu" ? " on the processor" : ""));
+        }
     }
     const double minutes = wait_minutes(ctx.cfg);
     // A launcher that gave up before its judge answered ends the wait at once, and says why in its lines.
@@ -652,20 +661,27 @@ std::string ClipsStep::judge_up(Context& ctx, const std::function<void(const std
 }
 
 bool ClipsStep::judge_down(Context& ctx, bool quiet, double wait) const {
-    if (!started_judge) return false;
+    if (!started_judge && judge_used_port == 0) return false;
     // Closing is clean-up: a signal meanwhile is honoured once the judge is closed.
     kv::HoldInterrupts hold;
     const std::string url = judge_url(ctx);
     const std::string host = _host_of(url, DEFAULT_HOST);
     const int port = _port_of(url, JUDGE_PORT);
-    if (wait != 0.0) {
+    if (wait != 0.0 && started_judge) {
         const double deadline = judge_started_at + wait;
         while (!listening(host, port) && kv::clock::now_seconds() < deadline) kv::interruptible_sleep(1.0);
     }
-    const bool answered = shutdown_engine(host, port);
-    if (answered) wait_port_free(host, port, JUDGE_CLOSE_WAIT_S);
-    // A judge that cannot answer its request to leave must not stay on the card.
-    if (!answered && judge_pid > 0) _end_detached(judge_pid);
+    const auto close = [&] {
+        const bool asked = shutdown_engine(host, port);
+        if (asked) wait_port_free(host, port, JUDGE_CLOSE_WAIT_S);
+        // A judge that cannot answer its request to leave must not stay on the card.
+        if (!asked && judge_pid > 0) _end_detached(judge_pid);
+        return asked;
+    };
+    // Closed only by the last run that uses it; one started by hand is never closed.
+    const int used = judge_used_port;
+    judge_used_port = 0;
+    const bool answered = used > 0 ? kv::owned::leave_server(used, close) : close();
     judge_pid = 0;
     started_judge = false;
     _card_back();

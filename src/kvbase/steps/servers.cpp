@@ -350,7 +350,16 @@ int _spawn_detached(const std::vector<std::string>& argv, const std::string& cwd
                             fmt::format("{}-{}.log", stem_of(argv[0]), kv::clock::stamp("%Y%m%d-%H%M%S"));
         }
     }
-    kv::proc::Child child = kv::owned::start(argv, opts, kind, port, stem_of(argv[0])).first;
+    // A server on a port is shared with the other runs that use it; without a port it is this run's own.
+    kv::proc::Child child;
+    if (port > 0) {
+        std::optional<kv::proc::Child> started =
+            kv::owned::start_server(argv, opts, port, kind, stem_of(argv[0]));
+        if (!started) return 0;
+        child = std::move(*started);
+    } else {
+        child = kv::owned::start(argv, opts, kind, port, stem_of(argv[0])).first;
+    }
     const int pid = child.pid();
     std::lock_guard<std::mutex> lock(g_spawned_lock);
     g_spawned.push_back(std::move(child));

@@ -15,6 +15,7 @@
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/json.h"
+#include "common/owned.h"
 #include "common/proc.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -125,6 +126,7 @@ struct EnginesAndCard {
         } catch (...) {
             step.started_ports.clear();
             step.started_pids.clear();
+            step.used_ports.clear();
         }
         gpu_gate::release();
     }
@@ -248,12 +250,19 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
     Dropped dropped;
     started_ports.clear();
     started_pids.clear();
+    used_ports.clear();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const vram::Shard& entry = plan[i];
         const bool first = i == 0;
+        // A run's name goes on the engine's record before it looks, so nobody closes the engine under it.
+        const auto uses = [&] {
+            kv::owned::use_server(entry.port);
+            used_ports.push_back(entry.port);
+        };
         // An engine that answers is used; one that is closing is waited out, not adopted.
         if (listening(host, entry.port) &&
             (answering(host, entry.port) || !wait_port_free(host, entry.port, CLOSING_WAIT_S))) {
+            uses();
             usable.push_back(entry);
             continue;
         }
@@ -268,8 +277,10 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             }
             continue;
         }
+        int pid = 0;
         try {
-            started_pids[entry.port] = _spawn_detached(argv, ctx.ep_dir, {}, "speech engine", entry.port);
+            uses();
+            pid = _spawn_detached(argv, ctx.ep_dir, {}, "speech engine", entry.port);
         } catch (const kv::proc::StartError& e) {
             if (first) {
                 usable.push_back(entry);
@@ -284,6 +295,12 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
             }
             continue;
         }
+        // Another run started one there meanwhile: this run uses it.
+        if (pid == 0) {
+            usable.push_back(entry);
+            continue;
+        }
+        started_pids[entry.port] = pid;
         if (!quiet) {
             std::cout << fmt::format(
                              "    starting a speech engine on port {} - it takes a few minutes to load; the "
@@ -298,14 +315,21 @@ std::pair<vram::ShardPlan, VoiceStep::Dropped> VoiceStep::engines_up(const Conte
 }
 
 std::vector<int> VoiceStep::engines_down(const Context& ctx, bool quiet) const {
-    const std::vector<int> ports = started_ports;
-    if (ports.empty()) return {};
+    const std::vector<int> ports = used_ports;
+    used_ports.clear();
+    if (ports.empty()) {
+        started_ports.clear();
+        started_pids.clear();
+        return {};
+    }
     const std::string host = _host_of(voice_url(ctx.cfg));
     std::vector<int> answered;
     for (int port : ports) {
         const auto pid = started_pids.find(port);
-        if (close_started_engine(host, port,
-                                 pid == started_pids.end() ? std::nullopt : std::optional<int>(pid->second)))
+        const std::optional<int> ours =
+            pid == started_pids.end() ? std::nullopt : std::optional<int>(pid->second);
+        // Closed only by the last run that uses it; one started by hand is never closed.
+        if (kv::owned::leave_server(port, [&] { return close_started_engine(host, port, ours); }))
             answered.push_back(port);
     }
     if (!answered.empty() && !quiet) {

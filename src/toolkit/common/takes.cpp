@@ -49,10 +49,6 @@ struct FolderGone {
     }
 };
 
-bool process_alive(pid_t pid) {
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-}
-
 }  // namespace
 
 std::string soften_for_tts(std::string_view t) {
@@ -158,8 +154,8 @@ void remove_stale_attempts(const fs::path& scratch, const std::map<long, long lo
         const auto pid = kv::text::parse_int(m->group(1));
         if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max() || *pid == ::getpid()) continue;
         const auto known = started.find(static_cast<long>(*pid));
-        const bool runs = known != started.end() ? kv::owned::alive(static_cast<pid_t>(*pid), known->second)
-                                                 : process_alive(static_cast<pid_t>(*pid));
+        const bool runs = known != started.end() ? kv::proc::runs(static_cast<pid_t>(*pid), known->second)
+                                                 : kv::proc::runs(static_cast<pid_t>(*pid));
         if (!runs) fs::remove_all(e.path(), ec);
     }
 }

@@ -19,6 +19,7 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/proc.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
 #include "toolkit/montager/internal.h"
@@ -52,27 +53,12 @@ double descendants_mb() {
     std::map<long, std::vector<long>> children;
     std::map<long, double> rss;
     const double page_mb = static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        std::ifstream in(e.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        // After the command's name in parentheses: state, parent, ... the resident pages 22nd.
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        const auto fields = kv::text::split(stat.substr(close + 1));
-        if (fields.size() < 22) continue;
-        const auto parent = kv::text::parse_int(fields[1]);
-        const auto pages = kv::text::parse_int(fields[21]);
-        const auto pid = kv::text::parse_int(name);
-        if (!parent || !pages || !pid) continue;
-        children[static_cast<long>(*parent)].push_back(static_cast<long>(*pid));
-        rss[static_cast<long>(*pid)] = static_cast<double>(*pages) * page_mb;
-    }
+    kv::proc::each_process([&](pid_t pid) {
+        kv::proc::Stat st;
+        if (!kv::proc::read_stat(pid, st)) return;
+        children[static_cast<long>(st.ppid)].push_back(static_cast<long>(pid));
+        rss[static_cast<long>(pid)] = static_cast<double>(st.rss_pages) * page_mb;
+    });
     double held = 0;
     std::vector<long> todo = {static_cast<long>(::getpid())};
     while (!todo.empty()) {

@@ -149,7 +149,8 @@ std::vector<int> World::episode_numbers() const {
     for (const std::string& name : kv::fs::list_dir(ws, &why)) {
         if (!kv::text::is_valid_utf8(name)) continue;
         if (!kv::fs::is_dir(std::filesystem::path(ws) / name)) continue;
-        if (const auto n = cfg.episode_number_from_dir(name)) numbers.push_back(*n);
+        const auto n = cfg.episode_number_from_dir(name);
+        if (n && config::is_episode_folder(kv::fs::join(ws, name))) numbers.push_back(*n);
     }
     std::sort(numbers.begin(), numbers.end());
     return numbers;

@@ -38,38 +38,14 @@ std::string now_text() {
     return kv::clock::stamp("%Y-%m-%d %H:%M:%S");
 }
 
-// The processes of a session, found in /proc; nothing when /proc cannot be read. Zombies are gone already.
+// The processes of a session that still run.
 std::optional<std::vector<pid_t>> session_members(pid_t sid) {
-    DIR* d = ::opendir("/proc");
-    if (!d) return std::nullopt;
     std::vector<pid_t> out;
-    while (dirent* e = ::readdir(d)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        long ppid = 0, pgrp = 0, session = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4)
-            continue;
-        if (session == sid && state != 'Z' && state != 'X') out.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(d);
+    kv::proc::each_process([&](pid_t pid) {
+        kv::proc::Stat st;
+        if (kv::proc::read_stat(pid, st) && st.session == sid && kv::proc::runs(pid)) out.push_back(pid);
+    });
     return out;
-}
-
-// The process runs (an ended child waiting to be collected does not).
-bool alive(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return ::kill(pid, 0) == 0;
-    const auto close = stat.rfind(')');
-    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-    return state != 'Z' && state != 'X';
 }
 
 // Kills every process of the session at once and waits for them to go, at most `seconds`; false when the
@@ -104,15 +80,15 @@ void end_marked(pid_t pid, long long start) {
     const std::string token = std::to_string(pid) + "." + std::to_string(start);
     std::vector<std::pair<pid_t, long long>> left;
     for (pid_t p : kv::owned::marked(token)) {
-        left.emplace_back(p, kv::owned::start_time(p));
+        left.emplace_back(p, kv::proc::start_time(p));
         ::kill(p, SIGTERM);
     }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kv::owned::TERM_GRACE);
     for (const auto& [p, s] : left) {
-        while (kv::owned::alive(p, s) && std::chrono::steady_clock::now() < deadline)
+        while (kv::proc::runs(p, s) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (kv::owned::alive(p, s)) ::kill(p, SIGKILL);
+        if (kv::proc::runs(p, s)) ::kill(p, SIGKILL);
     }
 }
 
@@ -174,7 +150,8 @@ void close_stopped_judges(const std::string& ep_dir) {
         const auto parsed = kv::json::try_load(owned / name);
         if (!parsed.ok() || !parsed.value.is_object()) continue;
         const Json owner = parsed.value.value("owner", Json::object());
-        if (owner.is_object() && kv::owned::alive(static_cast<pid_t>(owner.value("pid", 0LL)), owner.value("start", -1LL)))
+        if (owner.is_object() &&
+            kv::proc::runs(static_cast<pid_t>(owner.value("pid", 0LL)), owner.value("start", -1LL)))
             continue;
         const Json procs = parsed.value.value("processes", Json::array());
         if (!procs.is_array()) continue;
@@ -361,6 +338,7 @@ bool Job::save_ending(Json& ending) {
     std::error_code ec;
     std::filesystem::remove(status_file(), ec);
     std::filesystem::remove(stop_mark(), ec);
+    std::filesystem::remove(code_mark(), ec);
     return true;
 }
 
@@ -429,6 +407,34 @@ std::string Job::stop_mark() {
     return beside_log(record_.value("log", std::string()), ".stop");
 }
 
+std::string Job::code_mark() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return beside_log(record_.value("log", std::string()), ".code");
+}
+
+void Job::keep_code(std::optional<int> code) {
+    if (!code) return;
+    const std::string mark = code_mark();
+    const std::string text = fmt::format("{} {} {}", *code, pid_.load(), pid_start_);
+    ::unlink(mark.c_str());
+    // Nothing more can be done for it when even this cannot be made.
+    (void)::symlink(text.c_str(), mark.c_str());
+}
+
+std::optional<int> Job::kept_code() {
+    std::error_code ec;
+    const std::string text = std::filesystem::read_symlink(code_mark(), ec).string();
+    if (ec) return std::nullopt;
+    // Only this very process's code counts.
+    const std::vector<std::string> words = kv::text::split(text);
+    if (words.size() != 3 || words[1] != std::to_string(pid_.load()) ||
+        words[2] != std::to_string(pid_start_))
+        return std::nullopt;
+    const auto n = kv::text::parse_int(words[0]);
+    if (!n) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
 std::optional<std::string> Job::own_stop_mark() {
     const auto text = kv::fs::read_bytes(stop_mark());
     if (!text) return std::nullopt;
@@ -468,6 +474,7 @@ bool Job::start() {
     std::error_code ec;
     std::filesystem::remove(status_file(), ec);
     std::filesystem::remove(stop_mark(), ec);
+    std::filesystem::remove(code_mark(), ec);
     // The record, the log and the child's start under the records' lock: another interface that looks at
     // the folder meanwhile never finds the record without its process.
     std::optional<RecordsHold> held;
@@ -513,7 +520,7 @@ bool Job::start() {
         return false;
     }
     // The start time first: a stop that finds the pid reads the start time with it.
-    pid_start_ = kv::owned::start_time(child->pid());
+    pid_start_ = kv::proc::start_time(child->pid());
     pid_.store(child->pid());
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -569,7 +576,7 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
                 code = child->poll();
                 over = code.has_value();
             } else {
-                over = !kv::owned::alive(pid_.load(), pid_start_);
+                over = !kv::proc::runs(pid_.load(), pid_start_);
             }
             if (!over) std::this_thread::sleep_for(std::chrono::duration<double>(FOLLOW_POLL));
         }
@@ -599,6 +606,8 @@ void Job::_pump(std::shared_ptr<void> child_ptr, long long offset) {
     // that follows the job after this one reads it there.
     Json ending = ending_of(code);
     ending_owed_.store(!save_ending(ending));
+    // This interface may end before the disk has room again: the code stays where the next one reads it.
+    if (ending_owed_.load()) keep_code(code);
     publish(std::move(ending));
     hold.reset();
     clear_episode_lock();
@@ -626,6 +635,8 @@ std::optional<int> Job::_unwatched_code() {
     if (text) {
         if (const auto n = kv::text::parse_int(kv::text::strip(*text))) return static_cast<int>(*n);
     }
+    // An interface that followed it to its end, when the disk had no room for the ending, kept its code.
+    if (const auto kept = kept_code()) return kept;
     // Else the episode's own record of the step says what the log does not.
     if (episode > 0 && !step.empty() && !cwd.empty() && kvbase::state::exists(cwd)) {
         try {
@@ -660,7 +671,7 @@ Job::Job(const std::shared_ptr<Runner>& runner, const Json& record)
 bool Job::stop() {
     const pid_t p = pid_.load();
     if (p <= 0 || exited_.load() || !running_.load()) return false;
-    if (!(adopted_ ? kv::owned::alive(p, pid_start_) : alive(p))) return false;
+    if (!(adopted_ ? kv::proc::runs(p, pid_start_) : kv::proc::runs(p))) return false;
     // The stop is asked only of a job still running: one that ended meanwhile keeps its own ending.
     stop_asked_.store(true);
     if (!end_session(p)) return false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <fmt/printf.h>
@@ -84,32 +85,18 @@ bool write_record_file(const std::string& target, const Json& record, int* error
         if (error) *error = e ? e : EIO;
         return false;
     };
-    std::string tmp;
+    // A record that cannot be written leaves the previous file as it was, and no half of itself.
     try {
         std::error_code ec;
         fsys::create_directories(fsys::path(target).parent_path(), ec);
         kv::json::DumpOptions opts;
         opts.indent = 1;
         opts.ensure_ascii = true;
-        const std::string text = kv::json::dumps(record, opts);
-        tmp = target + ".tmp";
-        errno = 0;
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return failed(errno);
-        int e = 0;
-        if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) e = errno ? errno : EIO;
-        if (std::fclose(f) != 0 && !e) e = errno ? errno : EIO;
-        if (!e) {
-            fsys::rename(tmp, target, ec);
-            if (!ec) return true;
-            e = ec.value();
-        }
-        // A record that cannot be written leaves the previous file as it was, and no half of itself.
-        fsys::remove(tmp, ec);
-        return failed(e);
+        kv::fs::atomic_write(target, kv::json::dumps(record, opts));
+        return true;
+    } catch (const std::system_error& e) {
+        return failed(e.code().value());
     } catch (const std::exception&) {
-        std::error_code ec;
-        if (!tmp.empty()) fsys::remove(tmp, ec);
         return failed(EIO);
     }
 }
@@ -155,7 +142,7 @@ void Runner::_adopt_orphans() {
         (*rec)["id"] = id;
         if (!(*rec)["log"].is_string()) (*rec)["log"] = log_path(id);
         const pid_t pid = static_cast<pid_t>(rec->value("pid", 0LL));
-        if (pid > 0 && kv::owned::alive(pid, rec->value("pid_start", -1LL))) {
+        if (pid > 0 && kv::proc::runs(pid, rec->value("pid_start", -1LL))) {
             // Still running: followed again as soon as this runner can hand itself to it.
             const std::lock_guard<std::mutex> hold(lock_);
             found_.push_back(std::move(*rec));

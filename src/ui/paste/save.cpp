@@ -134,15 +134,9 @@ std::string write_draft(const core::World& world, int number, std::string_view t
         std::lock_guard write(writer->m);
         if (ticket <= writer->written) return "";
         try {
-            fs::create_directories(path.parent_path());
-            const fs::path tmp = path.string() + ".tmp";
-            {
-                std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-                out.write(text.data(), static_cast<std::streamsize>(text.size()));
-                out.close();
-                if (!out) return "";
-            }
-            fs::rename(tmp, path);
+            kv::fs::AtomicWriteOptions opts;
+            opts.make_parents = true;
+            kv::fs::atomic_write(path, text, opts);
         } catch (const std::exception&) {
             return "";
         }

@@ -289,9 +289,9 @@ TEST_F(Shard, TheNextTakerSweepsTheTakesOfShardsThatAreGone) {
             kv_test::spit(folder(pid) / "07.wav", std::string(40000, 'w'));
         }
         kv_test::spit(lock, "shared\n" + std::to_string(reused.pid()) + " " +
-                                std::to_string(kv::owned::start_time(reused.pid()) + 1) +
+                                std::to_string(kv::proc::start_time(reused.pid()) + 1) +
                                 " 9 9 splitvoice --port 1 --start 9 --end 9\n" + std::to_string(live.pid()) +
-                                " " + std::to_string(kv::owned::start_time(live.pid())) +
+                                " " + std::to_string(kv::proc::start_time(live.pid())) +
                                 " 8 8 splitvoice --port 1 --start 8 --end 8\n");
         const auto r = kv::proc::run(taker, options(), kv::proc::after(kv_test::WAIT_CEILING));
         EXPECT_EQ(r.code, records ? 0 : 1) << r.output;

@@ -97,20 +97,27 @@ TEST(World, Workspace) {
 TEST(World, EpisodeListing) {
     Machine m;
     m.write_settings();
+    // An episode folder holds its brief; one without (being made, or left by a maker that was ended) is no
+    // episode to list.
+    const auto episode = [&](const fs::path& dir) { spit(dir / "brief.json", R"({"topic": "The Fen"})"); };
     for (const char* d :
          {"Episode3", "Episode12", "Episode2", "episode4", "Episode2.bak", "Episode", "other"})
-        fs::create_directories(m.ws / d);
+        episode(m.ws / d);
     spit(m.ws / "Episode5", "a file");
+    fs::create_directories(m.ws / "Episode20");
+    spit(m.ws / "Episode21" / ".brief.json.kvtmp-29517-1", "{");
+    fs::create_directories(m.ws / ".making-episode-1-2-3");
+    episode(m.ws / ".making-episode-1-2-3");
     World w = m.world();
     EXPECT_EQ(w.episode_numbers(), (std::vector<int>{2, 3, 12}));
     EXPECT_EQ(w.next_free_number(), 13);
 
-    fs::create_directories(m.ws / "Episode007");
-    fs::create_directories(m.root.path / "elsewhere");
+    episode(m.ws / "Episode007");
+    episode(m.root.path / "elsewhere");
     fs::create_directory_symlink(m.root.path / "elsewhere", m.ws / "Episode8");
-    fs::create_directories(m.ws /
-                           "Episode\xff"
-                           "9");
+    episode(m.ws /
+            "Episode\xff"
+            "9");
     EXPECT_EQ(w.episode_numbers(), (std::vector<int>{2, 3, 7, 8, 12}));
     // The padded folder is the one read: its view, its counts and its context are there.
     EXPECT_EQ(w.episode_dir(7), (m.ws / "Episode007").string());
@@ -118,7 +125,7 @@ TEST(World, EpisodeListing) {
     EXPECT_EQ(w.episode_dir(9), (m.ws / "Episode9").string());
 
     // Two folders of one number give it twice; episode_dir names the pattern's folder.
-    fs::create_directories(m.ws / "Episode7");
+    episode(m.ws / "Episode7");
     EXPECT_EQ(w.episode_numbers(), (std::vector<int>{2, 3, 7, 7, 8, 12}));
     EXPECT_EQ(w.episode_dir(7), (m.ws / "Episode7").string());
 }

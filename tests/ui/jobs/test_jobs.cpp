@@ -396,7 +396,7 @@ TEST(JobProcess, StopClosesThePictureJudgeTheStoppedRunStarted) {
     // so only its port is known) and a server of another kind.
     const pid_t run = static_cast<pid_t>(job->field("pid").get<long long>());
     const Json record = {
-        {"owner", {{"pid", run}, {"start", kv::owned::start_time(run)}}},
+        {"owner", {{"pid", run}, {"start", kv::proc::start_time(run)}}},
         {"processes",
          {{{"pid", run}, {"start", -1}, {"pgid", 0}, {"port", judge->port()}, {"kind", "picture judge"}, {"label", "j"}},
           {{"pid", run}, {"start", -1}, {"pgid", 0}, {"port", engine->port()}, {"kind", "speech engine"}, {"label", "e"}}}}};
@@ -454,7 +454,7 @@ TEST(JobProcess, AStopAsTheJobEndsByItselfLeavesItsEnding) {
         const pid_t pid = job->pid();
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(kv_test::WAIT_CEILING);
-        while (kv::owned::start_time(pid) >= 0 && std::chrono::steady_clock::now() < deadline)
+        while (kv::proc::start_time(pid) >= 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         EXPECT_FALSE(job->stop()) << "nothing was left to stop";
         const Json r = JobsPlace::ended(job);

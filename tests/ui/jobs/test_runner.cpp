@@ -1,5 +1,8 @@
 // The job runner: the one-at-a-time rule, ids, records on disk, orphans, the folder following the workspace,
 // and jobs of the real front end.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <thread>
 
 #include "common/clock.h"
@@ -201,9 +204,28 @@ TEST(Runner, AStopMarkFromBeforeIsNotTheNewJobs) {
     EXPECT_FALSE(fs::exists(jobs / (id + ".stop")));
 }
 
+// No file of this process takes a byte while it lives (the file-size limit at 0): as a disk with no room.
+struct NoRoom {
+    rlimit was{};
+    struct sigaction before {};
+    NoRoom() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &before);
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        rlimit none = was;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoom() {
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::sigaction(SIGXFSZ, &before, nullptr);
+    }
+};
+
 // A jobs folder that cannot take a record: a start is refused and starts nothing; a job whose ending cannot
 // be written keeps it and writes it, with its exit code, once it can. (Tests run as root, which a mode does
-// not stop: the folder is replaced by a file, or the record's temporary name taken by a folder.)
+// not stop: the folder is replaced by a file, or this process's files take no byte.)
 TEST(Runner, AJobsFolderThatCannotBeWritten) {
     JobsPlace place;
     const fs::path jobs = place.ui / "jobs";
@@ -214,22 +236,22 @@ TEST(Runner, AJobsFolderThatCannotBeWritten) {
         bool folder;  // the folder itself is replaced by a file; else only the record's temporary name
         const char* why;
     };
-    const Case cases[] = {{"no folder", true, "Not a directory"}, {"no record", false, "Is a directory"}};
-    // Blocks the record's writes; `id` is the job's when only its record is blocked.
-    const auto block = [&](const Case& c, const std::string& id) {
+    const Case cases[] = {{"no folder", true, "Not a directory"}, {"no room", false, "File too large"}};
+    std::optional<NoRoom> no_room;
+    const auto block = [&](const Case& c, const std::string&) {
         if (c.folder) {
             fs::rename(jobs, away);
             kv_test::spit(jobs, "a file where the folder was");
         } else {
-            kv_test::spit(jobs / (id + ".json.tmp") / "in the way", "x");
+            no_room.emplace();
         }
     };
-    const auto unblock = [&](const Case& c, const std::string& id) {
+    const auto unblock = [&](const Case& c, const std::string&) {
         if (c.folder) {
             fs::remove(jobs);
             fs::rename(away, jobs);
         } else {
-            fs::remove_all(jobs / (id + ".json.tmp"));
+            no_room.reset();
         }
     };
     for (const Case& c : cases) {
@@ -291,7 +313,9 @@ TEST(Runner, AJobsFolderThatCannotBeWritten) {
         const fs::path disk = (c.folder ? away : jobs) / (job->id + ".json");
         EXPECT_EQ(Json::parse(kv_test::slurp(disk))["state"], "running");
         if (c.folder) {
-            EXPECT_FALSE(fs::exists(away / (job->id + ".json.tmp")));
+            EXPECT_TRUE(std::ranges::none_of(fs::directory_iterator(away), [](const fs::directory_entry& e) {
+                return kv::fs::is_temp_name(e.path().filename().string());
+            })) << "no half of a record";
             // A start meanwhile is refused, saying the folder cannot be written.
             const auto meanwhile = place.runner->start("install", {"/bin/true"}, "").first;
             ASSERT_TRUE(meanwhile);
@@ -314,24 +338,61 @@ TEST(Runner, AJobsFolderThatCannotBeWritten) {
         EXPECT_EQ((*seen)["state"], "done");
         EXPECT_EQ((*seen)["code"], 0);
         EXPECT_FALSE(fs::exists(jobs / (job->id + ".status")));
-        EXPECT_FALSE(fs::exists(jobs / (job->id + ".json.tmp")));
+        for (const auto& e : fs::directory_iterator(jobs))
+            EXPECT_FALSE(kv::fs::is_temp_name(e.path().filename().string())) << e.path();
         fs::remove_all(jobs);
         fs::create_directories(jobs);
     }
 
-    // A full disk (the kernel's full device under the record's temporary name) is named as full, with room
-    // to make as the way on.
-    const kv::clock::ScopedFixedClock fixed(kv::clock::now());
-    const std::string id = kv::clock::stamp("%Y%m%d-%H%M%S") + "-install";
-    fs::create_symlink("/dev/full", jobs / (id + ".json.tmp"));
-    const auto full = place.runner->start("install", {"/bin/true"}, "").first;
-    ASSERT_TRUE(full);
-    EXPECT_TRUE(full->start_failed());
-    EXPECT_EQ(full->field("failure")["why"],
-              "the jobs folder " + jobs.string() + " is full (No space left on device)");
-    EXPECT_EQ(full->field("failure")["next"],
-              "make room on the disk that holds " + jobs.string() + ", then press it again");
-    EXPECT_TRUE(fs::is_empty(jobs));
+    // A full disk is named as full, with room to make as the way on. (No writer's temporary name can be
+    // known beforehand to put the kernel's full device there, so the refusal's words are asked directly.)
+    const std::string record = (jobs / "20260101-000000-install.json").string();
+    const Json full = ui::jobs::unwritable_failure(record, ENOSPC);
+    EXPECT_EQ(full["what"], "that was not started: its record could not be written");
+    EXPECT_EQ(full["why"], "the jobs folder " + jobs.string() + " is full (No space left on device)");
+    EXPECT_EQ(full["next"], "make room on the disk that holds " + jobs.string() + ", then press it again");
+}
+
+// An interface that followed a job to its end when the disk had no room, and ended itself before there was
+// room again, leaves the exit code where the next interface reads it: that one writes the ending with it.
+TEST(Runner, AnEndingTheDiskCouldNotTakeKeepsItsCodeForTheNextInterface) {
+    JobsPlace place;
+    const fs::path jobs = place.ui / "jobs";
+    const fs::path go = place.root.path / "go";
+    place.plan(
+        Json{{"steps", {{{"print", "[run ] voice    record the narration"}}, {{"wait_for", go.string()}}}},
+             {"exit", 3}});
+    auto [job, none] =
+        place.runner->start("pipeline", place.command("voice", 3), "", 3, "voice", "voice, episode 3");
+    ASSERT_TRUE(job && !job->start_failed()) << none;
+    const std::string id = job->id;
+    ASSERT_TRUE(eventually([&] {
+        const auto rec = place.runner->read_record(id);
+        return rec && rec->value("lines", 0) == 1;
+    }));
+    {
+        const NoRoom no_room;
+        kv_test::spit(go, "");
+        EXPECT_EQ(JobsPlace::ended(job)["state"], "failed");
+        ASSERT_TRUE(eventually([&] { return job->ended(); }));
+        EXPECT_EQ(job->field("code"), 3);
+        // The front end's own status file did not get its bytes either.
+        fs::remove(jobs / (id + ".status"));
+        // The interface ends with the ending still owed.
+        job.reset();
+        place.runner.reset();
+    }
+    EXPECT_EQ(Json::parse(kv_test::slurp(jobs / (id + ".json")))["state"], "running");
+    const auto next = std::make_shared<Runner>(place.ui.string());
+    ASSERT_TRUE(eventually([&] {
+        next->get(id);
+        const auto rec = next->read_record(id);
+        return rec && rec->value("state", "") != "running";
+    }));
+    const Json rec = *next->read_record(id);
+    EXPECT_EQ(rec["state"], "failed");
+    EXPECT_EQ(rec["code"], 3) << rec.dump();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(jobs / (id + ".code")))) << "gone once the ending is written";
 }
 
 // A record left "running" by an earlier interface, with its log's header.
@@ -476,7 +537,7 @@ TEST(Runner, AJobOfAnEarlierInterfaceIsFollowedAgainOrClosedFromWhatItLeft) {
     o.env_changes[ui::jobs::STATUS_FILE_ENV] = (jobs / "live.status").string();
     kv::proc::Child child = kv::proc::Child::start(place.command("voice", 3), o);
     rec["pid"] = child.pid();
-    rec["pid_start"] = kv::owned::start_time(child.pid());
+    rec["pid_start"] = kv::proc::start_time(child.pid());
     kv_test::spit(jobs / "live.json", rec.dump());
     ASSERT_TRUE(eventually([&] { return kv_test::slurp(log).find("generated") != std::string::npos; }));
     const auto runner = std::make_shared<Runner>(place.ui.string());
@@ -526,7 +587,7 @@ TEST(Runner, InterfacesThatFollowOneJobAgreeOnItsEnding) {
         o.env_changes[ui::jobs::STATUS_FILE_ENV] = (jobs / (id + ".status")).string();
         kv::proc::Child child = kv::proc::Child::start(place.command("voice", 3), o);
         rec["pid"] = child.pid();
-        rec["pid_start"] = kv::owned::start_time(child.pid());
+        rec["pid_start"] = kv::proc::start_time(child.pid());
         kv_test::spit(jobs / (id + ".json"), rec.dump());
         const auto first = std::make_shared<Runner>(place.ui.string());
         const auto second = std::make_shared<Runner>(place.ui.string());

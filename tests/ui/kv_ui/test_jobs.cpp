@@ -88,7 +88,7 @@ struct JobGuard {
     }
     ~JobGuard() {
         for (const auto& [pid, start] : jobs) {
-            if (!kv::owned::alive(pid, start)) continue;
+            if (!kv::proc::runs(pid, start)) continue;
             ::kill(-pid, SIGKILL);
             for (pid_t p : kv::owned::marked(std::to_string(pid) + "." + std::to_string(start)))
                 ::kill(p, SIGKILL);
@@ -97,7 +97,7 @@ struct JobGuard {
 };
 
 bool running(const Json& rec) {
-    return kv::owned::alive(rec["pid"].get<pid_t>(), rec.value("pid_start", -1LL));
+    return kv::proc::runs(rec["pid"].get<pid_t>(), rec.value("pid_start", -1LL));
 }
 
 TEST(UiJobs, TheVoiceTestRunsOnAfterEveryEndOfTheInterfaceAndAStopClosesItsEngine) {
@@ -269,7 +269,7 @@ TEST(UiJobs, AStepKilledOutrightReadsAsNotFinished) {
     o.new_process_group = true;
     kv::proc::Child step = kv::proc::Child::start(
         {kvtest::EPISODE_PROGRAM.string(), "voice", "1", "--config", d.config.string()}, o);
-    const long long start = kv::owned::start_time(step.pid());
+    const long long start = kv::proc::start_time(step.pid());
     std::string seen;
     for (;;) {
         const auto r = step.read_line(kv::proc::after(kv_test::WAIT_CEILING));

@@ -212,7 +212,7 @@ TEST(KvUi, UnderATerminalTheBannerNamesTheAddress) {
 TEST(KvUi, ThePagesLiveCheckKeepsTheBoxAsADraft) {
     UiRun run;
     const fs::path ep = run.d.path / "ws" / "Episode1";
-    fs::create_directories(ep);
+    kv_test::spit(ep / "brief.json", "{}");
     kv_test::spit(run.settings, kv::json::Json{{"workspace", (run.d.path / "ws").string()},
                                                {"genre_dir", std::string(KV_SOURCE_DIR) + "/genres"}}
                                     .dump());

@@ -98,6 +98,7 @@ TEST(Identity, SameScriptAs) {
     ui_test::Machine m;
     m.write_settings();
     const std::string script = "CHUNK 1\nThe reef wakes slowly at night.\n\nCHUNK 2\nThe tide turns in 1914.\n";
+    for (int n : {1, 2, 3, 7}) kv_test::spit(m.ep(n) / "brief.json", "{}");
     attach_narration(m.world(), 7, "", script);
     attach_narration(m.world(), 3, "", script);
     attach_narration(m.world(), 2, "", "CHUNK 1\nSomething else entirely here.");

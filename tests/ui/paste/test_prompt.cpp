@@ -63,7 +63,7 @@ TEST(Prompt, TheWholeEpisodeOrOnlyTheTables) {
     EXPECT_FALSE(has(whole, "THE SCRIPT IS ALREADY WRITTEN"));
 
     // Broken numbering is no attached script.
-    fs::create_directories(m.ep(4));
+    kv_test::spit(m.ep(4) / "brief.json", "{}");
     kv_test::spit(m.ep(4) / "NARRATION SCRIPT.txt", "CHUNK 1\nA b c d.\nCHUNK 2\nA b c d.\nCHUNK 4\nA b c d.\n");
     EXPECT_EQ(build_prompt(w, 4, ""), whole);
 

@@ -115,7 +115,7 @@ class Narration : public ::testing::Test {
   protected:
     void SetUp() override {
         m.write_settings();
-        fs::create_directories(m.ep(3));
+        kv_test::spit(m.ep(3) / "brief.json", "{}");
     }
     fs::path file() const { return kvbase::write_paste::narration_path(m.ep(3)); }
     // The real header of the narration file, then the script.

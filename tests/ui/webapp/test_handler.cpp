@@ -250,7 +250,7 @@ TEST(Requests, LookupAndAnswers) {
     }
     // A read of a number with no folder is the view's 404 too; the episode that has its folder answers.
     EXPECT_EQ(s.ask("GET", "/api/episode/7/script").status, 404);
-    std::filesystem::create_directories(s.dir.path / "ws" / "Episode7");
+    kv_test::spit(s.dir.path / "ws" / "Episode7" / "brief.json", "{}");
     Answer script = s.ask("GET", "/api/episode/7/script");
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(Json::parse(script.body)["number"], 7);

@@ -162,7 +162,7 @@ class AppRoutes : public ::testing::Test {
     Json ended(const std::string& id) const { return ended(id, jobs_of(ws())); }
     // Episode 1's voice stage started through its route, its front end taking two seconds: the job's id.
     std::string run_a_stage() const {
-        fs::create_directories(ws() / "Episode1");
+        kv_test::spit(ws() / "Episode1" / "brief.json", "{}");
         steps(Json::array({Json{{"sleep", 2.0}}}));
         const Reply r = post("/api/episode/1/run", Json{{"step", "voice"}});
         EXPECT_EQ(r.status, 200) << r.body.dump();

@@ -57,6 +57,8 @@ class EpisodeRoutes : public ::testing::Test {
     fs::path product() const { return tmp.path / "product"; }
     fs::path ws() const { return tmp.path / "ws"; }
     fs::path ep(int n) const { return ws() / ("Episode" + std::to_string(n)); }
+    // An episode's folder as `episode new` leaves it: it holds its brief.
+    void episode_folder(int n) const { kv_test::spit(ep(n) / "brief.json", "{}"); }
     fs::path jobs() const { return ws() / ".korvane-ui" / "jobs"; }
     fs::path plan_file() const { return tmp.path / "episode-plan.json"; }
 
@@ -183,7 +185,7 @@ TEST_F(EpisodeRoutes, a_job_is_read_from_memory_or_disk_and_only_by_a_plain_name
 
 TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_it) {
     start();
-    for (int n : {1, 2}) fs::create_directories(ep(n));
+    for (int n : {1, 2}) episode_folder(n);
     const std::string names = "choose one of: write, build, voice, verify, clips, render";
     struct Refused {
         Json step;
@@ -269,7 +271,7 @@ TEST_F(EpisodeRoutes, run_starts_one_exclusive_stage_and_only_its_own_id_stops_i
 // refuses every start with where and what to do, and starts nothing.
 TEST_F(EpisodeRoutes, a_jobs_folder_that_cannot_be_written_refuses_each_start) {
     start();
-    fs::create_directories(ep(1));
+    episode_folder(1);
     fs::remove_all(jobs());
     spit(jobs(), "a file where the folder belongs");
     const fs::path ran = tmp.path / "ran.json";
@@ -369,7 +371,7 @@ bool gone(pid_t pid) {
 
 TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_stop_ends_what_outlives_its_interrupt) {
     start();
-    fs::create_directories(ep(1));
+    episode_folder(1);
     // Only a child that could not be started is a failed start: one that ran and ended at once is a job,
     // and its record tells how it ended.
     plan(Json{{"steps", Json::array()}, {"exit", 3}});
@@ -403,7 +405,7 @@ TEST_F(EpisodeRoutes, a_stage_that_ends_at_once_is_a_job_and_stop_ends_what_outl
 TEST_F(EpisodeRoutes, a_second_press_is_refused_while_the_first_still_creates) {
     start(true, false);
     plan(Json{{"steps", {{{"sleep", 2}}}}});  // a creation that makes no folder and takes its time
-    fs::create_directories(ep(1));
+    episode_folder(1);
     spit(ep(1) / "NARRATION SCRIPT.txt", "CHUNK 1\nBats hunt at dusk over the water.\n");
     const auto episode_1 = files_of(ep(1));
     auto first = std::async(std::launch::async, [&] {
@@ -454,7 +456,7 @@ TEST_F(EpisodeRoutes, new_episodes_from_topics_and_scripts_through_the_real_fron
 
     // A script or topic the attach or the front end would refuse is refused before anything is read into
     // an episode or written: no episode folder, no job, and no topic taken from the file.
-    fs::create_directories(ep(6));
+    episode_folder(6);
     const fs::path secret = tmp.path / "shadow";
     spit(secret, "root:*:19000:0:99999:7:::\n");
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
@@ -1031,7 +1033,7 @@ TEST_F(EpisodeRoutes, without_a_workspace_the_episode_routes_say_so) {
 // as the page writes it, and anything else is the view's own 404 with nothing written.
 TEST_F(EpisodeRoutes, writes_go_only_into_episodes_that_have_their_folder) {
     start();
-    fs::create_directories(ep(1));
+    episode_folder(1);
     const auto before = files_of(ws());
     const std::string script = "CHUNK 1\nOwls hunt at night over the fields.\n";
     const std::pair<const char*, Json> posts[] = {
@@ -1071,7 +1073,7 @@ TEST_F(EpisodeRoutes, writes_go_only_into_episodes_that_have_their_folder) {
 // A workspace edited by hand to hold a control character names no folder the system could make: the state
 // reports it and no route uses the folder before the character in its place.
 TEST_F(EpisodeRoutes, a_workspace_holding_a_control_character_is_reported_not_used) {
-    fs::create_directories(ep(1));
+    episode_folder(1);
     server = std::make_unique<ui_test::TestServer>(
         std::vector<std::string>{"--product-dir", product().string()},
         Json{{"workspace", ws().string() + std::string("\0/x", 3)}}.dump());
@@ -1094,7 +1096,7 @@ TEST_F(EpisodeRoutes, a_workspace_holding_a_control_character_is_reported_not_us
 // The page's poll of the state: tagged, kept by the browser only to be asked again ("no-cache"), answered
 // 304 without a body while the tag still names the answer, and in full again once something changed.
 TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sends) {
-    fs::create_directories(ep(1));
+    episode_folder(1);
     start();
     ui_test::Answer first;
     ASSERT_TRUE(ui_test::eventually(
@@ -1127,7 +1129,7 @@ TEST_F(EpisodeRoutes, an_unchanged_state_is_answered_304_to_the_tag_the_poll_sen
     }
 
     // A new episode folder: the old tag no longer names the answer.
-    fs::create_directories(ep(2));
+    episode_folder(2);
     ui_test::Answer changed = server->ask("GET", "/api/state", "If-None-Match: " + tag + "\r\n");
     EXPECT_EQ(changed.status, 200);
     EXPECT_NE(changed.headers["etag"], tag);
