@@ -1,0 +1,845 @@
+// The reading of a script: each sentence parsed once by Link Grammar, its nouns read by the lexicon, its
+// pronouns followed back, and the whole kept beside the plan.
+#include "kvbase/english.h"
+
+#include <link-grammar/link-includes.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "common/fs.h"
+#include "common/hash.h"
+#include "common/re.h"
+#include "kvbase/english_internal.h"
+#include "kvbase/searches/sentences.h"
+
+namespace kvbase::english {
+namespace {
+
+// Parse limits: a sentence gets this long before the parser hands on the best linkage found so far, and only
+// this many linkages are looked at for one whose clauses have subjects.
+inline constexpr int PARSE_SECONDS = 2;
+inline constexpr int LINKAGE_LIMIT = 60;
+inline constexpr int LINKAGES_TRIED = 12;
+// How far back a pronoun looks for the thing it stands for, in sentences.
+inline constexpr int PRONOUN_REACH = 4;
+// The longest phrase of the lexicon a noun is read in, in words.
+inline constexpr int LONGEST_PHRASE = 3;
+inline constexpr int LONGEST_VERB_PHRASE = 5;
+inline constexpr std::string_view CHUNK_RE = R"((?im)^\s*CHUNK\s+(\d+)\s*$)";
+
+// ---- the grammar's closed sets --------------------------------------------------------------------------
+
+bool is_subordinator(std::string_view w) {
+    static const std::set<std::string, std::less<>> s{
+        "where", "when",  "while",   "as",     "if",     "because", "that",     "which",    "who",
+        "whom",  "whose", "although", "though", "unless", "until",   "whenever", "wherever", "whereas",
+        "since", "before", "after",  "till",   "once",   "whether", "whilst"};
+    return s.count(w) > 0;
+}
+bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
+bool is_boundary_mark(std::string_view w) {
+    return w == "," || w == ";" || w == ":" || w == "--" || w == "\xe2\x80\x94" || w == "\xe2\x80\x93" ||
+           w == "LEFT-WALL";
+}
+// A subject pronoun and its number (0: not one).
+int pronoun_number(std::string_view w) {
+    if (w == "it" || w == "he" || w == "she") return 1;
+    if (w == "they") return 2;
+    return 0;
+}
+int possessive_number(std::string_view w) {
+    if (w == "its" || w == "his" || w == "her") return 1;
+    if (w == "their") return 2;
+    return 0;
+}
+bool is_definite(std::string_view w) {
+    return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
+}
+bool is_copula(std::string_view w) {
+    return w == "is" || w == "are" || w == "was" || w == "were" || w == "be" || w == "been" || w == "being" ||
+           w == "am" || w == "'s" || w == "'re";
+}
+
+// ---- the parse ------------------------------------------------------------------------------------------
+
+struct Word {
+    std::string low;  // the word, lower case, without the grammar's tag
+    std::string tag;  // "n", "v", "s", "p", "j-n", ...; empty for a word of no tag
+    bool guessed = false;
+};
+struct Link {
+    int l = 0, r = 0;
+    std::string label;
+};
+struct Parse {
+    std::vector<Word> words;
+    std::vector<Link> links;
+};
+
+void quiet_handler(lg_errinfo*, void*) {}
+
+Dictionary dictionary() {
+    static Dictionary d = [] {
+        lg_error_set_handler(quiet_handler, nullptr);
+        Parse_Options o = parse_options_create();
+        parse_options_set_verbosity(o, 0);
+        parse_options_delete(o);
+        return dictionary_create_lang("en");
+    }();
+    return d;
+}
+
+Word split_word(const char* raw) {
+    Word w;
+    std::string s = raw ? raw : "";
+    std::size_t br = s.find('[');
+    if (br != std::string::npos && br > 0) {
+        w.guessed = true;
+        std::size_t close = s.find(']', br);
+        std::string rest = close == std::string::npos ? "" : s.substr(close + 1);
+        s = s.substr(0, br) + rest;
+    }
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < s.size()) {
+        bool tagish = true;
+        for (std::size_t i = dot + 1; i < s.size(); ++i) {
+            char c = s[i];
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '*' || c == '#')) tagish = false;
+        }
+        if (tagish) {
+            w.tag = s.substr(dot + 1);
+            s = s.substr(0, dot);
+        }
+    }
+    w.low = s == "LEFT-WALL" || s == "RIGHT-WALL" ? s : lower_ascii(s);
+    return w;
+}
+
+bool subject_label(std::string_view l) { return l.size() >= 1 && l[0] == 'S' && !(l.size() >= 2 && l[1] == 'J'); }
+bool inverted_label(std::string_view l) { return l.rfind("SI", 0) == 0 || l.rfind("SFI", 0) == 0; }
+
+Parse parse(const std::string& text) {
+    Parse p;
+    Dictionary d = dictionary();
+    if (!d) return p;
+    Parse_Options o = parse_options_create();
+    parse_options_set_verbosity(o, 0);
+    parse_options_set_max_parse_time(o, PARSE_SECONDS);
+    parse_options_set_linkage_limit(o, LINKAGE_LIMIT);
+    parse_options_set_repeatable_rand(o, 1);
+    parse_options_set_spell_guess(o, 0);
+    parse_options_set_min_null_count(o, 0);
+    parse_options_set_max_null_count(o, 0);
+    ::Sentence s = sentence_create(text.c_str(), d);
+    if (!s) {
+        parse_options_delete(o);
+        return p;
+    }
+    int n = 0;
+    if (sentence_split(s, o) == 0) {
+        n = sentence_parse(s, o);
+        if (n <= 0) {
+            parse_options_set_min_null_count(o, 1);
+            parse_options_set_max_null_count(o, sentence_length(s));
+            n = sentence_parse(s, o);
+        }
+    }
+    int valid = n > 0 ? std::min(sentence_num_valid_linkages(s), LINKAGES_TRIED) : 0;
+    Linkage chosen = nullptr;
+    for (int i = 0; i < valid; ++i) {
+        Linkage lk = linkage_create(i, s, o);
+        if (!lk) continue;
+        bool has_subject = false;
+        for (int j = 0; j < static_cast<int>(linkage_get_num_links(lk)) && !has_subject; ++j)
+            has_subject = subject_label(linkage_get_link_label(lk, j));
+        if (has_subject || !chosen) {
+            if (chosen) linkage_delete(chosen);
+            chosen = lk;
+            if (has_subject) break;
+        } else {
+            linkage_delete(lk);
+        }
+    }
+    if (chosen) {
+        for (int i = 0; i < static_cast<int>(linkage_get_num_words(chosen)); ++i) p.words.push_back(split_word(linkage_get_word(chosen, i)));
+        for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
+            p.links.push_back({static_cast<int>(linkage_get_link_lword(chosen, j)),
+                               static_cast<int>(linkage_get_link_rword(chosen, j)), linkage_get_link_label(chosen, j)});
+        linkage_delete(chosen);
+    }
+    sentence_delete(s);
+    parse_options_delete(o);
+    return p;
+}
+
+// ---- one sentence's facts -------------------------------------------------------------------------------
+
+bool noun_tag(const Word& w) {
+    if (w.tag.empty()) return false;
+    char c = w.tag[0];
+    return (c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l') && w.tag != "p";
+}
+bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
+bool letters(std::string_view w) {
+    if (w.empty()) return false;
+    for (char c : w)
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '\'') return false;
+    return true;
+}
+
+// A noun of the sentence as the lexicon reads it.
+struct Noun {
+    int head = 0;             // its word
+    int first = 0;            // the first word of the phrase it is read in
+    std::string name;         // base form of the phrase
+    std::string word;         // base form of the head word alone
+    int number = 1;
+    bool known = false;
+    bool film = false;
+    bool idle = false;        // in a likeness or an idiom
+    bool owner = false;       // said with "'s"
+    bool figurative = false;  // a phrase of the lexicon that is no kind of its head word ("early bird")
+    std::vector<std::string> kinds;
+};
+
+// What a main clause's subject came to.
+struct Subject {
+    int word = 0;
+    int pronoun = 0;        // number of a pronoun (or a pronoun's possessive) standing for it; 0 none
+    bool person = false;    // "he" or "she"
+    int noun = -1;          // index into the nouns, or -1
+    bool kind_word = false; // a definite noun that may stand for a thing said before ("the bird")
+};
+
+struct Facts {
+    Parse p;
+    std::vector<Noun> nouns;
+    std::vector<int> noun_at;  // word -> noun index, -1
+    std::vector<Subject> subjects;
+    std::vector<std::string> idle;
+    // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
+    std::vector<std::pair<int, int>> complements;
+};
+
+std::vector<int> links_of(const Parse& p, int w, std::string_view prefix, bool from_left) {
+    std::vector<int> out;
+    for (const Link& k : p.links)
+        if (k.label.rfind(prefix, 0) == 0) {
+            if (from_left && k.r == w) out.push_back(k.l);
+            if (!from_left && k.l == w) out.push_back(k.r);
+        }
+    return out;
+}
+
+// Walks left from `from` to the start of its clause; returns the first closed-set word met that says the
+// clause is no main one: a subordinator, "like", or "the way".
+std::string clause_opener(const Parse& p, int from) {
+    for (int i = from - 1; i >= 0; --i) {
+        const Word& w = p.words[static_cast<std::size_t>(i)];
+        if (is_boundary_mark(w.low)) return "";
+        if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) return "";
+        if (w.low == "like" && !verb_tag(w)) return "like";
+        if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the") return "the way";
+        if (is_subordinator(w.low) && !noun_tag(w)) return w.low;
+    }
+    return "";
+}
+
+Facts read_facts(const std::string& text) {
+    Facts f;
+    f.p = parse(text);
+    const Parse& p = f.p;
+    const std::size_t nw = p.words.size();
+    f.noun_at.assign(nw, -1);
+    std::vector<bool> used(nw, false);
+
+    std::set<int> s_subjects;  // words that are subjects of a finite verb
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) s_subjects.insert(inverted_label(k.label) ? k.r : k.l);
+    std::set<int> owners;
+    for (const Link& k : p.links)
+        if (k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) owners.insert(k.l);
+
+    // Verb phrases the lexicon lists whole ("keep an eye on"): the nouns inside them name nothing.
+    for (std::size_t i = 1; i < nw; ++i) {
+        if (!verb_tag(p.words[i])) continue;
+        std::string phrase = p.words[i].low;
+        for (std::size_t j = i + 1; j < nw && j < i + LONGEST_VERB_PHRASE; ++j) {
+            if (!letters(p.words[j].low)) break;
+            phrase += " " + p.words[j].low;
+            if (verb_phrase(phrase))
+                for (std::size_t k = i + 1; k <= j; ++k) used[k] = true;
+        }
+    }
+
+    for (std::size_t i = 1; i < nw; ++i) {
+        const Word& w = p.words[i];
+        if (!noun_tag(w) && !(w.guessed && w.tag.empty())) {
+            // A thing's word used as a verb ("the mist snakes along") names nothing.
+            if (verb_tag(w) && letters(w.low)) {
+                const Entry& e = look_up(w.low);
+                if (e.known && e.filmable && look_up(e.base).kinds.size() > 0) {
+                    const std::string& nm = e.base;
+                    if (std::find(f.idle.begin(), f.idle.end(), nm) == f.idle.end()) f.idle.push_back(nm);
+                }
+            }
+            continue;
+        }
+        if (!letters(w.low)) continue;
+        Noun n;
+        n.head = n.first = static_cast<int>(i);
+        // The longest phrase of the lexicon that ends at this word.
+        const Entry* best = &look_up(w.low);
+        for (int len = LONGEST_PHRASE; len >= 2; --len) {
+            int start = static_cast<int>(i) - len + 1;
+            if (start < 1) continue;
+            std::string phrase;
+            bool ok = true;
+            for (int k = start; k <= static_cast<int>(i); ++k) {
+                if (!letters(p.words[static_cast<std::size_t>(k)].low) || verb_tag(p.words[static_cast<std::size_t>(k)]) ||
+                    is_definite(p.words[static_cast<std::size_t>(k)].low) ||
+                    p.words[static_cast<std::size_t>(k)].low == "a" || p.words[static_cast<std::size_t>(k)].low == "an") {
+                    ok = false;
+                    break;
+                }
+                if (!phrase.empty()) phrase += " ";
+                phrase += p.words[static_cast<std::size_t>(k)].low;
+            }
+            if (!ok) continue;
+            const Entry& e = look_up(phrase);
+            if (e.known) {
+                best = &e;
+                n.first = start;
+                break;
+            }
+        }
+        const Entry& head = look_up(w.low);
+        n.word = head.known ? head.base : w.low;
+        n.known = best->known;
+        n.name = best->known ? best->base : w.low;
+        n.film = !best->known || best->filmable;
+        n.kinds = best->kinds;
+        n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        n.owner = owners.count(static_cast<int>(i)) > 0;
+        if (n.first != n.head && head.known) {
+            // A phrase that is no kind of what its last word names is a figure of speech ("early bird").
+            bool kind_of_head = std::find(best->kinds.begin(), best->kinds.end(), head.base) != best->kinds.end() ||
+                                std::find(best->other_kinds.begin(), best->other_kinds.end(), head.base) !=
+                                    best->other_kinds.end();
+            if (!kind_of_head) {
+                n.figurative = true;
+                n.film = false;
+            }
+        }
+        if (n.first != n.head) n.word = n.name.substr(n.name.rfind(' ') + 1);
+        // Likenesses: "like a cat", "as quiet as a mouse", "the way a horse does".
+        std::string opener = clause_opener(p, n.first);
+        bool subj = s_subjects.count(static_cast<int>(i)) > 0;
+        if (opener == "like" || (opener == "as" && !subj) || (opener == "the way" && subj)) n.idle = true;
+        if (used[i]) n.idle = true;
+        // An owner of no physical thing is a figure of speech ("at a snail's pace").
+        if (n.owner)
+            for (const Link& k : p.links)
+                if ((k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) && k.l == static_cast<int>(i))
+                    for (int d : links_of(p, k.r, "D", false)) {
+                        const Word& owned = p.words[static_cast<std::size_t>(d)];
+                        const Entry& oe = look_up(owned.low);
+                        if (oe.known && oe.abstract && !oe.filmable) n.idle = true;
+                    }
+        f.noun_at[i] = static_cast<int>(f.nouns.size());
+        f.nouns.push_back(std::move(n));
+    }
+
+    // Main clauses' subjects, in the order said.
+    std::vector<std::pair<int, int>> pairs;  // (subject word, verb word)
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) {
+            bool inv = inverted_label(k.label);
+            pairs.push_back({inv ? k.r : k.l, inv ? k.l : k.r});
+        }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+                pairs.end());
+
+    auto conjuncts = [&](int w) {
+        std::vector<int> out;
+        std::vector<int> todo{w};
+        std::set<int> seen;
+        while (!todo.empty()) {
+            int x = todo.back();
+            todo.pop_back();
+            if (!seen.insert(x).second) continue;
+            const Word& wx = p.words[static_cast<std::size_t>(x)];
+            if (wx.tag.rfind("j", 0) == 0) {
+                for (int l : links_of(p, x, "SJl", true)) todo.push_back(l);
+                for (int r : links_of(p, x, "SJr", false)) todo.push_back(r);
+            } else {
+                out.push_back(x);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The start of a noun's phrase: its determiners, owners and modifiers to its left.
+    std::function<int(int)> phrase_start = [&](int w) {
+        int start = w;
+        for (const Link& k : p.links)
+            if (k.r == w && k.l < w && k.l > 0 &&
+                (k.label.rfind("D", 0) == 0 || k.label.rfind("A", 0) == 0 || k.label.rfind("YS", 0) == 0 ||
+                 k.label.rfind("YP", 0) == 0 || k.label.rfind("GN", 0) == 0 || k.label.rfind("NM", 0) == 0 ||
+                 k.label.rfind("E", 0) == 0))
+                start = std::min(start, phrase_start(k.l));
+        return start;
+    };
+    // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
+    std::function<int(int, int)> through_of = [&](int w, int depth) {
+        int ni = f.noun_at[static_cast<std::size_t>(w)];
+        if (ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].film) return w;
+        if (depth > 3) return w;
+        for (int of : links_of(p, w, "M", false))
+            if (p.words[static_cast<std::size_t>(of)].low == "of")
+                for (int j : links_of(p, of, "J", false)) {
+                    int got = through_of(j, depth + 1);
+                    int gi = f.noun_at[static_cast<std::size_t>(got)];
+                    if (gi >= 0 && f.nouns[static_cast<std::size_t>(gi)].film) return got;
+                }
+        return w;
+    };
+
+    bool idiom_clause = false;
+    for (auto [sw, verb] : pairs) {
+        std::vector<int> parts = conjuncts(sw);
+        if (parts.empty()) continue;
+        int start = phrase_start(parts.front());
+        std::string opener = clause_opener(p, start);
+        if (!opener.empty()) continue;
+        for (int part : parts) {
+            Subject s;
+            s.word = part;
+            const Word& w = p.words[static_cast<std::size_t>(part)];
+            if (w.low == "there") {
+                // "There is a heron on the bank": the thing after the verb.
+                for (int o : links_of(p, verb, "O", false)) {
+                    s.word = o;
+                    break;
+                }
+                if (s.word == part) continue;
+            } else if (int pn = pronoun_number(w.low)) {
+                s.pronoun = pn;
+                s.person = w.low == "he" || w.low == "she";
+                f.subjects.push_back(s);
+                continue;
+            }
+            int target = s.word;
+            // "Its shell", "their children": the owner the possessive stands for.
+            bool by_possessive = false;
+            for (int d : links_of(p, target, "D", true))
+                if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low)) {
+                    s.pronoun = pn;
+                    s.person = p.words[static_cast<std::size_t>(d)].low != "its" &&
+                               p.words[static_cast<std::size_t>(d)].low != "their";
+                    by_possessive = true;
+                }
+            if (by_possessive) {
+                f.subjects.push_back(s);
+                continue;
+            }
+            // "The buffalo's horns": the owner.
+            for (int d : links_of(p, target, "D", true))
+                for (int o : links_of(p, d, "YS", true)) target = o;
+            for (int d : links_of(p, target, "D", true))
+                for (int o : links_of(p, d, "YP", true)) target = o;
+            target = through_of(target, 0);
+            s.word = target;
+            s.noun = f.noun_at[static_cast<std::size_t>(target)];
+            if (s.noun >= 0) {
+                Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                if (n.figurative) idiom_clause = true;
+                for (int d : links_of(p, n.first, "D", true))
+                    if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                if (n.first == n.head)
+                    for (int d : links_of(p, n.head, "D", true))
+                        if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
+                    for (const Link& k : p.links)
+                        if ((k.l == target && k.r == verb) || (k.r == target && k.l == verb))
+                            if (k.label.rfind("Sp", 0) == 0 || k.label.rfind("SIp", 0) == 0) n.number = 2;
+                }
+            }
+            // A copula's complement names the same thing: "it is a slim black bird".
+            if (is_copula(p.words[static_cast<std::size_t>(verb)].low))
+                for (int o : links_of(p, verb, "O", false)) {
+                    int oi = f.noun_at[static_cast<std::size_t>(o)];
+                    if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()), oi});
+                }
+            f.subjects.push_back(s);
+        }
+        // Complements after pronoun subjects too.
+        if (!f.subjects.empty() && f.subjects.back().pronoun && is_copula(p.words[static_cast<std::size_t>(verb)].low))
+            for (int o : links_of(p, verb, "O", false)) {
+                int oi = f.noun_at[static_cast<std::size_t>(o)];
+                if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()) - 1, oi});
+            }
+    }
+    if (idiom_clause) {
+        // A saying names nothing of the film: every noun of its clause is idle.
+        for (Noun& n : f.nouns)
+            if (clause_opener(p, n.first).empty()) n.idle = true;
+        std::vector<Subject> kept;
+        for (const Subject& s : f.subjects)
+            if (s.noun < 0 || !f.nouns[static_cast<std::size_t>(s.noun)].figurative) kept.push_back(s);
+        f.subjects.clear();
+        f.complements.clear();
+    }
+    for (const Noun& n : f.nouns)
+        if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
+            f.idle.push_back(n.word);
+    return f;
+}
+
+// ---- the script ---------------------------------------------------------------------------------------
+
+// A thing a sentence mentions, as a later pronoun may find it.
+struct Mention {
+    std::string word;
+    int number = 1;
+    bool film = false;
+    bool person = false;
+    bool about = false;  // what the sentence is about
+    bool main = false;   // the main subject, filmable or not
+};
+
+struct Resolved {
+    std::string word;  // empty: nothing one can film
+    long from = -1;
+};
+
+}  // namespace
+
+std::string about_text(const Sentence& sentence) {
+    if (sentence.about.empty()) return std::string(NOTHING);
+    std::string out;
+    for (const std::string& a : sentence.about) {
+        if (!out.empty()) out += JOIN;
+        out += a;
+    }
+    return out;
+}
+
+Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
+    Reading r;
+    std::string whole;
+    struct Item {
+        long chunk;
+        std::string text;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        whole += "CHUNK " + std::to_string(i < chunks.size() ? chunks[i] : static_cast<long>(i + 1)) + "\n" + bodies[i] + "\n";
+        for (std::string& s : searches::split_sentences(bodies[i]))
+            items.push_back({i < chunks.size() ? chunks[i] : static_cast<long>(i + 1), std::move(s)});
+    }
+    r.fingerprint = kv::hash::sha256_hex(whole);
+
+    // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
+    std::vector<Facts> facts(items.size());
+    {
+        std::atomic<std::size_t> next{0};
+        unsigned n_threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+        n_threads = std::min<unsigned>(n_threads, static_cast<unsigned>(std::max<std::size_t>(1, items.size())));
+        dictionary();
+        lexicon_ready();
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < n_threads; ++t)
+            pool.emplace_back([&] {
+                for (std::size_t i; (i = next.fetch_add(1)) < items.size();) facts[i] = read_facts(items[i].text);
+            });
+        for (std::thread& t : pool) t.join();
+    }
+
+    std::vector<std::vector<Mention>> mentions(items.size());
+    std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
+    auto kinds_of = [&](const std::string& w) {
+        auto it = learned.find(w);
+        std::vector<std::string> k = kinds(w);
+        if (it != learned.end()) k.insert(k.end(), it->second.begin(), it->second.end());
+        return k;
+    };
+
+    for (std::size_t si = 0; si < items.size(); ++si) {
+        Facts& f = facts[si];
+        Sentence out;
+        out.chunk = items[si].chunk;
+        out.text = items[si].text;
+        std::vector<Mention>& mine = mentions[si];
+
+        auto resolve = [&](int number, bool person) -> Resolved {
+            // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them").
+            for (const Mention& m : mine)
+                if (m.main && m.film && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(si)};
+            for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                std::size_t k = si - static_cast<std::size_t>(back);
+                for (const Mention& m : mentions[k])
+                    if (m.about && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(k)};
+                if (back == 1)
+                    for (const Mention& m : mentions[k])
+                        if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k)};
+                for (const Mention& m : mentions[k])
+                    if (!m.main && !m.about && m.film && m.number == number && (!person || m.person))
+                        return {m.word, static_cast<long>(k)};
+            }
+            if (si > 0)
+                for (const Mention& m : mentions[si - 1])
+                    if (m.about) return {m.word, static_cast<long>(si - 1)};
+            return {};
+        };
+
+        std::vector<std::string> subject_words(f.subjects.size());
+        for (std::size_t k = 0; k < f.subjects.size(); ++k) {
+            const Subject& s = f.subjects[k];
+            Mention m;
+            m.main = true;
+            if (s.pronoun) {
+                Resolved got = resolve(s.pronoun, s.person);
+                if (out.refers_to < 0) out.refers_to = got.from;
+                m.word = got.word;
+                m.number = s.pronoun;
+                m.film = !got.word.empty();
+                m.person = s.person;
+            } else if (s.noun >= 0) {
+                const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                m.word = n.word;
+                m.number = n.number;
+                m.film = n.film && !n.idle;
+                m.person = std::find(n.kinds.begin(), n.kinds.end(), "person") != n.kinds.end();
+                if (s.kind_word && m.film) {
+                    // "The bird" after a drongo or a myna: the thing said before that it is a kind of.
+                    for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                        bool found = false;
+                        for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)]) {
+                            if (!prev.about || prev.word == n.word) continue;
+                            std::vector<std::string> pk = kinds_of(prev.word);
+                            if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) {
+                                m.word = prev.word;
+                                found = true;
+                                break;
+                            }
+                        }
+                        if (found) break;
+                    }
+                }
+            } else {
+                continue;
+            }
+            if (m.film) m.about = true;
+            subject_words[k] = m.word;
+            mine.push_back(m);
+            if (m.about && std::find(out.about.begin(), out.about.end(), m.word) == out.about.end())
+                out.about.push_back(m.word);
+        }
+        // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".
+        std::set<int> complement_nouns;
+        for (auto [sk, ni] : f.complements) {
+            complement_nouns.insert(ni);
+            const std::string& who = subject_words[static_cast<std::size_t>(sk)];
+            const Noun& n = f.nouns[static_cast<std::size_t>(ni)];
+            if (who.empty() || !n.known || who == n.word || known_noun(who)) continue;
+            std::vector<std::string>& k = learned[who];
+            if (std::find(k.begin(), k.end(), n.word) == k.end()) {
+                k.push_back(n.word);
+                for (const std::string& more : n.kinds)
+                    if (std::find(k.begin(), k.end(), more) == k.end()) k.push_back(more);
+            }
+        }
+        for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
+            const Noun& n = f.nouns[ni];
+            if (!n.film || n.idle || complement_nouns.count(static_cast<int>(ni))) continue;
+            bool is_subject = std::find(out.about.begin(), out.about.end(), n.word) != out.about.end();
+            Mention m;
+            m.word = n.word;
+            m.number = n.number;
+            m.film = true;
+            m.person = std::find(n.kinds.begin(), n.kinds.end(), "person") != n.kinds.end();
+            if (!is_subject) mine.push_back(m);
+            auto same = [&](const Thing& t) { return t.name == n.name; };
+            if (std::find_if(out.things.begin(), out.things.end(), same) != out.things.end()) continue;
+            Thing t;
+            t.name = n.name;
+            t.kinds = n.kinds;
+            t.number = n.number;
+            t.known = n.known;
+            t.subject = is_subject;
+            out.things.push_back(std::move(t));
+        }
+        // A thing a pronoun stood for is named by the sentence too.
+        for (const std::string& a : out.about) {
+            auto named = [&](const Thing& t) { return t.name == a || t.name.ends_with(" " + a); };
+            if (std::find_if(out.things.begin(), out.things.end(), named) == out.things.end()) {
+                Thing t;
+                t.name = a;
+                t.kinds = kinds(a);
+                t.known = known_noun(a);
+                t.subject = true;
+                for (const Mention& m : mine)
+                    if (m.word == a) t.number = m.number;
+                out.things.push_back(std::move(t));
+            }
+        }
+        out.idle = f.idle;
+        r.sentences.push_back(std::move(out));
+    }
+    // What kind words taught about things of no known kind.
+    for (Sentence& s : r.sentences)
+        for (Thing& t : s.things)
+            if (!t.known) {
+                auto it = learned.find(t.name);
+                if (it != learned.end()) t.kinds = it->second;
+            }
+    return r;
+}
+
+Reading read_script(std::string_view script) {
+    std::vector<long> chunks;
+    std::vector<std::string> bodies;
+    std::vector<std::pair<long, std::size_t>> heads;  // (number, where its body starts)
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t pos = 0;
+    std::string text(script);
+    while (auto m = kv::re::search(CHUNK_RE, std::string_view(text).substr(pos))) {
+        std::size_t start = pos + m->start(0), end = pos + m->end(0);
+        if (!heads.empty()) spans.push_back({heads.back().second, start});
+        else if (start > 0) {
+            std::string before = searches::strip_text(std::string_view(text).substr(0, start));
+            if (!before.empty()) {
+                chunks.push_back(1);
+                bodies.push_back(before);
+            }
+        }
+        heads.push_back({std::stol(m->group(1)), end});
+        pos = end;
+        if (end == start) ++pos;
+    }
+    if (heads.empty()) return read_chunks({1}, {searches::strip_text(text)});
+    spans.push_back({heads.back().second, text.size()});
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        chunks.push_back(heads[i].first);
+        bodies.push_back(searches::strip_text(std::string_view(text).substr(spans[i].first, spans[i].second - spans[i].first)));
+    }
+    Reading r = read_chunks(chunks, bodies);
+    r.fingerprint = kv::hash::sha256_hex(script);
+    return r;
+}
+
+// ---- keeping -------------------------------------------------------------------------------------------
+
+Json to_json(const Reading& reading) {
+    Json sentences = Json::array();
+    for (const Sentence& s : reading.sentences) {
+        Json things = Json::array();
+        for (const Thing& t : s.things)
+            things.push_back({{"name", t.name}, {"kinds", t.kinds}, {"number", t.number}, {"known", t.known},
+                              {"subject", t.subject}});
+        sentences.push_back({{"chunk", s.chunk},
+                             {"text", s.text},
+                             {"about", s.about},
+                             {"things", things},
+                             {"refers_to", s.refers_to},
+                             {"idle", s.idle}});
+    }
+    return {{"version", reading.version}, {"fingerprint", reading.fingerprint}, {"sentences", sentences}};
+}
+
+std::optional<Reading> from_json(const Json& value) {
+    try {
+        if (!value.is_object() || value.value("version", 0) != ENGLISH_VERSION) return std::nullopt;
+        Reading r;
+        r.version = ENGLISH_VERSION;
+        r.fingerprint = value.at("fingerprint").get<std::string>();
+        for (const Json& s : value.at("sentences")) {
+            Sentence out;
+            out.chunk = s.at("chunk").get<long>();
+            out.text = s.at("text").get<std::string>();
+            out.about = s.at("about").get<std::vector<std::string>>();
+            for (const Json& t : s.at("things")) {
+                Thing th;
+                th.name = t.at("name").get<std::string>();
+                th.kinds = t.at("kinds").get<std::vector<std::string>>();
+                th.number = t.at("number").get<int>();
+                th.known = t.at("known").get<bool>();
+                th.subject = t.at("subject").get<bool>();
+                out.things.push_back(std::move(th));
+            }
+            out.refers_to = s.at("refers_to").get<long>();
+            out.idle = s.at("idle").get<std::vector<std::string>>();
+            r.sentences.push_back(std::move(out));
+        }
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path reading_path(const std::filesystem::path& plan_dir) { return plan_dir / ENGLISH_FILE; }
+
+void save(const std::filesystem::path& plan_dir, const Reading& reading) {
+    kv::fs::AtomicWriteOptions o;
+    o.attempts = 20;
+    o.retry_delay = 0.1;
+    o.make_parents = true;
+    kv::json::DumpOptions d;
+    d.indent = 2;
+    d.ensure_ascii = false;
+    kv::fs::atomic_write(reading_path(plan_dir), kv::json::dumps(to_json(reading), d) + "\n", o);
+}
+
+std::optional<Reading> load(const std::filesystem::path& plan_dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(reading_path(plan_dir), ec)) return std::nullopt;
+    try {
+        return from_json(kv::json::load(reading_path(plan_dir)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Reading load_or_make(const std::filesystem::path& plan_dir, std::string_view script) {
+    std::string print = kv::hash::sha256_hex(script);
+    if (auto kept = load(plan_dir); kept && kept->fingerprint == print) return *kept;
+    Reading r = read_script(script);
+    try {
+        save(plan_dir, r);
+    } catch (const std::exception&) {
+        // A folder that cannot be written still gets its reading; the next stage makes it again.
+    }
+    return r;
+}
+
+Reading load_or_make(const std::filesystem::path& plan_dir) {
+    std::ifstream in(plan_dir / SCRIPT_FILE, std::ios::binary);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return load_or_make(plan_dir, ss.str());
+}
+
+bool available(std::string* why) {
+    if (!dictionary()) {
+        if (why) *why = "the English dictionary of Link Grammar (link-grammar-dictionaries-en) is not installed";
+        return false;
+    }
+    if (!lexicon_ready()) {
+        if (why) *why = "the WordNet database (wordnet-base) is not installed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvbase::english

@@ -1,0 +1,27 @@
+#pragma once
+// The reading's own look-ups, shared by its parts.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvbase::english {
+
+// What the lexicon says of one noun (or a phrase of nouns, spaces between).
+struct Entry {
+    bool known = false;     // a noun of the lexicon
+    std::string base;       // its base form, spaces between words
+    bool plural = false;    // the word was a plural form of it
+    bool filmable = false;  // its usual sense is a thing one can film
+    bool abstract = false;  // its usual sense is no physical thing (a pace, a way, a habit)
+    std::vector<std::string> kinds;        // of its usual sense, nearest first
+    std::vector<std::string> other_kinds;  // of its other senses
+};
+// Kept for the life of the process; safe from any thread.
+const Entry& look_up(std::string_view noun);
+// The lexicon lists the words (spaces between) as a verb phrase ("keep an eye on"), its first word in any
+// form ("keeps an eye on").
+bool verb_phrase(std::string_view words);
+bool lexicon_ready();
+std::string lower_ascii(std::string_view s);
+
+}  // namespace kvbase::english

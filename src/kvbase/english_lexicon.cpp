@@ -1,0 +1,222 @@
+// What a noun names, from WordNet's database: its base form, its kinds (the hypernyms of its usual sense), the
+// phrases WordNet lists whole, and whether one can film what it names. The WordNet library keeps its state in
+// globals, so every look-up holds one lock, and every answer is kept for the life of the process.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvbase/english.h"
+#include "kvbase/english_internal.h"
+
+extern "C" {
+#include <wn.h>
+}
+
+namespace kvbase::english {
+namespace {
+
+// The kinds under which a noun names a thing one can film: living things (people among them), and the made
+// things one films: vessels and vehicles, tools and devices (all instrumentalities), buildings and shelters,
+// effigies and figures.
+const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
+    static const std::set<std::string, std::less<>> roots{"organism",  "instrumentality", "building",
+                                                          "housing",   "shelter",         "representation",
+                                                          "sculpture", "effigy"};
+    return roots;
+}
+// The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
+const std::set<std::string, std::less<>>& TOP_KINDS() {
+    static const std::set<std::string, std::less<>> tops{"whole",  "object", "physical entity", "entity",
+                                                         "living thing", "artifact", "abstraction"};
+    return tops;
+}
+
+std::mutex& wn_lock() {
+    static std::mutex m;
+    return m;
+}
+
+bool wn_ready() {
+    static const bool ok = [] {
+        std::lock_guard<std::mutex> g(wn_lock());
+        return wninit() == 0;
+    }();
+    return ok;
+}
+
+std::string spaced(std::string s) {
+    std::replace(s.begin(), s.end(), '_', ' ');
+    return s;
+}
+std::string joined(std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+}
+
+// The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
+// instance hypernyms, first parent first.
+struct Chain {
+    std::vector<std::string> kinds;
+    bool filmable = false;
+    bool instance = false;
+    bool abstract = false;
+};
+
+Chain chain_of(unsigned long offset) {
+    Chain c;
+    std::set<long> seen;
+    std::vector<long> frontier{static_cast<long>(offset)};
+    bool first = true;
+    while (!frontier.empty()) {
+        std::vector<long> next;
+        for (long off : frontier) {
+            if (!seen.insert(off).second) continue;
+            SynsetPtr ss = read_synset(NOUN, off, nullptr);
+            if (!ss) continue;
+            if (!first && ss->wcount > 0) {
+                std::string name = spaced(ss->words[0]);
+                for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (FILMABLE_ROOTS().count(name)) c.filmable = true;
+                if (name == "abstraction") c.abstract = true;
+                if (!TOP_KINDS().count(name) &&
+                    std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
+                    c.kinds.push_back(name);
+            }
+            bool has_hyper = false;
+            for (int i = 0; i < ss->ptrcount; ++i)
+                if (ss->ptrtyp[i] == HYPERPTR || ss->ptrtyp[i] == INSTANCE) {
+                    if (ss->ptrtyp[i] == HYPERPTR) has_hyper = true;
+                    next.push_back(ss->ptroff[i]);
+                }
+            if (first && !has_hyper) c.instance = true;
+            free_synset(ss);
+        }
+        first = false;
+        frontier = std::move(next);
+    }
+    return c;
+}
+
+Entry look_up_locked(const std::string& key) {
+    Entry e;
+    std::string w = joined(key);
+    IndexPtr idx = index_lookup(w.data(), NOUN);
+    std::string base = w;
+    if (!idx) {
+        // The lexicon's own rules and exception lists give the base form ("geese": "goose").
+        if (char* m = morphstr(w.data(), NOUN)) {
+            base = m;
+            idx = index_lookup(base.data(), NOUN);
+        }
+    }
+    if (!idx) return e;
+    e.known = true;
+    e.base = spaced(idx->wd);
+    e.plural = base != w;
+    // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
+    bool usual = false;
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        Chain c = chain_of(idx->offset[i]);
+        if (c.instance && i + 1 < idx->off_cnt) continue;
+        if (!usual) {
+            e.filmable = c.filmable;
+            e.abstract = c.abstract;
+            e.kinds = c.kinds;
+            usual = true;
+        } else {
+            for (std::string& k : c.kinds)
+                if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
+                    e.other_kinds.push_back(std::move(k));
+        }
+    }
+    free_index(idx);
+    return e;
+}
+
+}  // namespace
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+const Entry& look_up(std::string_view noun) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, Entry> cache;
+    std::string key = lower_ascii(noun);
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    Entry e;
+    if (wn_ready() && !key.empty() && key.size() < 200) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        e = look_up_locked(key);
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    return cache.emplace(key, std::move(e)).first->second;
+}
+
+bool lexicon_ready() { return wn_ready(); }
+
+bool verb_phrase(std::string_view words) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, bool> cache;
+    std::string key = joined(lower_ascii(words));
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    bool found = false;
+    if (wn_ready() && key.find('_') != std::string::npos && key.size() < 200) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        // The lexicon's morphology reads a phrase's first word in any form ("keeps_an_eye_on").
+        if (IndexPtr idx = index_lookup(key.data(), VERB)) {
+            found = true;
+            free_index(idx);
+        } else if (char* m = morphstr(key.data(), VERB)) {
+            std::string base = m;
+            if (IndexPtr idx2 = index_lookup(base.data(), VERB)) {
+                found = true;
+                free_index(idx2);
+            }
+        }
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    cache.emplace(key, found);
+    return found;
+}
+
+std::string base_form(std::string_view noun) {
+    const Entry& e = look_up(noun);
+    return e.known ? e.base : lower_ascii(noun);
+}
+
+std::vector<std::string> kinds(std::string_view noun) { return look_up(noun).kinds; }
+
+bool is_a(std::string_view noun, std::string_view kind) {
+    const Entry& e = look_up(noun);
+    std::string k = lower_ascii(kind);
+    if (!e.known) return lower_ascii(noun) == k;
+    const Entry& ke = look_up(k);
+    std::string kb = ke.known ? ke.base : k;
+    if (e.base == kb) return true;
+    return std::find(e.kinds.begin(), e.kinds.end(), kb) != e.kinds.end() ||
+           std::find(e.other_kinds.begin(), e.other_kinds.end(), kb) != e.other_kinds.end();
+}
+
+bool filmable(std::string_view noun) {
+    const Entry& e = look_up(noun);
+    return !e.known || e.filmable;
+}
+
+bool known_noun(std::string_view noun) { return look_up(noun).known; }
+
+}  // namespace kvbase::english
