@@ -82,6 +82,7 @@ struct Link {
 struct Parse {
     std::vector<Word> words;
     std::vector<Link> links;
+    int odd = 0;  // readings English rarely means, in the linkage kept
 };
 
 void quiet_handler(lg_errinfo*, void*) {}
@@ -153,17 +154,48 @@ Parse parse(const std::string& text) {
         }
     }
     int valid = n > 0 ? std::min(sentence_num_valid_linkages(s), LINKAGES_TRIED) : 0;
+    // The grammar ranks linkages by its own costs; among its best few, the one read here is the first whose
+    // clauses have subjects, with fewest of two readings English rarely means: a plural noun as another
+    // noun's modifier ("mynas land" as one noun) and a pronoun joined to a noun by ", and" ("birds, and
+    // they" as one subject).
     Linkage chosen = nullptr;
+    int best = 1 << 30;
     for (int i = 0; i < valid; ++i) {
         Linkage lk = linkage_create(i, s, o);
         if (!lk) continue;
-        bool has_subject = false;
-        for (int j = 0; j < static_cast<int>(linkage_get_num_links(lk)) && !has_subject; ++j)
-            has_subject = subject_label(linkage_get_link_label(lk, j));
-        if (has_subject || !chosen) {
+        int links = static_cast<int>(linkage_get_num_links(lk));
+        bool has_subject = false, declared = false;
+        int odd = 0;
+        for (int j = 0; j < links; ++j) {
+            std::string_view label = linkage_get_link_label(lk, j);
+            has_subject = has_subject || subject_label(label);
+            if (label.rfind("Wd", 0) == 0 && linkage_get_link_lword(lk, j) == 0) declared = true;
+            if (label.rfind("SJ", 0) == 0) {
+                // Adjectives joined as if they were nouns ("quick and birds").
+                Word l = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
+            }
+            if (label.rfind("AN", 0) == 0) {
+                Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                const Entry& e = look_up(left.low);
+                if (e.known && e.plural) ++odd;
+            }
+            if (label.rfind("SJr", 0) == 0) {
+                int conj = static_cast<int>(linkage_get_link_lword(lk, j));
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (conj > 0 && pronoun_number(right.low) &&
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(conj - 1))).low == ",")
+                    odd += 2;
+            }
+        }
+        int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
+        if (score < best) {
+            p.odd = odd;
             if (chosen) linkage_delete(chosen);
             chosen = lk;
-            if (has_subject) break;
+            best = score;
+            if (score == 0) break;
         } else {
             linkage_delete(lk);
         }
@@ -185,7 +217,7 @@ Parse parse(const std::string& text) {
 bool noun_tag(const Word& w) {
     if (w.tag.empty()) return false;
     char c = w.tag[0];
-    return (c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l') && w.tag != "p";
+    return c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l';
 }
 bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
 bool letters(std::string_view w) {
@@ -207,6 +239,7 @@ struct Noun {
     bool idle = false;        // in a likeness or an idiom
     bool owner = false;       // said with "'s"
     bool figurative = false;  // a phrase of the lexicon that is no kind of its head word ("early bird")
+    bool absorbed = false;    // a word of a longer phrase read whole ("paddy" of "paddy fields")
     std::vector<std::string> kinds;
 };
 
@@ -253,9 +286,30 @@ std::string clause_opener(const Parse& p, int from) {
     return "";
 }
 
+bool has_subject(const Parse& p) {
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) return true;
+    return false;
+}
+
 Facts read_facts(const std::string& text) {
     Facts f;
     f.p = parse(text);
+    if (!has_subject(f.p) || f.p.odd > 0) {
+        // "A pair of mynas land": the grammar wants the verb to agree with "pair"; read without the measure
+        // word when it names nothing one can film.
+        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+)", text)) {
+            const Entry& e = look_up(m->group(1));
+            if (e.known && !e.filmable) {
+                std::string again = text.substr(0, static_cast<std::size_t>(m->start(0))) +
+                                    text.substr(static_cast<std::size_t>(m->end(0)));
+                if (m->start(0) == 0 && !again.empty())
+                    again[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(again[0])));
+                Parse p2 = parse(again);
+                if (has_subject(p2) && p2.odd < f.p.odd + (has_subject(f.p) ? 0 : 1)) f.p = std::move(p2);
+            }
+        }
+    }
     const Parse& p = f.p;
     const std::size_t nw = p.words.size();
     f.noun_at.assign(nw, -1);
@@ -280,6 +334,12 @@ Facts read_facts(const std::string& text) {
         }
     }
 
+    // "p" tags both plural nouns ("children.p") and prepositions ("for.p"): a preposition leads a phrase.
+    for (std::size_t i = 1; i < nw; ++i)
+        if (f.p.words[i].tag == "p")
+            for (const Link& k : p.links)
+                if (k.l == static_cast<int>(i) && (k.label.rfind("J", 0) == 0 || k.label.rfind("Mg", 0) == 0))
+                    f.p.words[i].tag = "prep";
     for (std::size_t i = 1; i < nw; ++i) {
         const Word& w = p.words[i];
         if (!noun_tag(w) && !(w.guessed && w.tag.empty())) {
@@ -331,15 +391,18 @@ Facts read_facts(const std::string& text) {
         n.owner = owners.count(static_cast<int>(i)) > 0;
         if (n.first != n.head && head.known) {
             // A phrase that is no kind of what its last word names is a figure of speech ("early bird").
-            bool kind_of_head = std::find(best->kinds.begin(), best->kinds.end(), head.base) != best->kinds.end() ||
-                                std::find(best->other_kinds.begin(), best->other_kinds.end(), head.base) !=
-                                    best->other_kinds.end();
+            bool kind_of_head =
+                std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end();
             if (!kind_of_head) {
                 n.figurative = true;
                 n.film = false;
             }
         }
-        if (n.first != n.head) n.word = n.name.substr(n.name.rfind(' ') + 1);
+        if (n.first != n.head) {
+            n.word = n.name.substr(n.name.rfind(' ') + 1);
+            for (int k = n.first; k < n.head; ++k)
+                if (int at = f.noun_at[static_cast<std::size_t>(k)]; at >= 0) f.nouns[static_cast<std::size_t>(at)].absorbed = true;
+        }
         // Likenesses: "like a cat", "as quiet as a mouse", "the way a horse does".
         std::string opener = clause_opener(p, n.first);
         bool subj = s_subjects.count(static_cast<int>(i)) > 0;
@@ -421,6 +484,8 @@ Facts read_facts(const std::string& text) {
         int start = phrase_start(parts.front());
         std::string opener = clause_opener(p, start);
         if (!opener.empty()) continue;
+        int shared_possessive = 0;
+        bool shared_person = false;
         for (int part : parts) {
             Subject s;
             s.word = part;
@@ -448,7 +513,15 @@ Facts read_facts(const std::string& text) {
                                p.words[static_cast<std::size_t>(d)].low != "their";
                     by_possessive = true;
                 }
+            // "their children and grandchildren": the first one's owner is the others' too.
+            if (!by_possessive && shared_possessive && links_of(p, target, "D", true).empty()) {
+                s.pronoun = shared_possessive;
+                s.person = shared_person;
+                by_possessive = true;
+            }
             if (by_possessive) {
+                shared_possessive = s.pronoun;
+                shared_person = s.person;
                 f.subjects.push_back(s);
                 continue;
             }
@@ -618,7 +691,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
                 m.number = n.number;
-                m.film = n.film && !n.idle;
+                m.film = n.film && !n.idle && !n.absorbed;
                 m.person = std::find(n.kinds.begin(), n.kinds.end(), "person") != n.kinds.end();
                 if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing said before that it is a kind of.
@@ -661,7 +734,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
         for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
             const Noun& n = f.nouns[ni];
-            if (!n.film || n.idle || complement_nouns.count(static_cast<int>(ni))) continue;
+            if (!n.film || n.idle || n.absorbed || complement_nouns.count(static_cast<int>(ni))) continue;
             bool is_subject = std::find(out.about.begin(), out.about.end(), n.word) != out.about.end();
             Mention m;
             m.word = n.word;

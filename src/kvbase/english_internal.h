@@ -15,6 +15,8 @@ struct Entry {
     bool abstract = false;  // its usual sense is no physical thing (a pace, a way, a habit)
     std::vector<std::string> kinds;        // of its usual sense, nearest first
     std::vector<std::string> other_kinds;  // of its other senses
+    std::vector<std::string> lemmas;       // every word of every kind of every sense
+    bool proper = false;                   // only a proper name ("Banks")
 };
 // Kept for the life of the process; safe from any thread.
 const Entry& look_up(std::string_view noun);

@@ -60,7 +60,9 @@ std::string joined(std::string s) {
 // The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
 // instance hypernyms, first parent first.
 struct Chain {
+    bool living = false;
     std::vector<std::string> kinds;
+    std::vector<std::string> lemmas;
     bool filmable = false;
     bool instance = false;
     bool abstract = false;
@@ -81,7 +83,9 @@ Chain chain_of(unsigned long offset) {
                 std::string name = spaced(ss->words[0]);
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
+                if (name == "organism") c.living = true;
                 if (name == "abstraction") c.abstract = true;
+                for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
                     std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
                     c.kinds.push_back(name);
@@ -101,11 +105,29 @@ Chain chain_of(unsigned long offset) {
     return c;
 }
 
+// Every sense of the word is a proper name ("Banks", "Sand"): a plural or a word of the lexicon read as such.
+bool only_names(IndexPtr idx) {
+    for (int i = 0; i < idx->off_cnt; ++i)
+        if (!chain_of(idx->offset[i]).instance) return false;
+    return true;
+}
+
 Entry look_up_locked(const std::string& key) {
     Entry e;
     std::string w = joined(key);
     IndexPtr idx = index_lookup(w.data(), NOUN);
     std::string base = w;
+    if (idx && only_names(idx)) {
+        if (char* m = morphstr(w.data(), NOUN)) {
+            std::string b = m;
+            if (b != w)
+                if (IndexPtr other = index_lookup(b.data(), NOUN)) {
+                    free_index(idx);
+                    idx = other;
+                    base = b;
+                }
+        }
+    }
     if (!idx) {
         // The lexicon's own rules and exception lists give the base form ("geese": "goose").
         if (char* m = morphstr(w.data(), NOUN)) {
@@ -118,16 +140,26 @@ Entry look_up_locked(const std::string& key) {
     e.base = spaced(idx->wd);
     e.plural = base != w;
     // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
+    // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
+    // and a living thing is the one a film means ("otter": the animal, not its fur).
     bool usual = false;
+    std::vector<Chain> later;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
+        e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
+        if (c.instance) e.proper = true;
         if (!usual) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;
             e.kinds = c.kinds;
             usual = true;
         } else {
+            if (idx->tagged_cnt == 0 && !e.filmable && c.living && !c.instance) {
+                e.filmable = true;
+                e.abstract = false;
+                std::swap(e.kinds, c.kinds);
+            }
             for (std::string& k : c.kinds)
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));
