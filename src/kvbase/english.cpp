@@ -131,6 +131,8 @@ Parse parse(const std::string& text) {
     Parse p;
     Dictionary d = dictionary();
     if (!d) return p;
+    // The grammar's messages go to a handler of each thread's own: none of them is the reader's business.
+    lg_error_set_handler(quiet_handler, nullptr);
     Parse_Options o = parse_options_create();
     parse_options_set_verbosity(o, 0);
     parse_options_set_max_parse_time(o, PARSE_SECONDS);
@@ -250,6 +252,8 @@ struct Subject {
     bool person = false;    // "he" or "she"
     int noun = -1;          // index into the nouns, or -1
     bool kind_word = false; // a definite noun that may stand for a thing said before ("the bird")
+    int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
+                            // sentence may mean them)
 };
 
 struct Facts {
@@ -260,6 +264,8 @@ struct Facts {
     std::vector<std::string> idle;
     // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
     std::vector<std::pair<int, int>> complements;
+    // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
+    std::vector<int> possessives;
 };
 
 std::vector<int> links_of(const Parse& p, int w, std::string_view prefix, bool from_left) {
@@ -466,6 +472,9 @@ Facts read_facts(const std::string& text) {
     std::function<int(int, int)> through_of = [&](int w, int depth) {
         int ni = f.noun_at[static_cast<std::size_t>(w)];
         if (ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].film) return w;
+        // Only a measure, a group or a sort leads on ("a pair of", "a flock of", "each kind of"), not a
+        // thing of its own ("the lights of the houses").
+        if (ni < 0 || !look_up(p.words[static_cast<std::size_t>(w)].low).abstract) return w;
         if (depth > 3) return w;
         for (int of : links_of(p, w, "M", false))
             if (p.words[static_cast<std::size_t>(of)].low == "of")
@@ -478,6 +487,7 @@ Facts read_facts(const std::string& text) {
     };
 
     bool idiom_clause = false;
+    std::set<int> subject_owners;  // heads whose possessive a main subject took
     for (auto [sw, verb] : pairs) {
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
@@ -522,6 +532,9 @@ Facts read_facts(const std::string& text) {
             if (by_possessive) {
                 shared_possessive = s.pronoun;
                 shared_person = s.person;
+                if (int at = f.noun_at[static_cast<std::size_t>(target)]; at >= 0)
+                    s.head_number = f.nouns[static_cast<std::size_t>(at)].number;
+                subject_owners.insert(target);
                 f.subjects.push_back(s);
                 continue;
             }
@@ -575,6 +588,12 @@ Facts read_facts(const std::string& text) {
     for (const Noun& n : f.nouns)
         if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
             f.idle.push_back(n.word);
+    for (std::size_t i = 1; i < nw; ++i)
+        if (int pn = possessive_number(p.words[i].low)) {
+            bool taken = false;
+            for (int h : links_of(p, static_cast<int>(i), "D", false)) taken = taken || subject_owners.count(h);
+            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back(pn);
+        }
     return f;
 }
 
@@ -588,6 +607,8 @@ struct Mention {
     bool person = false;
     bool about = false;  // what the sentence is about
     bool main = false;   // the main subject, filmable or not
+    bool focus = false;  // a possessive said of it ("from its muzzle"): still the thing spoken of
+    int head_number = 0;
 };
 
 struct Resolved {
@@ -657,14 +678,18 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         auto resolve = [&](int number, bool person) -> Resolved {
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them").
             for (const Mention& m : mine)
-                if (m.main && m.film && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(si)};
+                if (m.main && m.film && (m.number == number || m.head_number == number) && (!person || m.person))
+                    return {m.word, static_cast<long>(si)};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
                 for (const Mention& m : mentions[k])
                     if (m.about && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(k)};
-                if (back == 1)
+                if (back == 1) {
+                    for (const Mention& m : mentions[k])
+                        if (m.focus && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(k)};
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k)};
+                }
                 for (const Mention& m : mentions[k])
                     if (!m.main && !m.about && m.film && m.number == number && (!person || m.person))
                         return {m.word, static_cast<long>(k)};
@@ -685,6 +710,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
                 m.number = s.pronoun;
+                m.head_number = s.head_number;
                 m.film = !got.word.empty();
                 m.person = s.person;
             } else if (s.noun >= 0) {
@@ -717,6 +743,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             mine.push_back(m);
             if (m.about && std::find(out.about.begin(), out.about.end(), m.word) == out.about.end())
                 out.about.push_back(m.word);
+        }
+        for (int pn : f.possessives) {
+            Resolved got = resolve(pn, false);
+            if (got.word.empty()) continue;
+            Mention m;
+            m.word = got.word;
+            m.number = pn;
+            m.film = true;
+            m.focus = true;
+            mine.push_back(m);
         }
         // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".
         std::set<int> complement_nouns;

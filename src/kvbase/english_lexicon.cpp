@@ -61,6 +61,7 @@ std::string joined(std::string s) {
 // instance hypernyms, first parent first.
 struct Chain {
     bool living = false;
+    bool person = false;
     std::vector<std::string> kinds;
     std::vector<std::string> lemmas;
     bool filmable = false;
@@ -68,7 +69,17 @@ struct Chain {
     bool abstract = false;
 };
 
+Chain chain_walk(unsigned long offset);
+
+// Many nouns share their kinds (every bird's chain runs through "bird"), so each synset's chain is read once.
 Chain chain_of(unsigned long offset) {
+    static std::unordered_map<unsigned long, Chain> chains;
+    auto it = chains.find(offset);
+    if (it != chains.end()) return it->second;
+    return chains.emplace(offset, chain_walk(offset)).first->second;
+}
+
+Chain chain_walk(unsigned long offset) {
     Chain c;
     std::set<long> seen;
     std::vector<long> frontier{static_cast<long>(offset)};
@@ -84,6 +95,7 @@ Chain chain_of(unsigned long offset) {
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
                 if (name == "organism") c.living = true;
+                if (name == "person") c.person = true;
                 if (name == "abstraction") c.abstract = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
@@ -141,7 +153,7 @@ Entry look_up_locked(const std::string& key) {
     e.plural = base != w;
     // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
     // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
-    // and a living thing is the one a film means ("otter": the animal, not its fur).
+    // and a creature is the one a film means ("otter": the animal, not its fur).
     bool usual = false;
     std::vector<Chain> later;
     for (int i = 0; i < idx->off_cnt; ++i) {
@@ -155,7 +167,8 @@ Entry look_up_locked(const std::string& key) {
             e.kinds = c.kinds;
             usual = true;
         } else {
-            if (idx->tagged_cnt == 0 && !e.filmable && c.living && !c.instance) {
+            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
+            if (idx->tagged_cnt == 0 && !e.filmable && c.living && !c.person && !c.instance) {
                 e.filmable = true;
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
