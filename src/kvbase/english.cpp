@@ -60,6 +60,13 @@ int possessive_number(std::string_view w) {
     if (w == "their") return 2;
     return 0;
 }
+// Words that stand for some of a group said before ("some of them", "each one").
+bool is_quantifier(std::string_view w) {
+    static const std::set<std::string, std::less<>> q{"one",  "each", "some",    "many", "most",   "all",
+                                                      "both", "few",  "several", "none", "others", "either",
+                                                      "neither", "any"};
+    return q.count(w) > 0;
+}
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
@@ -141,7 +148,13 @@ Parse parse(const std::string& text) {
     parse_options_set_spell_guess(o, 0);
     parse_options_set_min_null_count(o, 0);
     parse_options_set_max_null_count(o, 0);
-    ::Sentence s = sentence_create(text.c_str(), d);
+    // A sentence's first word is capitalised for being first: read as a name, "Down by the river" would be
+    // a person called Down.
+    std::string said = text;
+    auto first = std::find_if(said.begin(), said.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (first != said.end() && (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
+        *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
+    ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
         return p;
@@ -254,6 +267,7 @@ struct Subject {
     bool kind_word = false; // a definite noun that may stand for a thing said before ("the bird")
     int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
                             // sentence may mean them)
+    bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
 };
 
 struct Facts {
@@ -292,6 +306,17 @@ std::string clause_opener(const Parse& p, int from) {
     return "";
 }
 
+// Every word of four letters or more begins with a capital, and there are two of them at least.
+bool is_title(const std::string& text) {
+    int long_words = 0;
+    for (const std::string& w : kv::re::findall("[A-Za-z']+", text)) {
+        if (w.size() < 4) continue;
+        if (!std::isupper(static_cast<unsigned char>(w[0]))) return false;
+        ++long_words;
+    }
+    return long_words >= 2;
+}
+
 bool has_subject(const Parse& p) {
     for (const Link& k : p.links)
         if (subject_label(k.label)) return true;
@@ -302,17 +327,17 @@ Facts read_facts(const std::string& text) {
     Facts f;
     f.p = parse(text);
     if (!has_subject(f.p) || f.p.odd > 0) {
-        // "A pair of mynas land": the grammar wants the verb to agree with "pair"; read without the measure
-        // word when it names nothing one can film.
-        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+)", text)) {
+        // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
+        // of creatures is read as the creatures.
+        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=([a-z]+)))", text)) {
             const Entry& e = look_up(m->group(1));
-            if (e.known && !e.filmable) {
+            const Entry& of = look_up(m->group(2));
+            if (e.known && !e.filmable && e.measure && (!of.known || of.creature)) {
                 std::string again = text.substr(0, static_cast<std::size_t>(m->start(0))) +
                                     text.substr(static_cast<std::size_t>(m->end(0)));
-                if (m->start(0) == 0 && !again.empty())
-                    again[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(again[0])));
+                again.insert(static_cast<std::size_t>(m->start(0)), "the ");
                 Parse p2 = parse(again);
-                if (has_subject(p2) && p2.odd < f.p.odd + (has_subject(f.p) ? 0 : 1)) f.p = std::move(p2);
+                if (has_subject(p2) && p2.odd <= f.p.odd) f.p = std::move(p2);
             }
         }
     }
@@ -359,7 +384,10 @@ Facts read_facts(const std::string& text) {
             }
             continue;
         }
-        if (!letters(w.low)) continue;
+        if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
+        // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
+        // "their"), not a thing.
+        if (!w.guessed && !look_up(w.low).known && w.tag.rfind("n", 0) != 0 && w.tag.rfind("s", 0) != 0) continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
         // The longest phrase of the lexicon that ends at this word.
@@ -471,10 +499,20 @@ Facts read_facts(const std::string& text) {
     // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
     std::function<int(int, int)> through_of = [&](int w, int depth) {
         int ni = f.noun_at[static_cast<std::size_t>(w)];
-        if (ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].film) return w;
+        if (ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].film && look_up(p.words[static_cast<std::size_t>(w)].low).creature)
+            return w;
         // Only a measure, a group or a sort leads on ("a pair of", "a flock of", "each kind of"), not a
         // thing of its own ("the lights of the houses").
-        if (ni < 0 || !look_up(p.words[static_cast<std::size_t>(w)].low).abstract) return w;
+        const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
+        bool leads = ni >= 0 && (head.abstract || head.measure);
+        if (ni >= 0 && !leads && !head.creature)
+            // "The last pen of ewes": a holder of creatures said for them.
+            for (int of : links_of(p, w, "M", false))
+                if (p.words[static_cast<std::size_t>(of)].low == "of")
+                    for (int j : links_of(p, of, "J", false))
+                        if (int gi = f.noun_at[static_cast<std::size_t>(j)]; gi >= 0 && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
+                            leads = true;
+        if (!leads) return w;
         if (depth > 3) return w;
         for (int of : links_of(p, w, "M", false))
             if (p.words[static_cast<std::size_t>(of)].low == "of")
@@ -493,9 +531,21 @@ Facts read_facts(const std::string& text) {
         if (parts.empty()) continue;
         int start = phrase_start(parts.front());
         std::string opener = clause_opener(p, start);
-        if (!opener.empty()) continue;
+        if (opener == "like" || opener == "the way") continue;
+        if (!opener.empty()) {
+            // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
+            // finds a patch of flowers, she dances").
+            for (int part : parts)
+                if (int ni = f.noun_at[static_cast<std::size_t>(part)]; ni >= 0 && !pronoun_number(p.words[static_cast<std::size_t>(part)].low)) {
+                    Subject s;
+                    s.word = part;
+                    s.noun = ni;
+                    s.subordinate = true;
+                    f.subjects.push_back(s);
+                }
+            continue;
+        }
         int shared_possessive = 0;
-        bool shared_person = false;
         for (int part : parts) {
             Subject s;
             s.word = part;
@@ -509,40 +559,56 @@ Facts read_facts(const std::string& text) {
                 if (s.word == part) continue;
             } else if (int pn = pronoun_number(w.low)) {
                 s.pronoun = pn;
-                s.person = w.low == "he" || w.low == "she";
                 f.subjects.push_back(s);
                 continue;
             }
             int target = s.word;
-            // "Its shell", "their children": the owner the possessive stands for.
+            if (is_quantifier(w.low)) {
+                // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
+                // said before.
+                int of_what = -1;
+                for (int of : links_of(p, target, "M", false))
+                    if (p.words[static_cast<std::size_t>(of)].low == "of")
+                        for (int j : links_of(p, of, "J", false)) of_what = j;
+                if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
+                    p.words[static_cast<std::size_t>(of_what)].low == "them") {
+                    s.pronoun = 2;
+                    f.subjects.push_back(s);
+                    continue;
+                }
+                target = of_what;
+            }
+            // "Its shell", "her eyes", "her dance": the owner the possessive stands for; "her granddaughter",
+            // "their van" are things of their own.
+            int held = f.noun_at[static_cast<std::size_t>(target)];
+            bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
+                             !look_up(p.words[static_cast<std::size_t>(target)].low).part;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
-                if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low)) {
+                if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
                     s.pronoun = pn;
-                    s.person = p.words[static_cast<std::size_t>(d)].low != "its" &&
-                               p.words[static_cast<std::size_t>(d)].low != "their";
                     by_possessive = true;
                 }
             // "their children and grandchildren": the first one's owner is the others' too.
-            if (!by_possessive && shared_possessive && links_of(p, target, "D", true).empty()) {
+            if (!by_possessive && shared_possessive && !own_thing && links_of(p, target, "D", true).empty()) {
                 s.pronoun = shared_possessive;
-                s.person = shared_person;
                 by_possessive = true;
             }
             if (by_possessive) {
                 shared_possessive = s.pronoun;
-                shared_person = s.person;
                 if (int at = f.noun_at[static_cast<std::size_t>(target)]; at >= 0)
                     s.head_number = f.nouns[static_cast<std::size_t>(at)].number;
                 subject_owners.insert(target);
                 f.subjects.push_back(s);
                 continue;
             }
-            // "The buffalo's horns": the owner.
-            for (int d : links_of(p, target, "D", true))
-                for (int o : links_of(p, d, "YS", true)) target = o;
-            for (int d : links_of(p, target, "D", true))
-                for (int o : links_of(p, d, "YP", true)) target = o;
+            // "The buffalo's horns": the owner; "the farmer's son": the son.
+            if (!own_thing) {
+                for (int d : links_of(p, target, "D", true))
+                    for (int o : links_of(p, d, "YS", true)) target = o;
+                for (int d : links_of(p, target, "D", true))
+                    for (int o : links_of(p, d, "YP", true)) target = o;
+            }
             target = through_of(target, 0);
             s.word = target;
             s.noun = f.noun_at[static_cast<std::size_t>(target)];
@@ -588,6 +654,11 @@ Facts read_facts(const std::string& text) {
     for (const Noun& n : f.nouns)
         if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
             f.idle.push_back(n.word);
+    if (is_title(text)) {
+        // A title names the film's place or theme; no sentence of it is about a thing.
+        f.subjects.clear();
+        f.complements.clear();
+    }
     for (std::size_t i = 1; i < nw; ++i)
         if (int pn = possessive_number(p.words[i].low)) {
             bool taken = false;
@@ -608,6 +679,7 @@ struct Mention {
     bool about = false;  // what the sentence is about
     bool main = false;   // the main subject, filmable or not
     bool focus = false;  // a possessive said of it ("from its muzzle"): still the thing spoken of
+    bool sub = false;    // the subject of a clause led by "when", "where", ...
     int head_number = 0;
 };
 
@@ -680,6 +752,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             for (const Mention& m : mine)
                 if (m.main && m.film && (m.number == number || m.head_number == number) && (!person || m.person))
                     return {m.word, static_cast<long>(si)};
+            for (const Mention& m : mine)
+                if (m.sub && m.number == number) return {m.word, static_cast<long>(si)};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
                 for (const Mention& m : mentions[k])
@@ -705,6 +779,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const Subject& s = f.subjects[k];
             Mention m;
             m.main = true;
+            if (s.subordinate) {
+                const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                m.main = false;
+                m.sub = true;
+                m.word = n.word;
+                m.number = n.number;
+                m.film = n.film && !n.idle && !n.absorbed;
+                if (m.film) mine.push_back(m);
+                continue;
+            }
             if (s.pronoun) {
                 Resolved got = resolve(s.pronoun, s.person);
                 if (out.refers_to < 0) out.refers_to = got.from;

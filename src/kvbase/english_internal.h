@@ -17,6 +17,9 @@ struct Entry {
     std::vector<std::string> other_kinds;  // of its other senses
     std::vector<std::string> lemmas;       // every word of every kind of every sense
     bool proper = false;                   // only a proper name ("Banks")
+    bool creature = false;                 // its usual sense is an animal or a person
+    bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
+    bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
 };
 // Kept for the life of the process; safe from any thread.
 const Entry& look_up(std::string_view noun);

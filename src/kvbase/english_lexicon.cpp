@@ -23,7 +23,7 @@ namespace {
 // things one films: vessels and vehicles, tools and devices (all instrumentalities), buildings and shelters,
 // effigies and figures.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
-    static const std::set<std::string, std::less<>> roots{"organism",  "instrumentality", "building",
+    static const std::set<std::string, std::less<>> roots{"animal",  "person", "instrumentality", "building",
                                                           "housing",   "shelter",         "representation",
                                                           "sculpture", "effigy"};
     return roots;
@@ -94,7 +94,7 @@ Chain chain_walk(unsigned long offset) {
                 std::string name = spaced(ss->words[0]);
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
-                if (name == "organism") c.living = true;
+                if (name == "animal") c.living = true;
                 if (name == "person") c.person = true;
                 if (name == "abstraction") c.abstract = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
@@ -150,6 +150,13 @@ Entry look_up_locked(const std::string& key) {
     if (!idx) return e;
     e.known = true;
     e.base = spaced(idx->wd);
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        Chain c = chain_of(idx->offset[i]);
+        for (const std::string& l : c.lemmas) {
+            if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
+            if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
+        }
+    }
     e.plural = base != w;
     // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
     // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
@@ -164,6 +171,7 @@ Entry look_up_locked(const std::string& key) {
         if (!usual) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;
+            e.creature = c.living || c.person;
             e.kinds = c.kinds;
             usual = true;
         } else {
@@ -171,6 +179,7 @@ Entry look_up_locked(const std::string& key) {
             if (idx->tagged_cnt == 0 && !e.filmable && c.living && !c.person && !c.instance) {
                 e.filmable = true;
                 e.abstract = false;
+                e.creature = true;
                 std::swap(e.kinds, c.kinds);
             }
             for (std::string& k : c.kinds)
