@@ -27,7 +27,7 @@ namespace {
 // this many linkages are looked at for one whose clauses have subjects.
 inline constexpr int PARSE_SECONDS = 2;
 inline constexpr int LINKAGE_LIMIT = 60;
-inline constexpr int LINKAGES_TRIED = 12;
+inline constexpr int LINKAGES_TRIED = 24;
 // How far back a pronoun looks for the thing it stands for, in sentences.
 inline constexpr int PRONOUN_REACH = 4;
 // The longest phrase of the lexicon a noun is read in, in words.
@@ -128,6 +128,11 @@ Word split_word(const char* raw) {
         }
     }
     w.low = s == "LEFT-WALL" || s == "RIGHT-WALL" ? s : lower_ascii(s);
+    if (w.low.size() > 2 && w.low.front() == '[' && w.low.back() == ']') {
+        // A word the parse could not link.
+        w.low = w.low.substr(1, w.low.size() - 2);
+        w.tag = "null";
+    }
     return w;
 }
 
@@ -179,8 +184,12 @@ Parse parse(const std::string& text) {
         Linkage lk = linkage_create(i, s, o);
         if (!lk) continue;
         int links = static_cast<int>(linkage_get_num_links(lk));
-        bool has_subject = false, declared = false;
+        bool has_subject = false, declared = false, list_ends = false;
         int odd = 0;
+        for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
+            Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
+            if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
+        }
         for (int j = 0; j < links; ++j) {
             std::string_view label = linkage_get_link_label(lk, j);
             has_subject = has_subject || subject_label(label);
@@ -193,8 +202,17 @@ Parse parse(const std::string& text) {
             }
             if (label.rfind("AN", 0) == 0) {
                 Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 const Entry& e = look_up(left.low);
                 if (e.known && e.plural) ++odd;
+                // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
+                else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) ++odd;
+            }
+            if (label.rfind("SJl", 0) == 0) {
+                // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
+                // as one subject with the real one ("all over the mud, mudskippers").
+                Word conj = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (conj.low == "," && !list_ends) ++odd;
             }
             if (label.rfind("SJr", 0) == 0) {
                 int conj = static_cast<int>(linkage_get_link_lword(lk, j));
@@ -255,6 +273,7 @@ struct Noun {
     bool owner = false;       // said with "'s"
     bool figurative = false;  // a phrase of the lexicon that is no kind of its head word ("early bird")
     bool absorbed = false;    // a word of a longer phrase read whole ("paddy" of "paddy fields")
+    bool modifier = false;    // says what sort another noun is ("fence" of "fence post")
     std::vector<std::string> kinds;
 };
 
@@ -268,6 +287,8 @@ struct Subject {
     int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
                             // sentence may mean them)
     bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
+    bool expletive = false;    // "it is high summer": an "it" that stands for nothing
+    bool group = false;        // "the whole flock", "the males": a group or a sort of creatures said before
 };
 
 struct Facts {
@@ -326,6 +347,35 @@ bool has_subject(const Parse& p) {
 Facts read_facts(const std::string& text) {
     Facts f;
     f.p = parse(text);
+    {
+        // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
+        // sentence again with a plain noun of its number in its place, and put the word back.
+        std::string again = text;
+        std::vector<std::pair<std::string, std::string>> swapped;
+        for (const Word& w : f.p.words) {
+            if (w.tag != "null" || !letters(w.low)) continue;
+            const Entry& e = look_up(w.low);
+            if (!e.known || verb_form(w.low)) continue;
+            std::string stand_in = e.plural ? "things" : "thing";
+            if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
+                again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
+                        again.substr(static_cast<std::size_t>(m->end(0)));
+                swapped.push_back({stand_in, w.low});
+            }
+        }
+        if (!swapped.empty()) {
+            Parse p2 = parse(again);
+            auto nulls = [](const Parse& p) {
+                return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
+            };
+            if (nulls(p2) < nulls(f.p)) {
+                std::size_t next = 0;
+                for (Word& w : p2.words)
+                    if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
+                f.p = std::move(p2);
+            }
+        }
+    }
     if (!has_subject(f.p) || f.p.odd > 0) {
         // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
         // of creatures is read as the creatures.
@@ -423,6 +473,8 @@ Facts read_facts(const std::string& text) {
         n.kinds = best->kinds;
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         n.owner = owners.count(static_cast<int>(i)) > 0;
+        for (const Link& k : p.links)
+            if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
         if (n.first != n.head && head.known) {
             // A phrase that is no kind of what its last word names is a figure of speech ("early bird").
             bool kind_of_head =
@@ -524,9 +576,16 @@ Facts read_facts(const std::string& text) {
         return w;
     };
 
-    bool idiom_clause = false;
+    int idiom_clause = -1;  // where a saying's subject starts
     std::set<int> subject_owners;  // heads whose possessive a main subject took
     for (auto [sw, verb] : pairs) {
+        // The subject of a clause that is what another verb says or acts on ("they say a turtle ... is",
+        // "they watch it go by") is no main clause's.
+        bool inner = false;
+        for (const Link& k : p.links)
+            if (k.r == sw && ((k.label.rfind("O", 0) == 0) || (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0)))
+                inner = true;
+        if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
         int start = phrase_start(parts.front());
@@ -535,14 +594,23 @@ Facts read_facts(const std::string& text) {
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
             // finds a patch of flowers, she dances").
-            for (int part : parts)
-                if (int ni = f.noun_at[static_cast<std::size_t>(part)]; ni >= 0 && !pronoun_number(p.words[static_cast<std::size_t>(part)].low)) {
-                    Subject s;
-                    s.word = part;
+            for (int part : parts) {
+                const std::string& said = p.words[static_cast<std::size_t>(part)].low;
+                Subject s;
+                s.word = part;
+                s.subordinate = true;
+                if (int pn = pronoun_number(said)) {
+                    s.pronoun = pn;
+                } else if (is_quantifier(said) && links_of(p, part, "M", false).empty()) {
+                    s.pronoun = 2;
+                    s.head_number = said == "one" || said == "each" ? 1 : 2;
+                } else if (int ni = f.noun_at[static_cast<std::size_t>(part)]; ni >= 0) {
                     s.noun = ni;
-                    s.subordinate = true;
-                    f.subjects.push_back(s);
+                } else {
+                    continue;
                 }
+                f.subjects.push_back(s);
+            }
             continue;
         }
         int shared_possessive = 0;
@@ -559,6 +627,18 @@ Facts read_facts(const std::string& text) {
                 if (s.word == part) continue;
             } else if (int pn = pronoun_number(w.low)) {
                 s.pronoun = pn;
+                if (w.low == "it")
+                    // "It is high summer", "it has been a long dry summer": a copula and a noun of nothing
+                    // one can film.
+                    for (std::size_t c = static_cast<std::size_t>(part) + 1; c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
+                        if (is_boundary_mark(p.words[c].low)) break;
+                        if (!is_copula(p.words[c].low)) continue;
+                        for (int o : links_of(p, static_cast<int>(c), "O", false))
+                            if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
+                                const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
+                                if (on.known && !on.film) s.expletive = true;
+                            }
+                    }
                 f.subjects.push_back(s);
                 continue;
             }
@@ -573,6 +653,7 @@ Facts read_facts(const std::string& text) {
                 if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
                     p.words[static_cast<std::size_t>(of_what)].low == "them") {
                     s.pronoun = 2;
+                    s.head_number = of_what < 0 && (w.low == "one" || w.low == "each") ? 1 : 2;
                     f.subjects.push_back(s);
                     continue;
                 }
@@ -614,12 +695,18 @@ Facts read_facts(const std::string& text) {
             s.noun = f.noun_at[static_cast<std::size_t>(target)];
             if (s.noun >= 0) {
                 Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
-                if (n.figurative) idiom_clause = true;
+                if (n.figurative) idiom_clause = phrase_start(n.first);
                 for (int d : links_of(p, n.first, "D", true))
                     if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
                 if (n.first == n.head)
                     for (int d : links_of(p, n.head, "D", true))
                         if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                if (s.kind_word) {
+                    // "The males", "the young": a sort of animal so wide it means the creatures said before;
+                    // "the whole flock": a group of them.
+                    const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
+                    if (e.wide_animal || (e.measure && !e.creature && !n.film)) s.group = true;
+                }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
                     for (const Link& k : p.links)
                         if ((k.l == target && k.r == verb) || (k.r == target && k.l == verb))
@@ -641,15 +728,26 @@ Facts read_facts(const std::string& text) {
                 if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()) - 1, oi});
             }
     }
-    if (idiom_clause) {
+    if (idiom_clause >= 0) {
         // A saying names nothing of the film: every noun of its clause is idle.
+        std::size_t end = static_cast<std::size_t>(idiom_clause);
+        while (end < nw && !is_boundary_mark(p.words[end].low) && p.words[end].tag != "ij") ++end;
         for (Noun& n : f.nouns)
-            if (clause_opener(p, n.first).empty()) n.idle = true;
+            if (n.head >= idiom_clause && static_cast<std::size_t>(n.head) < end) n.idle = true;
         std::vector<Subject> kept;
-        for (const Subject& s : f.subjects)
-            if (s.noun < 0 || !f.nouns[static_cast<std::size_t>(s.noun)].figurative) kept.push_back(s);
-        f.subjects.clear();
-        f.complements.clear();
+        std::map<int, int> moved;
+        for (std::size_t k = 0; k < f.subjects.size(); ++k) {
+            const Subject& s = f.subjects[k];
+            if (s.noun >= 0 && f.nouns[static_cast<std::size_t>(s.noun)].idle) continue;
+            if (s.pronoun && s.word >= idiom_clause && static_cast<std::size_t>(s.word) < end) continue;
+            moved[static_cast<int>(k)] = static_cast<int>(kept.size());
+            kept.push_back(s);
+        }
+        std::vector<std::pair<int, int>> complements;
+        for (auto [sk, ni] : f.complements)
+            if (moved.count(sk)) complements.push_back({moved[sk], ni});
+        f.subjects = std::move(kept);
+        f.complements = std::move(complements);
     }
     for (const Noun& n : f.nouns)
         if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
@@ -680,6 +778,8 @@ struct Mention {
     bool main = false;   // the main subject, filmable or not
     bool focus = false;  // a possessive said of it ("from its muzzle"): still the thing spoken of
     bool sub = false;    // the subject of a clause led by "when", "where", ...
+    bool object = false; // named, but not as a subject
+    int pos = 0;         // its word in the sentence
     int head_number = 0;
 };
 
@@ -747,31 +847,66 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         out.text = items[si].text;
         std::vector<Mention>& mine = mentions[si];
 
-        auto resolve = [&](int number, bool person) -> Resolved {
-            // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them").
+        // What a copula's complement names is the subject itself ("it is a slim black bird").
+        std::set<int> complement_nouns;
+        for (auto [sk, ni] : f.complements) complement_nouns.insert(ni);
+        auto is_person = [](const std::vector<std::string>& kinds) {
+            return std::find(kinds.begin(), kinds.end(), "person") != kinds.end();
+        };
+        // The things the sentence names besides its subjects, where a pronoun after them may find them.
+        std::vector<Mention> named;
+        for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
+            const Noun& n = f.nouns[ni];
+            if (!n.film || n.idle || n.absorbed || n.modifier || complement_nouns.count(static_cast<int>(ni))) continue;
+            Mention m;
+            m.word = n.word;
+            m.number = n.number;
+            m.film = true;
+            m.object = true;
+            m.pos = n.head;
+            m.person = is_person(n.kinds);
+            named.push_back(m);
+        }
+
+        // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
+        auto resolve = [&](int number, bool it, int pos) -> Resolved {
+            auto fits = [&](const Mention& m) { return !(it && m.person); };
+            // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
+            // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
-                if (m.main && m.film && (m.number == number || m.head_number == number) && (!person || m.person))
+                if (m.main && (m.number == number || m.head_number == number) && fits(m))
+                    return {m.film ? m.word : "", static_cast<long>(si)};
+            for (const Mention& m : mine)
+                if (m.sub && (m.number == number || m.head_number == number) && fits(m))
                     return {m.word, static_cast<long>(si)};
-            for (const Mention& m : mine)
-                if (m.sub && m.number == number) return {m.word, static_cast<long>(si)};
+            for (const Mention& m : named)
+                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si)};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
                 for (const Mention& m : mentions[k])
-                    if (m.about && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(k)};
+                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
-                        if (m.focus && m.number == number && (!person || m.person)) return {m.word, static_cast<long>(k)};
+                        if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k)};
+                    for (const Mention& m : mentions[k])
+                        if ((m.object || m.sub) && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
                 }
-                for (const Mention& m : mentions[k])
-                    if (!m.main && !m.about && m.film && m.number == number && (!person || m.person))
-                        return {m.word, static_cast<long>(k)};
             }
+            // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a
+            // cluster of eggs ... they will hatch").
             if (si > 0)
                 for (const Mention& m : mentions[si - 1])
-                    if (m.about) return {m.word, static_cast<long>(si - 1)};
+                    if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1)};
             return {};
+        };
+        // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
+        auto group_of = [&](int number) -> std::string {
+            for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
+                for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
+                    if (m.about && !m.person && (number == 0 || m.number == number)) return m.word;
+            return "";
         };
 
         std::vector<std::string> subject_words(f.subjects.size());
@@ -779,36 +914,58 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const Subject& s = f.subjects[k];
             Mention m;
             m.main = true;
+            m.pos = s.word;
             if (s.subordinate) {
-                const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.main = false;
                 m.sub = true;
-                m.word = n.word;
-                m.number = n.number;
-                m.film = n.film && !n.idle && !n.absorbed;
+                if (s.pronoun) {
+                    const std::string& said = facts[si].p.words[static_cast<std::size_t>(s.word)].low;
+                    Resolved got = resolve(s.pronoun, said == "it", s.word);
+                    m.word = got.word;
+                    m.number = s.pronoun;
+                    m.head_number = s.head_number;
+                } else {
+                    const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                    m.word = n.word;
+                    m.number = n.number;
+                    m.person = is_person(n.kinds);
+                    if (!(n.film && !n.idle && !n.absorbed)) m.word.clear();
+                }
+                m.film = !m.word.empty();
                 if (m.film) mine.push_back(m);
                 continue;
             }
             if (s.pronoun) {
-                Resolved got = resolve(s.pronoun, s.person);
+                const std::string& said = facts[si].p.words[static_cast<std::size_t>(s.word)].low;
+                Resolved got = s.expletive ? Resolved{} : resolve(s.pronoun, said == "it" || said == "its", s.word);
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
                 m.number = s.pronoun;
                 m.head_number = s.head_number;
                 m.film = !got.word.empty();
-                m.person = s.person;
+                for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si) && m.film; ++back)
+                    for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
+                        if (prev.word == got.word) m.person = m.person || prev.person;
             } else if (s.noun >= 0) {
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
                 m.number = n.number;
                 m.film = n.film && !n.idle && !n.absorbed;
-                m.person = std::find(n.kinds.begin(), n.kinds.end(), "person") != n.kinds.end();
-                if (s.kind_word && m.film) {
-                    // "The bird" after a drongo or a myna: the thing said before that it is a kind of.
+                m.person = is_person(n.kinds);
+                if (s.group) {
+                    std::string g = group_of(look_up(n.word).measure ? 0 : n.number);
+                    if (!g.empty()) {
+                        m.word = g;
+                        m.film = true;
+                        m.person = false;
+                    }
+                } else if (s.kind_word && m.film) {
+                    // "The bird" after a drongo or a myna: the thing of its number said before that it is a
+                    // kind of.
                     for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                         bool found = false;
                         for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)]) {
-                            if (!prev.about || prev.word == n.word) continue;
+                            if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
                             std::vector<std::string> pk = kinds_of(prev.word);
                             if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) {
                                 m.word = prev.word;
@@ -829,7 +986,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 out.about.push_back(m.word);
         }
         for (int pn : f.possessives) {
-            Resolved got = resolve(pn, false);
+            Resolved got = resolve(pn, pn == 1, 1 << 20);
             if (got.word.empty()) continue;
             Mention m;
             m.word = got.word;
@@ -839,9 +996,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             mine.push_back(m);
         }
         // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".
-        std::set<int> complement_nouns;
         for (auto [sk, ni] : f.complements) {
-            complement_nouns.insert(ni);
             const std::string& who = subject_words[static_cast<std::size_t>(sk)];
             const Noun& n = f.nouns[static_cast<std::size_t>(ni)];
             if (who.empty() || !n.known || who == n.word || known_noun(who)) continue;
@@ -852,16 +1007,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (std::find(k.begin(), k.end(), more) == k.end()) k.push_back(more);
             }
         }
+        for (const Mention& m : named)
+            if (std::find(out.about.begin(), out.about.end(), m.word) == out.about.end()) mine.push_back(m);
         for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
             const Noun& n = f.nouns[ni];
-            if (!n.film || n.idle || n.absorbed || complement_nouns.count(static_cast<int>(ni))) continue;
-            bool is_subject = std::find(out.about.begin(), out.about.end(), n.word) != out.about.end();
-            Mention m;
-            m.word = n.word;
-            m.number = n.number;
-            m.film = true;
-            m.person = std::find(n.kinds.begin(), n.kinds.end(), "person") != n.kinds.end();
-            if (!is_subject) mine.push_back(m);
+            if (!n.film || n.idle || n.absorbed || n.modifier || complement_nouns.count(static_cast<int>(ni))) continue;
             auto same = [&](const Thing& t) { return t.name == n.name; };
             if (std::find_if(out.things.begin(), out.things.end(), same) != out.things.end()) continue;
             Thing t;
@@ -869,7 +1019,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             t.kinds = n.kinds;
             t.number = n.number;
             t.known = n.known;
-            t.subject = is_subject;
+            t.subject = std::find(out.about.begin(), out.about.end(), n.word) != out.about.end();
             out.things.push_back(std::move(t));
         }
         // A thing a pronoun stood for is named by the sentence too.

@@ -19,6 +19,7 @@ struct Entry {
     bool proper = false;                   // only a proper name ("Banks")
     bool creature = false;                 // its usual sense is an animal or a person
     bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
+    bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
 };
 // Kept for the life of the process; safe from any thread.
@@ -26,6 +27,8 @@ const Entry& look_up(std::string_view noun);
 // The lexicon lists the words (spaces between) as a verb phrase ("keep an eye on"), its first word in any
 // form ("keeps an eye on").
 bool verb_phrase(std::string_view words);
+// The lexicon reads the word as a form of a verb ("snakes", "waits").
+bool verb_form(std::string_view word);
 bool lexicon_ready();
 std::string lower_ascii(std::string_view s);
 

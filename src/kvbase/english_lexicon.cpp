@@ -150,8 +150,21 @@ Entry look_up_locked(const std::string& key) {
     if (!idx) return e;
     e.known = true;
     e.base = spaced(idx->wd);
+    // "arms" is a word of its own (weapons) and the plural of "arm": either says a part.
+    if (char* m = morphstr(w.data(), NOUN)) {
+        std::string b = m;
+        if (b != idx->wd)
+            if (IndexPtr other = index_lookup(b.data(), NOUN)) {
+                for (int i = 0; i < other->off_cnt; ++i)
+                    for (const std::string& l : chain_of(other->offset[i]).lemmas)
+                        if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
+                free_index(other);
+            }
+    }
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
+        auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
+        if (!c.instance && animal != c.kinds.end() && animal - c.kinds.begin() <= 1) e.wide_animal = true;
         for (const std::string& l : c.lemmas) {
             if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
             if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
@@ -160,7 +173,8 @@ Entry look_up_locked(const std::string& key) {
     e.plural = base != w;
     // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
     // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
-    // and a creature is the one a film means ("otter": the animal, not its fur).
+    // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
+    // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
     std::vector<Chain> later;
     for (int i = 0; i < idx->off_cnt; ++i) {
@@ -176,7 +190,7 @@ Entry look_up_locked(const std::string& key) {
             usual = true;
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
-            if (idx->tagged_cnt == 0 && !e.filmable && c.living && !c.person && !c.instance) {
+            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;
@@ -218,6 +232,31 @@ const Entry& look_up(std::string_view noun) {
 }
 
 bool lexicon_ready() { return wn_ready(); }
+
+bool verb_form(std::string_view word) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, bool> cache;
+    std::string key = lower_ascii(word);
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    bool found = false;
+    if (wn_ready() && !key.empty() && key.size() < 100) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        if (char* m = morphstr(key.data(), VERB)) {
+            std::string base = m;
+            if (IndexPtr idx = index_lookup(base.data(), VERB)) {
+                found = true;
+                free_index(idx);
+            }
+        }
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    cache.emplace(key, found);
+    return found;
+}
 
 bool verb_phrase(std::string_view words) {
     static std::mutex cache_lock;
