@@ -2,6 +2,7 @@
 // pronouns followed back, and the whole kept beside the plan.
 #include "kvbase/english.h"
 
+#include <link-grammar/dict-api.h>
 #include <link-grammar/link-includes.h>
 
 #include <algorithm>
@@ -301,6 +302,7 @@ struct Facts {
     std::vector<std::pair<int, int>> complements;
     // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
     std::vector<int> possessives;
+    bool title = false;
 };
 
 std::vector<int> links_of(const Parse& p, int w, std::string_view prefix, bool from_left) {
@@ -438,6 +440,8 @@ Facts read_facts(const std::string& text) {
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
         if (!w.guessed && !look_up(w.low).known && w.tag.rfind("n", 0) != 0 && w.tag.rfind("s", 0) != 0) continue;
+        // A word guessed a name for its capital that the grammar knows in lower case ("After" of a title).
+        if (w.guessed && !look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
         // The longest phrase of the lexicon that ends at this word.
@@ -705,7 +709,7 @@ Facts read_facts(const std::string& text) {
                     // "The males", "the young": a sort of animal so wide it means the creatures said before;
                     // "the whole flock": a group of them.
                     const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
-                    if (e.wide_animal || (e.measure && !e.creature && !n.film)) s.group = true;
+                    if (e.wide_animal || (e.group && !e.creature && !n.film)) s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
                     for (const Link& k : p.links)
@@ -753,9 +757,10 @@ Facts read_facts(const std::string& text) {
         if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
             f.idle.push_back(n.word);
     if (is_title(text)) {
-        // A title names the film's place or theme; no sentence of it is about a thing.
+        // A title names the film's place or theme: it is about no thing, and no pronoun goes back to it.
         f.subjects.clear();
         f.complements.clear();
+        f.title = true;
     }
     for (std::size_t i = 1; i < nw; ++i)
         if (int pn = possessive_number(p.words[i].low)) {
@@ -855,7 +860,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         };
         // The things the sentence names besides its subjects, where a pronoun after them may find them.
         std::vector<Mention> named;
-        for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
+        for (std::size_t ni = 0; ni < f.nouns.size() && !f.title; ++ni) {
             const Noun& n = f.nouns[ni];
             if (!n.film || n.idle || n.absorbed || n.modifier || complement_nouns.count(static_cast<int>(ni))) continue;
             Mention m;
@@ -869,8 +874,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
-        auto resolve = [&](int number, bool it, int pos) -> Resolved {
-            auto fits = [&](const Mention& m) { return !(it && m.person); };
+        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind) -> Resolved {
+            auto fits = [&](const Mention& m) {
+                if (it && m.person) return false;
+                if (kind.empty() || m.word.empty()) return true;
+                std::vector<std::string> k = kinds_of(m.word);
+                return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
+            };
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
@@ -900,6 +910,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 for (const Mention& m : mentions[si - 1])
                     if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1)};
             return {};
+        };
+        // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
+        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "") -> Resolved {
+            if (!kind.empty()) {
+                Resolved got = resolve_as(number, it, pos, kind);
+                if (!got.word.empty()) return got;
+            }
+            return resolve_as(number, it, pos, "");
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
@@ -937,7 +955,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
             if (s.pronoun) {
                 const std::string& said = facts[si].p.words[static_cast<std::size_t>(s.word)].low;
-                Resolved got = s.expletive ? Resolved{} : resolve(s.pronoun, said == "it" || said == "its", s.word);
+                std::string kind;
+                for (auto [sk, ni] : f.complements)
+                    if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
+                        look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
+                        kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                Resolved got = s.expletive ? Resolved{} : resolve(s.pronoun, said == "it" || said == "its", s.word, kind);
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
                 m.number = s.pronoun;

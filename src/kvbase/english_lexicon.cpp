@@ -185,6 +185,7 @@ Entry look_up_locked(const std::string& key) {
         if (!usual) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;
+            e.group = std::find(c.kinds.begin(), c.kinds.end(), "group") != c.kinds.end();
             e.creature = c.living || c.person;
             e.kinds = c.kinds;
             usual = true;
