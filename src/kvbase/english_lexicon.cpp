@@ -117,50 +117,12 @@ Chain chain_walk(unsigned long offset) {
     return c;
 }
 
-// Every sense of the word is a proper name ("Banks", "Sand"): a plural or a word of the lexicon read as such.
-bool only_names(IndexPtr idx) {
-    for (int i = 0; i < idx->off_cnt; ++i)
-        if (!chain_of(idx->offset[i]).instance) return false;
-    return true;
-}
-
-Entry look_up_locked(const std::string& key) {
+// What one index entry of the lexicon says; `plural`: it was reached from a plural form.
+Entry entry_of(IndexPtr idx, bool plural) {
     Entry e;
-    std::string w = joined(key);
-    IndexPtr idx = index_lookup(w.data(), NOUN);
-    std::string base = w;
-    if (idx && only_names(idx)) {
-        if (char* m = morphstr(w.data(), NOUN)) {
-            std::string b = m;
-            if (b != w)
-                if (IndexPtr other = index_lookup(b.data(), NOUN)) {
-                    free_index(idx);
-                    idx = other;
-                    base = b;
-                }
-        }
-    }
-    if (!idx) {
-        // The lexicon's own rules and exception lists give the base form ("geese": "goose").
-        if (char* m = morphstr(w.data(), NOUN)) {
-            base = m;
-            idx = index_lookup(base.data(), NOUN);
-        }
-    }
-    if (!idx) return e;
     e.known = true;
     e.base = spaced(idx->wd);
-    // "arms" is a word of its own (weapons) and the plural of "arm": either says a part.
-    if (char* m = morphstr(w.data(), NOUN)) {
-        std::string b = m;
-        if (b != idx->wd)
-            if (IndexPtr other = index_lookup(b.data(), NOUN)) {
-                for (int i = 0; i < other->off_cnt; ++i)
-                    for (const std::string& l : chain_of(other->offset[i]).lemmas)
-                        if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
-                free_index(other);
-            }
-    }
+    e.plural = plural;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
@@ -170,13 +132,11 @@ Entry look_up_locked(const std::string& key) {
             if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
         }
     }
-    e.plural = base != w;
     // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
     // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
-    std::vector<Chain> later;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
@@ -202,7 +162,33 @@ Entry look_up_locked(const std::string& key) {
                     e.other_kinds.push_back(std::move(k));
         }
     }
-    free_index(idx);
+    return e;
+}
+
+Entry look_up_locked(const std::string& key) {
+    std::string w = joined(key);
+    IndexPtr exact = index_lookup(w.data(), NOUN);
+    // The lexicon's own rules and exception lists give the base form ("geese": "goose").
+    IndexPtr base = nullptr;
+    if (char* m = morphstr(w.data(), NOUN)) {
+        std::string b = m;
+        if (b != w) base = index_lookup(b.data(), NOUN);
+    }
+    Entry e;
+    if (exact && base) {
+        // A plural that is a word of its own too ("crabs" an infestation, "arms" weapons): the plural's
+        // reading wins where the word's own is a proper name or nothing one can film.
+        Entry own = entry_of(exact, false), of_base = entry_of(base, true);
+        bool plural_wins = own.proper || (of_base.filmable && !own.filmable);
+        e = plural_wins ? of_base : own;
+        e.part = own.part || of_base.part;
+    } else if (exact) {
+        e = entry_of(exact, false);
+    } else if (base) {
+        e = entry_of(base, true);
+    }
+    if (exact) free_index(exact);
+    if (base) free_index(base);
     return e;
 }
 
