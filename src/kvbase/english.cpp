@@ -68,6 +68,10 @@ bool is_quantifier(std::string_view w) {
                                                       "neither", "any"};
     return q.count(w) > 0;
 }
+bool is_person_word(const std::string& w) {
+    const std::vector<std::string>& k = look_up(w).kinds;
+    return std::find(k.begin(), k.end(), "person") != k.end();
+}
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
@@ -275,6 +279,7 @@ struct Noun {
     bool figurative = false;  // a phrase of the lexicon that is no kind of its head word ("early bird")
     bool absorbed = false;    // a word of a longer phrase read whole ("paddy" of "paddy fields")
     bool modifier = false;    // says what sort another noun is ("fence" of "fence post")
+    bool creature = false;    // an animal or a person
     std::vector<std::string> kinds;
 };
 
@@ -346,9 +351,15 @@ bool has_subject(const Parse& p) {
     return false;
 }
 
-Facts read_facts(const std::string& text) {
+// `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
+// of a sheep farm, not a computer's memory).
+Facts read_facts(const std::string& text, bool creatures) {
     Facts f;
     f.p = parse(text);
+    auto nulls = [](const Parse& p) {
+        return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
+    };
+
     {
         // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
         // sentence again with a plain noun of its number in its place, and put the word back.
@@ -367,9 +378,6 @@ Facts read_facts(const std::string& text) {
         }
         if (!swapped.empty()) {
             Parse p2 = parse(again);
-            auto nulls = [](const Parse& p) {
-                return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
-            };
             if (nulls(p2) < nulls(f.p)) {
                 std::size_t next = 0;
                 for (Word& w : p2.words)
@@ -378,7 +386,7 @@ Facts read_facts(const std::string& text) {
             }
         }
     }
-    if (!has_subject(f.p) || f.p.odd > 0) {
+    if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {
         // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
         // of creatures is read as the creatures.
         if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=([a-z]+)))", text)) {
@@ -389,7 +397,7 @@ Facts read_facts(const std::string& text) {
                                     text.substr(static_cast<std::size_t>(m->end(0)));
                 again.insert(static_cast<std::size_t>(m->start(0)), "the ");
                 Parse p2 = parse(again);
-                if (has_subject(p2) && p2.odd <= f.p.odd) f.p = std::move(p2);
+                if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)) f.p = std::move(p2);
             }
         }
     }
@@ -475,14 +483,27 @@ Facts read_facts(const std::string& text) {
         n.name = best->known ? best->base : w.low;
         n.film = !best->known || best->filmable;
         n.kinds = best->kinds;
+        n.creature = best->creature;
+        if (creatures && !n.creature && !best->animal_kinds.empty()) {
+            n.film = true;
+            n.creature = true;
+            n.kinds = best->animal_kinds;
+        }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
         if (n.first != n.head && head.known) {
-            // A phrase that is no kind of what its last word names is a figure of speech ("early bird").
+            // A phrase that names another sort of thing than its last word does is a figure of speech ("early
+            // bird": a person, not a bird); a sort of the same ("barn owl", "fishing boat") is the thing.
+            auto sort_of = [](const Entry& e) {
+                if (!e.filmable) return 0;
+                if (std::find(e.kinds.begin(), e.kinds.end(), "person") != e.kinds.end()) return 1;
+                return e.creature ? 2 : 3;
+            };
             bool kind_of_head =
-                std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end();
+                std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end() ||
+                !head.filmable || sort_of(*best) == sort_of(head);
             if (!kind_of_head) {
                 n.figurative = true;
                 n.film = false;
@@ -647,6 +668,21 @@ Facts read_facts(const std::string& text) {
                 continue;
             }
             int target = s.word;
+            int of_them = -1;
+            for (int of : links_of(p, target, "M", false))
+                if (p.words[static_cast<std::size_t>(of)].low == "of")
+                    for (int j : links_of(p, of, "J", false))
+                        if (p.words[static_cast<std::size_t>(j)].low == "them" || p.words[static_cast<std::size_t>(j)].low == "us")
+                            of_them = j;
+            if (of_them >= 0) {
+                // "The youngest of them", "the two of them": some of the ones said before.
+                s.pronoun = 2;
+                s.head_number = f.noun_at[static_cast<std::size_t>(target)] >= 0
+                                    ? f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].number
+                                    : 1;
+                f.subjects.push_back(s);
+                continue;
+            }
             if (is_quantifier(w.low)) {
                 // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
                 // said before.
@@ -784,6 +820,7 @@ struct Mention {
     bool focus = false;  // a possessive said of it ("from its muzzle"): still the thing spoken of
     bool sub = false;    // the subject of a clause led by "when", "where", ...
     bool object = false; // named, but not as a subject
+    bool creature = false;  // an animal or a person: what "he" and "she" may mean
     int pos = 0;         // its word in the sentence
     int head_number = 0;
 };
@@ -820,6 +857,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     }
     r.fingerprint = kv::hash::sha256_hex(whole);
 
+    // A script that names three creatures or more by their usual sense is about creatures.
+    bool creatures = false;
+    {
+        std::set<std::string> seen;
+        for (const Item& it : items)
+            for (const std::string& w : kv::re::findall("[a-z]+", it.text))
+                if (w.size() > 2 && look_up(w).creature && !is_person_word(w)) seen.insert(look_up(w).base);
+        creatures = seen.size() >= 3;
+    }
     // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
     std::vector<Facts> facts(items.size());
     {
@@ -831,7 +877,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < n_threads; ++t)
             pool.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < items.size();) facts[i] = read_facts(items[i].text);
+                for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
+                    facts[i] = read_facts(items[i].text, creatures);
             });
         for (std::thread& t : pool) t.join();
     }
@@ -870,13 +917,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             m.object = true;
             m.pos = n.head;
             m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
             named.push_back(m);
         }
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
-        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind) -> Resolved {
+        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she) -> Resolved {
             auto fits = [&](const Mention& m) {
                 if (it && m.person) return false;
+                if (he_she && !m.creature && known_noun(m.word)) return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
                 return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
@@ -912,12 +961,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             return {};
         };
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
-        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "") -> Resolved {
+        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false) -> Resolved {
             if (!kind.empty()) {
-                Resolved got = resolve_as(number, it, pos, kind);
+                Resolved got = resolve_as(number, it, pos, kind, he_she);
                 if (!got.word.empty()) return got;
             }
-            return resolve_as(number, it, pos, "");
+            return resolve_as(number, it, pos, "", he_she);
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
@@ -947,6 +996,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     m.word = n.word;
                     m.number = n.number;
                     m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
                     if (!(n.film && !n.idle && !n.absorbed)) m.word.clear();
                 }
                 m.film = !m.word.empty();
@@ -960,7 +1010,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
-                Resolved got = s.expletive ? Resolved{} : resolve(s.pronoun, said == "it" || said == "its", s.word, kind);
+                Resolved got = s.expletive ? Resolved{}
+                                           : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
+                                                     said == "he" || said == "she" || said == "his" || said == "her");
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
                 m.number = s.pronoun;
@@ -968,19 +1020,24 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.film = !got.word.empty();
                 for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si) && m.film; ++back)
                     for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
-                        if (prev.word == got.word) m.person = m.person || prev.person;
+                        if (prev.word == got.word) {
+                            m.person = m.person || prev.person;
+                            m.creature = m.creature || prev.creature;
+                        }
             } else if (s.noun >= 0) {
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
                 m.number = n.number;
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
                 if (s.group) {
                     std::string g = group_of(look_up(n.word).measure ? 0 : n.number);
                     if (!g.empty()) {
                         m.word = g;
                         m.film = true;
                         m.person = false;
+                        m.creature = true;
                     }
                 } else if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing of its number said before that it is a
@@ -1016,6 +1073,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             m.number = pn;
             m.film = true;
             m.focus = true;
+            m.creature = !known_noun(got.word) || look_up(got.word).creature;
+            m.person = is_person(kinds_of(got.word));
             mine.push_back(m);
         }
         // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".

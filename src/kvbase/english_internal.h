@@ -20,6 +20,7 @@ struct Entry {
     bool creature = false;                 // its usual sense is an animal or a person
     bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
     bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")
+    std::vector<std::string> animal_kinds; // of its first sense that is an animal, when its usual one is not
     bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
 };

@@ -157,6 +157,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.creature = true;
                 std::swap(e.kinds, c.kinds);
             }
+            if (!e.creature && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
             for (std::string& k : c.kinds)
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));
