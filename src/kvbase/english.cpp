@@ -63,7 +63,7 @@ int possessive_number(std::string_view w) {
 }
 // Words that stand for some of a group said before ("some of them", "each one").
 bool is_quantifier(std::string_view w) {
-    static const std::set<std::string, std::less<>> q{"one",  "each", "some",    "many", "most",   "all",
+    static const std::set<std::string, std::less<>> q{"one",  "ones", "each", "some",    "many", "most",   "all",
                                                       "both", "few",  "several", "none", "others", "either",
                                                       "neither", "any"};
     return q.count(w) > 0;
@@ -71,6 +71,15 @@ bool is_quantifier(std::string_view w) {
 bool is_person_word(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
     return std::find(k.begin(), k.end(), "person") != k.end();
+}
+// 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
+// what "he" and "she" may not mean.
+int sex_of(const std::string& w) {
+    for (const std::string& k : look_up(w).kinds) {
+        if (k == "man" || k == "male" || k.rfind("male ", 0) == 0) return 1;
+        if (k == "woman" || k == "female" || k.rfind("female ", 0) == 0) return -1;
+    }
+    return 0;
 }
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
@@ -447,9 +456,10 @@ Facts read_facts(const std::string& text, bool creatures) {
         if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
-        if (!w.guessed && !look_up(w.low).known && w.tag.rfind("n", 0) != 0 && w.tag.rfind("s", 0) != 0) continue;
-        // A word guessed a name for its capital that the grammar knows in lower case ("After" of a title).
-        if (w.guessed && !look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
+        // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
+        // word of the grammar's own ("this", "their", "after" of "mile after mile"), not a thing; a noun
+        // neither knows ("drongo") is a thing of no known kind.
+        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
         // The longest phrase of the lexicon that ends at this word.
@@ -661,7 +671,9 @@ Facts read_facts(const std::string& text, bool creatures) {
                         for (int o : links_of(p, static_cast<int>(c), "O", false))
                             if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
                                 const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
-                                if (on.known && !on.film) s.expletive = true;
+                                // A bare word that is an adjective too is said as one ("it has been cold").
+                                bool bare = links_of(p, o, "D", true).empty() && links_of(p, o, "A", true).empty();
+                                if (on.known && !on.film && !(bare && adjective(on.word))) s.expletive = true;
                             }
                     }
                 f.subjects.push_back(s);
@@ -730,7 +742,11 @@ Facts read_facts(const std::string& text, bool creatures) {
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YP", true)) target = o;
             }
+            int said_as = target;
             target = through_of(target, 0);
+            // "A shoal of archerfish": many of them, whatever the word's own form.
+            if (target != said_as)
+                if (int ti = f.noun_at[static_cast<std::size_t>(target)]; ti >= 0) f.nouns[static_cast<std::size_t>(ti)].number = 2;
             s.word = target;
             s.noun = f.noun_at[static_cast<std::size_t>(target)];
             if (s.noun >= 0) {
@@ -922,10 +938,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
-        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she) -> Resolved {
+        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             auto fits = [&](const Mention& m) {
                 if (it && m.person) return false;
                 if (he_she && !m.creature && known_noun(m.word)) return false;
+                if (sex != 0 && sex_of(m.word) == -sex) return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
                 return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
@@ -961,12 +978,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             return {};
         };
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
-        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false) -> Resolved {
+        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
+                           int sex = 0) -> Resolved {
             if (!kind.empty()) {
-                Resolved got = resolve_as(number, it, pos, kind, he_she);
+                Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
                 if (!got.word.empty()) return got;
             }
-            return resolve_as(number, it, pos, "", he_she);
+            return resolve_as(number, it, pos, "", he_she, sex);
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
@@ -1012,7 +1030,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
                 Resolved got = s.expletive ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
-                                                     said == "he" || said == "she" || said == "his" || said == "her");
+                                                     said == "he" || said == "she" || said == "his" || said == "her",
+                                                     said == "he" || said == "his" ? 1 : said == "she" || said == "her" ? -1 : 0);
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
                 m.number = s.pronoun;

@@ -246,6 +246,28 @@ bool verb_form(std::string_view word) {
     return found;
 }
 
+bool adjective(std::string_view word) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, bool> cache;
+    std::string key = lower_ascii(word);
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    bool found = false;
+    if (wn_ready() && !key.empty() && key.size() < 100) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        if (IndexPtr idx = index_lookup(key.data(), ADJ)) {
+            found = true;
+            free_index(idx);
+        }
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    cache.emplace(key, found);
+    return found;
+}
+
 bool verb_phrase(std::string_view words) {
     static std::mutex cache_lock;
     static std::unordered_map<std::string, bool> cache;
