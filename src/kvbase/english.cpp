@@ -302,6 +302,7 @@ struct Subject {
     int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
                             // sentence may mean them)
     bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
+    std::string pron;          // the pronoun or possessive said ("she", "her"), when one stands for it
     bool expletive = false;    // "it is high summer": an "it" that stands for nothing
     bool group = false;        // "the whole flock", "the males": a group or a sort of creatures said before
 };
@@ -636,6 +637,7 @@ Facts read_facts(const std::string& text, bool creatures) {
                 s.subordinate = true;
                 if (int pn = pronoun_number(said)) {
                     s.pronoun = pn;
+                    s.pron = said;
                 } else if (is_quantifier(said) && links_of(p, part, "M", false).empty()) {
                     s.pronoun = 2;
                     s.head_number = said == "one" || said == "each" ? 1 : 2;
@@ -662,6 +664,7 @@ Facts read_facts(const std::string& text, bool creatures) {
                 if (s.word == part) continue;
             } else if (int pn = pronoun_number(w.low)) {
                 s.pronoun = pn;
+                s.pron = w.low;
                 if (w.low == "it")
                     // "It is high summer", "it has been a long dry summer": a copula and a noun of nothing
                     // one can film.
@@ -720,6 +723,7 @@ Facts read_facts(const std::string& text, bool creatures) {
             for (int d : links_of(p, target, "D", true))
                 if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
                     s.pronoun = pn;
+                    s.pron = p.words[static_cast<std::size_t>(d)].low;
                     by_possessive = true;
                 }
             // "their children and grandchildren": the first one's owner is the others' too.
@@ -1004,8 +1008,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.main = false;
                 m.sub = true;
                 if (s.pronoun) {
-                    const std::string& said = facts[si].p.words[static_cast<std::size_t>(s.word)].low;
-                    Resolved got = resolve(s.pronoun, said == "it", s.word);
+                    const std::string& said = s.pron;
+                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", said == "he" || said == "she",
+                                           said == "he" ? 1 : said == "she" ? -1 : 0);
                     m.word = got.word;
                     m.number = s.pronoun;
                     m.head_number = s.head_number;
@@ -1022,7 +1027,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 continue;
             }
             if (s.pronoun) {
-                const std::string& said = facts[si].p.words[static_cast<std::size_t>(s.word)].low;
+                const std::string& said = s.pron;
                 std::string kind;
                 for (auto [sk, ni] : f.complements)
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
