@@ -81,6 +81,12 @@ int sex_of(const std::string& w) {
     }
     return 0;
 }
+// A group of animals or people ("flock", "shoal", "family"), not of plants or things ("forest").
+bool gathers_creatures(const Entry& e) {
+    for (const std::string& k : e.kinds)
+        if (k == "animal group" || k == "social group" || k == "biological group" || k == "people") return true;
+    return false;
+}
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
@@ -303,6 +309,7 @@ struct Subject {
                             // sentence may mean them)
     bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
     std::string pron;          // the pronoun or possessive said ("she", "her"), when one stands for it
+    int joined = -1;           // the subjects "and" joins share this number ("the farmer and his son")
     bool expletive = false;    // "it is high summer": an "it" that stands for nothing
     bool group = false;        // "the whole flock", "the males": a group or a sort of creatures said before
 };
@@ -654,6 +661,7 @@ Facts read_facts(const std::string& text, bool creatures) {
         for (int part : parts) {
             Subject s;
             s.word = part;
+            if (parts.size() > 1) s.joined = sw;
             const Word& w = p.words[static_cast<std::size_t>(part)];
             if (w.low == "there") {
                 // "There is a heron on the bank": the thing after the verb.
@@ -765,7 +773,7 @@ Facts read_facts(const std::string& text, bool creatures) {
                     // "The males", "the young": a sort of animal so wide it means the creatures said before;
                     // "the whole flock": a group of them.
                     const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
-                    if (e.wide_animal || (e.group && !e.creature && !n.film)) s.group = true;
+                    if (e.wide_animal || (e.group && !e.creature && !n.film && gathers_creatures(e))) s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
                     for (const Link& k : p.links)
@@ -812,6 +820,17 @@ Facts read_facts(const std::string& text, bool creatures) {
     for (const Noun& n : f.nouns)
         if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
             f.idle.push_back(n.word);
+    // A sentence the grammar could not link around its first word still has that word's pronoun as the
+    // subject when it opens the sentence ("They work bent over, ...").
+    if (nw > 1 && pronoun_number(p.words[1].low) &&
+        std::none_of(f.subjects.begin(), f.subjects.end(), [](const Subject& s) { return !s.subordinate; })) {
+        Subject s;
+        s.word = 1;
+        s.pronoun = pronoun_number(p.words[1].low);
+        s.pron = p.words[1].low;
+        f.subjects.insert(f.subjects.begin(), s);
+        for (auto& c : f.complements) ++c.first;
+    }
     if (is_title(text)) {
         // A title names the film's place or theme: it is about no thing, and no pronoun goes back to it.
         f.subjects.clear();
@@ -841,6 +860,7 @@ struct Mention {
     bool sub = false;    // the subject of a clause led by "when", "where", ...
     bool object = false; // named, but not as a subject
     bool creature = false;  // an animal or a person: what "he" and "she" may mean
+    std::vector<std::string> members;  // a group of things "and" joined: what a later "they" means
     int pos = 0;         // its word in the sentence
     int head_number = 0;
 };
@@ -848,6 +868,7 @@ struct Mention {
 struct Resolved {
     std::string word;  // empty: nothing one can film
     long from = -1;
+    std::vector<std::string> members;  // the things "they" means, when it means things "and" joined
 };
 
 }  // namespace
@@ -955,30 +976,30 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
                 if (m.main && (m.number == number || m.head_number == number) && fits(m))
-                    return {m.film ? m.word : "", static_cast<long>(si)};
+                    return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && (m.number == number || m.head_number == number) && fits(m))
-                    return {m.word, static_cast<long>(si)};
+                    return {m.word, static_cast<long>(si), {}};
             for (const Mention& m : named)
-                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si)};
+                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
                 for (const Mention& m : mentions[k])
-                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
+                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k), m.members};
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
-                        if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
+                        if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
-                        if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k)};
+                        if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
-                        if ((m.object || m.sub) && m.number == number && fits(m)) return {m.word, static_cast<long>(k)};
+                        if ((m.object || m.sub) && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
                 }
             }
             // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a
             // cluster of eggs ... they will hatch").
             if (si > 0)
                 for (const Mention& m : mentions[si - 1])
-                    if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1)};
+                    if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1), {}};
             return {};
         };
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
@@ -999,6 +1020,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         };
 
         std::vector<std::string> subject_words(f.subjects.size());
+        std::map<int, std::vector<std::string>> joined;  // what "and" joined as subjects, by their link
         for (std::size_t k = 0; k < f.subjects.size(); ++k) {
             const Subject& s = f.subjects[k];
             Mention m;
@@ -1039,6 +1061,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                                                      said == "he" || said == "his" ? 1 : said == "she" || said == "her" ? -1 : 0);
                 if (out.refers_to < 0) out.refers_to = got.from;
                 m.word = got.word;
+                m.members = got.members;
                 m.number = s.pronoun;
                 m.head_number = s.head_number;
                 m.film = !got.word.empty();
@@ -1086,8 +1109,19 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (m.film) m.about = true;
             subject_words[k] = m.word;
             mine.push_back(m);
-            if (m.about && std::find(out.about.begin(), out.about.end(), m.word) == out.about.end())
-                out.about.push_back(m.word);
+            for (const std::string& a : m.members.empty() ? std::vector<std::string>{m.word} : m.members)
+                if (m.about && std::find(out.about.begin(), out.about.end(), a) == out.about.end()) out.about.push_back(a);
+            if (s.joined >= 0 && m.about) joined[s.joined].push_back(m.word);
+        }
+        // Things "and" joins are many together: a later "they" may mean them all.
+        for (const auto& [link, words] : joined) {
+            if (words.size() < 2) continue;
+            Mention together;
+            together.main = together.about = together.film = together.creature = true;
+            together.number = 2;
+            together.word = words.front();
+            together.members = words;
+            mine.push_back(together);
         }
         for (int pn : f.possessives) {
             Resolved got = resolve(pn, pn == 1, 1 << 20);
