@@ -242,6 +242,16 @@ Parse parse(const std::string& text) {
                     odd += 2;
             }
         }
+        // ", and the logs swing" read as one subject "the levers, and the logs".
+        for (int j = 0; j < links; ++j) {
+            std::string_view label = linkage_get_link_label(lk, j);
+            if (!subject_label(label) || inverted_label(label)) continue;
+            auto l = static_cast<std::size_t>(linkage_get_link_lword(lk, j));
+            Word conj = split_word(linkage_get_word(lk, l));
+            if (l > 0 && conj.low == "and" && conj.tag.rfind("j-n", 0) == 0 &&
+                split_word(linkage_get_word(lk, l - 1)).low == ",")
+                ++odd;
+        }
         int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
         if (score < best) {
             p.odd = odd;
@@ -626,7 +636,9 @@ Facts read_facts(const std::string& text, bool creatures) {
         // "they watch it go by") is no main clause's.
         bool inner = false;
         for (const Link& k : p.links)
-            if (k.r == sw && ((k.label.rfind("O", 0) == 0) || (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0)))
+            if (k.r == sw && ((k.label.rfind("O", 0) == 0) ||
+                              (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0 &&
+                               verb_tag(p.words[static_cast<std::size_t>(k.l)]))))
                 inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);

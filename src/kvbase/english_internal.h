@@ -21,6 +21,7 @@ struct Entry {
     bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
     bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")
     std::vector<std::string> animal_kinds; // of its first sense that is an animal, when its usual one is not
+    bool natural = false;                  // its usual sense is a place or a natural thing ("bay", "bank")
     bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
 };

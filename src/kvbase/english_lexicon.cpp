@@ -146,6 +146,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;
             e.group = std::find(c.kinds.begin(), c.kinds.end(), "group") != c.kinds.end();
+            for (const std::string& k : c.kinds)
+                if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
+                    e.natural = true;
             e.creature = c.living || c.person;
             e.kinds = c.kinds;
             usual = true;
@@ -157,7 +160,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.creature = true;
                 std::swap(e.kinds, c.kinds);
             }
-            if (!e.creature && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
+            // Not for a word whose usual sense is a place or a natural thing ("bay", not the horse).
+            if (!e.creature && !e.natural && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
             for (std::string& k : c.kinds)
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));
