@@ -75,7 +75,9 @@ bool is_person_word(const std::string& w) {
 // 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
 // what "he" and "she" may not mean.
 int sex_of(const std::string& w) {
-    for (const std::string& k : look_up(w).kinds) {
+    std::vector<std::string> words = look_up(w).synonyms;
+    words.insert(words.end(), look_up(w).kinds.begin(), look_up(w).kinds.end());
+    for (const std::string& k : words) {
         if (k == "man" || k == "male" || k.rfind("male ", 0) == 0) return 1;
         if (k == "woman" || k == "female" || k.rfind("female ", 0) == 0) return -1;
     }

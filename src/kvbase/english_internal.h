@@ -14,6 +14,7 @@ struct Entry {
     bool filmable = false;  // its usual sense is a thing one can film
     bool abstract = false;  // its usual sense is no physical thing (a pace, a way, a habit)
     std::vector<std::string> kinds;        // of its usual sense, nearest first
+    std::vector<std::string> synonyms;     // the words of its usual sense ("father", "male parent")
     std::vector<std::string> other_kinds;  // of its other senses
     std::vector<std::string> lemmas;       // every word of every kind of every sense
     bool proper = false;                   // only a proper name ("Banks")

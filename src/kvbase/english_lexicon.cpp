@@ -60,6 +60,7 @@ std::string joined(std::string s) {
 // The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
 // instance hypernyms, first parent first.
 struct Chain {
+    std::vector<std::string> own;  // the words of the sense itself ("father", "male parent")
     bool living = false;
     bool person = false;
     std::vector<std::string> kinds;
@@ -102,6 +103,8 @@ Chain chain_walk(unsigned long offset) {
                     std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
                     c.kinds.push_back(name);
             }
+            if (first)
+                for (int w = 0; w < ss->wcount; ++w) c.own.push_back(lower_ascii(spaced(ss->words[w])));
             bool has_hyper = false;
             for (int i = 0; i < ss->ptrcount; ++i)
                 if (ss->ptrtyp[i] == HYPERPTR || ss->ptrtyp[i] == INSTANCE) {
@@ -151,6 +154,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                     e.natural = true;
             e.creature = c.living || c.person;
             e.kinds = c.kinds;
+            e.synonyms = c.own;
             usual = true;
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
