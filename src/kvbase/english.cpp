@@ -28,7 +28,7 @@ namespace {
 // this many linkages are looked at for one whose clauses have subjects.
 inline constexpr int PARSE_SECONDS = 2;
 inline constexpr int LINKAGE_LIMIT = 60;
-inline constexpr int LINKAGES_TRIED = 24;
+inline constexpr int LINKAGES_TRIED = 60;
 // How far back a pronoun looks for the thing it stands for, in sentences.
 inline constexpr int PRONOUN_REACH = 4;
 // The longest phrase of the lexicon a noun is read in, in words.
@@ -229,6 +229,12 @@ Parse parse(const std::string& text) {
                 if (e.known && e.plural) ++odd;
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                 else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) ++odd;
+                else if (verb_form(right.low)) {
+                    // "a cork oak can be stripped": a verb before another one read as a noun.
+                    auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
+                    if (next < linkage_get_num_words(lk) && split_word(linkage_get_word(lk, next)).tag.rfind("v", 0) == 0)
+                        ++odd;
+                }
             }
             if (label.rfind("SJl", 0) == 0) {
                 // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
@@ -382,7 +388,7 @@ bool has_subject(const Parse& p) {
 
 // `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
 // of a sheep farm, not a computer's memory).
-Facts read_facts(const std::string& text, bool creatures) {
+Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds) {
     Facts f;
     f.p = parse(text);
     auto nulls = [](const Parse& p) {
@@ -418,7 +424,7 @@ Facts read_facts(const std::string& text, bool creatures) {
     if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {
         // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
         // of creatures is read as the creatures.
-        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=([a-z]+)))", text)) {
+        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=(?:(?:the|a|an|its|their|his|her|these|those)\s+)?([a-z]+)))", text)) {
             const Entry& e = look_up(m->group(1));
             const Entry& of = look_up(m->group(2));
             if (e.known && !e.filmable && e.measure && (!of.known || of.creature)) {
@@ -508,6 +514,11 @@ Facts read_facts(const std::string& text, bool creatures) {
             }
         }
         const Entry& head = look_up(w.low);
+        bool modifies = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i);
+        });
+        if (n.first == n.head && !modifies)
+            if (auto c = compounds.find(best->base); c != compounds.end()) best = &look_up(c->second);
         n.word = head.known ? head.base : w.low;
         n.known = best->known;
         n.name = best->known ? best->base : w.low;
@@ -739,8 +750,10 @@ Facts read_facts(const std::string& text, bool creatures) {
             // "Its shell", "her eyes", "her dance": the owner the possessive stands for; "her granddaughter",
             // "their van" are things of their own.
             int held = f.noun_at[static_cast<std::size_t>(target)];
+            // A sort so wide it only says how it stands to its owner ("its mate") is the owner's kind again.
             bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
-                             !look_up(p.words[static_cast<std::size_t>(target)].low).part;
+                             !look_up(p.words[static_cast<std::size_t>(target)].low).part &&
+                             !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
                 if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
@@ -921,6 +934,20 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (w.size() > 2 && look_up(w).creature && !is_person_word(w)) seen.insert(look_up(w).base);
         creatures = seen.size() >= 3;
     }
+    // A phrase of the lexicon said once and then by its last word alone ("the salt pans" ... "the pans")
+    // goes on meaning the phrase.
+    std::map<std::string, std::string> compounds;
+    for (const Item& it : items) {
+        std::vector<std::string> words = kv::re::findall("[A-Za-z]+", it.text);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            std::string phrase = lower_ascii(words[i] + " " + words[i + 1]);
+            const Entry& e = look_up(phrase);
+            const Entry& head = look_up(words[i + 1]);
+            if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
+                e.filmable != head.filmable)
+                compounds[head.base] = e.base;
+        }
+    }
     // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
     std::vector<Facts> facts(items.size());
     {
@@ -933,7 +960,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (unsigned t = 0; t < n_threads; ++t)
             pool.emplace_back([&] {
                 for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
-                    facts[i] = read_facts(items[i].text, creatures);
+                    facts[i] = read_facts(items[i].text, creatures, compounds);
             });
         for (std::thread& t : pool) t.join();
     }
