@@ -177,6 +177,39 @@ Entry entry_of(IndexPtr idx, bool plural) {
 Entry look_up_locked(const std::string& key) {
     std::string w = joined(key);
     IndexPtr exact = index_lookup(w.data(), NOUN);
+    // A phrase the lexicon writes as one word or with a hyphen ("salt pan": "saltpan"); not where its last
+    // word names a creature, whose sorts the lexicon writes apart ("silver fish" is no "silverfish").
+    auto creature_head = [&] {
+        std::string last = w.substr(w.rfind('_') + 1);
+        IndexPtr h = index_lookup(last.data(), NOUN);
+        if (!h)
+            if (char* m = morphstr(last.data(), NOUN)) h = index_lookup(m, NOUN);
+        if (!h) return false;
+        Entry he = entry_of(h, false);
+        free_index(h);
+        return he.creature;
+    };
+    if (!exact && w.find('_') != std::string::npos && !creature_head()) {
+        for (char sep : {'\0', '-'}) {
+            std::string other;
+            for (char c : w) {
+                if (c != '_') other += c;
+                else if (sep) other += sep;
+            }
+            std::string base_of = other;
+            if (char* m = morphstr(other.data(), NOUN)) base_of = m;
+            if (IndexPtr found = index_lookup(other.data(), NOUN)) {
+                exact = found;
+                break;
+            }
+            if (base_of != other)
+                if (IndexPtr found = index_lookup(base_of.data(), NOUN)) {
+                    Entry e = entry_of(found, true);
+                    free_index(found);
+                    return e;
+                }
+        }
+    }
     // The lexicon's own rules and exception lists give the base form ("geese": "goose").
     IndexPtr base = nullptr;
     if (char* m = morphstr(w.data(), NOUN)) {
