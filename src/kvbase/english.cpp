@@ -112,6 +112,7 @@ struct Parse {
     std::vector<Word> words;
     std::vector<Link> links;
     int odd = 0;  // readings English rarely means, in the linkage kept
+    int verb_as_noun = 0;  // a word read as a compound's noun right before a determiner: the verb, inverted
 };
 
 void quiet_handler(lg_errinfo*, void*) {}
@@ -207,6 +208,7 @@ Parse parse(const std::string& text) {
         if (!lk) continue;
         int links = static_cast<int>(linkage_get_num_links(lk));
         bool has_subject = false, declared = false, list_ends = false;
+        int verb_as_noun = 0;
         int odd = 0;
         for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
             Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
@@ -232,8 +234,15 @@ Parse parse(const std::string& text) {
                 else if (verb_form(right.low)) {
                     // "a cork oak can be stripped": a verb before another one read as a noun.
                     auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
-                    if (next < linkage_get_num_words(lk) && split_word(linkage_get_word(lk, next)).tag.rfind("v", 0) == 0)
-                        ++odd;
+                    if (next < linkage_get_num_words(lk)) {
+                        Word after = split_word(linkage_get_word(lk, next));
+                        // ... or before a determiner ("the meadow stand a dozen hives").
+                        if (after.tag.rfind("v", 0) == 0 || after.low == "a" || after.low == "an" || after.low == "the") {
+                            ++odd;
+                            if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
+                                verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                        }
+                    }
                 }
             }
             if (label.rfind("SJl", 0) == 0) {
@@ -263,6 +272,7 @@ Parse parse(const std::string& text) {
         int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
         if (score < best) {
             p.odd = odd;
+            p.verb_as_noun = verb_as_noun;
             if (chosen) linkage_delete(chosen);
             chosen = lk;
             best = score;
@@ -421,6 +431,26 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         }
     }
+    if (f.p.verb_as_noun > 0) {
+        // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
+        // with the subject first ("a dozen hives stand along the hedge").
+        std::vector<std::string> t;
+        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(f.p.verb_as_noun) - 1, end = v + 1;
+        while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
+        if (v > 0 && end > v + 1) {
+            std::string again;
+            auto add = [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) again += (again.empty() ? "" : " ") + t[i];
+            };
+            add(v + 1, end);
+            add(v, v + 1);
+            add(0, v);
+            add(end, t.size());
+            Parse p2 = parse(again);
+            if (has_subject(p2) && p2.odd < f.p.odd) f.p = std::move(p2);
+        }
+    }
     if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {
         // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
         // of creatures is read as the creatures.
@@ -486,6 +516,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // word of the grammar's own ("this", "their", "after" of "mile after mile"), not a thing; a noun
         // neither knows ("drongo") is a thing of no known kind.
         if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
+        // A colour or another adjective right before a noun says what the noun is like ("a few white
+        // clouds"), whatever the grammar took it for.
+        if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
+            (noun_tag(p.words[i + 1]) || (look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
+            continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
         // The longest phrase of the lexicon that ends at this word.
