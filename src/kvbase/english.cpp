@@ -113,6 +113,7 @@ struct Parse {
     std::vector<Link> links;
     int odd = 0;  // readings English rarely means, in the linkage kept
     int verb_as_noun = 0;  // a word read as a compound's noun right before a determiner: the verb, inverted
+    int s_verb_as_noun = 0;  // "the truck rattles": a verb's "-s" form read as a compound's noun
 };
 
 void quiet_handler(lg_errinfo*, void*) {}
@@ -208,7 +209,7 @@ Parse parse(const std::string& text) {
         if (!lk) continue;
         int links = static_cast<int>(linkage_get_num_links(lk));
         bool has_subject = false, declared = false, list_ends = false;
-        int verb_as_noun = 0;
+        int verb_as_noun = 0, s_verb_as_noun = 0;
         int odd = 0;
         for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
             Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
@@ -230,7 +231,12 @@ Parse parse(const std::string& text) {
                 const Entry& e = look_up(left.low);
                 if (e.known && e.plural) ++odd;
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
-                else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) ++odd;
+                else if (look_up(left.low + " " + right.low).known) {
+                    // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads.
+                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) {
+                    ++odd;
+                    if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                }
                 else if (verb_form(right.low)) {
                     // "a cork oak can be stripped": a verb before another one read as a noun.
                     auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
@@ -273,6 +279,7 @@ Parse parse(const std::string& text) {
         if (score < best) {
             p.odd = odd;
             p.verb_as_noun = verb_as_noun;
+            p.s_verb_as_noun = s_verb_as_noun;
             if (chosen) linkage_delete(chosen);
             chosen = lk;
             best = score;
@@ -429,6 +436,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
                 f.p = std::move(p2);
             }
+        }
+    }
+    if (f.p.s_verb_as_noun > 0) {
+        // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
+        std::vector<std::string> t;
+        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(f.p.s_verb_as_noun) - 1;
+        std::string said = t[v];
+        t[v] = "goes";
+        std::string again;
+        for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
+        Parse p2 = parse(again);
+        if (has_subject(p2) && p2.odd < f.p.odd && nulls(p2) <= nulls(f.p)) {
+            if (v + 1 < p2.words.size() && p2.words[v + 1].low == "goes") p2.words[v + 1].low = said;
+            f.p = std::move(p2);
         }
     }
     if (f.p.verb_as_noun > 0) {
