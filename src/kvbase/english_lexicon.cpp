@@ -262,80 +262,65 @@ const Entry& look_up(std::string_view noun) {
 
 bool lexicon_ready() { return wn_ready(); }
 
-bool verb_form(std::string_view word) {
-    static std::mutex cache_lock;
-    static std::unordered_map<std::string, bool> cache;
-    std::string key = lower_ascii(word);
+namespace {
+
+// One yes-or-no question to the lexicon, asked once per key: `ask` runs under the lexicon's lock.
+template <class Ask>
+bool asked_once(std::unordered_map<std::string, bool>& cache, std::mutex& cache_lock, const std::string& key,
+                Ask ask) {
     {
         std::lock_guard<std::mutex> g(cache_lock);
         auto it = cache.find(key);
         if (it != cache.end()) return it->second;
     }
     bool found = false;
-    if (wn_ready() && !key.empty() && key.size() < 100) {
+    if (wn_ready() && !key.empty() && key.size() < 200) {
         std::lock_guard<std::mutex> g(wn_lock());
-        if (char* m = morphstr(key.data(), VERB)) {
-            std::string base = m;
-            if (IndexPtr idx = index_lookup(base.data(), VERB)) {
-                found = true;
-                free_index(idx);
-            }
-        }
+        found = ask(std::string(key));
     }
     std::lock_guard<std::mutex> g(cache_lock);
     cache.emplace(key, found);
     return found;
+}
+
+// The word is in the lexicon's index for `pos`: as it is (`as_is`), or by a base form its morphology finds.
+bool indexed(std::string key, int pos, bool as_is, bool by_base) {
+    if (as_is)
+        if (IndexPtr idx = index_lookup(key.data(), pos)) {
+            free_index(idx);
+            return true;
+        }
+    if (by_base)
+        if (char* m = morphstr(key.data(), pos)) {
+            std::string base = m;
+            if (IndexPtr idx = index_lookup(base.data(), pos)) {
+                free_index(idx);
+                return true;
+            }
+        }
+    return false;
+}
+
+}  // namespace
+
+bool verb_form(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, false, true); });
 }
 
 bool adjective(std::string_view word) {
-    static std::mutex cache_lock;
+    static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
-    std::string key = lower_ascii(word);
-    {
-        std::lock_guard<std::mutex> g(cache_lock);
-        auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-    }
-    bool found = false;
-    if (wn_ready() && !key.empty() && key.size() < 100) {
-        std::lock_guard<std::mutex> g(wn_lock());
-        if (IndexPtr idx = index_lookup(key.data(), ADJ)) {
-            found = true;
-            free_index(idx);
-        }
-    }
-    std::lock_guard<std::mutex> g(cache_lock);
-    cache.emplace(key, found);
-    return found;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
 }
 
 bool verb_phrase(std::string_view words) {
-    static std::mutex cache_lock;
+    static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
-    std::string key = joined(lower_ascii(words));
-    {
-        std::lock_guard<std::mutex> g(cache_lock);
-        auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-    }
-    bool found = false;
-    if (wn_ready() && key.find('_') != std::string::npos && key.size() < 200) {
-        std::lock_guard<std::mutex> g(wn_lock());
-        // The lexicon's morphology reads a phrase's first word in any form ("keeps_an_eye_on").
-        if (IndexPtr idx = index_lookup(key.data(), VERB)) {
-            found = true;
-            free_index(idx);
-        } else if (char* m = morphstr(key.data(), VERB)) {
-            std::string base = m;
-            if (IndexPtr idx2 = index_lookup(base.data(), VERB)) {
-                found = true;
-                free_index(idx2);
-            }
-        }
-    }
-    std::lock_guard<std::mutex> g(cache_lock);
-    cache.emplace(key, found);
-    return found;
+    // The lexicon's morphology reads a phrase's first word in any form ("keeps_an_eye_on").
+    return asked_once(cache, m, joined(lower_ascii(words)),
+                      [](std::string key) { return key.find('_') != std::string::npos && indexed(key, VERB, true, true); });
 }
 
 std::string base_form(std::string_view noun) {
