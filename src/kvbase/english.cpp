@@ -237,7 +237,7 @@ Parse parse(const std::string& text) {
                     ++odd;
                     if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                 }
-                else if (verb_form(right.low)) {
+                else if (verb_word(right.low)) {
                     // "a cork oak can be stripped": a verb before another one read as a noun.
                     auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
                     if (next < linkage_get_num_words(lk)) {

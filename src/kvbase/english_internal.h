@@ -33,6 +33,8 @@ const Entry& look_up(std::string_view noun);
 bool verb_phrase(std::string_view words);
 // The lexicon reads the word as a form of a verb ("snakes", "waits").
 bool verb_form(std::string_view word);
+// The same, the base form itself too ("can", "stand").
+bool verb_word(std::string_view word);
 // The lexicon knows the word as an adjective ("cold").
 bool adjective(std::string_view word);
 bool lexicon_ready();

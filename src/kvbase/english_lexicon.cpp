@@ -309,6 +309,12 @@ bool verb_form(std::string_view word) {
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, false, true); });
 }
 
+bool verb_word(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, true, true); });
+}
+
 bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
