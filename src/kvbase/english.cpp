@@ -1111,6 +1111,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
+            // The sentence's own creature first ("the grouse calls, and the whole family vanishes").
+            for (const Mention& m : mine)
+                if (m.main && m.about && !m.person && m.creature) return m.word;
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
                 for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
                     if (m.about && !m.person && (number == 0 || m.number == number)) return m.word;

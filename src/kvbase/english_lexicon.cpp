@@ -163,6 +163,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 e.creature = true;
                 std::swap(e.kinds, c.kinds);
+            } else if (idx->tagged_cnt == 0 && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
+                // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
+                e.filmable = true;
+                e.abstract = false;
+                std::swap(e.kinds, c.kinds);
             }
             // Not for a word whose usual sense is a place or a natural thing ("bay", not the horse).
             if (!e.creature && !e.natural && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
