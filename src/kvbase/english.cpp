@@ -225,6 +225,15 @@ Parse parse(const std::string& text) {
                 Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
             }
+            if (label.rfind("Rn", 0) == 0) {
+                // "their van snakes down the road" read as "the van that the snakes ...".
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) && look_up(right.low).creature &&
+                    !s_verb_as_noun) {
+                    ++odd;
+                    s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                }
+            }
             if (label.rfind("AN", 0) == 0) {
                 Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
                 Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
