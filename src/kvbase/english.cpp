@@ -719,6 +719,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                               (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0 &&
                                verb_tag(p.words[static_cast<std::size_t>(k.l)]))))
                 inner = true;
+        // Nor is a verb's "-s" form read as the subject of a clause said of a noun without "that": "the son
+        // packs the fleeces" as "the son [that] the packs ...".
+        const std::string& sw_low = p.words[static_cast<std::size_t>(sw)].low;
+        for (const Link& k : p.links)
+            if (k.r == sw && k.label.rfind("Rn", 0) == 0 && sw_low.size() > 2 && sw_low.back() == 's' &&
+                verb_form(sw_low))
+                inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;

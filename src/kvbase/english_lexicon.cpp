@@ -140,8 +140,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
+    const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
+        // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
+        // usual as each other: their order says nothing either.
+        const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count);
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
         if (c.instance) e.proper = true;
@@ -163,7 +167,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 e.creature = true;
                 std::swap(e.kinds, c.kinds);
-            } else if (idx->tagged_cnt == 0 && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
+            } else if (untold && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
                 // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
                 e.filmable = true;
                 e.abstract = false;

@@ -86,12 +86,11 @@ TEST(English, EveryTableRowThroughTheOneReading) {
         }
         double share = static_cast<double>(agree) / static_cast<double>(rows.size());
         std::printf("%s: %zu of %zu rows (%.1f%%)\n", stem.c_str(), agree, rows.size(), 100.0 * share);
-        EXPECT_GE(share, 0.90) << stem;
+        EXPECT_GE(share, 0.95) << stem;
         agreed += agree;
         total += rows.size();
     }
-    // Every script's share is printed above and by the agreement benchmark; over all the tables together
-    // the reading agrees on at least 95% of the rows.
+    // And over all the tables together.
     EXPECT_GE(static_cast<double>(agreed) / static_cast<double>(total), 0.95);
 }
 
