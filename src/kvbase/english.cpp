@@ -45,6 +45,14 @@ bool is_subordinator(std::string_view w) {
         "since", "before", "after",  "till",   "once",   "whether", "whilst"};
     return s.count(w) > 0;
 }
+// Prepositions of place, which may open a sentence whose verb comes before its subject.
+bool is_place_preposition(std::string_view w) {
+    static const std::set<std::string, std::less<>> s{
+        "up",     "down",   "along",  "across", "over",   "through", "into",   "onto",   "past",
+        "around", "round",  "beside", "behind", "under",  "among",   "between", "beyond", "below",
+        "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from"};
+    return s.count(w) > 0;
+}
 bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
 bool is_boundary_mark(std::string_view w) {
     return w == "," || w == ";" || w == ":" || w == "--" || w == "\xe2\x80\x94" || w == "\xe2\x80\x93" ||
@@ -462,12 +470,33 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             f.p = std::move(p2);
         }
     }
-    if (f.p.verb_as_noun > 0) {
+    // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
+    // after it, so that the place is the verb's subject and the real subject what the verb acts on.
+    int place_first = 0;
+    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && links_of(f.p, 1, "J", false).empty())
+        for (const Link& k : f.p.links)
+            if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(f.p.words[static_cast<std::size_t>(k.r)]) &&
+                !links_of(f.p, k.r, "O", false).empty()) {
+                // Not a place set off by a comma before its clause ("Down at the farm, the farmer tips ...").
+                bool set_off = false;
+                for (int i = 2; i < k.r; ++i) set_off = set_off || is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low);
+                if (!set_off) place_first = k.r;
+                break;
+            }
+    // "Beside the wall stand three old hives" read as a command to stand them there.
+    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && !has_subject(f.p))
+        for (int v : links_of(f.p, 0, "Wi", false))
+            if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty()) {
+                bool set_off = false;
+                for (int i = 2; i < v; ++i) set_off = set_off || is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low);
+                if (!set_off) place_first = v;
+            }
+    if (f.p.verb_as_noun > 0 || place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
         std::vector<std::string> t;
         for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
-        std::size_t v = static_cast<std::size_t>(f.p.verb_as_noun) - 1, end = v + 1;
+        std::size_t v = static_cast<std::size_t>(f.p.verb_as_noun > 0 ? f.p.verb_as_noun : place_first) - 1, end = v + 1;
         while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
         if (v > 0 && end > v + 1) {
             std::string again;
@@ -479,7 +508,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             add(0, v);
             add(end, t.size());
             Parse p2 = parse(again);
-            if (has_subject(p2) && p2.odd < f.p.odd) f.p = std::move(p2);
+            if (has_subject(p2) && (f.p.verb_as_noun > 0 ? p2.odd < f.p.odd : p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)))
+                f.p = std::move(p2);
         }
     }
     if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {

@@ -112,6 +112,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A verb that is also a creature's name; an inverted subject; a plural said alike.
         {{"The mist snakes along the river."}, {"-"}},
         {{"Up the path come the tea pickers."}, {"picker"}},
+        // The same where the grammar reads the place as the verb's subject and the real one as its object.
+        {{"Down the lane drives a rusty red tractor, with a dog behind it."}, {"tractor"}},
+        // A verb's "-s" form that the grammar would read as a noun of a clause said of the subject.
+        {{"The shepherd's son packs the bales into the barn."}, {"son"}},
+        // Senses counted alike: the made thing one can film, not the crowd.
+        {{"Beside the wall stand three old hives.", "They are painted blue."}, {"hive", "hive"}},
         {{"The fish swim past the heron."}, {"fish"}},
         // The subject of a clause led by "where" is not what the sentence is about, nor what "it" goes back to.
         {{"At the corner of the field, where the channel spills over a little fall of stone, a kingfisher sits on "
@@ -143,13 +149,15 @@ TEST(English, LexiconKindsBaseFormsAndPhrases) {
     EXPECT_EQ(en::base_form("geese"), "goose");
     EXPECT_EQ(en::base_form("sailors"), "sailor");
     EXPECT_EQ(en::base_form("Barn owls"), "barn owl");
+    // A plural that is a word of its own ("hives" a rash), of a word whose senses are counted alike.
+    EXPECT_EQ(en::base_form("hives"), "hive");
     EXPECT_TRUE(en::is_a("mynas", "bird"));
     EXPECT_TRUE(en::is_a("myna", "starling"));
     EXPECT_TRUE(en::is_a("firefly", "beetle"));
     EXPECT_TRUE(en::is_a("firefly", "insect"));
     EXPECT_TRUE(en::is_a("langur", "monkey"));
     EXPECT_FALSE(en::is_a("langur", "bird"));
-    for (const char* yes : {"scarecrow", "lorry", "boat", "hut", "farmer", "heron", "drongo"})
+    for (const char* yes : {"scarecrow", "lorry", "boat", "hut", "farmer", "heron", "drongo", "hives"})
         EXPECT_TRUE(en::filmable(yes)) << yes;
     for (const char* no : {"mist", "rain", "light", "field", "path", "season"}) EXPECT_FALSE(en::filmable(no)) << no;
     EXPECT_TRUE(en::kinds("drongo").empty());
