@@ -473,24 +473,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
     // after it, so that the place is the verb's subject and the real subject what the verb acts on.
     int place_first = 0;
+    // Not a place set off by a comma before its clause ("Down at the farm, the farmer tips ...").
+    auto set_off_before = [&](int v) {
+        for (int i = 2; i < v; ++i)
+            if (is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low)) return true;
+        return false;
+    };
     if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && links_of(f.p, 1, "J", false).empty())
         for (const Link& k : f.p.links)
             if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(f.p.words[static_cast<std::size_t>(k.r)]) &&
                 !links_of(f.p, k.r, "O", false).empty()) {
-                // Not a place set off by a comma before its clause ("Down at the farm, the farmer tips ...").
-                bool set_off = false;
-                for (int i = 2; i < k.r; ++i) set_off = set_off || is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low);
-                if (!set_off) place_first = k.r;
+                if (!set_off_before(k.r)) place_first = k.r;
                 break;
             }
     // "Beside the wall stand three old hives" read as a command to stand them there.
     if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && !has_subject(f.p))
         for (int v : links_of(f.p, 0, "Wi", false))
-            if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty()) {
-                bool set_off = false;
-                for (int i = 2; i < v; ++i) set_off = set_off || is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low);
-                if (!set_off) place_first = v;
-            }
+            if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty() && !set_off_before(v))
+                place_first = v;
     if (f.p.verb_as_noun > 0 || place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
