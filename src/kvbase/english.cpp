@@ -1,0 +1,1475 @@
+// The reading of a script: each sentence parsed once by Link Grammar, its nouns read by the lexicon, its
+// pronouns followed back, and the whole kept beside the plan.
+#include "kvbase/english.h"
+
+#include <link-grammar/dict-api.h>
+#include <link-grammar/link-includes.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "common/fs.h"
+#include "common/hash.h"
+#include "common/re.h"
+#include "kvbase/english_internal.h"
+#include "kvbase/searches/sentences.h"
+
+namespace kvbase::english {
+namespace {
+
+// Parse limits: a sentence gets this long before the parser hands on the best linkage found so far, and only
+// this many linkages are looked at for one whose clauses have subjects.
+inline constexpr int PARSE_SECONDS = 2;
+inline constexpr int LINKAGE_LIMIT = 60;
+inline constexpr int LINKAGES_TRIED = 60;
+// How far back a pronoun looks for the thing it stands for, in sentences.
+inline constexpr int PRONOUN_REACH = 4;
+// The longest phrase of the lexicon a noun is read in, in words.
+inline constexpr int LONGEST_PHRASE = 3;
+inline constexpr int LONGEST_VERB_PHRASE = 5;
+inline constexpr std::string_view CHUNK_RE = R"((?im)^\s*CHUNK\s+(\d+)\s*$)";
+
+// ---- the grammar's closed sets --------------------------------------------------------------------------
+
+bool is_subordinator(std::string_view w) {
+    static const std::set<std::string, std::less<>> s{
+        "where", "when",  "while",   "as",     "if",     "because", "that",     "which",    "who",
+        "whom",  "whose", "although", "though", "unless", "until",   "whenever", "wherever", "whereas",
+        "since", "before", "after",  "till",   "once",   "whether", "whilst"};
+    return s.count(w) > 0;
+}
+// Prepositions of place, which may open a sentence whose verb comes before its subject.
+bool is_place_preposition(std::string_view w) {
+    static const std::set<std::string, std::less<>> s{
+        "up",     "down",   "along",  "across", "over",   "through", "into",   "onto",   "past",
+        "around", "round",  "beside", "behind", "under",  "among",   "between", "beyond", "below",
+        "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from"};
+    return s.count(w) > 0;
+}
+bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
+bool is_boundary_mark(std::string_view w) {
+    return w == "," || w == ";" || w == ":" || w == "--" || w == "\xe2\x80\x94" || w == "\xe2\x80\x93" ||
+           w == "LEFT-WALL";
+}
+// A subject pronoun and its number (0: not one).
+int pronoun_number(std::string_view w) {
+    if (w == "it" || w == "he" || w == "she") return 1;
+    if (w == "they") return 2;
+    return 0;
+}
+int possessive_number(std::string_view w) {
+    if (w == "its" || w == "his" || w == "her") return 1;
+    if (w == "their") return 2;
+    return 0;
+}
+// Words that stand for some of a group said before ("some of them", "each one").
+bool is_quantifier(std::string_view w) {
+    static const std::set<std::string, std::less<>> q{"one",  "ones", "each", "some",    "many", "most",   "all",
+                                                      "both", "few",  "several", "none", "others", "either",
+                                                      "neither", "any"};
+    return q.count(w) > 0;
+}
+bool is_person_word(const std::string& w) {
+    const std::vector<std::string>& k = look_up(w).kinds;
+    return std::find(k.begin(), k.end(), "person") != k.end();
+}
+// 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
+// what "he" and "she" may not mean.
+int sex_of(const std::string& w) {
+    std::vector<std::string> words = look_up(w).synonyms;
+    words.insert(words.end(), look_up(w).kinds.begin(), look_up(w).kinds.end());
+    for (const std::string& k : words) {
+        if (k == "man" || k == "male" || k.rfind("male ", 0) == 0) return 1;
+        if (k == "woman" || k == "female" || k.rfind("female ", 0) == 0) return -1;
+    }
+    return 0;
+}
+// A group of animals or people ("flock", "shoal", "family"), not of plants or things ("forest").
+bool gathers_creatures(const Entry& e) {
+    for (const std::string& k : e.kinds)
+        if (k == "animal group" || k == "social group" || k == "biological group" || k == "people") return true;
+    return false;
+}
+bool is_definite(std::string_view w) {
+    return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
+}
+bool is_copula(std::string_view w) {
+    return w == "is" || w == "are" || w == "was" || w == "were" || w == "be" || w == "been" || w == "being" ||
+           w == "am" || w == "'s" || w == "'re";
+}
+
+// ---- the parse ------------------------------------------------------------------------------------------
+
+struct Word {
+    std::string low;  // the word, lower case, without the grammar's tag
+    std::string tag;  // "n", "v", "s", "p", "j-n", ...; empty for a word of no tag
+    bool guessed = false;
+};
+struct Link {
+    int l = 0, r = 0;
+    std::string label;
+};
+struct Parse {
+    std::vector<Word> words;
+    std::vector<Link> links;
+    int odd = 0;  // readings English rarely means, in the linkage kept
+    int verb_as_noun = 0;  // a word read as a compound's noun right before a determiner: the verb, inverted
+    int s_verb_as_noun = 0;  // "the truck rattles": a verb's "-s" form read as a compound's noun
+};
+
+void quiet_handler(lg_errinfo*, void*) {}
+
+Dictionary dictionary() {
+    static Dictionary d = [] {
+        lg_error_set_handler(quiet_handler, nullptr);
+        Parse_Options o = parse_options_create();
+        parse_options_set_verbosity(o, 0);
+        parse_options_delete(o);
+        return dictionary_create_lang("en");
+    }();
+    return d;
+}
+
+Word split_word(const char* raw) {
+    Word w;
+    std::string s = raw ? raw : "";
+    std::size_t br = s.find('[');
+    if (br != std::string::npos && br > 0) {
+        w.guessed = true;
+        std::size_t close = s.find(']', br);
+        std::string rest = close == std::string::npos ? "" : s.substr(close + 1);
+        s = s.substr(0, br) + rest;
+    }
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < s.size()) {
+        bool tagish = true;
+        for (std::size_t i = dot + 1; i < s.size(); ++i) {
+            char c = s[i];
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '*' || c == '#')) tagish = false;
+        }
+        if (tagish) {
+            w.tag = s.substr(dot + 1);
+            s = s.substr(0, dot);
+        }
+    }
+    w.low = s == "LEFT-WALL" || s == "RIGHT-WALL" ? s : lower_ascii(s);
+    if (w.low.size() > 2 && w.low.front() == '[' && w.low.back() == ']') {
+        // A word the parse could not link.
+        w.low = w.low.substr(1, w.low.size() - 2);
+        w.tag = "null";
+    }
+    return w;
+}
+
+bool subject_label(std::string_view l) { return l.size() >= 1 && l[0] == 'S' && !(l.size() >= 2 && l[1] == 'J'); }
+bool inverted_label(std::string_view l) { return l.rfind("SI", 0) == 0 || l.rfind("SFI", 0) == 0; }
+
+Parse parse(const std::string& text) {
+    Parse p;
+    Dictionary d = dictionary();
+    if (!d) return p;
+    // The grammar's messages go to a handler of each thread's own: none of them is the reader's business.
+    lg_error_set_handler(quiet_handler, nullptr);
+    Parse_Options o = parse_options_create();
+    parse_options_set_verbosity(o, 0);
+    parse_options_set_max_parse_time(o, PARSE_SECONDS);
+    parse_options_set_linkage_limit(o, LINKAGE_LIMIT);
+    parse_options_set_repeatable_rand(o, 1);
+    parse_options_set_spell_guess(o, 0);
+    parse_options_set_min_null_count(o, 0);
+    parse_options_set_max_null_count(o, 0);
+    // A sentence's first word is capitalised for being first: read as a name, "Down by the river" would be
+    // a person called Down.
+    std::string said = text;
+    auto first = std::find_if(said.begin(), said.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (first != said.end() && (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
+        *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
+    ::Sentence s = sentence_create(said.c_str(), d);
+    if (!s) {
+        parse_options_delete(o);
+        return p;
+    }
+    int n = 0;
+    if (sentence_split(s, o) == 0) {
+        n = sentence_parse(s, o);
+        if (n <= 0) {
+            parse_options_set_min_null_count(o, 1);
+            parse_options_set_max_null_count(o, sentence_length(s));
+            n = sentence_parse(s, o);
+        }
+    }
+    int valid = n > 0 ? std::min(sentence_num_valid_linkages(s), LINKAGES_TRIED) : 0;
+    // The grammar ranks linkages by its own costs; among its best few, the one read here is the first whose
+    // clauses have subjects, with fewest of two readings English rarely means: a plural noun as another
+    // noun's modifier ("mynas land" as one noun) and a pronoun joined to a noun by ", and" ("birds, and
+    // they" as one subject).
+    Linkage chosen = nullptr;
+    int best = 1 << 30;
+    for (int i = 0; i < valid; ++i) {
+        Linkage lk = linkage_create(i, s, o);
+        if (!lk) continue;
+        int links = static_cast<int>(linkage_get_num_links(lk));
+        bool has_subject = false, declared = false, list_ends = false;
+        int verb_as_noun = 0, s_verb_as_noun = 0;
+        int odd = 0;
+        for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
+            Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
+            if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
+        }
+        for (int j = 0; j < links; ++j) {
+            std::string_view label = linkage_get_link_label(lk, j);
+            has_subject = has_subject || subject_label(label);
+            if (label.rfind("Wd", 0) == 0 && linkage_get_link_lword(lk, j) == 0) declared = true;
+            if (label.rfind("SJ", 0) == 0) {
+                // Adjectives joined as if they were nouns ("quick and birds").
+                Word l = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
+            }
+            if (label.rfind("Rn", 0) == 0) {
+                // "their van snakes down the road" read as "the van that the snakes ...".
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) && look_up(right.low).creature &&
+                    !s_verb_as_noun) {
+                    ++odd;
+                    s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                }
+            }
+            if (label.rfind("AN", 0) == 0) {
+                Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                const Entry& e = look_up(left.low);
+                if (e.known && e.plural) ++odd;
+                // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
+                else if (look_up(left.low + " " + right.low).known) {
+                    // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads.
+                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) {
+                    ++odd;
+                    if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                }
+                else if (verb_word(right.low)) {
+                    // "a cork oak can be stripped": a verb before another one read as a noun.
+                    auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
+                    if (next < linkage_get_num_words(lk)) {
+                        Word after = split_word(linkage_get_word(lk, next));
+                        // ... or before a determiner ("the meadow stand a dozen hives").
+                        if (after.tag.rfind("v", 0) == 0 || after.low == "a" || after.low == "an" || after.low == "the") {
+                            ++odd;
+                            if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
+                                verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                        }
+                    }
+                }
+            }
+            if (label.rfind("SJl", 0) == 0) {
+                // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
+                // as one subject with the real one ("all over the mud, mudskippers").
+                Word conj = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (conj.low == "," && !list_ends) ++odd;
+            }
+            if (label.rfind("SJr", 0) == 0) {
+                int conj = static_cast<int>(linkage_get_link_lword(lk, j));
+                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (conj > 0 && pronoun_number(right.low) &&
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(conj - 1))).low == ",")
+                    odd += 2;
+            }
+        }
+        // ", and the logs swing" read as one subject "the levers, and the logs".
+        for (int j = 0; j < links; ++j) {
+            std::string_view label = linkage_get_link_label(lk, j);
+            if (!subject_label(label) || inverted_label(label)) continue;
+            auto l = static_cast<std::size_t>(linkage_get_link_lword(lk, j));
+            Word conj = split_word(linkage_get_word(lk, l));
+            if (l > 0 && conj.low == "and" && conj.tag.rfind("j-n", 0) == 0 &&
+                split_word(linkage_get_word(lk, l - 1)).low == ",")
+                ++odd;
+        }
+        int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
+        if (score < best) {
+            p.odd = odd;
+            p.verb_as_noun = verb_as_noun;
+            p.s_verb_as_noun = s_verb_as_noun;
+            if (chosen) linkage_delete(chosen);
+            chosen = lk;
+            best = score;
+            if (score == 0) break;
+        } else {
+            linkage_delete(lk);
+        }
+    }
+    if (chosen) {
+        for (int i = 0; i < static_cast<int>(linkage_get_num_words(chosen)); ++i) p.words.push_back(split_word(linkage_get_word(chosen, i)));
+        for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
+            p.links.push_back({static_cast<int>(linkage_get_link_lword(chosen, j)),
+                               static_cast<int>(linkage_get_link_rword(chosen, j)), linkage_get_link_label(chosen, j)});
+        linkage_delete(chosen);
+    }
+    sentence_delete(s);
+    parse_options_delete(o);
+    return p;
+}
+
+// ---- one sentence's facts -------------------------------------------------------------------------------
+
+bool noun_tag(const Word& w) {
+    if (w.tag.empty()) return false;
+    char c = w.tag[0];
+    return c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l';
+}
+bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
+bool letters(std::string_view w) {
+    if (w.empty()) return false;
+    for (char c : w)
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '\'') return false;
+    return true;
+}
+
+// A noun of the sentence as the lexicon reads it.
+struct Noun {
+    int head = 0;             // its word
+    int first = 0;            // the first word of the phrase it is read in
+    std::string name;         // base form of the phrase
+    std::string word;         // base form of the head word alone
+    int number = 1;
+    bool known = false;
+    bool film = false;
+    bool idle = false;        // in a likeness or an idiom
+    bool owner = false;       // said with "'s"
+    bool figurative = false;  // a phrase of the lexicon that is no kind of its head word ("early bird")
+    bool absorbed = false;    // a word of a longer phrase read whole ("paddy" of "paddy fields")
+    bool modifier = false;    // says what sort another noun is ("fence" of "fence post")
+    bool creature = false;    // an animal or a person
+    std::vector<std::string> kinds;
+};
+
+// What a main clause's subject came to.
+struct Subject {
+    int word = 0;
+    int pronoun = 0;        // number of a pronoun (or a pronoun's possessive) standing for it; 0 none
+    bool person = false;    // "he" or "she"
+    int noun = -1;          // index into the nouns, or -1
+    bool kind_word = false; // a definite noun that may stand for a thing said before ("the bird")
+    int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
+                            // sentence may mean them)
+    bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
+    std::string pron;          // the pronoun or possessive said ("she", "her"), when one stands for it
+    int joined = -1;           // the subjects "and" joins share this number ("the farmer and his son")
+    bool expletive = false;    // "it is high summer": an "it" that stands for nothing
+    bool group = false;        // "the whole flock", "the males": a group or a sort of creatures said before
+};
+
+struct Facts {
+    Parse p;
+    std::vector<Noun> nouns;
+    std::vector<int> noun_at;  // word -> noun index, -1
+    std::vector<Subject> subjects;
+    std::vector<std::string> idle;
+    // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
+    std::vector<std::pair<int, int>> complements;
+    // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
+    std::vector<int> possessives;
+    bool title = false;
+};
+
+std::vector<int> links_of(const Parse& p, int w, std::string_view prefix, bool from_left) {
+    std::vector<int> out;
+    for (const Link& k : p.links)
+        if (k.label.rfind(prefix, 0) == 0) {
+            if (from_left && k.r == w) out.push_back(k.l);
+            if (!from_left && k.l == w) out.push_back(k.r);
+        }
+    return out;
+}
+
+// Walks left from `from` to the start of its clause; returns the first closed-set word met that says the
+// clause is no main one: a subordinator, "like", or "the way".
+std::string clause_opener(const Parse& p, int from) {
+    for (int i = from - 1; i >= 0; --i) {
+        const Word& w = p.words[static_cast<std::size_t>(i)];
+        if (is_boundary_mark(w.low)) return "";
+        if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) return "";
+        if (w.low == "like" && !verb_tag(w)) return "like";
+        if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the") return "the way";
+        if (is_subordinator(w.low) && !noun_tag(w)) return w.low;
+    }
+    return "";
+}
+
+// Every word of four letters or more begins with a capital, and there are two of them at least.
+bool is_title(const std::string& text) {
+    int long_words = 0;
+    for (const std::string& w : kv::re::findall("[A-Za-z']+", text)) {
+        if (w.size() < 4) continue;
+        if (!std::isupper(static_cast<unsigned char>(w[0]))) return false;
+        ++long_words;
+    }
+    return long_words >= 2;
+}
+
+bool has_subject(const Parse& p) {
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) return true;
+    return false;
+}
+
+// `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
+// of a sheep farm, not a computer's memory).
+Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds) {
+    Facts f;
+    f.p = parse(text);
+    auto nulls = [](const Parse& p) {
+        return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
+    };
+
+    {
+        // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
+        // sentence again with a plain noun of its number in its place, and put the word back.
+        std::string again = text;
+        std::vector<std::pair<std::string, std::string>> swapped;
+        for (const Word& w : f.p.words) {
+            if (w.tag != "null" || !letters(w.low)) continue;
+            const Entry& e = look_up(w.low);
+            if (!e.known || verb_form(w.low)) continue;
+            std::string stand_in = e.plural ? "things" : "thing";
+            if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
+                again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
+                        again.substr(static_cast<std::size_t>(m->end(0)));
+                swapped.push_back({stand_in, w.low});
+            }
+        }
+        if (!swapped.empty()) {
+            Parse p2 = parse(again);
+            if (nulls(p2) < nulls(f.p)) {
+                std::size_t next = 0;
+                for (Word& w : p2.words)
+                    if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
+                f.p = std::move(p2);
+            }
+        }
+    }
+    if (f.p.s_verb_as_noun > 0) {
+        // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
+        std::vector<std::string> t;
+        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(f.p.s_verb_as_noun) - 1;
+        std::string said = t[v];
+        t[v] = "goes";
+        std::string again;
+        for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
+        Parse p2 = parse(again);
+        if (has_subject(p2) && p2.odd < f.p.odd && nulls(p2) <= nulls(f.p)) {
+            if (v + 1 < p2.words.size() && p2.words[v + 1].low == "goes") p2.words[v + 1].low = said;
+            f.p = std::move(p2);
+        }
+    }
+    // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
+    // after it, so that the place is the verb's subject and the real subject what the verb acts on.
+    int place_first = 0;
+    // Not a place set off by a comma before its clause ("Down at the farm, the farmer tips ...").
+    auto set_off_before = [&](int v) {
+        for (int i = 2; i < v; ++i)
+            if (is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low)) return true;
+        return false;
+    };
+    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && links_of(f.p, 1, "J", false).empty())
+        for (const Link& k : f.p.links)
+            if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(f.p.words[static_cast<std::size_t>(k.r)]) &&
+                !links_of(f.p, k.r, "O", false).empty()) {
+                if (!set_off_before(k.r)) place_first = k.r;
+                break;
+            }
+    // "Beside the wall stand three old hives" read as a command to stand them there.
+    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && !has_subject(f.p))
+        for (int v : links_of(f.p, 0, "Wi", false))
+            if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty() && !set_off_before(v))
+                place_first = v;
+    if (f.p.verb_as_noun > 0 || place_first > 0) {
+        // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
+        // with the subject first ("a dozen hives stand along the hedge").
+        std::vector<std::string> t;
+        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(f.p.verb_as_noun > 0 ? f.p.verb_as_noun : place_first) - 1, end = v + 1;
+        while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
+        if (v > 0 && end > v + 1) {
+            std::string again;
+            auto add = [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) again += (again.empty() ? "" : " ") + t[i];
+            };
+            add(v + 1, end);
+            add(v, v + 1);
+            add(0, v);
+            add(end, t.size());
+            Parse p2 = parse(again);
+            if (has_subject(p2) && (f.p.verb_as_noun > 0 ? p2.odd < f.p.odd : p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)))
+                f.p = std::move(p2);
+        }
+    }
+    if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {
+        // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
+        // of creatures is read as the creatures.
+        if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=(?:(?:the|a|an|its|their|his|her|these|those)\s+)?([a-z]+)))", text)) {
+            const Entry& e = look_up(m->group(1));
+            const Entry& of = look_up(m->group(2));
+            if (e.known && !e.filmable && e.measure && (!of.known || of.creature)) {
+                std::string again = text.substr(0, static_cast<std::size_t>(m->start(0))) +
+                                    text.substr(static_cast<std::size_t>(m->end(0)));
+                again.insert(static_cast<std::size_t>(m->start(0)), "the ");
+                Parse p2 = parse(again);
+                if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)) f.p = std::move(p2);
+            }
+        }
+    }
+    const Parse& p = f.p;
+    const std::size_t nw = p.words.size();
+    f.noun_at.assign(nw, -1);
+    std::vector<bool> used(nw, false);
+
+    std::set<int> s_subjects;  // words that are subjects of a finite verb
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) s_subjects.insert(inverted_label(k.label) ? k.r : k.l);
+    std::set<int> owners;
+    for (const Link& k : p.links)
+        if (k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) owners.insert(k.l);
+
+    // Verb phrases the lexicon lists whole ("keep an eye on"): the nouns inside them name nothing.
+    for (std::size_t i = 1; i < nw; ++i) {
+        if (!verb_tag(p.words[i])) continue;
+        std::string phrase = p.words[i].low;
+        for (std::size_t j = i + 1; j < nw && j < i + LONGEST_VERB_PHRASE; ++j) {
+            if (!letters(p.words[j].low)) break;
+            phrase += " " + p.words[j].low;
+            if (verb_phrase(phrase))
+                for (std::size_t k = i + 1; k <= j; ++k) used[k] = true;
+        }
+    }
+
+    // "p" tags both plural nouns ("children.p") and prepositions ("for.p"): a preposition leads a phrase.
+    for (std::size_t i = 1; i < nw; ++i)
+        if (f.p.words[i].tag == "p")
+            for (const Link& k : p.links)
+                if (k.l == static_cast<int>(i) && (k.label.rfind("J", 0) == 0 || k.label.rfind("Mg", 0) == 0))
+                    f.p.words[i].tag = "prep";
+    for (std::size_t i = 1; i < nw; ++i) {
+        const Word& w = p.words[i];
+        if (!noun_tag(w) && !(w.guessed && w.tag.empty())) {
+            // A thing's word used as a verb ("the mist snakes along") names nothing.
+            if (verb_tag(w) && letters(w.low)) {
+                const Entry& e = look_up(w.low);
+                if (e.known && e.filmable && look_up(e.base).kinds.size() > 0) {
+                    const std::string& nm = e.base;
+                    if (std::find(f.idle.begin(), f.idle.end(), nm) == f.idle.end()) f.idle.push_back(nm);
+                }
+            }
+            continue;
+        }
+        if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
+        // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
+        // "their"), not a thing.
+        // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
+        // word of the grammar's own ("this", "their", "after" of "mile after mile"), not a thing; a noun
+        // neither knows ("drongo") is a thing of no known kind.
+        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
+        // A colour or another adjective right before a noun says what the noun is like ("a few white
+        // clouds"), whatever the grammar took it for.
+        if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
+            (noun_tag(p.words[i + 1]) || (look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
+            continue;
+        Noun n;
+        n.head = n.first = static_cast<int>(i);
+        // The longest phrase of the lexicon that ends at this word.
+        const Entry* best = &look_up(w.low);
+        for (int len = LONGEST_PHRASE; len >= 2; --len) {
+            int start = static_cast<int>(i) - len + 1;
+            if (start < 1) continue;
+            std::string phrase;
+            bool ok = true;
+            for (int k = start; k <= static_cast<int>(i); ++k) {
+                if (!letters(p.words[static_cast<std::size_t>(k)].low) || verb_tag(p.words[static_cast<std::size_t>(k)]) ||
+                    is_definite(p.words[static_cast<std::size_t>(k)].low) ||
+                    p.words[static_cast<std::size_t>(k)].low == "a" || p.words[static_cast<std::size_t>(k)].low == "an") {
+                    ok = false;
+                    break;
+                }
+                if (!phrase.empty()) phrase += " ";
+                phrase += p.words[static_cast<std::size_t>(k)].low;
+            }
+            if (!ok) continue;
+            const Entry& e = look_up(phrase);
+            if (e.known) {
+                best = &e;
+                n.first = start;
+                break;
+            }
+        }
+        const Entry& head = look_up(w.low);
+        bool modifies = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i);
+        });
+        if (n.first == n.head && !modifies)
+            if (auto c = compounds.find(best->base); c != compounds.end()) best = &look_up(c->second);
+        n.word = head.known ? head.base : w.low;
+        n.known = best->known;
+        n.name = best->known ? best->base : w.low;
+        n.film = !best->known || best->filmable;
+        n.kinds = best->kinds;
+        n.creature = best->creature;
+        if (creatures && !n.creature && !best->animal_kinds.empty()) {
+            n.film = true;
+            n.creature = true;
+            n.kinds = best->animal_kinds;
+        }
+        n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        n.owner = owners.count(static_cast<int>(i)) > 0;
+        for (const Link& k : p.links)
+            if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
+        if (n.first != n.head && head.known) {
+            // A phrase that names another sort of thing than its last word does is a figure of speech ("early
+            // bird": a person, not a bird); a sort of the same ("barn owl", "fishing boat") is the thing.
+            auto sort_of = [](const Entry& e) {
+                if (!e.filmable) return 0;
+                if (std::find(e.kinds.begin(), e.kinds.end(), "person") != e.kinds.end()) return 1;
+                return e.creature ? 2 : 3;
+            };
+            bool kind_of_head =
+                std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end() ||
+                !head.filmable || sort_of(*best) == sort_of(head);
+            if (!kind_of_head) {
+                n.figurative = true;
+                n.film = false;
+            }
+        }
+        if (n.first != n.head) {
+            n.word = n.name.substr(n.name.rfind(' ') + 1);
+            for (int k = n.first; k < n.head; ++k)
+                if (int at = f.noun_at[static_cast<std::size_t>(k)]; at >= 0) f.nouns[static_cast<std::size_t>(at)].absorbed = true;
+        }
+        // Likenesses: "like a cat", "as quiet as a mouse", "the way a horse does".
+        std::string opener = clause_opener(p, n.first);
+        bool subj = s_subjects.count(static_cast<int>(i)) > 0;
+        if (opener == "like" || (opener == "as" && !subj) || (opener == "the way" && subj)) n.idle = true;
+        if (used[i]) n.idle = true;
+        // An owner of no physical thing is a figure of speech ("at a snail's pace").
+        if (n.owner)
+            for (const Link& k : p.links)
+                if ((k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) && k.l == static_cast<int>(i))
+                    for (int d : links_of(p, k.r, "D", false)) {
+                        const Word& owned = p.words[static_cast<std::size_t>(d)];
+                        const Entry& oe = look_up(owned.low);
+                        if (oe.known && oe.abstract && !oe.filmable) n.idle = true;
+                    }
+        f.noun_at[i] = static_cast<int>(f.nouns.size());
+        f.nouns.push_back(std::move(n));
+    }
+
+    // Main clauses' subjects, in the order said.
+    std::vector<std::pair<int, int>> pairs;  // (subject word, verb word)
+    for (const Link& k : p.links)
+        if (subject_label(k.label)) {
+            bool inv = inverted_label(k.label);
+            pairs.push_back({inv ? k.r : k.l, inv ? k.l : k.r});
+        }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+                pairs.end());
+
+    auto conjuncts = [&](int w) {
+        std::vector<int> out;
+        std::vector<int> todo{w};
+        std::set<int> seen;
+        while (!todo.empty()) {
+            int x = todo.back();
+            todo.pop_back();
+            if (!seen.insert(x).second) continue;
+            const Word& wx = p.words[static_cast<std::size_t>(x)];
+            if (wx.tag.rfind("j", 0) == 0) {
+                for (int l : links_of(p, x, "SJl", true)) todo.push_back(l);
+                for (int r : links_of(p, x, "SJr", false)) todo.push_back(r);
+            } else {
+                out.push_back(x);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The start of a noun's phrase: its determiners, owners and modifiers to its left.
+    std::function<int(int)> phrase_start = [&](int w) {
+        int start = w;
+        for (const Link& k : p.links)
+            if (k.r == w && k.l < w && k.l > 0 &&
+                (k.label.rfind("D", 0) == 0 || k.label.rfind("A", 0) == 0 || k.label.rfind("YS", 0) == 0 ||
+                 k.label.rfind("YP", 0) == 0 || k.label.rfind("GN", 0) == 0 || k.label.rfind("NM", 0) == 0 ||
+                 k.label.rfind("E", 0) == 0))
+                start = std::min(start, phrase_start(k.l));
+        return start;
+    };
+    // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
+    std::function<int(int, int)> through_of = [&](int w, int depth) {
+        int ni = f.noun_at[static_cast<std::size_t>(w)];
+        if (ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].film && look_up(p.words[static_cast<std::size_t>(w)].low).creature)
+            return w;
+        // Only a measure, a group or a sort leads on ("a pair of", "a flock of", "each kind of"), not a
+        // thing of its own ("the lights of the houses").
+        const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
+        bool leads = ni >= 0 && (head.abstract || head.measure);
+        if (ni >= 0 && !leads && !head.creature)
+            // "The last pen of ewes": a holder of creatures said for them.
+            for (int of : links_of(p, w, "M", false))
+                if (p.words[static_cast<std::size_t>(of)].low == "of")
+                    for (int j : links_of(p, of, "J", false))
+                        if (int gi = f.noun_at[static_cast<std::size_t>(j)]; gi >= 0 && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
+                            leads = true;
+        if (!leads) return w;
+        if (depth > 3) return w;
+        for (int of : links_of(p, w, "M", false))
+            if (p.words[static_cast<std::size_t>(of)].low == "of")
+                for (int j : links_of(p, of, "J", false)) {
+                    int got = through_of(j, depth + 1);
+                    int gi = f.noun_at[static_cast<std::size_t>(got)];
+                    if (gi >= 0 && f.nouns[static_cast<std::size_t>(gi)].film) return got;
+                }
+        return w;
+    };
+
+    int idiom_clause = -1;  // where a saying's subject starts
+    std::set<int> subject_owners;  // heads whose possessive a main subject took
+    for (auto [sw, verb] : pairs) {
+        // The subject of a clause that is what another verb says or acts on ("they say a turtle ... is",
+        // "they watch it go by") is no main clause's.
+        bool inner = false;
+        for (const Link& k : p.links)
+            if (k.r == sw && ((k.label.rfind("O", 0) == 0) ||
+                              (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0 &&
+                               verb_tag(p.words[static_cast<std::size_t>(k.l)]))))
+                inner = true;
+        // Nor is a verb's "-s" form read as the subject of a clause said of a noun without "that": "the son
+        // packs the fleeces" as "the son [that] the packs ...".
+        const std::string& sw_low = p.words[static_cast<std::size_t>(sw)].low;
+        for (const Link& k : p.links)
+            if (k.r == sw && k.label.rfind("Rn", 0) == 0 && sw_low.size() > 2 && sw_low.back() == 's' &&
+                verb_form(sw_low))
+                inner = true;
+        if (inner) continue;
+        std::vector<int> parts = conjuncts(sw);
+        if (parts.empty()) continue;
+        int start = phrase_start(parts.front());
+        std::string opener = clause_opener(p, start);
+        if (opener == "like" || opener == "the way") continue;
+        if (!opener.empty()) {
+            // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
+            // finds a patch of flowers, she dances").
+            for (int part : parts) {
+                const std::string& said = p.words[static_cast<std::size_t>(part)].low;
+                Subject s;
+                s.word = part;
+                s.subordinate = true;
+                if (int pn = pronoun_number(said)) {
+                    s.pronoun = pn;
+                    s.pron = said;
+                } else if (is_quantifier(said) && links_of(p, part, "M", false).empty()) {
+                    s.pronoun = 2;
+                    s.head_number = said == "one" || said == "each" ? 1 : 2;
+                } else if (int ni = f.noun_at[static_cast<std::size_t>(part)]; ni >= 0) {
+                    s.noun = ni;
+                } else {
+                    continue;
+                }
+                f.subjects.push_back(s);
+            }
+            continue;
+        }
+        int shared_possessive = 0;
+        for (int part : parts) {
+            Subject s;
+            s.word = part;
+            if (parts.size() > 1) s.joined = sw;
+            const Word& w = p.words[static_cast<std::size_t>(part)];
+            if (w.low == "there") {
+                // "There is a heron on the bank": the thing after the verb.
+                for (int o : links_of(p, verb, "O", false)) {
+                    s.word = o;
+                    break;
+                }
+                if (s.word == part) continue;
+            } else if (int pn = pronoun_number(w.low)) {
+                s.pronoun = pn;
+                s.pron = w.low;
+                if (w.low == "it")
+                    // "It is high summer", "it has been a long dry summer": a copula and a noun of nothing
+                    // one can film.
+                    for (std::size_t c = static_cast<std::size_t>(part) + 1; c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
+                        if (is_boundary_mark(p.words[c].low)) break;
+                        if (!is_copula(p.words[c].low)) continue;
+                        for (int o : links_of(p, static_cast<int>(c), "O", false))
+                            if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
+                                const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
+                                // A bare word that is an adjective too is said as one ("it has been cold").
+                                bool bare = links_of(p, o, "D", true).empty() && links_of(p, o, "A", true).empty();
+                                if (on.known && !on.film && !(bare && adjective(on.word))) s.expletive = true;
+                            }
+                    }
+                f.subjects.push_back(s);
+                continue;
+            }
+            int target = s.word;
+            int of_them = -1;
+            for (int of : links_of(p, target, "M", false))
+                if (p.words[static_cast<std::size_t>(of)].low == "of")
+                    for (int j : links_of(p, of, "J", false))
+                        if (p.words[static_cast<std::size_t>(j)].low == "them" || p.words[static_cast<std::size_t>(j)].low == "us")
+                            of_them = j;
+            if (of_them >= 0) {
+                // "The youngest of them", "the two of them": some of the ones said before.
+                s.pronoun = 2;
+                s.head_number = f.noun_at[static_cast<std::size_t>(target)] >= 0
+                                    ? f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].number
+                                    : 1;
+                f.subjects.push_back(s);
+                continue;
+            }
+            if (is_quantifier(w.low)) {
+                // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
+                // said before.
+                int of_what = -1;
+                for (int of : links_of(p, target, "M", false))
+                    if (p.words[static_cast<std::size_t>(of)].low == "of")
+                        for (int j : links_of(p, of, "J", false)) of_what = j;
+                if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
+                    p.words[static_cast<std::size_t>(of_what)].low == "them") {
+                    s.pronoun = 2;
+                    s.head_number = of_what < 0 && (w.low == "one" || w.low == "each") ? 1 : 2;
+                    f.subjects.push_back(s);
+                    continue;
+                }
+                target = of_what;
+            }
+            // "Its shell", "her eyes", "her dance": the owner the possessive stands for; "her granddaughter",
+            // "their van" are things of their own.
+            int held = f.noun_at[static_cast<std::size_t>(target)];
+            // A sort so wide it only says how it stands to its owner ("its mate") is the owner's kind again.
+            bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
+                             !look_up(p.words[static_cast<std::size_t>(target)].low).part &&
+                             !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
+            bool by_possessive = false;
+            for (int d : links_of(p, target, "D", true))
+                if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
+                    s.pronoun = pn;
+                    s.pron = p.words[static_cast<std::size_t>(d)].low;
+                    by_possessive = true;
+                }
+            // "their children and grandchildren": the first one's owner is the others' too.
+            if (!by_possessive && shared_possessive && !own_thing && links_of(p, target, "D", true).empty()) {
+                s.pronoun = shared_possessive;
+                by_possessive = true;
+            }
+            if (by_possessive) {
+                shared_possessive = s.pronoun;
+                if (int at = f.noun_at[static_cast<std::size_t>(target)]; at >= 0)
+                    s.head_number = f.nouns[static_cast<std::size_t>(at)].number;
+                subject_owners.insert(target);
+                f.subjects.push_back(s);
+                continue;
+            }
+            // "The buffalo's horns": the owner; "the farmer's son": the son.
+            if (!own_thing) {
+                for (int d : links_of(p, target, "D", true))
+                    for (int o : links_of(p, d, "YS", true)) target = o;
+                for (int d : links_of(p, target, "D", true))
+                    for (int o : links_of(p, d, "YP", true)) target = o;
+            }
+            int said_as = target;
+            target = through_of(target, 0);
+            // "A shoal of archerfish": many of them, whatever the word's own form.
+            if (target != said_as)
+                if (int ti = f.noun_at[static_cast<std::size_t>(target)]; ti >= 0) f.nouns[static_cast<std::size_t>(ti)].number = 2;
+            s.word = target;
+            s.noun = f.noun_at[static_cast<std::size_t>(target)];
+            if (s.noun >= 0) {
+                Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                if (n.figurative) idiom_clause = phrase_start(n.first);
+                for (int d : links_of(p, n.first, "D", true))
+                    if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                if (n.first == n.head)
+                    for (int d : links_of(p, n.head, "D", true))
+                        if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                if (s.kind_word) {
+                    // "The males", "the young": a sort of animal so wide it means the creatures said before;
+                    // "the whole flock": a group of them.
+                    const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
+                    if (e.wide_animal || (e.group && !e.creature && !n.film && gathers_creatures(e))) s.group = true;
+                }
+                if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
+                    for (const Link& k : p.links)
+                        if ((k.l == target && k.r == verb) || (k.r == target && k.l == verb))
+                            if (k.label.rfind("Sp", 0) == 0 || k.label.rfind("SIp", 0) == 0) n.number = 2;
+                }
+            }
+            // A copula's complement names the same thing: "it is a slim black bird".
+            if (is_copula(p.words[static_cast<std::size_t>(verb)].low))
+                for (int o : links_of(p, verb, "O", false)) {
+                    int oi = f.noun_at[static_cast<std::size_t>(o)];
+                    if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()), oi});
+                }
+            f.subjects.push_back(s);
+        }
+        // Complements after pronoun subjects too.
+        if (!f.subjects.empty() && f.subjects.back().pronoun && is_copula(p.words[static_cast<std::size_t>(verb)].low))
+            for (int o : links_of(p, verb, "O", false)) {
+                int oi = f.noun_at[static_cast<std::size_t>(o)];
+                if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()) - 1, oi});
+            }
+    }
+    if (idiom_clause >= 0) {
+        // A saying names nothing of the film: every noun of its clause is idle.
+        std::size_t end = static_cast<std::size_t>(idiom_clause);
+        while (end < nw && !is_boundary_mark(p.words[end].low) && p.words[end].tag != "ij") ++end;
+        for (Noun& n : f.nouns)
+            if (n.head >= idiom_clause && static_cast<std::size_t>(n.head) < end) n.idle = true;
+        std::vector<Subject> kept;
+        std::map<int, int> moved;
+        for (std::size_t k = 0; k < f.subjects.size(); ++k) {
+            const Subject& s = f.subjects[k];
+            if (s.noun >= 0 && f.nouns[static_cast<std::size_t>(s.noun)].idle) continue;
+            if (s.pronoun && s.word >= idiom_clause && static_cast<std::size_t>(s.word) < end) continue;
+            moved[static_cast<int>(k)] = static_cast<int>(kept.size());
+            kept.push_back(s);
+        }
+        std::vector<std::pair<int, int>> complements;
+        for (auto [sk, ni] : f.complements)
+            if (moved.count(sk)) complements.push_back({moved[sk], ni});
+        f.subjects = std::move(kept);
+        f.complements = std::move(complements);
+    }
+    for (const Noun& n : f.nouns)
+        if (n.idle && n.film && n.known && std::find(f.idle.begin(), f.idle.end(), n.word) == f.idle.end())
+            f.idle.push_back(n.word);
+    // A sentence the grammar could not link around its first word still has that word's pronoun as the
+    // subject when it opens the sentence ("They work bent over, ...").
+    if (nw > 1 && pronoun_number(p.words[1].low) &&
+        std::none_of(f.subjects.begin(), f.subjects.end(), [](const Subject& s) { return !s.subordinate; })) {
+        Subject s;
+        s.word = 1;
+        s.pronoun = pronoun_number(p.words[1].low);
+        s.pron = p.words[1].low;
+        f.subjects.insert(f.subjects.begin(), s);
+        for (auto& c : f.complements) ++c.first;
+    }
+    if (is_title(text)) {
+        // A title names the film's place or theme: it is about no thing, and no pronoun goes back to it.
+        f.subjects.clear();
+        f.complements.clear();
+        f.title = true;
+    }
+    for (std::size_t i = 1; i < nw; ++i)
+        if (int pn = possessive_number(p.words[i].low)) {
+            bool taken = false;
+            for (int h : links_of(p, static_cast<int>(i), "D", false)) taken = taken || subject_owners.count(h);
+            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back(pn);
+        }
+    return f;
+}
+
+// ---- the script ---------------------------------------------------------------------------------------
+
+// A thing a sentence mentions, as a later pronoun may find it.
+struct Mention {
+    std::string word;
+    int number = 1;
+    bool film = false;
+    bool person = false;
+    bool about = false;  // what the sentence is about
+    bool main = false;   // the main subject, filmable or not
+    bool focus = false;  // a possessive said of it ("from its muzzle"): still the thing spoken of
+    bool sub = false;    // the subject of a clause led by "when", "where", ...
+    bool object = false; // named, but not as a subject
+    bool creature = false;  // an animal or a person: what "he" and "she" may mean
+    std::vector<std::string> members;  // a group of things "and" joined: what a later "they" means
+    int pos = 0;         // its word in the sentence
+    int head_number = 0;
+};
+
+struct Resolved {
+    std::string word;  // empty: nothing one can film
+    long from = -1;
+    std::vector<std::string> members;  // the things "they" means, when it means things "and" joined
+};
+
+}  // namespace
+
+std::string about_text(const Sentence& sentence) {
+    if (sentence.about.empty()) return std::string(NOTHING);
+    std::string out;
+    for (const std::string& a : sentence.about) {
+        if (!out.empty()) out += JOIN;
+        out += a;
+    }
+    return out;
+}
+
+Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
+    Reading r;
+    std::string whole;
+    struct Item {
+        long chunk;
+        std::string text;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        whole += "CHUNK " + std::to_string(i < chunks.size() ? chunks[i] : static_cast<long>(i + 1)) + "\n" + bodies[i] + "\n";
+        for (std::string& s : searches::split_sentences(bodies[i]))
+            items.push_back({i < chunks.size() ? chunks[i] : static_cast<long>(i + 1), std::move(s)});
+    }
+    r.fingerprint = kv::hash::sha256_hex(whole);
+
+    // A script that names three creatures or more by their usual sense is about creatures.
+    bool creatures = false;
+    {
+        std::set<std::string> seen;
+        for (const Item& it : items)
+            for (const std::string& w : kv::re::findall("[a-z]+", it.text))
+                if (w.size() > 2 && look_up(w).creature && !is_person_word(w)) seen.insert(look_up(w).base);
+        creatures = seen.size() >= 3;
+    }
+    // A phrase of the lexicon said once and then by its last word alone ("the salt pans" ... "the pans")
+    // goes on meaning the phrase.
+    std::map<std::string, std::string> compounds;
+    for (const Item& it : items) {
+        std::vector<std::string> words = kv::re::findall("[A-Za-z]+", it.text);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            std::string phrase = lower_ascii(words[i] + " " + words[i + 1]);
+            const Entry& e = look_up(phrase);
+            const Entry& head = look_up(words[i + 1]);
+            if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
+                e.filmable != head.filmable)
+                compounds[head.base] = e.base;
+        }
+    }
+    // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
+    std::vector<Facts> facts(items.size());
+    {
+        std::atomic<std::size_t> next{0};
+        unsigned n_threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+        n_threads = std::min<unsigned>(n_threads, static_cast<unsigned>(std::max<std::size_t>(1, items.size())));
+        dictionary();
+        lexicon_ready();
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < n_threads; ++t)
+            pool.emplace_back([&] {
+                for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
+                    facts[i] = read_facts(items[i].text, creatures, compounds);
+            });
+        for (std::thread& t : pool) t.join();
+    }
+
+    std::vector<std::vector<Mention>> mentions(items.size());
+    std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
+    auto kinds_of = [&](const std::string& w) {
+        auto it = learned.find(w);
+        std::vector<std::string> k = kinds(w);
+        if (it != learned.end()) k.insert(k.end(), it->second.begin(), it->second.end());
+        return k;
+    };
+
+    for (std::size_t si = 0; si < items.size(); ++si) {
+        Facts& f = facts[si];
+        Sentence out;
+        out.chunk = items[si].chunk;
+        out.text = items[si].text;
+        std::vector<Mention>& mine = mentions[si];
+
+        // What a copula's complement names is the subject itself ("it is a slim black bird").
+        std::set<int> complement_nouns;
+        for (auto [sk, ni] : f.complements) complement_nouns.insert(ni);
+        auto is_person = [](const std::vector<std::string>& kinds) {
+            return std::find(kinds.begin(), kinds.end(), "person") != kinds.end();
+        };
+        // The things the sentence names besides its subjects, where a pronoun after them may find them.
+        std::vector<Mention> named;
+        for (std::size_t ni = 0; ni < f.nouns.size() && !f.title; ++ni) {
+            const Noun& n = f.nouns[ni];
+            if (!n.film || n.idle || n.absorbed || n.modifier || complement_nouns.count(static_cast<int>(ni))) continue;
+            Mention m;
+            m.word = n.word;
+            m.number = n.number;
+            m.film = true;
+            m.object = true;
+            m.pos = n.head;
+            m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
+            named.push_back(m);
+        }
+
+        // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
+        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
+            auto fits = [&](const Mention& m) {
+                if (it && m.person) return false;
+                if (he_she && !m.creature && known_noun(m.word)) return false;
+                if (sex != 0 && sex_of(m.word) == -sex) return false;
+                if (kind.empty() || m.word.empty()) return true;
+                std::vector<std::string> k = kinds_of(m.word);
+                return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
+            };
+            // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
+            // then the subject of a clause before it, then what it named before it.
+            for (const Mention& m : mine)
+                if (m.main && (m.number == number || m.head_number == number) && fits(m))
+                    return {m.film ? m.word : "", static_cast<long>(si), {}};
+            for (const Mention& m : mine)
+                if (m.sub && (m.number == number || m.head_number == number) && fits(m))
+                    return {m.word, static_cast<long>(si), {}};
+            for (const Mention& m : named)
+                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si), {}};
+            for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                std::size_t k = si - static_cast<std::size_t>(back);
+                for (const Mention& m : mentions[k])
+                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k), m.members};
+                if (back == 1) {
+                    for (const Mention& m : mentions[k])
+                        if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                    for (const Mention& m : mentions[k])
+                        if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
+                    for (const Mention& m : mentions[k])
+                        if ((m.object || m.sub) && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                }
+            }
+            // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a
+            // cluster of eggs ... they will hatch").
+            if (si > 0)
+                for (const Mention& m : mentions[si - 1])
+                    if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1), {}};
+            return {};
+        };
+        // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
+        auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
+                           int sex = 0) -> Resolved {
+            if (!kind.empty()) {
+                Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
+                if (!got.word.empty()) return got;
+            }
+            return resolve_as(number, it, pos, "", he_she, sex);
+        };
+        // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
+        auto group_of = [&](int number) -> std::string {
+            // The sentence's own creature first ("the grouse calls, and the whole family vanishes").
+            for (const Mention& m : mine)
+                if (m.main && m.about && !m.person && m.creature) return m.word;
+            for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
+                for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
+                    if (m.about && !m.person && (number == 0 || m.number == number)) return m.word;
+            return "";
+        };
+
+        std::vector<std::string> subject_words(f.subjects.size());
+        std::map<int, std::vector<std::string>> joined;  // what "and" joined as subjects, by their link
+        for (std::size_t k = 0; k < f.subjects.size(); ++k) {
+            const Subject& s = f.subjects[k];
+            Mention m;
+            m.main = true;
+            m.pos = s.word;
+            if (s.subordinate) {
+                m.main = false;
+                m.sub = true;
+                if (s.pronoun) {
+                    const std::string& said = s.pron;
+                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", said == "he" || said == "she",
+                                           said == "he" ? 1 : said == "she" ? -1 : 0);
+                    m.word = got.word;
+                    m.number = s.pronoun;
+                    m.head_number = s.head_number;
+                } else {
+                    const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                    m.word = n.word;
+                    m.number = n.number;
+                    m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
+                    if (!(n.film && !n.idle && !n.absorbed)) m.word.clear();
+                }
+                m.film = !m.word.empty();
+                if (m.film) mine.push_back(m);
+                continue;
+            }
+            if (s.pronoun) {
+                const std::string& said = s.pron;
+                std::string kind;
+                for (auto [sk, ni] : f.complements)
+                    if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
+                        look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
+                        kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                Resolved got = s.expletive ? Resolved{}
+                                           : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
+                                                     said == "he" || said == "she" || said == "his" || said == "her",
+                                                     said == "he" || said == "his" ? 1 : said == "she" || said == "her" ? -1 : 0);
+                if (out.refers_to < 0) out.refers_to = got.from;
+                m.word = got.word;
+                m.members = got.members;
+                m.number = s.pronoun;
+                m.head_number = s.head_number;
+                m.film = !got.word.empty();
+                for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si) && m.film; ++back)
+                    for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
+                        if (prev.word == got.word) {
+                            m.person = m.person || prev.person;
+                            m.creature = m.creature || prev.creature;
+                        }
+            } else if (s.noun >= 0) {
+                const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
+                m.word = n.word;
+                m.number = n.number;
+                m.film = n.film && !n.idle && !n.absorbed;
+                m.person = is_person(n.kinds);
+            m.creature = !n.known || n.creature;
+                if (s.group) {
+                    std::string g = group_of(look_up(n.word).measure ? 0 : n.number);
+                    if (!g.empty()) {
+                        m.word = g;
+                        m.film = true;
+                        m.person = false;
+                        m.creature = true;
+                    }
+                } else if (s.kind_word && m.film) {
+                    // "The bird" after a drongo or a myna: the thing of its number said before that it is a
+                    // kind of.
+                    for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                        bool found = false;
+                        for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)]) {
+                            if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
+                            std::vector<std::string> pk = kinds_of(prev.word);
+                            if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) {
+                                m.word = prev.word;
+                                found = true;
+                                break;
+                            }
+                        }
+                        if (found) break;
+                    }
+                }
+            } else {
+                continue;
+            }
+            if (m.film) m.about = true;
+            subject_words[k] = m.word;
+            mine.push_back(m);
+            for (const std::string& a : m.members.empty() ? std::vector<std::string>{m.word} : m.members)
+                if (m.about && std::find(out.about.begin(), out.about.end(), a) == out.about.end()) out.about.push_back(a);
+            if (s.joined >= 0 && m.about) joined[s.joined].push_back(m.word);
+        }
+        // Things "and" joins are many together: a later "they" may mean them all.
+        for (const auto& [link, words] : joined) {
+            if (words.size() < 2) continue;
+            Mention together;
+            together.main = together.about = together.film = together.creature = true;
+            together.number = 2;
+            together.word = words.front();
+            together.members = words;
+            mine.push_back(together);
+        }
+        for (int pn : f.possessives) {
+            Resolved got = resolve(pn, pn == 1, 1 << 20);
+            if (got.word.empty()) continue;
+            Mention m;
+            m.word = got.word;
+            m.number = pn;
+            m.film = true;
+            m.focus = true;
+            m.creature = !known_noun(got.word) || look_up(got.word).creature;
+            m.person = is_person(kinds_of(got.word));
+            mine.push_back(m);
+        }
+        // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".
+        for (auto [sk, ni] : f.complements) {
+            const std::string& who = subject_words[static_cast<std::size_t>(sk)];
+            const Noun& n = f.nouns[static_cast<std::size_t>(ni)];
+            if (who.empty() || !n.known || who == n.word || known_noun(who)) continue;
+            std::vector<std::string>& k = learned[who];
+            if (std::find(k.begin(), k.end(), n.word) == k.end()) {
+                k.push_back(n.word);
+                for (const std::string& more : n.kinds)
+                    if (std::find(k.begin(), k.end(), more) == k.end()) k.push_back(more);
+            }
+        }
+        for (const Mention& m : named)
+            if (std::find(out.about.begin(), out.about.end(), m.word) == out.about.end()) mine.push_back(m);
+        for (std::size_t ni = 0; ni < f.nouns.size(); ++ni) {
+            const Noun& n = f.nouns[ni];
+            if (!n.film || n.idle || n.absorbed || n.modifier || complement_nouns.count(static_cast<int>(ni))) continue;
+            auto same = [&](const Thing& t) { return t.name == n.name; };
+            if (std::find_if(out.things.begin(), out.things.end(), same) != out.things.end()) continue;
+            Thing t;
+            t.name = n.name;
+            t.kinds = n.kinds;
+            t.number = n.number;
+            t.known = n.known;
+            t.subject = std::find(out.about.begin(), out.about.end(), n.word) != out.about.end();
+            out.things.push_back(std::move(t));
+        }
+        // A thing a pronoun stood for is named by the sentence too.
+        for (const std::string& a : out.about) {
+            auto named = [&](const Thing& t) { return t.name == a || t.name.ends_with(" " + a); };
+            if (std::find_if(out.things.begin(), out.things.end(), named) == out.things.end()) {
+                Thing t;
+                t.name = a;
+                t.kinds = kinds(a);
+                t.known = known_noun(a);
+                t.subject = true;
+                for (const Mention& m : mine)
+                    if (m.word == a) t.number = m.number;
+                out.things.push_back(std::move(t));
+            }
+        }
+        out.idle = f.idle;
+        r.sentences.push_back(std::move(out));
+    }
+    // What kind words taught about things of no known kind.
+    for (Sentence& s : r.sentences)
+        for (Thing& t : s.things)
+            if (!t.known) {
+                auto it = learned.find(t.name);
+                if (it != learned.end()) t.kinds = it->second;
+            }
+    return r;
+}
+
+Reading read_script(std::string_view script) {
+    std::vector<long> chunks;
+    std::vector<std::string> bodies;
+    std::vector<std::pair<long, std::size_t>> heads;  // (number, where its body starts)
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t pos = 0;
+    std::string text(script);
+    while (auto m = kv::re::search(CHUNK_RE, std::string_view(text).substr(pos))) {
+        std::size_t start = pos + m->start(0), end = pos + m->end(0);
+        if (!heads.empty()) spans.push_back({heads.back().second, start});
+        else if (start > 0) {
+            std::string before = searches::strip_text(std::string_view(text).substr(0, start));
+            if (!before.empty()) {
+                chunks.push_back(1);
+                bodies.push_back(before);
+            }
+        }
+        heads.push_back({std::stol(m->group(1)), end});
+        pos = end;
+        if (end == start) ++pos;
+    }
+    if (heads.empty()) return read_chunks({1}, {searches::strip_text(text)});
+    spans.push_back({heads.back().second, text.size()});
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        chunks.push_back(heads[i].first);
+        bodies.push_back(searches::strip_text(std::string_view(text).substr(spans[i].first, spans[i].second - spans[i].first)));
+    }
+    Reading r = read_chunks(chunks, bodies);
+    r.fingerprint = kv::hash::sha256_hex(script);
+    return r;
+}
+
+// ---- keeping -------------------------------------------------------------------------------------------
+
+Json to_json(const Reading& reading) {
+    Json sentences = Json::array();
+    for (const Sentence& s : reading.sentences) {
+        Json things = Json::array();
+        for (const Thing& t : s.things)
+            things.push_back({{"name", t.name}, {"kinds", t.kinds}, {"number", t.number}, {"known", t.known},
+                              {"subject", t.subject}});
+        sentences.push_back({{"chunk", s.chunk},
+                             {"text", s.text},
+                             {"about", s.about},
+                             {"things", things},
+                             {"refers_to", s.refers_to},
+                             {"idle", s.idle}});
+    }
+    return {{"version", reading.version}, {"fingerprint", reading.fingerprint}, {"sentences", sentences}};
+}
+
+std::optional<Reading> from_json(const Json& value) {
+    try {
+        if (!value.is_object() || value.value("version", 0) != ENGLISH_VERSION) return std::nullopt;
+        Reading r;
+        r.version = ENGLISH_VERSION;
+        r.fingerprint = value.at("fingerprint").get<std::string>();
+        for (const Json& s : value.at("sentences")) {
+            Sentence out;
+            out.chunk = s.at("chunk").get<long>();
+            out.text = s.at("text").get<std::string>();
+            out.about = s.at("about").get<std::vector<std::string>>();
+            for (const Json& t : s.at("things")) {
+                Thing th;
+                th.name = t.at("name").get<std::string>();
+                th.kinds = t.at("kinds").get<std::vector<std::string>>();
+                th.number = t.at("number").get<int>();
+                th.known = t.at("known").get<bool>();
+                th.subject = t.at("subject").get<bool>();
+                out.things.push_back(std::move(th));
+            }
+            out.refers_to = s.at("refers_to").get<long>();
+            out.idle = s.at("idle").get<std::vector<std::string>>();
+            r.sentences.push_back(std::move(out));
+        }
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path reading_path(const std::filesystem::path& plan_dir) { return plan_dir / ENGLISH_FILE; }
+
+void save(const std::filesystem::path& plan_dir, const Reading& reading) {
+    kv::fs::AtomicWriteOptions o;
+    o.attempts = 20;
+    o.retry_delay = 0.1;
+    o.make_parents = true;
+    kv::json::DumpOptions d;
+    d.indent = 2;
+    d.ensure_ascii = false;
+    kv::fs::atomic_write(reading_path(plan_dir), kv::json::dumps(to_json(reading), d) + "\n", o);
+}
+
+std::optional<Reading> load(const std::filesystem::path& plan_dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(reading_path(plan_dir), ec)) return std::nullopt;
+    try {
+        return from_json(kv::json::load(reading_path(plan_dir)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Reading load_or_make(const std::filesystem::path& plan_dir, std::string_view script) {
+    std::string print = kv::hash::sha256_hex(script);
+    if (auto kept = load(plan_dir); kept && kept->fingerprint == print) return *kept;
+    Reading r = read_script(script);
+    try {
+        save(plan_dir, r);
+    } catch (const std::exception&) {
+        // A folder that cannot be written still gets its reading; the next stage makes it again.
+    }
+    return r;
+}
+
+Reading load_or_make(const std::filesystem::path& plan_dir) {
+    std::ifstream in(plan_dir / SCRIPT_FILE, std::ios::binary);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return load_or_make(plan_dir, ss.str());
+}
+
+bool available(std::string* why) {
+    if (!dictionary()) {
+        if (why) *why = "the English dictionary of Link Grammar (link-grammar-dictionaries-en) is not installed";
+        return false;
+    }
+    if (!lexicon_ready()) {
+        if (why) *why = "the WordNet database (wordnet-base) is not installed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvbase::english

@@ -1,0 +1,43 @@
+#pragma once
+// The reading's own look-ups, shared by its parts.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvbase::english {
+
+// What the lexicon says of one noun (or a phrase of nouns, spaces between).
+struct Entry {
+    bool known = false;     // a noun of the lexicon
+    std::string base;       // its base form, spaces between words
+    bool plural = false;    // the word was a plural form of it
+    bool filmable = false;  // its usual sense is a thing one can film
+    bool abstract = false;  // its usual sense is no physical thing (a pace, a way, a habit)
+    std::vector<std::string> kinds;        // of its usual sense, nearest first
+    std::vector<std::string> synonyms;     // the words of its usual sense ("father", "male parent")
+    std::vector<std::string> other_kinds;  // of its other senses
+    std::vector<std::string> lemmas;       // every word of every kind of every sense
+    bool proper = false;                   // only a proper name ("Banks")
+    bool creature = false;                 // its usual sense is an animal or a person
+    bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
+    bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")
+    std::vector<std::string> animal_kinds; // of its first sense that is an animal, when its usual one is not
+    bool natural = false;                  // its usual sense is a place or a natural thing ("bay", "bank")
+    bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
+    bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
+};
+// Kept for the life of the process; safe from any thread.
+const Entry& look_up(std::string_view noun);
+// The lexicon lists the words (spaces between) as a verb phrase ("keep an eye on"), its first word in any
+// form ("keeps an eye on").
+bool verb_phrase(std::string_view words);
+// The lexicon reads the word as a form of a verb ("snakes", "waits").
+bool verb_form(std::string_view word);
+// The same, the base form itself too ("can", "stand").
+bool verb_word(std::string_view word);
+// The lexicon knows the word as an adjective ("cold").
+bool adjective(std::string_view word);
+bool lexicon_ready();
+std::string lower_ascii(std::string_view s);
+
+}  // namespace kvbase::english

@@ -1,0 +1,366 @@
+// What a noun names, from WordNet's database: its base form, its kinds (the hypernyms of its usual sense), the
+// phrases WordNet lists whole, and whether one can film what it names. The WordNet library keeps its state in
+// globals, so every look-up holds one lock, and every answer is kept for the life of the process.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvbase/english.h"
+#include "kvbase/english_internal.h"
+
+extern "C" {
+#include <wn.h>
+}
+
+namespace kvbase::english {
+namespace {
+
+// The kinds under which a noun names a thing one can film: living things (people among them), and the made
+// things one films: vessels and vehicles, tools and devices (all instrumentalities), buildings and shelters,
+// effigies and figures.
+const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
+    static const std::set<std::string, std::less<>> roots{"animal",  "person", "instrumentality", "building",
+                                                          "housing",   "shelter",         "representation",
+                                                          "sculpture", "effigy"};
+    return roots;
+}
+// The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
+const std::set<std::string, std::less<>>& TOP_KINDS() {
+    static const std::set<std::string, std::less<>> tops{"whole",  "object", "physical entity", "entity",
+                                                         "living thing", "artifact", "abstraction"};
+    return tops;
+}
+
+std::mutex& wn_lock() {
+    static std::mutex m;
+    return m;
+}
+
+bool wn_ready() {
+    static const bool ok = [] {
+        std::lock_guard<std::mutex> g(wn_lock());
+        return wninit() == 0;
+    }();
+    return ok;
+}
+
+std::string spaced(std::string s) {
+    std::replace(s.begin(), s.end(), '_', ' ');
+    return s;
+}
+std::string joined(std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+}
+
+// The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
+// instance hypernyms, first parent first.
+struct Chain {
+    std::vector<std::string> own;  // the words of the sense itself ("father", "male parent")
+    bool living = false;
+    bool person = false;
+    std::vector<std::string> kinds;
+    std::vector<std::string> lemmas;
+    bool filmable = false;
+    bool instance = false;
+    bool abstract = false;
+};
+
+Chain chain_walk(unsigned long offset);
+
+// Many nouns share their kinds (every bird's chain runs through "bird"), so each synset's chain is read once.
+Chain chain_of(unsigned long offset) {
+    static std::unordered_map<unsigned long, Chain> chains;
+    auto it = chains.find(offset);
+    if (it != chains.end()) return it->second;
+    return chains.emplace(offset, chain_walk(offset)).first->second;
+}
+
+Chain chain_walk(unsigned long offset) {
+    Chain c;
+    std::set<long> seen;
+    std::vector<long> frontier{static_cast<long>(offset)};
+    bool first = true;
+    while (!frontier.empty()) {
+        std::vector<long> next;
+        for (long off : frontier) {
+            if (!seen.insert(off).second) continue;
+            SynsetPtr ss = read_synset(NOUN, off, nullptr);
+            if (!ss) continue;
+            if (!first && ss->wcount > 0) {
+                std::string name = spaced(ss->words[0]);
+                for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (FILMABLE_ROOTS().count(name)) c.filmable = true;
+                if (name == "animal") c.living = true;
+                if (name == "person") c.person = true;
+                if (name == "abstraction") c.abstract = true;
+                for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
+                if (!TOP_KINDS().count(name) &&
+                    std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
+                    c.kinds.push_back(name);
+            }
+            if (first)
+                for (int w = 0; w < ss->wcount; ++w) c.own.push_back(lower_ascii(spaced(ss->words[w])));
+            bool has_hyper = false;
+            for (int i = 0; i < ss->ptrcount; ++i)
+                if (ss->ptrtyp[i] == HYPERPTR || ss->ptrtyp[i] == INSTANCE) {
+                    if (ss->ptrtyp[i] == HYPERPTR) has_hyper = true;
+                    next.push_back(ss->ptroff[i]);
+                }
+            if (first && !has_hyper) c.instance = true;
+            free_synset(ss);
+        }
+        first = false;
+        frontier = std::move(next);
+    }
+    return c;
+}
+
+// What one index entry of the lexicon says; `plural`: it was reached from a plural form.
+Entry entry_of(IndexPtr idx, bool plural) {
+    Entry e;
+    e.known = true;
+    e.base = spaced(idx->wd);
+    e.plural = plural;
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        Chain c = chain_of(idx->offset[i]);
+        auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
+        if (!c.instance && animal != c.kinds.end() && animal - c.kinds.begin() <= 1) e.wide_animal = true;
+        for (const std::string& l : c.lemmas) {
+            if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
+            if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
+        }
+    }
+    // The usual sense is the first one that is not a proper name; all senses add to what it is a kind of.
+    // Where no sense was counted in tagged texts, the order of the senses says nothing of which is usual,
+    // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
+    // what a creature's name means first to a film ("snipe": the bird, not the shot).
+    bool usual = false;
+    const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        Chain c = chain_of(idx->offset[i]);
+        // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
+        // usual as each other: their order says nothing either.
+        const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count);
+        e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
+        if (c.instance && i + 1 < idx->off_cnt) continue;
+        if (c.instance) e.proper = true;
+        if (!usual) {
+            e.filmable = c.filmable;
+            e.abstract = c.abstract;
+            e.group = std::find(c.kinds.begin(), c.kinds.end(), "group") != c.kinds.end();
+            for (const std::string& k : c.kinds)
+                if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
+                    e.natural = true;
+            e.creature = c.living || c.person;
+            e.kinds = c.kinds;
+            e.synonyms = c.own;
+            usual = true;
+        } else {
+            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
+            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance) {
+                e.filmable = true;
+                e.abstract = false;
+                e.creature = true;
+                std::swap(e.kinds, c.kinds);
+            } else if (untold && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
+                // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
+                e.filmable = true;
+                e.abstract = false;
+                std::swap(e.kinds, c.kinds);
+            }
+            // Not for a word whose usual sense is a place or a natural thing ("bay", not the horse).
+            if (!e.creature && !e.natural && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
+            for (std::string& k : c.kinds)
+                if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
+                    e.other_kinds.push_back(std::move(k));
+        }
+    }
+    return e;
+}
+
+Entry look_up_locked(const std::string& key) {
+    std::string w = joined(key);
+    IndexPtr exact = index_lookup(w.data(), NOUN);
+    // A phrase the lexicon writes as one word or with a hyphen ("salt pan": "saltpan"); not where its last
+    // word names a creature, whose sorts the lexicon writes apart ("silver fish" is no "silverfish").
+    auto creature_head = [&] {
+        std::string last = w.substr(w.rfind('_') + 1);
+        IndexPtr h = index_lookup(last.data(), NOUN);
+        if (!h)
+            if (char* m = morphstr(last.data(), NOUN)) h = index_lookup(m, NOUN);
+        if (!h) return false;
+        Entry he = entry_of(h, false);
+        free_index(h);
+        return he.creature;
+    };
+    if (!exact && w.find('_') != std::string::npos && !creature_head()) {
+        for (char sep : {'\0', '-'}) {
+            std::string other;
+            for (char c : w) {
+                if (c != '_') other += c;
+                else if (sep) other += sep;
+            }
+            std::string base_of = other;
+            if (char* m = morphstr(other.data(), NOUN)) base_of = m;
+            if (IndexPtr found = index_lookup(other.data(), NOUN)) {
+                exact = found;
+                break;
+            }
+            if (base_of != other)
+                if (IndexPtr found = index_lookup(base_of.data(), NOUN)) {
+                    Entry e = entry_of(found, true);
+                    free_index(found);
+                    return e;
+                }
+        }
+    }
+    // The lexicon's own rules and exception lists give the base form ("geese": "goose").
+    IndexPtr base = nullptr;
+    if (char* m = morphstr(w.data(), NOUN)) {
+        std::string b = m;
+        if (b != w) base = index_lookup(b.data(), NOUN);
+    }
+    Entry e;
+    if (exact && base) {
+        // A plural that is a word of its own too ("crabs" an infestation, "arms" weapons): the plural's
+        // reading wins where the word's own is a proper name or nothing one can film.
+        Entry own = entry_of(exact, false), of_base = entry_of(base, true);
+        bool plural_wins = own.proper || (of_base.filmable && !own.filmable);
+        e = plural_wins ? of_base : own;
+        e.part = own.part || of_base.part;
+    } else if (exact) {
+        e = entry_of(exact, false);
+    } else if (base) {
+        e = entry_of(base, true);
+    }
+    if (exact) free_index(exact);
+    if (base) free_index(base);
+    return e;
+}
+
+}  // namespace
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+const Entry& look_up(std::string_view noun) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, Entry> cache;
+    std::string key = lower_ascii(noun);
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    Entry e;
+    if (wn_ready() && !key.empty() && key.size() < 200) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        e = look_up_locked(key);
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    return cache.emplace(key, std::move(e)).first->second;
+}
+
+bool lexicon_ready() { return wn_ready(); }
+
+namespace {
+
+// One yes-or-no question to the lexicon, asked once per key: `ask` runs under the lexicon's lock.
+template <class Ask>
+bool asked_once(std::unordered_map<std::string, bool>& cache, std::mutex& cache_lock, const std::string& key,
+                Ask ask) {
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    bool found = false;
+    if (wn_ready() && !key.empty() && key.size() < 200) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        found = ask(std::string(key));
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    cache.emplace(key, found);
+    return found;
+}
+
+// The word is in the lexicon's index for `pos`: as it is (`as_is`), or by a base form its morphology finds.
+bool indexed(std::string key, int pos, bool as_is, bool by_base) {
+    if (as_is)
+        if (IndexPtr idx = index_lookup(key.data(), pos)) {
+            free_index(idx);
+            return true;
+        }
+    if (by_base)
+        if (char* m = morphstr(key.data(), pos)) {
+            std::string base = m;
+            if (IndexPtr idx = index_lookup(base.data(), pos)) {
+                free_index(idx);
+                return true;
+            }
+        }
+    return false;
+}
+
+}  // namespace
+
+bool verb_form(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, false, true); });
+}
+
+bool verb_word(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, true, true); });
+}
+
+bool adjective(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
+}
+
+bool verb_phrase(std::string_view words) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    // The lexicon's morphology reads a phrase's first word in any form ("keeps_an_eye_on").
+    return asked_once(cache, m, joined(lower_ascii(words)),
+                      [](std::string key) { return key.find('_') != std::string::npos && indexed(key, VERB, true, true); });
+}
+
+std::string base_form(std::string_view noun) {
+    const Entry& e = look_up(noun);
+    return e.known ? e.base : lower_ascii(noun);
+}
+
+std::vector<std::string> kinds(std::string_view noun) { return look_up(noun).kinds; }
+
+bool is_a(std::string_view noun, std::string_view kind) {
+    const Entry& e = look_up(noun);
+    std::string k = lower_ascii(kind);
+    if (!e.known) return lower_ascii(noun) == k;
+    const Entry& ke = look_up(k);
+    std::string kb = ke.known ? ke.base : k;
+    if (e.base == kb) return true;
+    return std::find(e.kinds.begin(), e.kinds.end(), kb) != e.kinds.end() ||
+           std::find(e.other_kinds.begin(), e.other_kinds.end(), kb) != e.other_kinds.end();
+}
+
+bool filmable(std::string_view noun) {
+    const Entry& e = look_up(noun);
+    return !e.known || e.filmable;
+}
+
+bool known_noun(std::string_view noun) { return look_up(noun).known; }
+
+}  // namespace kvbase::english

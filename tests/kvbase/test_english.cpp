@@ -1,0 +1,198 @@
+// The reading of English: what each sentence is about, by the grammar and the lexicon, against tables a
+// careful reader wrote by hand, and the reading kept beside the plan.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kvbase/english.h"
+
+namespace en = kvbase::english;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Row {
+    long chunk = 0;
+    std::string text, about;
+};
+
+std::vector<Row> rows_of(const fs::path& tsv) {
+    std::vector<Row> rows;
+    std::istringstream in(slurp(tsv));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t a = line.find('\t'), b = line.rfind('\t');
+        if (a == std::string::npos || a == b) continue;
+        rows.push_back({std::stol(line.substr(0, a)), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    return rows;
+}
+
+fs::path scripts_dir() { return fs::path(KV_SOURCE_DIR) / "tests" / "fixtures" / "scripts"; }
+
+std::vector<fs::path> tables() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(scripts_dir()))
+        if (e.path().string().ends_with(".about.tsv")) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a sentence is about, as one text, the same way the hand-made tables write it.
+std::string about_of(const en::Sentence& s) { return en::about_text(s); }
+
+}  // namespace
+
+TEST(English, EveryTableRowThroughTheOneReading) {
+    ASSERT_TRUE(en::available());
+    auto all = tables();
+    ASSERT_FALSE(all.empty());
+    std::size_t agreed = 0, total = 0;
+    for (const fs::path& tsv : all) {
+        std::string stem = tsv.filename().string();
+        stem = stem.substr(0, stem.size() - std::string(".about.tsv").size());
+        fs::path script = tsv.parent_path() / (stem + ".txt");
+        ASSERT_TRUE(fs::exists(script)) << script;
+        std::vector<Row> rows = rows_of(tsv);
+        en::Reading r = en::read_script(slurp(script));
+        ASSERT_EQ(r.sentences.size(), rows.size()) << stem;
+        std::size_t agree = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const en::Sentence& s = r.sentences[i];
+            EXPECT_EQ(s.chunk, rows[i].chunk) << stem << ": " << s.text;
+            EXPECT_EQ(s.text, rows[i].text) << stem;
+            std::string got = about_of(s);
+            if (got == rows[i].about) ++agree;
+            else
+                std::printf("%s row %zu: %s\n  table: %s\n  read:  %s\n", stem.c_str(), i + 1, s.text.c_str(),
+                            rows[i].about.c_str(), got.c_str());
+            // A thing said only in a likeness, an idiom or as a verb is never what a sentence is about.
+            for (const std::string& a : s.about)
+                EXPECT_EQ(std::find(s.idle.begin(), s.idle.end(), a), s.idle.end()) << stem << ": " << s.text;
+        }
+        double share = static_cast<double>(agree) / static_cast<double>(rows.size());
+        std::printf("%s: %zu of %zu rows (%.1f%%)\n", stem.c_str(), agree, rows.size(), 100.0 * share);
+        EXPECT_GE(share, 0.95) << stem;
+        agreed += agree;
+        total += rows.size();
+    }
+    // And over all the tables together.
+    EXPECT_GE(static_cast<double>(agreed) / static_cast<double>(total), 0.95);
+}
+
+// One script, one sentence a line after a CHUNK header: what each is about.
+std::vector<std::string> abouts(const std::vector<std::string>& sentences) {
+    std::string script = "CHUNK 1\n";
+    for (const std::string& s : sentences) script += s + " ";
+    std::vector<std::string> out;
+    for (const en::Sentence& s : en::read_script(script).sentences) out.push_back(en::about_text(s));
+    return out;
+}
+
+TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
+    struct Case {
+        std::vector<std::string> sentences;
+        std::vector<std::string> about;
+    };
+    const std::vector<Case> cases{
+        // A verb that is also a creature's name; an inverted subject; a plural said alike.
+        {{"The mist snakes along the river."}, {"-"}},
+        {{"Up the path come the tea pickers."}, {"picker"}},
+        // The same where the grammar reads the place as the verb's subject and the real one as its object.
+        {{"Down the lane drives a rusty red tractor, with a dog behind it."}, {"tractor"}},
+        // A verb's "-s" form that the grammar would read as a noun of a clause said of the subject.
+        {{"The shepherd's son packs the bales into the barn."}, {"son"}},
+        // Senses counted alike: the made thing one can film, not the crowd.
+        {{"Beside the wall stand three old hives.", "They are painted blue."}, {"hive", "hive"}},
+        {{"The fish swim past the heron."}, {"fish"}},
+        // The subject of a clause led by "where" is not what the sentence is about, nor what "it" goes back to.
+        {{"At the corner of the field, where the channel spills over a little fall of stone, a kingfisher sits on "
+          "an old bamboo stake.",
+          "It is small and bright."},
+         {"kingfisher", "kingfisher"}},
+        // A plural pronoun goes back to the thing of its number, though another was said first.
+        {{"The farmer walks behind the ducks, and he guides them into the field.", "They spread out across the water."},
+         {"farmer", "duck"}},
+        // Kinds from the lexicon, for a creature no list of ours names.
+        {{"A pair of mynas land on the buffalo's back.", "They are neat brown birds."}, {"myna", "myna"}},
+        // Likenesses and sayings name nothing, and nothing of theirs is carried on.
+        {{"The langur sits as quiet as a mouse.", "It watches the road."}, {"langur", "langur"}},
+        {{"The early bird catches the worm.", "It is a long day."}, {"-", "-"}},
+        {{"The lorry climbs the hill at a snail's pace.", "It stops by the gate."}, {"lorry", "lorry"}},
+        // A noun the lexicon lacks is a thing; a kind word may stand for it afterwards.
+        {{"A drongo perches on the wire.", "It is a slim black bird.", "The bird darts after a moth."},
+         {"drongo", "drongo", "drongo"}},
+        // The place, the light and the weather are nothing one can film as a subject.
+        {{"The rain falls on the hills, and the light fades."}, {"-"}},
+        // Things "and" joins as doers, also across main clauses.
+        {{"The geese and the sailors wait on the quay.", "The heron fishes, and the otter swims."},
+         {"goose+sailor", "heron+otter"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
+}
+
+TEST(English, LexiconKindsBaseFormsAndPhrases) {
+    EXPECT_EQ(en::base_form("geese"), "goose");
+    EXPECT_EQ(en::base_form("sailors"), "sailor");
+    EXPECT_EQ(en::base_form("Barn owls"), "barn owl");
+    // A plural that is a word of its own ("hives" a rash), of a word whose senses are counted alike.
+    EXPECT_EQ(en::base_form("hives"), "hive");
+    EXPECT_TRUE(en::is_a("mynas", "bird"));
+    EXPECT_TRUE(en::is_a("myna", "starling"));
+    EXPECT_TRUE(en::is_a("firefly", "beetle"));
+    EXPECT_TRUE(en::is_a("firefly", "insect"));
+    EXPECT_TRUE(en::is_a("langur", "monkey"));
+    EXPECT_FALSE(en::is_a("langur", "bird"));
+    for (const char* yes : {"scarecrow", "lorry", "boat", "hut", "farmer", "heron", "drongo", "hives"})
+        EXPECT_TRUE(en::filmable(yes)) << yes;
+    for (const char* no : {"mist", "rain", "light", "field", "path", "season"}) EXPECT_FALSE(en::filmable(no)) << no;
+    EXPECT_TRUE(en::kinds("drongo").empty());
+    EXPECT_FALSE(en::known_noun("drongo"));
+}
+
+TEST(English, KeptBesideThePlanAndMadeWhereMissingOrStale) {
+    fs::path dir = fs::temp_directory_path() / ("kv_english_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string script = "CHUNK 1\nThe heron waits in the reeds. It strikes.\n\nCHUNK 2\nThe otter swims.\n";
+    {
+        std::ofstream(dir / "script.txt") << script;
+    }
+    EXPECT_FALSE(en::load(dir));
+    en::Reading made = en::load_or_make(dir);
+    ASSERT_EQ(made.sentences.size(), 3u);
+    EXPECT_EQ(made.sentences[1].about, std::vector<std::string>{"heron"});
+    EXPECT_EQ(made.sentences[1].refers_to, 0);
+    EXPECT_EQ(made.sentences[2].chunk, 2);
+    auto kept = en::load(dir);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, made);
+    EXPECT_EQ(en::from_json(en::to_json(made)), made);
+    // A changed script is read again; a file of another version is no reading.
+    en::Reading other = en::load_or_make(dir, "CHUNK 1\nThe owl calls.\n");
+    EXPECT_EQ(other.sentences.at(0).about, std::vector<std::string>{"owl"});
+    EXPECT_EQ(en::load(dir)->fingerprint, other.fingerprint);
+    en::Json old = en::to_json(other);
+    old["version"] = en::ENGLISH_VERSION + 1;
+    EXPECT_FALSE(en::from_json(old));
+    {
+        std::ofstream(en::reading_path(dir)) << "{not json";
+    }
+    EXPECT_FALSE(en::load(dir));
+    EXPECT_EQ(en::load_or_make(dir, "CHUNK 1\nThe owl calls.\n"), other);
+    fs::remove_all(dir);
+}
