@@ -1424,6 +1424,16 @@ void save(const std::filesystem::path& plan_dir, const Reading& reading) {
     o.attempts = 20;
     o.retry_delay = 0.1;
     o.make_parents = true;
+    // As private as the script it is read from: its sentences are the script's own words.
+    std::error_code ec;
+    const auto script = std::filesystem::status(plan_dir / SCRIPT_FILE, ec);
+    if (!ec && std::filesystem::is_regular_file(script))
+        o.mode = static_cast<unsigned>(script.permissions() & (std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write |
+                                                                std::filesystem::perms::group_read |
+                                                                std::filesystem::perms::group_write |
+                                                                std::filesystem::perms::others_read |
+                                                                std::filesystem::perms::others_write));
     kv::json::DumpOptions d;
     d.indent = 2;
     d.ensure_ascii = false;

@@ -194,5 +194,10 @@ TEST(English, KeptBesideThePlanAndMadeWhereMissingOrStale) {
     }
     EXPECT_FALSE(en::load(dir));
     EXPECT_EQ(en::load_or_make(dir, "CHUNK 1\nThe owl calls.\n"), other);
+    // A script only its owner may read gives a reading only its owner may read.
+    fs::permissions(dir / "script.txt", fs::perms::owner_read | fs::perms::owner_write);
+    en::save(dir, other);
+    EXPECT_EQ(fs::status(en::reading_path(dir)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     fs::remove_all(dir);
 }
