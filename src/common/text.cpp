@@ -657,6 +657,9 @@ std::vector<std::string> rsplit(std::string_view s, std::string_view sep, int ma
 
 std::string join(std::string_view sep, const std::vector<std::string>& parts) {
     std::string out;
+    std::size_t size = 0;
+    for (const auto& part : parts) size += part.size() + sep.size();
+    out.reserve(size);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += sep;
         out += parts[i];

@@ -90,6 +90,9 @@ Chunks parse_chunks(std::string_view script) {
 
 std::string assemble(const std::vector<std::string>& parts_text) {
     std::string out;
+    std::size_t size = 1;
+    for (const auto& part : parts_text) size += part.size() + 1;
+    out.reserve(size);
     for (std::size_t i = 0; i < parts_text.size(); ++i) {
         if (i) out += '\n';
         out += text::strip(parts_text[i]);

@@ -115,10 +115,9 @@ bool is_control_cp(char32_t cp) {
     return kv::text::is_control(cp, true);
 }
 
+// Read in place: a whole paste decoded to code points first would take four times its bytes.
 bool has_control(std::string_view s) {
-    for (char32_t cp : text::to_code_points(s))
-        if (is_control_cp(cp)) return true;
-    return false;
+    return !kv::text::control_character(s, true).empty();
 }
 
 // Python's \w: alphanumeric (letters, every kind of number) or underscore.

@@ -241,11 +241,11 @@ Json Handler::_body(const Request& req, bool& close) {
         throw Problem("the interface sent something this program could not read", "the body ended early",
                       "reload the page");
     }
-    const auto parsed = kv::json::try_parse(*bytes, kv::json::ParseOptions{kv::json::Bom::refuse});
+    auto parsed = kv::json::try_parse(*bytes, kv::json::ParseOptions{kv::json::Bom::refuse});
     if (!parsed)
         throw Problem("the interface sent something this program could not read", parsed.error,
                       "reload the page");
-    return parsed.value.is_object() ? parsed.value : Json::object();
+    return parsed.value.is_object() ? std::move(parsed.value) : Json::object();
 }
 
 std::function<Answer(const Query&, const Json&)> Handler::_find(const std::string& method,

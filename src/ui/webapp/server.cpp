@@ -209,6 +209,9 @@ void answer(Held& h, const std::shared_ptr<App>& app, int port) {
         } else {
             head.request.read_body = [&h](std::size_t n) { return h.conn.body(n); };
             r = handler._route(head.request);
+            // What answering a large body took goes back now: left in this thread's arena, the next large
+            // body answered in another arena would take as much again beside it.
+            if (head.length() > SMALL_BODY) ::malloc_trim(0);
         }
         h.let_body_go();
         // A body left unread hides where the next request starts.
@@ -429,6 +432,13 @@ class Loop {
             if (h.head->length() > SMALL_BODY) h.deadline = body_deadline(h, now);
         }
         if (!h.conn.body_here(*h.head) && !h.ended) return;
+        // A body that came whole in one read is held to the ceiling like one still coming: answered beside
+        // the others at once, bodies read in the same turn would each take their answer's room together.
+        if (h.taking && h.head->length() > SMALL_BODY) {
+            counted(h);
+            over_ceiling(now);
+            if (h.done || h.paused) return;
+        }
         hand(h);
     }
 
@@ -498,6 +508,8 @@ class Loop {
             first->body_from += waited;
             first->body_by += waited;
             first->deadline = body_deadline(*first, now);
+            // One that waited whole is answered now.
+            if (first->conn.body_here(*first->head)) hand(*first);
         }
     }
 
