@@ -28,6 +28,7 @@
 #include "kvbase/gpu_gate.h"
 #include "kvbase/meaning.h"
 #include "kvbase/runner.h"
+#include "kvbase/write_paste.h"
 
 namespace kvbase::steps {
 
@@ -88,9 +89,7 @@ std::map<std::string, std::pair<Stamp, ClipsStep::Rows>>& registry_cache() {
 }
 
 // The passage meaning pass and the judge's reading call; the tests put a failing pass in their place.
-RefineSpecFn g_refine = [](const std::string& ep_dir, const std::string& topic, const std::string& url,
-                           const gpu_gate::Say& say,
-                           const Asker& ask) { meaning::refine_spec(ep_dir, topic, url, say, ask); };
+RefineSpecFn g_refine = &card_pass;
 AskReadFn g_ask_read = &meaning::ask_read;
 std::mutex g_meaning_lock;
 
@@ -143,6 +142,22 @@ std::string spec_fingerprint_of(const Json& spec) {
         text = "[]";
     }
     return kv::hash::sha256_hex(text).substr(0, 16);
+}
+
+std::map<long long, std::string> narration_passages(const fs::path& ep_dir) {
+    try {
+        if (const auto text = write_paste::reply_from(write_paste::narration_path(ep_dir)))
+            return meaning::passages(*text);
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+void card_pass(const std::string& ep_dir, const std::string& topic, const std::string& url,
+               const gpu_gate::Say& say, const Asker& ask) {
+    meaning::refine_spec(ep_dir, narration_passages(ep_dir), topic, url, say, ask);
 }
 
 void set_meaning(RefineSpecFn refine, AskReadFn ask_read) {
