@@ -16,6 +16,7 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/interrupt.h"
@@ -247,7 +248,7 @@ std::pair<int, int> ClipsStep::coverage(Context& ctx) {
 }
 
 std::set<std::string> ClipsStep::empty_ended(Context& ctx) {
-    const auto report = jsonread::load_object(join(ctx.clips_dir(), "_ladder_report.json"));
+    const auto report = jsonread::load_object(join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT));
     if (!report) return {};
     const Json& spec = member(*report, "spec");
     if (!falsy(spec)) {
@@ -289,7 +290,7 @@ Json ClipsStep::grades(Context& ctx) {
         }
     }
     Json thin = Json::array();
-    const auto report = jsonread::load_object(join(ctx.clips_dir(), "_ladder_report.json"));
+    const auto report = jsonread::load_object(join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT));
     const Json folders = report ? member(*report, "folders") : Json();
     if (folders.is_object() && !folders.empty()) {
         const auto wanted_list = subject_folders(ctx);
@@ -389,7 +390,7 @@ std::string ClipsStep::coverage_text(Context& ctx) {
 // ---- evidence and staleness ---------------------------------------------------------------------------
 
 bool ClipsStep::ladder_moved(const Context& ctx) {
-    const std::string path = join(ctx.clips_dir(), "_ladder_report.json");
+    const std::string path = join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT);
     if (!kv::fs::exists(path)) return false;
     const auto report = jsonread::load_object(path);
     if (!report) return false;
@@ -572,7 +573,8 @@ std::vector<Action> ClipsStep::actions(Context& ctx) const {
                "picture judge, when it is installed, describes one frame of every candidate first and the "
                "reject rules judge the words",
                std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
-               {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4", "clips/_ladder_report.json"},
+               {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4",
+                kv::episode_files::in_clips(kv::episode_files::LADDER_REPORT)},
                fmt::format("{} of {} subject folders already have footage; those are counted and only the "
                            "shortfall is fetched. It waits out a rate limit rather than skipping the rest",
                            have, total))};
