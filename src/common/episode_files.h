@@ -55,17 +55,18 @@ inline constexpr char LADDER_REPORT[] = "_ladder_report.json";
 //   written by: the voice takes (voicetake)
 //   read by:    the verify step, the QA gate (releasecheck), the interface (counts, finished), kvbase finished
 inline constexpr char VERIFY_REPORT[] = "verify_report.txt";
-// The takes joined into the narration, and its subtitles.
-//   written by: the voice takes (voicetake), rewritten by submend and gapcloser
-//   read by:    the verify step, the master (loudtune), hushsubs, gapcloser, submend, recheck, chaptermark,
+// The takes joined into the narration, and its subtitles. Submend and gapcloser delete both, and the master,
+// when they repair takes, so the next run makes them again.
+//   written by: the voice takes (voicetake)
+//   read by:    the verify step, the master (loudtune), hushsubs, recheck, chaptermark,
 //               the montager (when there is no master), the QA gate, the factory's visual map, the render
 //               step, autoplan's running time, the interface (board, finished)
 inline constexpr char FINAL_WAV[] = "episode_final.wav";
-//   written by: the voice takes (voicetake), rewritten by submend and gapcloser
+//   written by: the voice takes (voicetake)
 //   read by:    the montager (cues), the verify step, kvbase finished, the interface's board
 inline constexpr char FINAL_SRT[] = "episode_final.srt";
 // The mastered narration.
-//   written by: the master (loudtune), rewritten by submend and gapcloser
+//   written by: the master (loudtune)
 //   read by:    the montager, chaptermark, hushsubs, the QA gate, the render and voice steps, autoplan's
 //               running time, the interface (board, finished)
 inline constexpr char MASTER_WAV[] = "episode_final_master.wav";
