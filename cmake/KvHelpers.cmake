@@ -72,7 +72,8 @@ function(kv_tests prefix)
     target_compile_definitions(${target} PRIVATE
       KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
       KV_TEST_DIR="${here}")
-    target_link_libraries(${target} PRIVATE ${KV_LINK} kv_test_owner GTest::gtest_main GTest::gmock Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${KV_LINK} kv_test_owner kv_fixtures GTest::gtest_main GTest::gmock
+                          Threads::Threads)
     add_test(NAME "${prefix}.${stem}" COMMAND ${target})
     set_tests_properties("${prefix}.${stem}" PROPERTIES TIMEOUT 600)
   endforeach()
@@ -93,6 +94,6 @@ function(kv_benches prefix)
     target_include_directories("${prefix}_${stem}" PRIVATE "${CMAKE_SOURCE_DIR}/src")
     target_compile_definitions("${prefix}_${stem}" PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    target_link_libraries("${prefix}_${stem}" PRIVATE ${KV_LINK} benchmark::benchmark Threads::Threads)
+    target_link_libraries("${prefix}_${stem}" PRIVATE ${KV_LINK} kv_fixtures benchmark::benchmark Threads::Threads)
   endforeach()
 endfunction()

@@ -4,8 +4,10 @@
 A module names its layer order in its CMakeLists.txt, on one line, lowest first:
     # Layers, lowest first: core rules plan ...
 A file of a folder includes headers of its own folder and of folders below it only. A header X.h (and X.cpp)
-beside the folders is the face of folder X and counts as that folder; the module's other top files are
-single-file modules and stand outside the order. Every folder that holds code must be named in the order.
+beside the folders is the face of folder X and counts as that folder. The module's other top files are
+single-file modules (X.h with its X.cpp): each stands as high as the highest folder it reaches through what it
+includes, other single-file modules among them, so a folder that includes one reaching above it fails as if it
+had included that folder itself. Every folder that holds code must be named in the order.
 
     check_layers.py [SRC [MODULE...]]
         SRC: the source tree include lines start from (default: the repository's src/); each MODULE (a folder
@@ -49,6 +51,47 @@ def folder_of(rel, folders):
     return stem if stem in folders else None
 
 
+def module_includes(path, module):
+    """(line number, path under the module) of each include of a file of the module."""
+    out = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m and m.group(1).startswith(module + "/"):
+                out.append((number, m.group(1)[len(module) + 1:]))
+    return out
+
+
+def reaches(units, rank):
+    """For each single-file module, the highest folder it reaches and the include lines that lead there, or
+    None when it reaches none."""
+    memo = {}
+
+    def reach(stem, seen):
+        if stem in memo:
+            return memo[stem]
+        best = None
+        for where, number, target in units[stem]:
+            there = folder_of(target, rank)
+            if there is not None:
+                found = (there, [f"{where}:{number}"])
+            else:
+                other = os.path.splitext(target)[0]
+                if other not in units or other in seen:
+                    continue
+                below = reach(other, seen | {other})
+                if below is None:
+                    continue
+                found = (below[0], [f"{where}:{number}"] + below[1])
+            if best is None or rank[found[0]] > rank[best[0]]:
+                best = found
+        if not seen - {stem}:  # only a walk started at this module may keep its answer
+            memo[stem] = best
+        return best
+
+    return {stem: reach(stem, {stem}) for stem in units}
+
+
 def check_module(src, module_dir, order, out):
     module = os.path.relpath(module_dir, src).replace(os.sep, "/")
     folders = code_folders(module_dir)
@@ -60,24 +103,37 @@ def check_module(src, module_dir, order, out):
                    f" (not named: {' '.join(missing) or '-'}; no such folder: {' '.join(stale) or '-'})")
         return 2
     rank = {name: i for i, name in enumerate(order)}
+    placed = []
+    units = {}
     for d, _, files in sorted(os.walk(module_dir)):
         for name in sorted(files):
             if not name.endswith(CODE):
                 continue
             path = os.path.join(d, name)
-            here = folder_of(os.path.relpath(path, module_dir).replace(os.sep, "/"), rank)
+            rel = os.path.relpath(path, module_dir).replace(os.sep, "/")
+            here = folder_of(rel, rank)
+            includes = module_includes(path, module)
             if here is None:
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m or not m.group(1).startswith(module + "/"):
-                        continue
-                    there = folder_of(m.group(1)[len(module) + 1:], rank)
-                    if there is not None and rank[there] > rank[here]:
-                        out.append(f"{os.path.relpath(path, src)}:{number}: {here}/ includes {m.group(1)},"
-                                   f" of {there}/ above it (order: {' '.join(order)})")
-                        problems = max(problems, 1)
+                where = os.path.relpath(path, src).replace(os.sep, "/")
+                units.setdefault(os.path.splitext(rel)[0], []).extend((where, n, t) for n, t in includes)
+            else:
+                placed.append((path, here, includes))
+    reach = reaches(units, rank)
+    for path, here, includes in placed:
+        for number, target in includes:
+            there = folder_of(target, rank)
+            if there is not None:
+                how = f"of {there}/ above it"
+            else:
+                found = reach.get(os.path.splitext(target)[0])
+                if found is None:
+                    continue
+                there, chain = found
+                how = f"which reaches {there}/ above it through {' '.join(chain)}"
+            if rank[there] > rank[here]:
+                out.append(f"{os.path.relpath(path, src)}:{number}: {here}/ includes {module}/{target},"
+                           f" {how} (order: {' '.join(order)})")
+                problems = max(problems, 1)
     return problems
 
 

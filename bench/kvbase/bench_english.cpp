@@ -28,7 +28,7 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
-fs::path scripts_dir() { return fs::path(KV_SOURCE_DIR) / "tests" / "fixtures" / "scripts"; }
+fs::path scripts_dir() { return fs::path(KV_FIXTURES_DIR) / "scripts"; }
 
 struct Table {
     std::string name;

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "kvbase/meaning.h"
-#include "planner_script.h"
+#include "kvbase/steps_clips.h"
+#include "planner/planner_script.h"
 
 namespace fs = std::filesystem;
 namespace M = kvbase::meaning;
@@ -44,7 +45,8 @@ fs::path make_episode() {
             out[it.key()] = "grey heron\nfrozen reeds\nold beech bark";
         return std::optional<M::Json>(out);
     };
-    auto first = M::refine_spec(ep, "A year in the wild north", "http://127.0.0.1:1", nullptr, answers);
+    auto first = M::refine_spec(ep, kvbase::steps::narration_passages(ep), "A year in the wild north",
+                                "http://127.0.0.1:1", nullptr, answers);
     if (!first || (*first)["asked"] != CARDS) throw std::runtime_error("the benchmark episode was not read");
     return ep;
 }
@@ -56,7 +58,8 @@ void BM_CardPassKept(benchmark::State& state) {
         throw std::runtime_error("a kept card was asked again");
     };
     for (auto _ : state) {
-        auto summary = M::refine_spec(ep, "A year in the wild north", "http://127.0.0.1:1", nullptr, refuse);
+        auto summary = M::refine_spec(ep, kvbase::steps::narration_passages(ep), "A year in the wild north",
+                                      "http://127.0.0.1:1", nullptr, refuse);
         if (!summary || (*summary)["kept"] != CARDS || (*summary)["changed"] != 0)
             state.SkipWithError("the kept readings were not merged as before");
         benchmark::DoNotOptimize(summary);

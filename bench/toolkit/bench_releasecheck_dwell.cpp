@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "../kvbase/planner_script.h"
 #include "common/text.h"
+#include "planner/planner_script.h"
 #include "toolkit/releasecheck/dwell.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <fmt/printf.h>
 
 #include "common/proc.h"
+#include "support/tone_takes.h"
 #include "toolkit/hushsubs/hushsubs.h"
-#include "toolkit/support/tone_takes.h"
 
 namespace {
 

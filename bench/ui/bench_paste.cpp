@@ -10,11 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../kvbase/planner_script.h"
 #include "common/json.h"
 #include "kvbase/config.h"
-#include "ui/core.h"
 #include "kvbase/write_paste.h"
+#include "planner/planner_script.h"
+#include "ui/core.h"
 #include "ui/paste/check.h"
 #include "ui/paste/identity.h"
 #include "ui/paste/plan_summary.h"

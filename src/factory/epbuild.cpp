@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/proc.h"
 #include "factory/build_kit.h"
@@ -264,7 +265,8 @@ std::string package_script(Build& b) {
     if (!b.options.number && manifest.contains("episode_number"))
         b.number = static_cast<int>(whole(manifest["episode_number"]).value_or(0));
     if (b.number <= 0)
-        throw Stop("the episode number is not known", b.plan.string() + " has no manifest.json naming it",
+        throw Stop("the episode number is not known",
+                   b.plan.string() + " has no " + std::string(kv::episode_files::MANIFEST) + " naming it",
                    "pass --episode N to the builder");
 
     auto script = kv::fs::read_bytes(b.plan / kv_write::SCRIPT_FILE);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 #include "kvbase/write_gates.h"
 
@@ -20,7 +21,7 @@ using Shape = kvbase::write_gates::Shape;
 
 inline constexpr const char* SCRIPT_FILE = "script.txt";
 inline constexpr const char* BUILD_FILE = "build";  // the package's build program
-inline constexpr const char* MANIFEST_FILE = "manifest.json";
+inline constexpr const char* MANIFEST_FILE = kv::episode_files::MANIFEST;
 inline constexpr const char* BUILDER_PROGRAM = "epbuild";  // the builder's file in the builder folder
 
 inline constexpr const char* SPANS_FILE = "spans.json";

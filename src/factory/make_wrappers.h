@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 
 namespace factory::make_wrappers {
@@ -27,7 +28,7 @@ inline const std::vector<std::string> FACTORY_PROGRAMS = {"visual_map", "build_k
 // Linked into every toolkit program, so a missing template of it is no gap.
 inline constexpr const char* LINKED_IN = "stampvars";
 
-inline constexpr const char* VARS_FILE = "episode_vars.json";
+inline constexpr const char* VARS_FILE = kv::episode_files::VARS;
 // The environment variables stamped under "STAMP", when set.
 inline const std::vector<std::string> STAMP_NAMES = {
     "EPISODE_TMPL",      "EPISODE_PYTHON_TOOL", "EPISODE_FFMPEG",     "EPISODE_FFPROBE", "EPISODE_WHISPER",

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/wav.h"
 #include "factory/files.h"
@@ -104,7 +105,7 @@ stdfs::path write_synced_map(const stdfs::path& ep_dir) {
     }
     if (starts.empty()) throw std::runtime_error("no output/01.wav yet - the narration is recorded first");
     double scale = 1.0;
-    stdfs::path raw = out / "episode_final.wav";
+    stdfs::path raw = out / kv::episode_files::FINAL_WAV;
     if (kv::fs::exists(raw) && t > 0.0) scale = kv::wav::duration_seconds(raw) / t;
     auto at = [&](long chunk) {
         auto it = starts.find(chunk);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -22,8 +23,8 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::size_t NAME_CHARS = 80;
-constexpr std::string_view FILM = "episode_video.mkv";
-constexpr std::string_view SUBTITLES = "episode_final.srt";
+constexpr std::string_view FILM = kv::episode_files::VIDEO;
+constexpr std::string_view SUBTITLES = kv::episode_files::FINAL_SRT;
 const std::string BANNER(78, '=');
 
 std::atomic<LinkCall> g_link{nullptr};

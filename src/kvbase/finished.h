@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/episode_files.h"
+
 namespace kvbase::finished {
 
 inline constexpr std::string_view FOLDER = "FINISHED FILMS";
@@ -22,8 +24,8 @@ struct ReportSource {
     std::string_view heading;  // its banner in REPORT.txt
 };
 inline constexpr std::array<ReportSource, 2> REPORT_SOURCES = {{
-    {"footage_report.txt", "THE FOOTAGE - every shot, what plays and what is said"},
-    {"verify_report.txt", "THE VOICE - every line checked against its own transcript"},
+    {kv::episode_files::FOOTAGE_REPORT, "THE FOOTAGE - every shot, what plays and what is said"},
+    {kv::episode_files::VERIFY_REPORT, "THE VOICE - every line checked against its own transcript"},
 }};
 
 struct Finished {

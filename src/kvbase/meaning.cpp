@@ -16,7 +16,6 @@
 #include "common/text.h"
 #include "kvbase/visual_words.h"
 #include "kvbase/write_gates.h"
-#include "kvbase/write_paste.h"
 #include "kvbase/write_prompts.h"
 
 namespace kvbase::meaning {
@@ -325,18 +324,10 @@ std::vector<std::string> phrases_from(std::string_view answer, std::size_t limit
     return out;
 }
 
-std::map<long long, std::string> passages(const fs::path& ep_dir) {
-    std::map<long long, std::string> out;
-    std::optional<std::string> text;
-    try {
-        text = write_paste::reply_from(write_paste::narration_path(ep_dir));
-    } catch (const kv::Interrupted&) {
-        throw;
-    } catch (const std::exception&) {
-        return out;
-    }
-    if (!text || text->empty()) return out;
-    const auto chunks = write_gates::parse_chunks(*text);
+Passages passages(std::string_view narration) {
+    Passages out;
+    if (narration.empty()) return out;
+    const auto chunks = write_gates::parse_chunks(narration);
     for (std::size_t i = 0; i < chunks.numbers.size() && i < chunks.bodies.size(); ++i)
         out[chunks.numbers[i]] = chunks.bodies[i];
     return out;
@@ -440,8 +431,8 @@ std::vector<std::string> merged_queries(const std::vector<std::string>& own_in,
     return kept;
 }
 
-std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic, const std::string& url,
-                                const Say& say_in, const Asker& ask_in) {
+std::optional<Json> refine_spec(const fs::path& ep_dir, const Passages& chunks, const std::string& topic,
+                                const std::string& url, const Say& say_in, const Asker& ask_in) {
     const Say say = say_in ? say_in : Say([](const std::string&) {});
     const Asker ask = ask_in ? ask_in : Asker([](const std::string& u, const Json& p, const AskOptions& o) {
         return ask_read(u, p, o);
@@ -451,7 +442,6 @@ std::optional<Json> refine_spec(const fs::path& ep_dir, const std::string& topic
     auto loaded = _load(spec_path);
     if (!loaded || !loaded->is_array() || loaded->empty()) return std::nullopt;
     Json spec = std::move(*loaded);
-    const auto chunks = passages(ep_dir);
     if (chunks.empty()) return std::nullopt;
 
     const fs::path plan_dir = ep_dir / "plan";

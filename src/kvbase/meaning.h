@@ -71,8 +71,10 @@ std::vector<std::string> phrase_words(std::string_view line);
 // first), at most `limit`; phrases naming people only when `people` is set.
 std::vector<std::string> phrases_from(std::string_view answer, std::size_t limit = PHRASES_PER_CARD,
                                       bool people = false);
-// The narration by chunk number, from the episode's narration file alone; empty when it cannot be read.
-std::map<long long, std::string> passages(const std::filesystem::path& ep_dir);
+// The narration by chunk number.
+using Passages = std::map<long long, std::string>;
+// The passages of a narration as read from below its file's header; empty when it holds no chunk.
+Passages passages(std::string_view narration);
 
 // ---- the card pass ------------------------------------------------------------------------------------
 
@@ -93,11 +95,13 @@ std::vector<std::pair<std::string, std::vector<std::size_t>>> cards_of(const Jso
 std::optional<Json> _load(const std::filesystem::path& path);
 
 // Puts every card's passage to the judge (those not read before), keeps the answers in plan/meaning.json
-// and rewrites the searches of spec.json. The summary {cards, asked, kept, changed, phrases}, or nothing
-// when there is no plan or no narration. Throws for content of the wrong shape (before anything is
-// written), a file that cannot be written, and whatever `ask` throws.
-std::optional<Json> refine_spec(const std::filesystem::path& ep_dir, const std::string& topic,
-                                const std::string& url, const Say& say = nullptr, const Asker& ask = nullptr);
+// and rewrites the searches of spec.json. `chunks` is the episode's narration, read by the caller. The
+// summary {cards, asked, kept, changed, phrases}, or nothing when there is no plan or no narration. Throws
+// for content of the wrong shape (before anything is written), a file that cannot be written, and whatever
+// `ask` throws.
+std::optional<Json> refine_spec(const std::filesystem::path& ep_dir, const Passages& chunks,
+                                const std::string& topic, const std::string& url, const Say& say = nullptr,
+                                const Asker& ask = nullptr);
 
 // ---- merging phrases into searches --------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/owned.h"
@@ -33,7 +34,7 @@ EpisodeRun::EpisodeRun(const std::string& ep_dir, int number, const std::string&
     }
     // The programs this run starts work under its hold.
     kv::lock::hand_to_children();
-    const std::vector<std::string> ended = kv::owned::take_over(korvane / OWNED_DIRNAME);
+    const std::vector<std::string> ended = kv::owned::take_over(korvane / kv::episode_files::OWNED_DIR);
     if (!ended.empty() && !quiet) {
         std::cout << fmt::format("  ended what an earlier run of episode {} left running: {}\n", number,
                                  kv::text::join(", ", ended))
@@ -63,7 +64,7 @@ EpisodeRun::~EpisodeRun() {
     // A command refused before it wrote anything leaves the episode as it found it.
     if (made_state_dir_) {
         std::error_code ec;
-        for (const char* sub : {OWNED_DIRNAME, SCRATCH_DIRNAME}) fs::remove(korvane / sub, ec);
+        for (const char* sub : {kv::episode_files::OWNED_DIR, SCRATCH_DIRNAME}) fs::remove(korvane / sub, ec);
         const std::vector<std::string> left = kv::fs::list_dir(korvane);
         if (left.size() == 1 && left.front() == LOCK_FILENAME) {
             lock_->remove_and_release();

@@ -14,7 +14,6 @@
 namespace kvbase::ownership {
 
 inline constexpr const char* LOCK_FILENAME = "lock";
-inline constexpr const char* OWNED_DIRNAME = "owned";
 inline constexpr const char* SCRATCH_DIRNAME = "scratch";
 
 class EpisodeRun {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
@@ -317,7 +318,7 @@ class VoiceStep : public Step {
     // to close. Answers the ports that answered. Empties started_ports and used_ports.
     std::vector<int> engines_down(const Context& ctx, bool quiet = false) const;
     // The file the build stamps the episode's values into.
-    static constexpr const char* STAMP_FILE = "episode_vars.json";
+    static constexpr const char* STAMP_FILE = kv::episode_files::VARS;
     // Throws KVError when the build stamped another engine address than the settings name now.
     static void _refuse_stamped_elsewhere(const Context& ctx);
     std::vector<std::string> _shard_argv(const Context& ctx, int port, int first, int last) const;

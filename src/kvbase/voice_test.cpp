@@ -15,6 +15,7 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/interrupt.h"
@@ -200,7 +201,7 @@ class RunRecord {
   public:
     RunRecord(const std::string& folder, const Say& say) {
         const std::vector<std::string> ended =
-            kv::owned::take_over(fs::path(state::state_dir(folder)) / ownership::OWNED_DIRNAME);
+            kv::owned::take_over(fs::path(state::state_dir(folder)) / kv::episode_files::OWNED_DIR);
         if (!ended.empty())
             say("  ended what an earlier voice test left running: " + kv::text::join(", ", ended));
     }

@@ -42,7 +42,7 @@ std::vector<Row> rows_of(const fs::path& tsv) {
     return rows;
 }
 
-fs::path scripts_dir() { return fs::path(KV_SOURCE_DIR) / "tests" / "fixtures" / "scripts"; }
+fs::path scripts_dir() { return fs::path(KV_FIXTURES_DIR) / "scripts"; }
 
 std::vector<fs::path> tables() {
     std::vector<fs::path> out;

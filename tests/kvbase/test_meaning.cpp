@@ -16,6 +16,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "kvbase/meaning.h"
+#include "kvbase/steps_clips.h"
 #include "standins/standin_helpers.h"
 #include "support/wait.h"
 
@@ -97,18 +98,18 @@ TEST(MeaningAnswers, TheQuestionAndTheNarrationByChunk) {
     EXPECT_THAT(prompt_for("", "x", 3), HasSubstr("\nList 3 things"));
 
     standin_test::TempDir dir("meaning_chunks");
-    EXPECT_TRUE(passages(dir.path).empty());
+    EXPECT_TRUE(kvbase::steps::narration_passages(dir.path).empty());
     put(dir.path / "NARRATION SCRIPT.txt", "Paste below.\n" + std::string(24, '=') + "\n\n");
-    EXPECT_TRUE(passages(dir.path).empty());
+    EXPECT_TRUE(kvbase::steps::narration_passages(dir.path).empty());
     put(dir.path / "NARRATION SCRIPT.txt",
         "CHUNK 9\nabove the rule\n" + std::string(24, '=') +
             "\nCHUNK 1\n  Grey trunks.  \n\nCHUNK 2\nFallen leaves.\nCHUNK 1\nLater.\n");
-    const auto chunks = passages(dir.path);
+    const auto chunks = kvbase::steps::narration_passages(dir.path);
     EXPECT_EQ(chunks, (std::map<long long, std::string>{{1, "Later."}, {2, "Fallen leaves."}}));
     // Only the narration file is read.
     fs::remove(dir.path / "NARRATION SCRIPT.txt");
     put(dir.path / "plan" / "script.txt", "CHUNK 1\nplan text\n");
-    EXPECT_TRUE(passages(dir.path).empty());
+    EXPECT_TRUE(kvbase::steps::narration_passages(dir.path).empty());
 }
 
 TEST(MeaningCards, FingerprintsAndCards) {
@@ -361,6 +362,8 @@ struct Episode {
         put(ep / "NARRATION SCRIPT.txt", text);
     }
     void plan(const Json& entries) { put(spec, entries.dump(2)); }
+    // The passages as the clips step reads them for the pass.
+    Passages passages() const { return kvbase::steps::narration_passages(ep); }
 };
 
 // Nine cards, one chunk each, the last passage 3000 characters long.
@@ -400,8 +403,8 @@ TEST(MeaningPass, WritesBothFilesAsSpecified) {
         {"dir": "c02_woodpecker", "chunk": "2", "people": false, "queries": ["woodpecker"],
          "lexicon_queries": ["woodpecker", "dead tree"]}])"));
     Strings said;
-    const auto summary =
-        refine_spec(e.ep, "For\u00eat", judge.url(), [&](const std::string& line) { said.push_back(line); });
+    const auto summary = refine_spec(e.ep, e.passages(), "For\u00eat", judge.url(),
+                                     [&](const std::string& line) { said.push_back(line); });
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(*summary, Json::parse(R"({"cards": 2, "asked": 2, "kept": 0, "changed": 2, "phrases": {
         "c01_beech": ["caf tables", "grey trunks", "fallen leaves"],
@@ -475,7 +478,7 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
     Strings said;
     const Say say = [&](const std::string& line) { said.push_back(line); };
 
-    auto first = refine_spec(e.ep, "Beech forest", judge.url(), say);
+    auto first = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(), say);
     ASSERT_TRUE(first.has_value());
     auto asked = judge.requests();
     ASSERT_EQ(asked.size(), 2u);
@@ -497,7 +500,7 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
     // A second run asks nothing, says nothing, writes nothing.
     const auto spec_time = fs::last_write_time(e.spec), record_time = fs::last_write_time(e.record);
     said.clear();
-    auto second = refine_spec(e.ep, "Beech forest", judge.url(), say);
+    auto second = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(), say);
     EXPECT_TRUE(judge.requests().empty());
     EXPECT_TRUE(said.empty());
     EXPECT_EQ((*second)["asked"], 0);
@@ -511,7 +514,7 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
     passages_now[2] = "Moss covers the southern bark.";
     e.narration(passages_now);
     said.clear();
-    auto third = refine_spec(e.ep, "Beech forest", judge.url(), say);
+    auto third = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(), say);
     asked = judge.requests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["ids"], Json::array({"c03_card"}));
@@ -522,11 +525,11 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
     // A spec.json the build wrote afresh is merged again from the kept readings, without a question.
     passages_now[2] = "Moss covers the northern bark.";
     e.narration(passages_now);
-    refine_spec(e.ep, "Beech forest", judge.url());
+    refine_spec(e.ep, e.passages(), "Beech forest", judge.url());
     judge.requests();
     e.plan(nine_cards());
     said.clear();
-    auto rebuilt = refine_spec(e.ep, "Beech forest", judge.url(), say);
+    auto rebuilt = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(), say);
     EXPECT_TRUE(judge.requests().empty());
     EXPECT_TRUE(said.empty());
     EXPECT_EQ((*rebuilt)["changed"], 9);
@@ -535,7 +538,7 @@ TEST(MeaningPass, AsksInSlicesOnceAndAgainOnlyForWhatChanged) {
 
     // A record of another version asks every card again.
     put(e.record, R"({"version": 2, "cards": {}})");
-    refine_spec(e.ep, "Beech forest", judge.url());
+    refine_spec(e.ep, e.passages(), "Beech forest", judge.url());
     EXPECT_EQ(judge.requests().size(), 2u);
     EXPECT_EQ(read(e.record), record_bytes);
 }
@@ -572,7 +575,7 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
     {
         Scripted s;
         s.silent_slices = {1, 2};  // no value, then an empty mapping
-        auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
+        auto summary = refine_spec(e.ep, e.passages(), "Beech forest", "http://judge", say, s.asker());
         EXPECT_EQ(
             said,
             (Strings{"  reading the meaning of 9 passages through the picture judge ...",
@@ -586,7 +589,7 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
         s.silent_slices = {2};
         s.left_out = {"c02_card", "null"};
         said.clear();
-        auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
+        auto summary = refine_spec(e.ep, e.passages(), "Beech forest", "http://judge", say, s.asker());
         EXPECT_EQ(said[1],
                   "  the picture judge did not answer for 1 passage - their plan's own searches stand");
         EXPECT_EQ(said[2], "    c03_card                   grey trunks | fallen leaves");
@@ -601,7 +604,7 @@ TEST(MeaningPass, SlicesTheJudgeDidNotAnswerAreAskedOnTheNextRun) {
         Scripted s;
         s.answer = "Deep silence";
         said.clear();
-        auto summary = refine_spec(e.ep, "Beech forest", "http://judge", say, s.asker());
+        auto summary = refine_spec(e.ep, e.passages(), "Beech forest", "http://judge", say, s.asker());
         ASSERT_EQ(s.asked.size(), 1u);
         EXPECT_EQ(s.asked[0].size(), 3u);
         EXPECT_EQ(said[0],
@@ -625,7 +628,7 @@ TEST(MeaningPass, AnAnswerNestedTooDeepCostsItsOwnCardAlone) {
         e.narration(nine_passages());
         e.plan(nine_cards());
         Strings said;
-        const auto summary = refine_spec(e.ep, "Beech forest", judge.url(),
+        const auto summary = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(),
                                          [&](const std::string& line) { said.push_back(line); });
         ASSERT_TRUE(summary.has_value()) << depth;
         EXPECT_EQ((*summary)["asked"], 9) << depth;
@@ -651,7 +654,7 @@ TEST(MeaningPass, AnAnswerNestedTooDeepCostsItsOwnCardAlone) {
 
         // Not kept, so the next run asks the two again and nothing else.
         judge.faulted(Json::object());
-        const auto again = refine_spec(e.ep, "Beech forest", judge.url(), nullptr);
+        const auto again = refine_spec(e.ep, e.passages(), "Beech forest", judge.url(), nullptr);
         ASSERT_TRUE(again.has_value());
         EXPECT_EQ((*again)["asked"], 2) << depth;
         EXPECT_EQ((*again)["kept"], 7) << depth;
@@ -661,20 +664,20 @@ TEST(MeaningPass, AnAnswerNestedTooDeepCostsItsOwnCardAlone) {
 TEST(MeaningPass, NothingToRefine) {
     Episode e;
     Scripted s;
-    EXPECT_FALSE(refine_spec(e.ep, "t", "u", nullptr, s.asker()).has_value());  // no spec.json
+    EXPECT_FALSE(refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker()).has_value());  // no spec.json
     for (const std::string bad : {"[]", "{}", "not json"}) {
         put(e.spec, bad);
         e.narration({"Grey trunks."});
-        EXPECT_FALSE(refine_spec(e.ep, "t", "u", nullptr, s.asker()).has_value()) << bad;
+        EXPECT_FALSE(refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker()).has_value()) << bad;
     }
     e.plan(nine_cards());
     fs::remove(e.ep / "NARRATION SCRIPT.txt");
-    EXPECT_FALSE(refine_spec(e.ep, "t", "u", nullptr, s.asker()).has_value());
+    EXPECT_FALSE(refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker()).has_value());
     // No entry has a card: every count 0, nothing written.
     e.narration({"Grey trunks."});
     e.plan(Json::parse(R"([{"chunk": 1}, {"dir": ""}])"));
     const std::string before = read(e.spec);
-    auto summary = refine_spec(e.ep, "t", "u", nullptr, s.asker());
+    auto summary = refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker());
     EXPECT_EQ(*summary, Json::parse(R"({"cards": 0, "asked": 0, "kept": 0, "changed": 0, "phrases": {}})"));
     EXPECT_EQ(read(e.spec), before);
     EXPECT_FALSE(fs::exists(e.record));
@@ -692,7 +695,7 @@ TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
         e.plan(Json::array({entry}));
         fs::remove(e.record);
         Scripted s;
-        refine_spec(e.ep, "t", "u", nullptr, s.asker());
+        refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker());
         if (text.empty()) {
             EXPECT_TRUE(s.asked.empty()) << chunk.dump();
         } else {
@@ -707,7 +710,7 @@ TEST(MeaningPass, ChunksReadAsWholeNumbersAndPassagesJoined) {
                            {"dir": "a", "chunk": 1}])"));
     fs::remove(e.record);
     Scripted s;
-    refine_spec(e.ep, "t", "u", nullptr, s.asker());
+    refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker());
     ASSERT_EQ(s.asked.size(), 1u);
     EXPECT_THAT(s.asked[0]["a"].get<std::string>(), HasSubstr("Passage: \"Three. One.\""));
     EXPECT_EQ(Json::parse(read(e.record))["cards"]["a"]["key"], fingerprint("t", "Three.  One."));
@@ -722,7 +725,7 @@ TEST(MeaningPass, PassagesAndAnswersAreCutByCharacters) {
     Scripted s;
     s.answer = std::string(399, 'x');
     for (int i = 0; i < 200; ++i) s.answer += "\u00e8";
-    refine_spec(e.ep, "t", "u", nullptr, s.asker());
+    refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker());
     ASSERT_EQ(s.asked.size(), 1u);
     const std::string cut = passage.substr(0, 2 * PASSAGE_CHARS);
     EXPECT_THAT(s.asked[0]["c01"].get<std::string>(), HasSubstr("Passage: \"" + cut + "\"\n"));
@@ -753,7 +756,7 @@ TEST(MeaningPass, ContentOfTheWrongShapeStopsThePassAndChangesNothing) {
         const std::string spec = read(e.spec), record = read(e.record);
         Scripted s;
         try {
-            refine_spec(e.ep, "t", "u", nullptr, s.asker());
+            refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker());
             ADD_FAILURE() << c.text;
         } catch (const std::invalid_argument& err) {
             EXPECT_THAT(err.what(), HasSubstr(c.names)) << c.text;
@@ -769,7 +772,7 @@ TEST(MeaningPass, ContentOfTheWrongShapeStopsThePassAndChangesNothing) {
         e.plan(Json::parse(R"([{"dir": "c01", "chunk": 1}])"));
         put(e.record, empty);
         Scripted s;
-        EXPECT_EQ((*refine_spec(e.ep, "t", "u", nullptr, s.asker()))["asked"], 1) << empty;
+        EXPECT_EQ((*refine_spec(e.ep, e.passages(), "t", "u", nullptr, s.asker()))["asked"], 1) << empty;
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small module trees: a tree that keeps its order passes, an include that reaches up,
-through a folder or its face, fails naming the line, and an order that leaves out a folder is refused."""
+through a folder, its face or a single-file module, fails naming the line, and an order that leaves out a
+folder is refused."""
 import os
 import subprocess
 import sys
@@ -14,9 +15,13 @@ GOOD = {
     "mod/low/a.h": "#pragma once\n#include <string>\n",
     "mod/low/a.cpp": '#include "mod/low/a.h"\n',
     "mod/mid.h": '#include "mod/low/a.h"\n',  # the face of mid/
-    "mod/mid/b.cpp": '#include "mod/mid.h"\n#include "mod/low/a.h"\n#include "other/high/x.h"\n',
+    "mod/mid/b.cpp": '#include "mod/mid.h"\n#include "mod/low/a.h"\n#include "other/high/x.h"\n'
+                     '#include "mod/util.h"\n',
     "mod/high/c.cpp": '#include "mod/mid.h"\n#include "mod/low/a.h"\n',
-    "mod/single.h": '#include "mod/high/c.h"\n',  # a top file outside the order
+    "mod/single.h": '#include "mod/high/c.h"\n',  # a single-file module as high as high/; none below includes it
+    "mod/util.h": '#include "mod/tool.h"\n',  # single-file modules reaching only low/, so mid/ may include them
+    "mod/util.cpp": '#include "mod/util.h"\n#include "mod/low/a.h"\n',
+    "mod/tool.h": '#include "mod/util.h"\n',  # a loop of single-file modules ends
     "mod/static/page.js": "",  # no code: needs no place in the order
     "plain/x.cpp": '#include "plain/y/z.h"\n',  # no order line: not checked
 }
@@ -45,6 +50,12 @@ class CheckLayers(unittest.TestCase):
              "mod/low/a.h:2: low/ includes mod/mid.h, of mid/ above it"),
             ("from a face", "mod/mid.h", '#include "mod/high/c.h"\n',
              "mod/mid.h:1: mid/ includes mod/high/c.h, of high/ above it"),
+            ("through a single-file module's source", "mod/util.cpp",
+             '#include "mod/util.h"\n#include "mod/high/c.h"\n',
+             "mod/mid/b.cpp:4: mid/ includes mod/util.h, which reaches high/ above it through mod/util.cpp:2"),
+            ("through a chain of them", "mod/tool.h", '#include "mod/util.h"\n#include "mod/single.h"\n',
+             "mod/mid/b.cpp:4: mid/ includes mod/util.h, which reaches high/ above it through mod/util.h:1"
+             " mod/tool.h:2 mod/single.h:1"),
         ]
         for what, rel, text, line in cases:
             with self.subTest(what):

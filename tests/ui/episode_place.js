@@ -7,7 +7,7 @@ const os = require("node:os");
 const path = require("node:path");
 const h = require("./harness");
 
-const FAKE = path.join(h.BUILD, "tests", "ui", "ui_fake_episode");
+const FAKE = path.join(h.BUILD, "fixtures", "ui_fake_episode");
 const REAL = path.join(h.BUILD, "src", "episode", "episode");
 const STATIC = path.join(h.BUILD, "src", "episode", "static");
 const FACTORY = path.join(h.BUILD, "factory");

@@ -14,8 +14,8 @@
 #include "kvbase/config.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
-#include "../planner_reading.h"
-#include "../planner_script.h"
+#include "planner/planner_reading.h"
+#include "planner/planner_script.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kvbase/config.h"
 #include "kvbase/reading.h"
 #include "kvbase/steps.h"
-#include "../planner_reading.h"
+#include "planner/planner_reading.h"
 
 namespace fs = std::filesystem;
 namespace R = kvbase::reading;

@@ -10,7 +10,7 @@
 #include "kvbase/autoplan.h"
 #include "kvbase/planner_text.h"
 #include "kvbase/searches.h"
-#include "../planner_reading.h"
+#include "planner/planner_reading.h"
 
 namespace sr = kvbase::searches;
 namespace ap = kvbase::autoplan;

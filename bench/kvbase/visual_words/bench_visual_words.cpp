@@ -6,8 +6,8 @@
 
 #include "common/text.h"
 #include "kvbase/visual_words.h"
-#include "era_bans_shape.h"
-#include "../planner_script.h"
+#include "planner/era_bans_shape.h"
+#include "planner/planner_script.h"
 
 namespace vw = kvbase::visual_words;
 

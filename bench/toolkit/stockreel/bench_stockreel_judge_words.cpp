@@ -26,8 +26,7 @@ constexpr const char* THINGS =
     "power lines, a taxi";
 
 void BM_CaptionReading(benchmark::State& st) {
-    const auto rules =
-        kv::json::load(KV_SOURCE_DIR "/tests/kvbase/autoplan/fixtures/footage_rules_kyoto.json");
+    const auto rules = kv::json::load(KV_FIXTURES_DIR "/autoplan/footage_rules_kyoto.json");
     const auto& fr = rules["footage_rules"];
     stockreel::reset_state();
     auto& s = stockreel::state();

@@ -45,8 +45,7 @@ std::vector<std::string> page_texts(const stockreel::Rules& rules) {
 }
 
 void BM_PageWords(benchmark::State& st) {
-    const auto rules_file =
-        kv::json::load(KV_SOURCE_DIR "/tests/kvbase/autoplan/fixtures/footage_rules_kyoto.json");
+    const auto rules_file = kv::json::load(KV_FIXTURES_DIR "/autoplan/footage_rules_kyoto.json");
     stockreel::reset_state();
     for (const auto& entry : rules_file["footage_rules"]["ban_words"])
         stockreel::state().BAN_WORDS.push_back(entry.get<std::string>());

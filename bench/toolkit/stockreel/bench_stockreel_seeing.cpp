@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../kvbase/planner_script.h"
-#include "toolkit/stockreel/seeing.h"
+#include "planner/planner_script.h"
 #include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/seeing.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "../../kvbase/planner_script.h"
 #include "common/fs.h"
-#include "toolkit/stockreel/plan/sentences.h"
+#include "planner/planner_script.h"
 #include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/plan/sentences.h"
 
 namespace {
 

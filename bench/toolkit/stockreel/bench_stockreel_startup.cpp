@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "../../kvbase/planner_script.h"
 #include "common/json.h"
+#include "planner/planner_script.h"
 #include "support/temp_dir.h"
+#include "toolkit/stockreel/core/state.h"
 #include "toolkit/stockreel/rules/vocab_rules.h"
 #include "toolkit/stockreel/run/start_up.h"
-#include "toolkit/stockreel/core/state.h"
 
 namespace {
 

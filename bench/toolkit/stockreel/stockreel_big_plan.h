@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../../kvbase/planner_script.h"
 #include "common/json.h"
 #include "kvbase/searches/sentences.h"
+#include "planner/planner_script.h"
 #include "support/temp_dir.h"
 #include "toolkit/stockreel/core/services.h"
-#include "toolkit/stockreel/run/start_up.h"
 #include "toolkit/stockreel/core/state.h"
+#include "toolkit/stockreel/run/start_up.h"
 
 namespace stockreel_bench {
 

@@ -20,7 +20,7 @@ inline std::vector<std::string> texts_of(const kv::json::Json& rules, const char
 // Resets the run state and takes the fixture's reject list, creatures, people, built words and must words
 // (the must words are the place vocabulary, as the start-up makes it).
 inline void use_footage_rules(const std::string& fixture) {
-    const auto file = kv::json::load(std::string(KV_SOURCE_DIR "/tests/kvbase/autoplan/fixtures/") + fixture);
+    const auto file = kv::json::load(std::string(KV_FIXTURES_DIR "/autoplan/") + fixture);
     const auto& rules = file["footage_rules"];
     stockreel::reset_state();
     auto& s = stockreel::state();

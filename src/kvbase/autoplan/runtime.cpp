@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -50,7 +51,7 @@ std::string first_upper(std::string_view s) {
 double measured_seconds(const std::string& ep_dir) {
     const stdfs::path out = stdfs::path(ep_dir) / "output";
     // The first of the master and the joined narration that exists decides, readable or not.
-    for (const char* name : {"episode_final_master.wav", "episode_final.wav"}) {
+    for (const char* name : {kv::episode_files::MASTER_WAV, kv::episode_files::FINAL_WAV}) {
         std::error_code ec;
         const stdfs::path p = out / name;
         if (stdfs::exists(p, ec)) return at_least_a_minute(wav_seconds(p).value_or(0.0));

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/text.h"
@@ -48,7 +49,8 @@ const std::vector<std::string>& BuildStep::TOOLS() {
 }
 
 const std::vector<std::string>& BuildStep::PLAN_NOTES() {
-    static const std::vector<std::string> names = {"manifest.json", "attach_report.json"};
+    static const std::vector<std::string> names = {kv::episode_files::MANIFEST,
+                                                   kv::episode_files::ATTACH_REPORT};
     return names;
 }
 

@@ -16,6 +16,7 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/interrupt.h"
@@ -28,6 +29,7 @@
 #include "kvbase/gpu_gate.h"
 #include "kvbase/meaning.h"
 #include "kvbase/runner.h"
+#include "kvbase/write_paste.h"
 
 namespace kvbase::steps {
 
@@ -88,9 +90,7 @@ std::map<std::string, std::pair<Stamp, ClipsStep::Rows>>& registry_cache() {
 }
 
 // The passage meaning pass and the judge's reading call; the tests put a failing pass in their place.
-RefineSpecFn g_refine = [](const std::string& ep_dir, const std::string& topic, const std::string& url,
-                           const gpu_gate::Say& say,
-                           const Asker& ask) { meaning::refine_spec(ep_dir, topic, url, say, ask); };
+RefineSpecFn g_refine = &card_pass;
 AskReadFn g_ask_read = &meaning::ask_read;
 std::mutex g_meaning_lock;
 
@@ -143,6 +143,22 @@ std::string spec_fingerprint_of(const Json& spec) {
         text = "[]";
     }
     return kv::hash::sha256_hex(text).substr(0, 16);
+}
+
+std::map<long long, std::string> narration_passages(const fs::path& ep_dir) {
+    try {
+        if (const auto text = write_paste::reply_from(write_paste::narration_path(ep_dir)))
+            return meaning::passages(*text);
+    } catch (const kv::Interrupted&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+void card_pass(const std::string& ep_dir, const std::string& topic, const std::string& url,
+               const gpu_gate::Say& say, const Asker& ask) {
+    meaning::refine_spec(ep_dir, narration_passages(ep_dir), topic, url, say, ask);
 }
 
 void set_meaning(RefineSpecFn refine, AskReadFn ask_read) {
@@ -232,7 +248,7 @@ std::pair<int, int> ClipsStep::coverage(Context& ctx) {
 }
 
 std::set<std::string> ClipsStep::empty_ended(Context& ctx) {
-    const auto report = jsonread::load_object(join(ctx.clips_dir(), "_ladder_report.json"));
+    const auto report = jsonread::load_object(join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT));
     if (!report) return {};
     const Json& spec = member(*report, "spec");
     if (!falsy(spec)) {
@@ -274,7 +290,7 @@ Json ClipsStep::grades(Context& ctx) {
         }
     }
     Json thin = Json::array();
-    const auto report = jsonread::load_object(join(ctx.clips_dir(), "_ladder_report.json"));
+    const auto report = jsonread::load_object(join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT));
     const Json folders = report ? member(*report, "folders") : Json();
     if (folders.is_object() && !folders.empty()) {
         const auto wanted_list = subject_folders(ctx);
@@ -374,7 +390,7 @@ std::string ClipsStep::coverage_text(Context& ctx) {
 // ---- evidence and staleness ---------------------------------------------------------------------------
 
 bool ClipsStep::ladder_moved(const Context& ctx) {
-    const std::string path = join(ctx.clips_dir(), "_ladder_report.json");
+    const std::string path = join(ctx.clips_dir(), kv::episode_files::LADDER_REPORT);
     if (!kv::fs::exists(path)) return false;
     const auto report = jsonread::load_object(path);
     if (!report) return false;
@@ -557,7 +573,8 @@ std::vector<Action> ClipsStep::actions(Context& ctx) const {
                "picture judge, when it is installed, describes one frame of every candidate first and the "
                "reject rules judge the words",
                std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
-               {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4", "clips/_ladder_report.json"},
+               {"clips/<subject>/*.mp4", "clips/<zone>/*.mp4",
+                kv::episode_files::in_clips(kv::episode_files::LADDER_REPORT)},
                fmt::format("{} of {} subject folders already have footage; those are counted and only the "
                            "shortfall is fetched. It waits out a rate limit rather than skipping the rest",
                            have, total))};

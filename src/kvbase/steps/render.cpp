@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/interrupt.h"
@@ -112,18 +113,18 @@ RenderStep::RenderStep() : Step("render", "master the audio and assemble the vid
 std::map<std::string, std::string> RenderStep::_paths(const Context& ctx) {
     const std::string out = ctx.out_dir(), ep = ctx.ep_dir;
     return {
-        {"raw", join(out, "episode_final.wav")},
-        {"master", join(out, "episode_final_master.wav")},
-        {"video", join(out, "episode_video.mkv")},
+        {"raw", join(out, kv::episode_files::FINAL_WAV)},
+        {"master", join(out, kv::episode_files::MASTER_WAV)},
+        {"video", join(out, kv::episode_files::VIDEO)},
         {"map", join(ep, fmt::format("Episode{}_VISUAL_SOURCE_MAP_SYNCED.txt", ctx.number))},
         {"chapters", join(ep, "chapters_timestamps.txt")},
         {"chapter_plan", join(ep, "chapters.json")},
         {"spot", join(out, "_spotcheck")},
         {"pool", join(ctx.clips_dir(), "_used_sources.json")},
         {"spec", join(ep, "spec.json")},
-        {"report", join(out, "footage_report.txt")},
-        {"shots", join(out, "episode_shots.json")},
-        {"verdict", join(out, "qa_verdict.txt")},
+        {"report", join(out, kv::episode_files::FOOTAGE_REPORT)},
+        {"shots", join(out, kv::episode_files::SHOT_LIST)},
+        {"verdict", join(out, kv::episode_files::QA_VERDICT)},
     };
 }
 
@@ -344,8 +345,8 @@ errors::KVError RenderStep::needs_review_error(const Context& ctx, const runner:
     return errors::KVError(
         fmt::format("episode {}: the footage does not fit its narration yet", ctx.number),
         fmt::format("{} card(s) need review before the video is encoded - {} "
-                    "(output/footage_report.txt names every shot)",
-                    n, cards),
+                    "({} names every shot)",
+                    n, cards, kv::episode_files::in_output(kv::episode_files::FOOTAGE_REPORT)),
         "edit those cards' search phrases in spec.json, then press Run: the footage stage fetches "
         "them again and the render follows",
         tail_detail(res));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/re.h"
@@ -41,7 +42,7 @@ std::string VerifyStep::_script(const Context& ctx) const {
 }
 
 std::string VerifyStep::report_path(const Context& ctx) {
-    return join(ctx.out_dir(), "verify_report.txt");
+    return join(ctx.out_dir(), kv::episode_files::VERIFY_REPORT);
 }
 
 std::optional<int> VerifyStep::review_count(const Context& ctx) {
@@ -61,7 +62,7 @@ Evidence VerifyStep::evidence(Context& ctx) const {
     const auto review = review_count(ctx);
     if (!review) return {false, "not checked yet"};
     if (*review > 0) return {false, fmt::format("{} chunk(s) still need review", *review)};
-    const std::string joined = join(ctx.out_dir(), "episode_final.wav");
+    const std::string joined = join(ctx.out_dir(), kv::episode_files::FINAL_WAV);
     std::vector<std::string> takes;
     std::vector<fs::path> parts;
     for (int i : ctx.recorded_chunks().first) {
@@ -96,8 +97,9 @@ std::vector<Action> VerifyStep::actions(Context& ctx) const {
         "transcribe every chunk with the episode's own voicetake, align it against the script, cut what "
         "the repair branch can cut, and regenerate only the failures",
         std::vector<std::string>{_script(ctx)}, ctx.ep_dir, toolkit_env(ctx),
-        {"output/verify_report.txt", "output/_srt/NN.srt", "output/episode_final.wav",
-         "output/episode_final.srt"},
+        {kv::episode_files::in_output(kv::episode_files::VERIFY_REPORT), "output/_srt/NN.srt",
+         kv::episode_files::in_output(kv::episode_files::FINAL_WAV),
+         kv::episode_files::in_output(kv::episode_files::FINAL_SRT)},
         "up to five regenerations, each on a fresh seed at a lower temperature; a chunk still failing "
         "keeps its best take, cut where it can be, and is named; chunks that pass are never redone")};
 }
@@ -123,8 +125,8 @@ std::string VerifyStep::execute(Context& ctx) const {
         const bool failing = review && *review > 0;
         std::vector<std::string> detail;
         if (failing) {
-            detail.push_back(
-                fmt::format("the {} failing chunk(s) are named in output/verify_report.txt", *review));
+            detail.push_back(fmt::format("the {} failing chunk(s) are named in {}", *review,
+                                         kv::episode_files::in_output(kv::episode_files::VERIFY_REPORT)));
         }
         if (!res.tail.empty()) {
             detail.push_back("last lines of its output:");
@@ -147,9 +149,9 @@ std::string VerifyStep::execute(Context& ctx) const {
     if (!done) {
         throw errors::KVError(
             fmt::format("episode {} did not pass verification", ctx.number), summary,
-            fmt::format("episode verify {}   - and read output/verify_report.txt, which names every "
+            fmt::format("episode verify {}   - and read {}, which names every "
                         "failing chunk and what the audio actually said",
-                        ctx.number));
+                        ctx.number, kv::episode_files::in_output(kv::episode_files::VERIFY_REPORT)));
     }
     return summary;
 }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/json.h"
@@ -224,7 +225,7 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
             "chunk it records)",
             recorder, ctx.ep_dir, toolkit_env(ctx),
             std::vector<std::string>{"output/NN.wav for every chunk", "output/_srt/NN.srt",
-                                     "output/verify_report.txt"},
+                                     kv::episode_files::in_output(kv::episode_files::VERIFY_REPORT)},
             note);
         return out;
     }
@@ -238,7 +239,8 @@ std::vector<Action> VoiceStep::actions(Context& ctx) const {
     }
     out.emplace_back("then record anything the engines missed and check every chunk with voicetake", recorder,
                      ctx.ep_dir, toolkit_env(ctx),
-                     std::vector<std::string>{"output/_srt/NN.srt", "output/verify_report.txt"});
+                     std::vector<std::string>{"output/_srt/NN.srt", kv::episode_files::in_output(
+                                                                        kv::episode_files::VERIFY_REPORT)});
     return out;
 }
 
@@ -371,8 +373,8 @@ void VoiceStep::_record_in_parallel(Context& ctx, const vram::ShardPlan& plan) c
                         ctx.number));
     }
     // The joined narration and its master were made from the old takes.
-    remove_quietly(join(out, "episode_final.wav"));
-    remove_quietly(join(out, "episode_final_master.wav"));
+    remove_quietly(join(out, kv::episode_files::FINAL_WAV));
+    remove_quietly(join(out, kv::episode_files::MASTER_WAV));
     for (const runner::Result& r : results) {
         if (r.ok() || ctx.quiet) continue;
         say(ctx,

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/re.h"
@@ -56,9 +57,13 @@ SpansCount spans_count(const std::string& text) {
 WriteStep::WriteStep() : Step("write", "write the script and the montage plan") {}
 
 const std::vector<std::string>& WriteStep::PACKAGE() {
-    static const std::vector<std::string> names = {"script.txt",    "spans.json", "zones.json",
-                                                   "chapters.json", "kit.json",   PACKAGE_BUILD,
-                                                   "manifest.json"};
+    static const std::vector<std::string> names = {"script.txt",
+                                                   "spans.json",
+                                                   "zones.json",
+                                                   "chapters.json",
+                                                   "kit.json",
+                                                   PACKAGE_BUILD,
+                                                   kv::episode_files::MANIFEST};
     return names;
 }
 

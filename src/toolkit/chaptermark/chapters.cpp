@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/chaptermark/kitfill.h"
@@ -85,10 +86,10 @@ Clock chunk_clock(const fs::path& output) {
 
 double scale_of(const fs::path& output, double t) {
     fs::path finished;
-    if (kv::fs::exists(output / "episode_final_master.wav"))
-        finished = output / "episode_final_master.wav";
-    else if (kv::fs::exists(output / "episode_final.wav"))
-        finished = output / "episode_final.wav";
+    if (kv::fs::exists(output / kv::episode_files::MASTER_WAV))
+        finished = output / kv::episode_files::MASTER_WAV;
+    else if (kv::fs::exists(output / kv::episode_files::FINAL_WAV))
+        finished = output / kv::episode_files::FINAL_WAV;
     if (finished.empty() || !(t > 0)) return 1.0;
     try {
         return toolkit::wav_dur(finished) / t;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/episode_files.h"
 #include "common/interrupt.h"
 #include "common/owned.h"
 #include "common/text.h"
@@ -102,7 +103,8 @@ void run() {
 }
 
 void take_over(const std::filesystem::path& ep_dir) {
-    const std::vector<std::string> ended = kv::owned::take_over(ep_dir / ".korvane" / "owned");
+    const std::vector<std::string> ended =
+        kv::owned::take_over(ep_dir / kv::episode_files::STATE_DIR / kv::episode_files::OWNED_DIR);
     if (!ended.empty()) log("ended what an earlier run left running: " + kv::text::join(", ", ended));
 }
 

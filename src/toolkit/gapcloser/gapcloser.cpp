@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -181,7 +182,8 @@ int main_run(const Paths& p, const std::string& ffmpeg, bool dry) {
     say(fmt::sprintf("  repaired %d chunks, removed %.1f s (%.1f min) of dead air", fixed, saved, saved / 60));
     say("  originals -> " + p.BACKUP.string());
     // Built from the old takes: the next run of the pipeline makes them again.
-    for (const char* product : {"episode_final.wav", "episode_final_master.wav", "episode_final.srt"}) {
+    for (const char* product :
+         {kv::episode_files::FINAL_WAV, kv::episode_files::MASTER_WAV, kv::episode_files::FINAL_SRT}) {
         const fs::path f = p.OUTPUT / product;
         if (!kv::fs::exists(f)) continue;
         fs::remove(f);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/re.h"
@@ -61,10 +62,10 @@ Paths paths(const fs::path& ep_dir) {
     Paths p;
     p.EP_DIR = ep_dir;
     p.OUTPUT = ep_dir / "output";
-    p.RAW = p.OUTPUT / "episode_final.wav";
-    p.MASTER = p.OUTPUT / "episode_final_master.wav";
-    p.SRT = p.OUTPUT / "episode_silences.srt";
-    p.TXT = p.OUTPUT / "episode_silences.txt";
+    p.RAW = p.OUTPUT / kv::episode_files::FINAL_WAV;
+    p.MASTER = p.OUTPUT / kv::episode_files::MASTER_WAV;
+    p.SRT = p.OUTPUT / kv::episode_files::SILENCES_SRT;
+    p.TXT = p.OUTPUT / kv::episode_files::SILENCES_TXT;
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -53,8 +54,8 @@ Paths paths(const fs::path& ep_dir) {
     Paths p;
     p.EP_DIR = ep_dir;
     p.OUTPUT = ep_dir / "output";
-    p.SRC = p.OUTPUT / "episode_final.wav";
-    p.OUT = p.OUTPUT / "episode_final_master.wav";
+    p.SRC = p.OUTPUT / kv::episode_files::FINAL_WAV;
+    p.OUT = p.OUTPUT / kv::episode_files::MASTER_WAV;
     p.TMP = p.OUTPUT / "_master_denoised.wav";
     return p;
 }
@@ -212,10 +213,12 @@ int main_run(const Paths& p, const std::string& ffmpeg) {
 
     if (fs::exists(p.OUT, ec) && kv::fs::mtime(p.OUT) >= kv::fs::mtime(p.SRC)) {
         if (wav_is_whole(p.OUT, expect)) {
-            say("Already mastered (episode_final_master.wav is up to date). Skipping.");
+            say("Already mastered (" + std::string(kv::episode_files::MASTER_WAV) +
+                " is up to date). Skipping.");
             return 0;
         }
-        say("episode_final_master.wav is newer than the narration but not a whole file - mastering again.");
+        say(std::string(kv::episode_files::MASTER_WAV) +
+            " is newer than the narration but not a whole file - mastering again.");
     }
 
     // The denoised file goes on every way out, a stop, Ctrl+C and SIGTERM included.

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/episode_files.h"
 #include "common/text.h"
 #include "toolkit/common/settings.h"
 #include "toolkit/matchgrade/internal.h"
@@ -30,11 +31,11 @@ const stdfs::path& OUTPUT() {
     return dir;
 }
 const stdfs::path& REPORT() {
-    static const stdfs::path file = OUTPUT() / "footage_report.txt";
+    static const stdfs::path file = OUTPUT() / kv::episode_files::FOOTAGE_REPORT;
     return file;
 }
 const stdfs::path& SHOT_LIST() {
-    static const stdfs::path file = OUTPUT() / "episode_shots.json";
+    static const stdfs::path file = OUTPUT() / kv::episode_files::SHOT_LIST;
     return file;
 }
 const stdfs::path& REGISTRY() {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 #include "kvbase/footage_line.h"
 
@@ -227,7 +228,7 @@ std::string write_report(const std::filesystem::path& path, const Json& h, const
 // ---------------------------------------------------------------------
 
 // The report path the console names when none is given.
-inline constexpr std::string_view DEFAULT_REPORT = "output/footage_report.txt";
+inline const std::string DEFAULT_REPORT = kv::episode_files::in_output(kv::episode_files::FOOTAGE_REPORT);
 using Lines = std::vector<std::string>;
 
 // The montage's console block: the film's footage fit, the report's path and, in review mode, the lowest

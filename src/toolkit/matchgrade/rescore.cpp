@@ -9,6 +9,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/text.h"
@@ -66,7 +67,7 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     const LineOut say = out ? out : LineOut(print_line);
     const stdfs::path ep = episode(ep_dir);
     const stdfs::path clips = ep / "clips";
-    const stdfs::path shot_list = ep / "output" / "episode_shots.json";
+    const stdfs::path shot_list = ep / "output" / kv::episode_files::SHOT_LIST;
     const stdfs::path registry = clips / "_used_sources.json";
 
     Json doc = _load_json(shot_list);
@@ -136,7 +137,7 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     // A Ctrl+C up to here leaves every file as it was.
     kv::check_interrupt();
     // The report first: when it cannot be written the shot list stays as it was.
-    write_report(ep / "output" / "footage_report.txt", h, shots);
+    write_report(ep / "output" / kv::episode_files::FOOTAGE_REPORT, h, shots);
     // Only now: a header new to the list moves the list's members, and `shots` with them.
     doc["matchgrade"] = h;
     // A temporary file beside the list and one rename: a list cut short would read as no montage and force a
@@ -149,7 +150,7 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
 }
 
 std::string current_first_line(const stdfs::path& ep_dir) {
-    const auto text = kv::fs::read_text(episode(ep_dir) / "output" / "footage_report.txt");
+    const auto text = kv::fs::read_text(episode(ep_dir) / "output" / kv::episode_files::FOOTAGE_REPORT);
     if (!text) return "";
     return text->substr(0, text->find('\n'));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/episode_files.h"
 #include "common/text.h"
 #include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/montager/internal.h"
@@ -33,7 +34,7 @@ bool contains(const std::vector<std::string>& list, const std::string& w) {
 const Json& _ladder_report() {
     Module& m = mod();
     if (!m.LADDER) {
-        Json report = matchgrade::read_json(m.CLIPS + "/_ladder_report.json", Json::object());
+        Json report = matchgrade::read_json(m.CLIPS + "/" + kv::episode_files::LADDER_REPORT, Json::object());
         m.LADDER = report.is_object() ? std::move(report) : Json::object();
     }
     return *m.LADDER;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/re.h"
@@ -83,8 +84,8 @@ void mend(const std::string& path) {
     try {
         const auto dropped = submend::clean_srt_file(path);
         if (!dropped.empty())
-            detail::say(fmt::format("  subtitles: {} cue(s) of transcriber noise removed from episode_final.srt",
-                            dropped.size()));
+            detail::say(fmt::format("  subtitles: {} cue(s) of transcriber noise removed from {}",
+                                    dropped.size(), kv::episode_files::FINAL_SRT));
         const std::string script_path = m.EP_DIR + "/script.txt";
         if (!kv::fs::exists(script_path)) return;
         const auto script = read_script(script_path);
@@ -101,7 +102,7 @@ void mend(const std::string& path) {
 // The mastered narration over the joined one; 1.0 without a master or when either cannot be measured.
 double stretch() {
     const Module& m = mod();
-    const std::string joined = m.OUTPUT + "/episode_final.wav";
+    const std::string joined = m.OUTPUT + "/" + kv::episode_files::FINAL_WAV;
     if (!kv::fs::exists(joined) || m.AUDIO == joined) return 1.0;
     try {
         const double audio = wav_dur(m.AUDIO);
@@ -193,7 +194,7 @@ int _cue_words(std::string_view t) {
 
 std::vector<Cue> all_cues(const std::map<int, double>& starts, double scale) {
     const Module& m = mod();
-    const std::string whole = m.OUTPUT + "/episode_final.srt";
+    const std::string whole = m.OUTPUT + "/" + kv::episode_files::FINAL_SRT;
     if (kv::fs::exists(whole)) {
         mend(whole);
         std::vector<Cue> cues = _parse_srt(whole);

@@ -9,6 +9,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
@@ -156,7 +157,7 @@ int run() {
     // a film of its own, the last film's go back in place (or this cut's go), so the old film never passes
     // for the new cut.
     std::vector<std::pair<std::string, std::optional<std::string>>> last_film;
-    for (const std::string& path : {m.OUTPUT + "/episode_shots.json", m.REPORT})
+    for (const std::string& path : {m.OUTPUT + "/" + kv::episode_files::SHOT_LIST, m.REPORT})
         last_film.emplace_back(path, kv::fs::read_bytes(path));
     const auto put_back = [&] {
         for (const auto& [path, bytes] : last_film) {

@@ -13,6 +13,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/visual_map.h"
@@ -310,7 +311,7 @@ Json shot_list_header(const Json& rows, const Json& ladder, const Json& versions
 std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue>& cues,
                                       const std::optional<std::vector<MaybeCard>>& named, const Pool* pool) {
     const Module& m = mod();
-    const std::string path = m.OUTPUT + "/episode_shots.json";
+    const std::string path = m.OUTPUT + "/" + kv::episode_files::SHOT_LIST;
     Json rows = shot_list_rows(
         segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir, &_subject_words(),
         [](const std::string& clip) { return _search_subject(clip, false); }, pool);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "kvbase/names.h"
@@ -126,12 +127,12 @@ void start_up(const fs::path& ep_dir_in) {
 
     // 8. Paths; the narration is the master only when it is there now.
     m->CLIPS = join(ep, "clips");
-    const std::string master = join(m->OUTPUT, "episode_final_master.wav");
-    m->AUDIO = kv::fs::is_file(master) ? master : join(m->OUTPUT, "episode_final.wav");
+    const std::string master = join(m->OUTPUT, kv::episode_files::MASTER_WAV);
+    m->AUDIO = kv::fs::is_file(master) ? master : join(m->OUTPUT, kv::episode_files::FINAL_WAV);
     m->TMP = join(m->OUTPUT, "_segments");
-    m->FINAL = join(m->OUTPUT, "episode_video.mkv");
+    m->FINAL = join(m->OUTPUT, kv::episode_files::VIDEO);
     m->REGISTRY = join(m->CLIPS, "_used_sources.json");
-    m->REPORT = join(m->OUTPUT, "footage_report.txt");
+    m->REPORT = join(m->OUTPUT, kv::episode_files::FOOTAGE_REPORT);
 
     // 9-10. The zones: the built-in list, or the stamped one whole.
     m->THEMES = builtin_themes();

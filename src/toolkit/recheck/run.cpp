@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/owned.h"
@@ -205,7 +206,8 @@ int run(const Settings& s) {
     } else {
         const auto master = written(s.MASTER);
         if (!master) {
-            say("episode_final.wav not found. Set EPISODE_RECHECK_MODE=range and EPISODE_RECHECK_RANGE=FIRST-LAST, "
+            say(std::string(kv::episode_files::FINAL_WAV) +
+                " not found. Set EPISODE_RECHECK_MODE=range and EPISODE_RECHECK_RANGE=FIRST-LAST, "
                 "then re-run.");
             return 1;
         }
@@ -213,7 +215,8 @@ int run(const Settings& s) {
             const auto t = written(paths[i]);
             if (t && *t > *master) targets.push_back(i);
         }
-        reason = "auto: chunks newer than episode_final.wav (regenerated after the master)";
+        reason = "auto: chunks newer than " + std::string(kv::episode_files::FINAL_WAV) +
+                 " (regenerated after the master)";
     }
     if (targets.empty()) {
         say("  Nothing to recheck - no chunk is newer than the master. You're clean.");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/episode_files.h"
 #include "common/re.h"
 #include "common/text.h"
 #include "toolkit/common/language.h"
@@ -33,7 +34,7 @@ Settings load_settings(const fs::path& ep_dir) {
     s.submend = !toolkit::left_out("submend");
     s.SCRIPT_TXT = ep_dir / "script.txt";
     s.OUTPUT_DIR = ep_dir / "output";
-    s.MASTER = s.OUTPUT_DIR / "episode_final.wav";
+    s.MASTER = s.OUTPUT_DIR / kv::episode_files::FINAL_WAV;
     s.SRT_DIR = s.OUTPUT_DIR / "_srt";
     s.WHISPER_XXL_PATH = toolkit::settings::kv_setting(ep_dir, "EPISODE_WHISPER", "@@EPISODE_WHISPER@@",
                                                        "faster-whisper-xxl", "faster-whisper-xxl");

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
@@ -61,7 +62,9 @@ void silence_map(Gate& g) {
         g.warns.push_back(fmt::sprintf("could not build the silence map: %s", e.what()));
         return;
     }
-    g.fails.push_back("   -> see every gap: output/episode_silences.srt (+ .txt, worst first)");
+    g.fails.push_back(
+        "   -> see every gap: " + kv::episode_files::in_output(kv::episode_files::SILENCES_SRT) +
+        " (+ .txt, worst first)");
 }
 
 // Packet times are kept to the millisecond.
@@ -215,25 +218,29 @@ std::vector<std::string> timeline_faults(const PictureTimeline& whole, double na
 
 std::vector<std::string> film_faults(const FilmStreams& f, double narration) {
     if (!f.why.empty())
-        return {"episode_video.mkv cannot be read as a film (" + f.why + ") -> re-run the render"};
+        return {std::string(kv::episode_files::VIDEO) + " cannot be read as a film (" + f.why +
+                ") -> re-run the render"};
     std::vector<std::string> out;
     if (f.pictures > 1)
-        out.push_back(fmt::sprintf("episode_video.mkv has %d video streams - the film has one picture "
-                                   "-> re-run the render",
-                                   f.pictures));
+        out.push_back(
+            fmt::sprintf("%s has %d video streams - the film has one picture "
+                         "-> re-run the render",
+                         kv::episode_files::VIDEO, f.pictures));
     if (f.sounds > 1)
-        out.push_back(fmt::sprintf("episode_video.mkv has %d sound streams - the film's one sound is the "
-                                   "narration -> re-run the render",
-                                   f.sounds));
+        out.push_back(
+            fmt::sprintf("%s has %d sound streams - the film's one sound is the "
+                         "narration -> re-run the render",
+                         kv::episode_files::VIDEO, f.sounds));
     if (!f.picture)
-        out.push_back("episode_video.mkv has NO video stream -> re-run the render");
+        out.push_back(std::string(kv::episode_files::VIDEO) + " has NO video stream -> re-run the render");
     else if (f.timeline.times.empty())
-        out.push_back("episode_video.mkv has a video stream with NO frames -> re-run the render");
+        out.push_back(std::string(kv::episode_files::VIDEO) +
+                      " has a video stream with NO frames -> re-run the render");
     else
         for (std::string& fault : timeline_faults(f.timeline, narration)) out.push_back(std::move(fault));
     // The film's own sound carries the words to their end, as the picture does, but for the mux's tail.
     if (!f.sound)
-        out.push_back("episode_video.mkv has NO sound stream -> re-run the render");
+        out.push_back(std::string(kv::episode_files::VIDEO) + " has NO sound stream -> re-run the render");
     else if (narration > 0 && f.sound_ends < narration - TAIL_S - TIME_SLACK)
         out.push_back(
             fmt::sprintf("film sound stops at %.3f s, %.3f s before the narration ends at %.3f s "
@@ -271,10 +278,11 @@ void check_review(Gate& g) {
             review = std::stoll(m->group(1));
     }
     if (!review)
-        g.warns.push_back("verify_report.txt missing/unreadable - did step 1 run?");
+        g.warns.push_back(std::string(kv::episode_files::VERIFY_REPORT) +
+                          " missing/unreadable - did step 1 run?");
     else if (*review > 0)
-        g.fails.push_back(
-            fmt::sprintf("verify_report says %d chunk(s) NEED REVIEW (see verify_report.txt)", *review));
+        g.fails.push_back(fmt::sprintf("verify_report says %d chunk(s) NEED REVIEW (see %s)", *review,
+                                       kv::episode_files::VERIFY_REPORT));
 }
 
 void check_dead_air(Gate& g) {
@@ -307,11 +315,11 @@ void check_dead_air(Gate& g) {
 
 void check_files(Gate& g) {
     if (!kv::fs::exists(g.MASTER))
-        g.fails.push_back("episode_final_master.wav MISSING");
+        g.fails.push_back(std::string(kv::episode_files::MASTER_WAV) + " MISSING");
     else if (mt(g.MASTER) < mt(g.RAW) - FRESH_SLACK)
         g.fails.push_back("master is OLDER than the raw audio -> STALE MASTER (re-run)");
     if (!kv::fs::exists(g.VIDEO))
-        g.fails.push_back("episode_video.mkv MISSING");
+        g.fails.push_back(std::string(kv::episode_files::VIDEO) + " MISSING");
     else if (mt(g.VIDEO) < mt(g.MASTER) - FRESH_SLACK)
         g.fails.push_back("video is OLDER than the master -> STALE VIDEO (re-run)");
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
@@ -101,10 +102,9 @@ void check_sound(Gate& g) {
     }
     const auto master = decoded_sound(g, g.MASTER, "0:a:0", why);
     if (!master) {
-        g.fails.push_back(
-            "film sound cannot be compared with the narration: episode_final_master.wav could "
-            "not be decoded (" +
-            why + ") -> re-run the render");
+        g.fails.push_back("film sound cannot be compared with the narration: " +
+                          std::string(kv::episode_files::MASTER_WAV) + " could not be decoded (" + why +
+                          ") -> re-run the render");
         return;
     }
     if (const auto part = sound_parts(*film, *master)) g.fails.push_back(*part);
@@ -115,9 +115,9 @@ void check_picture(Gate& g) {
     const kv::json::ParseResult doc = kv::json::try_load(g.SHOT_LIST);
     const Json* shots = doc && doc.value.is_object() ? kv::json::member(&doc.value, "shots") : nullptr;
     if (!shots || !shots->is_array()) {
-        g.fails.push_back(
-            "the montage's shot list (episode_shots.json) cannot be read, so the picture "
-            "cannot be checked against it -> re-run the render");
+        g.fails.push_back("the montage's shot list (" + std::string(kv::episode_files::SHOT_LIST) +
+                          ") cannot be read, so the picture "
+                          "cannot be checked against it -> re-run the render");
         return;
     }
     const std::vector<Cut> cuts = spread_cuts(planned_cuts(doc.value));

@@ -7,6 +7,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -18,7 +19,8 @@ namespace releasecheck {
 namespace {
 
 const std::string FETCH_HINT =
-    "   -> output/footage_report.txt names every shot. Fix by FETCHING, not by editing the map: edit those "
+    "   -> " + kv::episode_files::in_output(kv::episode_files::FOOTAGE_REPORT) +
+    " names every shot. Fix by FETCHING, not by editing the map: edit those "
     "cards' search phrases in spec.json and press Run - the footage stage fetches them again (its last rung "
     "takes pictures of a subject no camera has filmed)";
 
@@ -108,10 +110,10 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
     }
     const auto first = matchgrade::parse_first_line(report_text);
     if (!first) {
-        r.warns.push_back(
-            "footage_report.txt missing or unreadable - the montage of this build has not run; the render "
-            "step is "
-            "stale (press Run)");
+        r.warns.push_back(std::string(kv::episode_files::FOOTAGE_REPORT) +
+                          " missing or unreadable - the montage of this build has not run; the render "
+                          "step is "
+                          "stale (press Run)");
         r.fit_word = "footage fit: no report";
         return r;
     }
@@ -137,7 +139,9 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
                                                                : fmt::sprintf("under the %d%% floor", gate)));
         }
         const std::string suffix =
-            " - " + (named.empty() ? std::string("output/footage_report.txt names them") : joined(named));
+            " - " + (named.empty()
+                         ? kv::episode_files::in_output(kv::episode_files::FOOTAGE_REPORT) + " names them"
+                         : joined(named));
         if (strict_mode()) {
             r.fails.push_back(fmt::sprintf("FOOTAGE: %d card(s) need review%s", first->review, suffix));
             r.fails.push_back(FETCH_HINT);
@@ -162,7 +166,8 @@ Footage check_footage(const std::string& report_text, const Json& header, bool r
             named.push_back(fmt::sprintf("%s %d%%", text_of(kv::json::member(lowest[k].second, "card")),
                                          *matchgrade::pct(lowest[k].first)));
         const std::string cards_text =
-            named.empty() ? std::string("see output/footage_report.txt") : joined(named);
+            named.empty() ? "see " + kv::episode_files::in_output(kv::episode_files::FOOTAGE_REPORT)
+                          : joined(named);
         if (armed) {
             r.fails.push_back(
                 fmt::sprintf("FOOTAGE: footage fit %d%% (+-%d) is under the %d%% floor - lowest cards: %s",

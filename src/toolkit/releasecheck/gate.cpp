@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/interrupt.h"
 #include "common/proc.h"
@@ -49,14 +50,14 @@ Gate paths_for(const fs::path& ep_dir) {
     Gate g;
     g.EP_DIR = ep_dir;
     g.OUTPUT = ep_dir / "output";
-    g.RAW = g.OUTPUT / "episode_final.wav";
-    g.MASTER = g.OUTPUT / "episode_final_master.wav";
-    g.VIDEO = g.OUTPUT / "episode_video.mkv";
-    g.REPORT = g.OUTPUT / "verify_report.txt";
+    g.RAW = g.OUTPUT / kv::episode_files::FINAL_WAV;
+    g.MASTER = g.OUTPUT / kv::episode_files::MASTER_WAV;
+    g.VIDEO = g.OUTPUT / kv::episode_files::VIDEO;
+    g.REPORT = g.OUTPUT / kv::episode_files::VERIFY_REPORT;
     g.SPOT = g.OUTPUT / "_spotcheck";
-    g.FOOTAGE_REPORT = g.OUTPUT / "footage_report.txt";
-    g.SHOT_LIST = g.OUTPUT / "episode_shots.json";
-    g.VERDICT = g.OUTPUT / "qa_verdict.txt";
+    g.FOOTAGE_REPORT = g.OUTPUT / kv::episode_files::FOOTAGE_REPORT;
+    g.SHOT_LIST = g.OUTPUT / kv::episode_files::SHOT_LIST;
+    g.VERDICT = g.OUTPUT / kv::episode_files::QA_VERDICT;
     g.REGISTRY = ep_dir / "clips" / "_used_sources.json";
     return g;
 }
@@ -236,7 +237,8 @@ int run(Gate& g) {
     spot_clips(g);
     // The verdict speaks for the film that was read, and for no other put in its place meanwhile.
     if (!g.film_identity.empty() && file_identity(g.VIDEO) != g.film_identity)
-        g.fails.push_back("episode_video.mkv changed while the QA gate read it -> re-run the render");
+        g.fails.push_back(std::string(kv::episode_files::VIDEO) +
+                          " changed while the QA gate read it -> re-run the render");
     verdict(g);
     return g.fails.empty() ? 0 : 1;
 }

@@ -11,12 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 
 namespace stampvars {
 
 // The file name, looked for directly in the folder passed in (never in a parent folder).
-inline constexpr std::string_view VARS_FILE = "episode_vars.json";
+inline constexpr std::string_view VARS_FILE = kv::episode_files::VARS;
 
 // The folder's episode_vars.json as an object, or an empty object when there is none or it cannot be
 // read. The reference stays valid for the life of the process; treat it as read-only. Never throws for

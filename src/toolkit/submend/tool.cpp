@@ -9,6 +9,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
@@ -32,7 +33,8 @@ constexpr int MAX_DIGITS = 9;            // more is beyond any episode's chunk c
 // What the cut's temporary copies carry in their names.
 constexpr const char* CUT_TEMP_TAG = ".submend.tmp";
 
-const char* const MASTER_FILES[] = {"episode_final.wav", "episode_final_master.wav", "episode_final.srt"};
+const char* const MASTER_FILES[] = {kv::episode_files::FINAL_WAV, kv::episode_files::MASTER_WAV,
+                                    kv::episode_files::FINAL_SRT};
 
 bool ascii_digits(std::string_view s) {
     if (s.empty()) return false;

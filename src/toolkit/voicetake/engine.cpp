@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/http.h"
 #include "common/interrupt.h"
 #include "common/owned.h"
@@ -111,7 +112,9 @@ bool start_engine_for_repairs(const std::string& url) {
     o.log_file = logs / ("launch_tts-" + kv::clock::stamp("%Y%m%d-%H%M%S") + ".log");
     // The engine is entered in the episode's record of what runs started, and carries this run's mark, so a
     // run that dies before its close still has its engine ended by the next run.
-    if (const fs::path owned = settings().EP_DIR / ".korvane" / "owned"; kv::owned::folder() != owned)
+    if (const fs::path owned =
+            settings().EP_DIR / kv::episode_files::STATE_DIR / kv::episode_files::OWNED_DIR;
+        kv::owned::folder() != owned)
         kv::owned::set_folder(owned);
     try {
         kv::owned::prepare();

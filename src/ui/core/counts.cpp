@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -48,7 +49,7 @@ long long group_int(const kv::re::Match& m) {
 std::optional<VerifyCounts> _verify_counts(const steps::Context& ctx) {
     static const kv::re::Pattern full(R"(Chunks:\s*(\d+)\s+Passed:\s*(\d+)\s+Needs review:\s*(\d+))");
     static const kv::re::Pattern review(R"(Needs review:\s*(\d+))");
-    const auto head = _report_head(out_file(ctx, "verify_report.txt"), REPORT_HEAD);
+    const auto head = _report_head(out_file(ctx, kv::episode_files::VERIFY_REPORT), REPORT_HEAD);
     if (!head) return std::nullopt;
     if (const auto m = full.search(*head))
         return VerifyCounts{std::stoll(m->group(2)), std::stoll(m->group(1)), std::stoll(m->group(3))};
@@ -57,7 +58,7 @@ std::optional<VerifyCounts> _verify_counts(const steps::Context& ctx) {
 }
 
 std::optional<Json> _footage_counts(const steps::Context& ctx) {
-    const auto line = kvbase::footage_line::read_first_line(out_file(ctx, "footage_report.txt"));
+    const auto line = kvbase::footage_line::read_first_line(out_file(ctx, kv::episode_files::FOOTAGE_REPORT));
     if (!line) return std::nullopt;
     return kvbase::footage_line::to_json(*line);
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/re.h"
 #include "common/text.h"
@@ -99,9 +100,9 @@ Json read_kit(const std::string& ep_dir) {
 Json finished_package(const World& world, int number) {
     steps::Context ctx = world.context(number);
     const fsys::path out = ctx.out_dir();
-    const fsys::path film = out / "episode_video.mkv";
-    double seconds = wav_seconds((out / "episode_final_master.wav").string());
-    if (seconds == 0.0) seconds = wav_seconds((out / "episode_final.wav").string());
+    const fsys::path film = out / kv::episode_files::VIDEO;
+    double seconds = wav_seconds((out / kv::episode_files::MASTER_WAV).string());
+    if (seconds == 0.0) seconds = wav_seconds((out / kv::episode_files::FINAL_WAV).string());
     const std::string topic = ctx.topic();
 
     Json pkg = Json::object();
@@ -130,7 +131,7 @@ Json finished_package(const World& world, int number) {
     }
     pkg["spotcheck_files"] = spotcheck_count(out / "_spotcheck");
 
-    const std::string report = (out / "footage_report.txt").string();
+    const std::string report = (out / kv::episode_files::FOOTAGE_REPORT).string();
     Json matchgrade = nullptr;
     if (const auto fit = _footage_counts(ctx)) {
         matchgrade = Json::object();

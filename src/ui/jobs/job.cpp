@@ -18,6 +18,7 @@
 #include <fmt/printf.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/http.h"
 #include "common/lock.h"
@@ -144,7 +145,7 @@ constexpr const char* JUDGE_KIND = "picture judge";
 void close_stopped_judges(const std::string& ep_dir) {
     if (ep_dir.empty()) return;
     const std::filesystem::path owned =
-        std::filesystem::path(kvbase::state::state_dir(ep_dir)) / kvbase::ownership::OWNED_DIRNAME;
+        std::filesystem::path(kvbase::state::state_dir(ep_dir)) / kv::episode_files::OWNED_DIR;
     for (const std::string& name : kv::fs::list_dir(owned)) {
         if (!name.ends_with(".json")) continue;
         const auto parsed = kv::json::try_load(owned / name);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "kvbase/reading.h"
@@ -144,7 +145,8 @@ Json plan_summary(const core::World& world, int number) {
                 stale = true;
             }
         }
-        if (const std::optional<Json> manifest = load(plan / "manifest.json"); manifest && manifest->is_object()) {
+        if (const std::optional<Json> manifest = load(plan / kv::episode_files::MANIFEST);
+            manifest && manifest->is_object()) {
             std::string source = text_of(*manifest, "source");
             if (source.empty()) source = text_of(*manifest, "writer");
             out["source"] = source;
@@ -223,7 +225,7 @@ bool _plan_made_by_older_program(const fs::path& ep_dir) {
 }
 
 bool _film_finished(const fs::path& ep_dir) {
-    const double film = kv::fs::mtime(ep_dir / "output" / "episode_video.mkv");
+    const double film = kv::fs::mtime(ep_dir / "output" / kv::episode_files::VIDEO);
     const double narration = kv::fs::mtime(narration_of(ep_dir));
     return film >= 0.0 && narration >= 0.0 && film >= narration;
 }

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/episode_files.h"
 #include "common/json.h"
 #include "ui/core.h"
 
 namespace ui::paste {
 
 // The verdict every plan attempt leaves in the plan folder.
-inline constexpr std::string_view ATTACH_REPORT = "attach_report.json";
+inline constexpr std::string_view ATTACH_REPORT = kv::episode_files::ATTACH_REPORT;
 
 // The installed program's version as text; "0" when it cannot be read.
 std::string _version_of_this_code();

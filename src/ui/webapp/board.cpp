@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/clock.h"
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "ui/paste/plan_summary.h"
 #include "ui/webapp.h"
@@ -43,11 +44,12 @@ std::string episode_look(const std::string& ep_dir) {
     // A clip added to a subject's folder changes that folder, not clips/ itself.
     stamp_into(look, ep / "clips");
     for (const std::string& name : kv::fs::list_dir(ep / "clips")) stamp_into(look, ep / "clips" / name);
-    for (const char* file : {"output/verify_report.txt", "output/footage_report.txt", "output/qa_verdict.txt",
-                             "output/episode_final.wav", "output/episode_final_master.wav",
-                             "output/episode_video.mkv", "output/episode_final.srt", "clips/_progress.json",
-                             "clips/_used_sources.json", "clips/_ladder_report.json"})
-        stamp_into(look, ep / file);
+    namespace names = kv::episode_files;
+    for (const char* file : {names::VERIFY_REPORT, names::FOOTAGE_REPORT, names::QA_VERDICT, names::FINAL_WAV,
+                             names::MASTER_WAV, names::VIDEO, names::FINAL_SRT})
+        stamp_into(look, ep / names::OUTPUT_DIR / file);
+    for (const char* file : {"_progress.json", "_used_sources.json", names::LADDER_REPORT})
+        stamp_into(look, ep / names::CLIPS_DIR / file);
     return look;
 }
 

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../../bench/kvbase/planner_reading.h"
-#include "../../../bench/kvbase/planner_script.h"
 #include "kvbase/autoplan.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/searches/sentences.h"
 #include "kvbase/write_gates.h"
+#include "planner/planner_reading.h"
+#include "planner/planner_script.h"
 
 namespace ap = kvbase::autoplan;
 namespace G = kvbase::write_gates;

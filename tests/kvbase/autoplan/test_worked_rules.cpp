@@ -18,7 +18,7 @@ using L = std::vector<std::string>;
 namespace {
 
 Json read_fixture(const std::string& name) {
-    std::ifstream in(std::string(KV_TEST_DIR) + "/fixtures/" + name);
+    std::ifstream in(std::string(KV_FIXTURES_DIR) + "/autoplan/" + name);
     std::stringstream ss;
     ss << in.rdbuf();
     return Json::parse(ss.str());

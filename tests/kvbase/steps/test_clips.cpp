@@ -764,10 +764,7 @@ TEST(ClipsJudge, OnlyTheLauncherIsToldTheVoicesShareOfTheCard) {
 
 // The card pass and the judge's reading route the clips step starts out with.
 void restore_meaning() {
-    set_meaning([](const std::string& ep_dir, const std::string& topic, const std::string& url,
-                   const kvbase::gpu_gate::Say& say,
-                   const Asker& ask) { kvbase::meaning::refine_spec(ep_dir, topic, url, say, ask); },
-                &kvbase::meaning::ask_read);
+    set_meaning(&kvbase::steps::card_pass, &kvbase::meaning::ask_read);
 }
 
 TEST(ClipsJudge, TheCardPassRewritesTheSearchesBeforeTheDownloaderReadsThem) {

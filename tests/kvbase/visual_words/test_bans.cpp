@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../../bench/kvbase/visual_words/era_bans_shape.h"
-#include "../../../bench/kvbase/planner_script.h"
 #include "common/text.h"
 #include "kvbase/visual_words.h"
+#include "planner/era_bans_shape.h"
+#include "planner/planner_script.h"
 
 namespace vw = kvbase::visual_words;
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "../../../bench/kvbase/planner_script.h"
 #include "common/text.h"
 #include "kvbase/visual_words.h"
+#include "planner/planner_script.h"
 
 namespace vw = kvbase::visual_words;
 

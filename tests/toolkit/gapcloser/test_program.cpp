@@ -13,9 +13,9 @@
 #include "common/wav.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/tone_takes.h"
 #include "support/wav_bytes.h"
 #include "toolkit/common/silence.h"
-#include "toolkit/support/tone_takes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "toolkit/support/tone_takes.h"
+#include "support/tone_takes.h"
 
 namespace {
 

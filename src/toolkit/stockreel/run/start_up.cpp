@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "kvbase/names.h"
@@ -190,7 +191,7 @@ State& start_up(const fs::path& folder) {
     s.RULES_FILE = s.CLIPS_DIR.parent_path() / "plan" / "footage_rules.json";
     s.CREDITS = s.CLIPS_DIR / "_credits.json";
     s.CREDITS_TXT = s.CLIPS_DIR / "_CREDITS.txt";
-    s.LADDER_REPORT = s.CLIPS_DIR / "_ladder_report.json";
+    s.LADDER_REPORT = s.CLIPS_DIR / kv::episode_files::LADDER_REPORT;
     s.PROGRESS = s.CLIPS_DIR / "_progress.json";
     // 8. The captions ledger.
     s.CAPTIONS_FILE = s.CLIPS_DIR / "_captions.json";

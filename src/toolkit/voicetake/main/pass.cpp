@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/proc.h"
 #include "common/text.h"
@@ -15,14 +16,14 @@
 #include "toolkit/common/cleanup.h"
 #include "toolkit/common/compare.h"
 #include "toolkit/common/hold.h"
-#include "toolkit/common/settings.h"
 #include "toolkit/common/language.h"
 #include "toolkit/common/log.h"
+#include "toolkit/common/settings.h"
 #include "toolkit/common/takes.h"
 #include "toolkit/linguist/linguist.h"
+#include "toolkit/submend/settings.h"
 #include "toolkit/voicetake/checks.h"
 #include "toolkit/voicetake/engine.h"
-#include "toolkit/submend/settings.h"
 #include "toolkit/voicetake/whisper.h"
 
 namespace voicetake {
@@ -527,7 +528,7 @@ void Pass::accept() {
 }
 
 void Pass::join_master(const fs::path& master) {
-    log("Joining into episode_final.wav...");
+    log("Joining into " + std::string(kv::episode_files::FINAL_WAV) + "...");
     const fs::path list = S.OUTPUT_DIR / "_concat.txt";
     std::string lines;
     for (const auto& p : paths) lines += "file '" + p.filename().string() + "'\n";
@@ -542,19 +543,20 @@ void Pass::join_master(const fs::path& master) {
         fs::remove(joining, ec);
         const auto out = text::split(text::rstrip(done.output), "\n");
         const std::string last = out.empty() ? std::string() : text::strip(out.back());
-        three_line("the takes could not be joined into episode_final.wav.",
+        three_line("the takes could not be joined into " + std::string(kv::episode_files::FINAL_WAV) + ".",
                    fmt::format("ffmpeg exited with status {}{}", done.code, last.empty() ? "" : ": " + last),
-                   "check the takes in " + S.OUTPUT_DIR.string() + ", then run this again - the master was left as "
-                   "it was.");
+                   "check the takes in " + S.OUTPUT_DIR.string() +
+                       ", then run this again - the master was left as "
+                       "it was.");
     }
     fs::rename(joining, master);
 }
 
 void Pass::final_subtitles(const fs::path& master) {
-    log("Writing episode_final.srt...");
+    log("Writing " + std::string(kv::episode_files::FINAL_SRT) + "...");
     card_point();
     step_aside("the subtitles");
-    const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
+    const fs::path srt = S.OUTPUT_DIR / kv::episode_files::FINAL_SRT;
     std::error_code ec;
     fs::remove(srt, ec);
     std::vector<std::string> argv{whisper_exe.string(), master.string(), "--model", S.WHISPER_MODEL};
@@ -571,17 +573,21 @@ void Pass::final_subtitles(const fs::path& master) {
     const int code = child.wait();
     toolkit::cleanup::remove_group(child.pid());
     if (!kv::fs::is_file(srt))
-        three_line("the transcriber wrote no episode_final.srt for the joined master.",
-                   fmt::format("it exited with status {} and left no subtitles in {}.", code, S.OUTPUT_DIR.string()),
-                   "check the transcriber (EPISODE_WHISPER), then run this again.");
-    if (code != 0) log(fmt::format("the transcriber exited with status {} but wrote episode_final.srt", code));
+        three_line(
+            "the transcriber wrote no " + std::string(kv::episode_files::FINAL_SRT) +
+                " for the joined master.",
+            fmt::format("it exited with status {} and left no subtitles in {}.", code, S.OUTPUT_DIR.string()),
+            "check the transcriber (EPISODE_WHISPER), then run this again.");
+    if (code != 0)
+        log(fmt::format("the transcriber exited with status {} but wrote {}", code,
+                        kv::episode_files::FINAL_SRT));
     if (R && R->clean_srt_file) {
         const auto dropped = R->clean_srt_file(srt);
         if (!dropped.empty()) {
             std::vector<std::string> first;
             for (std::size_t k = 0; k < dropped.size() && k < 3; ++k) first.push_back(cut(dropped[k].text, 30));
-            log(fmt::format("  episode_final.srt: {} cue(s) of transcriber noise left the subtitles ({})", dropped.size(),
-                            text::join("; ", first)));
+            log(fmt::format("  {}: {} cue(s) of transcriber noise left the subtitles ({})",
+                            kv::episode_files::FINAL_SRT, dropped.size(), text::join("; ", first)));
         }
     }
 }
@@ -596,17 +602,18 @@ bool Pass::master_current(const fs::path& master) const {
 }
 
 void Pass::join_and_finish() {
-    const fs::path master = S.OUTPUT_DIR / "episode_final.wav";
-    const fs::path srt = S.OUTPUT_DIR / "episode_final.srt";
+    const fs::path master = S.OUTPUT_DIR / kv::episode_files::FINAL_WAV;
+    const fs::path srt = S.OUTPUT_DIR / kv::episode_files::FINAL_SRT;
     if (changed || !master_current(master)) {
         join_master(master);
         // The report of an earlier run describes the master just replaced: it must not stand for this one
         // should the run stop before its own report.
         std::error_code ec;
-        fs::remove(S.OUTPUT_DIR / "verify_report.txt", ec);
+        fs::remove(S.OUTPUT_DIR / kv::episode_files::VERIFY_REPORT, ec);
         final_subtitles(master);
     } else {
-        log("Nothing changed and episode_final.wav already exists - keeping the current master.");
+        log("Nothing changed and " + std::string(kv::episode_files::FINAL_WAV) +
+            " already exists - keeping the current master.");
     }
     if (R && R->script_srt_file && kv::fs::exists(srt)) {
         const toolkit::Language& l = toolkit::language();
@@ -617,11 +624,12 @@ void Pass::join_and_finish() {
                 std::vector<std::string> first;
                 for (std::size_t k = 0; k < got->size() && k < 2; ++k)
                     first.push_back(cut((*got)[k].first, 24) + " -> " + cut((*got)[k].second, 24));
-                log(fmt::format("  episode_final.srt: {} cue(s) now say the script's words ({})", got->size(),
-                                text::join("; ", first)));
+                log(fmt::format("  {}: {} cue(s) now say the script's words ({})",
+                                kv::episode_files::FINAL_SRT, got->size(), text::join("; ", first)));
             }
         } catch (const std::exception& e) {
-            log("  episode_final.srt: the script's words could not be put in (" + error_text(e, 80) + ")");
+            log("  " + std::string(kv::episode_files::FINAL_SRT) +
+                ": the script's words could not be put in (" + error_text(e, 80) + ")");
         }
     }
     write_report();
@@ -630,7 +638,7 @@ void Pass::join_and_finish() {
     say(RULE);
     say("  DONE. -> " + master.string());
     say("  SRT   -> " + srt.string());
-    say("  Report-> " + (S.OUTPUT_DIR / "verify_report.txt").string());
+    say("  Report-> " + (S.OUTPUT_DIR / kv::episode_files::VERIFY_REPORT).string());
     say("  Proof -> " + S.SRT_DIR.string() + "  (one .srt per chunk - open in any subtitle editor)");
     if (!accepted.empty()) {
         std::vector<std::string> nums;

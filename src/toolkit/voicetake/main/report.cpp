@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/text.h"
 #include "toolkit/common/cleanup.h"
@@ -119,7 +120,7 @@ std::string Pass::report_text() const {
 }
 
 void Pass::write_report() {
-    const fs::path report = S.OUTPUT_DIR / "verify_report.txt";
+    const fs::path report = S.OUTPUT_DIR / kv::episode_files::VERIFY_REPORT;
     const std::string content = report_text();
     try {
         kv::fs::atomic_write(report, content);
@@ -127,9 +128,10 @@ void Pass::write_report() {
         // An older report must not stand for this run: the master was just joined afresh.
         std::error_code ec;
         fs::remove(report, ec);
-        throw toolkit::cleanup::Stop("verify_report.txt could not be written.", e.what(),
-                                     "free the output folder (space, permissions), then run this again - the takes "
-                                     "and the master are in place.");
+        throw toolkit::cleanup::Stop(
+            std::string(kv::episode_files::VERIFY_REPORT) + " could not be written.", e.what(),
+            "free the output folder (space, permissions), then run this again - the takes "
+            "and the master are in place.");
     }
 }
 

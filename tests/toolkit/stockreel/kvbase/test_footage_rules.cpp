@@ -28,8 +28,7 @@ Json demo_rules() {
 }
 
 Json fixture_rules(const std::string& name) {
-    return kv::json::load(std::string(KV_SOURCE_DIR) + "/tests/kvbase/autoplan/fixtures/" +
-                          name)["footage_rules"];
+    return kv::json::load(std::string(KV_FIXTURES_DIR) + "/autoplan/" + name)["footage_rules"];
 }
 
 TextList texts(const Json& rules, const char* key) {

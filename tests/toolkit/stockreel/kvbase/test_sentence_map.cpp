@@ -11,8 +11,8 @@
 #include "toolkit/stockreel/plan/sentences.h"
 #include "toolkit/stockreel/core/state.h"
 
-#include "../../../../bench/kvbase/planner_reading.h"
 #include "demo_plan.h"
+#include "planner/planner_reading.h"
 
 namespace {
 
