@@ -64,6 +64,12 @@ int pronoun_number(std::string_view w) {
     if (w == "they") return 2;
     return 0;
 }
+// 1 for "he" and "his", -1 for "she" and "her", 0 for the others.
+int sex_said(std::string_view w) {
+    if (w == "he" || w == "his" || w == "him") return 1;
+    if (w == "she" || w == "her") return -1;
+    return 0;
+}
 int possessive_number(std::string_view w) {
     if (w == "its" || w == "his" || w == "her") return 1;
     if (w == "their") return 2;
@@ -375,7 +381,7 @@ struct Facts {
     // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
     std::vector<std::pair<int, int>> complements;
     // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
-    std::vector<int> possessives;
+    std::vector<std::pair<int, std::string>> possessives;  // (word, the possessive said)
     bool title = false;
 };
 
@@ -968,10 +974,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         f.title = true;
     }
     for (std::size_t i = 1; i < nw; ++i)
-        if (int pn = possessive_number(p.words[i].low)) {
+        if (possessive_number(p.words[i].low)) {
             bool taken = false;
             for (int h : links_of(p, static_cast<int>(i), "D", false)) taken = taken || subject_owners.count(h);
-            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back(pn);
+            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back({static_cast<int>(i), p.words[i].low});
         }
     return f;
 }
@@ -1070,6 +1076,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
 
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
+    // What the script has called a thing: 1 "he", -1 "she", 0 "it". A thing called "he" is not a later "she"
+    // ("he takes the peregrine out, and she steps up"); one called "it" is a later "he" or "she" only where
+    // nothing else fits ("it lies still. She clears its mouth": the one who was "she" before).
+    std::map<std::string, int> called;
+    bool it_may_be_he_she = false;
+    auto call = [&](const std::string& word, const std::string& said) {
+        if (word.empty()) return;
+        if (int sex = sex_said(said)) called[word] = sex;
+        else if (said == "it" || said == "its") called.emplace(word, 0);
+    };
     auto kinds_of = [&](const std::string& w) {
         auto it = learned.find(w);
         std::vector<std::string> k = kinds(w);
@@ -1108,10 +1124,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
-            auto fits = [&](const Mention& m) {
+            // `here`: said in this sentence, where a thing called "it" before may yet be "she".
+            auto fits = [&](const Mention& m, bool here = false) {
                 if (it && m.person) return false;
                 if (he_she && !m.creature && known_noun(m.word)) return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
+                if (he_she)
+                    if (auto c = called.find(m.word);
+                        c != called.end() && c->second != sex && (c->second != 0 || !(it_may_be_he_she || here)))
+                        return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
                 return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
@@ -1119,13 +1140,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
-                if (m.main && (m.number == number || m.head_number == number) && fits(m))
+                if (m.main && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
-                if (m.sub && (m.number == number || m.head_number == number) && fits(m))
+                if (m.sub && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};
-            for (const Mention& m : named)
-                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si), {}};
+            // The nearest thing named before it ("takes a ewe by the legs and tips her back").
+            for (auto m = named.rbegin(); m != named.rend(); ++m)
+                if (m->pos < pos && m->number == number && fits(*m, true)) return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
                 for (const Mention& m : mentions[k])
@@ -1149,11 +1171,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
         auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
                            int sex = 0) -> Resolved {
-            if (!kind.empty()) {
-                Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
-                if (!got.word.empty()) return got;
+            for (bool loose : {false, true}) {
+                if (loose && !he_she) break;
+                it_may_be_he_she = loose;
+                if (!kind.empty()) {
+                    Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
+                    if (!got.word.empty()) return got;
+                }
+                Resolved got = resolve_as(number, it, pos, "", he_she, sex);
+                if (!got.word.empty() || loose) return got;
             }
-            return resolve_as(number, it, pos, "", he_she, sex);
+            return {};
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
@@ -1178,8 +1206,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.sub = true;
                 if (s.pronoun) {
                     const std::string& said = s.pron;
-                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", said == "he" || said == "she",
-                                           said == "he" ? 1 : said == "she" ? -1 : 0);
+                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", sex_said(said) != 0, sex_said(said));
                     m.word = got.word;
                     m.number = s.pronoun;
                     m.head_number = s.head_number;
@@ -1204,9 +1231,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
                 Resolved got = s.expletive ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
-                                                     said == "he" || said == "she" || said == "his" || said == "her",
-                                                     said == "he" || said == "his" ? 1 : said == "she" || said == "her" ? -1 : 0);
+                                                     sex_said(said) != 0, sex_said(said));
                 if (out.refers_to < 0) out.refers_to = got.from;
+                if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
                 m.members = got.members;
                 m.number = s.pronoun;
@@ -1270,9 +1297,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             together.members = words;
             mine.push_back(together);
         }
-        for (int pn : f.possessives) {
-            Resolved got = resolve(pn, pn == 1, 1 << 20);
+        for (const auto& [at, said] : f.possessives) {
+            const int pn = possessive_number(said);
+            Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             if (got.word.empty()) continue;
+            if (pn == 1) call(got.word, said);
             Mention m;
             m.word = got.word;
             m.number = pn;
