@@ -1143,7 +1143,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (m.main && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
-                if (m.sub && (m.number == number || m.head_number == number) && fits(m, true))
+                if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};
             // The nearest thing named before it ("takes a ewe by the legs and tips her back").
             for (auto m = named.rbegin(); m != named.rend(); ++m)
