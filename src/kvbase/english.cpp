@@ -435,6 +435,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
     };
 
+    if (nulls(f.p) > 0) {
+        // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
+        // ("a ewe", "a unicorn"): read again with the article its letter asks for, and put the word back.
+        std::string again;
+        std::size_t from = 0;
+        static const kv::re::Pattern article(R"((?i)\b(an?)(\s+)([a-z]))");
+        for (const auto& m : article.finditer(text)) {
+            bool vowel = std::string_view("aeiouAEIOU").find(m.group(3)[0]) != std::string_view::npos;
+            std::string said = m.group(1), asked = vowel ? "an" : "a";
+            if (lower_ascii(said) == asked) continue;
+            again += text.substr(from, static_cast<std::size_t>(m.start(1)) - from) + asked;
+            from = static_cast<std::size_t>(m.end(1));
+        }
+        if (from > 0) {
+            Parse p2 = parse(again + text.substr(from));
+            if (nulls(p2) < nulls(f.p)) f.p = std::move(p2);
+        }
+    }
     {
         // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
         // sentence again with a plain noun of its number in its place, and put the word back.
@@ -724,7 +742,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Only a measure, a group or a sort leads on ("a pair of", "a flock of", "each kind of"), not a
         // thing of its own ("the lights of the houses").
         const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
-        bool leads = ni >= 0 && (head.abstract || head.measure);
+        // A number or another word of the grammar's own said with "of" ("two of the collies") leads on too.
+        bool leads = ni < 0 || head.abstract || head.measure;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
             for (int of : links_of(p, w, "M", false))
@@ -766,7 +785,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
         int start = phrase_start(parts.front());
-        std::string opener = clause_opener(p, start);
+        // "a ewe whose own lamb died": the clause's word may be the subject's own determiner.
+        const std::string& first_word = p.words[static_cast<std::size_t>(start)].low;
+        std::string opener = start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
         if (opener == "like" || opener == "the way") continue;
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
@@ -1155,6 +1176,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                    // "He" or "she" goes on meaning the one it meant a sentence or two ago rather than a thing
+                    // the last sentence only named ("he stops to watch an owl. It drops after a vole. He ...").
+                    for (int more = 2; he_she && more <= PRONOUN_REACH && more <= static_cast<int>(si); ++more)
+                        for (const Mention& m : mentions[si - static_cast<std::size_t>(more)])
+                            if (auto c = called.find(m.word); m.about && m.number == number && c != called.end() &&
+                                                               c->second == sex && fits(m))
+                                return {m.word, static_cast<long>(si - static_cast<std::size_t>(more)), m.members};
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
