@@ -604,7 +604,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
-            (noun_tag(p.words[i + 1]) || (look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
+            (noun_tag(p.words[i + 1]) ||
+             // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
+             ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) && look_up(p.words[i + 1].low).known &&
+              look_up(p.words[i + 1].low).plural)))
             continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
