@@ -229,6 +229,14 @@ Parse parse(const std::string& text) {
             Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
             if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
         }
+        auto acted_on = [&](std::size_t w) {
+            for (int j = 0; j < links; ++j) {
+                std::string_view label = linkage_get_link_label(lk, j);
+                if (linkage_get_link_rword(lk, j) == w && label.rfind("O", 0) == 0)
+                    return true;
+            }
+            return false;
+        };
         for (int j = 0; j < links; ++j) {
             std::string_view label = linkage_get_link_label(lk, j);
             has_subject = has_subject || subject_label(label);
@@ -256,7 +264,9 @@ Parse parse(const std::string& text) {
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                 else if (look_up(left.low + " " + right.low).known) {
                     // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads.
-                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) {
+                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
+                           !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
+                    // (What a verb acts on is a noun: "they eat the sheep nuts".)
                     ++odd;
                     if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                 }
