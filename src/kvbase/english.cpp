@@ -489,6 +489,28 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         }
     }
+    {
+        // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
+        // again with a plain noun in its place, and put the word back.
+        const std::vector<Word>& ws = f.p.words;
+        for (std::size_t i = 2; i + 1 < ws.size(); ++i) {
+            if (!verb_tag(ws[i]) || !look_up(ws[i].low).known) continue;
+            std::size_t d = i - 1;
+            if (d > 1 && adjective(ws[d].low) && !is_definite(ws[d].low)) --d;
+            if (!(ws[d].low == "the" || ws[d].low == "a" || ws[d].low == "an")) continue;
+            std::vector<std::string> t;
+            for (std::size_t k = 1; k + 1 < ws.size(); ++k) t.push_back(k == i ? std::string("thing") : ws[k].low);
+            std::string again;
+            for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
+            Parse p2 = parse(again);
+            if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p) && i < p2.words.size() &&
+                p2.words[i].low == "thing") {
+                p2.words[i].low = ws[i].low;
+                f.p = std::move(p2);
+            }
+            break;
+        }
+    }
     if (f.p.s_verb_as_noun > 0) {
         // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
         std::vector<std::string> t;
