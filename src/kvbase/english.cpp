@@ -1292,7 +1292,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
-                Resolved got = s.expletive ? Resolved{}
+                // "She has seen this before, but it still makes her day": "it" goes back to what "this" or
+                // "that" said before it in the sentence, which is no thing.
+                bool said_of_this = false;
+                for (int w = 1; said == "it" && w < s.word; ++w)
+                    if (f.p.words[static_cast<std::size_t>(w)].low == "this") {
+                        said_of_this = true;
+                        for (const Link& k : f.p.links)
+                            if (k.l == w && k.label.rfind("D", 0) == 0 && k.label.rfind("DD", 0) != 0)
+                                said_of_this = false;  // "this lamb"
+                    }
+                Resolved got = s.expletive || said_of_this ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
                                                      sex_said(said) != 0, sex_said(said));
                 if (out.refers_to < 0) out.refers_to = got.from;
