@@ -1201,13 +1201,22 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};
-            // The nearest thing named before it ("takes a ewe by the legs and tips her back").
+            // The nearest thing named before it ("takes a ewe by the legs and tips her back"); a made thing
+            // only when no creature of its number was spoken of just before ("the girl feeds them from
+            // bottles, while they butt": the lambs).
+            bool creature_before = false;
+            for (int back = 1; back <= 2 && back <= static_cast<int>(si); ++back)
+                for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
+                    if (m.about && m.creature && m.number == number && fits(m)) creature_before = true;
             for (auto m = named.rbegin(); m != named.rend(); ++m)
-                if (m->pos < pos && m->number == number && fits(*m, true)) return {m->word, static_cast<long>(si), {}};
+                if (m->pos < pos && m->number == number && fits(*m, true) && (m->creature || !creature_before))
+                    return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
+                // ("One of them ... It follows the girl": the one of them.)
                 for (const Mention& m : mentions[k])
-                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k), m.members};
+                    if (m.about && (m.number == number || m.head_number == number) && fits(m))
+                        return {m.word, static_cast<long>(k), m.members};
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
