@@ -686,6 +686,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.kinds = best->animal_kinds;
         }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
+        if (n.first == n.head && head.part && possessive_number(p.words[i - 1].low)) n.film = false;
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
