@@ -583,6 +583,48 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         }
     }
+    {
+        // An opening phrase set off by a comma holds no main clause's subject ("High on the hill, the ewes
+        // and lambs are spread out", "In the corner by the wall, a ewe has gone off on her own"): where the
+        // grammar reads the rest better alone, or joins the phrase's words to its subject, the rest is read
+        // alone and the phrase's own words kept before it.
+        std::size_t comma = 0;
+        for (std::size_t i = 2; i + 1 < f.p.words.size() && i <= 8; ++i)
+            if (f.p.words[i].low == ",") {
+                comma = i;
+                break;
+            }
+        const Word& opens = f.p.words[1];
+        bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
+                     (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
+        for (std::size_t i = 1; plain && i < comma; ++i)
+            if (verb_tag(f.p.words[i]) || pronoun_number(f.p.words[i].low)) plain = false;
+        bool crosses = false;
+        for (const Link& k : f.p.links)
+            if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
+                k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))
+                crosses = true;
+        const std::size_t cut = text.find(',');
+        if (plain && cut != std::string::npos && (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses)) {
+            Parse rest = parse(text.substr(cut + 1));
+            if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
+                                      (crosses && nulls(rest) <= nulls(f.p) && rest.odd <= f.p.odd))) {
+                Parse whole;
+                whole.words.assign(f.p.words.begin(), f.p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
+                whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
+                const int c = static_cast<int>(comma);
+                for (const Link& k : f.p.links)
+                    if (k.l > 0 && k.l < c && k.r > 0 && k.r < c) whole.links.push_back(k);
+                for (Link k : rest.links) {
+                    if (k.l > 0) k.l += c;
+                    if (k.r > 0) k.r += c;
+                    whole.links.push_back(k);
+                }
+                whole.odd = rest.odd;
+                f.p = std::move(whole);
+            }
+        }
+    }
     const Parse& p = f.p;
     const std::size_t nw = p.words.size();
     f.noun_at.assign(nw, -1);
