@@ -1365,6 +1365,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.number = s.pronoun;
                 m.head_number = s.head_number;
                 m.film = !got.word.empty();
+                // What the lexicon says of it, and what was said of it before.
+                if (m.film) {
+                    m.creature = !known_noun(got.word) || look_up(got.word).creature;
+                    m.person = is_person(kinds_of(got.word));
+                }
                 for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si) && m.film; ++back)
                     for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
                         if (prev.word == got.word) {
