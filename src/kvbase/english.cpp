@@ -390,8 +390,8 @@ struct Facts {
     std::vector<std::string> idle;
     // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
     std::vector<std::pair<int, int>> complements;
-    // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
-    std::vector<std::pair<int, std::string>> possessives;  // (word, the possessive said)
+    // Possessives outside the main subjects ("from its muzzle"), in the order said: (word, the possessive).
+    std::vector<std::pair<int, std::string>> possessives;
     bool title = false;
 };
 
@@ -447,7 +447,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
 
     if (nulls(f.p) > 0) {
         // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
-        // ("a ewe", "a unicorn"): read again with the article its letter asks for, and put the word back.
+        // ("a ewe", "a unicorn"): read again with the article its letter asks for.
         std::string again;
         std::size_t from = 0;
         static const kv::re::Pattern article(R"((?i)\b(an?)(\s+)([a-z]))");
@@ -680,8 +680,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
             (noun_tag(p.words[i + 1]) ||
              // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
-             ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) && look_up(p.words[i + 1].low).known &&
-              look_up(p.words[i + 1].low).plural)))
+             ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
+              look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
@@ -866,7 +866,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         int start = phrase_start(parts.front());
         // "a ewe whose own lamb died": the clause's word may be the subject's own determiner.
         const std::string& first_word = p.words[static_cast<std::size_t>(start)].low;
-        std::string opener = start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
+        std::string opener =
+            start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
         if (opener == "like" || opener == "the way") continue;
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
@@ -1077,7 +1078,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (possessive_number(p.words[i].low)) {
             bool taken = false;
             for (int h : links_of(p, static_cast<int>(i), "D", false)) taken = taken || subject_owners.count(h);
-            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back({static_cast<int>(i), p.words[i].low});
+            if (!taken && clause_opener(p, static_cast<int>(i)) != "like")
+                f.possessives.push_back({static_cast<int>(i), p.words[i].low});
         }
     return f;
 }
@@ -1345,8 +1347,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
-                // "She has seen this before, but it still makes her day": "it" goes back to what "this" or
-                // "that" said before it in the sentence, which is no thing.
+                // "She has seen this before, but it still makes her day": "it" goes back to what "this" said
+                // before it in the sentence, which is no thing.
                 bool said_of_this = false;
                 for (int w = 1; said == "it" && w < s.word; ++w)
                     if (f.p.words[static_cast<std::size_t>(w)].low == "this") {
