@@ -64,6 +64,12 @@ int pronoun_number(std::string_view w) {
     if (w == "they") return 2;
     return 0;
 }
+// 1 for "he" and "his", -1 for "she" and "her", 0 for the others.
+int sex_said(std::string_view w) {
+    if (w == "he" || w == "his" || w == "him") return 1;
+    if (w == "she" || w == "her") return -1;
+    return 0;
+}
 int possessive_number(std::string_view w) {
     if (w == "its" || w == "his" || w == "her") return 1;
     if (w == "their") return 2;
@@ -223,6 +229,14 @@ Parse parse(const std::string& text) {
             Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
             if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
         }
+        auto acted_on = [&](std::size_t w) {
+            for (int j = 0; j < links; ++j) {
+                std::string_view label = linkage_get_link_label(lk, j);
+                if (linkage_get_link_rword(lk, j) == w && label.rfind("O", 0) == 0)
+                    return true;
+            }
+            return false;
+        };
         for (int j = 0; j < links; ++j) {
             std::string_view label = linkage_get_link_label(lk, j);
             has_subject = has_subject || subject_label(label);
@@ -250,7 +264,9 @@ Parse parse(const std::string& text) {
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                 else if (look_up(left.low + " " + right.low).known) {
                     // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads.
-                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low)) {
+                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
+                           !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
+                    // (What a verb acts on is a noun: "they eat the sheep nuts".)
                     ++odd;
                     if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                 }
@@ -374,8 +390,8 @@ struct Facts {
     std::vector<std::string> idle;
     // Complements of a copula after a subject: (subject word, noun index) - "it is a slim black bird".
     std::vector<std::pair<int, int>> complements;
-    // Possessives outside the main subjects ("from its muzzle"): their numbers, in the order said.
-    std::vector<int> possessives;
+    // Possessives outside the main subjects ("from its muzzle"), in the order said: (word, the possessive).
+    std::vector<std::pair<int, std::string>> possessives;
     bool title = false;
 };
 
@@ -429,6 +445,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
     };
 
+    if (nulls(f.p) > 0) {
+        // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
+        // ("a ewe", "a unicorn"): read again with the article its letter asks for.
+        std::string again;
+        std::size_t from = 0;
+        static const kv::re::Pattern article(R"((?i)\b(an?)(\s+)([a-z]))");
+        for (const auto& m : article.finditer(text)) {
+            bool vowel = std::string_view("aeiouAEIOU").find(m.group(3)[0]) != std::string_view::npos;
+            std::string said = m.group(1), asked = vowel ? "an" : "a";
+            if (lower_ascii(said) == asked) continue;
+            again += text.substr(from, static_cast<std::size_t>(m.start(1)) - from) + asked;
+            from = static_cast<std::size_t>(m.end(1));
+        }
+        if (from > 0) {
+            Parse p2 = parse(again + text.substr(from));
+            if (nulls(p2) < nulls(f.p)) f.p = std::move(p2);
+        }
+    }
     {
         // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
         // sentence again with a plain noun of its number in its place, and put the word back.
@@ -453,6 +487,28 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
                 f.p = std::move(p2);
             }
+        }
+    }
+    {
+        // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
+        // again with a plain noun in its place, and put the word back.
+        const std::vector<Word>& ws = f.p.words;
+        for (std::size_t i = 2; i + 1 < ws.size(); ++i) {
+            if (!verb_tag(ws[i]) || !look_up(ws[i].low).known) continue;
+            std::size_t d = i - 1;
+            if (d > 1 && adjective(ws[d].low) && !is_definite(ws[d].low)) --d;
+            if (!(ws[d].low == "the" || ws[d].low == "a" || ws[d].low == "an")) continue;
+            std::vector<std::string> t;
+            for (std::size_t k = 1; k + 1 < ws.size(); ++k) t.push_back(k == i ? std::string("thing") : ws[k].low);
+            std::string again;
+            for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
+            Parse p2 = parse(again);
+            if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p) && i < p2.words.size() &&
+                p2.words[i].low == "thing") {
+                p2.words[i].low = ws[i].low;
+                f.p = std::move(p2);
+            }
+            break;
         }
     }
     if (f.p.s_verb_as_noun > 0) {
@@ -527,6 +583,48 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         }
     }
+    {
+        // An opening phrase set off by a comma holds no main clause's subject ("High on the hill, the ewes
+        // and lambs are spread out", "In the corner by the wall, a ewe has gone off on her own"): where the
+        // grammar reads the rest better alone, or joins the phrase's words to its subject, the rest is read
+        // alone and the phrase's own words kept before it.
+        std::size_t comma = 0;
+        for (std::size_t i = 2; i + 1 < f.p.words.size() && i <= 8; ++i)
+            if (f.p.words[i].low == ",") {
+                comma = i;
+                break;
+            }
+        const Word& opens = f.p.words[1];
+        bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
+                     (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
+        for (std::size_t i = 1; plain && i < comma; ++i)
+            if (verb_tag(f.p.words[i]) || pronoun_number(f.p.words[i].low)) plain = false;
+        bool crosses = false;
+        for (const Link& k : f.p.links)
+            if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
+                k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))
+                crosses = true;
+        const std::size_t cut = text.find(',');
+        if (plain && cut != std::string::npos && (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses)) {
+            Parse rest = parse(text.substr(cut + 1));
+            if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
+                                      (crosses && nulls(rest) <= nulls(f.p) && rest.odd <= f.p.odd))) {
+                Parse whole;
+                whole.words.assign(f.p.words.begin(), f.p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
+                whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
+                const int c = static_cast<int>(comma);
+                for (const Link& k : f.p.links)
+                    if (k.l > 0 && k.l < c && k.r > 0 && k.r < c) whole.links.push_back(k);
+                for (Link k : rest.links) {
+                    if (k.l > 0) k.l += c;
+                    if (k.r > 0) k.r += c;
+                    whole.links.push_back(k);
+                }
+                whole.odd = rest.odd;
+                f.p = std::move(whole);
+            }
+        }
+    }
     const Parse& p = f.p;
     const std::size_t nw = p.words.size();
     f.noun_at.assign(nw, -1);
@@ -580,7 +678,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
-            (noun_tag(p.words[i + 1]) || (look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
+            (noun_tag(p.words[i + 1]) ||
+             // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
+             ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
+              look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
@@ -627,6 +728,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.kinds = best->animal_kinds;
         }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
+        if (n.first == n.head && head.part && possessive_number(p.words[i - 1].low)) n.film = false;
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
@@ -718,7 +821,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Only a measure, a group or a sort leads on ("a pair of", "a flock of", "each kind of"), not a
         // thing of its own ("the lights of the houses").
         const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
-        bool leads = ni >= 0 && (head.abstract || head.measure);
+        // A number or another word of the grammar's own said with "of" ("two of the collies") leads on too.
+        bool leads = ni < 0 || head.abstract || head.measure;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
             for (int of : links_of(p, w, "M", false))
@@ -760,7 +864,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
         int start = phrase_start(parts.front());
-        std::string opener = clause_opener(p, start);
+        // "a ewe whose own lamb died": the clause's word may be the subject's own determiner.
+        const std::string& first_word = p.words[static_cast<std::size_t>(start)].low;
+        std::string opener =
+            start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
         if (opener == "like" || opener == "the way") continue;
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
@@ -968,10 +1075,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         f.title = true;
     }
     for (std::size_t i = 1; i < nw; ++i)
-        if (int pn = possessive_number(p.words[i].low)) {
+        if (possessive_number(p.words[i].low)) {
             bool taken = false;
             for (int h : links_of(p, static_cast<int>(i), "D", false)) taken = taken || subject_owners.count(h);
-            if (!taken && clause_opener(p, static_cast<int>(i)) != "like") f.possessives.push_back(pn);
+            if (!taken && clause_opener(p, static_cast<int>(i)) != "like")
+                f.possessives.push_back({static_cast<int>(i), p.words[i].low});
         }
     return f;
 }
@@ -1070,6 +1178,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
 
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
+    // What the script has called a thing: 1 "he", -1 "she", 0 "it". A thing called "he" is not a later "she"
+    // ("he takes the peregrine out, and she steps up"); one called "it" is a later "he" or "she" only where
+    // nothing else fits ("it lies still. She clears its mouth": the one who was "she" before).
+    std::map<std::string, int> called;
+    bool it_may_be_he_she = false;
+    auto call = [&](const std::string& word, const std::string& said) {
+        if (word.empty()) return;
+        if (int sex = sex_said(said)) called[word] = sex;
+        else if (said == "it" || said == "its") called.emplace(word, 0);
+    };
     auto kinds_of = [&](const std::string& w) {
         auto it = learned.find(w);
         std::vector<std::string> k = kinds(w);
@@ -1108,10 +1226,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
-            auto fits = [&](const Mention& m) {
+            // `here`: said in this sentence, where a thing called "it" before may yet be "she".
+            auto fits = [&](const Mention& m, bool here = false) {
                 if (it && m.person) return false;
                 if (he_she && !m.creature && known_noun(m.word)) return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
+                if (he_she)
+                    if (auto c = called.find(m.word);
+                        c != called.end() && c->second != sex && (c->second != 0 || !(it_may_be_he_she || here)))
+                        return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
                 return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
@@ -1119,20 +1242,37 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
-                if (m.main && (m.number == number || m.head_number == number) && fits(m))
+                if (m.main && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
-                if (m.sub && (m.number == number || m.head_number == number) && fits(m))
+                if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};
-            for (const Mention& m : named)
-                if (m.pos < pos && m.number == number && fits(m)) return {m.word, static_cast<long>(si), {}};
+            // The nearest thing named before it ("takes a ewe by the legs and tips her back"); a made thing
+            // only when no creature of its number was spoken of just before ("the girl feeds them from
+            // bottles, while they butt": the lambs).
+            bool creature_before = false;
+            for (int back = 1; back <= 2 && back <= static_cast<int>(si); ++back)
+                for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
+                    if (m.about && m.creature && m.number == number && fits(m)) creature_before = true;
+            for (auto m = named.rbegin(); m != named.rend(); ++m)
+                if (m->pos < pos && m->number == number && fits(*m, true) && (m->creature || !creature_before))
+                    return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
+                // ("One of them ... It follows the girl": the one of them.)
                 for (const Mention& m : mentions[k])
-                    if (m.about && m.number == number && fits(m)) return {m.word, static_cast<long>(k), m.members};
+                    if (m.about && (m.number == number || m.head_number == number) && fits(m))
+                        return {m.word, static_cast<long>(k), m.members};
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                    // "He" or "she" goes on meaning the one it meant a sentence or two ago rather than a thing
+                    // the last sentence only named ("he stops to watch an owl. It drops after a vole. He ...").
+                    for (int more = 2; he_she && more <= PRONOUN_REACH && more <= static_cast<int>(si); ++more)
+                        for (const Mention& m : mentions[si - static_cast<std::size_t>(more)])
+                            if (auto c = called.find(m.word); m.about && m.number == number && c != called.end() &&
+                                                               c->second == sex && fits(m))
+                                return {m.word, static_cast<long>(si - static_cast<std::size_t>(more)), m.members};
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
@@ -1149,11 +1289,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
         auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
                            int sex = 0) -> Resolved {
-            if (!kind.empty()) {
-                Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
-                if (!got.word.empty()) return got;
+            for (bool loose : {false, true}) {
+                if (loose && !he_she) break;
+                it_may_be_he_she = loose;
+                if (!kind.empty()) {
+                    Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
+                    if (!got.word.empty()) return got;
+                }
+                Resolved got = resolve_as(number, it, pos, "", he_she, sex);
+                if (!got.word.empty() || loose) return got;
             }
-            return resolve_as(number, it, pos, "", he_she, sex);
+            return {};
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         auto group_of = [&](int number) -> std::string {
@@ -1178,8 +1324,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.sub = true;
                 if (s.pronoun) {
                     const std::string& said = s.pron;
-                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", said == "he" || said == "she",
-                                           said == "he" ? 1 : said == "she" ? -1 : 0);
+                    Resolved got = resolve(s.pronoun, said == "it", s.word, "", sex_said(said) != 0, sex_said(said));
                     m.word = got.word;
                     m.number = s.pronoun;
                     m.head_number = s.head_number;
@@ -1202,16 +1347,31 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
-                Resolved got = s.expletive ? Resolved{}
+                // "She has seen this before, but it still makes her day": "it" goes back to what "this" said
+                // before it in the sentence, which is no thing.
+                bool said_of_this = false;
+                for (int w = 1; said == "it" && w < s.word; ++w)
+                    if (f.p.words[static_cast<std::size_t>(w)].low == "this") {
+                        said_of_this = true;
+                        for (const Link& k : f.p.links)
+                            if (k.l == w && k.label.rfind("D", 0) == 0 && k.label.rfind("DD", 0) != 0)
+                                said_of_this = false;  // "this lamb"
+                    }
+                Resolved got = s.expletive || said_of_this ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
-                                                     said == "he" || said == "she" || said == "his" || said == "her",
-                                                     said == "he" || said == "his" ? 1 : said == "she" || said == "her" ? -1 : 0);
+                                                     sex_said(said) != 0, sex_said(said));
                 if (out.refers_to < 0) out.refers_to = got.from;
+                if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
                 m.members = got.members;
                 m.number = s.pronoun;
                 m.head_number = s.head_number;
                 m.film = !got.word.empty();
+                // What the lexicon says of it, and what was said of it before.
+                if (m.film) {
+                    m.creature = !known_noun(got.word) || look_up(got.word).creature;
+                    m.person = is_person(kinds_of(got.word));
+                }
                 for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si) && m.film; ++back)
                     for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
                         if (prev.word == got.word) {
@@ -1270,9 +1430,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             together.members = words;
             mine.push_back(together);
         }
-        for (int pn : f.possessives) {
-            Resolved got = resolve(pn, pn == 1, 1 << 20);
+        for (const auto& [at, said] : f.possessives) {
+            const int pn = possessive_number(said);
+            Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             if (got.word.empty()) continue;
+            if (pn == 1) call(got.word, said);
             Mention m;
             m.word = got.word;
             m.number = pn;

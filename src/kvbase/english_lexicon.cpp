@@ -230,7 +230,11 @@ Entry look_up_locked(const std::string& key) {
         // A plural that is a word of its own too ("crabs" an infestation, "arms" weapons): the plural's
         // reading wins where the word's own is a proper name or nothing one can film.
         Entry own = entry_of(exact, false), of_base = entry_of(base, true);
-        bool plural_wins = own.proper || (of_base.filmable && !own.filmable);
+        // So does a plural whose own sense is a sort its singular is a kind of ("oxen" the cattle, of "ox").
+        bool sort_of_base = std::any_of(own.synonyms.begin(), own.synonyms.end(), [&](const std::string& w) {
+            return w != own.base && std::find(of_base.kinds.begin(), of_base.kinds.end(), w) != of_base.kinds.end();
+        });
+        bool plural_wins = own.proper || (of_base.filmable && !own.filmable) || sort_of_base;
         e = plural_wins ? of_base : own;
         e.part = own.part || of_base.part;
     } else if (exact) {

@@ -138,6 +138,35 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"drongo", "drongo", "drongo"}},
         // The place, the light and the weather are nothing one can film as a subject.
         {{"The rain falls on the hills, and the light fades."}, {"-"}},
+        // "He" and "she" keep to whom they meant; a creature's "she" is no person said "he" before.
+        {{"The falconer pulls on a glove.", "He takes the peregrine out first, and she steps up onto his fist.",
+          "Today she is just right, and he writes the figure in a notebook."},
+         {"falconer", "falconer+peregrine", "peregrine+falconer"}},
+        // A possessive goes back to what was said before it, not to a thing said after it.
+        {{"Inside the mews live his birds.", "The falconer pulls on a glove.",
+          "He takes the peregrine out, and she steps onto his fist."},
+         {"bird", "falconer", "falconer+peregrine"}},
+        // "A ewe" said as English says it, not as the grammar spells it; a female creature's "she".
+        {{"In the corner, a ewe lies down.", "She stands and turns round."}, {"ewe", "ewe"}},
+        // A number with "of"; a creature's name before a verb's "-s" form; a noun the grammar knows only as a
+        // verb; a verb's "-s" form that a verb acts on.
+        {{"Two of the collies lie asleep on the step."}, {"collie"}},
+        {{"The peregrine folds her wings and drops."}, {"peregrine"}},
+        {{"The shepherd takes the bike up onto the open fell to check the ewes."}, {"shepherd"}},
+        {{"The mice eat the sheep nuts from the sacks."}, {"mouse"}},
+        // An opening phrase set off by a comma holds no subject; a body's part said as someone's is no doer.
+        {{"High on the hill, the ewes and lambs are spread out among the rocks."}, {"ewe+lamb"}},
+        {{"The son carries two lambs under his arms, and the ewes follow him."}, {"son+ewe"}},
+        // "It" after "this" means what "this" said; "one of them" is one of the ones "it" may mean later; a
+        // made thing named before "they" is not what it means after a creature of its number.
+        {{"A lamb lies in the straw.", "The shepherd rubs it with straw.",
+          "She has seen this a thousand times, but it still makes her day."},
+         {"lamb", "shepherd", "shepherd"}},
+        {{"The weak lambs live in pens.", "The girl feeds them from bottles, while they butt at the teats.",
+          "One of them has been living in a box.", "It follows the girl everywhere."},
+         {"lamb", "girl", "lamb", "lamb"}},
+        // A pronoun after a creature said once; a sentence with no verb names nothing.
+        {{"The moose wades into the pond.", "It drinks for a long time.", "Goodnight."}, {"moose", "moose", "-"}},
         // Things "and" joins as doers, also across main clauses.
         {{"The geese and the sailors wait on the quay.", "The heron fishes, and the otter swims."},
          {"goose+sailor", "heron+otter"}},
@@ -149,6 +178,12 @@ TEST(English, LexiconKindsBaseFormsAndPhrases) {
     EXPECT_EQ(en::base_form("geese"), "goose");
     EXPECT_EQ(en::base_form("sailors"), "sailor");
     EXPECT_EQ(en::base_form("Barn owls"), "barn owl");
+    // The lexicon's own morphology for every plural, irregular or said alike; "oxen" is a word of its own
+    // too, for the cattle an ox is a kind of.
+    const std::vector<std::pair<const char*, const char*>> plurals{
+        {"crabs", "crab"}, {"wolves", "wolf"},     {"mice", "mouse"}, {"oxen", "ox"},  {"species", "species"},
+        {"fish", "fish"},  {"sheep", "sheep"},     {"buses", "bus"},  {"children", "child"}};
+    for (const auto& [plural, base] : plurals) EXPECT_EQ(en::base_form(plural), base) << plural;
     // A plural that is a word of its own ("hives" a rash), of a word whose senses are counted alike.
     EXPECT_EQ(en::base_form("hives"), "hive");
     EXPECT_TRUE(en::is_a("mynas", "bird"));
