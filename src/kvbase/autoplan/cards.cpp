@@ -106,9 +106,15 @@ void Planner::card(long start, long end) {
     add_record(d);
 }
 
-// The card's subject terms: the window's top visual terms, the reading's first, else the longest classed
-// word said, each with its qualifier.
+// The card's subject terms: without the picture model's reading, the things the window's sentences are
+// about (most sentences first); else the window's top visual terms, the reading's first, else the longest
+// classed word said, each with its qualifier.
 Words Planner::card_terms(long start, long end) const {
+    if (reading == nullptr) {
+        Words about = about_terms(start, end);
+        if (about.size() > 2) about.resize(2);
+        if (!about.empty()) return about;
+    }
     const WordSet& extra = planner_words().EXTRA_STOP;
     Words terms = top_visual(start, end, 2);
     if (terms.empty()) terms = top_terms(start, end, 2);
