@@ -73,7 +73,8 @@ void Planner::cards() {
         sentence_shots = searches::shot_searches(field(reading, "shots"));
         about_searches();
     }
-    for (const auto& [start, end] : _windows(n, want)) card(start, end);
+    for (const auto& [start, end] : reading == nullptr ? about_windows(_windows(n, want)) : _windows(n, want))
+        card(start, end);
     phenomenon = vw::topic_phenomenon(topic);
 }
 

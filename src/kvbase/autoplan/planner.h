@@ -52,6 +52,14 @@ class Planner {
     // The things the sentences of chunks [start, end] are about, most sentences first (the first said of
     // equals first); a window about nothing takes those of the nearest sentence about something.
     Words about_terms(long start, long end) const;
+    // The planner words of chunks [start, end], in order.
+    Words window_words(long start, long end) const;
+    // The form a thing's name is said in among `said`: the name itself when a word starts with its last word
+    // ("mynas"), else with a word of that base form ("geese"); "" when none says it.
+    static std::string said_as(const Words& said, const std::string& name);
+    // The card windows moved so that each holds a sentence about a thing where the script allows it: a
+    // window about nothing reaches on to the next chunk about something.
+    std::vector<Window> about_windows(std::vector<Window> windows) const;
     // The class a thing some sentence is about takes by its name ("human" for a person or a made thing,
     // "creature" for any other), or "".
     std::string about_class(std::string_view w) const;

@@ -50,28 +50,78 @@ std::string Planner::about_class(std::string_view w) const {
     return it == about_classes_.end() ? std::string() : it->second;
 }
 
+Words Planner::window_words(long start, long end) const {
+    Words said;
+    for (long c = std::max(1L, start); c <= end && c <= n; ++c)
+        for (std::string& w : planner_word_matches(planner_text::lowered(bodies[static_cast<std::size_t>(c - 1)])))
+            said.push_back(std::move(w));
+    return said;
+}
+
+std::string Planner::said_as(const Words& said, const std::string& name) {
+    const Words parts = sr::split_words(name);
+    if (parts.empty()) return "";
+    const std::string& head = parts.back();
+    for (const std::string& w : said)
+        if (w.starts_with(head)) return name;
+    for (const std::string& w : said)
+        if (english::base_form(w) == head) return parts.size() == 1 ? w : name.substr(0, name.size() - head.size()) + w;
+    return "";
+}
+
+std::vector<Window> Planner::about_windows(std::vector<Window> windows) const {
+    // The chunks with a sentence about a thing the chunk names ("It lowers its head" alone names none).
+    std::vector<bool> about(static_cast<std::size_t>(n) + 2, false);
+    bool any = false;
+    for (long c = 1; c <= n; ++c) {
+        const Words said = window_words(c, c);
+        for (const english::Sentence& s : english_of(c))
+            for (const std::string& a : s.about)
+                if (!about[static_cast<std::size_t>(c)] && !said_as(said, a).empty())
+                    any = about[static_cast<std::size_t>(c)] = true;
+    }
+    if (!any || windows.empty()) return windows;
+    auto has_about = [&](long from, long to) {
+        for (long c = from; c <= to; ++c)
+            if (about[static_cast<std::size_t>(c)]) return true;
+        return false;
+    };
+    std::vector<long> starts;
+    for (const auto& w : windows) starts.push_back(w.first);
+    // A window about nothing reaches on to the next chunk about something, and the windows after it give way.
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        if (has_about(starts[i], starts[i + 1] - 1)) continue;
+        long c = starts[i + 1];
+        while (c <= n && !about[static_cast<std::size_t>(c)]) ++c;
+        if (c >= n) break;
+        starts[i + 1] = c + 1;
+        for (std::size_t j = i + 2; j < starts.size(); ++j) starts[j] = std::max(starts[j], starts[j - 1] + 1);
+    }
+    // The last window about nothing begins at the last chunk about something.
+    if (!has_about(starts.back(), n)) {
+        long c = n;
+        while (c >= 1 && !about[static_cast<std::size_t>(c)]) --c;
+        if (starts.size() == 1 || c > starts[starts.size() - 2]) starts.back() = c;
+    }
+    std::vector<Window> out;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const long end = i + 1 < starts.size() ? starts[i + 1] - 1 : n;
+        // Windows that cannot all be about something, or would grow past the widest a card may be, stay.
+        if (starts[i] > end || starts[i] > n) return windows;
+        if (shape.max_span_chunks && *shape.max_span_chunks > 0 && end - starts[i] + 1 > *shape.max_span_chunks)
+            return windows;
+        out.emplace_back(starts[i], end);
+    }
+    return out;
+}
+
 Words Planner::about_terms(long start, long end) const {
     const std::vector<english::Sentence>& all = english().sentences;
     // How many sentences of the script are about each thing.
     std::map<std::string, long, std::less<>> about_count;
     for (const english::Sentence& s : all)
         for (const std::string& a : s.about) ++about_count[a];
-    // The window's words, and the form a name is said in there: the name itself when a word starts with it
-    // ("mynas"), else a word of its base form ("geese"); "" when the window does not say it.
-    Words said;
-    for (long c = std::max(1L, start); c <= end && c <= n; ++c)
-        for (std::string& w : planner_word_matches(planner_text::lowered(bodies[static_cast<std::size_t>(c - 1)])))
-            said.push_back(std::move(w));
-    auto said_as = [&](const std::string& name) -> std::string {
-        const Words parts = sr::split_words(name);
-        if (parts.empty()) return "";
-        const std::string& head = parts.back();
-        for (const std::string& w : said)
-            if (w.starts_with(head)) return name;
-        for (const std::string& w : said)
-            if (english::base_form(w) == head) return parts.size() == 1 ? w : name.substr(0, name.size() - head.size()) + w;
-        return "";
-    };
+    const Words said = window_words(start, end);
     std::vector<std::pair<std::string, long>> counts;  // in the order first said
     auto count = [&](const std::string& a, long k) {
         auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == a; });
@@ -100,7 +150,7 @@ Words Planner::about_terms(long start, long end) const {
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     Words out;
     for (const auto& [name, k] : counts)
-        if (std::string as = said_as(name); !as.empty() && !holds(out, as)) out.push_back(std::move(as));
+        if (std::string as = said_as(said, name); !as.empty() && !holds(out, as)) out.push_back(std::move(as));
     return out;
 }
 
