@@ -70,10 +70,12 @@ inline Searched searched(const kv::json::Json& spans, const std::vector<AboutRow
         if (row.things.empty()) continue;
         ++out.about;
         std::string search;
-        for (const auto& span : spans)
-            for (const auto& [q, sentences] : span.value("sentences", kv::json::Json::object()).items())
+        for (const auto& span : spans) {
+            const kv::json::Json tied = span.value("sentences", kv::json::Json::object());
+            for (const auto& [q, sentences] : tied.items())
                 for (const auto& s : sentences)
                     if (s.is_string() && s.get<std::string>() == row.sentence) search = q;
+        }
         const std::vector<std::string> words = base_words(search);
         const bool names = std::any_of(row.things.begin(), row.things.end(), [&](const std::string& t) {
             return std::find(words.begin(), words.end(), t) != words.end();

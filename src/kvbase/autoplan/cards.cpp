@@ -99,6 +99,13 @@ void Planner::card(long start, long end) {
     card_heads(d);
     card_name(d);
     card_queries(d);
+    // The other things the window's sentences are about are searched for too, each at the place: a card
+    // is named by two, and the pool still holds clips of every subject its words speak of.
+    if (reading == nullptr && !anchor.empty()) {
+        const Words about = about_terms(start, end);
+        for (std::size_t i = 2; i < about.size(); ++i)
+            if (const std::string q = anchored({about[i]}, anchor); !has(d.queries, q)) d.queries.push_back(q);
+    }
     d.apart = d.interior_head.empty() ? "" : "interior";
     d.card_anchor = d.interior_head.empty() ? anchor : std::string();
     if (reading != nullptr && !read_phrases.empty()) reading_searches(d);

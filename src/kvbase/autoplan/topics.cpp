@@ -177,24 +177,13 @@ void Planner::about_searches() {
         if (at_chunk >= of_chunk.size()) continue;
         const english::Sentence& s = of_chunk[at_chunk];
         if (sr::sentence_key(s.text) != all[i].key()) continue;
-        // What the judge may name: the things the sentence, or the sentence its pronoun goes back to, names.
-        Words names;
-        for (const english::Thing& t : s.things) names.push_back(t.name);
-        // Of the sentence a pronoun goes back to, only what its own words name: "It waits, and the minnows
-        // swim by. They turn as one." names no heron for "They".
-        if (s.refers_to >= 0 && static_cast<std::size_t>(s.refers_to) < read.size()) {
-            const english::Sentence& back = read[static_cast<std::size_t>(s.refers_to)];
-            const Words said = sr::split_words(sr::sentence_key(back.text));
-            for (const english::Thing& t : back.things) {
-                const Words parts = sr::split_words(t.name);
-                if (parts.empty()) continue;
-                if (std::any_of(said.begin(), said.end(), [&](const std::string& w) {
-                        return w == parts.back() || (w.ends_with('s') && english::base_form(w) == parts.back());
-                    }))
-                    names.push_back(t.name);
-            }
-        }
-        for (const std::string& a : s.about) names.push_back(a);
+        // What the judge's search may lead with: what the sentence is about (a pronoun's thing among it) and
+        // the things that do what its main clause says. A thing it names only as an owner ("the buffalo's
+        // back"), as what is acted on, or in a clause led by "that" or "where" gives way to its subject:
+        // "A pair of mynas land on the buffalo's back" is searched for the mynas.
+        Words names(s.about.begin(), s.about.end());
+        for (const english::Thing& t : s.things)
+            if (t.subject) names.push_back(t.name);
         auto names_one = [&](const Words& ws) {
             return std::any_of(ws.begin(), ws.end(), [&](const std::string& w) {
                 const std::string k = name_of(w);
