@@ -119,8 +119,8 @@ TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
 }
 
 // A whole script of the user's own pasted below the header and written: the reading of its English is made
-// as it is taken in and kept with the plan, and every card is of a thing some sentence is about, none of a
-// thing said only in a likeness, an idiom or as a verb.
+// as it is taken in and kept with the plan, every card is of a thing some sentence is about, none of a thing
+// said only in a likeness, an idiom or as a verb, and the sentences about a thing are searched for it.
 TEST(EpisodeNew, AWholeScriptsCardsAreOfWhatItsSentencesAreAbout) {
     struct Case {
         const char* script;
@@ -151,6 +151,9 @@ TEST(EpisodeNew, AWholeScriptsCardsAreOfWhatItsSentencesAreAbout) {
         for (const auto& span : spans)
             for (const std::string& w : kv_test::base_words(span.value("name", std::string())))
                 EXPECT_THAT(c.idle, testing::Not(testing::Contains(w))) << span.dump();
+        // The searches of the card a sentence falls in name what it is about.
+        const kv_test::Searched got = kv_test::carded(spans, kv_test::about_rows(c.script), *kept);
+        EXPECT_GE(got.share(), 0.9) << testing::PrintToString(got.misses);
     }
 }
 

@@ -88,6 +88,34 @@ inline Searched searched(const kv::json::Json& spans, const std::vector<AboutRow
     return out;
 }
 
+// The same for a plan without sentence searches: each sentence is served by the card whose chunks hold it
+// (its chunk as `reading`, read from the plan's own script, has it), by any of the card's searches.
+inline Searched carded(const kv::json::Json& spans, const std::vector<AboutRow>& rows,
+                       const kvbase::english::Reading& reading) {
+    Searched out;
+    for (const AboutRow& row : rows) {
+        if (row.things.empty()) continue;
+        ++out.about;
+        long chunk = 0;
+        for (const kvbase::english::Sentence& s : reading.sentences)
+            if (s.text == row.sentence) chunk = s.chunk;
+        const kv::json::Json* card = nullptr;
+        for (const auto& span : spans)
+            if (span.value("start", 0L) <= chunk) card = &span;
+        std::string searches;
+        if (card != nullptr)
+            for (const auto& q : card->value("queries", kv::json::Json::array())) searches += q.get<std::string>() + " ";
+        const std::vector<std::string> words = base_words(searches);
+        if (std::any_of(row.things.begin(), row.things.end(), [&](const std::string& t) {
+                return std::find(words.begin(), words.end(), t) != words.end();
+            }))
+            ++out.naming;
+        else
+            out.misses.push_back(row.sentence + " -> \"" + searches + "\"");
+    }
+    return out;
+}
+
 // The cards whose name is not of a thing some sentence is about, by the table or by `reading`: a name word
 // that is neither such a thing nor the word before one ("water buffalo"), each as "<name>: <word>".
 inline std::vector<std::string> cards_of_no_subject(const kv::json::Json& spans, const std::vector<AboutRow>& rows,

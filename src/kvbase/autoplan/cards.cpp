@@ -99,12 +99,24 @@ void Planner::card(long start, long end) {
     card_heads(d);
     card_name(d);
     card_queries(d);
-    // The other things the window's sentences are about are searched for too, each at the place: a card
-    // is named by two, and the pool still holds clips of every subject its words speak of.
+    // Every thing the window's sentences are about, a pronoun's among them, is searched for, each at the
+    // place: a card is named by two, and the pool still holds clips of every subject its words speak of.
     if (reading == nullptr && !anchor.empty()) {
-        const Words about = about_terms(start, end);
-        for (std::size_t i = 2; i < about.size(); ++i)
-            if (const std::string q = anchored({about[i]}, anchor); !has(d.queries, q)) d.queries.push_back(q);
+        // A sentence about nothing one can film still shows what it names: "The snow falls over the
+        // bridge and the silent mill" is searched for the bridge and the mill.
+        Words wanted = about_terms(start, end, false);
+        for (long c = start; c <= end; ++c)
+            for (const english::Sentence& s : english_of(c))
+                if (s.about.empty())
+                    for (const english::Thing& t : s.things)
+                        if (!has(wanted, t.name)) wanted.push_back(t.name);
+        for (const std::string& t : wanted) {
+            const bool searched = std::any_of(d.queries.begin(), d.queries.end(), [&](const std::string& q) {
+                const Words qw = split_ws(q);
+                return std::any_of(qw.begin(), qw.end(), [&](const std::string& w) { return w.starts_with(t); });
+            });
+            if (!searched) d.queries.push_back(anchored({t}, anchor));
+        }
     }
     d.apart = d.interior_head.empty() ? "" : "interior";
     d.card_anchor = d.interior_head.empty() ? anchor : std::string();

@@ -50,8 +50,9 @@ class Planner {
     // The reading's sentences of a chunk (1-based), in order; none for a chunk it does not hold.
     std::span<const english::Sentence> english_of(long chunk) const;
     // The things the sentences of chunks [start, end] are about, most sentences first (the first said of
-    // equals first); a window about nothing takes those of the nearest sentence about something.
-    Words about_terms(long start, long end) const;
+    // equals first), each in the form the window says it; a window about nothing takes the things it names
+    // that other sentences are about. `said_only` false: also those only a pronoun of the window stands for.
+    Words about_terms(long start, long end, bool said_only = true) const;
     // The planner words of chunks [start, end], in order.
     Words window_words(long start, long end) const;
     // The form a thing's name is said in among `said`: the name itself when a word starts with its last word

@@ -115,7 +115,7 @@ std::vector<Window> Planner::about_windows(std::vector<Window> windows) const {
     return out;
 }
 
-Words Planner::about_terms(long start, long end) const {
+Words Planner::about_terms(long start, long end, bool said_only) const {
     const std::vector<english::Sentence>& all = english().sentences;
     // How many sentences of the script are about each thing.
     std::map<std::string, long, std::less<>> about_count;
@@ -150,7 +150,8 @@ Words Planner::about_terms(long start, long end) const {
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     Words out;
     for (const auto& [name, k] : counts)
-        if (std::string as = said_as(said, name); !as.empty() && !holds(out, as)) out.push_back(std::move(as));
+        if (std::string as = said_only ? said_as(said, name) : name; !as.empty() && !holds(out, as))
+            out.push_back(std::move(as));
     return out;
 }
 
