@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kvbase/english.h"
 #include "kvbase/visual_words.h"
 
 namespace kvbase::searches {
@@ -88,8 +90,9 @@ std::vector<std::string> sentence_re_split(std::string_view text);
 // ---- figures of speech and content terms ----
 // Each visual word of the text used as a figure of speech, with the number of such uses.
 Counts figurative_counts(std::string_view text);
-// The words of the text that name nothing to film where they stand (`searches::idle_words`), counted.
-Counts idle_counts(std::string_view text);
+// The words of the sentences that name nothing to film where they stand (a thing said only in a likeness,
+// an idiom or as a verb, by the reading of the script's English), counted as said.
+Counts idle_counts(std::span<const english::Sentence> sentences);
 // 1 for a participle or an adverb (ends in "ing" or "ly", longer than five characters), else 0.
 int _plainness(std::string_view word);
 // The text decomposed (NFKD) with every character of code point 128 or more removed.
@@ -142,10 +145,12 @@ Json& one_search_a_sentence(Json& spans, const std::unordered_map<std::string, s
 // ---- the table builder ----
 // The plan tables of a finished script: {"spans", "zones", "chapters", "kit"} in that order. `shape` is fitted
 // to the script's chunk count by the caller; `reading` (null: none) is the picture model's reading of the
-// script, used only when it is a record naming a place. Throws std::invalid_argument("no chunks") for an
-// empty script; nothing else it is given makes it throw.
+// script, used only when it is a record naming a place. `english` (null: read here from the bodies, chunk i + 1
+// saying bodies[i]) is the reading of the script's English kept in the episode: what each sentence is about.
+// Throws std::invalid_argument("no chunks") for an empty script; nothing else it is given makes it throw.
 Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
-                  long number, double wpm = DEFAULT_WPM, const Json* reading = nullptr);
+                  long number, double wpm = DEFAULT_WPM, const Json* reading = nullptr,
+                  const english::Reading* english = nullptr);
 
 // ---- runtime in words and the upload kit's fitting ----
 // 42 -> "forty-two", 105 -> "one hundred and five"; 1000 and more (and below 0) in digits.

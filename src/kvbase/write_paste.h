@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "kvbase/english.h"
 #include "kvbase/genre_profile.h"
 #include "kvbase/write_gates.h"
 
@@ -163,6 +164,8 @@ class PasteWriter {
     void fit_shape(long long n);
     // Makes the montage tables, the chapters and the kit from the script's bodies, saves them and says so.
     void plan_from_script(Package& pkg, const std::vector<std::string>& bodies);
+    // The reading of the script's English the plan was made with, kept with the package once it is written.
+    std::optional<english::Reading> english_read;
     std::vector<std::string> _split_into_parts(const ScriptChunks& script) const;
     bool adopt_pasted_script(Package& pkg);
     std::optional<ScriptChunks> edited_script(const Package& pkg);

@@ -12,6 +12,8 @@
 
 #include "common/json.h"
 #include "common/proc.h"
+#include "kvbase/english.h"
+#include "support/about_table.h"
 #include "support/wait.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +116,45 @@ TEST(EpisodeNew, TheDemoRepliesWriteThePackage) {
         EXPECT_TRUE(fs::exists(ep / "plan" / f)) << f;
     r = ws.episode({"status", "1"});
     EXPECT_THAT(r.output, HasSubstr("write  done  1,311 words, 7 montage subjects, ready to build"));
+}
+
+// A whole script of the user's own pasted below the header and written: the reading of its English is made
+// as it is taken in and kept with the plan, every card is of a thing some sentence is about, none of a thing
+// said only in a likeness, an idiom or as a verb, and the sentences about a thing are searched for it.
+TEST(EpisodeNew, AWholeScriptsCardsAreOfWhatItsSentencesAreAbout) {
+    struct Case {
+        const char* script;
+        const char* topic;
+        std::vector<std::string> idle;  // things its sentences name only in a likeness, an idiom or as a verb
+    };
+    const std::vector<Case> cases = {
+        {"paddy-fields", "The Paddy Fields in the Rains", {"horse", "mirror", "chair", "map", "handle"}},
+        {"pine-loggers", "The Pine Loggers", {"mule", "crow", "chisel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Workspace ws;
+        ASSERT_EQ(ws.episode({"new", c.topic, "--genre", "demo_short"}).code, 0);
+        const fs::path ep = ws.root / "episodes" / "Episode1";
+        append(ep / "NARRATION SCRIPT.txt", read_file(kv_test::scripts_dir() / (std::string(c.script) + ".txt")));
+        const kv::proc::Completed r = ws.episode({"write", "1"});
+        ASSERT_EQ(r.code, 0) << r.output;
+        ASSERT_THAT(r.output, HasSubstr("ready to build"));
+
+        const auto kept = kvbase::english::load(ep / "plan");
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(*kept, kvbase::english::load_or_make(ep / "plan"));  // kept for the script as written
+        const kv::json::Json spans = kv::json::parse(read_file(ep / "plan" / "spans.json"));
+        ASSERT_FALSE(spans.empty());
+        EXPECT_THAT(kv_test::cards_of_no_subject(spans, kv_test::about_rows(c.script), *kept), testing::IsEmpty())
+            << spans.dump(1);
+        for (const auto& span : spans)
+            for (const std::string& w : kv_test::base_words(span.value("name", std::string())))
+                EXPECT_THAT(c.idle, testing::Not(testing::Contains(w))) << span.dump();
+        // The searches of the card a sentence falls in name what it is about.
+        const kv_test::Searched got = kv_test::carded(spans, kv_test::about_rows(c.script), *kept);
+        EXPECT_GE(got.share(), 0.9) << testing::PrintToString(got.misses);
+    }
 }
 
 // A topic is shown on pages and terminals and stored as JSON text: one that none of them carries as it is,

@@ -67,14 +67,39 @@ bool is_season_or_hour(std::string_view w) {
 }  // namespace
 
 Planner::Planner(const std::vector<std::string>& bodies_, const write_gates::Shape& shape_,
-                 std::string_view topic_, long number_, double wpm_, const Json* reading_)
+                 std::string_view topic_, long number_, double wpm_, const Json* reading_,
+                 const english::Reading* english_)
     : bodies(bodies_),
       shape(shape_),
       topic(topic_),
       number(number_),
       wpm(wpm_),
       reading(counting_reading(reading_)),
-      n(static_cast<long>(bodies_.size())) {}
+      n(static_cast<long>(bodies_.size())),
+      english_given_(english_) {
+    if (english_given_ == nullptr) {
+        std::vector<long> numbers;
+        for (long c = 1; c <= n; ++c) numbers.push_back(c);
+        english_own_ = english::read_chunks(numbers, bodies);
+    }
+    const std::vector<english::Sentence>& all = english().sentences;
+    english_chunks_.assign(bodies.size(), {0, 0});
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j < all.size() && all[j].chunk == all[i].chunk) ++j;
+        if (all[i].chunk >= 1 && all[i].chunk <= n) english_chunks_[static_cast<std::size_t>(all[i].chunk - 1)] = {i, j};
+        i = j;
+    }
+    // The things sentences are about take a class of their own for the cards: a person or a made thing is
+    // the human world's, any other living thing or a thing of no known kind a creature.
+    for (const english::Sentence& s : all)
+        for (const english::Thing& t : s.things) {
+            if (std::find(s.about.begin(), s.about.end(), t.name) == s.about.end()) continue;
+            const bool living = !t.known || std::find(t.kinds.begin(), t.kinds.end(), "organism") != t.kinds.end();
+            const bool person = std::find(t.kinds.begin(), t.kinds.end(), "person") != t.kinds.end();
+            about_classes_.emplace(t.name, living && !person ? "creature" : "human");
+        }
+}
 
 const searches::ScriptSentences& Planner::script_sentences() {
     if (!script_sentences_) script_sentences_.emplace(bodies);
@@ -188,7 +213,8 @@ void Planner::script_words() {
         // A word said as a verb, in a likeness or an idiom is counted as a figure of speech is.
         Counts fig;
         {
-            const Counts figures = figurative_counts(b), idle = idle_counts(b);
+            const Counts figures = figurative_counts(b),
+                         idle = idle_counts(english_of(static_cast<long>(per_chunk.size()) + 1));
             for (const auto& [w, k] : figures) fig.add(w, std::max(k, idle.get(w)));
             for (const auto& [w, k] : idle)
                 if (!figures.contains(w)) fig.add(w, k);
@@ -392,6 +418,8 @@ std::string Planner::vclass_of(std::string_view w) const {
     if (made_subject(w)) return "human";
     if (pet_creature(w) && said_enough(w)) return "creature";
     const std::string cls(vw::visual_class(w));
+    // A thing a sentence is about that the vocabulary lacks ("myna", "scarecrow") is still a subject.
+    if (cls.empty()) return about_class(w);
     if (cls == "creature" && gaskets.contains(s)) return "";
     if (human && cls == "creature" && emblems.contains(s)) return "human";
     return !cls.empty() && said_enough(w) ? cls : std::string();
@@ -407,9 +435,10 @@ using planner_text::lowered;
 using write_prompts::text_of;
 
 Json build_tables(const std::vector<std::string>& bodies, const write_gates::Shape& shape,
-                  std::string_view topic, long number, double wpm, const Json* reading) {
+                  std::string_view topic, long number, double wpm, const Json* reading,
+                  const english::Reading* english) {
     if (bodies.empty()) throw std::invalid_argument("no chunks");
-    detail::Planner p(bodies, shape, topic, number, wpm, reading);
+    detail::Planner p(bodies, shape, topic, number, wpm, reading, english);
     p.read_values();
     p.script_words();
     p.script_character();

@@ -73,7 +73,8 @@ void Planner::cards() {
         sentence_shots = searches::shot_searches(field(reading, "shots"));
         about_searches();
     }
-    for (const auto& [start, end] : _windows(n, want)) card(start, end);
+    for (const auto& [start, end] : reading == nullptr ? about_windows(_windows(n, want)) : _windows(n, want))
+        card(start, end);
     phenomenon = vw::topic_phenomenon(topic);
 }
 
@@ -98,6 +99,25 @@ void Planner::card(long start, long end) {
     card_heads(d);
     card_name(d);
     card_queries(d);
+    // Every thing the window's sentences are about, a pronoun's among them, is searched for, each at the
+    // place: a card is named by two, and the pool still holds clips of every subject its words speak of.
+    if (reading == nullptr && !anchor.empty()) {
+        // A sentence about nothing one can film still shows what it names: "The snow falls over the
+        // bridge and the silent mill" is searched for the bridge and the mill.
+        Words wanted = about_terms(start, end, false);
+        for (long c = start; c <= end; ++c)
+            for (const english::Sentence& s : english_of(c))
+                if (s.about.empty())
+                    for (const english::Thing& t : s.things)
+                        if (!has(wanted, t.name)) wanted.push_back(t.name);
+        for (const std::string& t : wanted) {
+            const bool searched = std::any_of(d.queries.begin(), d.queries.end(), [&](const std::string& q) {
+                const Words qw = split_ws(q);
+                return std::any_of(qw.begin(), qw.end(), [&](const std::string& w) { return w.starts_with(t); });
+            });
+            if (!searched) d.queries.push_back(anchored({t}, anchor));
+        }
+    }
     d.apart = d.interior_head.empty() ? "" : "interior";
     d.card_anchor = d.interior_head.empty() ? anchor : std::string();
     if (reading != nullptr && !read_phrases.empty()) reading_searches(d);
@@ -106,9 +126,15 @@ void Planner::card(long start, long end) {
     add_record(d);
 }
 
-// The card's subject terms: the window's top visual terms, the reading's first, else the longest classed
-// word said, each with its qualifier.
+// The card's subject terms: without the picture model's reading, the things the window's sentences are
+// about (most sentences first); else the window's top visual terms, the reading's first, else the longest
+// classed word said, each with its qualifier.
 Words Planner::card_terms(long start, long end) const {
+    if (reading == nullptr) {
+        Words about = about_terms(start, end);
+        if (about.size() > 2) about.resize(2);
+        if (!about.empty()) return about;
+    }
     const WordSet& extra = planner_words().EXTRA_STOP;
     Words terms = top_visual(start, end, 2);
     if (terms.empty()) terms = top_terms(start, end, 2);

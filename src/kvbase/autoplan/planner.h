@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +35,7 @@ class Planner {
   public:
     // The reading counts only as a record whose "place" is set; any other reading is none.
     Planner(const std::vector<std::string>& bodies, const write_gates::Shape& shape, std::string_view topic,
-            long number, double wpm, const Json* reading);
+            long number, double wpm, const Json* reading, const english::Reading* english = nullptr);
 
     // ---- the phases, in the order a plan runs them ----
     void read_values();       // the reading's place, things, phrases, scenes and world
@@ -44,6 +45,25 @@ class Planner {
     void cards();        // the reading's place, the card windows, each card's subject, searches and record
     // The reading's search and thing of each sentence made to name what the sentence is about.
     void about_searches();
+    // The reading of the script's English: the caller's, else the one read from the bodies.
+    const english::Reading& english() const { return english_given_ ? *english_given_ : *english_own_; }
+    // The reading's sentences of a chunk (1-based), in order; none for a chunk it does not hold.
+    std::span<const english::Sentence> english_of(long chunk) const;
+    // The things the sentences of chunks [start, end] are about, most sentences first (the first said of
+    // equals first), each in the form the window says it; a window about nothing takes the things it names
+    // that other sentences are about. `said_only` false: also those only a pronoun of the window stands for.
+    Words about_terms(long start, long end, bool said_only = true) const;
+    // The planner words of chunks [start, end], in order.
+    Words window_words(long start, long end) const;
+    // The form a thing's name is said in among `said`: the name itself when a word starts with its last word
+    // ("mynas"), else with a word of that base form ("geese"); "" when none says it.
+    static std::string said_as(const Words& said, const std::string& name);
+    // The card windows moved so that each holds a sentence about a thing where the script allows it: a
+    // window about nothing reaches on to the next chunk about something.
+    std::vector<Window> about_windows(std::vector<Window> windows) const;
+    // The class a thing some sentence is about takes by its name ("human" for a person or a made thing,
+    // "creature" for any other), or "".
+    std::string about_class(std::string_view w) const;
     void zones_table();  // the scenery zones
     bool rules_apply() const;  // the footage rules are made only for a script with a setting or an anchor
     void habitat_rules();      // the footage rules' words: what proves the place, and its habitat searches
@@ -172,6 +192,12 @@ class Planner {
     void card_sentence_searches(CardDraft& d);
     void add_record(CardDraft& d);
     std::optional<searches::ScriptSentences> script_sentences_;
+    const english::Reading* english_given_ = nullptr;
+    std::optional<english::Reading> english_own_;
+    // chunk - 1 -> [begin, end) of its sentences in the reading, and each thing's name some sentence is
+    // about -> its class, made with the reading.
+    std::vector<std::pair<std::size_t, std::size_t>> english_chunks_;
+    std::unordered_map<std::string, std::string> about_classes_;
     std::optional<WordSet> pets_;
     // The reading's phrase words and their stems, made at the first question once the phrases are final.
     mutable bool phrase_index_made_ = false;

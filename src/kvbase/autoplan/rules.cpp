@@ -204,7 +204,10 @@ std::pair<bool, std::string> refresh_footage_rules(const std::string& ep_dir, co
         const long episode = kv::json::truthy(number_v) ? brief_number(*number_v) : number != 0 ? number : 1;
 
         kv::check_interrupt();
-        const Json tables = build_tables(chunks.bodies, shape, topic, episode, wpm);
+        // The episode's kept reading of its script, made the same way when the episode has none yet.
+        const english::Reading english = english::load_or_make(plan);
+        const Json tables = build_tables(chunks.bodies, shape, topic, episode, wpm, nullptr,
+                                         english.sentences.empty() ? nullptr : &english);
         const Json rules = tables.contains("footage_rules") ? tables["footage_rules"] : Json::object();
         if (rules.empty()) {
             if (kv::fs::exists(target)) touch(target);

@@ -116,8 +116,8 @@ bool letter(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-}  // namespace
-
+// The crude singular of a word: "owls" "owl", "ponies" "pony", "foxes" "fox"; a word of three letters or
+// fewer, or one ending in "ss" or "us", as it is.
 std::string singular(std::string_view w) {
     std::string s(w);
     if (w.size() <= 3) return s;
@@ -128,8 +128,6 @@ std::string singular(std::string_view w) {
     if (w.ends_with("s") && !w.ends_with("ss") && !w.ends_with("us")) return s.substr(0, s.size() - 1);
     return s;
 }
-
-namespace {
 
 // A thing the sentence speaks of: what it names or a pronoun stands for, where it stands in the sentence.
 struct Said {
@@ -202,6 +200,14 @@ std::string named_kind(const Strings& words, const Namer& name, std::size_t& kin
         }
     }
     return "";
+}
+
+// The kinds a creature's key is of, as the reader's table knows them ("heron": "bird"); empty when unknown.
+std::set<std::string> kinds_of(const std::string& key) {
+    std::set<std::string> out;
+    for (const auto& [kind, members] : kind_table())
+        if (std::find(members.begin(), members.end(), key) != members.end()) out.insert(kind);
+    return out;
 }
 
 bool of_kind(const std::string& key, const std::string& kind,
@@ -328,24 +334,11 @@ std::vector<bool> idle_words(const std::vector<SaidWord>& words) {
     return idle_words(plain);
 }
 
-bool idiom_or_time_word(std::string_view word) {
-    if (TIMES.count(word)) return true;
-    return std::any_of(idioms().begin(), idioms().end(),
-                       [&](const Idiom& d) { return d.ends.count(word) != 0; });
-}
-
 int word_number(std::string_view word, std::string_view key) {
     if (IRREGULAR_MANY.count(word)) return 2;
     if (EITHER_NUMBER.count(word)) return 0;
     if (word != key && word.ends_with("s")) return 2;
     return 1;
-}
-
-std::set<std::string> kinds_of(const std::string& key) {
-    std::set<std::string> out;
-    for (const auto& [kind, members] : kind_table())
-        if (std::find(members.begin(), members.end(), key) != members.end()) out.insert(kind);
-    return out;
 }
 
 std::vector<Topic> sentences_topics(const std::vector<std::string>& sentences, const Namer& name,

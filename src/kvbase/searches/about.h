@@ -1,6 +1,7 @@
 #pragma once
-// What a sentence is about: the one reading of it for the plan's searches and cards, the montage's clip
-// choice and the shot list's count. A sentence is about the thing that does or is what it says: not the
+// What a sentence is about, read with word lists: the montage's subjects and clip choice still read it
+// here; the plan reads the kept reading of the script's English (kvbase/english.h) instead, and this
+// reader goes once nothing reads it. A sentence is about the thing that does or is what it says: not the
 // owner in "the cow's back", not a thing named after "on" or "under", not what it acts on. A pronoun goes
 // on about a thing of its number before it; a creature's word used as a verb, in a likeness or in a phrase
 // that names nothing to film names nothing.
@@ -45,7 +46,7 @@ struct Topic {
 
 // What each of the sentences (said in this order) is about. `starts` (empty: one passage) marks the
 // sentences that begin a new passage: a pronoun reaches no further back than its passage's first sentence.
-// `kind_of` (null: the reader's own table) tells the kinds a thing's key is of ("pike": "fish").
+// `kind_of` (null: the reader's own short table) tells the kinds a thing's key is of ("pike": "fish").
 std::vector<Topic> sentences_topics(
     const std::vector<std::string>& sentences, const Namer& name, const std::vector<bool>& starts = {},
     const std::function<std::set<std::string>(const std::string&)>& kind_of = nullptr);
@@ -57,20 +58,10 @@ std::vector<Topic> sentences_topics(
 std::vector<bool> idle_words(const std::vector<std::string>& words);
 // The same for a sentence's words.
 std::vector<bool> idle_words(const std::vector<SaidWord>& words);
-// A word an idiom or a time to come makes idle ("notice", "attention", "autumn"): such a word names nothing
-// wherever `idle_words` finds it idle, whatever the vocabulary makes of it.
-bool idiom_or_time_word(std::string_view word);
 
 // 2 for a word said as more than one ("geese", "owls" when "owl" is its key), 0 for one said alike either
 // way ("fish", "deer"), else 1.
 int word_number(std::string_view word, std::string_view key);
-
-// The crude singular of a word: "owls" "owl", "ponies" "pony", "foxes" "fox"; a word of three letters or
-// fewer, or one ending in "ss" or "us", as it is.
-std::string singular(std::string_view word);
-
-// The kinds a creature's key is of, as the reader's table knows them ("heron": "bird"); empty when unknown.
-std::set<std::string> kinds_of(const std::string& key);
 
 // The subject words of the vocabulary beside its creatures: people at work, vessels, buildings and made
 // things (words of one piece only), less the fabric of a settlement and the things of a home, `place` and

@@ -18,6 +18,7 @@
 #include "kvbase/config.h"
 #include "kvbase/errors.h"
 #include "kvbase/genre_profile.h"
+#include "kvbase/script_reading.h"
 #include "kvbase/write_prompts.h"
 
 namespace kvbase::write_paste {
@@ -1037,6 +1038,9 @@ std::string PasteWriter::finish(Package& pkg) {
         if (!found.empty()) builder_dir = fs::path(found).parent_path().string();
     }
     mod.write_package(out, pkg, shape, pkg.plan, manifest, builder_dir);
+    // The script is taken in: its reading is kept with it, read now when the plan was kept as it was.
+    script_reading::keep(out, english_read ? std::move(*english_read) : english::Reading{});
+    english_read.reset();
     refresh_narration(pkg);
     clear_pair();
     return thousands(pkg.word_count()) + " words, " + str(static_cast<long long>(pkg.spans.size())) +
@@ -1047,7 +1051,8 @@ std::string PasteWriter::finish(Package& pkg) {
 
 void PasteWriter::plan_from_script(Package& pkg, const std::vector<std::string>& bodies) {
     const double wpm = shape.wpm == 0.0 ? autoplan::DEFAULT_WPM : shape.wpm;
-    Json tables = autoplan::build_tables(bodies, shape, topic(), ep.number, wpm);
+    english_read = script_reading::of_bodies(bodies);
+    Json tables = autoplan::build_tables(bodies, shape, topic(), ep.number, wpm, nullptr, &*english_read);
     const bool rules = tables.contains("footage_rules") && truthy(tables["footage_rules"]);
     // The tables replaced may be the buyer's own (pasted from a chat, or edited): a file that holds something
     // else than what replaces it is kept once as <name>.bak. The build reads only the plain names.

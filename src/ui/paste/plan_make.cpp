@@ -8,6 +8,7 @@
 #include "kvbase/autoplan.h"
 #include "kvbase/config.h"
 #include "kvbase/reading.h"
+#include "kvbase/script_reading.h"
 #include "kvbase/write_gates.h"
 #include "kvbase/write_paste.h"
 #include "ui/paste/attach.h"
@@ -137,6 +138,8 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
 
     // 4. Else tables made from the script, with the picture model's reading when there is one.
     std::optional<Json> reading;
+    // The reading of the script's English the tables are made with, kept beside them once they are saved.
+    std::optional<kvbase::english::Reading> english;
     // A judge that is set up and could not be started is said on the page, as the command line says it.
     std::string judge, judge_next;
     if (source.empty()) {
@@ -171,8 +174,9 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
         }
         _planning_say(number)(std::string(SAY_PLANNING));
         const double wpm = shape.wpm > 0.0 ? shape.wpm : 171.0;
+        english = kvbase::script_reading::of_bodies(bodies);
         const Json tables = kvbase::autoplan::build_tables(bodies, shape, topic, number, wpm,
-                                                           reading ? &*reading : nullptr);
+                                                           reading ? &*reading : nullptr, &*english);
         text = kvbase::autoplan::tables_text(tables);
         source = MADE_HERE;
     }
@@ -181,6 +185,10 @@ Json _autoplan_and_save(const core::World& world, int number, std::string_view t
     _planning_say(number)(std::string(SAY_CHECKING));
     auto [report, written] = save(world, number, topic, text, source, plan_gates());
     Json failing = failing_of(report);
+
+    // The script is taken in: its reading is kept with the package, read now when the plan was kept.
+    if (!written.empty())
+        kvbase::script_reading::keep(plan, english ? std::move(*english) : kvbase::english::Reading{});
 
     // 8. An older program's plan that still passes stays.
     std::string note;

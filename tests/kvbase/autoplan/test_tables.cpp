@@ -350,15 +350,17 @@ TEST(AutoplanTables, ACardNamedByTwoCreaturesSearchesForBoth) {
     const Json t = ap::build_tables(bodies, s, "The Beaver Pond at Nightfall", 1, 171.0);
     std::map<std::string, L> searches;
     for (const Json& span : t["spans"]) searches[span["name"].get<std::string>()] = span["queries"].get<L>();
-    const std::vector<std::pair<std::string, std::string>> pairs = {{"heron trout", "trout"},
-                                                                     {"moose bats", "bats"}};
+    // The trout only come in where the heron watches: the heron's card is the heron's alone.
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"bat moose", "moose"}};
     for (const auto& [name, second] : pairs) {
         ASSERT_TRUE(searches.count(name)) << t["spans"].dump();
         const L& q = searches[name];
         EXPECT_TRUE(std::any_of(q.begin(), q.end(), [&](const std::string& x) { return x.starts_with(second); }))
             << name;
     }
-    // A creature and its place stay one subject.
-    ASSERT_TRUE(searches.count("beaver pond")) << t["spans"].dump();
-    for (const std::string& q : searches["beaver pond"]) EXPECT_TRUE(q.starts_with("beaver")) << q;
+    // A creature's card searches for it wherever it is searched.
+    for (const char* one : {"heron", "beaver"}) {
+        ASSERT_TRUE(searches.count(one)) << t["spans"].dump();
+        for (const std::string& q : searches[one]) EXPECT_TRUE(q.starts_with(one)) << q;
+    }
 }

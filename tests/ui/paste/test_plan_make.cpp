@@ -2,6 +2,7 @@
 #include "ui/paste/plan_make.h"
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,11 @@
 
 #include "ui/paste_fixture.h"
 #include "common/clock.h"
+#include "common/text.h"
 #include "kvbase/demo_fixture.h"
+#include "kvbase/english.h"
 #include "kvbase/reading.h"
+#include "support/about_table.h"
 #include "ui/paste/attach.h"
 #include "ui/paste/check.h"
 #include "ui/paste/plan_background.h"
@@ -137,6 +141,36 @@ TEST_F(Planning, WithThePictureJudge) {
             EXPECT_EQ(verdict(n)["reading_asked_again"], program_version());
             EXPECT_FALSE(_plan_made_by_older_program(m.ep(n)));
         }
+    }
+}
+
+// Scripts of users' own planned on the page with the stand-in judge's reading: the sentences the hand-made
+// table says are about a thing are searched for it, and the reading of the script's English the plan was
+// made with is kept beside it.
+TEST_F(Planning, EachSentenceIsSearchedForWhatItIsAbout) {
+    ui_test::Judge judge(m.root.path);
+    m.write_settings(judge.settings());
+    const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"paddy-fields", "The Paddy Fields in the Rains"}, {"pine-loggers", "The Pine Loggers"}};
+    int n = 0;
+    for (const auto& [script, topic] : scripts) {
+        SCOPED_TRACE(script);
+        ++n;
+        ui::paste::attach_narration(m.world(), n, topic,
+                                    kv_test::slurp(kv_test::scripts_dir() / (script + ".txt")));
+        const Json a = autoplan_and_save(m.world(), n, topic);
+        ASSERT_EQ(a["saved"], true) << a.dump();
+        EXPECT_TRUE(judge.closed());
+        EXPECT_FALSE(verdict(n)["reading"].get<std::string>().empty()) << "the judge read no place";
+        const fs::path plan = m.ep(n) / "plan";
+        const Json spans = Json::parse(kv_test::slurp(plan / "spans.json"));
+        const kv_test::Searched got = kv_test::searched(spans, kv_test::about_rows(script));
+        std::printf("%s: %zu of %zu sentences about a thing are searched for it\n", script.c_str(), got.naming,
+                    got.about);
+        EXPECT_GE(got.share(), 0.9) << kv::text::join("\n", got.misses);
+        const auto kept = kvbase::english::load(plan);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(*kept, kvbase::english::load_or_make(plan));  // kept for the plan's own script
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "common/re.h"
 #include "common/text.h"
+#include "kvbase/english.h"
 #include "kvbase/searches/sentences.h"
 #include "toolkit/stockreel/rules/vocab_judge.h"
 #include "toolkit/stockreel/plan/map_tool.h"
@@ -192,13 +193,25 @@ std::string _sentence_naming(std::string_view q) {
         State& st = state();
         if (!st.SCRIPT_SENTENCES) {
             // Each sentence's words are read once with it: the question is asked for many searches a run.
+            // The sentences are the kept reading's (made the same way for an episode that has none), each
+            // saying the base form of every thing it names too ("geese": "goose").
             auto made = std::make_shared<std::vector<ScriptSentence>>();
-            for (const auto& [number, text] : chunks)
-                for (auto& sentence : kvbase::searches::split_sentences(text)) {
-                    Words said;
-                    for (auto& w : token_run(sentence)) said.insert(std::move(w));
-                    made->push_back({std::move(sentence), std::move(said)});
-                }
+            const kvbase::english::Reading reading = kvbase::english::load_or_make(st.EP_DIR / "plan");
+            for (const kvbase::english::Sentence& sentence : reading.sentences) {
+                Words said;
+                for (auto& w : token_run(sentence.text)) said.insert(std::move(w));
+                for (const kvbase::english::Thing& t : sentence.things)
+                    for (auto& w : token_run(t.name)) said.insert(std::move(w));
+                made->push_back({sentence.text, std::move(said)});
+            }
+            // A downloader run beside a script without a plan reads the script's own sentences.
+            if (made->empty())
+                for (const auto& [number, text] : chunks)
+                    for (auto& sentence : kvbase::searches::split_sentences(text)) {
+                        Words said;
+                        for (auto& w : token_run(sentence)) said.insert(std::move(w));
+                        made->push_back({std::move(sentence), std::move(said)});
+                    }
             st.SCRIPT_SENTENCES = std::move(made);
         }
         sentences = st.SCRIPT_SENTENCES;
@@ -206,7 +219,10 @@ std::string _sentence_naming(std::string_view q) {
     const TextList things = _search_things(q);
     if (things.empty()) return "";
     std::vector<Words> forms;
-    for (const auto& t : things) forms.push_back(_word_forms_of(t));
+    for (const auto& t : things) {
+        forms.push_back(_word_forms_of(t));
+        forms.back().insert(kvbase::english::base_form(t));
+    }
     const std::string* first = nullptr;
     int naming = 0;
     for (const auto& sentence : *sentences) {

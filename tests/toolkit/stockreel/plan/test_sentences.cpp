@@ -223,11 +223,26 @@ TEST_F(PassageTest, ThingsAndTheirForms) {
     };
     for (const auto& c : cases) EXPECT_EQ(_sentence_naming(c.q), c.named) << c.q;
     const auto sorted_forms = [](const char* w) { return sorted(_word_forms_of(w)); };
+    // No plan script here: the downloader's own script is read, and no form of "goose" is "geese".
+    EXPECT_EQ(_sentence_naming("goose"), "");
     EXPECT_EQ(sorted_forms("berries"),
               (std::set<std::string>{"berries", "berriess", "berrieses", "berry", "berri", "berrie"}));
     EXPECT_EQ(sorted_forms("boxes"), (std::set<std::string>{"boxes", "boxess", "boxeses", "box", "boxe"}));
     EXPECT_EQ(sorted_forms("berry"), (std::set<std::string>{"berry", "berrys", "berryes"}));
     EXPECT_EQ(_search_things("Heron reeds at DAWN, an ox 2 herons"), (TextList{"heron", "herons"}));
+}
+
+// With the plan's script beside it, the sentences are those of the episode's kept reading of the script
+// (made here, as a stage makes it for an episode without one), and a sentence names a thing in the base form
+// the reading gives it.
+TEST_F(SentencesTest, SentencesOfTheKeptReading) {
+    write("script.txt", HERON_SCRIPT);
+    write("plan/script.txt", "CHUNK 1\nThe marsh wakes.\nCHUNK 2\nThe geese fly over the mice at dusk.\n");
+    EXPECT_EQ(_sentence_naming("goose"), "The geese fly over the mice at dusk.");
+    EXPECT_EQ(_sentence_naming("mouse goose"), "The geese fly over the mice at dusk.");
+    // The plan's script is the one read, not the downloader's copy beside the episode.
+    EXPECT_EQ(_sentence_naming("herons"), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path / "plan" / "about.json"));
 }
 
 }  // namespace
