@@ -1,5 +1,5 @@
 #pragma once
-// The hand-made tables of what each sentence of a script is about (tests/fixtures/scripts/<name>.about.tsv,
+// The hand-made tables of what each sentence of a script is about (fixtures/scripts/<name>.about.tsv,
 // laid out in that folder's README.md), and what a plan made from the script is checked against them with:
 // the sentences its searches serve, and the things its cards are of.
 #include <algorithm>
@@ -22,7 +22,7 @@ struct AboutRow {
 };
 
 inline std::filesystem::path scripts_dir() {
-    return std::filesystem::path(KV_SOURCE_DIR) / "tests" / "fixtures" / "scripts";
+    return std::filesystem::path(KV_FIXTURES_DIR) / "scripts";
 }
 
 // The rows of <scripts_dir>/<name>.about.tsv.
