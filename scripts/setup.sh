@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   nlohmann-json3-dev libpcre2-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libzip-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  liblink-grammar-dev link-grammar-dictionaries-en wordnet-base wordnet-dev
+  liblink-grammar-dev link-grammar-dictionaries-en wordnet-base wordnet-dev wordnet
   ffmpeg espeak-ng openssl ca-certificates curl
   chromium
 )

@@ -733,6 +733,14 @@ TEST_F(Installers, the_package_list_names_every_library_the_programs_are_linked_
         const auto ldd = kv::proc::run({"ldd", (root() / program).string()});
         ASSERT_EQ(ldd.code, 0);
         const auto needed = kv::proc::run({"objdump", "-p", (root() / program).string()});
+        // The loader the program names for itself: ldd lists it by its path alone, without "=>".
+        std::string loader;
+        const auto headers = kv::proc::run({"readelf", "-l", (root() / program).string()});
+        const std::string asked = "[Requesting program interpreter: ";
+        if (const auto at = headers.output.find(asked); at != std::string::npos) {
+            const auto from = at + asked.size();
+            loader = headers.output.substr(from, headers.output.find(']', from) - from);
+        }
         for (const std::string& line : kv::text::splitlines(needed.output)) {
             const auto words = kv::text::split(line);
             if (words.size() != 2 || words[0] != "NEEDED") continue;
@@ -746,6 +754,7 @@ TEST_F(Installers, the_package_list_names_every_library_the_programs_are_linked_
                 const auto w = kv::text::split(l);
                 if (w.size() >= 3 && w[0] == words[1] && w[1] == "=>") path = w[2];
             }
+            if (path.empty() && !loader.empty() && fs::path(loader).filename() == words[1]) path = loader;
             ASSERT_FALSE(path.empty()) << words[1];
             std::string owner;
             for (const std::string& candidate : {path, fs::canonical(path).string(), "/usr" + path}) {
