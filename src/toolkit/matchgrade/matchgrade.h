@@ -139,8 +139,9 @@ long long floor_strong(const Json& target, std::string_view cls = "creature");
 Json shot_fit(const Json& s);
 // A shot row's why: its "why" when present and not null, else its "fit_why", else "".
 Json shot_why(const Json& s);
-// The tier a shot row counts with: `shot_tier` of its grade and `stand_in`, and at most 1 when its
-// "shows_said" is false (the words said under it name a creature its clip does not show).
+// The tier a shot row counts with. Where the row says whether its clip shows what the words said under it
+// are about ("shows_said"), its own grade when it does (whatever card it stands in under, unless it only
+// goes on past its end) and at most 1 when it does not; else `shot_tier` of its grade and `stand_in`.
 Tier counted_tier(const Json& s);
 // The shot row's word in the report, from the tier it counts with.
 std::string shot_class(const Json& s);
