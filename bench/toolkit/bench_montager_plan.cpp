@@ -110,7 +110,7 @@ void BM_PlanFromCues(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanFromCues)->Unit(benchmark::kMillisecond);
 
-// The same film with its sentences read for what they are about: each names its card's creature.
+// The same film with its sentences read for what they are about: each is about its card's creature.
 void BM_PlanFromCuesAbout(benchmark::State& state) {
     const Film film;
     std::map<std::string, std::string> text_of;
@@ -123,9 +123,11 @@ void BM_PlanFromCuesAbout(benchmark::State& state) {
         text_of[keys.back()] = "The " + creature(static_cast<int>(t / FILM * CARDS) + 1) + " wades by the bank.";
     }
     const montager::SentenceTiming timing(times, keys, keys, text_of);
-    montager::SubjectWords words;
-    for (int c = 1; c <= CARDS; ++c) words.creatures.insert(creature(c));
-    words.all = words.creatures;
+    // What each sentence is about, as the reading says.
+    montager::Subjects words;
+    for (int s = 0; s < SENTENCES; ++s)
+        words.about[keys[s]] = {creature(static_cast<int>(FILM * s / SENTENCES / FILM * CARDS) + 1)};
+    for (int c = 1; c <= CARDS; ++c) words.all.insert(creature(c));
     std::size_t shots = 0;
     for (auto _ : state) {
         const auto cut = montager::plan_from_cues(
@@ -137,7 +139,10 @@ void BM_PlanFromCuesAbout(benchmark::State& state) {
              .sentence_at = &timing,
              .picks = &film.picks,
              .subjects = &words,
-             .shown_of = [](const std::string& clip) { return std::vector<std::string>{shown(clip)}; }});
+             .shown_of = [](const std::string& clip) {
+                 const std::string w = shown(clip);
+                 return w.empty() ? std::vector<std::string>{} : std::vector<std::string>{w};
+             }});
         shots = cut.size();
     }
     state.counters["shots"] = static_cast<double>(shots);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -270,6 +271,27 @@ using FolderSeconds = std::vector<std::pair<std::string, double>>;
 Json pool_projection(const Json& files, const FolderSeconds& seconds,
                      const std::map<std::string, std::string>& classes);
 std::string projection_line(const Json& proj);
+// What the sentences are about, by the script's one reading, set against the pool: `about` is the screen
+// seconds of sentences about a thing, `shown` those of them about a thing some clean clip of the pool shows,
+// `seconds` every sentence's. The projection's "subject" then counts as the shot list does: words about a
+// thing show it only where the pool holds a clip of it; the rest keep the folders' share. A projection
+// without a subject share, or no seconds, stays as it is.
+void count_by_reading(Json& proj, double about, double shown, double seconds);
+
+// ---- what a clip shows
+// ----------------------------------------------------------------------------------------
+
+// The word (a noun or a phrase, any form) names `thing`, a kind of it, or one of the kinds it is of that is
+// narrow enough to picture ("bird" for a myna; never "animal" or "vertebrate"), by the lexicon.
+bool names_thing(std::string_view word, const std::string& thing);
+// Which of `things` a text's words name, in the order of `things`: those a word names itself or a kind of
+// (a "barn owl" is an owl), else those a kind word may be ("a bird").
+std::vector<std::string> things_named(std::string_view text, const std::set<std::string>& things);
+// Which of `things` a clip shows, from the judge's sentence of it (`seen`) and the words it was searched
+// with (`sought`): the judge saw it, the search only hoped for it, and a thing named itself goes before one
+// only a kind word may be.
+std::vector<std::string> things_shown(std::string_view seen, std::string_view sought,
+                                      const std::set<std::string>& things);
 
 // ---- the readers' audit arithmetic
 // ---------------------------------------------------------------------------- Rows are objects with "cls",

@@ -262,14 +262,8 @@ const Words& _creature_words();
 Subjects subjects_of(const kvbase::english::Reading& reading);
 // The episode's, read once (empty without a script).
 const Subjects& _subjects();
-// The word (a noun or a phrase, any form) names `thing`, a kind of it, or one of the kinds it is of that is
-// narrow enough to picture ("bird" for a myna; never "animal" or "vertebrate").
-bool names_thing(std::string_view word, const std::string& thing);
-// Which of `things` the words of a text name, in the order of `things`.
-std::vector<std::string> things_named(std::string_view text, const std::set<std::string>& things);
-// The film's subjects a clip (its full path) shows: those its search names, or its card's name for a clip
-// fetched without a search; the picture judge's sentence overrules them when it names one. Asked once per
-// clip.
+// The film's subjects a clip (its full path) shows (`matchgrade::things_shown` of the judge's sentence and
+// its search, or its card's name for a clip filed without a search). Asked once per clip.
 const std::vector<std::string>& _clip_shows(const std::string& path);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
@@ -309,7 +303,7 @@ class SentenceTiming {
                    std::map<std::string, std::string> text_of);
     // The key of the last timed word at or before `tt`, else of the first.
     const std::string& at(double tt) const;
-    // The keys of the timed words from `from` to `to`, in the order said, each once.
+    // The keys of the timed words from `from` up to (not at) `to`, in the order said, each once.
     std::vector<std::string> keys_in(double from, double to) const;
     std::vector<std::string> order;
     std::map<std::string, std::string> text_of;

@@ -44,7 +44,7 @@ const std::string& SentenceTiming::at(double tt) const {
 std::vector<std::string> SentenceTiming::keys_in(double from, double to) const {
     std::vector<std::string> out;
     for (auto i = std::lower_bound(times_.begin(), times_.end(), from) - times_.begin();
-         i < static_cast<std::ptrdiff_t>(times_.size()) && times_[i] <= to; ++i)
+         i < static_cast<std::ptrdiff_t>(times_.size()) && times_[i] < to; ++i)
         if (std::find(out.begin(), out.end(), keys_[i]) == out.end()) out.push_back(keys_[i]);
     return out;
 }

@@ -206,7 +206,7 @@ TEST(SentenceSubjects, TheReadingSaysWhatEachSentenceIsAboutAndTheLexiconWhatACl
         {"the pond at dusk", {}},
         {"Mynas", {"myna"}},
     };
-    for (const auto& c : clips) EXPECT_EQ(montager::things_named(c.words, birds), c.shown) << c.words;
+    for (const auto& c : clips) EXPECT_EQ(matchgrade::things_named(c.words, birds), c.shown) << c.words;
 
     // Each cue is about what the sentences it says words of are about.
     const montager::SentenceTiming timing({0.0, 1.0, 2.5, 4.0}, {first, first, second, "the mist"},
