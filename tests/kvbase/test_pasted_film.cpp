@@ -247,7 +247,6 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     const auto cues = subtitles(ep / "output" / "episode_final.srt");
     EXPECT_FALSE(cues.empty());
     const auto about = viewer.about(cues, shots);
-    double subject = 0, measured = 0;
     std::string before;
     double before_offset = -1;
     std::map<std::string, int> plays;
@@ -289,22 +288,11 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
                 << "shot " << i << " (" << clip << ") under the frogs' words";
         }
         ++plays[clip];
-        // A viewer's count: a clip of its card's subject, under words about nothing named, or showing what
-        // they are about (what they name beside it, when no clip of that can play any more).
-        const double length = s["length"].get<double>();
-        if (s["fit"].is_null()) continue;
-        measured += length;
-        const bool shown = about[i].first.empty() ? about[i].all.empty() || !seen.empty()
-                                                  : of_first(shows[clip]) || (!seen.empty() && !can);
-        if (s["fit"] == 2 && s["stand_in"].is_null() && shown) subject += length;
     }
     if (viewer.subjects.count("frog")) {
         EXPECT_TRUE(frogs_heard);
     }
-    EXPECT_GT(measured, 0);
-    const double counted = measured > 0 ? subject / measured : 0.0;
-    const Json& h = doc["matchgrade"];
-    EXPECT_NEAR(h["subject"].get<double>(), counted, 0.05);
+    // The report's "subject shown" is checked against the kept reading's count (check_by_reading).
     const auto report = kv::fs::read_text(ep / "output" / "footage_report.txt");
     EXPECT_TRUE(report);
     static const std::regex shown(R"(\(subject shown (\d+)%)");
@@ -312,7 +300,7 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     const std::string text = report ? *report : "";
     EXPECT_TRUE(std::regex_search(text, m, shown)) << text;
     if (!m.empty()) {
-        EXPECT_NEAR(std::stod(m[1].str()) / 100.0, counted, 0.05);
+        EXPECT_NEAR(std::stod(m[1].str()) / 100.0, doc["matchgrade"]["subject"].get<double>(), 0.005);
     }
     return pooled;
 }
@@ -417,12 +405,14 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     const std::set<std::string> creatures = creature_words(film.ep);
     ASSERT_FALSE(creatures.empty());
     const std::set<std::string> pooled = check_film(film, {creatures});
-    // Every shot under the frogs' call shows a frog.
+    // Every shot under the frogs' call alone shows a frog (one that goes on under the owl's call may show the
+    // owl).
     const Read read = check_by_reading(film.ep);
     const Json shots = kv::json::load(film.ep / "output" / "episode_shots.json")["shots"];
     bool frogs = false;
     for (std::size_t i = 0; i < read.about.size() && i < shots.size(); ++i)
-        if (shots[i]["said"].get<std::string>().find("frogs have begun to call") != std::string::npos) {
+        if (shots[i]["said"].get<std::string>().find("frogs have begun to call") != std::string::npos &&
+            read.about[i] == std::set<std::string>{"frog"}) {
             frogs = true;
             EXPECT_TRUE(read.shows.at(shots[i]["clip"].get<std::string>()).count("frog"))
                 << "shot " << i << " (" << shots[i]["clip"] << ") under the frogs' call";
@@ -511,6 +501,7 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
                           "churches", "women", "mill", "mills", "barn", "barns", "wheel", "wheels"})
         subjects.insert(w);
     const std::set<std::string> pooled = check_film(film, {subjects});
+    check_by_reading(film.ep);
     for (const char* c : {"goat", "eagle", "deer"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 }
