@@ -281,15 +281,13 @@ void count_by_reading(Json& proj, double about, double shown, double seconds);
 // ---- what a clip shows
 // ----------------------------------------------------------------------------------------
 
-// The word (a noun or a phrase, any form) names `thing`, a kind of it, or one of the kinds it is of that is
-// narrow enough to picture ("bird" for a myna; never "animal" or "vertebrate"), by the lexicon.
+// The word (a noun or a phrase, any form) names `thing` or a kind of it ("barn owls" name the owl), by the
+// lexicon; a word of what the thing is a kind of ("bird" for the myna, "beetle" for the firefly) does not.
 bool names_thing(std::string_view word, const std::string& thing);
-// Which of `things` a text's words name, in the order of `things`: those a word names itself or a kind of
-// (a "barn owl" is an owl), else those a kind word may be ("a bird").
+// Which of `things` a text's words name, in the order of `things`.
 std::vector<std::string> things_named(std::string_view text, const std::set<std::string>& things);
 // Which of `things` a clip shows, from the judge's sentence of it (`seen`) and the words it was searched
-// with (`sought`): the judge saw it, the search only hoped for it, and a thing named itself goes before one
-// only a kind word may be.
+// with (`sought`): the judge saw it, the search only hoped for it.
 std::vector<std::string> things_shown(std::string_view seen, std::string_view sought,
                                       const std::set<std::string>& things);
 

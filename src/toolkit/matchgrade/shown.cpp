@@ -16,9 +16,6 @@ namespace {
 
 namespace en = kvbase::english;
 
-// A kind this near the top of the lexicon's tree ("vertebrate", "animal") names too much to picture.
-constexpr std::size_t NARROW_KIND = 4;
-
 // The words of a text lower-cased, in order, each pair of neighbours as one phrase before them ("barn owl").
 std::vector<std::string> words_and_pairs(std::string_view text) {
     std::vector<std::string> words;
@@ -57,25 +54,17 @@ const Named& named_of(const std::string& word) {
     return memo.emplace(word, std::move(n)).first->second;
 }
 
-// The word names the thing itself or a kind of it.
+// The word names the thing itself or a kind of it ("barn owl" for the owls). A word of what the thing is a
+// kind of names more than it: beetles are not the fireflies, a bird is not the myna.
 bool names_itself(const Named& w, const std::string& thing) {
     return w.noun && (w.base == thing || std::find(w.kinds.begin(), w.kinds.end(), thing) != w.kinds.end());
 }
 
-// The word names what the thing is a kind of, narrow enough to picture.
-bool names_its_kind(const Named& w, const std::string& thing) {
-    if (!w.noun || w.kinds.size() < NARROW_KIND) return false;
-    const Named& t = named_of(thing);
-    return std::find(t.kinds.begin(), t.kinds.end(), w.base) != t.kinds.end() && en::filmable(w.base);
-}
-
-using Names = bool (*)(const Named&, const std::string&);
-
-std::vector<std::string> named_by(const std::vector<std::string>& words, const std::set<std::string>& things,
-                                  Names names) {
+std::vector<std::string> named_by(const std::vector<std::string>& words, const std::set<std::string>& things) {
     std::vector<std::string> found;
     for (const std::string& thing : things)
-        if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return names(named_of(w), thing); }))
+        if (std::any_of(words.begin(), words.end(),
+                        [&](const std::string& w) { return names_itself(named_of(w), thing); }))
             found.push_back(thing);
     return found;
 }
@@ -83,22 +72,18 @@ std::vector<std::string> named_by(const std::vector<std::string>& words, const s
 }  // namespace
 
 bool names_thing(std::string_view word, const std::string& thing) {
-    const Named& w = named_of(std::string(word));
-    return names_itself(w, thing) || names_its_kind(w, thing);
+    return names_itself(named_of(std::string(word)), thing);
 }
 
 std::vector<std::string> things_named(std::string_view text, const std::set<std::string>& things) {
-    return things_shown(text, "", things);
+    return things.empty() ? std::vector<std::string>{} : named_by(words_and_pairs(text), things);
 }
 
 std::vector<std::string> things_shown(std::string_view seen, std::string_view sought,
                                       const std::set<std::string>& things) {
-    if (things.empty()) return {};
-    const std::vector<std::string> judge = words_and_pairs(seen), search = words_and_pairs(sought);
-    for (const Names names : {Names(names_itself), Names(names_its_kind)})
-        for (const std::vector<std::string>* words : {&judge, &search})
-            if (std::vector<std::string> found = named_by(*words, things, names); !found.empty()) return found;
-    return {};
+    // The judge saw the clip; the search only hoped for it.
+    std::vector<std::string> found = things_named(seen, things);
+    return found.empty() ? things_named(sought, things) : found;
 }
 
 void count_by_reading(Json& proj, double about, double shown, double seconds) {

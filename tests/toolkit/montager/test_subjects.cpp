@@ -180,8 +180,8 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
     }
 }
 
-// What a sentence is about is the kept reading's; a clip shows a thing when its words name it, a kind of
-// it, or (when they name nothing more precise) a kind it is of that one can picture.
+// What a sentence is about is the kept reading's; a clip shows a thing when its words name it or a kind of
+// it.
 TEST(SentenceSubjects, TheReadingSaysWhatEachSentenceIsAboutAndTheLexiconWhatAClipShows) {
     const auto reading = kvbase::english::read_script(
         "A pair of mynas land on the buffalo's back. They are neat brown birds. The mist lies on the field.");
@@ -199,10 +199,9 @@ TEST(SentenceSubjects, TheReadingSaysWhatEachSentenceIsAboutAndTheLexiconWhatACl
         const char* words;
         Strings shown;
     } clips[] = {
-        {"barn owls hunting at dusk", {"owl"}},   // a kind of the thing
-        {"a bird on a branch", {"heron", "myna", "owl"}},  // a kind word alone may be any of them
-        {"a heron and a bird by the water", {"heron"}},    // the thing itself says which
-        {"an animal in the grass", {}},  // too wide to picture
+        {"barn owls hunting at dusk", {"owl"}},          // a kind of the thing
+        {"a bird on a branch", {}},                      // what they are all kinds of is none of them
+        {"a heron and a bird by the water", {"heron"}},
         {"the pond at dusk", {}},
         {"Mynas", {"myna"}},
     };
