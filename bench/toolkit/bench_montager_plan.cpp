@@ -24,6 +24,18 @@ std::string key_at(double t) {
     return "sentence " + std::to_string(static_cast<int>(t / FILM * SENTENCES));
 }
 
+// A card's creature, one made-up word each.
+std::string creature(int c) {
+    return "beast" + std::string(1, static_cast<char>('a' + c % 26)) + std::string(1, static_cast<char>('a' + c / 26));
+}
+
+// What a clip shows: its card's creature, nothing for a zone's clip.
+std::string shown(const std::string& clip) {
+    const std::size_t at = clip.find("/clips/c");
+    if (at == std::string::npos) return "";
+    return creature(std::stoi(clip.substr(at + 8)));
+}
+
 PoolEntry entry(const std::string& folder, int k, double at) {
     PoolEntry e;
     e.clip = "/ep/clips/" + folder + "/" + (k < 10 ? "0" : "") + std::to_string(k) + ".mp4";
@@ -97,6 +109,45 @@ void BM_PlanFromCues(benchmark::State& state) {
     state.counters["shots"] = static_cast<double>(shots);
 }
 BENCHMARK(BM_PlanFromCues)->Unit(benchmark::kMillisecond);
+
+// The same film with its sentences read for what they are about: each is about its card's creature.
+void BM_PlanFromCuesAbout(benchmark::State& state) {
+    const Film film;
+    std::map<std::string, std::string> text_of;
+    std::vector<double> times;
+    std::vector<std::string> keys;
+    for (int s = 0; s < SENTENCES; ++s) {
+        const double t = FILM * s / SENTENCES;
+        times.push_back(t);
+        keys.push_back("sentence " + std::to_string(s));
+        text_of[keys.back()] = "The " + creature(static_cast<int>(t / FILM * CARDS) + 1) + " wades by the bank.";
+    }
+    const montager::SentenceTiming timing(times, keys, keys, text_of);
+    // What each sentence is about, as the reading says.
+    montager::Subjects words;
+    for (int s = 0; s < SENTENCES; ++s)
+        words.about[keys[s]] = {creature(static_cast<int>(FILM * s / SENTENCES / FILM * CARDS) + 1)};
+    for (int c = 1; c <= CARDS; ++c) words.all.insert(creature(c));
+    std::size_t shots = 0;
+    for (auto _ : state) {
+        const auto cut = montager::plan_from_cues(
+            film.track, FILM, film.cpool, film.tpool, film.allclips,
+            [](double t) { return "zone" + std::to_string(static_cast<int>(t / FILM * ZONES)); },
+            {.anyclips = &film.anyclips,
+             .cls_of = [](montager::CardIndex) { return std::string("creature"); },
+             .chunk_at = [](double t) { return static_cast<long long>(t / 34.0) + 1; },
+             .sentence_at = &timing,
+             .picks = &film.picks,
+             .subjects = &words,
+             .shown_of = [](const std::string& clip) {
+                 const std::string w = shown(clip);
+                 return w.empty() ? std::vector<std::string>{} : std::vector<std::string>{w};
+             }});
+        shots = cut.size();
+    }
+    state.counters["shots"] = static_cast<double>(shots);
+}
+BENCHMARK(BM_PlanFromCuesAbout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

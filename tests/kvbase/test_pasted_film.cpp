@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "kvbase/demo_fixture.h"
+#include "kvbase/english.h"
 #include "standins/standin_helpers.h"
 #include "support/wav_bytes.h"
 
@@ -246,7 +247,6 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     const auto cues = subtitles(ep / "output" / "episode_final.srt");
     EXPECT_FALSE(cues.empty());
     const auto about = viewer.about(cues, shots);
-    double subject = 0, measured = 0;
     std::string before;
     double before_offset = -1;
     std::map<std::string, int> plays;
@@ -288,22 +288,11 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
                 << "shot " << i << " (" << clip << ") under the frogs' words";
         }
         ++plays[clip];
-        // A viewer's count: a clip of its card's subject, under words about nothing named, or showing what
-        // they are about (what they name beside it, when no clip of that can play any more).
-        const double length = s["length"].get<double>();
-        if (s["fit"].is_null()) continue;
-        measured += length;
-        const bool shown = about[i].first.empty() ? about[i].all.empty() || !seen.empty()
-                                                  : of_first(shows[clip]) || (!seen.empty() && !can);
-        if (s["fit"] == 2 && s["stand_in"].is_null() && shown) subject += length;
     }
     if (viewer.subjects.count("frog")) {
         EXPECT_TRUE(frogs_heard);
     }
-    EXPECT_GT(measured, 0);
-    const double counted = measured > 0 ? subject / measured : 0.0;
-    const Json& h = doc["matchgrade"];
-    EXPECT_NEAR(h["subject"].get<double>(), counted, 0.05);
+    // The report's "subject shown" is checked against the kept reading's count (check_by_reading).
     const auto report = kv::fs::read_text(ep / "output" / "footage_report.txt");
     EXPECT_TRUE(report);
     static const std::regex shown(R"(\(subject shown (\d+)%)");
@@ -311,9 +300,103 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     const std::string text = report ? *report : "";
     EXPECT_TRUE(std::regex_search(text, m, shown)) << text;
     if (!m.empty()) {
-        EXPECT_NEAR(std::stod(m[1].str()) / 100.0, counted, 0.05);
+        EXPECT_NEAR(std::stod(m[1].str()) / 100.0, doc["matchgrade"]["subject"].get<double>(), 0.005);
     }
     return pooled;
+}
+
+// The film checked against the episode's kept reading: each cue is about what the sentences it says words
+// of are about; a clip shows a thing when the words it was searched with, or the judge's sentence of it,
+// name that thing or a kind of it. Under words about a thing the pool has clips of, the shot shows it
+// wherever such a clip can play (under the repeat cap, not the clip just played); the report's "subject
+// shown" is within 5 points of this count: a shot under words about a thing counts when its clip shows it
+// (whatever its card), one under words about nothing by its clip's own grade.
+struct Read {
+    std::map<std::string, std::set<std::string>> shows;  // clip -> the things it shows
+    std::vector<std::set<std::string>> about;            // shot -> what its words are about
+};
+Read check_by_reading(const fs::path& ep) {
+    namespace en = kvbase::english;
+    Read out;
+    const auto reading = en::load(ep / "plan");
+    EXPECT_TRUE(reading) << "no kept reading in " << ep;
+    if (!reading) return out;
+    std::set<std::string> things;
+    for (const auto& s : reading->sentences) things.insert(s.about.begin(), s.about.end());
+    const auto names = [&](const std::string& text) {
+        std::set<std::string> got;
+        const auto ws = words_of(text);
+        for (std::size_t i = 0; i < ws.size(); ++i)
+            for (const std::string& w : {ws[i], i + 1 < ws.size() ? ws[i] + " " + ws[i + 1] : std::string()})
+                for (const std::string& t : things)
+                    if (!w.empty() && (en::base_form(w) == t || en::is_a(w, t))) got.insert(t);
+        return got;
+    };
+    const Json files = kv::json::load(ep / "clips" / "_used_sources.json")["files"];
+    const Json captions = kv::json::load(ep / "clips" / "_captions.json")["captions"];
+    std::set<std::string> clean;
+    for (const auto& [clip, row] : files.items()) {
+        if (row.size() <= 12 || !row[12].is_string()) continue;
+        std::string seen = row[12].get<std::string>();
+        if (captions.contains(clip) && captions[clip].is_object() && captions[clip]["desc"].is_string())
+            seen += " " + captions[clip]["desc"].get<std::string>();
+        out.shows[clip] = names(seen);
+        if (row[9].is_number_integer() && row[9].get<int>() >= 1) clean.insert(clip);
+    }
+    // The cues' words walked along the script's: the transcript says the script's words in order.
+    std::vector<std::pair<std::string, std::size_t>> script_words;
+    for (std::size_t i = 0; i < reading->sentences.size(); ++i)
+        for (const std::string& w : words_of(reading->sentences[i].text)) script_words.emplace_back(w, i);
+    const auto cues = subtitles(ep / "output" / "episode_final.srt");
+    std::vector<std::set<std::string>> cue_about;
+    std::size_t at = 0;
+    for (const auto& [from, to, text] : cues) {
+        std::set<std::string> here;
+        for (const std::string& w : words_of(text)) {
+            std::size_t k = at;
+            while (k < script_words.size() && k < at + 8 && script_words[k].first != w) ++k;
+            if (k == script_words.size() || script_words[k].first != w) continue;
+            at = k + 1;
+            const auto& a = reading->sentences[script_words[k].second].about;
+            here.insert(a.begin(), a.end());
+        }
+        cue_about.push_back(here);
+    }
+    const Json doc = kv::json::load(ep / "output" / "episode_shots.json");
+    const Json& shots = doc["shots"];
+    std::map<std::string, int> plays;
+    std::string before;
+    double subject = 0, measured = 0;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Json& s = shots[i];
+        const double start = s["start"].get<double>(), end = start + s["length"].get<double>();
+        std::set<std::string> about;
+        for (std::size_t k = 0; k < cues.size(); ++k)
+            if (std::get<1>(cues[k]) > start + 0.35 && std::get<0>(cues[k]) < end - 0.35)
+                about.insert(cue_about[k].begin(), cue_about[k].end());
+        out.about.push_back(about);
+        const std::string clip = s["clip"].get<std::string>();
+        const auto shows_it = [&](const std::string& c) {
+            return std::any_of(out.shows[c].begin(), out.shows[c].end(),
+                               [&](const std::string& t) { return about.count(t) != 0; });
+        };
+        const bool could = std::any_of(clean.begin(), clean.end(), [&](const std::string& c) {
+            return plays[c] < 2 && c != before && shows_it(c);
+        });
+        EXPECT_TRUE(!could || shows_it(clip)) << ep.filename() << " shot " << i << " (" << clip << ") under \""
+                                              << s["said"].get<std::string>() << "\"";
+        ++plays[clip];
+        before = clip;
+        if (s["fit"].is_null()) continue;
+        const double length = s["length"].get<double>();
+        measured += length;
+        if (about.empty() ? s["fit"] == 2 && s["stand_in"].is_null() : s["fit"] == 2 && shows_it(clip))
+            subject += length;
+    }
+    EXPECT_GT(measured, 0);
+    const double counted = measured > 0 ? subject / measured : 0.0;
+    EXPECT_NEAR(doc["matchgrade"]["subject"].get<double>(), counted, 0.05) << ep;
+    return out;
 }
 
 TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
@@ -322,6 +405,19 @@ TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     const std::set<std::string> creatures = creature_words(film.ep);
     ASSERT_FALSE(creatures.empty());
     const std::set<std::string> pooled = check_film(film, {creatures});
+    // Every shot under the frogs' call alone shows a frog (one that goes on under the owl's call may show the
+    // owl).
+    const Read read = check_by_reading(film.ep);
+    const Json shots = kv::json::load(film.ep / "output" / "episode_shots.json")["shots"];
+    bool frogs = false;
+    for (std::size_t i = 0; i < read.about.size() && i < shots.size(); ++i)
+        if (shots[i]["said"].get<std::string>().find("frogs have begun to call") != std::string::npos &&
+            read.about[i] == std::set<std::string>{"frog"}) {
+            frogs = true;
+            EXPECT_TRUE(read.shows.at(shots[i]["clip"].get<std::string>()).count("frog"))
+                << "shot " << i << " (" << shots[i]["clip"] << ") under the frogs' call";
+        }
+    EXPECT_TRUE(frogs);
     for (const char* c : {"beaver", "moose", "trout", "frog", "heron", "bat", "owl"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 
@@ -405,6 +501,7 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
                           "churches", "women", "mill", "mills", "barn", "barns", "wheel", "wheels"})
         subjects.insert(w);
     const std::set<std::string> pooled = check_film(film, {subjects});
+    check_by_reading(film.ep);
     for (const char* c : {"goat", "eagle", "deer"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
 }

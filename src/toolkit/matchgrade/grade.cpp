@@ -190,14 +190,25 @@ Json stand_in_of(const Json& s) {
 }  // namespace
 
 Tier counted_tier(const Json& s) {
-    const Tier t = shot_tier(shot_fit(s), stand_in_of(s));
+    // What the words said under the shot are about decides, whatever card the clip plays under: a clip that
+    // shows it counts with its own grade, one that does not as the place at most.
     const Json* shown = detail::get(s, "shows_said");
-    if (t && shown && shown->is_boolean() && !shown->get<bool>()) return std::min(*t, 1LL);
-    return t;
+    if (shown && shown->is_boolean()) {
+        const Tier own = tier_of(shot_fit(s));
+        const Json* stand = detail::get(s, "stand_in");
+        const bool extended = stand && stand->is_string() && stand->get_ref<const std::string&>() == "extend";
+        if (!own || (shown->get<bool>() && !extended)) return own;
+        return std::min(*own, 1LL);
+    }
+    return shot_tier(shot_fit(s), stand_in_of(s));
 }
 
 std::string shot_class(const Json& s) {
-    return fit_class(counted_tier(s), shot_why(s), stand_in_of(s));
+    // The counted tier has taken the stand-in into account; only a shot that goes on past its clip's end is
+    // told by it.
+    const Json stand_in = stand_in_of(s);
+    if (stand_in.is_string() && stand_in.get_ref<const std::string&>() == "extend") return "no footage";
+    return fit_class(counted_tier(s), shot_why(s));
 }
 
 Json shot_why(const Json& s) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,8 +141,9 @@ long long floor_strong(const Json& target, std::string_view cls = "creature");
 Json shot_fit(const Json& s);
 // A shot row's why: its "why" when present and not null, else its "fit_why", else "".
 Json shot_why(const Json& s);
-// The tier a shot row counts with: `shot_tier` of its grade and `stand_in`, and at most 1 when its
-// "shows_said" is false (the words said under it name a creature its clip does not show).
+// The tier a shot row counts with. Where the row says whether its clip shows what the words said under it
+// are about ("shows_said"), its own grade when it does (whatever card it stands in under, unless it only
+// goes on past its end) and at most 1 when it does not; else `shot_tier` of its grade and `stand_in`.
 Tier counted_tier(const Json& s);
 // The shot row's word in the report, from the tier it counts with.
 std::string shot_class(const Json& s);
@@ -270,6 +272,25 @@ using FolderSeconds = std::vector<std::pair<std::string, double>>;
 Json pool_projection(const Json& files, const FolderSeconds& seconds,
                      const std::map<std::string, std::string>& classes);
 std::string projection_line(const Json& proj);
+// What the sentences are about, by the script's one reading, set against the pool: `about` is the screen
+// seconds of sentences about a thing, `shown` those of them about a thing some clean clip of the pool shows,
+// `seconds` every sentence's. The projection's "subject" then counts as the shot list does: words about a
+// thing show it only where the pool holds a clip of it; the rest keep the folders' share. A projection
+// without a subject share, or no seconds, stays as it is.
+void count_by_reading(Json& proj, double about, double shown, double seconds);
+
+// ---- what a clip shows
+// ----------------------------------------------------------------------------------------
+
+// The word (a noun or a phrase, any form) names `thing` or a kind of it ("barn owls" name the owl), by the
+// lexicon; a word of what the thing is a kind of ("bird" for the myna, "beetle" for the firefly) does not.
+bool names_thing(std::string_view word, const std::string& thing);
+// Which of `things` a text's words name, in the order of `things`.
+std::vector<std::string> things_named(std::string_view text, const std::set<std::string>& things);
+// Which of `things` a clip shows, from the judge's sentence of it (`seen`) and the words it was searched
+// with (`sought`): the judge saw it, the search only hoped for it.
+std::vector<std::string> things_shown(std::string_view seen, std::string_view sought,
+                                      const std::set<std::string>& things);
 
 // ---- the readers' audit arithmetic
 // ---------------------------------------------------------------------------- Rows are objects with "cls",

@@ -88,11 +88,7 @@ std::vector<std::size_t> retry_pass(Render& r, FinishInputs& in) {
         }
     }
     if (still.empty()) {
-        // The film's clips: those of the cards' folders, then the zones'.
-        Pool clips;
-        for (const auto& [_, pool] : in.cpool) clips.insert(clips.end(), pool.begin(), pool.end());
-        for (const auto& [_, pool] : in.tpool) clips.insert(clips.end(), pool.begin(), pool.end());
-        const auto [header, rows] = write_shot_list(in.segs, in.cues, in.named, &clips);
+        const auto [header, rows] = write_shot_list(in.segs, in.cues, in.named);
         if (!header.is_null()) {
             try {
                 matchgrade::write_report(mod().REPORT, header, rows);

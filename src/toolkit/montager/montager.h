@@ -25,6 +25,7 @@
 
 #include "common/json.h"
 #include "common/re.h"
+#include "kvbase/english.h"
 #include "toolkit/matchgrade/matchgrade.h"
 
 namespace montager {
@@ -113,17 +114,13 @@ struct PlanRules {
     Words scenery_must;
     Words ridden;
 };
-// The words a sentence's subject is named by: the episode's creature words, and the people at work, vessels,
-// buildings and built things the vocabulary knows (the words of the place itself left out: they name the
-// place, which every scenery clip shows).
-struct SubjectWords {
-    Words creatures, things, all;
-    // Nouns of another kind that a creature word before them names the kind of ("fish sheds"): both forms.
-    Words nouns;
-    // The plan's own words of the place; the scene vocabulary is the place too.
-    Words place;
+// The things each sentence is about, by the one reading of the script kept beside the plan (made the same
+// way when the episode was made without it): sentence key -> the names, in the order said; a sentence about
+// the place, the light or nothing one can film is absent.
+struct Subjects {
+    std::map<std::string, std::vector<std::string>> about;
+    std::set<std::string> all;  // every thing some sentence is about
 };
-
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
 // fields: every reader of "field N when present" asks `fields`.
 struct PoolEntry {
@@ -179,7 +176,9 @@ struct Module {
     std::optional<std::map<long long, std::string>> TEXTS_BY_NUMBER;  // the same under their header numbers
     std::optional<Json> REGISTRY_ROWS;              // the pool registry's rows
     std::optional<PlanRules> RULES;                 // the plan's word sets
-    std::optional<SubjectWords> SUBJECTS;           // the words subjects are named by
+    std::optional<Subjects> SUBJECTS;               // what the sentences are about, by the kept reading
+    std::map<std::string, std::vector<std::string>> SHOWN;  // clip -> the film's subjects it shows
+    std::optional<std::pair<std::vector<Cue>, std::vector<std::vector<std::string>>>> CUE_ABOUT;  // the cues read, and what each is about
     std::optional<Json> PASSAGES;                   // slug -> search -> chunk numbers
     std::optional<Json> SENTENCES;                  // slug -> search -> sentence keys
     std::map<std::string, Pool> POOL_CACHE;         // folder as spelled -> its pool (entries never move)
@@ -256,45 +255,16 @@ int _names_heads(const std::optional<std::string>& text, const Words& frame_word
 const PlanRules& _plan_rules();
 // Its creature words (the cached set itself).
 const Words& _creature_words();
-// One name for a creature word and its plural, by the episode's creature words: "owls" is "owl".
-std::string creature_key(const std::string& w, const Words& creatures);
-// Whether a clip showing `shown` (the subjects it was searched for or seen as) shows one of `named`: 1 it
-// does, 0 it shows another subject, -1 it shows none known (the place).
-int shows_named(const std::vector<std::string>& shown, const std::set<std::string>& named,
-                const SubjectWords& words);
+// ---- what the sentences are about -------------------------------------------------------------------
 
-// ---- what the sentences are about --------------------------------------------------------------------
-
-// The episode's subject words, read once.
-const SubjectWords& _subject_words();
-// The subject words of the vocabulary, less `place` and `creatures`.
-Words thing_words(const Words& place, const Words& creatures);
-// The nouns of another kind a creature word can name the kind of: the vocabulary's nouns ending in "ed"
-// and the parts of a building, less the words ending in "ing" (after a creature, mostly what it does).
-Words compound_nouns(const Words& creatures);
-// The subjects `text` names, first named first, each by `creature_key` over `all`, read by the one reader of
-// what a sentence is about (`kvbase::searches::sentences_topics`). A creature word right before a thing word
-// is part of that thing's name ("crab boat" is a boat); right before one of `nouns` it names that noun's
-// kind ("fish sheds" are sheds), unless the noun reads as the creature's verb ("a snake sheds its skin"); a
-// creature word said as a verb or in a likeness names nothing.
-std::vector<std::string> subjects_named(std::string_view text, const SubjectWords& words);
-// What a sentence (or a cue) is about: its subjects (what it names and what its pronouns stand for), and
-// those of them it is about first: what does or is what it says, never the owner in "the cow's back", a
-// thing after "on" or "for", or what it acts on. A pronoun stands for a thing of its number before it.
-struct About {
-    std::vector<std::string> subjects;
-    std::vector<std::string> first;
-    bool operator==(const About&) const = default;
-};
-// What each of the sentences (in the order they are said) is about.
-std::vector<About> sentences_about(const std::vector<std::string>& sentences, const SubjectWords& words);
-// The subjects alone of `sentences_about`.
-std::vector<std::vector<std::string>> subjects_along(const std::vector<std::string>& sentences,
-                                                     const SubjectWords& words);
-// What each cue is about: the subjects of every sentence it holds a part of, the cues read as one narration.
-std::vector<About> cues_about(const std::vector<Cue>& cues, const SubjectWords& words);
-// The subjects alone of `cues_about`.
-std::vector<std::vector<std::string>> cue_subjects(const std::vector<Cue>& cues, const SubjectWords& words);
+// The reading's subjects of the sentences, keyed as the plan keys them (a sentence said twice keeps its first
+// reading).
+Subjects subjects_of(const kvbase::english::Reading& reading);
+// The episode's, read once (empty without a script).
+const Subjects& _subjects();
+// The film's subjects a clip (its full path) shows (`matchgrade::things_shown` of the judge's sentence and
+// its search, or its card's name for a clip filed without a search). Asked once per clip.
+const std::vector<std::string>& _clip_shows(const std::string& path);
 // "night", "dusk", "dawn" or "" from the film's title, "" under water; read once.
 const std::string& _title_hour();
 
@@ -333,6 +303,8 @@ class SentenceTiming {
                    std::map<std::string, std::string> text_of);
     // The key of the last timed word at or before `tt`, else of the first.
     const std::string& at(double tt) const;
+    // The keys of the timed words from `from` up to (not at) `to`, in the order said, each once.
+    std::vector<std::string> keys_in(double from, double to) const;
     std::vector<std::string> order;
     std::map<std::string, std::string> text_of;
 
@@ -466,10 +438,9 @@ struct PlanOptions {
     std::function<long long(double)> chunk_at = nullptr;     // none: chunk 0 everywhere
     const SentenceTiming* sentence_at = nullptr;         // none: no sentence is known
     const Picks* picks = nullptr;                        // none: the judge's picks on disk
-    // The episode's subject words, and the subjects a clip was searched for (or seen as): under a sentence
-    // about a subject, its clips play before the place's, and those before another subject's. None: no
-    // preference.
-    const SubjectWords* subjects = nullptr;
+    // What the sentences are about, and the subjects a clip shows: under a sentence about a subject, its
+    // clips play before the place's, and those before another subject's. None: no preference.
+    const Subjects* subjects = nullptr;
     std::function<std::vector<std::string>(const std::string&)> shown_of = nullptr;
 };
 
@@ -516,8 +487,10 @@ class Plan {
     bool has_picks(const std::string& key) const;
     // What the sentence (else the sentences heard) is about, first named first; none without the words.
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
-    // What a sentence is about first, when that is less than all it names; else empty.
-    std::set<std::string> first_in(const std::optional<std::string>& sent) const;
+    // Whether a clip of a subject other than `named` is kept for that subject's own sentences still to come:
+    // playing it now would leave fewer plays of its subject's clips than those sentences.
+    bool kept_back(const std::string& clip, const std::set<std::string>& named,
+                   const std::optional<std::string>& sent) const;
     // Whether a clip shows one of `named` (1), another subject (0) or none known (-1).
     int shows(const std::string& clip, const std::set<std::string>& named) const;
     // Whether `e` shows one of `named` and can play now in a shot of `want` seconds: under the repeat cap,
@@ -527,10 +500,13 @@ class Plan {
     bool fresh_of(const PoolEntry& e, const std::set<std::string>& named) const;
     // Adds to `extra` the clean clips of `named` from any folder that are `ready_of` them for a shot of
     // `want` seconds when neither `pool` nor `extra` holds one, else (none anywhere) the clean clips of
-    // `zone` that show no other subject. What a sentence is about `first` is looked for so before the rest
-    // of `named`.
-    void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-               const std::set<std::string>& first, const std::string& zone, double want) const;
+    // `zone` that show no other subject.
+    void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named, const std::string& zone,
+               double want) const;
+    // Adds to `extra` the clean clips of `zone` under the repeat cap that show none of `named` (the place,
+    // or nothing a sentence is about, before another subject).
+    void join_place(Pool& extra, const Pool& pool, const std::set<std::string>& named,
+                    const std::string& zone) const;
 
     // A stretch of one subject, at most MAX_SHOT long.
     struct Span {
@@ -569,9 +545,10 @@ class Plan {
     std::map<std::string, std::size_t> at_;
     std::set<std::string> picked_any_;
     std::map<std::string, Pool> reach_;
-    std::map<std::string, About> about_;                     // sentence key -> what it is about
+    std::map<std::string, std::map<std::string, int>> left_;  // sentence key -> subject -> sentences still to come
     std::map<std::string, double> last_off_;                 // clip -> where its last play started
     std::set<std::string> pooled_;                           // the subjects clean clips of the pool show
+    std::map<std::string, std::vector<std::string>> clips_of_;  // subject -> the clean clips that show it
 };
 
 CutList plan_from_cues(const std::vector<TrackPoint>& track, double total, const std::map<CardIndex, Pool>& cpool,
@@ -625,19 +602,22 @@ Json _judge_sentences();
 
 // A card row's clips folder.
 using DirOf = std::function<std::string(const Json&)>;
-// The subjects a clip (its full path) was searched for or seen as.
+// The subjects a clip (its full path) shows.
 using ShownOf = std::function<std::vector<std::string>(const std::string&)>;
+// What each cue is about: the things the sentences it says words of are about, in the order said.
+using CueAbout = std::vector<std::vector<std::string>>;
+CueAbout cues_about(const std::vector<Cue>& cues, const SentenceTiming& timing, const Subjects& subjects);
+// The same for the episode's cues, read once per cue list.
+const CueAbout& _cues_about(const std::vector<Cue>& cues);
 // One row per shot: which clip plays when and from where, under which card, graded, and the words said
 // under it. `named` none: no subject track; `captions` null: none; `dir_of` none: "dir", else "name";
-// `subject_words` or `shown_of` none: no shot is checked against what the words under it are about; `pool`
-// (the film's clips) none: no shot is checked against the clips it might have played instead.
-// Throws std::invalid_argument for a segment or card row the planners never write.
+// `about` (one entry per cue) or `shown_of` none: no shot is checked against what the words under it are
+// about. Throws std::invalid_argument for a segment or card row the planners never write.
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir,
                     const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
-                    const Json& captions = nullptr, const DirOf& dir_of = nullptr,
-                    const SubjectWords* subject_words = nullptr, const ShownOf& shown_of = nullptr,
-                    const Pool* pool = nullptr);
+                    const Json& captions = nullptr, const DirOf& dir_of = nullptr, const CueAbout* about = nullptr,
+                    const ShownOf& shown_of = nullptr);
 // The ladder's word of every card folder of the rows, in order of first row.
 Json _ladder_cards(const Json& rows);
 // The grader's header over the rows, then the registry's SHA-1 and time and the ladder map.
@@ -646,8 +626,7 @@ Json shot_list_header(const Json& rows, const Json& ladder = nullptr, const Json
 // Writes output/episode_shots.json whole and prints its line: (header, rows), or (null, rows) when it could
 // not be written (then no earlier list is left to be read as this film's).
 std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue>& cues,
-                                      const std::optional<std::vector<MaybeCard>>& named = std::nullopt,
-                                      const Pool* pool = nullptr);
+                                      const std::optional<std::vector<MaybeCard>>& named = std::nullopt);
 // Writes the footage report and answers the grader's verdict: 0 (encode) or 2 (stopped), and the lines to
 // print. A null header answers one line and leaves no earlier report behind.
 std::pair<int, matchgrade::Lines> footage_verdict(const Json& header, const Json& rows,

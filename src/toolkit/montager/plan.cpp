@@ -144,22 +144,22 @@ Plan::Plan(const std::map<CardIndex, Pool>& cpool, const ZonePools& tpool, const
     }
     for (const auto& [_, rank] : pick_rank_)
         for (const auto& [path, place] : rank) picked_any_.insert(path);
-    // What each sentence is about, read in the order they are said: one led by a pronoun is about what the
-    // one before it was about.
-    if (opt_.subjects && opt_.shown_of && opt_.sentence_at) {
-        std::vector<std::string> texts;
-        for (const std::string& key : order_) {
-            const auto it = opt_.sentence_at->text_of.find(key);
-            texts.push_back(it == opt_.sentence_at->text_of.end() ? key : it->second);
+    // For each sentence, how many of those after it are about each subject: a clip of one of them is kept for
+    // them while the pool's plays of that subject do not outnumber them.
+    if (opt_.subjects && opt_.shown_of) {
+        std::map<std::string, int> after;
+        for (std::size_t i = order_.size(); i-- > 0;) {
+            left_[order_[i]] = after;
+            if (const auto it = opt_.subjects->about.find(order_[i]); it != opt_.subjects->about.end())
+                for (const std::string& w : it->second) ++after[w];
         }
-        const auto about = sentences_about(texts, *opt_.subjects);
-        for (std::size_t i = 0; i < order_.size(); ++i) about_.emplace(order_[i], about[i]);
-    }
-    if (opt_.subjects && opt_.shown_of)
         for (const PoolEntry& e : all_)
             if (_rank(e) == 0)
-                for (const std::string& w : opt_.shown_of(e.clip))
-                    if (opt_.subjects->all.count(w)) pooled_.insert(creature_key(w, opt_.subjects->all));
+                for (const std::string& w : opt_.shown_of(e.clip)) {
+                    pooled_.insert(w);
+                    clips_of_[w].push_back(e.clip);
+                }
+    }
 }
 
 bool Plan::fits(const std::string& clip, double end) const {
@@ -256,11 +256,9 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
     std::vector<std::string> out;
     if (!opt_.subjects || !opt_.shown_of) return out;
     auto add = [&](const std::string& key) {
-        const auto it = about_.find(key);
-        const std::vector<std::string> got =
-            it != about_.end() ? it->second.subjects : subjects_named(key, *opt_.subjects);
-        for (const std::string& w : got)
-            if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+        if (const auto it = opt_.subjects->about.find(key); it != opt_.subjects->about.end())
+            for (const std::string& w : it->second)
+                if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
     };
     if (set(sent)) add(*sent);
     // A shot that begins in one sentence and ends in another shows what either is about: the other's
@@ -274,15 +272,30 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
     return out;
 }
 
-std::set<std::string> Plan::first_in(const std::optional<std::string>& sent) const {
-    if (!opt_.subjects || !opt_.shown_of || !set(sent)) return {};
-    const auto it = about_.find(*sent);
-    if (it == about_.end() || it->second.first.size() == it->second.subjects.size()) return {};
-    return {it->second.first.begin(), it->second.first.end()};
+int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
+    const std::vector<std::string> shown = opt_.shown_of(clip);
+    if (std::any_of(shown.begin(), shown.end(), [&](const std::string& w) { return named.count(w) != 0; }))
+        return 1;
+    return shown.empty() ? -1 : 0;
 }
 
-int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
-    return shows_named(opt_.shown_of(clip), named, *opt_.subjects);
+bool Plan::kept_back(const std::string& clip, const std::set<std::string>& named,
+                     const std::optional<std::string>& sent) const {
+    if (!set(sent)) return false;
+    const auto left = left_.find(*sent);
+    if (left == left_.end()) return false;
+    for (const std::string& w : opt_.shown_of(clip)) {
+        if (named.count(w)) return false;
+        const auto n = left->second.find(w);
+        if (n == left->second.end()) continue;
+        int plays = 0;
+        for (const std::string& c : clips_of_.at(w)) {
+            const auto u = used.find(c);
+            plays += REPEAT_CAP - std::min(REPEAT_CAP, u == used.end() ? 0 : u->second);
+        }
+        if (plays <= n->second) return true;
+    }
+    return false;
 }
 
 bool Plan::fresh_of(const PoolEntry& e, const std::set<std::string>& named) const {
@@ -307,7 +320,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         int other =
             1;  // 0 shows what the sentence is about, 1 the place or nothing is named, 2 another subject
         std::size_t first = 0;  // the place in the sentence of the first subject it shows
-        bool lead = false;      // it shows what the sentence is about first
+        bool kept = false;      // it is kept for its own subject's sentences still to come
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -323,12 +336,11 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     // another subject's clip last (a card's folder may hold two creatures).
     const std::vector<std::string> about = named_in(sent);
     const std::set<std::string> named(about.begin(), about.end());
-    const std::set<std::string> first = named.empty() ? std::set<std::string>{} : first_in(sent);
+    for (Cand& c : all) c.kept = kept_back(c.e->clip, named, sent);
     if (!named.empty())
         for (Cand& c : all) {
             const int s = shows(c.e->clip, named);
             c.other = s == 1 ? 0 : s == 0 ? 2 : 1;
-            c.lead = s == 1 && !first.empty() && shows(c.e->clip, first) == 1;
             if (s == 1)
                 for (std::size_t k = 0; k < about.size(); ++k)
                     if (shows(c.e->clip, {about[k]}) == 1) {
@@ -344,12 +356,9 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
         for (const Cand& c : all)
             if (c.rank == top) cands.push_back(c);
     }
-    // A clip of what the sentence is about under the repeat cap, the first subject before the second, then
-    // anything else.
+    // A clip of what the sentence is about under the repeat cap, then anything else.
     auto fresh = [&](const Cand& c) { return c.other == 0 && c.plays < REPEAT_CAP; };
-    auto standing = [&](const Cand& c) {
-        return named.empty() ? 0 : !fresh(c) ? 2 : !first.empty() && !c.lead ? 1 : 0;
-    };
+    auto standing = [&](const Cand& c) { return named.empty() ? 0 : !fresh(c) ? 2 : 0; };
     // The clip just played gives way; only a clip of what the sentence is about with none as good beside it
     // plays again, from another point.
     if (cands.size() >= 2 && last) {
@@ -367,13 +376,13 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     };
     // A clip of what the sentence is about under the repeat cap plays first, whichever group it is in;
     // past the cap it is played again (from further inside) before another subject's clip. With nothing
-    // named the repeat cap comes first, then the group, as always.
+    // named the repeat cap comes first, then the group, as always. A clip kept for its own subject's
+    // sentences to come plays only when nothing else can.
     auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
     auto key = [&](const Cand& c) {
         const bool capped = c.plays >= REPEAT_CAP;
-        return std::make_tuple(!named.empty() && !fresh(c), fresh(c) && !first.empty() && !c.lead,
-                               capped && c.other != 0, band(c.g), c.other, c.first, capped, c.g, place(c),
-                               c.plays, c.index);
+        return std::make_tuple(!named.empty() && !fresh(c), c.kept, capped && c.other != 0, band(c.g), c.other,
+                               c.first, capped, c.g, place(c), c.plays, c.index);
     };
     std::stable_sort(cands.begin(), cands.end(),
                      [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
@@ -529,9 +538,14 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             add(reach_of(sent), false);
             // What the sentence is about is shown from another folder when nothing here shows it under the
             // repeat cap; when no folder does, the place's clips join, to play before another subject's.
-            if (const std::vector<std::string> about = named_in(sent); !about.empty())
-                widen(extra, pool, std::set<std::string>(about.begin(), about.end()), first_in(sent),
-                      zone_at_(from + want / 2.0), take_len);
+            const std::vector<std::string> about = named_in(sent);
+            const std::set<std::string> named(about.begin(), about.end());
+            if (!named.empty()) widen(extra, pool, named, zone_at_(from + want / 2.0), take_len);
+            // Where every clip here is kept for its own subject's sentences to come, the place's clips join.
+            if (opt_.subjects && opt_.shown_of &&
+                std::all_of(pool.begin(), pool.end(), [&](const PoolEntry& e) { return kept_back(e.clip, named, sent); }) &&
+                std::all_of(extra.begin(), extra.end(), [&](const PoolEntry& e) { return kept_back(e.clip, named, sent); }))
+                join_place(extra, pool, named, zone_at_(from + want / 2.0));
             const Pool cands = concat(pool, extra);
             if (cands.empty()) break;
             const auto got = take(cands, take_len, here, sent, prev);
@@ -552,11 +566,7 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
 }
 
 void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-                 const std::set<std::string>& first, const std::string& zone, double want) const {
-    auto fresh = [&](const PoolEntry& e) {
-        const auto u = used.find(e.clip);
-        return u == used.end() || u->second < REPEAT_CAP;
-    };
+                 const std::string& zone, double want) const {
     auto join = [&](const PoolEntry& e) {
         if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
     };
@@ -574,14 +584,21 @@ void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& nam
             }
         return found;
     };
-    // What the sentence is about first is shown before what it names beside it.
-    if (!first.empty() && !here(first) && fetch(first)) return;
     if (here(named) || fetch(named)) return;
     // Nothing of it can play now: the place joins, to play before another subject's clip.
+    join_place(extra, pool, named, zone);
+}
+
+void Plan::join_place(Pool& extra, const Pool& pool, const std::set<std::string>& named,
+                      const std::string& zone) const {
     for (const auto& [name, zpool] : tpool_)
         if (name == zone)
-            for (const PoolEntry& e : zpool)
-                if (_rank(e) == 0 && fresh(e) && shows(e.clip, named) != 0) join(e);
+            for (const PoolEntry& e : zpool) {
+                const auto u = used.find(e.clip);
+                if (_rank(e) == 0 && (u == used.end() || u->second < REPEAT_CAP) && shows(e.clip, named) != 0 &&
+                    !has_path(pool, e.clip) && !has_path(extra, e.clip))
+                    extra.push_back(e);
+            }
 }
 
 // 5. What nothing served.

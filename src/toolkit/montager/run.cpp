@@ -122,8 +122,8 @@ int run() {
         o.cls_of = cls_of;
         o.chunk_at = [&t](double tt) { return t.chunk_at(tt); };
         o.sentence_at = timing ? &*timing : nullptr;
-        o.subjects = &_subject_words();
-        o.shown_of = [](const std::string& clip) { return _search_subject(clip, false); };
+        o.subjects = &_subjects();
+        o.shown_of = [](const std::string& clip) { return _clip_shows(clip); };
         segs = plan_from_cues(track.track, t.total, t.cpool, t.tpool, t.allclips, zone_at, o);
         const CueTally tally = tally_cues(track.named);
         std::vector<const Json*> silent;
@@ -172,7 +172,7 @@ int run() {
             }
         }
     };
-    const auto [header, rows] = write_shot_list(segs, cues, named, &t.allclips);
+    const auto [header, rows] = write_shot_list(segs, cues, named);
     const auto [code, lines] = footage_verdict(header, rows);
     for (const std::string& line : lines) say(line);
     if (code != 0) return code;

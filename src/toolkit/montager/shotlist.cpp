@@ -128,8 +128,8 @@ Json _judge_sentences() {
 
 Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Json& creatures,
                     const std::string& clips_dir, const std::optional<std::vector<MaybeCard>>& named,
-                    const Json& captions, const DirOf& dir_of, const SubjectWords* subject_words,
-                    const ShownOf& shown_of, const Pool* pool) {
+                    const Json& captions, const DirOf& dir_of, const CueAbout* about,
+                    const ShownOf& shown_of) {
     std::map<CardIndex, const Json*> row_of;
     std::map<CardIndex, std::string> dir_at;
     for (const Json& c : creatures) {
@@ -145,20 +145,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
     const auto registry = index_of(registry_rows);
     const auto judged = index_of(caps);
     const Json empty_row = Json::object();
-    // What each cue is about, the cues read as one narration.
-    const bool checked = subject_words && shown_of;
-    const std::vector<About> about = checked ? cues_about(cues, *subject_words) : std::vector<About>{};
-    // The plays of each clip in the shots before the one at hand.
-    std::map<std::string, int> plays;
-    // Whether the pool holds a clean clip of one of `first` that can still play.
-    auto pool_shows = [&](const std::set<std::string>& first) {
-        if (!pool) return false;
-        return std::any_of(pool->begin(), pool->end(), [&](const PoolEntry& e) {
-            const auto n = plays.find(e.clip);
-            return _rank(e) == 0 && (n == plays.end() || n->second < REPEAT_CAP) &&
-                   shows_named(shown_of(e.clip), first, *subject_words) == 1;
-        });
-    };
+    const bool checked = about && shown_of && about->size() == cues.size();
 
     Json rows = Json::array();
     double t = 0.0;
@@ -196,15 +183,12 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         while (cur > 0 && cues[cur - 1].end >= t) --cur;
         Json names_card = named ? Json(false) : Json();
         std::vector<std::string> said;
-        std::set<std::string> says, says_first;
+        std::set<std::string> says;
         for (; cur < cues.size() && cues[cur].start <= end; ++cur) {
             if (cues[cur].end <= t + SRT_LEAD) continue;
             said.push_back(text::strip(cues[cur].text));
             // A cue that starts in the shot's last moment is heard under the next one.
-            if (checked && cues[cur].start < end - SRT_LEAD) {
-                says.insert(about[cur].subjects.begin(), about[cur].subjects.end());
-                says_first.insert(about[cur].first.begin(), about[cur].first.end());
-            }
+            if (checked && cues[cur].start < end - SRT_LEAD) says.insert((*about)[cur].begin(), (*about)[cur].end());
             if (tp.card && named && cur < named->size() && (*named)[cur]) {
                 const auto d = dir_at.find(*(*named)[cur]);
                 if (d != dir_at.end() && d->second == card) names_card = true;
@@ -212,18 +196,14 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
         }
 
         const Json stand_in = tp.stand_in ? Json(*tp.stand_in) : Json();
-        // Whether the clip shows what the words said under it are about: a shot of something else under
-        // them, or of the place where the pool has no clip of it, never counts as showing its subject; nor
-        // does one of what the words name beside what they are about first, while the pool holds a clip of
-        // that under the repeat cap. Null when they are about nothing named.
+        // Whether the clip shows what the words said under it are about, whatever card it plays under: a
+        // shot of something else, or of the place where the pool has no clip of it, never counts as showing
+        // it. Null when they are about nothing one can film.
         Json shows_said;
         if (!says.empty()) {
             const std::vector<std::string> shown = shown_of(g.clip);
-            shows_said = shows_named(shown, says, *subject_words) == 1 &&
-                         (says_first.size() == says.size() ||
-                          shows_named(shown, says_first, *subject_words) == 1 || !pool_shows(says_first));
+            shows_said = std::any_of(shown.begin(), shown.end(), [&](const std::string& w) { return says.count(w) != 0; });
         }
-        ++plays[g.clip];
         const Json* reg = lookup(registry, clip);
         const Json* judge = lookup(judged, clip);
         // The row's members in their order; appended, as no key repeats.
@@ -309,12 +289,11 @@ Json shot_list_header(const Json& rows, const Json& ladder, const Json& versions
 }
 
 std::pair<Json, Json> write_shot_list(const CutList& segs, const std::vector<Cue>& cues,
-                                      const std::optional<std::vector<MaybeCard>>& named, const Pool* pool) {
+                                      const std::optional<std::vector<MaybeCard>>& named) {
     const Module& m = mod();
     const std::string path = m.OUTPUT + "/" + kv::episode_files::SHOT_LIST;
-    Json rows = shot_list_rows(
-        segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir, &_subject_words(),
-        [](const std::string& clip) { return _search_subject(clip, false); }, pool);
+    Json rows = shot_list_rows(segs, cues, m.CREATURES, m.CLIPS, named, _judge_sentences(), creature_dir,
+                               &_cues_about(cues), [](const std::string& clip) { return _clip_shows(clip); });
     Json header =
         shot_list_header(rows, _ladder_cards(rows), matchgrade::versions_on_disk(m.CLIPS), m.REGISTRY);
     try {

@@ -41,6 +41,14 @@ const std::string& SentenceTiming::at(double tt) const {
     return keys_[n >= 1 ? n - 1 : 0];
 }
 
+std::vector<std::string> SentenceTiming::keys_in(double from, double to) const {
+    std::vector<std::string> out;
+    for (auto i = std::lower_bound(times_.begin(), times_.end(), from) - times_.begin();
+         i < static_cast<std::ptrdiff_t>(times_.size()) && times_[i] < to; ++i)
+        if (std::find(out.begin(), out.end(), keys_[i]) == out.end()) out.push_back(keys_[i]);
+    return out;
+}
+
 std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues) {
     const auto script = script_text();
     if (!script) return std::nullopt;

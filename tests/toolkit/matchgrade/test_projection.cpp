@@ -23,6 +23,29 @@ Json graded(const Json& tier) {
     return Json::array({10, 1.0, "", "", "", "", "", "", "", tier, "ss", ""});
 }
 
+// The subject shown by the script's reading: the seconds about a thing count only where the pool shows it,
+// the rest keep the folders' share; nothing changes without a share or without seconds.
+TEST(Projection, TheSubjectShownCountsWhatTheSentencesAreAbout) {
+    const struct {
+        const char* proj;
+        double about, shown, seconds;
+        const char* want;
+    } cases[] = {
+        {R"({"subject": 0.8})", 60, 30, 100, R"({"subject": 0.62})"},
+        {R"({"subject": 1.0})", 100, 0, 100, R"({"subject": 0.0})"},
+        {R"({"subject": null})", 60, 30, 100, R"({"subject": null})"},
+        {R"({"subject": 0.5})", 0, 0, 0, R"({"subject": 0.5})"},
+    };
+    for (const auto& c : cases) {
+        Json proj = Json::parse(c.proj);
+        mg::count_by_reading(proj, c.about, c.shown, c.seconds);
+        EXPECT_NEAR(proj["subject"].is_number() ? proj["subject"].get<double>() : -1,
+                    Json::parse(c.want)["subject"].is_number() ? Json::parse(c.want)["subject"].get<double>() : -1,
+                    1e-12)
+            << c.proj;
+    }
+}
+
 }  // namespace
 
 TEST(Projection, WorkedExample) {

@@ -1,5 +1,6 @@
 // The cut list: which pool serves a span, which clip of it plays under the sentence, and where the film cuts.
 
+#include "kvbase/english.h"
 #include "toolkit/montager/episode.h"
 
 namespace montager_test {
@@ -42,6 +43,17 @@ montager::SentenceTiming timing(const std::vector<std::pair<double, std::string>
         if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
     }
     return montager::SentenceTiming(times, keys, order, {});
+}
+
+// The episode's script is these sentences, each its own key: what they are about is its reading's.
+const montager::Subjects& read_as_script(const Strings& sentences) {
+    std::string text;
+    for (const std::string& t : sentences) text += t + (t.ends_with(".") ? " " : ". ");
+    montager::Subjects s = montager::subjects_of(kvbase::english::read_script(text));
+    for (const std::string& t : sentences)
+        if (const auto it = s.about.find(montager::_sentence_key(t)); it != s.about.end()) s.about[t] = it->second;
+    montager::mod().SHOWN.clear();
+    return *(montager::mod().SUBJECTS = std::move(s));
 }
 
 // Every clip of the card and zone pools.
@@ -273,6 +285,7 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
     const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}),
                     frogs_4s = clip(folder + "02.mp4", 4);
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
+    const montager::Subjects& about = read_as_script({frog_says, owl_says, none_says, boat_says});
     const std::tuple<std::string, Pool, std::string, std::map<std::string, int>> rows[] = {
         {frog_says, {owl, pond, frogs}, frogs.clip, {}},
         {owl_says, {frogs, pond, owl}, owl.clip, {}},
@@ -296,8 +309,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         Plan plan({{7, pool}}, NO_ZONES, pool, [](double) { return "pond"; },
                   {.sentence_at = &spoken,
                    .picks = &NO_PICKS,
-                   .subjects = &montager::_subject_words(),
-                   .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+                   .subjects = &about,
+                   .shown_of = [](const std::string& c) { return montager::_clip_shows(c); }});
         plan.used = used;
         const auto got = plan.take(pool, 5, 0, says, std::nullopt);
         ASSERT_TRUE(got) << says;
@@ -325,6 +338,7 @@ TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
                     pond = clip(clips + "c09_pond/01.mp4", 4);
     const std::string owl_says = "an owl calls once", frog_says = "frogs sit half hidden in the weed",
                       pond_says = "the pond lies still";
+    const montager::Subjects& about = read_as_script({owl_says, frog_says, pond_says});
     struct Row {
         const char* what;
         std::vector<TrackPoint> track;
@@ -367,8 +381,8 @@ TEST_F(Episode, TheCreatureSaidIsShownUnderItsWords) {
             {.anyclips = &NO_CLIPS,
              .sentence_at = &spoken,
              .picks = &NO_PICKS,
-             .subjects = &montager::_subject_words(),
-             .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }});
+             .subjects = &about,
+             .shown_of = [](const std::string& c) { return montager::_clip_shows(c); }});
         Strings played;
         for (const auto& seg : got) played.push_back(seg.clip);
         EXPECT_EQ(played, r.want);
@@ -411,11 +425,12 @@ TEST_F(Episode, WhatASentenceGoesOnAboutPlaysFirst) {
                     other_frog = clip(clips + "c04_beaver_frogs/01.mp4", 6),
                     // A fish clip fetched for the very sentence.
         f_for = clip(clips + "c02_fish/01.mp4", 6, 2, {watch});
+    const montager::Subjects& about = read_as_script({sit, watch, frogs_say});
     const montager::PlanOptions base = {
         .anyclips = &NO_CLIPS,
         .picks = &NO_PICKS,
-        .subjects = &montager::_subject_words(),
-        .shown_of = [](const std::string& c) { return montager::_search_subject(c, false); }};
+        .subjects = &about,
+        .shown_of = [](const std::string& c) { return montager::_clip_shows(c); }};
 
     // Through the whole plan: the next card's fish come up under the cormorants' second sentence.
     const auto spoken = timing({{0, sit}, {6, watch}});

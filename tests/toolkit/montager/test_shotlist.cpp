@@ -282,16 +282,12 @@ TEST_F(ShotList, RowsOfTheCutList) {
                  std::invalid_argument);
 }
 
-// A shot whose words are about something its clip does not show never counts as showing its subject.
+// A shot whose words are about something its clip does not show never counts as showing its subject; one
+// whose clip shows it does, whatever card it stands in under.
 TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
     film();
     const Json creatures =
         Json::parse(R"j([{"idx": 1, "name": "Grey heron", "chunk": 1, "dir": "c01_heron"}])j");
-    montager::SubjectWords words;
-    words.creatures = {"crab", "crabs", "egret", "heron", "herons", "otter", "otters"};
-    words.things = {"boat", "boats"};
-    words.all = words.creatures;
-    words.all.insert(words.things.begin(), words.things.end());
     const montager::ShownOf shown = [](const std::string& clip) {
         if (clip.ends_with("01.mp4")) return std::vector<std::string>{"heron"};
         if (clip.ends_with("02.mp4")) return std::vector<std::string>{"otter", "otters"};
@@ -306,7 +302,7 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
                           shot("c01_heron/03.mp4"), shot("c02_marsh/01.mp4", "zone:c02_marsh"),
                           shot("c01_heron/02.mp4"), shot("c01_heron/02.mp4"),
                           shot("c01_heron/01.mp4"), shot("c01_heron/04.mp4"),
-                          shot("c01_heron/05.mp4")};
+                          shot("c01_heron/05.mp4"), shot("c01_heron/02.mp4", "zone:c02_marsh:for:1")};
     const std::vector<montager::Cue> said = {{0.1, 1.9, "A grey heron stands."},
                                              {2.1, 3.9, "Herons wait for the tide."},
                                              {4.1, 5.9, "The creek is still."},
@@ -315,12 +311,17 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
                                              {10.1, 11.9, "An egret lands."},
                                              {12.1, 13.9, "It folds its wings."},
                                              {14.1, 15.9, "A crab boat comes"},
-                                             {16.1, 17.9, "in on the tide."}};
+                                             {16.1, 17.9, "in on the tide."},
+                                             {18.1, 19.9, "An otter dives."}};
+    // What each cue is about, as the reading says: "It" is the egret; a crab boat is a boat, and the
+    // sentence's second cue is about it too.
+    const montager::CueAbout about = {{"heron"}, {"heron"}, {},       {"otter"}, {"heron", "otter"},
+                                      {"egret"}, {"egret"}, {"boat"}, {"boat"},  {"otter"}};
     const Json rows = montager::shot_list_rows(segs, said, creatures, (ep / "clips").string(), std::nullopt,
-                                               nullptr, nullptr, &words, shown);
-    ASSERT_EQ(rows.size(), 9u);
-    // An egret has no clip in the pool: the heron under its words is still not what they are about. "It"
-    // is the egret; a crab boat is a boat, and the sentence's second cue is about it too.
+                                               nullptr, nullptr, &about, shown);
+    ASSERT_EQ(rows.size(), 10u);
+    // An egret has no clip in the pool: the heron under its words is still not what they are about. The
+    // otter standing in under the heron's card from the marsh's span shows what its words are about.
     const char* want[] = {R"({"fit_class": "subject", "shows_said": true})",
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "subject", "shows_said": null})",
@@ -329,6 +330,7 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "accepted", "shows_said": false})",
                           R"({"fit_class": "accepted", "shows_said": false})",
+                          R"({"fit_class": "subject", "shows_said": true})",
                           R"({"fit_class": "subject", "shows_said": true})"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Json got = {{"fit_class", rows[i]["fit_class"]}, {"shows_said", rows[i].value("shows_said", Json())}};
@@ -339,66 +341,8 @@ TEST_F(ShotList, AShotIsCheckedAgainstWhatTheWordsUnderItAreAbout) {
     // Words about nothing named add no member: such a row keeps its 21.
     EXPECT_EQ(rows[2].size(), 21u);
     const Json h = montager::shot_list_header(rows, Json::object(), Json::object(), std::nullopt);
-    EXPECT_NEAR(h["subject"].get<double>(), 4.0 / 9.0, 1e-12);
-    EXPECT_NEAR(h["place"].get<double>(), 5.0 / 9.0, 1e-12);
-}
-
-// Under a sentence that goes on about the one before, a clip of what it names beside that subject shows
-// the subject only while the pool has no clean clip of that subject left under the repeat cap; "It dives"
-// after the cormorants watch for a fish is about the fish.
-TEST_F(ShotList, WhatTheWordsGoOnAboutIsShownFirst) {
-    film();
-    const Json creatures =
-        Json::parse(R"j([{"idx": 1, "name": "Cormorant", "chunk": 1, "dir": "c01_heron"}])j");
-    montager::SubjectWords words;
-    words.creatures = {"cormorant", "cormorants", "fish"};
-    words.all = words.creatures;
-    const montager::ShownOf shown = [](const std::string& clip) {
-        return clip.ends_with("02.mp4") ? Strings{"fish"} : Strings{"cormorant"};
-    };
-    const auto shot = [&](const char* name) { return seg(clip(name), 0.0, 2.0, "creature:1", 2, "ss"); };
-    const auto entry = [&](const char* name, std::optional<long long> tier) {
-        montager::PoolEntry e;
-        e.clip = clip(name);
-        e.duration = 6;
-        e.tier = tier;
-        return e;
-    };
-    const std::vector<montager::Cue> said = {{0.1, 1.9, "The cormorants sit on the breakwater."},
-                                             {2.1, 3.9, "They watch the water for a fish."},
-                                             {4.1, 5.9, "It dives."}};
-    const montager::Pool pool = {entry("c01_heron/01.mp4", 2), entry("c01_heron/02.mp4", 2)};
-    const montager::Pool unmeasured = {entry("c01_heron/01.mp4", std::nullopt), entry("c01_heron/02.mp4", 2)};
-    const struct {
-        const char* what;
-        CutList segs;
-        const montager::Pool* pool;
-        std::string want;  // shows_said of each shot
-    } cases[] = {
-        {"the fish while a cormorant clip is under the cap",
-         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4"), shot("c01_heron/01.mp4")},
-         &pool,
-         "[true, false, false]"},
-        {"the fish once the cormorant clip has played to the cap",
-         {shot("c01_heron/01.mp4"), shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
-         &pool,
-         "[true, true, true]"},
-        {"the fish with no clean cormorant clip",
-         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
-         &unmeasured,
-         "[true, true]"},
-        {"the fish with no pool to look in",
-         {shot("c01_heron/01.mp4"), shot("c01_heron/02.mp4")},
-         nullptr,
-         "[true, true]"},
-    };
-    for (const auto& c : cases) {
-        const Json rows = montager::shot_list_rows(c.segs, said, creatures, (ep / "clips").string(),
-                                                   std::nullopt, nullptr, nullptr, &words, shown, c.pool);
-        Json got = Json::array();
-        for (const Json& r : rows) got.push_back(r.value("shows_said", Json()));
-        EXPECT_EQ(kv::json::dumps(got), c.want) << c.what;
-    }
+    EXPECT_NEAR(h["subject"].get<double>(), 5.0 / 10.0, 1e-12);
+    EXPECT_NEAR(h["place"].get<double>(), 5.0 / 10.0, 1e-12);
 }
 
 TEST_F(ShotList, JudgesSentencesOfTheFilesTheyDescribe) {

@@ -1,6 +1,7 @@
 // What a card shows (creature, built or scene), what the search behind a clip was after, and the words of
 // the judge's sentence of a clip.
 
+#include "kvbase/english.h"
 #include "toolkit/montager/episode.h"
 
 namespace montager_test {
@@ -179,84 +180,39 @@ TEST_F(Episode, TheWordsOfTheJudgesSentence) {
     }
 }
 
-// What a sentence is about: the creatures and the things of the vocabulary it names, first named first; the
-// place's own words name none; a pronoun that leads the sentence or a clause, or comes before any word of
-// its own, stands for a thing of its number before it.
-TEST(SentenceSubjects, WhatEachSentenceIsAbout) {
-    montager::SubjectWords w;
-    w.creatures = {"crab", "crabs", "fish", "goat", "goats", "gull", "gulls", "seal", "seals"};
-    w.things = montager::thing_words({"harbour", "harbours"}, w.creatures);
-    w.all = w.creatures;
-    w.all.insert(w.things.begin(), w.things.end());
-    w.nouns = montager::compound_nouns(w.creatures);
-    for (const char* thing :
-         {"boat", "shepherd", "bridge", "tower", "lighthouse", "women", "mill", "net", "wheel"})
-        EXPECT_TRUE(w.things.count(thing)) << thing;
-    // The fabric of the village and the place's anchor are the place.
-    for (const char* place : {"village", "house", "houses", "roof", "street", "window", "harbour", "goat"})
-        EXPECT_FALSE(w.things.count(place)) << place;
+// What a sentence is about is the kept reading's; a clip shows a thing when its words name it or a kind of
+// it.
+TEST(SentenceSubjects, TheReadingSaysWhatEachSentenceIsAboutAndTheLexiconWhatAClipShows) {
+    const auto reading = kvbase::english::read_script(
+        "A pair of mynas land on the buffalo's back. They are neat brown birds. The mist lies on the field.");
+    const montager::Subjects s = montager::subjects_of(reading);
+    const std::string first = montager::_sentence_key("A pair of mynas land on the buffalo's back.");
+    const std::string second = montager::_sentence_key("They are neat brown birds.");
+    ASSERT_TRUE(s.about.count(first) && s.about.count(second));
+    EXPECT_EQ(s.about.at(first), Strings{"myna"});
+    EXPECT_EQ(s.about.at(second), Strings{"myna"});
+    EXPECT_FALSE(s.about.count(montager::_sentence_key("The mist lies on the field.")));
+    EXPECT_EQ(s.all, (std::set<std::string>{"myna"}));
 
-    const std::vector<std::string> sentences = {
-        "The fishing boats come in past the lighthouse on the point.", "A seal floats between them.",
-        "It floats on its back among the gulls.", "They are black and still.",
-        "The crab boats tie up where the goats graze by the nets.", "Nothing moves on the quay.",
-        "Its stones are wet.",
-        // A creature before a noun of another kind names its kind,
-        // unless the noun is what the creature does.
-        "Along the quay the fish sheds open their doors.",
-        "A seal sheds its coat, and the gulls landing by it call.", "The goat sheds stand empty."};
-    // "They" after a seal among the gulls: the gulls.
-    const std::vector<Strings> want = {{"boat", "lighthouse"},  {"seal"}, {"seal", "gull"}, {"gull"},
-                                       {"boat", "goat", "net"}, {"quay"}, {"quay"},         {"quay", "shed"},
-                                       {"seal", "gull"},        {"shed"}};
-    EXPECT_EQ(montager::subjects_along(sentences, w), want);
-    // One that names nothing goes on as well when a pronoun comes before any word of the place or leads a
-    // clause of it; one that names nothing and speaks of it only after the place is about nothing.
-    EXPECT_EQ(
-        montager::subjects_along(
-            {"A seal floats by the wall.", "Now, as the light goes, it turns over.",
-             "Only its head shows above the water.", "The water runs over the stones beneath it.",
-             "The tide is in.", "The gulls wheel over the nets.", "One lands on the boat."},
-            w),
-        (std::vector<Strings>{{"seal"}, {"seal"}, {"seal"}, {}, {}, {"gull", "net"}, {"gull", "boat"}}));
-    // A sentence is about what does or is what it says: not a thing after "on" or "for"; a pronoun stands
-    // for a thing of its number before it, "One" for what the sentence before was about.
-    using About = montager::About;
-    EXPECT_EQ(montager::sentences_about({"The gulls sit on the quay.",
-                                         "They are white and still, and they watch the water for a fish.",
-                                         "It is gone.", "One drops.", "A seal and a crab share the rocks."},
-                                        w),
-              (std::vector<About>{{{"gull", "quay"}, {"gull"}},
-                                  {{"gull", "fish"}, {"gull"}},
-                                  {{"fish"}, {"fish"}},
-                                  {{"fish"}, {"fish"}},
-                                  {{"seal", "crab"}, {"seal", "crab"}}}));
-    // A pronoun with nothing before it stands for nothing; what the sentence names after "for" is no more
-    // than named.
-    EXPECT_EQ(montager::sentences_about({"The tide is in.", "They watch for a fish."}, w),
-              (std::vector<About>{{}, {{"fish"}, {}}}));
-    // A cue is about first what each sentence it holds a part of is.
-    EXPECT_EQ(
-        montager::cues_about({{0, 1, "A seal floats. It"}, {1, 2, "watches a crab. The gull calls."}}, w),
-        (std::vector<About>{{{"seal", "crab"}, {"seal"}}, {{"seal", "crab", "gull"}, {"seal", "gull"}}}));
-    // Cues cut a sentence anywhere: each cue is about the whole sentence it holds a part of.
-    const std::vector<montager::Cue> cues = {
-        {0, 1, "A shepherd walks down"}, {1, 2, "with his dog. It runs"}, {2, 3, "wide. The bridge is old."}};
-    const std::vector<Strings> per_cue = {{"shepherd"}, {"shepherd"}, {"shepherd", "bridge"}};
-    EXPECT_EQ(montager::cue_subjects(cues, w), per_cue);
-    // A clip is read as a sentence is: one searched as "fish sheds" shows the sheds, not a fish; a form of a
-    // word listed before it makes no compound.
-    const Strings sheds = {"fish", "shed", "sheds"}, seal_seen = {"shed", "seal", "sheds"};
-    EXPECT_EQ(montager::shows_named(sheds, {"shed"}, w), 1);
-    EXPECT_EQ(montager::shows_named(sheds, {"fish"}, w), 0);
-    EXPECT_EQ(montager::shows_named(seal_seen, {"seal"}, w), 1);
-    EXPECT_EQ(montager::shows_named({"harbour"}, {"seal"}, w), -1);
-    // The judge's "fish" after the search's "sheds": the sheds are still shown; such a noun alone is the
-    // place.
-    EXPECT_EQ(montager::shows_named({"shed", "fish", "sheds"}, {"shed"}, w), 1);
-    EXPECT_EQ(montager::shows_named({"reeds"}, {"seal"}, w), -1);
-    // Without subject words nothing is read.
-    EXPECT_EQ(montager::cue_subjects(cues, {}), std::vector<Strings>(3));
+    const std::set<std::string> birds = {"heron", "myna", "owl"};
+    const struct {
+        const char* words;
+        Strings shown;
+    } clips[] = {
+        {"barn owls hunting at dusk", {"owl"}},          // a kind of the thing
+        {"a bird on a branch", {}},                      // what they are all kinds of is none of them
+        {"a heron and a bird by the water", {"heron"}},
+        {"the pond at dusk", {}},
+        {"Mynas", {"myna"}},
+    };
+    for (const auto& c : clips) EXPECT_EQ(matchgrade::things_named(c.words, birds), c.shown) << c.words;
+
+    // Each cue is about what the sentences it says words of are about.
+    const montager::SentenceTiming timing({0.0, 1.0, 2.5, 4.0}, {first, first, second, "the mist"},
+                                          {first, second, "the mist"}, {});
+    const std::vector<montager::Cue> cues = {{0, 1.2, "A pair of mynas land"}, {1.2, 3, "on the back. They are"},
+                                             {3.5, 5, "The mist lies."}};
+    EXPECT_EQ(montager::cues_about(cues, timing, s), (std::vector<Strings>{{"myna"}, {"myna"}, {}}));
 }
 
 }  // namespace

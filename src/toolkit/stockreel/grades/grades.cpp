@@ -13,6 +13,7 @@
 #include <fmt/printf.h>
 
 #include "common/interrupt.h"
+#include "kvbase/english.h"
 #include "toolkit/common/language.h"
 #include "toolkit/matchgrade/matchgrade.h"
 #include "toolkit/stockreel/rules/folders.h"
@@ -259,6 +260,48 @@ std::vector<std::pair<std::string, double>> _pool_seconds() {
     return seconds;
 }
 
+namespace {
+
+// The screen seconds of the script's sentences by the one reading of the script: all of them, those about a
+// thing, and those about a thing some clean clip of `files` shows (a chunk's seconds shared by its
+// sentences). None without the plan's script.
+struct ReadSeconds {
+    double all = 0.0, about = 0.0, shown = 0.0;
+};
+ReadSeconds read_seconds(const Json& files) {
+    const State& s = state();
+    const kvbase::english::Reading reading = kvbase::english::load_or_make(s.EP_DIR / "plan");
+    ReadSeconds out;
+    std::set<std::string> things;
+    std::map<long, int> per_chunk;
+    for (const auto& sentence : reading.sentences) {
+        things.insert(sentence.about.begin(), sentence.about.end());
+        ++per_chunk[sentence.chunk];
+    }
+    std::set<std::string> pooled;
+    for (const auto& [rel, row] : files.items()) {
+        const matchgrade::Tier tier = matchgrade::row_fit(row).tier;
+        if (!tier || *tier < 1 || !row.is_array() || row.size() <= 12 || !row[12].is_string()) continue;
+        const Json* caption = kv::json::member(kv::json::member(&s.CAPTIONS, rel), "desc");
+        for (const std::string& t :
+             matchgrade::things_shown(caption && caption->is_string() ? caption->get<std::string>() : "",
+                                      row[12].get<std::string>(), things))
+            pooled.insert(t);
+    }
+    for (const auto& sentence : reading.sentences) {
+        const double sec = s.SECONDS_PER_CHUNK / per_chunk[sentence.chunk];
+        out.all += sec;
+        if (sentence.about.empty()) continue;
+        out.about += sec;
+        if (std::any_of(sentence.about.begin(), sentence.about.end(),
+                        [&](const std::string& t) { return pooled.count(t) != 0; }))
+            out.shown += sec;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string _pool_fit_line(const std::optional<PoolGrades>& given) {
     try {
         if (toolkit::left_out("matchgrade")) return {};
@@ -269,7 +312,10 @@ std::string _pool_fit_line(const std::optional<PoolGrades>& given) {
         for (const auto& [name, f] : g.folders) classes[name] = f.cls.empty() ? "scene" : f.cls;
         Json files = Json::object();
         for (const auto& [rel, row] : s.FILEINFO) files[rel] = row;
-        const Json proj = matchgrade::pool_projection(files, seconds, classes);
+        Json proj = matchgrade::pool_projection(files, seconds, classes);
+        // The subject shown is counted as the film's shot list counts it: by what the sentences are about.
+        const ReadSeconds read = read_seconds(files);
+        matchgrade::count_by_reading(proj, read.about, read.shown, read.all);
         const Json* fit = kv::json::member(&proj, "matchgrade");
         if (!fit || !fit->is_number()) return {};
         const Json* subject = kv::json::member(&proj, "subject");

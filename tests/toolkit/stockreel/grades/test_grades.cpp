@@ -178,4 +178,23 @@ TEST_F(Grades, AFolderMissingFromTheChunkMapIsProjectedWithOneChunk) {
               std::string::npos);
 }
 
+// With the plan's script, the subject shown counts what its sentences are about: a thing the pool holds no
+// clean clip of is not shown, however well the folders are graded.
+TEST_F(Grades, TheSubjectShownCountsWhatTheSentencesAreAbout) {
+    auto& s = state();
+    s.SECONDS_PER_CHUNK = 20;
+    s.CREATURES = {card("c01_heron", {"grey heron"})};
+    s.SPAN_CHUNKS = {{"c01_heron", 1}};
+    Json heron = graded(2);
+    while (heron.size() < 13) heron.push_back("");
+    heron[12] = "grey heron reeds";
+    s.FILEINFO.set("c01_heron/01.mp4", heron);
+    EXPECT_NE(_pool_fit_line().find(" - subject shown 100%"), std::string::npos) << "no script: the folders' share";
+    std::filesystem::create_directories(ep / "plan");
+    kv_test::spit(ep / "plan" / "script.txt",
+                  "CHUNK 1\nThe grey heron waits in the reeds. An otter swims past the bank.\n");
+    // Half the chunk's seconds are about the otter, which no clip shows.
+    EXPECT_NE(_pool_fit_line().find(" - subject shown 50%"), std::string::npos) << _pool_fit_line();
+}
+
 }  // namespace
