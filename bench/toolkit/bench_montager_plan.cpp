@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/montager/montager.h"
@@ -92,20 +93,27 @@ struct Film {
     }
 };
 
+// The plan of the film with the options both benchmarks share.
+montager::PlanOptions options_of(const Film& film, const montager::SentenceTiming& timing) {
+    return {.anyclips = &film.anyclips,
+            .cls_of = [](montager::CardIndex) { return std::string("creature"); },
+            .chunk_at = [](double t) { return static_cast<long long>(t / 34.0) + 1; },
+            .sentence_at = &timing,
+            .picks = &film.picks};
+}
+
+std::size_t plan_shots(const Film& film, montager::PlanOptions options) {
+    return montager::plan_from_cues(
+               film.track, FILM, film.cpool, film.tpool, film.allclips,
+               [](double t) { return "zone" + std::to_string(static_cast<int>(t / FILM * ZONES)); },
+               std::move(options))
+        .size();
+}
+
 void BM_PlanFromCues(benchmark::State& state) {
     const Film film;
     std::size_t shots = 0;
-    for (auto _ : state) {
-        const auto cut = montager::plan_from_cues(
-            film.track, FILM, film.cpool, film.tpool, film.allclips,
-            [](double t) { return "zone" + std::to_string(static_cast<int>(t / FILM * ZONES)); },
-            {.anyclips = &film.anyclips,
-             .cls_of = [](montager::CardIndex) { return std::string("creature"); },
-             .chunk_at = [](double t) { return static_cast<long long>(t / 34.0) + 1; },
-             .sentence_at = &*film.timing,
-             .picks = &film.picks});
-        shots = cut.size();
-    }
+    for (auto _ : state) shots = plan_shots(film, options_of(film, *film.timing));
     state.counters["shots"] = static_cast<double>(shots);
 }
 BENCHMARK(BM_PlanFromCues)->Unit(benchmark::kMillisecond);
@@ -128,23 +136,14 @@ void BM_PlanFromCuesAbout(benchmark::State& state) {
     for (int s = 0; s < SENTENCES; ++s)
         words.about[keys[s]] = {creature(static_cast<int>(FILM * s / SENTENCES / FILM * CARDS) + 1)};
     for (int c = 1; c <= CARDS; ++c) words.all.insert(creature(c));
+    montager::PlanOptions options = options_of(film, timing);
+    options.subjects = &words;
+    options.shown_of = [](const std::string& clip) {
+        const std::string w = shown(clip);
+        return w.empty() ? std::vector<std::string>{} : std::vector<std::string>{w};
+    };
     std::size_t shots = 0;
-    for (auto _ : state) {
-        const auto cut = montager::plan_from_cues(
-            film.track, FILM, film.cpool, film.tpool, film.allclips,
-            [](double t) { return "zone" + std::to_string(static_cast<int>(t / FILM * ZONES)); },
-            {.anyclips = &film.anyclips,
-             .cls_of = [](montager::CardIndex) { return std::string("creature"); },
-             .chunk_at = [](double t) { return static_cast<long long>(t / 34.0) + 1; },
-             .sentence_at = &timing,
-             .picks = &film.picks,
-             .subjects = &words,
-             .shown_of = [](const std::string& clip) {
-                 const std::string w = shown(clip);
-                 return w.empty() ? std::vector<std::string>{} : std::vector<std::string>{w};
-             }});
-        shots = cut.size();
-    }
+    for (auto _ : state) shots = plan_shots(film, options);
     state.counters["shots"] = static_cast<double>(shots);
 }
 BENCHMARK(BM_PlanFromCuesAbout)->Unit(benchmark::kMillisecond);
