@@ -48,6 +48,24 @@ inline constexpr char ATTACH_REPORT[] = "attach_report.json";
 //   written by: the downloader (stockreel)
 //   read by:    the clips step, the montager (classes), the interface's status board
 inline constexpr char LADDER_REPORT[] = "_ladder_report.json";
+// The no-duplicate registry: every clip in the pool, with its source and its subject.
+//   written by: the downloader (stockreel)
+//   read by:    the montager (its registry, the shot list), the grader (matchgrade), the QA gate, the clips
+//               and render steps, the interface's status board
+inline constexpr char REGISTRY[] = "_used_sources.json";
+// The downloader's progress: where each subject's search stands and the shots a sentence has.
+//   written by: the downloader (stockreel); the clips step deletes it before a new fetch
+//   read by:    the clips step, the render step, the grader's seeing pass (matchgrade), the interface
+//               (counts, footage, status board)
+inline constexpr char PROGRESS[] = "_progress.json";
+// Which footage rules the pool was fetched and kept under.
+//   written by: the downloader (stockreel)
+//   read by:    the clips step, the grader (matchgrade)
+inline constexpr char RULES_APPLIED[] = "_rules_applied.json";
+// The picture judge's sentence for each clip.
+//   written by: the downloader (stockreel)
+//   read by:    the grader (matchgrade), the montager (picks, the shot list)
+inline constexpr char CAPTIONS[] = "_captions.json";
 
 // ---- in output/ ------------------------------------------------------------------------------------------
 

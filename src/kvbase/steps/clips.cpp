@@ -184,7 +184,7 @@ std::string ClipsStep::_script(const Context& ctx) const {
 // ---- the pool on disk ---------------------------------------------------------------------------------
 
 ClipsStep::Rows ClipsStep::registry_rows(const Context& ctx) {
-    const std::string path = join(ctx.clips_dir(), "_used_sources.json");
+    const std::string path = join(ctx.clips_dir(), kv::episode_files::REGISTRY);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
     const Stamp stamp{path, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
@@ -333,7 +333,7 @@ Json ClipsStep::grades(Context& ctx) {
 }
 
 bool ClipsStep::grade_stale(const Context& ctx) {
-    const std::string marker = join(ctx.clips_dir(), "_rules_applied.json");
+    const std::string marker = join(ctx.clips_dir(), kv::episode_files::RULES_APPLIED);
     if (!kv::fs::is_file(marker)) return false;
     const auto m = jsonread::load_object(marker);
     if (!m) return false;
@@ -377,7 +377,7 @@ std::string ClipsStep::coverage_text(Context& ctx) {
     if (total == 0) return "no subjects in the montage plan";
     std::string line =
         fmt::sprintf("%d/%d subjects have footage (%.0f%%)", have, total, 100.0 * have / total);
-    const auto progress = jsonread::load_object(join(ctx.clips_dir(), "_progress.json"));
+    const auto progress = jsonread::load_object(join(ctx.clips_dir(), kv::episode_files::PROGRESS));
     if (progress) {
         const auto sentences = int_of(member(*progress, "sentences"));
         const auto shot = int_of(member(*progress, "sentences_shot"));
@@ -410,7 +410,7 @@ bool ClipsStep::ladder_moved(const Context& ctx) {
 }
 
 bool ClipsStep::judge_moved(const Context& ctx) {
-    const std::string path = join(ctx.clips_dir(), "_rules_applied.json");
+    const std::string path = join(ctx.clips_dir(), kv::episode_files::RULES_APPLIED);
     if (!kv::fs::exists(path)) return false;
     const auto m = jsonread::load_object(path);
     if (!m) return false;
@@ -421,7 +421,7 @@ bool ClipsStep::judge_moved(const Context& ctx) {
 bool ClipsStep::rules_stale(const Context& ctx) {
     const std::string rules = join(ctx.plan_dir(), "footage_rules.json");
     if (!kv::fs::exists(rules)) return false;
-    const std::string path = join(ctx.clips_dir(), "_rules_applied.json");
+    const std::string path = join(ctx.clips_dir(), kv::episode_files::RULES_APPLIED);
     if (!kv::fs::exists(path)) return true;
     const auto m = jsonread::load_object(path);
     if (!m) return true;
@@ -784,7 +784,7 @@ std::string ClipsStep::execute(Context& ctx) const {
     runner::Env env;
     for (const auto& [k, v] : toolkit_env(ctx)) env[k] = v;
     std::error_code ec;
-    fs::remove(join(ctx.clips_dir(), "_progress.json"), ec);
+    fs::remove(join(ctx.clips_dir(), kv::episode_files::PROGRESS), ec);
 
     const std::string fix =
         fmt::format("episode clips {}   - everything already downloaded is kept", ctx.number);

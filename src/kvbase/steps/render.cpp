@@ -120,7 +120,7 @@ std::map<std::string, std::string> RenderStep::_paths(const Context& ctx) {
         {"chapters", join(ep, "chapters_timestamps.txt")},
         {"chapter_plan", join(ep, "chapters.json")},
         {"spot", join(out, "_spotcheck")},
-        {"pool", join(ctx.clips_dir(), "_used_sources.json")},
+        {"pool", join(ctx.clips_dir(), kv::episode_files::REGISTRY)},
         {"spec", join(ep, "spec.json")},
         {"report", join(out, kv::episode_files::FOOTAGE_REPORT)},
         {"shots", join(out, kv::episode_files::SHOT_LIST)},
@@ -145,7 +145,7 @@ std::optional<Json> RenderStep::fit_counts(const Context& ctx) {
 }
 
 std::string RenderStep::sentences_text(const Context& ctx) {
-    const auto progress = jsonread::load(join(ctx.clips_dir(), "_progress.json"));
+    const auto progress = jsonread::load(join(ctx.clips_dir(), kv::episode_files::PROGRESS));
     if (!progress || !progress->is_object()) return "";
     const auto total = int_of(member(*progress, "sentences"));
     if (!total || *total == 0) return "";

@@ -39,15 +39,15 @@ const stdfs::path& SHOT_LIST() {
     return file;
 }
 const stdfs::path& REGISTRY() {
-    static const stdfs::path file = CLIPS_DIR() / "_used_sources.json";
+    static const stdfs::path file = CLIPS_DIR() / kv::episode_files::REGISTRY;
     return file;
 }
 const stdfs::path& RULES_APPLIED() {
-    static const stdfs::path file = CLIPS_DIR() / "_rules_applied.json";
+    static const stdfs::path file = CLIPS_DIR() / kv::episode_files::RULES_APPLIED;
     return file;
 }
 const stdfs::path& CAPTIONS() {
-    static const stdfs::path file = CLIPS_DIR() / "_captions.json";
+    static const stdfs::path file = CLIPS_DIR() / kv::episode_files::CAPTIONS;
     return file;
 }
 

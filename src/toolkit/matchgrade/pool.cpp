@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "common/episode_files.h"
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/text.h"
@@ -103,8 +104,8 @@ bool clip_still_there(std::string_view rel, const Json& row, const stdfs::path& 
 }
 
 Json versions_on_disk(const stdfs::path& clips_dir) {
-    const Json marker = object_or_empty(clips_dir / "_rules_applied.json");
-    const Json ledger = object_or_empty(clips_dir / "_captions.json");
+    const Json marker = object_or_empty(clips_dir / kv::episode_files::RULES_APPLIED);
+    const Json ledger = object_or_empty(clips_dir / kv::episode_files::CAPTIONS);
     auto value = [](const Json& doc, std::string_view key) -> Json {
         const Json* v = detail::get(doc, key);
         return v ? *v : Json(nullptr);

@@ -68,7 +68,7 @@ int rescore(const stdfs::path& ep_dir, const LineOut& out) {
     const stdfs::path ep = episode(ep_dir);
     const stdfs::path clips = ep / "clips";
     const stdfs::path shot_list = ep / "output" / kv::episode_files::SHOT_LIST;
-    const stdfs::path registry = clips / "_used_sources.json";
+    const stdfs::path registry = clips / kv::episode_files::REGISTRY;
 
     Json doc = _load_json(shot_list);
     const Json* listed = get(doc, "shots");

@@ -6,6 +6,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/text.h"
 #include "toolkit/matchgrade/internal.h"
 
@@ -49,7 +50,7 @@ std::optional<SeeingFacts> seeing_facts(const stdfs::path& ep_dir, const Json& s
     if (!picks.is_object() || !detail::truthy_member(picks, "sentences")) return std::nullopt;
 
     SeeingFacts f;
-    const Json progress = _load_json(clips / "_progress.json");
+    const Json progress = _load_json(clips / kv::episode_files::PROGRESS);
     if (progress.is_object()) {
         const auto shot = progress_count(progress, "sentences_shot");
         const auto total = progress_count(progress, "sentences");
@@ -58,7 +59,7 @@ std::optional<SeeingFacts> seeing_facts(const stdfs::path& ep_dir, const Json& s
             f.total = *total;
         }
     }
-    const Json files = read_registry(clips / "_used_sources.json");
+    const Json files = read_registry(clips / kv::episode_files::REGISTRY);
     if (shots.is_array()) {
         for (const Json& s : shots) {
             const double L = shot_length(s);

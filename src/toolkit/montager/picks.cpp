@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "common/episode_files.h"
 #include "common/interrupt.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -59,7 +60,7 @@ std::string _caption_of(const std::string& path) {
     if (!m.CAPTIONS_MAP) {
         try {
             m.CAPTIONS_MAP =
-                m.CLIPS.empty() ? Json::object() : matchgrade::read_captions(m.CLIPS + "/_captions.json");
+                m.CLIPS.empty() ? Json::object() : matchgrade::read_captions(m.CLIPS + "/" + kv::episode_files::CAPTIONS);
         } catch (const kv::Interrupted&) {
             throw;
         } catch (const std::exception&) {

@@ -109,7 +109,7 @@ TagParts _tag_parts(const std::optional<std::string>& tag_in) {
 }
 
 Json _judge_sentences() {
-    const Json ledger = matchgrade::read_captions(mod().CLIPS + "/_captions.json");
+    const Json ledger = matchgrade::read_captions(mod().CLIPS + "/" + kv::episode_files::CAPTIONS);
     const auto registry = index_of(_registry());
     Json out = Json::object();
     // The ledger's keys are unique already, so the sentences are appended without a search.
@@ -141,7 +141,7 @@ Json shot_list_rows(const CutList& segs, const std::vector<Cue>& cues, const Jso
     }
     const Json no_captions = Json::object();
     const Json& caps = truthy(captions) && captions.is_object() ? captions : no_captions;
-    const Json registry_rows = matchgrade::read_registry(fs::path(clips_dir) / "_used_sources.json");
+    const Json registry_rows = matchgrade::read_registry(fs::path(clips_dir) / kv::episode_files::REGISTRY);
     const auto registry = index_of(registry_rows);
     const auto judged = index_of(caps);
     const Json empty_row = Json::object();

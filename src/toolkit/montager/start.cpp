@@ -131,7 +131,7 @@ void start_up(const fs::path& ep_dir_in) {
     m->AUDIO = kv::fs::is_file(master) ? master : join(m->OUTPUT, kv::episode_files::FINAL_WAV);
     m->TMP = join(m->OUTPUT, "_segments");
     m->FINAL = join(m->OUTPUT, kv::episode_files::VIDEO);
-    m->REGISTRY = join(m->CLIPS, "_used_sources.json");
+    m->REGISTRY = join(m->CLIPS, kv::episode_files::REGISTRY);
     m->REPORT = join(m->OUTPUT, kv::episode_files::FOOTAGE_REPORT);
 
     // 9-10. The zones: the built-in list, or the stamped one whole.

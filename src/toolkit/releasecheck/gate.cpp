@@ -58,7 +58,7 @@ Gate paths_for(const fs::path& ep_dir) {
     g.FOOTAGE_REPORT = g.OUTPUT / kv::episode_files::FOOTAGE_REPORT;
     g.SHOT_LIST = g.OUTPUT / kv::episode_files::SHOT_LIST;
     g.VERDICT = g.OUTPUT / kv::episode_files::QA_VERDICT;
-    g.REGISTRY = ep_dir / "clips" / "_used_sources.json";
+    g.REGISTRY = ep_dir / kv::episode_files::CLIPS_DIR / kv::episode_files::REGISTRY;
     return g;
 }
 

@@ -65,7 +65,7 @@ std::optional<Json> _footage_counts(const steps::Context& ctx) {
 
 std::optional<Json> sentence_shots(const steps::Context& ctx) {
     try {
-        const auto read = kv::json::try_load(fsys::path(ctx.ep_dir) / "clips" / "_progress.json",
+        const auto read = kv::json::try_load(fsys::path(ctx.ep_dir) / kv::episode_files::CLIPS_DIR / kv::episode_files::PROGRESS,
                                              kv::json::ParseOptions{kv::json::Bom::refuse});
         if (!read) return std::nullopt;
         Json prog = kv::json::truthy(read.value) ? read.value : Json::object();

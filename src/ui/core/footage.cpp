@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/episode_files.h"
 #include "common/clock.h"
 #include "common/fs.h"
 #include "common/text.h"
@@ -21,7 +22,7 @@ using kv::json::member;
 using kv::json::truthy;
 
 Json fetch_progress(const steps::Context& ctx) {
-    const auto read = kv::json::try_load(fsys::path(ctx.clips_dir()) / "_progress.json",
+    const auto read = kv::json::try_load(fsys::path(ctx.clips_dir()) / kv::episode_files::PROGRESS,
                                          kv::json::ParseOptions{kv::json::Bom::refuse});
     if (!read || !read.value.is_object()) return nullptr;
     const Json& prog = read.value;

@@ -48,7 +48,7 @@ std::string episode_look(const std::string& ep_dir) {
     for (const char* file : {names::VERIFY_REPORT, names::FOOTAGE_REPORT, names::QA_VERDICT, names::FINAL_WAV,
                              names::MASTER_WAV, names::VIDEO, names::FINAL_SRT})
         stamp_into(look, ep / names::OUTPUT_DIR / file);
-    for (const char* file : {"_progress.json", "_used_sources.json", names::LADDER_REPORT})
+    for (const char* file : {names::PROGRESS, names::REGISTRY, names::LADDER_REPORT})
         stamp_into(look, ep / names::CLIPS_DIR / file);
     return look;
 }

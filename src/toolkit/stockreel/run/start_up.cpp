@@ -186,15 +186,15 @@ State& start_up(const fs::path& folder) {
             "zones are searched");
     // 5-6. The file names (the settings lookup is asked later, by what needs it).
     s.CLIPS_DIR = ep_dir / "clips";
-    s.REGISTRY = s.CLIPS_DIR / "_used_sources.json";
-    s.RULES_APPLIED = s.CLIPS_DIR / "_rules_applied.json";
+    s.REGISTRY = s.CLIPS_DIR / kv::episode_files::REGISTRY;
+    s.RULES_APPLIED = s.CLIPS_DIR / kv::episode_files::RULES_APPLIED;
     s.RULES_FILE = s.CLIPS_DIR.parent_path() / "plan" / "footage_rules.json";
     s.CREDITS = s.CLIPS_DIR / "_credits.json";
     s.CREDITS_TXT = s.CLIPS_DIR / "_CREDITS.txt";
     s.LADDER_REPORT = s.CLIPS_DIR / kv::episode_files::LADDER_REPORT;
-    s.PROGRESS = s.CLIPS_DIR / "_progress.json";
+    s.PROGRESS = s.CLIPS_DIR / kv::episode_files::PROGRESS;
     // 8. The captions ledger.
-    s.CAPTIONS_FILE = s.CLIPS_DIR / "_captions.json";
+    s.CAPTIONS_FILE = s.CLIPS_DIR / kv::episode_files::CAPTIONS;
     // 9. The card gate.
     s.GPU_GATE = toolkit::card::gate_file();
     s.GPU_NAME = toolkit::card::gate_name();
