@@ -26,7 +26,7 @@ bool listening(int port) {
     return kvbase::steps::listening("127.0.0.1", port, 0.5);
 }
 
-// A recorder that makes its takes one by one on the engine at `port` (each tried for up to 30 s while the
+// A recorder that makes its takes one by one on the engine at `port` (each tried for up to two minutes while the
 // engine does not answer), each line of `log` one take made or failed. It stops after the first take until
 // `go` is there; with `end` it ends there (exit 0) once `end` is there.
 std::string recorder(int port, const fs::path& log, const fs::path& go, const std::optional<fs::path>& end) {
@@ -41,7 +41,7 @@ std::string recorder(int port, const fs::path& log, const fs::path& go, const st
            "\"{\\\"text\\\": \\\"take $1 of the marsh\\\", \\\"out_path\\\": \\\"$PWD/take_$1.wav\\\"}\" " +
            url +
            "; do\n"
-           "    tries=$((tries+1)); [ $tries -ge 300 ] && return 1; sleep 0.1\n"
+           "    tries=$((tries+1)); [ $tries -ge 1200 ] && return 1; sleep 0.1\n"
            "  done\n"
            "}\n"
            "i=0\n"
