@@ -19,7 +19,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kvbase/searches/about.h"
 #include "kvbase/searches/sentences.h"
 #include "kvbase/visual_words.h"
 

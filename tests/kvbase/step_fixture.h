@@ -30,7 +30,9 @@ struct TempDir {
         std::string templ = (fs::temp_directory_path() / "kvstep-XXXXXX").string();
         path = ::mkdtemp(templ.data());
     }
+    // KV_KEEP_TEMP set: the folder stays, to read a failing run's output.
     ~TempDir() {
+        if (std::getenv("KV_KEEP_TEMP")) return;
         std::error_code ec;
         fs::remove_all(path, ec);
     }

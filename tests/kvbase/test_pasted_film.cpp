@@ -40,26 +40,50 @@ std::vector<std::string> words_of(const std::string& text) {
     return out;
 }
 
-// What a viewer sees a shot's words are about: every subject, and those the words are about first (the
-// subject a sentence names first; under a sentence that goes on about the one before, that one's subject;
-// what it names beside is second).
+// What a viewer sees a shot's words are about: every subject, and those the words are about first (of each
+// sentence heard, the first thing it is about).
 struct Heard {
     std::set<std::string> all, first;
-    bool goes_on = false;  // one of the words' sentences goes on about the one before
 };
 
-// A viewer's reading: the subjects a text names (a word of `subjects`, its plural folded), with a pronoun at
-// the start of a sentence standing for what the sentence before it was about.
+// The film's subtitles: each cue's start, end and text.
+std::vector<std::tuple<double, double, std::string>> subtitles(const fs::path& srt);
+
+// The sentences of the kept reading each cue says words of: the cues' words walked along the script's, as the
+// transcript says the script's words in order.
+std::vector<std::vector<std::size_t>> cue_sentences(const kvbase::english::Reading& reading,
+                                                    const std::vector<std::tuple<double, double, std::string>>& cues) {
+    std::vector<std::pair<std::string, std::size_t>> script_words;
+    for (std::size_t i = 0; i < reading.sentences.size(); ++i)
+        for (const std::string& w : words_of(reading.sentences[i].text)) script_words.emplace_back(w, i);
+    std::vector<std::vector<std::size_t>> out;
+    std::size_t at = 0;
+    for (const auto& [from, to, text] : cues) {
+        std::vector<std::size_t> here;
+        for (const std::string& w : words_of(text)) {
+            std::size_t k = at;
+            while (k < script_words.size() && k < at + 8 && script_words[k].first != w) ++k;
+            if (k == script_words.size() || script_words[k].first != w) continue;
+            at = k + 1;
+            if (std::find(here.begin(), here.end(), script_words[k].second) == here.end())
+                here.push_back(script_words[k].second);
+        }
+        out.push_back(std::move(here));
+    }
+    return out;
+}
+
+// A viewer's reading: the subjects a text names (a word of `subjects`, in its base form). What a sentence is
+// about is what the episode's kept reading says it is about, of those subjects: the subject of its main
+// clause, a pronoun read as what it goes back to; not a thing it names only as a place or as what a verb acts
+// on ("the snow falls over the mill"), nor a word that only says what kind of thing another is ("the beaver
+// pond"), nor the owner of what it is about ("Its wheel still turns"). What a sentence about nothing one
+// can film names is heard too, not first.
 struct Viewer {
     std::set<std::string> subjects;
 
     std::string subject_of(const std::string& w) const {
-        if (!subjects.count(w)) return "";
-        for (const std::size_t cut : {std::size_t{1}, std::size_t{2}})
-            if (w.size() > cut + 2 && (w.ends_with("s") || w.ends_with("es")) &&
-                subjects.count(w.substr(0, w.size() - cut)))
-                return w.substr(0, w.size() - cut);
-        return w;
+        return subjects.count(w) ? kvbase::english::base_form(w) : "";
     }
     std::set<std::string> named(const std::string& text) const {
         std::set<std::string> out;
@@ -67,36 +91,35 @@ struct Viewer {
             if (std::string s = subject_of(w); !s.empty()) out.insert(s);
         return out;
     }
-    // The subject the text names first, as a set of none or one.
-    std::set<std::string> named_first(const std::string& text) const {
-        for (const std::string& w : words_of(text))
-            if (std::string s = subject_of(w); !s.empty()) return {s};
-        return {};
-    }
     // What each shot's words are about: those of every cue heard under it (running more than the subtitle
-    // lead into it from either side), a cue read as its sentence.
-    std::vector<Heard> about(const std::vector<std::tuple<double, double, std::string>>& cues,
+    // lead into it from either side), a cue read as the sentences it says words of.
+    std::vector<Heard> about(const kvbase::english::Reading& reading,
+                             const std::vector<std::tuple<double, double, std::string>>& cues,
                              const Json& shots) const {
-        static const std::set<std::string> PRONOUNS = {"it", "its", "they", "their"};
+        std::set<std::string> known;
+        for (const std::string& w : subjects) known.insert(subject_of(w));
         std::vector<Heard> of_cue;
-        Heard before;
-        for (const auto& [from, to, text] : cues) {
-            const auto ws = words_of(text);
-            // A cue may hold more than one sentence: each is about the subject it names first.
-            Heard here{named(text), {}, false};
-            static const std::regex sentence_end(R"([.!?]+["')\]]*\s+)");
-            for (auto it = std::sregex_token_iterator(text.begin(), text.end(), sentence_end, -1);
-                 it != std::sregex_token_iterator(); ++it) {
-                const auto first = named_first(it->str());
-                here.first.insert(first.begin(), first.end());
-            }
-            if (!ws.empty() && PRONOUNS.count(ws.front()) && !before.all.empty()) {
-                here.all.insert(before.all.begin(), before.all.end());
-                here.first = before.first;
-                here.goes_on = true;
+        for (const auto& sentences : cue_sentences(reading, cues)) {
+            Heard here;
+            for (const std::size_t k : sentences) {
+                const kvbase::english::Sentence& said = reading.sentences[k];
+                bool first = true;
+                for (const std::string& t : said.about)
+                    if (known.count(t)) {
+                        here.all.insert(t);
+                        if (first) here.first.insert(t);
+                        first = false;
+                    }
+                // A sentence about nothing one can film still shows what it names ("the snow falls over the
+                // silent mill"), a phrase by its last word ("water mill").
+                if (said.about.empty())
+                    for (const kvbase::english::Thing& t : said.things) {
+                        const std::string last = t.name.substr(t.name.rfind(' ') + 1);
+                        if (known.count(t.name)) here.all.insert(t.name);
+                        else if (known.count(last)) here.all.insert(last);
+                    }
             }
             of_cue.push_back(here);
-            before = here;
         }
         std::vector<Heard> out;
         for (const Json& s : shots) {
@@ -106,7 +129,6 @@ struct Viewer {
                 if (std::get<1>(cues[k]) > start + 0.35 && std::get<0>(cues[k]) < end - 0.35) {
                     here.all.insert(of_cue[k].all.begin(), of_cue[k].all.end());
                     here.first.insert(of_cue[k].first.begin(), of_cue[k].first.end());
-                    here.goes_on = here.goes_on || of_cue[k].goes_on;
                 }
             out.push_back(here);
         }
@@ -246,7 +268,10 @@ std::set<std::string> check_film(const Film& film, const Viewer& viewer) {
     const Json& shots = doc["shots"];
     const auto cues = subtitles(ep / "output" / "episode_final.srt");
     EXPECT_FALSE(cues.empty());
-    const auto about = viewer.about(cues, shots);
+    const auto reading = kvbase::english::load(ep / "plan");
+    EXPECT_TRUE(reading) << "no kept reading in " << ep;
+    if (!reading) return pooled;
+    const auto about = viewer.about(*reading, cues, shots);
     std::string before;
     double before_offset = -1;
     std::map<std::string, int> plays;
@@ -343,23 +368,12 @@ Read check_by_reading(const fs::path& ep) {
         out.shows[clip] = names(seen);
         if (row[9].is_number_integer() && row[9].get<int>() >= 1) clean.insert(clip);
     }
-    // The cues' words walked along the script's: the transcript says the script's words in order.
-    std::vector<std::pair<std::string, std::size_t>> script_words;
-    for (std::size_t i = 0; i < reading->sentences.size(); ++i)
-        for (const std::string& w : words_of(reading->sentences[i].text)) script_words.emplace_back(w, i);
     const auto cues = subtitles(ep / "output" / "episode_final.srt");
     std::vector<std::set<std::string>> cue_about;
-    std::size_t at = 0;
-    for (const auto& [from, to, text] : cues) {
+    for (const auto& sentences : cue_sentences(*reading, cues)) {
         std::set<std::string> here;
-        for (const std::string& w : words_of(text)) {
-            std::size_t k = at;
-            while (k < script_words.size() && k < at + 8 && script_words[k].first != w) ++k;
-            if (k == script_words.size() || script_words[k].first != w) continue;
-            at = k + 1;
-            const auto& a = reading->sentences[script_words[k].second].about;
-            here.insert(a.begin(), a.end());
-        }
+        for (const std::size_t k : sentences)
+            here.insert(reading->sentences[k].about.begin(), reading->sentences[k].about.end());
         cue_about.push_back(here);
     }
     const Json doc = kv::json::load(ep / "output" / "episode_shots.json");
@@ -504,6 +518,16 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
     check_by_reading(film.ep);
     for (const char* c : {"goat", "eagle", "deer"})
         EXPECT_TRUE(pooled.count(c)) << c << " has no clip in the pool";
+}
+
+// A farm's fields in the rains, a script the project was not written from: every shot under words about a
+// thing the pool has clips of shows it, by the kept reading.
+TEST(PastedFilm, ThePaddyFieldsShowWhatEachSentenceIsAbout) {
+    TempDir tmp;
+    const Film film = make_film(tmp.path, "The Paddy Fields in the Rains",
+                                fs::path(KV_SOURCE_DIR) / "fixtures" / "scripts" / "paddy-fields.txt");
+    EXPECT_THAT(film.output, HasSubstr("QA GATE:  PASS"));
+    check_by_reading(film.ep);
 }
 
 }  // namespace

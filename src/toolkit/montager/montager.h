@@ -120,6 +120,10 @@ struct PlanRules {
 struct Subjects {
     std::map<std::string, std::vector<std::string>> about;
     std::set<std::string> all;  // every thing some sentence is about
+    // What a sentence about nothing one can film names (the cards search it: "the snow falls over the silent
+    // mill"), keyed the same way; a clip of it plays under it before another thing's.
+    std::map<std::string, std::vector<std::string>> named;
+    std::set<std::string> seen;  // `all` and every thing of `named`: what a clip is read as showing
 };
 // One usable clip of a folder's pool. Entries of the older shapes the planners still accept have 2 or 4
 // fields: every reader of "field N when present" asks `fields`.
@@ -487,6 +491,8 @@ class Plan {
     bool has_picks(const std::string& key) const;
     // What the sentence (else the sentences heard) is about, first named first; none without the words.
     std::vector<std::string> named_in(const std::optional<std::string>& sent) const;
+    // What the sentence names when it is about nothing one can film; none without the words.
+    std::set<std::string> named_by(const std::optional<std::string>& sent) const;
     // Whether a clip of a subject other than `named` is kept for that subject's own sentences still to come:
     // playing it now would leave fewer plays of its subject's clips than those sentences.
     bool kept_back(const std::string& clip, const std::set<std::string>& named,

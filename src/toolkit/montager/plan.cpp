@@ -272,6 +272,13 @@ std::vector<std::string> Plan::named_in(const std::optional<std::string>& sent) 
     return out;
 }
 
+std::set<std::string> Plan::named_by(const std::optional<std::string>& sent) const {
+    if (!opt_.subjects || !opt_.shown_of || !set(sent)) return {};
+    const auto it = opt_.subjects->named.find(*sent);
+    return it == opt_.subjects->named.end() ? std::set<std::string>{}
+                                            : std::set<std::string>(it->second.begin(), it->second.end());
+}
+
 int Plan::shows(const std::string& clip, const std::set<std::string>& named) const {
     const std::vector<std::string> shown = opt_.shown_of(clip);
     if (std::any_of(shown.begin(), shown.end(), [&](const std::string& w) { return named.count(w) != 0; }))
@@ -321,6 +328,7 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
             1;  // 0 shows what the sentence is about, 1 the place or nothing is named, 2 another subject
         std::size_t first = 0;  // the place in the sentence of the first subject it shows
         bool kept = false;      // it is kept for its own subject's sentences still to come
+        int mention = 1;        // 0: under a sentence about nothing one can film, it shows a thing it names
     };
     std::vector<Cand> all;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -348,6 +356,8 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
                         break;
                     }
         }
+    else if (const std::set<std::string> mentioned = named_by(sent); !mentioned.empty())
+        for (Cand& c : all) c.mention = shows(c.e->clip, mentioned) == 1 ? 0 : 1;
     std::vector<Cand> cands;
     if (!all.empty()) {
         const int top = std::min_element(all.begin(), all.end(), [](const Cand& a, const Cand& b) {
@@ -376,13 +386,13 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     };
     // A clip of what the sentence is about under the repeat cap plays first, whichever group it is in;
     // past the cap it is played again (from further inside) before another subject's clip. With nothing
-    // named the repeat cap comes first, then the group, as always. A clip kept for its own subject's
-    // sentences to come plays only when nothing else can.
+    // named the repeat cap comes first, then the group, as always, then a clip of a thing the sentence names.
+    // A clip kept for its own subject's sentences to come plays only when nothing else can.
     auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
     auto key = [&](const Cand& c) {
         const bool capped = c.plays >= REPEAT_CAP;
         return std::make_tuple(!named.empty() && !fresh(c), c.kept, capped && c.other != 0, band(c.g), c.other,
-                               c.first, capped, c.g, place(c), c.plays, c.index);
+                               c.mention, c.first, capped, c.g, place(c), c.plays, c.index);
     };
     std::stable_sort(cands.begin(), cands.end(),
                      [&](const Cand& a, const Cand& b) { return key(a) < key(b); });

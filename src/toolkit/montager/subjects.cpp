@@ -26,10 +26,17 @@ void add_once(std::vector<std::string>& list, const std::string& w) {
 Subjects subjects_of(const en::Reading& reading) {
     Subjects s;
     for (const en::Sentence& sentence : reading.sentences) {
-        if (sentence.about.empty()) continue;
+        if (sentence.about.empty()) {
+            std::vector<std::string> names;
+            for (const en::Thing& t : sentence.things) add_once(names, t.name);
+            if (!names.empty()) s.named.emplace(_sentence_key(sentence.text), std::move(names));
+            continue;
+        }
         s.about.emplace(_sentence_key(sentence.text), sentence.about);
         s.all.insert(sentence.about.begin(), sentence.about.end());
     }
+    s.seen = s.all;
+    for (const auto& [_, names] : s.named) s.seen.insert(names.begin(), names.end());
     return s;
 }
 
@@ -53,7 +60,7 @@ const Subjects& _subjects() {
 const std::vector<std::string>& _clip_shows(const std::string& path) {
     Module& m = mod();
     if (const auto it = m.SHOWN.find(path); it != m.SHOWN.end()) return it->second;
-    const std::set<std::string>& things = _subjects().all;
+    const std::set<std::string>& things = _subjects().seen;
     std::string searched = _search_of(path);
     // A clip filed without its search is what its card's folder was filled with.
     if (searched.empty()) {

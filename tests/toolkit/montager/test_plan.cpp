@@ -50,8 +50,10 @@ const montager::Subjects& read_as_script(const Strings& sentences) {
     std::string text;
     for (const std::string& t : sentences) text += t + (t.ends_with(".") ? " " : ". ");
     montager::Subjects s = montager::subjects_of(kvbase::english::read_script(text));
-    for (const std::string& t : sentences)
+    for (const std::string& t : sentences) {
         if (const auto it = s.about.find(montager::_sentence_key(t)); it != s.about.end()) s.about[t] = it->second;
+        if (const auto it = s.named.find(montager::_sentence_key(t)); it != s.named.end()) s.named[t] = it->second;
+    }
     montager::mod().SHOWN.clear();
     return *(montager::mod().SUBJECTS = std::move(s));
 }
@@ -278,14 +280,17 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
                     pond = clip(folder + "03.mp4", 20), boat = clip(folder + "04.mp4", 20);
     const std::string frog_says = "frogs sit half hidden in the water weed", owl_says = "an owl calls once",
                       none_says = "the mist lies thick over the water",
-                      boat_says = "an old boat lies at the edge of the pond";
+                      boat_says = "an old boat lies at the edge of the pond",
+                      snow_says = "the snow falls quietly over the old boat";
     // The owl's clip was fetched for the chunk under the shot.
     const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
     // Stock clips of 4 s under a longer shot: the place's clip of the chunk would cover the whole of it.
     const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}),
                     frogs_4s = clip(folder + "02.mp4", 4);
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
-    const montager::Subjects& about = read_as_script({frog_says, owl_says, none_says, boat_says});
+    const montager::Subjects& about = read_as_script({frog_says, owl_says, none_says, boat_says, snow_says});
+    ASSERT_FALSE(about.about.count(snow_says));
+    ASSERT_EQ(about.named.at(snow_says), Strings{"boat"});
     const std::tuple<std::string, Pool, std::string, std::map<std::string, int>> rows[] = {
         {frog_says, {owl, pond, frogs}, frogs.clip, {}},
         {owl_says, {frogs, pond, owl}, owl.clip, {}},
@@ -301,6 +306,10 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         {boat_says, {owl, pond, boat}, boat.clip, {}},
         {boat_says, {owl, pond}, pond.clip, {}},
         {frog_says, {boat, frogs}, frogs.clip, {}},
+        // Under a sentence about nothing one can film, a clip of what it names comes before another thing's,
+        // within the repeat cap.
+        {snow_says, {owl, boat}, boat.clip, {}},
+        {snow_says, {owl, boat}, owl.clip, {{boat.clip, 2}}},
         // A clip of what is said shorter than the shot plays to its end before the place's clip covers it.
         {frog_says, {pond_here, frogs_4s}, frogs_4s.clip, {}},
         {none_says, {pond_here, frogs_4s}, pond_here.clip, {}},
