@@ -303,18 +303,24 @@ std::vector<std::string> _sentences_of(const std::string& path);
 // the first text of every key.
 class SentenceTiming {
   public:
+    // `ends` (one per timed word, or none) says when each word's cue stops being heard; without it a word is
+    // heard until the next one starts.
     SentenceTiming(std::vector<double> times, std::vector<std::string> keys, std::vector<std::string> order,
-                   std::map<std::string, std::string> text_of);
+                   std::map<std::string, std::string> text_of, std::vector<double> ends = {});
     // The key of the last timed word at or before `tt`, else of the first.
     const std::string& at(double tt) const;
     // The keys of the timed words from `from` up to (not at) `to`, in the order said, each once.
     std::vector<std::string> keys_in(double from, double to) const;
+    // The keys of the words heard at some time from `from` up to `to` (one said before and heard on
+    // included), in the order said, each once.
+    std::vector<std::string> keys_heard(double from, double to) const;
     std::vector<std::string> order;
     std::map<std::string, std::string> text_of;
 
   private:
     std::vector<double> times_;
     std::vector<std::string> keys_;
+    std::vector<double> ends_;
 };
 // The timing of the cues against script.txt; nothing without a script, words on both sides or a match.
 std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues);
@@ -480,7 +486,7 @@ class Plan {
     std::map<std::string, int> used;
     std::optional<std::string> last;
     bool carry_ok = false;
-    // The sentences heard as the shot begins and ends: what they name counts when its own names nothing.
+    // The sentences heard in the shot's first moments: what they name counts when its own names nothing.
     std::vector<std::string> heard;
     std::string chosen_word;
     std::optional<std::string> chosen_pas, chosen_own;

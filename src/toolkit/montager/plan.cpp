@@ -511,8 +511,8 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             heard.clear();
             if (timing) {
                 sent = at(t0 + w / 2.0);
-                heard = {at(t0 + START_READ).value_or(""),
-                         at(t0 + std::max(w - START_READ, START_READ)).value_or("")};
+                // Heard as the shot list hears a cue: running more than the subtitle lead into the shot.
+                heard = timing->keys_heard(t0 + SRT_LEAD, t0 + std::max(w - SRT_LEAD, SRT_LEAD + NOTHING));
             }
             if (set(sent) && indexed(sent).empty()) {
                 for (const double t : {t0 + PROBE_EARLY * w, t0 + PROBE_LATE * w}) {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <limits>
+#include <tuple>
 #include <numeric>
 
 #include "common/fs.h"
@@ -33,8 +35,19 @@ std::optional<std::string> script_text() {
 }  // namespace
 
 SentenceTiming::SentenceTiming(std::vector<double> times, std::vector<std::string> keys,
-                               std::vector<std::string> order_, std::map<std::string, std::string> text_of_)
-    : order(std::move(order_)), text_of(std::move(text_of_)), times_(std::move(times)), keys_(std::move(keys)) {}
+                               std::vector<std::string> order_, std::map<std::string, std::string> text_of_,
+                               std::vector<double> ends)
+    : order(std::move(order_)),
+      text_of(std::move(text_of_)),
+      times_(std::move(times)),
+      keys_(std::move(keys)),
+      ends_(std::move(ends)) {
+    if (ends_.size() != times_.size()) {
+        ends_.resize(times_.size());
+        for (std::size_t i = 0; i < times_.size(); ++i)
+            ends_[i] = i + 1 < times_.size() ? times_[i + 1] : std::numeric_limits<double>::infinity();
+    }
+}
 
 const std::string& SentenceTiming::at(double tt) const {
     const auto n = std::upper_bound(times_.begin(), times_.end(), tt) - times_.begin();
@@ -46,6 +59,16 @@ std::vector<std::string> SentenceTiming::keys_in(double from, double to) const {
     for (auto i = std::lower_bound(times_.begin(), times_.end(), from) - times_.begin();
          i < static_cast<std::ptrdiff_t>(times_.size()) && times_[i] < to; ++i)
         if (std::find(out.begin(), out.end(), keys_[i]) == out.end()) out.push_back(keys_[i]);
+    return out;
+}
+
+std::vector<std::string> SentenceTiming::keys_heard(double from, double to) const {
+    auto first = std::lower_bound(times_.begin(), times_.end(), from) - times_.begin();
+    // Words said before `from` may still be heard at it; their cue ends no earlier than the word before.
+    while (first > 0 && ends_[first - 1] > from) --first;
+    std::vector<std::string> out;
+    for (auto i = first; i < static_cast<std::ptrdiff_t>(times_.size()) && times_[i] < to; ++i)
+        if (ends_[i] > from && std::find(out.begin(), out.end(), keys_[i]) == out.end()) out.push_back(keys_[i]);
     return out;
 }
 
@@ -68,7 +91,7 @@ std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues) {
 
     // Each cue's words spread over its time by their letters.
     std::vector<std::string> cue_words;
-    std::vector<double> cue_times;
+    std::vector<double> cue_times, cue_ends;
     for (const Cue& c : cues) {
         std::vector<std::string> words;
         for (const std::string& tok : kvbase::searches::split_words(c.text))
@@ -80,6 +103,7 @@ std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues) {
         for (auto& w : words) {
             cue_times.push_back(c.start + (c.end - c.start) * static_cast<double>(before) / letters);
             before += w.size();
+            cue_ends.push_back(c.start + (c.end - c.start) * static_cast<double>(before) / letters);
             cue_words.push_back(std::move(w));
         }
     }
@@ -87,22 +111,25 @@ std::optional<SentenceTiming> _sentence_at_of(const std::vector<Cue>& cues) {
 
     // Every word takes part, however common: a "the" between two misheard words still finds its sentence.
     const toolkit::matcher::SequenceMatcher sm(script_words, cue_words, false);
-    std::vector<std::pair<double, std::string>> timed;
+    std::vector<std::tuple<double, double, std::string>> timed;
     for (const auto& b : sm.matching_blocks())
-        for (std::size_t t = 0; t < b.size; ++t) timed.emplace_back(cue_times[b.b + t], script_keys[b.a + t]);
+        for (std::size_t t = 0; t < b.size; ++t)
+            timed.emplace_back(cue_times[b.b + t], cue_ends[b.b + t], script_keys[b.a + t]);
     if (timed.empty()) return std::nullopt;
-    std::stable_sort(timed.begin(), timed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& x, const auto& y) { return std::get<0>(x) < std::get<0>(y); });
 
-    std::vector<double> times;
+    std::vector<double> times, ends;
     std::vector<std::string> keys;
-    for (auto& [t, k] : timed) {
+    for (auto& [t, e, k] : timed) {
         times.push_back(t);
+        ends.push_back(e);
         keys.push_back(std::move(k));
     }
     std::vector<std::string> order;
     for (const std::string& k : script_keys)
         if (order.empty() || order.back() != k) order.push_back(k);
-    return SentenceTiming(std::move(times), std::move(keys), std::move(order), std::move(text_of));
+    return SentenceTiming(std::move(times), std::move(keys), std::move(order), std::move(text_of), std::move(ends));
 }
 
 }  // namespace montager

@@ -64,6 +64,22 @@ TEST_F(Timing, TheSentenceSpokenAtATime) {
     EXPECT_EQ(t->text_of, (std::map<std::string, std::string>{{"the eel", "The eel."}, {"", "..."}}));
 }
 
+// Heard from a time to another: a sentence whose cue has ended before them is not, however recently its last
+// word began; one whose cue runs on into them is, and one that begins in them.
+TEST_F(Timing, TheSentencesHeardOverATime) {
+    const auto t = of("The goats rest. The snow falls.", {{0.0, 10.0, "the goats rest"}, {11.0, 15.0, "the snow falls"}});
+    ASSERT_TRUE(t);
+    const std::pair<std::pair<double, double>, Keys> rows[] = {
+        {{10.35, 14.0}, {"the snow falls"}},
+        {{9.5, 14.0}, {"the goats rest", "the snow falls"}},
+        {{10.1, 10.9}, {}},
+        {{2.0, 3.0}, {"the goats rest"}},
+    };
+    for (const auto& [span, keys] : rows) EXPECT_EQ(t->keys_heard(span.first, span.second), keys) << span.first;
+    // At a time after the goats' cue, the last word said is still theirs.
+    EXPECT_EQ(t->at(10.5), "the goats rest");
+}
+
 TEST_F(Timing, ACommonWordBetweenTwoMisheardOnesStillFindsItsSentence) {
     // 30 sentences of 10 words, each opening with "the": a tenth of the words. The cues mishear the word
     // before and the word after the 18th sentence's "the".
