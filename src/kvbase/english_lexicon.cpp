@@ -1,8 +1,12 @@
 // What a noun names, from WordNet's database: its base form, its kinds (the hypernyms of its usual sense), the
 // phrases WordNet lists whole, and whether one can film what it names. The WordNet library keeps its state in
 // globals, so every look-up holds one lock, and every answer is kept for the life of the process.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,10 +44,35 @@ std::mutex& wn_lock() {
     return m;
 }
 
+// The library finds a word by seeking in its files and reading a few bytes at a time, so every look-up cost
+// dozens of system calls. Its files are only read: each one it holds open is mapped once and read from memory.
+void read_from_memory(FILE*& file) {
+    if (!file) return;
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || st.st_size <= 0) return;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (at == MAP_FAILED) return;
+    // A stream opened "r" never writes to its buffer.
+    FILE* in_memory = fmemopen(at, size, "r");
+    if (!in_memory) {
+        munmap(at, size);
+        return;
+    }
+    std::fclose(file);
+    file = in_memory;  // mapped for the life of the process, as the library kept its files open
+}
+
 bool wn_ready() {
     static const bool ok = [] {
         std::lock_guard<std::mutex> g(wn_lock());
-        return wninit() == 0;
+        if (wninit() != 0) return false;
+        for (int part = 1; part <= NUMPARTS; ++part) {
+            read_from_memory(indexfps[part]);
+            read_from_memory(datafps[part]);
+        }
+        read_from_memory(cntlistfp);
+        return true;
     }();
     return ok;
 }
