@@ -114,6 +114,7 @@ Chain chain_walk(unsigned long offset) {
     std::set<long> seen;
     std::vector<long> frontier{static_cast<long>(offset)};
     bool first = true;
+    bool physical = false;
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -127,6 +128,7 @@ Chain chain_walk(unsigned long offset) {
                 if (name == "animal") c.living = true;
                 if (name == "person") c.person = true;
                 if (name == "abstraction") c.abstract = true;
+                if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
                     std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
@@ -146,6 +148,9 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
+    // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a
+    // sense that is a physical thing is no idea ("sap": the liquid, not the club).
+    if (physical) c.abstract = false;
     return c;
 }
 
