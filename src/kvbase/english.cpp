@@ -732,7 +732,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         n.film = !best->known || best->filmable;
         n.kinds = best->kinds;
         n.creature = best->creature;
-        if (creatures && !n.creature && !best->animal_kinds.empty()) {
+        // ... unless the usual sense is a stuff or a quality, said uncounted ("the colour of copper", "against
+        // the blue"): "a fawn" is the deer, "the blue" the colour.
+        const std::string& before = p.words[static_cast<std::size_t>(n.first) - 1].low;
+        const bool counted = before == "a" || before == "an" || before == "one" || before == "another" ||
+                             before == "each" || before == "every";
+        if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
             n.film = true;
             n.creature = true;
             n.kinds = best->animal_kinds;

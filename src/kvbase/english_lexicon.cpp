@@ -174,6 +174,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
+    bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
@@ -191,12 +192,19 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
                     e.natural = true;
             e.creature = c.living || c.person;
+            for (const std::string& k : c.kinds) {
+                if (k == "attribute") quality = true;
+                if (k == "matter" || k == "substance") stuff = true;
+            }
             e.kinds = c.kinds;
             e.synonyms = c.own;
             usual = true;
         } else {
-            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
-            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance) {
+            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
+            // not over a colour or another quality, which is said in the singular ("the blue": the colour, not
+            // the butterfly; "the fawns": the deer).
+            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance &&
+                (!quality || plural)) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;
@@ -214,6 +222,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                     e.other_kinds.push_back(std::move(k));
         }
     }
+    e.mass = (stuff || quality) && !plural;
     return e;
 }
 

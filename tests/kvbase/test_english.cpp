@@ -183,6 +183,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // ("a fox trots", not the dance); a place word opening the sentence is no command.
         {{"The sap starts to run.", "Inside, the evaporator stands on a brick arch."}, {"-", "evaporator"}},
         {{"Round the corner, a fox trots down the road.", "It stops by a gate."}, {"fox", "fox"}},
+        // In a script about creatures a word's animal sense is the one meant, but not for a stuff or a colour
+        // said uncounted: "a fawn" is the deer, "the colour of copper" no butterfly.
+        {{"A heron stands in the reeds.", "A fawn lies in the grass.", "The otter swims past a moose.",
+          "The sun turns the water the colour of copper."},
+         {"heron", "fawn", "otter", "-"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
