@@ -79,9 +79,39 @@ function(kv_tests prefix)
     target_link_libraries(${target} PRIVATE ${KV_LINK} kv_test_owner kv_fixtures GTest::gtest_main GTest::gmock
                           Threads::Threads)
     set_property(GLOBAL APPEND PROPERTY KV_TEST_PROGRAMS ${target})
-    add_test(NAME "${prefix}.${stem}" COMMAND ${target})
-    set_tests_properties("${prefix}.${stem}" PROPERTIES TIMEOUT 600)
+    # A program of a few long tests runs as that many ctest tests (KV_SHARDS_<NAME>), each a share of its
+    # cases, so ctest can run them side by side: PREFIX.NAME/1 .. PREFIX.NAME/N (gtest's own sharding).
+    # KV_COST_<NAME> is a long program's minutes, roughly: ctest starts the longest first on a clean tree,
+    # which has no timings of its own yet.
+    kv_test_names(names ${prefix} ${stem})
+    list(LENGTH names shards)
+    set(index 0)
+    foreach(name IN LISTS names)
+      add_test(NAME "${name}" COMMAND ${target})
+      set_tests_properties("${name}" PROPERTIES TIMEOUT 600)
+      if(shards GREATER 1)
+        set_tests_properties("${name}" PROPERTIES
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      endif()
+      if(DEFINED KV_COST_${stem})
+        set_tests_properties("${name}" PROPERTIES COST ${KV_COST_${stem}})
+      endif()
+      math(EXPR index "${index} + 1")
+    endforeach()
   endforeach()
+endfunction()
+
+# The ctest tests of one test program: PREFIX.NAME, or its shares when it is split (KV_SHARDS_<NAME>).
+function(kv_test_names out prefix stem)
+  if(DEFINED KV_SHARDS_${stem})
+    set(names)
+    foreach(i RANGE 1 ${KV_SHARDS_${stem}})
+      list(APPEND names "${prefix}.${stem}/${i}")
+    endforeach()
+  else()
+    set(names "${prefix}.${stem}")
+  endif()
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 # One benchmark program per bench_*.cpp in the calling folder and in the FOLDERS below it.

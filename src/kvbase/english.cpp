@@ -262,8 +262,11 @@ Parse parse(const std::string& text) {
                 const Entry& e = look_up(left.low);
                 if (e.known && e.plural) ++odd;
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
-                else if (look_up(left.low + " " + right.low).known) {
-                    // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads.
+                else if (const Entry& phrase = look_up(left.low + " " + right.low);
+                         phrase.known && (phrase.filmable || !verb_form(right.low) || !look_up(left.low).creature)) {
+                    // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads; a
+                    // creature before a verb's "-s" form is a creature at work, not a phrase that names no
+                    // thing ("a fox trots", not the dance).
                 } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
                            !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
                     // (What a verb acts on is a noun: "they eat the sheep nuts".)
@@ -597,7 +600,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const Word& opens = f.p.words[1];
         bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
                      (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
-        for (std::size_t i = 1; plain && i < comma; ++i)
+        // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
+        const bool opens_as_verb = is_place_preposition(opens.low) && verb_tag(opens);
+        for (std::size_t i = opens_as_verb ? 2 : 1; plain && i < comma; ++i)
             if (verb_tag(f.p.words[i]) || pronoun_number(f.p.words[i].low)) plain = false;
         bool crosses = false;
         for (const Link& k : f.p.links)
@@ -605,10 +610,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))
                 crosses = true;
         const std::size_t cut = text.find(',');
-        if (plain && cut != std::string::npos && (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses)) {
+        if (plain && cut != std::string::npos &&
+            (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses || opens_as_verb)) {
             Parse rest = parse(text.substr(cut + 1));
             if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
-                                      (crosses && nulls(rest) <= nulls(f.p) && rest.odd <= f.p.odd))) {
+                                      ((crosses || opens_as_verb) && nulls(rest) <= nulls(f.p) &&
+                                       rest.odd <= f.p.odd))) {
                 Parse whole;
                 whole.words.assign(f.p.words.begin(), f.p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
                 whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
@@ -674,7 +681,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
         // word of the grammar's own ("this", "their", "after" of "mile after mile"), not a thing; a noun
         // neither knows ("drongo") is a thing of no known kind.
-        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) continue;
+        // (One the grammar itself tags as a noun, though, is a noun: "the evaporator stands".)
+        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str()) &&
+            !(w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s"))
+            continue;
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
@@ -722,7 +732,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         n.film = !best->known || best->filmable;
         n.kinds = best->kinds;
         n.creature = best->creature;
-        if (creatures && !n.creature && !best->animal_kinds.empty()) {
+        // ... unless the usual sense is a stuff or a quality, said uncounted ("the colour of copper", "against
+        // the blue"): "a fawn" is the deer, "the blue" the colour.
+        const std::string& before = p.words[static_cast<std::size_t>(n.first) - 1].low;
+        const bool counted = before == "a" || before == "an" || before == "one" || before == "another" ||
+                             before == "each" || before == "every";
+        if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
             n.film = true;
             n.creature = true;
             n.kinds = best->animal_kinds;
@@ -1121,6 +1136,72 @@ std::string about_text(const Sentence& sentence) {
     return out;
 }
 
+// ---- names ----------------------------------------------------------------------------------------------
+
+// A person or an animal a script gives a name to ("the old farmer, Tom,", "his granddaughter Ellie", "an old
+// collie called Meg") goes on being that thing wherever the name is said; the lexicon knows no names, or
+// knows them as something else ("tom": a male cat). Each sentence is read with the names it binds left out
+// and the ones bound before said as their thing ("Tom hitches his horses": "The farmer hitches his horses").
+// A name given to what a pronoun means ("He is a short man called Arthur") is said as that pronoun.
+std::vector<std::string> said_without_names(const std::vector<std::string>& sentences) {
+    const auto names_a_creature = [](const std::string& w) {
+        const Entry& e = look_up(w);
+        return e.known && e.creature;
+    };
+    struct Bound {
+        std::string as;  // "the farmer", or "he" / "she"
+        bool pronoun = false;
+    };
+    std::map<std::string, Bound> bound;
+    std::vector<std::string> out;
+    static const std::string NAME = "([A-Z][a-z]+)";
+    for (const std::string& sentence : sentences) {
+        std::string said = sentence;
+        // Names said before this sentence, as their things.
+        for (const auto& [name, b] : bound) {
+            const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
+            const std::string owner = b.pronoun ? (b.as == "he" ? "his" : "her") : b.as + "'s";
+            const auto sentence_case = [](std::string w) {
+                w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+                return w;
+            };
+            said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
+            said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
+            said = kv::re::sub("^" + name + "\\b", sentence_case(b.as), said);
+            said = kv::re::sub("(, and |, but | and | but |; )" + name + "\\b", "\\g<1>" + b.as, said);
+            said = kv::re::sub("\\b" + name + "\\b", object, said);
+        }
+        // Names this sentence gives.
+        if (auto m = kv::re::search("^(He|She) (?:is|was) .*?\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
+            m && names_a_creature(m->group(2))) {
+            bound[m->group(3)] = {lower_ascii(m->group(1)), true};
+            said = kv::re::sub(" (?:called|named) " + m->group(3) + "\\b", "", said, 1);
+        } else if (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
+                   c && names_a_creature(c->group(1))) {
+            bound[c->group(2)] = {"the " + look_up(c->group(1)).base, false};
+            said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
+        }
+        // "the old farmer, Tom, has ...": the name set off by commas after its thing.
+        while (auto a = kv::re::search("\\b([a-z]+), " + NAME + ",", said)) {
+            if (!names_a_creature(a->group(1))) break;
+            bound[a->group(2)] = {"the " + look_up(a->group(1)).base, false};
+            said = said.substr(0, static_cast<std::size_t>(a->end(1))) +
+                   said.substr(static_cast<std::size_t>(a->end(0)));
+        }
+        // "his granddaughter Ellie follows him": the name right after its thing.
+        static const std::string BEFORE =
+            "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little) ";
+        while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
+            if (!names_a_creature(d->group(1))) break;
+            bound[d->group(2)] = {"the " + look_up(d->group(1)).base, false};
+            said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
+                   said.substr(static_cast<std::size_t>(d->end(2)));
+        }
+        out.push_back(said);
+    }
+    return out;
+}
+
 Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
     Reading r;
     std::string whole;
@@ -1159,6 +1240,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 compounds[head.base] = e.base;
         }
     }
+    std::vector<std::string> said;
+    for (const Item& it : items) said.push_back(it.text);
+    said = said_without_names(said);
     // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
     std::vector<Facts> facts(items.size());
     {
@@ -1171,7 +1255,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (unsigned t = 0; t < n_threads; ++t)
             pool.emplace_back([&] {
                 for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
-                    facts[i] = read_facts(items[i].text, creatures, compounds);
+                    facts[i] = read_facts(said[i], creatures, compounds);
             });
         for (std::thread& t : pool) t.join();
     }

@@ -25,6 +25,7 @@ struct Entry {
     bool natural = false;                  // its usual sense is a place or a natural thing ("bay", "bank")
     bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
+    bool mass = false;                     // its usual sense is a stuff or a quality, said uncounted ("copper")
 };
 // Kept for the life of the process; safe from any thread.
 const Entry& look_up(std::string_view noun);

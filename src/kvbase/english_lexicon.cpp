@@ -1,8 +1,12 @@
 // What a noun names, from WordNet's database: its base form, its kinds (the hypernyms of its usual sense), the
 // phrases WordNet lists whole, and whether one can film what it names. The WordNet library keeps its state in
 // globals, so every look-up holds one lock, and every answer is kept for the life of the process.
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,10 +44,35 @@ std::mutex& wn_lock() {
     return m;
 }
 
+// The library finds a word by seeking in its files and reading a few bytes at a time, so every look-up cost
+// dozens of system calls. Its files are only read: each one it holds open is mapped once and read from memory.
+void read_from_memory(FILE*& file) {
+    if (!file) return;
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0 || st.st_size <= 0) return;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (at == MAP_FAILED) return;
+    // A stream opened "r" never writes to its buffer.
+    FILE* in_memory = fmemopen(at, size, "r");
+    if (!in_memory) {
+        munmap(at, size);
+        return;
+    }
+    std::fclose(file);
+    file = in_memory;  // mapped for the life of the process, as the library kept its files open
+}
+
 bool wn_ready() {
     static const bool ok = [] {
         std::lock_guard<std::mutex> g(wn_lock());
-        return wninit() == 0;
+        if (wninit() != 0) return false;
+        for (int part = 1; part <= NUMPARTS; ++part) {
+            read_from_memory(indexfps[part]);
+            read_from_memory(datafps[part]);
+        }
+        read_from_memory(cntlistfp);
+        return true;
     }();
     return ok;
 }
@@ -85,6 +114,7 @@ Chain chain_walk(unsigned long offset) {
     std::set<long> seen;
     std::vector<long> frontier{static_cast<long>(offset)};
     bool first = true;
+    bool physical = false;
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -98,6 +128,7 @@ Chain chain_walk(unsigned long offset) {
                 if (name == "animal") c.living = true;
                 if (name == "person") c.person = true;
                 if (name == "abstraction") c.abstract = true;
+                if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
                     std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
@@ -117,6 +148,9 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
+    // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a
+    // sense that is a physical thing is no idea ("sap": the liquid, not the club).
+    if (physical) c.abstract = false;
     return c;
 }
 
@@ -140,6 +174,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
+    bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
@@ -157,12 +192,19 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
                     e.natural = true;
             e.creature = c.living || c.person;
+            for (const std::string& k : c.kinds) {
+                if (k == "attribute") quality = true;
+                if (k == "matter" || k == "substance") stuff = true;
+            }
             e.kinds = c.kinds;
             e.synonyms = c.own;
             usual = true;
         } else {
-            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win.
-            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance) {
+            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
+            // not over a colour or another quality, which is said in the singular ("the blue": the colour, not
+            // the butterfly; "the fawns": the deer).
+            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance &&
+                (!quality || plural)) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;
@@ -180,6 +222,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                     e.other_kinds.push_back(std::move(k));
         }
     }
+    e.mass = (stuff || quality) && !plural;
     return e;
 }
 

@@ -170,6 +170,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Things "and" joins as doers, also across main clauses.
         {{"The geese and the sailors wait on the quay.", "The heron fishes, and the otter swims."},
          {"goose+sailor", "heron+otter"}},
+        // A name is the person or the animal it was given to, wherever it is said; the lexicon knows no
+        // names, or knows one as something else ("tom").
+        {{"The old shepherd, Tom, walks the fell.", "Tom stops at the gate.", "The dog waits for Tom."},
+         {"shepherd", "shepherd", "dog"}},
+        {{"His daughter Ellie follows him with a hammer.", "Ellie's brother carries the pails.",
+          "Ellie pours the tea."},
+         {"daughter", "brother", "daughter"}},
+        {{"Under the table lies an old collie called Meg.", "Meg lifts her head."}, {"collie", "collie"}},
+        // A liquid is the place, though the lexicon also files it under a part of something ("sap"); a noun
+        // the grammar knows and the lexicon lacks is a thing; a creature at work is no phrase naming an act
+        // ("a fox trots", not the dance); a place word opening the sentence is no command.
+        {{"The sap starts to run.", "Inside, the evaporator stands on a brick arch."}, {"-", "evaporator"}},
+        {{"Round the corner, a fox trots down the road.", "It stops by a gate."}, {"fox", "fox"}},
+        // In a script about creatures a word's animal sense is the one meant, but not for a stuff or a colour
+        // said uncounted: "a fawn" is the deer, "the colour of copper" no butterfly.
+        {{"A heron stands in the reeds.", "A fawn lies in the grass.", "The otter swims past a moose.",
+          "The sun turns the water the colour of copper."},
+         {"heron", "fawn", "otter", "-"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }

@@ -347,8 +347,13 @@ TEST(VoiceTestRun, AnEngineAlreadyAnsweringIsUsedAndLeftRunning) {
     fake.answer(Json{{"health", {{"status", 200}, {"body", R"({"loaded": true})"}}},
                      {"synthesize", {{"bytes", 2048}}}});
     const auto cfg = m.cfg(Json{{"voice.server_url", fake.url() + "/"}});
-    const Said r = run_test(cfg);
+    Said r = run_test(cfg);
     ASSERT_EQ(r.code, 0) << r.error_what << ": " << r.error_why << "\n" << r.said();
+    // A shared server that another program on this machine left with no run using it is ended first, and
+    // said: other tests run beside this one.
+    std::erase_if(r.lines, [](const std::string& l) {
+        return l.rfind("  ended what an earlier voice test left running: a server on port ", 0) == 0;
+    });
     ASSERT_EQ(r.lines.size(), 13u) << r.said();
     EXPECT_EQ(r.lines[0], "  a speech engine is already answering on port " + std::to_string(fake.port) +
                               " - using it, and leaving it running");

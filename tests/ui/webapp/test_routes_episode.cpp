@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -882,8 +884,8 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
                 bends.push_back({genre, fmt::format("{} / script {} / {}", genre, base + 1, name), text});
     ASSERT_GE(bends.size(), 300u);
 
-    // One episode a worker and genre, kept fresh in a copy.
-    constexpr int WORKERS = 6;
+    // One episode a worker and genre, kept fresh in a copy; a worker a core, for each bend is a whole write.
+    const int WORKERS = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 6, 12);
     const std::vector<std::string> genres = {"demo_short", "sleep_documentary"};
     std::map<std::pair<int, std::string>, int> number_of;
     int next = 1;
