@@ -601,7 +601,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
                      (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
-        const bool opens_as_verb = is_place_preposition(opens.low) && verb_tag(opens);
+        const bool opens_as_verb = comma > 0 && is_place_preposition(opens.low) && verb_tag(opens);
         for (std::size_t i = opens_as_verb ? 2 : 1; plain && i < comma; ++i)
             if (verb_tag(f.p.words[i]) || pronoun_number(f.p.words[i].low)) plain = false;
         bool crosses = false;
