@@ -681,10 +681,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
         // word of the grammar's own ("this", "their", "after" of "mile after mile"), not a thing; a noun
         // neither knows ("drongo") is a thing of no known kind.
-        // (One the grammar itself tags as a noun, though, is a noun: "the evaporator stands".)
-        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str()) &&
-            !(w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s"))
-            continue;
+        // (One the grammar itself tags and links as a noun, though, is a noun: "the evaporator stands", not
+        // the "Goodnight." said alone.)
+        if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) {
+            const bool tagged = w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s";
+            const bool linked = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                const int at = static_cast<int>(i);
+                return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J')) ||
+                       (k.l == at && k.label[0] == 'S');
+            });
+            if (!(tagged && linked)) continue;
+        }
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
