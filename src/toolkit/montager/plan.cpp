@@ -294,9 +294,12 @@ bool Plan::kept_back(const std::string& clip, const std::set<std::string>& named
     for (const std::string& w : opt_.shown_of(clip)) {
         if (named.count(w)) return false;
         const auto n = left->second.find(w);
-        if (n == left->second.end()) continue;
+        // Only a subject that clean clips show has plays to count (a clip of the judge's second rank may
+        // show one that none of them does).
+        const auto clips = clips_of_.find(w);
+        if (n == left->second.end() || clips == clips_of_.end()) continue;
         int plays = 0;
-        for (const std::string& c : clips_of_.at(w)) {
+        for (const std::string& c : clips->second) {
             const auto u = used.find(c);
             plays += REPEAT_CAP - std::min(REPEAT_CAP, u == used.end() ? 0 : u->second);
         }
