@@ -284,6 +284,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
                       snow_says = "the snow falls quietly over the old boat";
     // The owl's clip was fetched for the chunk under the shot.
     const PoolEntry owl_here = clip(folder + "01.mp4", 20, 2, {}, {0});
+    // The judge refused this copy of the owl's clip: no clean clip shows the owl.
+    const PoolEntry owl_refused = clip(folder + "01.mp4", 20, 0);
     // Stock clips of 4 s under a longer shot: the place's clip of the chunk would cover the whole of it.
     const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}),
                     frogs_4s = clip(folder + "02.mp4", 4);
@@ -300,6 +302,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         // The creature named comes before the clips of the chunk, and past the repeat cap.
         {frog_says, {owl_here, frogs}, frogs.clip, {}},
         {frog_says, {owl, frogs}, frogs.clip, {{frogs.clip, 2}}},
+        // A clip of a subject said later that no clean clip shows has no plays to keep back.
+        {frog_says, {owl_refused, frogs}, frogs.clip, {}},
         // Past the cap with nothing named, the cap still acts.
         {none_says, {owl, frogs}, frogs.clip, {{owl.clip, 2}}},
         // A built thing is a subject as a creature is: its clip first, then the place, another subject last.
