@@ -260,7 +260,12 @@ Parse parse(const std::string& text) {
                 Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
                 Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 const Entry& e = look_up(left.low);
-                if (e.known && e.plural) ++odd;
+                // "the crew have seen", "the chamois have come out": a helping verb is never a noun's head.
+                if (right.low == "have" || right.low == "has" || right.low == "had" || right.low == "do" ||
+                    right.low == "does" || right.low == "did")
+                    odd += 2;
+                else if (e.known && e.plural)
+                    ++odd;
                 // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                 else if (const Entry& phrase = look_up(left.low + " " + right.low);
                          phrase.known && (phrase.filmable || !verb_form(right.low) || !look_up(left.low).creature)) {
@@ -283,6 +288,14 @@ Parse parse(const std::string& text) {
                             ++odd;
                             if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
                                 verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                        } else if (const Entry& l = look_up(left.low);
+                                   l.creature && !is_person_word(left.low) && !look_up(right.low).filmable &&
+                                   (after.tag.empty() || after.tag[0] == 'a' || after.tag[0] == 'e' ||
+                                    after.tag[0] == 'r' || after.low == "," || after.low == ".")) {
+                            // "the ibex rest in the starlight", "the seals haul out": an animal and a verb
+                            // that names no thing read as one noun ("ibex rest"), where a place, an adverb or
+                            // the end follows.
+                            ++odd;
                         }
                     }
                 }
@@ -440,8 +453,10 @@ bool has_subject(const Parse& p) {
 }
 
 // `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
-// of a sheep farm, not a computer's memory).
-Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds) {
+// of a sheep farm, not a computer's memory). `people`: words the script says are people ("the fireman, a
+// young man"), whatever the lexicon's usual sense of them (a game).
+Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
+                 const std::set<std::string>& people) {
     Facts f;
     f.p = parse(text);
     auto nulls = [](const Parse& p) {
@@ -550,6 +565,33 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         for (int v : links_of(f.p, 0, "Wi", false))
             if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
+    // "On the edge of the wood stand three tents", "At the top of the locks stands a cottage": a place said
+    // first with no comma, then a verb and the thing it is said of, which the grammar may read as a noun of
+    // the place ("wood stand") or give the place as subject.
+    if (place_first == 0 && f.p.verb_as_noun == 0 && f.p.words.size() > 5 &&
+        (is_place_preposition(f.p.words[1].low) || f.p.words[1].low == "on" || f.p.words[1].low == "at" ||
+         f.p.words[1].low == "in"))
+        for (std::size_t v = 3; v + 2 < f.p.words.size(); ++v) {
+            const std::string& w = f.p.words[v].low;
+            if (is_boundary_mark(w) || is_subordinator(w) || is_clause_joiner(w) || pronoun_number(w)) break;
+            // Every phrase of the place is led by a preposition: "in the afternoon the beekeeper takes" has
+            // its subject before the verb.
+            const auto leads = [](const std::string& x) {
+                return is_place_preposition(x) || x == "on" || x == "at" || x == "in" || x == "of" ||
+                       x == "to" || x == "with" || x == "for";
+            };
+            const auto determiner = [](const std::string& x) {
+                return x == "a" || x == "an" || is_definite(x) || possessive_number(x) || x == "her";
+            };
+            if (determiner(w) && !leads(f.p.words[v - 1].low)) break;
+            const std::string& next = f.p.words[v + 1].low;
+            const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
+                                       next == "two" || next == "three" || next == "four" || next == "five";
+            if (thing_follows && verb_word(w) && !is_copula(w) && look_up(f.p.words[v - 1].low).known) {
+                place_first = static_cast<int>(v);
+                break;
+            }
+        }
     if (f.p.verb_as_noun > 0 || place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
@@ -748,6 +790,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.film = true;
             n.creature = true;
             n.kinds = best->animal_kinds;
+        }
+        if (n.first == n.head && people.count(n.word)) {
+            n.film = n.creature = true;
+            if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
+                n.kinds.insert(n.kinds.begin(), "person");
         }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
@@ -1020,6 +1067,26 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (int ti = f.noun_at[static_cast<std::size_t>(target)]; ti >= 0) f.nouns[static_cast<std::size_t>(ti)].number = 2;
             s.word = target;
             s.noun = f.noun_at[static_cast<std::size_t>(target)];
+            // "A handful of people cross", "a small herd of chamois picks its way": a measure or a group of
+            // things one can film is those things.
+            if (s.noun >= 0) {
+                const Noun& head = f.nouns[static_cast<std::size_t>(s.noun)];
+                const Entry& he = look_up(p.words[static_cast<std::size_t>(head.head)].low);
+                if (!head.film && (he.measure || he.group) &&
+                    static_cast<std::size_t>(head.head) + 2 < p.words.size() &&
+                    p.words[static_cast<std::size_t>(head.head) + 1].low == "of")
+                    for (std::size_t k = static_cast<std::size_t>(head.head) + 2;
+                         k < p.words.size() && k <= static_cast<std::size_t>(head.head) + 5; ++k) {
+                        const int ni = f.noun_at[k];
+                        if (ni < 0) continue;
+                        const Noun& of = f.nouns[static_cast<std::size_t>(ni)];
+                        if (of.film && !of.idle && (of.creature || !of.known)) {
+                            s.noun = ni;
+                            s.word = of.head;
+                        }
+                        break;
+                    }
+            }
             if (s.noun >= 0) {
                 Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 if (n.figurative) idiom_clause = phrase_start(n.first);
@@ -1106,6 +1173,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     return f;
 }
 
+// A vessel or a vehicle: what English may call "she".
+// ("the engine": a locomotive in some sense of it.)
+bool ridden(const std::string& w) {
+    const auto carries = [](const std::vector<std::string>& k) {
+        return std::find_if(k.begin(), k.end(), [](const std::string& x) {
+                   return x == "vehicle" || x == "craft";  // (not "vessel", which is a bowl too)
+               }) != k.end();
+    };
+    return carries(look_up(w).kinds) || carries(look_up(w).other_kinds);
+}
+
 // ---- the script ---------------------------------------------------------------------------------------
 
 // A thing a sentence mentions, as a later pronoun may find it.
@@ -1143,17 +1221,32 @@ std::string about_text(const Sentence& sentence) {
     return out;
 }
 
+// A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
+bool some_sense_a_person(const std::string& w) {
+    const Entry& e = look_up(w);
+    const auto person = [](const std::vector<std::string>& k) {
+        return std::find(k.begin(), k.end(), "person") != k.end();
+    };
+    return person(e.kinds) || person(e.other_kinds);
+}
+
 // ---- names ----------------------------------------------------------------------------------------------
 
-// A person or an animal a script gives a name to ("the old farmer, Tom,", "his granddaughter Ellie", "an old
-// collie called Meg") goes on being that thing wherever the name is said; the lexicon knows no names, or
-// knows them as something else ("tom": a male cat). Each sentence is read with the names it binds left out
-// and the ones bound before said as their thing ("Tom hitches his horses": "The farmer hitches his horses").
-// A name given to what a pronoun means ("He is a short man called Arthur") is said as that pronoun.
-std::vector<std::string> said_without_names(const std::vector<std::string>& sentences) {
-    const auto names_a_creature = [](const std::string& w) {
+// A person, an animal or a made thing a script gives a name to ("the old farmer, Tom,", "his granddaughter
+// Ellie", "an old collie called Meg", "the fireman, a young man called Dai,", "Luc, the young guide who ...")
+// goes on being that thing wherever the name is said; the lexicon knows no names, or knows them as something
+// else ("tom": a male cat). Each sentence is read with the names it binds left out and the ones bound before
+// said as their thing ("Tom hitches his horses": "The farmer hitches his horses"). A name given to what a
+// pronoun means ("He is a short man called Arthur") is said as that pronoun, or as the thing `settled` says
+// the pronoun meant; `by_pronoun` gets the sentence that gave each such name, `people` the words for a
+// person the script gave a name to, whatever the lexicon calls them ("the driver, an old man called Emrys").
+std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
+                                            const std::map<std::string, std::string>& settled,
+                                            std::map<std::string, std::size_t>* by_pronoun,
+                                            std::set<std::string>* people) {
+    const auto nameable = [](const std::string& w) {
         const Entry& e = look_up(w);
-        return e.known && e.creature;
+        return e.known && (e.creature || e.filmable);
     };
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
@@ -1162,8 +1255,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     std::map<std::string, Bound> bound;
     std::vector<std::string> out;
     static const std::string NAME = "([A-Z][a-z]+)";
-    for (const std::string& sentence : sentences) {
-        std::string said = sentence;
+    static const std::string BEFORE =
+        "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little) ";
+    const auto the = [](const std::string& w) { return "the " + look_up(w).base; };
+    for (std::size_t at = 0; at < sentences.size(); ++at) {
+        std::string said = sentences[at];
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) {
             const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
@@ -1179,28 +1275,60 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = kv::re::sub("\\b" + name + "\\b", object, said);
         }
         // Names this sentence gives.
-        if (auto m = kv::re::search("^(He|She) (?:is|was) .*?\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
-            m && names_a_creature(m->group(2))) {
-            bound[m->group(3)] = {lower_ascii(m->group(1)), true};
-            said = kv::re::sub(" (?:called|named) " + m->group(3) + "\\b", "", said, 1);
+        if (auto m = kv::re::search("^(He|She|It) (?:is|was) .*?\\b([a-z]+) (?:called|named) " + NAME + "\\b",
+                                    said);
+            m && nameable(m->group(2))) {
+            const std::string name = m->group(3);
+            if (auto s = settled.find(name); s != settled.end())
+                bound[name] = {s->second, false};
+            else
+                bound[name] = {lower_ascii(m->group(1)), true};
+            if (by_pronoun) (*by_pronoun)[name] = at;
+            said = kv::re::sub(" (?:called|named) " + name + "\\b", "", said, 1);
         } else if (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
-                   c && names_a_creature(c->group(1))) {
-            bound[c->group(2)] = {"the " + look_up(c->group(1)).base, false};
+                   c && nameable(c->group(1))) {
+            // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
+            // name set off after a thing said before it is that thing's, not the plain man's or woman's.
+            std::string as = the(c->group(1));
+            const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
+            if (auto r = kv::re::search("(?:^|" + BEFORE +
+                                            "(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
+                                            "(?:an?|the) (?:[a-z]+,? )*$",
+                                        before);
+                r && known_noun(r->group(1)) &&
+                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1))
+                                             : nameable(r->group(1)) &&
+                                                   look_up(r->group(1)).creature == look_up(c->group(1)).creature)) {
+                as = the(r->group(1));
+                if (people && is_person_word(c->group(1))) people->insert(look_up(r->group(1)).base);
+            }
+            bound[c->group(2)] = {as, false};
             said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         while (auto a = kv::re::search("\\b([a-z]+), " + NAME + ",", said)) {
-            if (!names_a_creature(a->group(1))) break;
-            bound[a->group(2)] = {"the " + look_up(a->group(1)).base, false};
+            if (!nameable(a->group(1))) break;
+            bound[a->group(2)] = {the(a->group(1)), false};
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) +
                    said.substr(static_cast<std::size_t>(a->end(0)));
         }
+        // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
+        if (auto l = kv::re::search(
+                "(?:^|, and |, but | and |, )" + NAME +
+                    ", (?:the|an?|his|her|their) (?:[a-z]+ ){0,2}?([a-z]+)(?: who\\b| that\\b|,)",
+                said);
+            l && !bound.count(l->group(1)) && !known_noun(lower_ascii(l->group(1))) &&
+            nameable(l->group(2))) {
+            bound[l->group(1)] = {the(l->group(2)), false};
+            const auto at_name = static_cast<std::size_t>(l->start(1));
+            std::string as = the(l->group(2));
+            if (at_name == 0) as[0] = 'T';
+            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(1)));
+        }
         // "his granddaughter Ellie follows him": the name right after its thing.
-        static const std::string BEFORE =
-            "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little) ";
         while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
-            if (!names_a_creature(d->group(1))) break;
-            bound[d->group(2)] = {"the " + look_up(d->group(1)).base, false};
+            if (!nameable(d->group(1))) break;
+            bound[d->group(2)] = {the(d->group(1)), false};
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
                    said.substr(static_cast<std::size_t>(d->end(2)));
         }
@@ -1209,64 +1337,43 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     return out;
 }
 
-Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
-    Reading r;
-    std::string whole;
-    struct Item {
-        long chunk;
-        std::string text;
-    };
-    std::vector<Item> items;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        whole += "CHUNK " + std::to_string(i < chunks.size() ? chunks[i] : static_cast<long>(i + 1)) + "\n" + bodies[i] + "\n";
-        for (std::string& s : searches::split_sentences(bodies[i]))
-            items.push_back({i < chunks.size() ? chunks[i] : static_cast<long>(i + 1), std::move(s)});
-    }
-    r.fingerprint = kv::hash::sha256_hex(whole);
+namespace {
 
-    // A script that names three creatures or more by their usual sense is about creatures.
-    bool creatures = false;
-    {
-        std::set<std::string> seen;
-        for (const Item& it : items)
-            for (const std::string& w : kv::re::findall("[a-z]+", it.text))
-                if (w.size() > 2 && look_up(w).creature && !is_person_word(w)) seen.insert(look_up(w).base);
-        creatures = seen.size() >= 3;
-    }
-    // A phrase of the lexicon said once and then by its last word alone ("the salt pans" ... "the pans")
-    // goes on meaning the phrase.
-    std::map<std::string, std::string> compounds;
-    for (const Item& it : items) {
-        std::vector<std::string> words = kv::re::findall("[A-Za-z]+", it.text);
-        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-            std::string phrase = lower_ascii(words[i] + " " + words[i + 1]);
-            const Entry& e = look_up(phrase);
-            const Entry& head = look_up(words[i + 1]);
-            if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
-                e.filmable != head.filmable)
-                compounds[head.base] = e.base;
-        }
-    }
-    std::vector<std::string> said;
-    for (const Item& it : items) said.push_back(it.text);
-    said = said_without_names(said);
-    // Parsing is the cost: every sentence is parsed once, on as many threads as the machine has.
-    std::vector<Facts> facts(items.size());
-    {
-        std::atomic<std::size_t> next{0};
-        unsigned n_threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
-        n_threads = std::min<unsigned>(n_threads, static_cast<unsigned>(std::max<std::size_t>(1, items.size())));
-        dictionary();
-        lexicon_ready();
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < n_threads; ++t)
-            pool.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
-                    facts[i] = read_facts(said[i], creatures, compounds);
-            });
-        for (std::thread& t : pool) t.join();
-    }
+struct Item {
+    long chunk;
+    std::string text;
+};
 
+// Every sentence parsed once, on as many threads as the machine has: parsing is the cost. A sentence said as
+// in `said_before` keeps the facts read of it there.
+std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures,
+                            const std::map<std::string, std::string>& compounds,
+                            const std::set<std::string>& people,
+                            const std::vector<std::string>& said_before = {},
+                            std::vector<Facts>* before = nullptr) {
+    std::vector<Facts> facts(said.size());
+    std::atomic<std::size_t> next{0};
+    unsigned n_threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+    n_threads = std::min<unsigned>(n_threads, static_cast<unsigned>(std::max<std::size_t>(1, said.size())));
+    dictionary();
+    lexicon_ready();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n_threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < said.size();) {
+                if (before && i < said_before.size() && i < before->size() && said_before[i] == said[i])
+                    facts[i] = std::move((*before)[i]);
+                else
+                    facts[i] = read_facts(said[i], creatures, compounds, people);
+            }
+        });
+    for (std::thread& t : pool) t.join();
+    return facts;
+}
+
+// What each sentence is about, its pronouns followed back through the script.
+void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Reading& r) {
+    r.sentences.clear();
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
     // What the script has called a thing: 1 "he", -1 "she", 0 "it". A thing called "he" is not a later "she"
@@ -1316,11 +1423,20 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
+        // The words a possessive being resolved is said of: "his" in "his apprentice" is not the apprentice.
+        std::vector<int> owned;
+        bool subject_it = false;  // resolving the subject "it", not "its"
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
+                if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 if (it && m.person) return false;
-                if (he_she && !m.creature && known_noun(m.word)) return false;
+                // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks
+                // it all over. It shakes its head": the lamb).
+                if (it && subject_it && !it_may_be_he_she)
+                    if (auto c = called.find(m.word); c != called.end() && c->second != 0) return false;
+                // A vessel or a vehicle may be "she" ("brings her alongside"), never "he".
+                if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word))) return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
                 if (he_she)
                     if (auto c = called.find(m.word);
@@ -1381,7 +1497,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
                            int sex = 0) -> Resolved {
             for (bool loose : {false, true}) {
-                if (loose && !he_she) break;
+                if (loose && !he_she && !it) break;
                 it_may_be_he_she = loose;
                 if (!kind.empty()) {
                     Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
@@ -1393,13 +1509,28 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             return {};
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
-        auto group_of = [&](int number) -> std::string {
+        // `collective`: a group word ("the herd"), not a wide sort ("the males": of the creatures just said).
+        auto group_of = [&](int number, bool collective) -> std::string {
             // The sentence's own creature first ("the grouse calls, and the whole family vanishes").
             for (const Mention& m : mine)
                 if (m.main && m.about && !m.person && m.creature) return m.word;
-            for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
-                for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
-                    if (m.about && !m.person && (number == 0 || m.number == number)) return m.word;
+            // A group is many: of the creatures the script has said before, the one most often said as many
+            // ("the reindeer", then "a cow leads the herd", "a wolverine follows the herd": the herd is of
+            // reindeer), the nearest of those said as often.
+            std::map<std::string, int> times;
+            std::string most;
+            for (std::size_t back = 1; back <= si; ++back)
+                for (const Mention& m : mentions[si - back])
+                    if (m.about && !m.person && m.creature && m.number == 2 && m.members.empty() &&
+                        ++times[m.word] > (most.empty() ? 0 : times[most]))
+                        most = m.word;
+            if (!most.empty() && collective) return most;
+            for (bool many : {true, false})
+                for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
+                    for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
+                        if (m.about && !m.person && (number == 0 || m.number == number) &&
+                            (!many || m.number == 2))
+                            return m.word;
             return "";
         };
 
@@ -1448,9 +1579,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                             if (k.l == w && k.label.rfind("D", 0) == 0 && k.label.rfind("DD", 0) != 0)
                                 said_of_this = false;  // "this lamb"
                     }
+                subject_it = said == "it";
                 Resolved got = s.expletive || said_of_this ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
                                                      sex_said(said) != 0, sex_said(said));
+                subject_it = false;
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
@@ -1477,8 +1610,24 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 m.person = is_person(n.kinds);
             m.creature = !n.known || n.creature;
                 if (s.group) {
-                    std::string g = group_of(look_up(n.word).measure ? 0 : n.number);
-                    if (!g.empty()) {
+                    // A group of people ("the crew", "the family") is itself the thing one films, unless the
+                    // sentence, or the one before, is of animals ("the grouse calls, and the whole family
+                    // vanishes").
+                    const std::vector<std::string>& gk = look_up(n.word).kinds;
+                    // (A unit of people, not a community: "the village" is the place.)
+                    bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
+                                     std::find(gk.begin(), gk.end(), "community") == gk.end() &&
+                                     (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
+                                      std::find(gk.begin(), gk.end(), "organization") != gk.end());
+                    for (std::size_t back = 0; of_people && back <= 1 && back <= si; ++back)
+                        for (const Mention& m : back == 0 ? mine : mentions[si - back])
+                            if (m.about && m.creature && !m.person) of_people = false;
+                    std::string g =
+                        of_people ? ""
+                                  : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
+                    if (of_people) {
+                        m.film = m.person = m.creature = true;
+                    } else if (!g.empty()) {
                         m.word = g;
                         m.film = true;
                         m.person = false;
@@ -1511,7 +1660,24 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (m.about && std::find(out.about.begin(), out.about.end(), a) == out.about.end()) out.about.push_back(a);
             if (s.joined >= 0 && m.about) joined[s.joined].push_back(m.word);
         }
-        // Things "and" joins are many together: a later "they" may mean them all.
+        // Things "and" joins are many together: a later "they" may mean them all; so are the single doers of
+        // main clauses "and" joins ("a blackbird starts to sing, and then a robin joins in. They ...").
+        // Only doers of one sort: people, or animals ("the son throws it a crust, and it takes the crust" is
+        // no pair a later "they" means).
+        if (joined.empty()) {
+            std::vector<std::string> ones;
+            bool many = false;
+            std::set<int> sorts;
+            for (const Mention& m : mine)
+                if (m.main && m.about && !m.sub) {
+                    if (m.number != 1 || !m.members.empty())
+                        many = true;
+                    else if (std::find(ones.begin(), ones.end(), m.word) == ones.end())
+                        ones.push_back(m.word);
+                    sorts.insert(m.person ? 0 : m.creature ? 1 : 2);
+                }
+            if (!many && ones.size() >= 2 && sorts.size() == 1) joined[-1] = ones;
+        }
         for (const auto& [link, words] : joined) {
             if (words.size() < 2) continue;
             Mention together;
@@ -1523,7 +1689,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
         for (const auto& [at, said] : f.possessives) {
             const int pn = possessive_number(said);
+            owned = links_of(f.p, at, "D", false);
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
+            owned.clear();
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);
             Mention m;
@@ -1586,6 +1754,65 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 auto it = learned.find(t.name);
                 if (it != learned.end()) t.kinds = it->second;
             }
+}
+
+}  // namespace
+
+Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
+    Reading r;
+    std::string whole;
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        whole += "CHUNK " + std::to_string(i < chunks.size() ? chunks[i] : static_cast<long>(i + 1)) + "\n" +
+                 bodies[i] + "\n";
+        for (std::string& s : searches::split_sentences(bodies[i]))
+            items.push_back({i < chunks.size() ? chunks[i] : static_cast<long>(i + 1), std::move(s)});
+    }
+    r.fingerprint = kv::hash::sha256_hex(whole);
+
+    // A script that names three creatures or more by their usual sense is about creatures.
+    bool creatures = false;
+    {
+        std::set<std::string> seen;
+        for (const Item& it : items)
+            for (const std::string& w : kv::re::findall("[a-z]+", it.text))
+                if (w.size() > 2 && look_up(w).creature && !is_person_word(w)) seen.insert(look_up(w).base);
+        creatures = seen.size() >= 3;
+    }
+    // A phrase of the lexicon said once and then by its last word alone ("the salt pans" ... "the pans")
+    // goes on meaning the phrase.
+    std::map<std::string, std::string> compounds;
+    for (const Item& it : items) {
+        std::vector<std::string> words = kv::re::findall("[A-Za-z]+", it.text);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            std::string phrase = lower_ascii(words[i] + " " + words[i + 1]);
+            const Entry& e = look_up(phrase);
+            const Entry& head = look_up(words[i + 1]);
+            if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
+                e.filmable != head.filmable)
+                compounds[head.base] = e.base;
+        }
+    }
+    std::vector<std::string> texts;
+    for (const Item& it : items) texts.push_back(it.text);
+    std::map<std::string, std::size_t> by_pronoun;
+    std::set<std::string> people;
+    const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people);
+    std::vector<Facts> facts = read_all(said, creatures, compounds, people);
+    resolve_all(items, facts, r);
+    // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,
+    // which only the reading of the sentence that gave it says: the sentences are read again with it.
+    std::map<std::string, std::string> settled;
+    for (const auto& [name, at] : by_pronoun)
+        if (at < r.sentences.size() && !r.sentences[at].about.empty())
+            settled[name] = "the " + r.sentences[at].about.front();
+    if (!settled.empty()) {
+        const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr);
+        if (again != said) {
+            facts = read_all(again, creatures, compounds, people, said, &facts);
+            resolve_all(items, facts, r);
+        }
+    }
     return r;
 }
 

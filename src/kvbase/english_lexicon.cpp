@@ -24,12 +24,13 @@ namespace kvbase::english {
 namespace {
 
 // The kinds under which a noun names a thing one can film: living things (people among them), and the made
-// things one films: vessels and vehicles, tools and devices (all instrumentalities), buildings and shelters,
-// effigies and figures.
+// things one films: vessels and vehicles, tools and devices (all instrumentalities), appliances (a stove),
+// buildings, mills and shelters, effigies and figures. Not every structure: walls, pens and terraces are the
+// place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
-    static const std::set<std::string, std::less<>> roots{"animal",  "person", "instrumentality", "building",
-                                                          "housing",   "shelter",         "representation",
-                                                          "sculpture", "effigy"};
+    static const std::set<std::string, std::less<>> roots{
+        "animal",    "person",           "instrumentality", "building",  "housing", "shelter",
+        "appliance", "building complex", "representation",  "sculpture", "effigy"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -126,7 +127,9 @@ Chain chain_walk(unsigned long offset) {
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
                 if (name == "animal") c.living = true;
-                if (name == "person") c.person = true;
+                // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
+                if (name == "person" || name == "operator") c.person = true;
+                if (name == "operator") c.filmable = true;
                 if (name == "abstraction") c.abstract = true;
                 if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
@@ -134,8 +137,11 @@ Chain chain_walk(unsigned long offset) {
                     std::find(c.kinds.begin(), c.kinds.end(), name) == c.kinds.end())
                     c.kinds.push_back(name);
             }
-            if (first)
+            if (first) {
                 for (int w = 0; w < ss->wcount; ++w) c.own.push_back(lower_ascii(spaced(ss->words[w])));
+                // "A person", "people" are persons; "the animal", "a creature" name no one sort to film.
+                if (!c.own.empty() && c.own.front() == "person") c.filmable = c.person = true;
+            }
             bool has_hyper = false;
             for (int i = 0; i < ss->ptrcount; ++i)
                 if (ss->ptrtyp[i] == HYPERPTR || ss->ptrtyp[i] == INSTANCE) {
@@ -175,6 +181,13 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
+    bool person = false;                  // the usual sense is a person
+    // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
+    // are not counted, before a plant or a game.
+    const std::string word = lower_ascii(spaced(idx->wd));
+    const bool agent =
+        word.size() > 4 && (word.ends_with("er") || word.ends_with("or") || word.ends_with("man") ||
+                            word.ends_with("ist") || word.ends_with("eer"));
     const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
@@ -192,6 +205,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
                     e.natural = true;
             e.creature = c.living || c.person;
+            person = c.person;
             for (const std::string& k : c.kinds) {
                 if (k == "attribute") quality = true;
                 if (k == "matter" || k == "substance") stuff = true;
@@ -203,8 +217,17 @@ Entry entry_of(IndexPtr idx, bool plural) {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
             // not over a colour or another quality, which is said in the singular ("the blue": the colour, not
             // the butterfly; "the fawns": the deer).
-            if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person && !c.instance &&
-                (!quality || plural)) {
+            if (idx->tagged_cnt == 0 && person && c.living && !c.person && !c.instance) {
+                // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).
+                e.kinds = c.kinds;
+                person = false;
+            } else if (idx->tagged_cnt == 0 && agent && !e.creature && c.person && !c.instance) {
+                e.filmable = e.creature = person = true;
+                e.abstract = false;
+                e.natural = false;
+                e.kinds = c.kinds;
+            } else if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person &&
+                       !c.instance && (!quality || plural)) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;
@@ -227,6 +250,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
 }
 
 Entry look_up_locked(const std::string& key) {
+    // English's plural of "person", which the lexicon files as a word of its own for a nation.
+    if (key == "people") {
+        Entry e = look_up_locked("person");
+        e.plural = true;
+        return e;
+    }
     std::string w = joined(key);
     IndexPtr exact = index_lookup(w.data(), NOUN);
     // A phrase the lexicon writes as one word or with a hyphen ("salt pan": "saltpan"); not where its last

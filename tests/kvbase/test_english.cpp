@@ -119,13 +119,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Senses counted alike: the made thing one can film, not the crowd.
         {{"Beside the wall stand three old hives.", "They are painted blue."}, {"hive", "hive"}},
         {{"The fish swim past the heron."}, {"fish"}},
-        // The subject of a clause led by "where" is not what the sentence is about, nor what "it" goes back to.
-        {{"At the corner of the field, where the channel spills over a little fall of stone, a kingfisher sits on "
+        // The subject of a clause led by "where" is not what the sentence is about, nor what "it" goes back
+        // to.
+        {{"At the corner of the field, where the channel spills over a little fall of stone, a kingfisher "
+          "sits on "
           "an old bamboo stake.",
           "It is small and bright."},
          {"kingfisher", "kingfisher"}},
         // A plural pronoun goes back to the thing of its number, though another was said first.
-        {{"The farmer walks behind the ducks, and he guides them into the field.", "They spread out across the water."},
+        {{"The farmer walks behind the ducks, and he guides them into the field.",
+          "They spread out across the water."},
          {"farmer", "duck"}},
         // Kinds from the lexicon, for a creature no list of ours names.
         {{"A pair of mynas land on the buffalo's back.", "They are neat brown birds."}, {"myna", "myna"}},
@@ -139,7 +142,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // The place, the light and the weather are nothing one can film as a subject.
         {{"The rain falls on the hills, and the light fades."}, {"-"}},
         // "He" and "she" keep to whom they meant; a creature's "she" is no person said "he" before.
-        {{"The falconer pulls on a glove.", "He takes the peregrine out first, and she steps up onto his fist.",
+        {{"The falconer pulls on a glove.",
+          "He takes the peregrine out first, and she steps up onto his fist.",
           "Today she is just right, and he writes the figure in a notebook."},
          {"falconer", "falconer+peregrine", "peregrine+falconer"}},
         // A possessive goes back to what was said before it, not to a thing said after it.
@@ -166,7 +170,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "One of them has been living in a box.", "It follows the girl everywhere."},
          {"lamb", "girl", "lamb", "lamb"}},
         // A pronoun after a creature said once; a sentence with no verb names nothing.
-        {{"The moose wades into the pond.", "It drinks for a long time.", "Goodnight."}, {"moose", "moose", "-"}},
+        {{"The moose wades into the pond.", "It drinks for a long time.", "Goodnight."},
+         {"moose", "moose", "-"}},
         // Things "and" joins as doers, also across main clauses.
         {{"The geese and the sailors wait on the quay.", "The heron fishes, and the otter swims."},
          {"goose+sailor", "heron+otter"}},
@@ -188,6 +193,43 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A heron stands in the reeds.", "A fawn lies in the grass.", "The otter swims past a moose.",
           "The sun turns the water the colour of copper."},
          {"heron", "fawn", "otter", "-"}},
+        // A name set beside a thing is that thing's, not the plain man's: said after the thing, before it, or
+        // given to what a pronoun meant; a word the lexicon reads as something else (a game) is the person
+        // the
+        // script says it is.
+        {{"The fireman, a quiet man called Bram, climbs onto the footplate.",
+          "Bram shovels coal into the firebox."},
+         {"fireman", "fireman"}},
+        {{"At noon the postman arrives, a thin man called Ivo.", "Ivo leans his bicycle on the wall."},
+         {"postman", "postman"}},
+        {{"Pavel, the young ranger who works here, starts the truck.", "Pavel drives slowly down the track."},
+         {"ranger", "ranger"}},
+        {{"A postman walks up the lane.", "He is a tall thin man called Ivo.", "A girl waves to Ivo.",
+          "Ivo waves back."},
+         {"postman", "postman", "girl", "postman"}},
+        // A boat may be "she"; "his" in "his apprentice" is someone else; what was "she" is a later "it" only
+        // where nothing else fits.
+        {{"A fishing boat comes into the harbour.", "She is painted blue, and she sits low in the water."},
+         {"boat", "boat"}},
+        {{"His apprentice sweeps the floor.", "A cat sleeps in the corner.", "She never wakes.",
+          "The apprentice is young, but she works hard."},
+         {"apprentice", "cat", "cat", "apprentice"}},
+        {{"A foal lies in the straw.", "The mare stands, and she licks it all over.", "It shakes its head."},
+         {"foal", "mare", "foal"}},
+        // "They" after single doers of two main clauses; a group word is of the creatures most said as many.
+        {{"A wren starts to sing, and then a thrush joins in.", "They sing until dark."},
+         {"wren+thrush", "wren+thrush"}},
+        {{"The reindeer dig for lichen.", "A wolf watches the reindeer.", "A cow leads the herd.",
+          "The herd follows her."},
+         {"reindeer", "wolf", "cow", "reindeer"}},
+        // A place said first with no comma, then the verb and its subject.
+        {{"At the top of the hill stands a small stone chapel.", "On the far bank stand two old mills."},
+         {"chapel", "mill"}},
+        // Words whose senses are not counted: the climber is no vine, the gull no dupe; an appliance is a
+        // thing.
+        {{"The climbers come down from the peaks.", "The gulls dive on the nets.",
+          "The stove roars in the corner."},
+         {"climber", "gull", "stove"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
