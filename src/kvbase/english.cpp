@@ -454,9 +454,10 @@ bool has_subject(const Parse& p) {
 
 // `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
 // of a sheep farm, not a computer's memory). `people`: words the script says are people ("the fireman, a
-// young man"), whatever the lexicon's usual sense of them (a game).
+// young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
+// thing one can film beside ("his float, a small electric cart"), with that thing.
 Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
-                 const std::set<std::string>& people) {
+                 const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside) {
     Facts f;
     f.p = parse(text);
     auto nulls = [](const Parse& p) {
@@ -718,6 +719,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             continue;
         }
         if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
+        // A helping verb is no thing, however the grammar links it ("the chamois have come out").
+        if (w.low == "have" || w.low == "has" || w.low == "had") continue;
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
@@ -799,6 +802,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
         if (n.first == n.head && head.part && possessive_number(p.words[i - 1].low)) n.film = false;
+        if (auto b = set_beside.find(n.word); b != set_beside.end() && n.first == n.head && !n.creature) {
+            n.film = true;
+            n.kinds = look_up(b->second).kinds;
+        }
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
@@ -1030,8 +1037,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // "their van" are things of their own.
             int held = f.noun_at[static_cast<std::size_t>(target)];
             // A sort so wide it only says how it stands to its owner ("its mate") is the owner's kind again.
+            // (A word the script set a thing beside is that thing: "his float, a small electric cart".)
             bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
-                             !look_up(p.words[static_cast<std::size_t>(target)].low).part &&
+                             (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
+                              set_beside.count(f.nouns[static_cast<std::size_t>(held)].word)) &&
                              !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
@@ -1349,6 +1358,7 @@ struct Item {
 std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures,
                             const std::map<std::string, std::string>& compounds,
                             const std::set<std::string>& people,
+                            const std::map<std::string, std::string>& set_beside,
                             const std::vector<std::string>& said_before = {},
                             std::vector<Facts>* before = nullptr) {
     std::vector<Facts> facts(said.size());
@@ -1364,7 +1374,7 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
                 if (before && i < said_before.size() && i < before->size() && said_before[i] == said[i])
                     facts[i] = std::move((*before)[i]);
                 else
-                    facts[i] = read_facts(said[i], creatures, compounds, people);
+                    facts[i] = read_facts(said[i], creatures, compounds, people, set_beside);
             }
         });
     for (std::thread& t : pool) t.join();
@@ -1798,7 +1808,23 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     std::map<std::string, std::size_t> by_pronoun;
     std::set<std::string> people;
     const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people);
-    std::vector<Facts> facts = read_all(said, creatures, compounds, people);
+    // "His float, a small electric cart with an open back": a thing one can film set beside a word that the
+    // lexicon reads otherwise (a fish's air bladder) says what the word is.
+    std::map<std::string, std::string> set_beside;
+    for (const std::string& t : texts)
+        for (std::size_t from = 0; from < t.size();) {
+            auto m = kv::re::search(
+                "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z]+ )?([a-z]+), an? "
+                "(?:[a-z]+,? ){0,3}?([a-z]+)(?= with\\b| of\\b| that\\b| which\\b|,|\\.)",
+                t.substr(from));
+            if (!m) break;
+            const Entry& x = look_up(m->group(1));
+            const Entry& y = look_up(m->group(2));
+            if (x.known && !x.creature && y.known && y.filmable && !y.creature && x.base != y.base)
+                set_beside.emplace(x.base, y.base);
+            from += static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, m->end(0)));
+        }
+    std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside);
     resolve_all(items, facts, r);
     // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,
     // which only the reading of the sentence that gave it says: the sentences are read again with it.
@@ -1809,7 +1835,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     if (!settled.empty()) {
         const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr);
         if (again != said) {
-            facts = read_all(again, creatures, compounds, people, said, &facts);
+            facts = read_all(again, creatures, compounds, people, set_beside, said, &facts);
             resolve_all(items, facts, r);
         }
     }

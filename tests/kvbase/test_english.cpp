@@ -225,6 +225,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A place said first with no comma, then the verb and its subject.
         {{"At the top of the hill stands a small stone chapel.", "On the far bank stand two old mills."},
          {"chapel", "mill"}},
+        // A thing set beside a word says what it is ("his float": the cart, not a fish's bladder); a measure
+        // or
+        // a group of things is those things; a unit of people is itself what one films.
+        {{"Here the carter loads his float, a small electric cart with an open back.",
+          "His float hums out of the yard."},
+         {"carter", "float"}},
+        {{"Only a handful of people cross on the last boat.", "A small herd of goats crosses the road."},
+         {"person", "goat"}},
+        {{"The whole crew is on deck.", "The family eats supper in the cabin."}, {"crew", "family"}},
         // Words whose senses are not counted: the climber is no vine, the gull no dupe; an appliance is a
         // thing.
         {{"The climbers come down from the peaks.", "The gulls dive on the nets.",
