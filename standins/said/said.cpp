@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "common/fs.h"
 
@@ -22,6 +23,8 @@ constexpr double LENGTH_SLACK_SHARE = 0.03;
 constexpr double ENVELOPE_LIMIT = 0.06;
 // Stricter for pieces joined again: there are many ways to join them, and only the right one should match.
 constexpr double SPLIT_ENVELOPE_LIMIT = 0.04;
+// How many heard words on either side of a word are compared with a take's to tell how it was written.
+constexpr std::size_t CONTEXT_WORDS = 16;
 
 int first_channel(const kv::wav::Audio& audio, std::size_t frame) {
     return audio.samples[frame * static_cast<std::size_t>(audio.channels)];
@@ -188,30 +191,24 @@ Library::Library(const fs::path& registry) {
         if (e.texts.empty()) continue;
         entries_.push_back(std::move(e));
     }
-    std::sort(entries_.begin(), entries_.end(),
-              [](const WordEntry& a, const WordEntry& b) { return a.print.duration < b.print.duration; });
-    std::map<std::string, std::map<std::string, int>> counts;
-    for (const auto& name : kv::fs::list_dir(registry / "takes")) {
+    std::sort(entries_.begin(), entries_.end(), [](const WordEntry& a, const WordEntry& b) {
+        return std::tie(a.print.duration, a.id) < std::tie(b.print.duration, b.id);
+    });
+    // Take records are named by the time they were filed: in name order, the newest last.
+    std::vector<std::string> names = kv::fs::list_dir(registry / "takes");
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
         if (!name.ends_with(".json")) continue;
         auto loaded = kv::json::try_load(registry / "takes" / name);
         if (!loaded.ok() || !loaded.value.is_object() || !loaded.value["words"].is_array()) continue;
-        std::vector<std::pair<std::string, std::string>> words;  // (id, text)
+        std::vector<std::pair<std::string, std::string>> words;
         for (const auto& w : loaded.value["words"])
             if (w.is_object() && w.contains("id") && w["id"].is_string() && w.contains("text") &&
                 w["text"].is_string())
                 words.emplace_back(w["id"], w["text"]);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const auto& [id, text] = words[i];
-            ++counts[id][text];
-            if (i > 0) after_[{words[i - 1].first, id}] = text;
-            if (i + 1 < words.size()) before_[{id, words[i + 1].first}] = text;
-            if (i > 0 && i + 1 < words.size()) between_[{words[i - 1].first, id, words[i + 1].first}] = text;
-        }
-    }
-    for (const auto& [id, texts] : counts) {
-        auto best = std::max_element(texts.begin(), texts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-        usual_[id] = best->first;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            said_at_[words[i].first].emplace_back(takes_.size(), i);
+        takes_.push_back(std::move(words));
     }
 }
 
@@ -233,17 +230,33 @@ const WordEntry* Library::match(const Print& print, double limit) const {
 }
 
 std::string Library::text_for(const std::vector<const WordEntry*>& seq, std::size_t i) const {
+    // The same sound is written differently in different takes ("below." ending one sentence, "below the
+    // forest" in another): it is written as in the take whose words around it match the heard ones furthest,
+    // a take's start or end met on the way counting as one more (a heard file is takes joined whole), and
+    // the newest of equals, so the answer never hangs on the order the takes were read in.
     const WordEntry* e = seq[i];
-    const std::string* prev = i > 0 ? &seq[i - 1]->id : nullptr;
-    const std::string* next = i + 1 < seq.size() ? &seq[i + 1]->id : nullptr;
-    if (prev && next)
-        if (auto it = between_.find({*prev, e->id, *next}); it != between_.end()) return it->second;
-    if (prev)
-        if (auto it = after_.find({*prev, e->id}); it != after_.end()) return it->second;
-    if (next)
-        if (auto it = before_.find({e->id, *next}); it != before_.end()) return it->second;
-    if (auto it = usual_.find(e->id); it != usual_.end()) return it->second;
-    return e->texts.front();
+    const auto at = said_at_.find(e->id);
+    if (at == said_at_.end()) return *std::min_element(e->texts.begin(), e->texts.end());
+    const std::string* best = nullptr;
+    std::size_t best_reach = 0;
+    for (const auto& [take, pos] : at->second) {
+        const auto& words = takes_[take];
+        // In half words: a matched word is two, a take's edge one.
+        std::size_t reach = 0, k = 1;
+        for (; k <= CONTEXT_WORDS && k <= i && k <= pos && seq[i - k]->id == words[pos - k].first; ++k)
+            reach += 2;
+        if (k <= CONTEXT_WORDS && k > pos) ++reach;
+        for (k = 1; k <= CONTEXT_WORDS && i + k < seq.size() && pos + k < words.size() &&
+                    seq[i + k]->id == words[pos + k].first;
+             ++k)
+            reach += 2;
+        if (k <= CONTEXT_WORDS && pos + k >= words.size()) ++reach;
+        if (!best || reach >= best_reach) {
+            best = &words[pos].second;
+            best_reach = reach;
+        }
+    }
+    return *best;
 }
 
 void Library::split_match(const kv::wav::Audio& audio, const Island& island, std::vector<Island>& found,

@@ -21,7 +21,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "common/json.h"
@@ -105,13 +104,11 @@ class Library {
                      std::vector<const WordEntry*>& seq) const;
     std::string text_for(const std::vector<const WordEntry*>& seq, std::size_t i) const;
 
-    std::vector<WordEntry> entries_;  // sorted by duration
-    // The written text (with its punctuation and case) a sound had in the takes: between two given
-    // neighbours, after one, before one, and most often.
-    std::map<std::tuple<std::string, std::string, std::string>, std::string> between_;
-    std::map<std::pair<std::string, std::string>, std::string> after_;
-    std::map<std::pair<std::string, std::string>, std::string> before_;
-    std::map<std::string, std::string> usual_;
+    std::vector<WordEntry> entries_;  // sorted by duration, then id
+    // The takes' words in the order they were filed, each as (id, written text with its punctuation and
+    // case), and where each id was said in them.
+    std::vector<std::vector<std::pair<std::string, std::string>>> takes_;
+    std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> said_at_;
 };
 
 }  // namespace standin::said

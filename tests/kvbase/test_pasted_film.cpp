@@ -522,9 +522,7 @@ TEST(PastedFilm, EverySubjectWithFootageIsOnScreenUnderItsWords) {
 
 // A farm's fields in the rains, a script the project was not written from: every shot under words about a
 // thing the pool has clips of shows it, by the kept reading.
-// Off until it holds in every run: on a loaded machine two shots under "In the fading light the terraces ...
-// In the lowest field a water buffalo stands ..." have played the farmer's clips where a buffalo's could play.
-TEST(PastedFilm, DISABLED_ThePaddyFieldsShowWhatEachSentenceIsAbout) {
+TEST(PastedFilm, ThePaddyFieldsShowWhatEachSentenceIsAbout) {
     TempDir tmp;
     const Film film = make_film(tmp.path, "The Paddy Fields in the Rains",
                                 fs::path(KV_SOURCE_DIR) / "fixtures" / "scripts" / "paddy-fields.txt");

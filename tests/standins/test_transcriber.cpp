@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+
+#include <fmt/format.h>
 
 #include "common/wav.h"
 #include "standin_helpers.h"
@@ -135,6 +138,54 @@ TEST_F(Transcriber, EndsCuesAtSentencesAndLongPausesOrOnlyAtSentences) {
     std::string whole = read(dir_.path / "final" / "05.srt");
     EXPECT_NE(whole.find("\nHerons wait at the edge of the water.\n\n2\n"), std::string::npos) << whole;
     EXPECT_NE(whole.find("\nThey fly.\n"), std::string::npos) << whole;
+}
+
+// A word sound is written as in the take whose words around it match the heard ones: "below" ends a sentence
+// in one take and not in another, and "The Rice Fields" is a title in one and lower case in another. Each
+// take, and all of them joined into one narration, reads as it was written.
+TEST_F(Transcriber, WritesEachWordAsInTheTakeItWasHeardFrom) {
+    int port = free_port();
+    Server engine({program("speech-engine/speech-engine"), "--port", std::to_string(port), "--registry",
+                   registry_.string()},
+                  port);
+    ASSERT_TRUE(engine.wait_up());
+    const std::vector<std::string> texts = {
+        "The Rice Fields.", "Ducks walk down to the field below. Water runs on.",
+        "Ducks walk down to the field below water lilies, by the rice fields."};
+    std::vector<fs::path> wavs;
+    kv::wav::Audio joined{0, 1, {}};
+    for (const std::string& text : texts) {
+        wavs.push_back(dir_.path / fmt::format("{:02d}.wav", wavs.size() + 1));
+        Json ask = {{"text", text}, {"voice_reference", "v.wav"}, {"out_path", wavs.back().string()},
+                    {"lang", "EN"}, {"use_random", false},        {"temperature", 0.8}};
+        ASSERT_EQ(kv::http::post_json(engine.url("/synthesize"), ask.dump(), quick()).status, 200);
+        const auto audio = kv::wav::read(wavs.back());
+        ASSERT_TRUE(audio);
+        joined.rate = audio->rate;
+        joined.samples.insert(joined.samples.end(), audio->samples.begin(), audio->samples.end());
+        joined.samples.insert(joined.samples.end(), static_cast<std::size_t>(audio->rate), 0);
+    }
+    ASSERT_TRUE(kv::wav::write(dir_.path / "master.wav", joined));
+    // An SRT's words, its cues joined by spaces.
+    const auto words = [&](const fs::path& srt) {
+        std::istringstream in(read(srt));
+        std::string line, out;
+        while (std::getline(in, line))
+            if (!line.empty() && line.find("-->") == std::string::npos &&
+                line.find_first_not_of("0123456789") != std::string::npos)
+                out += (out.empty() ? "" : " ") + line;
+        return out;
+    };
+    wavs.push_back(dir_.path / "master.wav");
+    auto args = standard(wavs, dir_.path / "srt");
+    args.push_back("--sentence");
+    ASSERT_EQ(run(args).code, 0);
+    std::string all;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(words(dir_.path / "srt" / fmt::format("{:02d}.srt", i + 1)), texts[i]);
+        all += (all.empty() ? "" : " ") + texts[i];
+    }
+    EXPECT_EQ(words(dir_.path / "srt" / "master.srt"), all);
 }
 
 TEST_F(Transcriber, MishearsAsItsPlanSaysAndHearsNoiseAsNothing) {

@@ -572,6 +572,12 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             ++took;
         }
 
+        // A sliver too short to serve still belongs to the film: dropped, every later shot would start that
+        // much ahead of the words it was chosen for.
+        if (carry_ok && rem > 0.0 && rem <= NOTHING) {
+            carry = rem;
+            rem = 0.0;
+        }
         // 5. What nothing served.
         serve_rest(segs, rem, pool, tag, s);
     }
