@@ -106,6 +106,10 @@ bool gathers_creatures(const Entry& e) {
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
+// "Have" in its forms, which the grammar may link as a noun ("the crew have seen").
+bool is_have(std::string_view w) {
+    return w == "have" || w == "has" || w == "had";
+}
 bool is_copula(std::string_view w) {
     return w == "is" || w == "are" || w == "was" || w == "were" || w == "be" || w == "been" || w == "being" ||
            w == "am" || w == "'s" || w == "'re";
@@ -261,8 +265,7 @@ Parse parse(const std::string& text) {
                 Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 const Entry& e = look_up(left.low);
                 // "the crew have seen", "the chamois have come out": a helping verb is never a noun's head.
-                if (right.low == "have" || right.low == "has" || right.low == "had" || right.low == "do" ||
-                    right.low == "does" || right.low == "did")
+                if (is_have(right.low))
                     odd += 2;
                 else if (e.known && e.plural)
                     ++odd;
@@ -577,14 +580,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (is_boundary_mark(w) || is_subordinator(w) || is_clause_joiner(w) || pronoun_number(w)) break;
             // Every phrase of the place is led by a preposition: "in the afternoon the beekeeper takes" has
             // its subject before the verb.
-            const auto leads = [](const std::string& x) {
-                return is_place_preposition(x) || x == "on" || x == "at" || x == "in" || x == "of" ||
-                       x == "to" || x == "with" || x == "for";
-            };
-            const auto determiner = [](const std::string& x) {
-                return x == "a" || x == "an" || is_definite(x) || possessive_number(x) || x == "her";
-            };
-            if (determiner(w) && !leads(f.p.words[v - 1].low)) break;
+            const std::string& before = f.p.words[v - 1].low;
+            const bool led = is_place_preposition(before) || before == "on" || before == "at" ||
+                             before == "in" || before == "of" || before == "to" || before == "with" ||
+                             before == "for";
+            const bool determiner =
+                w == "a" || w == "an" || is_definite(w) || possessive_number(w) || w == "her";
+            if (determiner && !led) break;
             const std::string& next = f.p.words[v + 1].low;
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
                                        next == "two" || next == "three" || next == "four" || next == "five";
@@ -720,7 +722,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         }
         if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
         // A helping verb is no thing, however the grammar links it ("the chamois have come out").
-        if (w.low == "have" || w.low == "has" || w.low == "had") continue;
+        if (is_have(w.low)) continue;
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
@@ -1232,11 +1234,8 @@ std::string about_text(const Sentence& sentence) {
 
 // A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 bool some_sense_a_person(const std::string& w) {
-    const Entry& e = look_up(w);
-    const auto person = [](const std::vector<std::string>& k) {
-        return std::find(k.begin(), k.end(), "person") != k.end();
-    };
-    return person(e.kinds) || person(e.other_kinds);
+    const std::vector<std::string>& other = look_up(w).other_kinds;
+    return is_person_word(w) || std::find(other.begin(), other.end(), "person") != other.end();
 }
 
 // ---- names ----------------------------------------------------------------------------------------------
@@ -1328,9 +1327,9 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 said);
             l && !bound.count(l->group(1)) && !known_noun(lower_ascii(l->group(1))) &&
             nameable(l->group(2))) {
-            bound[l->group(1)] = {the(l->group(2)), false};
-            const auto at_name = static_cast<std::size_t>(l->start(1));
             std::string as = the(l->group(2));
+            bound[l->group(1)] = {as, false};
+            const auto at_name = static_cast<std::size_t>(l->start(1));
             if (at_name == 0) as[0] = 'T';
             said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(1)));
         }
@@ -1810,19 +1809,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people);
     // "His float, a small electric cart with an open back": a thing one can film set beside a word that the
     // lexicon reads otherwise (a fish's air bladder) says what the word is.
+    static const kv::re::Pattern beside(
+        "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z]+ )?([a-z]+), an? "
+        "(?:[a-z]+,? ){0,3}?([a-z]+)(?= with\\b| of\\b| that\\b| which\\b|,|\\.)");
     std::map<std::string, std::string> set_beside;
     for (const std::string& t : texts)
-        for (std::size_t from = 0; from < t.size();) {
-            auto m = kv::re::search(
-                "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z]+ )?([a-z]+), an? "
-                "(?:[a-z]+,? ){0,3}?([a-z]+)(?= with\\b| of\\b| that\\b| which\\b|,|\\.)",
-                t.substr(from));
-            if (!m) break;
-            const Entry& x = look_up(m->group(1));
-            const Entry& y = look_up(m->group(2));
+        for (const std::vector<std::string>& m : beside.findall_tuples(t)) {
+            const Entry& x = look_up(m[0]);
+            const Entry& y = look_up(m[1]);
             if (x.known && !x.creature && y.known && y.filmable && !y.creature && x.base != y.base)
                 set_beside.emplace(x.base, y.base);
-            from += static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, m->end(0)));
         }
     std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside);
     resolve_all(items, facts, r);

@@ -127,9 +127,9 @@ Chain chain_walk(unsigned long offset) {
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
                 if (name == "animal") c.living = true;
+                if (name == "person") c.person = true;
                 // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
-                if (name == "person" || name == "operator") c.person = true;
-                if (name == "operator") c.filmable = true;
+                if (name == "operator") c.person = c.filmable = true;
                 if (name == "abstraction") c.abstract = true;
                 if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
