@@ -50,7 +50,7 @@ bool is_place_preposition(std::string_view w) {
     static const std::set<std::string, std::less<>> s{
         "up",     "down",   "along",  "across", "over",   "through", "into",   "onto",   "past",
         "around", "round",  "beside", "behind", "under",  "among",   "between", "beyond", "below",
-        "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from"};
+        "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from",   "back"};
     return s.count(w) > 0;
 }
 bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
@@ -455,17 +455,134 @@ bool has_subject(const Parse& p) {
     return false;
 }
 
-// `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
-// of a sheep farm, not a computer's memory). `people`: words the script says are people ("the fireman, a
-// young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
-// thing one can film beside ("his float, a small electric cart"), with that thing.
-Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
-                 const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside) {
-    Facts f;
+int nulls(const Parse& p) {
+    return static_cast<int>(std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; }));
+}
+
+// Unlinked words, and commas read as verbs (a reading the grammar falls back on where it has no other).
+int flaws(const Parse& p) {
+    return nulls(p) + static_cast<int>(std::count_if(p.words.begin(), p.words.end(), [](const Word& w) {
+               return w.low == "," && w.tag == "v";
+           }));
+}
+
+// The grammar's dictionary knows some words in too few forms, and leaves words unlinked round them: a
+// verb it knows only with an object ("the snowplough noses out", read as the snowplough's noses), a
+// noun it knows in one number only ("the chamois have come out", "the crew warm their hands"). Read
+// again with a plain word of the same form in its place, and put the word back.
+// A noun the grammar does not know and guesses to be another word ("Ptarmigan sleep in hollows" as an
+// adjective before a noun) is read again the same way.
+Parse with_stand_ins(const std::string& text, Parse p) {
+    // Several words may want it ("a dun pony trots past"): one at a time, the best first.
+    std::string said_now = text;
+    std::vector<std::pair<std::size_t, std::string>> put_back;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<Word>& ws = p.words;
+        auto guessed_noun = [&](std::size_t i) {
+            const Word& w = ws[i];
+            return w.guessed && !noun_tag(w) && letters(w.low) && look_up(w.low).known && !adjective(w.low) &&
+                   !verb_word(w.low);
+        };
+        bool guessed = false;
+        for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
+        if (flaws(p) == 0 && !guessed) break;
+        std::vector<std::pair<std::size_t, std::string>> tries;
+        for (std::size_t i = 1; i + 1 < ws.size() && tries.size() < 6; ++i) {
+            const Word& w = ws[i];
+            if (!letters(w.low) || !std::islower(static_cast<unsigned char>(w.low[0]))) continue;
+            if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
+                continue;
+            if (guessed_noun(i)) {
+                tries.push_back({i, "things"});
+                if (!look_up(w.low).plural) tries.push_back({i, "thing"});
+                continue;
+            }
+            if (i < 2) {
+                // A sentence's first word, unlinked before its verb ("Wildebeest graze").
+                if (w.tag == "null" && look_up(w.low).known && !verb_word(w.low) && verb_tag(ws[i + 1]) &&
+                    !(w.low == "a" || w.low == "an" || is_definite(w.low) || possessive_number(w.low))) {
+                    tries.push_back({i, "things"});
+                    if (!look_up(w.low).plural) tries.push_back({i, "thing"});
+                }
+                continue;
+            }
+            const Entry& before = look_up(ws[i - 1].low);
+            // An adjective the grammar lacks, or knows only as a verb, between an article and its noun ("a
+            // dun pony", "a curly little dog").
+            const std::string& art = ws[i - 1].low;
+            if ((w.tag == "null" || verb_tag(w)) &&
+                (art == "a" || art == "an" || art == "the" || ws[i - 1].tag == "null") && adjective(w.low) &&
+                i + 1 < ws.size() && (noun_tag(ws[i + 1]) || adjective(ws[i + 1].low))) {
+                tries.push_back({i, "small"});
+                continue;
+            }
+            const bool after_noun = noun_tag(ws[i - 1]) && before.known;
+            if (after_noun && (noun_tag(w) || w.tag == "null") && w.low.size() > 2 && w.low.back() == 's' &&
+                verb_form(w.low) && !before.plural)
+                tries.push_back({i, "moves"});
+            else if (after_noun && w.tag == "null" && verb_word(w.low))
+                tries.push_back({i, w.low.ends_with("ed")    ? "moved"
+                                    : w.low.ends_with("ing") ? "moving"
+                                                             : "move"});
+            const bool by_unlinked = w.tag == "null" || ws[i - 1].tag == "null" || ws[i + 1].tag == "null";
+            const Entry& e = look_up(w.low);
+            // An unlinked word is a noun where the lexicon knows it as one and not as a verb ("wildebeest"),
+            // or where a determiner says so ("the team").
+            const std::string& b = ws[i - 1].low;
+            const bool determined = b == "a" || b == "an" || b == "the" || possessive_number(b);
+            const bool noun_like =
+                w.tag == "null" ? e.known && (!verb_word(w.low) || determined) : noun_tag(w);
+            // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
+            // is.)
+            if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low)) {
+                tries.push_back({i, "things"});
+                // A plural said is no singular's stand-in; a singular may be said of many ("the crew warm").
+                if (!e.plural) tries.push_back({i, "thing"});
+            }
+        }
+        Parse best;
+        bool found = false;
+        std::string best_said;
+        std::size_t best_at = 0;
+        for (const auto& [i, stand_in] : tries) {
+            // The same word said earlier in the sentence is passed over: it is the one at `i` that changes.
+            const auto earlier = std::count_if(ws.begin() + 1, ws.begin() + static_cast<std::ptrdiff_t>(i),
+                                               [&](const Word& x) { return x.low == ws[i].low; });
+            const auto said =
+                kv::re::Pattern("(?i)\\b" + kv::re::escape(ws[i].low) + "\\b").finditer(said_now);
+            if (static_cast<std::size_t>(earlier) >= said.size()) continue;
+            const auto& at = said[static_cast<std::size_t>(earlier)];
+            std::string again = said_now.substr(0, static_cast<std::size_t>(at.start(0))) + stand_in +
+                                said_now.substr(static_cast<std::size_t>(at.end(0)));
+            Parse p2 = parse(again);
+            if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
+            const Parse& than = found ? best : p;
+            const bool better = flaws(p2) < flaws(than) ||
+                                (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
+                                (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
+            if (better) {
+                best = std::move(p2);
+                best_said = std::move(again);
+                best_at = i;
+                found = true;
+            }
+        }
+        if (!found) break;
+        put_back.push_back({best_at, ws[best_at].low});
+        said_now = std::move(best_said);
+        p = std::move(best);
+    }
+    for (const auto& [i, word] : put_back)
+        if (i < p.words.size()) p.words[i].low = word;
+    return p;
+}
+
+// The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
+Parse read_parse(const std::string& text) {
+    struct {
+        Parse p;
+    } f;
     f.p = parse(text);
-    auto nulls = [](const Parse& p) {
-        return std::count_if(p.words.begin(), p.words.end(), [](const Word& w) { return w.tag == "null"; });
-    };
 
     if (nulls(f.p) > 0) {
         // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
@@ -511,6 +628,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         }
     }
+    f.p = with_stand_ins(text, std::move(f.p));
     {
         // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
         // again with a plain noun in its place, and put the word back.
@@ -589,13 +707,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (determiner && !led) break;
             const std::string& next = f.p.words[v + 1].low;
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
-                                       next == "two" || next == "three" || next == "four" || next == "five";
-            if (thing_follows && verb_word(w) && !is_copula(w) && look_up(f.p.words[v - 1].low).known) {
+                                       possessive_number(next) || next == "two" || next == "three" ||
+                                       next == "four" || next == "five";
+            // The place ends in a noun, or in a pronoun ("Beside him trots his dog").
+            const bool place_ends = look_up(before).known || before == "him" || before == "her" ||
+                                    before == "them" || before == "it";
+            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends) {
                 place_first = static_cast<int>(v);
                 break;
             }
         }
-    if (f.p.verb_as_noun > 0 || place_first > 0) {
+    // (Only after a place said first: "Back at the station, the crew wash the soot" has its subject first.)
+    const bool opens_with_place = f.p.words.size() > 2 && (is_place_preposition(f.p.words[1].low) ||
+                                                          f.p.words[1].low == "on" || f.p.words[1].low == "at" ||
+                                                          f.p.words[1].low == "in");
+    if ((f.p.verb_as_noun > 0 && opens_with_place && !set_off_before(f.p.verb_as_noun)) || place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
         std::vector<std::string> t;
@@ -657,7 +783,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::size_t cut = text.find(',');
         if (plain && cut != std::string::npos &&
             (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses || opens_as_verb)) {
-            Parse rest = parse(text.substr(cut + 1));
+            Parse rest = with_stand_ins(text.substr(cut + 1), parse(text.substr(cut + 1)));
             if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
                                       ((crosses || opens_as_verb) && nulls(rest) <= nulls(f.p) &&
                                        rest.odd <= f.p.odd))) {
@@ -675,6 +801,63 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 whole.odd = rest.odd;
                 f.p = std::move(whole);
             }
+        }
+    }
+    return std::move(f.p);
+}
+
+// `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
+// of a sheep farm, not a computer's memory). `people`: words the script says are people ("the fireman, a
+// young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
+// thing one can film beside ("his float, a small electric cart"), with that thing.
+Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
+                 const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside) {
+    Facts f;
+    f.p = read_parse(text);
+    {
+        // ", and a small boy runs beside her", ", and the onlookers scatter": a main clause after ", and" that
+        // the grammar reads as more things of a list, its verb a noun. Where no subject is read after the
+        // joiner, the clause after it is read alone.
+        const std::vector<Word>& ws = f.p.words;
+        for (std::size_t j = 2; j + 2 < ws.size(); ++j) {
+            if (ws[j - 1].low != "," || !(ws[j].low == "and" || ws[j].low == "but")) continue;
+            const std::string& next = ws[j + 1].low;
+            if (!(next == "a" || next == "an" || is_definite(next) || possessive_number(next) || next == "her"))
+                continue;
+            bool subject_after = false;
+            for (const Link& k : f.p.links)
+                if (subject_label(k.label) && std::max(k.l, k.r) > static_cast<int>(j)) subject_after = true;
+            if (subject_after) break;
+            // The same joiner said earlier in the sentence is passed over.
+            std::size_t earlier = 0;
+            for (std::size_t k = 2; k < j; ++k) earlier += ws[k].low == ws[j].low && ws[k - 1].low == ",";
+            const auto said = kv::re::Pattern(", " + ws[j].low + " ").finditer(text);
+            if (earlier >= said.size()) break;
+            const auto& at = said[earlier];
+            Parse rest = read_parse(text.substr(static_cast<std::size_t>(at.end(0))));
+            // Nor a list that goes on ("a rake over one shoulder, and a basket in the other hand"), which
+            // read alone has its last noun as a verb.
+            bool verb_after_article = false;
+            for (std::size_t k = 2; k < rest.words.size(); ++k) {
+                const std::string& b = rest.words[k - 1].low;
+                if (verb_tag(rest.words[k]) && (b == "a" || b == "an" || b == "the" || b == "other" || possessive_number(b)))
+                    verb_after_article = true;
+            }
+            if (!has_subject(rest) || nulls(rest) > nulls(f.p) || verb_after_article) break;
+            Parse whole;
+            whole.words.assign(ws.begin(), ws.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+            whole.words.back().tag.clear();  // a joiner of clauses now, not of things
+            for (const Link& k : f.p.links)
+                if (k.l < static_cast<int>(j) && k.r < static_cast<int>(j)) whole.links.push_back(k);
+            for (auto w = rest.words.begin() + 1; w != rest.words.end(); ++w) whole.words.push_back(*w);
+            for (Link k : rest.links) {
+                if (k.l > 0) k.l += static_cast<int>(j);
+                if (k.r > 0) k.r += static_cast<int>(j);
+                whole.links.push_back(k);
+            }
+            whole.odd = f.p.odd + rest.odd;
+            f.p = std::move(whole);
+            break;
         }
     }
     const Parse& p = f.p;
@@ -745,6 +928,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             (noun_tag(p.words[i + 1]) ||
              // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
              ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
+              // ... nor a noun the grammar makes the subject of the verb after it ("the radio crackles").
+              !(verb_tag(p.words[i + 1]) && s_subjects.count(static_cast<int>(i)) && noun_tag(w) &&
+                !more_adjective_than_noun(w.low)) &&
               look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
         Noun n;
@@ -822,7 +1008,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             bool kind_of_head =
                 std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end() ||
                 !head.filmable || sort_of(*best) == sort_of(head);
-            if (!kind_of_head) {
+            if (!kind_of_head && best->proper) {
+                // Words that the lexicon lists whole only as a name ("a little dog", not the constellation):
+                // the noun as it is said.
+                best = &head;
+                n.first = n.head;
+                n.name = head.base;
+                n.film = head.filmable;
+                n.kinds = head.kinds;
+                n.creature = head.creature;
+                n.known = true;
+            } else if (!kind_of_head) {
                 n.figurative = true;
                 n.film = false;
             }
@@ -1293,6 +1489,16 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 bound[name] = {lower_ascii(m->group(1)), true};
             if (by_pronoun) (*by_pronoun)[name] = at;
             said = kv::re::sub(" (?:called|named) " + name + "\\b", "", said, 1);
+        } else if (auto n = kv::re::search("^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur) (?:[a-z-]+ )?([a-z]+) "
+                                           "(?:is|was) (?:an?|the) (?:[a-z-]+,? )*([a-z]+) (?:called|named) " +
+                                               NAME + "\\b",
+                                           said);
+                   n && nameable(n->group(1)) && nameable(n->group(2)) &&
+                   look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
+            // "Her mate is a quiet man called Idris": the name is the subject's, not the plain man's.
+            bound[n->group(3)] = {the(n->group(1)), false};
+            if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
+            said = kv::re::sub(" (?:called|named) " + n->group(3) + "\\b", "", said, 1);
         } else if (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
                    c && nameable(c->group(1))) {
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
@@ -1301,7 +1507,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
             if (auto r = kv::re::search("(?:^|" + BEFORE +
                                             "(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
-                                            "(?:an?|the) (?:[a-z]+,? )*$",
+                                            "(?:an?|the) (?:[a-z-]+,? )*$",
                                         before);
                 r && known_noun(r->group(1)) &&
                 (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1))
@@ -1317,8 +1523,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         while (auto a = kv::re::search("\\b([a-z]+), " + NAME + ",", said)) {
             if (!nameable(a->group(1))) break;
             bound[a->group(2)] = {the(a->group(1)), false};
-            said = said.substr(0, static_cast<std::size_t>(a->end(1))) +
-                   said.substr(static_cast<std::size_t>(a->end(0)));
+            // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma.
+            const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
+            const bool beside = kv::re::match("^ (?:an?|the) ", after).has_value();
+            said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
         if (auto l = kv::re::search(
@@ -1797,8 +2005,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             std::string phrase = lower_ascii(words[i] + " " + words[i + 1]);
             const Entry& e = look_up(phrase);
             const Entry& head = look_up(words[i + 1]);
+            // (Not a name, nor an adjective's phrase: "a little dog" is no constellation, nor "black and
+            // white horses" waves.)
             if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
-                e.filmable != head.filmable)
+                e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]))
                 compounds[head.base] = e.base;
         }
     }

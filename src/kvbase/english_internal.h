@@ -38,6 +38,8 @@ bool verb_form(std::string_view word);
 bool verb_word(std::string_view word);
 // The lexicon knows the word as an adjective ("cold").
 bool adjective(std::string_view word);
+// Its tagged texts use the word as an adjective at least as often as a noun ("white", not "radio").
+bool more_adjective_than_noun(std::string_view word);
 bool lexicon_ready();
 std::string lower_ascii(std::string_view s);
 

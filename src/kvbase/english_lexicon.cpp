@@ -30,7 +30,7 @@ namespace {
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
         "animal",    "person",           "instrumentality", "building",  "housing", "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy"};
+        "appliance", "building complex", "representation",  "sculpture", "effigy", "tower", "movable barrier"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -404,6 +404,23 @@ bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
+}
+
+bool more_adjective_than_noun(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        // How often the lexicon's tagged texts use the word in each part of speech.
+        auto said = [&](int pos) {
+            int n = 0;
+            if (IndexPtr idx = index_lookup(key.data(), pos)) {
+                for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
+                free_index(idx);
+            }
+            return n;
+        };
+        return said(ADJ) >= said(NOUN);
+    });
 }
 
 bool verb_phrase(std::string_view words) {

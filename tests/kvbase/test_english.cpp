@@ -239,6 +239,33 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The climbers come down from the peaks.", "The gulls dive on the nets.",
           "The stove roars in the corner."},
          {"climber", "gull", "stove"}},
+        // Words the grammar knows in too few forms: a verb only with an object, a noun in one number, a
+        // noun it guesses to be an adjective; a noun that is an adjective too, made its verb's subject.
+        {{"For an hour the team warm their feet by the stove.",
+          "When the gate swings open, the bus noses out into the rain.",
+          "The barges chug on past the mill, one behind the other.",
+          "Far up on the cliff above us, the moose have come out to feed.",
+          "Wildebeest graze on the plain, and the jeep passes close to them.", "The stereo crackles on the shelf."},
+         {"team", "bus", "barge", "moose", "wildebeest+jeep", "stereo"}},
+        // A main clause after ", and" that reads as more things of a list; a list that goes on does not.
+        {{"A brown mare trots past with her foal close behind, and a tall girl in a green coat runs beside her.",
+          "Now and then a calf takes fright and breaks into a run, and the walkers scatter like leaves.",
+          "The pickers walk to the field.",
+          "Each of them carries a pail on one arm, and a rake or a hoe in the other hand."},
+         {"mare+girl", "calf+walker", "picker", "picker"}},
+        // Words the lexicon lists whole as a name or a figure, said as an adjective and a noun; doors and
+        // gates, towers.
+        {{"A little dog barks at the gate.", "The mares are black and white horses.", "The horses stop at the rocks.",
+          "The heavy doors slide shut behind them.", "The old clock tower leans over the square.",
+          "Back at the depot, the team wash the mud from the boots."},
+         {"dog", "mare", "mare", "door", "tower", "team"}},
+        // Names: after a role set off with a hyphened word, given by a copula to its subject, set off
+        // before a thing set beside them.
+        {{"The ranger, a short red-haired woman called Bronwen, checks the gate.", "Bronwen walks on to the stile.",
+          "The skipper, Nia, stands at the bow.", "Her partner is a quiet man called Emyr, who steers the boat.",
+          "Emyr sits at the tiller.", "A shepherd called Huw climbs the hill.",
+          "Beside him trots his collie, Bramble, a shaggy little dog.", "Bramble stops at the gate."},
+         {"ranger", "ranger", "skipper", "partner", "partner", "shepherd", "collie", "collie"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
