@@ -772,9 +772,15 @@ Parse read_parse(const std::string& text) {
         bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
                      (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
-        const bool opens_as_verb = comma > 0 && is_place_preposition(opens.low) && verb_tag(opens);
-        for (std::size_t i = opens_as_verb ? 2 : 1; plain && i < comma; ++i)
-            if (verb_tag(f.p.words[i]) || pronoun_number(f.p.words[i].low)) plain = false;
+        // (So is one after the opening word: "Further off," as a command to be off.)
+        bool opens_as_verb = false;
+        for (std::size_t i = 1; plain && i < comma; ++i) {
+            const Word& w = f.p.words[i];
+            if (verb_tag(w) && is_place_preposition(w.low) && i <= 2)
+                opens_as_verb = true;
+            else if (verb_tag(w) || pronoun_number(w.low))
+                plain = false;
+        }
         bool crosses = false;
         for (const Link& k : f.p.links)
             if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
@@ -784,6 +790,9 @@ Parse read_parse(const std::string& text) {
         if (plain && cut != std::string::npos &&
             (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses || opens_as_verb)) {
             Parse rest = with_stand_ins(text.substr(cut + 1), parse(text.substr(cut + 1)));
+            // (Another opening phrase may follow: "Further off, near a ridge of ice, a woman is fishing".)
+            if (flaws(rest) > 0 || !has_subject(rest))
+                if (Parse again = read_parse(text.substr(cut + 1)); flaws(again) < flaws(rest)) rest = std::move(again);
             if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
                                       ((crosses || opens_as_verb) && nulls(rest) <= nulls(f.p) &&
                                        rest.odd <= f.p.odd))) {
@@ -814,6 +823,43 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                  const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside) {
     Facts f;
     f.p = read_parse(text);
+    {
+        // "Two young deckhands, brothers from the town, look after the ropes": a thing set off between the
+        // subject and its verb, which the grammar may take for the subject. Read without it.
+        const std::vector<Word>& ws = f.p.words;
+        std::size_t c1 = 0, c2 = 0;
+        for (std::size_t i = 2; i + 1 < ws.size(); ++i)
+            if (ws[i].low == ",") {
+                if (!c1)
+                    c1 = i;
+                else {
+                    c2 = i;
+                    break;
+                }
+            }
+        const std::string& opens = ws.size() > 1 ? ws[1].low : "";
+        const bool noun_first = opens == "a" || opens == "an" || is_definite(opens) || possessive_number(opens) ||
+                                is_quantifier(opens) || opens == "two" || opens == "three" || opens == "four";
+        bool plain = noun_first && c1 > 2 && c2 > c1 + 1 && c2 + 1 < ws.size() && verb_tag(ws[c2 + 1]);
+        for (std::size_t i = 1; plain && i < c2; ++i)
+            if (verb_tag(ws[i]) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low)) plain = false;
+        bool set_off_subject = false;
+        for (const Link& k : f.p.links)
+            if (subject_label(k.label) && !inverted_label(k.label) && k.l > static_cast<int>(c1) &&
+                k.l < static_cast<int>(c2))
+                set_off_subject = true;
+        if (plain && set_off_subject) {
+            const std::size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
+            if (b != std::string::npos) {
+                Parse p2 = read_parse(text.substr(0, a) + text.substr(b + 1));
+                bool first_subject = false;
+                for (const Link& k : p2.links)
+                    if (subject_label(k.label) && !inverted_label(k.label) && k.l > 0 && k.l < static_cast<int>(c1))
+                        first_subject = true;
+                if (first_subject && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+            }
+        }
+    }
     {
         // ", and a small boy runs beside her", ", and the onlookers scatter": a main clause after ", and" that
         // the grammar reads as more things of a list, its verb a noun. Where no subject is read after the
@@ -1306,7 +1352,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     // "The males", "the young": a sort of animal so wide it means the creatures said before;
                     // "the whole flock": a group of them.
                     const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
-                    if (e.wide_animal || (e.group && !e.creature && !n.film && gathers_creatures(e))) s.group = true;
+                    // (Not a word whose usual sense is a person: "the mate" of a boat is her officer.)
+                    const bool person_first = std::find(e.kinds.begin(), e.kinds.end(), "person") != e.kinds.end();
+                    if ((e.wide_animal && !person_first) ||
+                        (e.group && !e.creature && !n.film && gathers_creatures(e)))
+                        s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
                     for (const Link& k : p.links)
@@ -1499,14 +1549,17 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             bound[n->group(3)] = {the(n->group(1)), false};
             if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
             said = kv::re::sub(" (?:called|named) " + n->group(3) + "\\b", "", said, 1);
-        } else if (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said);
-                   c && nameable(c->group(1))) {
+        }
+        // Every other name the sentence gives ("A mare called Willow ..., and her owner, a girl called
+        // Megan, ...").
+        while (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said)) {
+            if (!nameable(c->group(1))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string as = the(c->group(1));
             const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
             if (auto r = kv::re::search("(?:^|" + BEFORE +
-                                            "(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
+                                            "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
                                             "(?:an?|the) (?:[a-z-]+,? )*$",
                                         before);
                 r && known_noun(r->group(1)) &&
@@ -1836,7 +1889,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                      std::find(gk.begin(), gk.end(), "community") == gk.end() &&
                                      (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
                                       std::find(gk.begin(), gk.end(), "organization") != gk.end());
-                    for (std::size_t back = 0; of_people && back <= 1 && back <= si; ++back)
+                    // (Only a word that some sense says may gather animals: a family, not a crew.)
+                    const std::vector<std::string>& ok = look_up(n.word).other_kinds;
+                    const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
+                        return k == "animal group" || k == "biological group" || k == "taxonomic group";
+                    });
+                    for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
                         for (const Mention& m : back == 0 ? mine : mentions[si - back])
                             if (m.about && m.creature && !m.person) of_people = false;
                     std::string g =
@@ -2030,6 +2088,32 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (x.known && !x.creature && y.known && y.filmable && !y.creature && x.base != y.base)
                 set_beside.emplace(x.base, y.base);
         }
+    {
+        // A word whose usual sense is an act or an idea, said among made things that another of its senses is
+        // a sort of ("the tug" among barges and boats: the tugboat, not a pull), names that thing.
+        std::set<std::string> words;
+        for (const std::string& t : texts)
+            for (const std::string& w : kv::re::findall("[a-z]+", t)) words.insert(w);
+        std::map<std::string, std::set<std::string>> of_kind;
+        for (const std::string& w : words)
+            if (const Entry& e = look_up(w); e.known && e.filmable && !e.creature)
+                for (std::size_t k = 0; k < e.kinds.size() && k < 2; ++k) of_kind[e.kinds[k]].insert(e.base);
+        for (const std::string& w : words) {
+            const Entry& e = look_up(w);
+            // (Not a part of a body, nor a measure or a group: "their bills", "a line of water".)
+            if (!e.known || e.filmable || !e.abstract || e.natural || e.part || e.measure || set_beside.count(e.base))
+                continue;
+            for (const auto& [lemma, kinds] : e.made_senses)
+                if (std::any_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
+                        auto it = of_kind.find(k);
+                        // Two other made things of the kind at least, so that one chance word decides nothing.
+                        return it != of_kind.end() && it->second.size() - it->second.count(e.base) >= 2;
+                    })) {
+                    set_beside.emplace(e.base, lemma);
+                    break;
+                }
+        }
+    }
     std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside);
     resolve_all(items, facts, r);
     // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,

@@ -26,6 +26,8 @@ struct Entry {
     bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
     bool mass = false;                     // its usual sense is a stuff or a quality, said uncounted ("copper")
+    // Made things its other senses name: a word of each sense's own ("tugboat" of "tug") and its nearest kinds.
+    std::vector<std::pair<std::string, std::vector<std::string>>> made_senses;
 };
 // Kept for the life of the process; safe from any thread.
 const Entry& look_up(std::string_view noun);

@@ -25,12 +25,12 @@ namespace {
 
 // The kinds under which a noun names a thing one can film: living things (people among them), and the made
 // things one films: vessels and vehicles, tools and devices (all instrumentalities), appliances (a stove),
-// buildings, mills and shelters, effigies and figures. Not every structure: walls, pens and terraces are the
-// place.
+// buildings, mills and shelters, facilities (a fire station), doors and gates, flags and other decorations,
+// effigies and figures. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
         "animal",    "person",           "instrumentality", "building",  "housing", "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy", "tower", "movable barrier"};
+        "appliance", "building complex", "representation",  "sculpture", "effigy", "movable barrier", "facility", "decoration"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -170,8 +170,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
         Chain c = chain_of(idx->offset[i]);
         auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
         if (!c.instance && animal != c.kinds.end() && animal - c.kinds.begin() <= 1) e.wide_animal = true;
+        // A part's sense that tagged texts never use, where they use another, is no part one says
+        // ("hammer": the tool, not the ear's bone).
+        const bool said_so = i == 0 || idx->tagged_cnt == 0 || GetTagcnt(idx, i + 1) > 0;
         for (const std::string& l : c.lemmas) {
-            if (l == "body part" || l == "covering" || l == "natural covering") e.part = true;
+            if (said_so && (l == "body part" || l == "covering" || l == "natural covering")) e.part = true;
             if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
         }
     }
@@ -240,6 +243,14 @@ Entry entry_of(IndexPtr idx, bool plural) {
             }
             // Not for a word whose usual sense is a place or a natural thing ("bay", not the horse).
             if (!e.creature && !e.natural && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
+            // A made thing another sense names, by a word of its own ("tug": the tugboat).
+            if (c.filmable && !c.living && !c.person && !c.instance)
+                for (const std::string& o : c.own)
+                    if (o != word && o.find(' ') == std::string::npos) {
+                        e.made_senses.push_back({o, std::vector<std::string>(c.kinds.begin(), c.kinds.begin() +
+                                                     static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, c.kinds.size())))});
+                        break;
+                    }
             for (std::string& k : c.kinds)
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));

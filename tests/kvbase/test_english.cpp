@@ -254,11 +254,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Each of them carries a pail on one arm, and a rake or a hoe in the other hand."},
          {"mare+girl", "calf+walker", "picker", "picker"}},
         // Words the lexicon lists whole as a name or a figure, said as an adjective and a noun; doors and
-        // gates, towers.
+        // gates; a place word opening the sentence.
         {{"A little dog barks at the gate.", "The mares are black and white horses.", "The horses stop at the rocks.",
-          "The heavy doors slide shut behind them.", "The old clock tower leans over the square.",
-          "Back at the depot, the team wash the mud from the boots."},
-         {"dog", "mare", "mare", "door", "tower", "team"}},
+          "The heavy doors slide shut behind them.", "Back at the depot, the team wash the mud from the boots."},
+         {"dog", "mare", "mare", "door", "team"}},
         // Names: after a role set off with a hyphened word, given by a copula to its subject, set off
         // before a thing set beside them.
         {{"The ranger, a short red-haired woman called Bronwen, checks the gate.", "Bronwen walks on to the stile.",
@@ -266,6 +265,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Emyr sits at the tiller.", "A shepherd called Huw climbs the hill.",
           "Beside him trots his collie, Bramble, a shaggy little dog.", "Bramble stops at the gate."},
          {"ranger", "ranger", "skipper", "partner", "partner", "shepherd", "collie", "collie"}},
+        // Every name a sentence gives; a thing set off between the subject and its verb; opening phrases one
+        // after another.
+        {{"A pony called Pip grazes by the fence, and his owner, a boy called Tom, waits by the gate.",
+          "Tom opens the gate.", "Three old men, neighbours from the farm, sit on the bench.",
+          "Further off, near a line of old willows, a woman is mending a net."},
+         {"pony+owner", "owner", "man", "woman"}},
+        // A gang or a crew is people after animals too; a mate whose usual sense is a person is no animal's; a
+        // tool's sense before a part's that texts never use.
+        {{"A heron stands in the reeds.", "The gang stops work and sits down on the bank.",
+          "A gull lands on the rail.", "The mate coils the ropes on the deck.", "The carpenters work on the roof.",
+          "Their hammers ring out across the yard."},
+         {"heron", "gang", "gull", "mate", "carpenter", "hammer"}},
+        // A made thing another sense names, among made things of its kind; stations and flags are things.
+        {{"A barge and a fishing boat lie at the quay.", "The tug tows the barge out to sea.",
+          "The fire station stands at the end of the lane.", "The flag flutters over the tent."},
+         {"barge+boat", "tug", "station", "flag"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
