@@ -712,7 +712,8 @@ Parse read_parse(const std::string& text) {
             // The place ends in a noun, or in a pronoun ("Beside him trots his dog").
             const bool place_ends = look_up(before).known || before == "him" || before == "her" ||
                                     before == "them" || before == "it";
-            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends) {
+            // (Not a noun an adjective says what sort it is: "At first light the husband heads out".)
+            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends && !more_adjective_than_noun(before)) {
                 place_first = static_cast<int>(v);
                 break;
             }
@@ -872,7 +873,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 continue;
             bool subject_after = false;
             for (const Link& k : f.p.links)
-                if (subject_label(k.label) && std::max(k.l, k.r) > static_cast<int>(j)) subject_after = true;
+                if (subject_label(k.label) && (inverted_label(k.label) ? k.r : k.l) > static_cast<int>(j))
+                    subject_after = true;
             if (subject_after) break;
             // The same joiner said earlier in the sentence is passed over.
             std::size_t earlier = 0;
@@ -1498,9 +1500,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
                                             std::set<std::string>* people) {
+    // (A word the lexicon lacks in every part of speech is a noun of no known kind: "the cheesemaker, Anna,".)
     const auto nameable = [](const std::string& w) {
         const Entry& e = look_up(w);
-        return e.known && (e.creature || e.filmable);
+        if (!e.known) return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w);
+        return e.creature || e.filmable;
     };
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
@@ -1511,7 +1515,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     static const std::string NAME = "([A-Z][a-z]+)";
     static const std::string BEFORE =
         "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little) ";
-    const auto the = [](const std::string& w) { return "the " + look_up(w).base; };
+    const auto the = [](const std::string& w) {
+        const Entry& e = look_up(w);
+        return "the " + (e.known ? e.base : lower_ascii(w));
+    };
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
         // Names said before this sentence, as their things.
@@ -1552,7 +1559,8 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         }
         // Every other name the sentence gives ("A mare called Willow ..., and her owner, a girl called
         // Megan, ...").
-        while (auto c = kv::re::search("\\b([a-z]+) (?:called|named) " + NAME + "\\b", said)) {
+        // ("a girl of seventeen named Hana": the girl's.)
+        while (auto c = kv::re::search("\\b([a-z]+)(?: of [a-z]+)? (?:called|named) " + NAME + "\\b", said)) {
             if (!nameable(c->group(1))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
@@ -1562,8 +1570,8 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                                             "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
                                             "(?:an?|the) (?:[a-z-]+,? )*$",
                                         before);
-                r && known_noun(r->group(1)) &&
-                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1))
+                r && (known_noun(r->group(1)) || nameable(r->group(1))) &&
+                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
                                              : nameable(r->group(1)) &&
                                                    look_up(r->group(1)).creature == look_up(c->group(1)).creature)) {
                 as = the(r->group(1));
@@ -1573,9 +1581,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
-        while (auto a = kv::re::search("\\b([a-z]+), " + NAME + ",", said)) {
+        // ("her two growers, Sam and Nell,": a name each.)
+        while (auto a = kv::re::search("\\b([a-z]+), " + NAME + "(?: and " + NAME + ")?,", said)) {
             if (!nameable(a->group(1))) break;
             bound[a->group(2)] = {the(a->group(1)), false};
+            if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
             // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma.
             const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
             const bool beside = kv::re::match("^ (?:an?|the) ", after).has_value();
@@ -2066,7 +2076,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // (Not a name, nor an adjective's phrase: "a little dog" is no constellation, nor "black and
             // white horses" waves.)
             if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
-                e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]))
+                e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]) &&
+                known_noun(lower_ascii(words[i])))
                 compounds[head.base] = e.base;
         }
     }

@@ -26,11 +26,12 @@ namespace {
 // The kinds under which a noun names a thing one can film: living things (people among them), and the made
 // things one films: vessels and vehicles, tools and devices (all instrumentalities), appliances (a stove),
 // buildings, mills and shelters, facilities (a fire station), doors and gates, flags and other decorations,
-// effigies and figures. Not every structure: walls, pens and terraces are the place.
+// toys, effigies and figures. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
         "animal",    "person",           "instrumentality", "building",  "housing", "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy", "movable barrier", "facility", "decoration"};
+        "appliance", "building complex", "representation",  "sculpture", "effigy", "movable barrier", "facility", "decoration",
+        "plaything"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -430,7 +431,15 @@ bool more_adjective_than_noun(std::string_view word) {
             }
             return n;
         };
-        return said(ADJ) >= said(NOUN);
+        const int adj = said(ADJ), noun = said(NOUN);
+        if (adj != noun) return adj > noun;
+        // Counted alike (mostly never): an adjective of the lexicon that is no noun of it.
+        IndexPtr a = index_lookup(key.data(), ADJ);
+        if (!a) return false;
+        free_index(a);
+        IndexPtr n = index_lookup(key.data(), NOUN);
+        if (n) free_index(n);
+        return n == nullptr;
     });
 }
 

@@ -281,6 +281,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A barge and a fishing boat lie at the quay.", "The tug tows the barge out to sea.",
           "The fire station stands at the end of the lane.", "The flag flutters over the tent."},
          {"barge+boat", "tug", "station", "flag"}},
+        // Toys are things; a name after "a boy of twelve"; two names set off after one plural.
+        {{"The boys fly box kites on the hill.", "The kites climb into the wind.",
+          "His helper, a boy of twelve named Otto, sweeps the floor.", "Otto empties the pan.",
+          "Her two pickers, Ana and Rui, come in from the rows.", "Rui carries the crates."},
+         {"boy", "kite", "helper", "helper", "picker", "picker"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
