@@ -891,7 +891,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (verb_tag(rest.words[k]) && (b == "a" || b == "an" || b == "the" || b == "other" || possessive_number(b)))
                     verb_after_article = true;
             }
-            if (!has_subject(rest) || nulls(rest) > nulls(f.p) || verb_after_article) break;
+            // Only a doer: "and the lodge is only a low dark shape" says what a thing is like, not what it does.
+            bool described = false;
+            for (const Link& k : rest.links)
+                if (subject_label(k.label) && !inverted_label(k.label) && k.r < static_cast<int>(rest.words.size()) &&
+                    is_copula(rest.words[static_cast<std::size_t>(k.r)].low))
+                    described = true;
+            if (!has_subject(rest) || nulls(rest) > nulls(f.p) || verb_after_article || described) break;
             Parse whole;
             whole.words.assign(ws.begin(), ws.begin() + static_cast<std::ptrdiff_t>(j) + 1);
             whole.words.back().tag.clear();  // a joiner of clauses now, not of things
@@ -1182,6 +1188,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 && sw_low.size() > 2 && sw_low.back() == 's' &&
                 verb_form(sw_low))
                 inner = true;
+        // Nor a clause said of a noun without "that" ("everything he does"), its verb linked from the noun.
+        for (const Link& k : p.links)
+            if (k.r == verb && k.l > 0 && k.label.rfind("CX", 0) == 0) inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
@@ -1582,7 +1591,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)
-        while (auto a = kv::re::search("\\b([a-z]+), " + NAME + "(?: and " + NAME + ")?,", said)) {
+        // ("The boy with the net, Sam,": the boy's.)
+        while (auto a = kv::re::search("\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " +
+                                           NAME + "(?: and " + NAME + ")?,",
+                                       said)) {
             if (!nameable(a->group(1))) break;
             bound[a->group(2)] = {the(a->group(1)), false};
             if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
