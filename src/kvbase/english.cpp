@@ -106,10 +106,14 @@ bool gathers_creatures(const Entry& e) {
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
+// An article or a possessive: what opens a noun's phrase.
+bool is_determiner(std::string_view w) { return w == "a" || w == "an" || is_definite(w) || possessive_number(w); }
 // "Have" in its forms, which the grammar may link as a noun ("the crew have seen").
 bool is_have(std::string_view w) {
     return w == "have" || w == "has" || w == "had";
 }
+bool is_helping_verb(std::string_view w) { return is_have(w) || w == "do" || w == "does" || w == "did"; }
+
 bool is_copula(std::string_view w) {
     return w == "is" || w == "are" || w == "was" || w == "were" || w == "be" || w == "been" || w == "being" ||
            w == "am" || w == "'s" || w == "'re";
@@ -265,7 +269,7 @@ Parse parse(const std::string& text) {
                 Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 const Entry& e = look_up(left.low);
                 // "the crew have seen", "the chamois have come out": a helping verb is never a noun's head.
-                if (is_have(right.low))
+                if (is_helping_verb(right.low))
                     odd += 2;
                 else if (e.known && e.plural)
                     ++odd;
@@ -487,23 +491,25 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
         if (flaws(p) == 0 && !guessed) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
+        // A noun: "things", and "thing" too unless it was said as a plural.
+        const auto as_noun = [&](std::size_t i) {
+            tries.push_back({i, "things"});
+            if (!look_up(ws[i].low).plural) tries.push_back({i, "thing"});
+        };
         for (std::size_t i = 1; i + 1 < ws.size() && tries.size() < 6; ++i) {
             const Word& w = ws[i];
             if (!letters(w.low) || !std::islower(static_cast<unsigned char>(w.low[0]))) continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
             if (guessed_noun(i)) {
-                tries.push_back({i, "things"});
-                if (!look_up(w.low).plural) tries.push_back({i, "thing"});
+                as_noun(i);
                 continue;
             }
             if (i < 2) {
                 // A sentence's first word, unlinked before its verb ("Wildebeest graze").
                 if (w.tag == "null" && look_up(w.low).known && !verb_word(w.low) && verb_tag(ws[i + 1]) &&
-                    !(w.low == "a" || w.low == "an" || is_definite(w.low) || possessive_number(w.low))) {
-                    tries.push_back({i, "things"});
-                    if (!look_up(w.low).plural) tries.push_back({i, "thing"});
-                }
+                    !is_determiner(w.low))
+                    as_noun(i);
                 continue;
             }
             const Entry& before = look_up(ws[i - 1].low);
@@ -534,11 +540,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 w.tag == "null" ? e.known && (!verb_word(w.low) || determined) : noun_tag(w);
             // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
             // is.)
-            if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low)) {
-                tries.push_back({i, "things"});
-                // A plural said is no singular's stand-in; a singular may be said of many ("the crew warm").
-                if (!e.plural) tries.push_back({i, "thing"});
-            }
+            // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
+            if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low)) as_noun(i);
         }
         Parse best;
         bool found = false;
@@ -579,12 +582,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
 
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
-    struct {
-        Parse p;
-    } f;
-    f.p = parse(text);
+    Parse p = parse(text);
 
-    if (nulls(f.p) > 0) {
+    if (nulls(p) > 0) {
         // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
         // ("a ewe", "a unicorn"): read again with the article its letter asks for.
         std::string again;
@@ -599,7 +599,7 @@ Parse read_parse(const std::string& text) {
         }
         if (from > 0) {
             Parse p2 = parse(again + text.substr(from));
-            if (nulls(p2) < nulls(f.p)) f.p = std::move(p2);
+            if (nulls(p2) < nulls(p)) p = std::move(p2);
         }
     }
     {
@@ -607,7 +607,7 @@ Parse read_parse(const std::string& text) {
         // sentence again with a plain noun of its number in its place, and put the word back.
         std::string again = text;
         std::vector<std::pair<std::string, std::string>> swapped;
-        for (const Word& w : f.p.words) {
+        for (const Word& w : p.words) {
             if (w.tag != "null" || !letters(w.low)) continue;
             const Entry& e = look_up(w.low);
             if (!e.known || verb_form(w.low)) continue;
@@ -620,19 +620,19 @@ Parse read_parse(const std::string& text) {
         }
         if (!swapped.empty()) {
             Parse p2 = parse(again);
-            if (nulls(p2) < nulls(f.p)) {
+            if (nulls(p2) < nulls(p)) {
                 std::size_t next = 0;
                 for (Word& w : p2.words)
                     if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
-                f.p = std::move(p2);
+                p = std::move(p2);
             }
         }
     }
-    f.p = with_stand_ins(text, std::move(f.p));
+    p = with_stand_ins(text, std::move(p));
     {
         // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
         // again with a plain noun in its place, and put the word back.
-        const std::vector<Word>& ws = f.p.words;
+        const std::vector<Word>& ws = p.words;
         for (std::size_t i = 2; i + 1 < ws.size(); ++i) {
             if (!verb_tag(ws[i]) || !look_up(ws[i].low).known) continue;
             std::size_t d = i - 1;
@@ -643,27 +643,27 @@ Parse read_parse(const std::string& text) {
             std::string again;
             for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
             Parse p2 = parse(again);
-            if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p) && i < p2.words.size() &&
+            if (has_subject(p2) && p2.odd <= p.odd && nulls(p2) <= nulls(p) && i < p2.words.size() &&
                 p2.words[i].low == "thing") {
                 p2.words[i].low = ws[i].low;
-                f.p = std::move(p2);
+                p = std::move(p2);
             }
             break;
         }
     }
-    if (f.p.s_verb_as_noun > 0) {
+    if (p.s_verb_as_noun > 0) {
         // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
         std::vector<std::string> t;
-        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
-        std::size_t v = static_cast<std::size_t>(f.p.s_verb_as_noun) - 1;
+        for (std::size_t i = 1; i + 1 < p.words.size(); ++i) t.push_back(p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(p.s_verb_as_noun) - 1;
         std::string said = t[v];
         t[v] = "goes";
         std::string again;
         for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
         Parse p2 = parse(again);
-        if (has_subject(p2) && p2.odd < f.p.odd && nulls(p2) <= nulls(f.p)) {
+        if (has_subject(p2) && p2.odd < p.odd && nulls(p2) <= nulls(p)) {
             if (v + 1 < p2.words.size() && p2.words[v + 1].low == "goes") p2.words[v + 1].low = said;
-            f.p = std::move(p2);
+            p = std::move(p2);
         }
     }
     // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
@@ -672,40 +672,39 @@ Parse read_parse(const std::string& text) {
     // Not a place set off by a comma before its clause ("Down at the farm, the farmer tips ...").
     auto set_off_before = [&](int v) {
         for (int i = 2; i < v; ++i)
-            if (is_boundary_mark(f.p.words[static_cast<std::size_t>(i)].low)) return true;
+            if (is_boundary_mark(p.words[static_cast<std::size_t>(i)].low)) return true;
         return false;
     };
-    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && links_of(f.p, 1, "J", false).empty())
-        for (const Link& k : f.p.links)
-            if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(f.p.words[static_cast<std::size_t>(k.r)]) &&
-                !links_of(f.p, k.r, "O", false).empty()) {
+    if (p.words.size() > 3 && is_place_preposition(p.words[1].low) && links_of(p, 1, "J", false).empty())
+        for (const Link& k : p.links)
+            if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(p.words[static_cast<std::size_t>(k.r)]) &&
+                !links_of(p, k.r, "O", false).empty()) {
                 if (!set_off_before(k.r)) place_first = k.r;
                 break;
             }
     // "Beside the wall stand three old hives" read as a command to stand them there.
-    if (f.p.words.size() > 3 && is_place_preposition(f.p.words[1].low) && !has_subject(f.p))
-        for (int v : links_of(f.p, 0, "Wi", false))
-            if (!links_of(f.p, v, "O", false).empty() && !links_of(f.p, v, "CO", true).empty() && !set_off_before(v))
+    if (p.words.size() > 3 && is_place_preposition(p.words[1].low) && !has_subject(p))
+        for (int v : links_of(p, 0, "Wi", false))
+            if (!links_of(p, v, "O", false).empty() && !links_of(p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
+    const bool opens_with_place = p.words.size() > 2 && (is_place_preposition(p.words[1].low) ||
+                                                          p.words[1].low == "on" || p.words[1].low == "at" ||
+                                                          p.words[1].low == "in");
     // "On the edge of the wood stand three tents", "At the top of the locks stands a cottage": a place said
     // first with no comma, then a verb and the thing it is said of, which the grammar may read as a noun of
     // the place ("wood stand") or give the place as subject.
-    if (place_first == 0 && f.p.verb_as_noun == 0 && f.p.words.size() > 5 &&
-        (is_place_preposition(f.p.words[1].low) || f.p.words[1].low == "on" || f.p.words[1].low == "at" ||
-         f.p.words[1].low == "in"))
-        for (std::size_t v = 3; v + 2 < f.p.words.size(); ++v) {
-            const std::string& w = f.p.words[v].low;
+    if (place_first == 0 && p.verb_as_noun == 0 && p.words.size() > 5 && opens_with_place)
+        for (std::size_t v = 3; v + 2 < p.words.size(); ++v) {
+            const std::string& w = p.words[v].low;
             if (is_boundary_mark(w) || is_subordinator(w) || is_clause_joiner(w) || pronoun_number(w)) break;
             // Every phrase of the place is led by a preposition: "in the afternoon the beekeeper takes" has
             // its subject before the verb.
-            const std::string& before = f.p.words[v - 1].low;
+            const std::string& before = p.words[v - 1].low;
             const bool led = is_place_preposition(before) || before == "on" || before == "at" ||
                              before == "in" || before == "of" || before == "to" || before == "with" ||
                              before == "for";
-            const bool determiner =
-                w == "a" || w == "an" || is_definite(w) || possessive_number(w) || w == "her";
-            if (determiner && !led) break;
-            const std::string& next = f.p.words[v + 1].low;
+            if (is_determiner(w) && !led) break;
+            const std::string& next = p.words[v + 1].low;
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
                                        possessive_number(next) || next == "two" || next == "three" ||
                                        next == "four" || next == "five";
@@ -719,15 +718,12 @@ Parse read_parse(const std::string& text) {
             }
         }
     // (Only after a place said first: "Back at the station, the crew wash the soot" has its subject first.)
-    const bool opens_with_place = f.p.words.size() > 2 && (is_place_preposition(f.p.words[1].low) ||
-                                                          f.p.words[1].low == "on" || f.p.words[1].low == "at" ||
-                                                          f.p.words[1].low == "in");
-    if ((f.p.verb_as_noun > 0 && opens_with_place && !set_off_before(f.p.verb_as_noun)) || place_first > 0) {
+    if ((p.verb_as_noun > 0 && opens_with_place && !set_off_before(p.verb_as_noun)) || place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
         std::vector<std::string> t;
-        for (std::size_t i = 1; i + 1 < f.p.words.size(); ++i) t.push_back(f.p.words[i].low);
-        std::size_t v = static_cast<std::size_t>(f.p.verb_as_noun > 0 ? f.p.verb_as_noun : place_first) - 1, end = v + 1;
+        for (std::size_t i = 1; i + 1 < p.words.size(); ++i) t.push_back(p.words[i].low);
+        std::size_t v = static_cast<std::size_t>(p.verb_as_noun > 0 ? p.verb_as_noun : place_first) - 1, end = v + 1;
         while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
         if (v > 0 && end > v + 1) {
             std::string again;
@@ -739,11 +735,11 @@ Parse read_parse(const std::string& text) {
             add(0, v);
             add(end, t.size());
             Parse p2 = parse(again);
-            if (has_subject(p2) && (f.p.verb_as_noun > 0 ? p2.odd < f.p.odd : p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)))
-                f.p = std::move(p2);
+            if (has_subject(p2) && (p.verb_as_noun > 0 ? p2.odd < p.odd : p2.odd <= p.odd && nulls(p2) <= nulls(p)))
+                p = std::move(p2);
         }
     }
-    if (!has_subject(f.p) || f.p.odd > 0 || nulls(f.p) > 0) {
+    if (!has_subject(p) || p.odd > 0 || nulls(p) > 0) {
         // "A pair of mynas land": the grammar wants the verb to agree with "pair"; a measure, group or sort
         // of creatures is read as the creatures.
         if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=(?:(?:the|a|an|its|their|his|her|these|those)\s+)?([a-z]+)))", text)) {
@@ -754,7 +750,7 @@ Parse read_parse(const std::string& text) {
                                     text.substr(static_cast<std::size_t>(m->end(0)));
                 again.insert(static_cast<std::size_t>(m->start(0)), "the ");
                 Parse p2 = parse(again);
-                if (has_subject(p2) && p2.odd <= f.p.odd && nulls(p2) <= nulls(f.p)) f.p = std::move(p2);
+                if (has_subject(p2) && p2.odd <= p.odd && nulls(p2) <= nulls(p)) p = std::move(p2);
             }
         }
     }
@@ -764,44 +760,44 @@ Parse read_parse(const std::string& text) {
         // grammar reads the rest better alone, or joins the phrase's words to its subject, the rest is read
         // alone and the phrase's own words kept before it.
         std::size_t comma = 0;
-        for (std::size_t i = 2; i + 1 < f.p.words.size() && i <= 8; ++i)
-            if (f.p.words[i].low == ",") {
+        for (std::size_t i = 2; i + 1 < p.words.size() && i <= 8; ++i)
+            if (p.words[i].low == ",") {
                 comma = i;
                 break;
             }
-        const Word& opens = f.p.words[1];
+        const Word& opens = p.words[1];
         bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
                      (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
         // (So is one after the opening word: "Further off," as a command to be off.)
         bool opens_as_verb = false;
         for (std::size_t i = 1; plain && i < comma; ++i) {
-            const Word& w = f.p.words[i];
+            const Word& w = p.words[i];
             if (verb_tag(w) && is_place_preposition(w.low) && i <= 2)
                 opens_as_verb = true;
             else if (verb_tag(w) || pronoun_number(w.low))
                 plain = false;
         }
         bool crosses = false;
-        for (const Link& k : f.p.links)
+        for (const Link& k : p.links)
             if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
                 k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))
                 crosses = true;
         const std::size_t cut = text.find(',');
         if (plain && cut != std::string::npos &&
-            (nulls(f.p) > 0 || f.p.odd > 0 || !has_subject(f.p) || crosses || opens_as_verb)) {
+            (nulls(p) > 0 || p.odd > 0 || !has_subject(p) || crosses || opens_as_verb)) {
             Parse rest = with_stand_ins(text.substr(cut + 1), parse(text.substr(cut + 1)));
             // (Another opening phrase may follow: "Further off, near a ridge of ice, a woman is fishing".)
             if (flaws(rest) > 0 || !has_subject(rest))
                 if (Parse again = read_parse(text.substr(cut + 1)); flaws(again) < flaws(rest)) rest = std::move(again);
-            if (has_subject(rest) && (nulls(rest) < nulls(f.p) || (nulls(rest) == nulls(f.p) && rest.odd < f.p.odd) ||
-                                      ((crosses || opens_as_verb) && nulls(rest) <= nulls(f.p) &&
-                                       rest.odd <= f.p.odd))) {
+            if (has_subject(rest) && (nulls(rest) < nulls(p) || (nulls(rest) == nulls(p) && rest.odd < p.odd) ||
+                                      ((crosses || opens_as_verb) && nulls(rest) <= nulls(p) &&
+                                       rest.odd <= p.odd))) {
                 Parse whole;
-                whole.words.assign(f.p.words.begin(), f.p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
+                whole.words.assign(p.words.begin(), p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
                 whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
                 const int c = static_cast<int>(comma);
-                for (const Link& k : f.p.links)
+                for (const Link& k : p.links)
                     if (k.l > 0 && k.l < c && k.r > 0 && k.r < c) whole.links.push_back(k);
                 for (Link k : rest.links) {
                     if (k.l > 0) k.l += c;
@@ -809,11 +805,11 @@ Parse read_parse(const std::string& text) {
                     whole.links.push_back(k);
                 }
                 whole.odd = rest.odd;
-                f.p = std::move(whole);
+                p = std::move(whole);
             }
         }
     }
-    return std::move(f.p);
+    return p;
 }
 
 // `creatures`: the script is about creatures, so a word with an animal's sense means the animal ("the ram"
@@ -839,8 +835,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 }
             }
         const std::string& opens = ws.size() > 1 ? ws[1].low : "";
-        const bool noun_first = opens == "a" || opens == "an" || is_definite(opens) || possessive_number(opens) ||
-                                is_quantifier(opens) || opens == "two" || opens == "three" || opens == "four";
+        const bool noun_first =
+            is_determiner(opens) || is_quantifier(opens) || opens == "two" || opens == "three" || opens == "four";
         bool plain = noun_first && c1 > 2 && c2 > c1 + 1 && c2 + 1 < ws.size() && verb_tag(ws[c2 + 1]);
         for (std::size_t i = 1; plain && i < c2; ++i)
             if (verb_tag(ws[i]) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low)) plain = false;
@@ -869,8 +865,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         for (std::size_t j = 2; j + 2 < ws.size(); ++j) {
             if (ws[j - 1].low != "," || !(ws[j].low == "and" || ws[j].low == "but")) continue;
             const std::string& next = ws[j + 1].low;
-            if (!(next == "a" || next == "an" || is_definite(next) || possessive_number(next) || next == "her"))
-                continue;
+            if (!is_determiner(next)) continue;
             bool subject_after = false;
             for (const Link& k : f.p.links)
                 if (subject_label(k.label) && (inverted_label(k.label) ? k.r : k.l) > static_cast<int>(j))
@@ -1007,8 +1002,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 phrase += p.words[static_cast<std::size_t>(k)].low;
             }
             if (!ok) continue;
+            // (Not words the lexicon lists whole only as a name: "a little dog" is no constellation.)
             const Entry& e = look_up(phrase);
-            if (e.known) {
+            if (e.known && !e.proper) {
                 best = &e;
                 n.first = start;
                 break;
@@ -1062,17 +1058,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             bool kind_of_head =
                 std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end() ||
                 !head.filmable || sort_of(*best) == sort_of(head);
-            if (!kind_of_head && best->proper) {
-                // Words that the lexicon lists whole only as a name ("a little dog", not the constellation):
-                // the noun as it is said.
-                best = &head;
-                n.first = n.head;
-                n.name = head.base;
-                n.film = head.filmable;
-                n.kinds = head.kinds;
-                n.creature = head.creature;
-                n.known = true;
-            } else if (!kind_of_head) {
+            if (!kind_of_head) {
                 n.figurative = true;
                 n.film = false;
             }

@@ -29,9 +29,9 @@ namespace {
 // toys, effigies and figures. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
-        "animal",    "person",           "instrumentality", "building",  "housing", "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy", "movable barrier", "facility", "decoration",
-        "plaything"};
+        "animal",    "person",           "instrumentality", "building",  "housing",         "shelter",
+        "appliance", "building complex", "representation",  "sculpture", "effigy",          "movable barrier",
+        "facility",  "decoration",       "plaything"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -248,8 +248,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
             if (c.filmable && !c.living && !c.person && !c.instance)
                 for (const std::string& o : c.own)
                     if (o != word && o.find(' ') == std::string::npos) {
-                        e.made_senses.push_back({o, std::vector<std::string>(c.kinds.begin(), c.kinds.begin() +
-                                                     static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, c.kinds.size())))});
+                        const auto nearest = c.kinds.begin() + std::min<std::ptrdiff_t>(2, std::ssize(c.kinds));
+                        e.made_senses.push_back({o, std::vector<std::string>(c.kinds.begin(), nearest)});
                         break;
                     }
             for (std::string& k : c.kinds)
@@ -422,24 +422,17 @@ bool more_adjective_than_noun(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        // How often the lexicon's tagged texts use the word in each part of speech.
+        // How often the lexicon's tagged texts use the word in a part of speech; -1 where it lacks the word.
         auto said = [&](int pos) {
+            IndexPtr idx = index_lookup(key.data(), pos);
+            if (!idx) return -1;
             int n = 0;
-            if (IndexPtr idx = index_lookup(key.data(), pos)) {
-                for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
-                free_index(idx);
-            }
+            for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
+            free_index(idx);
             return n;
         };
-        const int adj = said(ADJ), noun = said(NOUN);
-        if (adj != noun) return adj > noun;
-        // Counted alike (mostly never): an adjective of the lexicon that is no noun of it.
-        IndexPtr a = index_lookup(key.data(), ADJ);
-        if (!a) return false;
-        free_index(a);
-        IndexPtr n = index_lookup(key.data(), NOUN);
-        if (n) free_index(n);
-        return n == nullptr;
+        // (So an adjective the lexicon has no noun for is one, though neither use was ever counted.)
+        return said(ADJ) > said(NOUN);
     });
 }
 
