@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -309,14 +310,19 @@ TEST_F(Finish, EveryShotPassesThePausePointAndTheCardGoesBeforeTheJoin) {
           {"shots", {{"seg_0001.mkv", {{"routes", {"cpu"}}, {"times", 1}}}}},
           {"join_bytes", 10},
           {"mux_bytes", 1000000}});
+    // The shots are encoded side by side: what each sees is noted under a lock.
+    std::mutex seen;
     std::vector<long> releases_at_shots;
     long releases_at_join = -1;
     r.run = [&](const std::vector<std::string>& cmd) {
         const bool join = std::find(cmd.begin(), cmd.end(), "concat") != cmd.end();
-        if (join)
+        if (join) {
             releases_at_join = count("release");
-        else if (cmd.back().find("seg_") != std::string::npos)
-            releases_at_shots.push_back(count("release"));
+        } else if (cmd.back().find("seg_") != std::string::npos) {
+            const long n = count("release");
+            std::lock_guard hold(seen);
+            releases_at_shots.push_back(n);
+        }
         return run_shot(cmd);
     };
     CutList segs(3, shot(a, 0.0, 1.0, "none:for:1"));

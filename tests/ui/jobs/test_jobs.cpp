@@ -229,10 +229,12 @@ TEST(JobProcess, MissingProgramAndLines) {
     EXPECT_EQ(*place.runner->read_record(missing->id), r);
     EXPECT_FALSE(place.runner->active()) << "a failed start frees the slot";
 
+    // The child holds after its first line until that line has been seen, however busy the machine.
+    const fs::path go = place.root.path / "go";
     place.plan(Json{{"record", (place.root.path / "ran.json").string()},
                     {"steps",
                      {{{"print", "first"}},
-                      {{"sleep", 1.0}},
+                      {{"wait_for", go.string()}},
                       {{"raw", "abc\rdef\n\n\xc3\xbf bad\n"}},
                       {{"lines", 4500}},
                       {{"exit", 0}}}}});
@@ -247,8 +249,8 @@ TEST(JobProcess, MissingProgramAndLines) {
         [&] {
             const auto rec = place.runner->read_record(job->id);
             return rec && rec->value("last_line", "") == "first";
-        },
-        0.9));
+        }));
+    kv_test::spit(go, "");
     r = JobsPlace::ended(job);
     EXPECT_EQ(r["state"], "done");
     EXPECT_EQ(r["code"], 0);

@@ -921,7 +921,10 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
                 Verdict& v = verdicts[i];
                 v.check_passes = r.status == 200 && !r.body.contains("error");
                 if (r.status != 200) v.check_words = r.raw;
-                if (r.body.contains("error")) v.check_words = r.body["error"];
+                // A refusal of the script is its words; a problem with the request itself is an object.
+                if (r.body.contains("error"))
+                    v.check_words = r.body["error"].is_string() ? r.body["error"].get<std::string>()
+                                                                : r.body["error"].dump();
                 if (r.status == 200 && r.body.contains("gates"))
                     for (const Json& row : r.body["gates"])
                         if (row["state"] == "fail") {
