@@ -364,6 +364,15 @@ bool noun_tag(const Word& w) {
     return c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l';
 }
 bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
+// English's regular plurals undone: "pluckers", "ferries", "latches".
+std::string singular_by_rule(const std::string& w) {
+    const auto ends = [&](std::string_view e) { return w.size() > e.size() + 2 && w.ends_with(e); };
+    if (ends("ies")) return w.substr(0, w.size() - 3) + "y";
+    for (std::string_view e : {"ches", "shes", "sses", "xes", "zes"})
+        if (ends(e)) return w.substr(0, w.size() - 2);
+    if (ends("s") && !ends("ss") && !ends("us") && !ends("is")) return w.substr(0, w.size() - 1);
+    return w;
+}
 bool letters(std::string_view w) {
     if (w.empty()) return false;
     for (char c : w)
@@ -536,8 +545,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // or where a determiner says so ("the team").
             const std::string& b = ws[i - 1].low;
             const bool determined = b == "a" || b == "an" || b == "the" || possessive_number(b);
-            const bool noun_like =
-                w.tag == "null" ? e.known && (!verb_word(w.low) || determined) : noun_tag(w);
+            // (Nor is a group after an article a verb: "the crew go home" read as "the" unlinked and "crew
+            // go".)
+            const bool noun_like = w.tag == "null" ? e.known && (!verb_word(w.low) || determined)
+                                                   : noun_tag(w) || (determined && verb_tag(w) && e.group);
             // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
             // is.)
             // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
@@ -704,6 +715,9 @@ Parse read_parse(const std::string& text) {
                              before == "in" || before == "of" || before == "to" || before == "with" ||
                              before == "for";
             if (is_determiner(w) && !led) break;
+            // (A preposition of place the grammar read as one leads another phrase of the place: "among the
+            // rubble near the sheds".)
+            if (is_place_preposition(w) && !verb_tag(p.words[v])) continue;
             const std::string& next = p.words[v + 1].low;
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
                                        possessive_number(next) || next == "two" || next == "three" ||
@@ -1038,8 +1052,23 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.kinds.insert(n.kinds.begin(), "person");
         }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
+        // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
+        // grammar knows as one: "Elias".)
+        const bool a_name = w.tag == "m" || w.tag == "f" || w.tag == "b" || w.tag == "l";
+        if (!head.known && n.first == n.head && w.low.ends_with("s") && !a_name) {
+            const bool many =
+                n.number == 2 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    const bool on = k.l == static_cast<int>(i) || k.r == static_cast<int>(i);
+                    return on && (k.label.rfind("Dmc", 0) == 0 || k.label.rfind("Sp", 0) == 0 ||
+                                  k.label.rfind("SIp", 0) == 0);
+                });
+            if (many) n.word = n.name = singular_by_rule(w.low);
+        }
         // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
-        if (n.first == n.head && head.part && possessive_number(p.words[i - 1].low)) n.film = false;
+        // So is a made thing one films only as some made thing ("its sail", of a canoe).
+        if (n.first == n.head && (head.part || head.weakly_made) && possessive_number(p.words[i - 1].low))
+            n.film = false;
         if (auto b = set_beside.find(n.word); b != set_beside.end() && n.first == n.head && !n.creature) {
             n.film = true;
             n.kinds = look_up(b->second).kinds;
@@ -1495,11 +1524,18 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
                                             std::set<std::string>* people) {
-    // (A word the lexicon lacks in every part of speech is a noun of no known kind: "the cheesemaker, Anna,".)
+    // (A word the lexicon lacks in every part of speech is a noun of no known kind: "the cheesemaker,
+    // Anna,".) (Nor is a word whose usual sense is no one, where another sense is a person: "the operator,
+    // Owen,".)
     const auto nameable = [](const std::string& w) {
         const Entry& e = look_up(w);
         if (!e.known) return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w);
-        return e.creature || e.filmable;
+        return e.creature || e.filmable || some_sense_a_person(w);
+    };
+    // A thing given a name that only another sense makes a person is that person wherever it is said.
+    const auto as_person = [&](const std::string& w) {
+        const Entry& e = look_up(w);
+        if (people && e.known && !e.creature && some_sense_a_person(w)) people->insert(e.base);
     };
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
@@ -1573,6 +1609,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 if (people && is_person_word(c->group(1))) people->insert(look_up(r->group(1)).base);
             }
             bound[c->group(2)] = {as, false};
+            as_person(as.substr(4));
             said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
@@ -1584,6 +1621,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             if (!nameable(a->group(1))) break;
             bound[a->group(2)] = {the(a->group(1)), false};
             if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
+            as_person(a->group(1));
             // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma.
             const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
             const bool beside = kv::re::match("^ (?:an?|the) ", after).has_value();
@@ -1598,6 +1636,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             nameable(l->group(2))) {
             std::string as = the(l->group(2));
             bound[l->group(1)] = {as, false};
+            as_person(l->group(2));
             const auto at_name = static_cast<std::size_t>(l->start(1));
             if (at_name == 0) as[0] = 'T';
             said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(1)));
@@ -1606,6 +1645,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
             if (!nameable(d->group(1))) break;
             bound[d->group(2)] = {the(d->group(1)), false};
+            as_person(d->group(1));
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
                    said.substr(static_cast<std::size_t>(d->end(2)));
         }
@@ -1697,17 +1737,30 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             m.pos = n.head;
             m.person = is_person(n.kinds);
             m.creature = !n.known || n.creature;
+            // "one of the grey horses": one of them, which a later "it" may mean.
+            for (int k = n.first - 1, back = 0; k >= 2 && back < 3; --k, ++back) {
+                const std::string& w = f.p.words[static_cast<std::size_t>(k)].low;
+                if (w == "of") {
+                    const std::string& one = f.p.words[static_cast<std::size_t>(k) - 1].low;
+                    if (one == "one" || one == "each" || one == "another") m.number = 1;
+                    break;
+                }
+                if (!is_determiner(w) && !adjective(w)) break;
+            }
             named.push_back(m);
         }
 
         // What a pronoun (its number; "it" never a person) said at word `pos` stands for.
         // The words a possessive being resolved is said of: "his" in "his apprentice" is not the apprentice.
         std::vector<int> owned;
+        // "Her" said as an object ("the coxswain walks around her") is never the subject of its own verb.
+        int not_subject = -1;
         bool subject_it = false;  // resolving the subject "it", not "its"
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
+                if (here && m.pos == not_subject) return false;
                 if (it && m.person) return false;
                 // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks
                 // it all over. It shakes its head": the lamb).
@@ -1896,7 +1949,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
                                      std::find(gk.begin(), gk.end(), "community") == gk.end() &&
                                      (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
-                                      std::find(gk.begin(), gk.end(), "organization") != gk.end());
+                                      std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
+                                      std::find(gk.begin(), gk.end(), "gathering") != gk.end());
                     // (Only a word that some sense says may gather animals: a family, not a crew.)
                     const std::vector<std::string>& ok = look_up(n.word).other_kinds;
                     const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
@@ -1973,8 +2027,26 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         for (const auto& [at, said] : f.possessives) {
             const int pn = possessive_number(said);
             owned = links_of(f.p, at, "D", false);
+            // (Not where a word of a thing follows that the grammar left unowned: "keeps her cool".)
+            const Word* after = static_cast<std::size_t>(at) + 1 < f.p.words.size()
+                                    ? &f.p.words[static_cast<std::size_t>(at) + 1]
+                                    : nullptr;
+            if (owned.empty() && after && !noun_tag(*after) && !adjective(after->low)) {
+                int verb = -1, preposition = -1;
+                for (const Link& k : f.p.links)
+                    if (k.r == at && k.label.rfind("O", 0) == 0)
+                        verb = k.l;
+                    else if (k.r == at && k.label.rfind("J", 0) == 0)
+                        preposition = k.l;
+                for (const Link& k : f.p.links)
+                    if (verb < 0 && preposition >= 0 && k.r == preposition && k.label.rfind("MV", 0) == 0)
+                        verb = k.l;
+                for (const Link& k : f.p.links)
+                    if (verb >= 0 && k.r == verb && subject_label(k.label)) not_subject = k.l;
+            }
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             owned.clear();
+            not_subject = -1;
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);
             Mention m;

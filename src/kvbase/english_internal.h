@@ -25,6 +25,7 @@ struct Entry {
     bool natural = false;                  // its usual sense is a place or a natural thing ("bay", "bank")
     bool group = false;                    // its usual sense is a group ("flock", "shoal", "family")
     bool measure = false;                  // some sense is a group, a measure or a sort ("pair", "flock")
+    bool weakly_made = false;              // a thing one films only as some made thing ("a block", "planks")
     bool mass = false;                     // its usual sense is a stuff or a quality, said uncounted ("copper")
     // Made things its other senses name: a word of each sense's own ("tugboat" of "tug") and its nearest kinds.
     std::vector<std::pair<std::string, std::vector<std::string>>> made_senses;

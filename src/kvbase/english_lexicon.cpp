@@ -99,6 +99,8 @@ struct Chain {
     bool filmable = false;
     bool instance = false;
     bool abstract = false;
+    bool artifact = false;  // a made thing of some sort
+    bool made = false;      // a made thing of no kind above that one moves or holds
 };
 
 Chain chain_walk(unsigned long offset);
@@ -132,6 +134,7 @@ Chain chain_walk(unsigned long offset) {
                 // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
                 if (name == "operator") c.person = c.filmable = true;
                 if (name == "abstraction") c.abstract = true;
+                if (name == "artifact") c.artifact = true;
                 if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
@@ -158,6 +161,13 @@ Chain chain_walk(unsigned long offset) {
     // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a
     // sense that is a physical thing is no idea ("sap": the liquid, not the club).
     if (physical) c.abstract = false;
+    // Any other made thing one holds or moves ("a block", "the planks", "the canvas"); not what is built into
+    // the land, which a film shows as the place ("the walls", "the path", "a pool"), nor what someone wears.
+    c.made =
+        c.artifact && !c.filmable && std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
+            return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
+                   k == "clothing" || k == "covering";
+        });
     return c;
 }
 
@@ -186,6 +196,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool usual = false;
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     bool person = false;                  // the usual sense is a person
+    bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
     // are not counted, before a plant or a game.
     const std::string word = lower_ascii(spaced(idx->wd));
@@ -216,6 +227,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
             }
             e.kinds = c.kinds;
             e.synonyms = c.own;
+            made_usual = c.made;
             usual = true;
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
@@ -256,6 +268,17 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));
         }
+    }
+    // A made thing of no kind above is the thing, unless some sense of the word is of the land or a plant
+    // ("the pools", "the trunks" of the oaks).
+    if (!e.filmable && made_usual && !e.natural) {
+        bool of_nature = false;
+        for (int i = 0; i < idx->off_cnt && !of_nature; ++i)
+            for (const std::string& k : chain_of(idx->offset[i]).kinds)
+                if (k == "natural object" || k == "body of water" || k == "plant part" ||
+                    k == "geological formation" || k == "location")
+                    of_nature = true;
+        if (!of_nature) e.filmable = e.weakly_made = true;
     }
     e.mass = (stuff || quality) && !plural;
     return e;
@@ -318,7 +341,8 @@ Entry look_up_locked(const std::string& key) {
         bool sort_of_base = std::any_of(own.synonyms.begin(), own.synonyms.end(), [&](const std::string& w) {
             return w != own.base && std::find(of_base.kinds.begin(), of_base.kinds.end(), w) != of_base.kinds.end();
         });
-        bool plural_wins = own.proper || (of_base.filmable && !own.filmable) || sort_of_base;
+        bool plural_wins = own.proper || (of_base.filmable && !own.filmable) || sort_of_base ||
+                           (own.weakly_made && !of_base.weakly_made);
         e = plural_wins ? of_base : own;
         e.part = own.part || of_base.part;
     } else if (exact) {

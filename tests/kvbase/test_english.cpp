@@ -245,24 +245,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "When the gate swings open, the bus noses out into the rain.",
           "The barges chug on past the mill, one behind the other.",
           "Far up on the cliff above us, the moose have come out to feed.",
-          "Wildebeest graze on the plain, and the jeep passes close to them.", "The stereo crackles on the shelf."},
+          "Wildebeest graze on the plain, and the jeep passes close to them.",
+          "The stereo crackles on the shelf."},
          {"team", "bus", "barge", "moose", "wildebeest+jeep", "stereo"}},
         // A main clause after ", and" that reads as more things of a list; a list that goes on does not.
-        {{"A brown mare trots past with her foal close behind, and a tall girl in a green coat runs beside her.",
+        {{"A brown mare trots past with her foal close behind, and a tall girl in a green coat runs beside "
+          "her.",
           "Now and then a calf takes fright and breaks into a run, and the walkers scatter like leaves.",
           "The pickers walk to the field.",
           "Each of them carries a pail on one arm, and a rake or a hoe in the other hand."},
          {"mare+girl", "calf+walker", "picker", "picker"}},
         // Words the lexicon lists whole as a name or a figure, said as an adjective and a noun; doors and
         // gates; a place word opening the sentence.
-        {{"A little dog barks at the gate.", "The mares are black and white horses.", "The horses stop at the rocks.",
-          "The heavy doors slide shut behind them.", "Back at the depot, the team wash the mud from the boots."},
+        {{"A little dog barks at the gate.", "The mares are black and white horses.",
+          "The horses stop at the rocks.", "The heavy doors slide shut behind them.",
+          "Back at the depot, the team wash the mud from the boots."},
          {"dog", "mare", "mare", "door", "team"}},
         // Names: after a role set off with a hyphened word, given by a copula to its subject, set off
         // before a thing set beside them.
-        {{"The ranger, a short red-haired woman called Bronwen, checks the gate.", "Bronwen walks on to the stile.",
-          "The skipper, Nia, stands at the bow.", "Her partner is a quiet man called Emyr, who steers the boat.",
-          "Emyr sits at the tiller.", "A shepherd called Huw climbs the hill.",
+        {{"The ranger, a short red-haired woman called Bronwen, checks the gate.",
+          "Bronwen walks on to the stile.", "The skipper, Nia, stands at the bow.",
+          "Her partner is a quiet man called Emyr, who steers the boat.", "Emyr sits at the tiller.",
+          "A shepherd called Huw climbs the hill.",
           "Beside him trots his collie, Bramble, a shaggy little dog.", "Bramble stops at the gate."},
          {"ranger", "ranger", "skipper", "partner", "partner", "shepherd", "collie", "collie"}},
         // Every name a sentence gives; a thing set off between the subject and its verb; opening phrases one
@@ -271,11 +275,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Tom opens the gate.", "Three old men, neighbours from the farm, sit on the bench.",
           "Further off, near a line of old willows, a woman is mending a net."},
          {"pony+owner", "owner", "man", "woman"}},
-        // A gang or a crew is people after animals too; a mate whose usual sense is a person is no animal's; a
+        // A gang or a crew is people after animals too; a mate whose usual sense is a person is no animal's;
+        // a
         // tool's sense before a part's that texts never use.
         {{"A heron stands in the reeds.", "The gang stops work and sits down on the bank.",
-          "A gull lands on the rail.", "The mate coils the ropes on the deck.", "The carpenters work on the roof.",
-          "Their hammers ring out across the yard."},
+          "A gull lands on the rail.", "The mate coils the ropes on the deck.",
+          "The carpenters work on the roof.", "Their hammers ring out across the yard."},
          {"heron", "gang", "gull", "mate", "carpenter", "hammer"}},
         // A made thing another sense names, among made things of its kind; stations and flags are things.
         {{"A barge and a fishing boat lie at the quay.", "The tug tows the barge out to sea.",
@@ -286,6 +291,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "His helper, a boy of twelve named Otto, sweeps the floor.", "Otto empties the pan.",
           "Her two pickers, Ana and Rui, come in from the rows.", "Rui carries the crates."},
          {"boy", "kite", "helper", "helper", "picker", "picker"}},
+        // A name makes a person of a role whose usual sense is no one; a word no lexicon has, said as many,
+        // by its singular; another phrase of the place after the first; a made thing of no kind one names; a
+        // gathering of people; a group after an article the grammar read as a verb.
+        {{"The hand, Ivo, sits by the gate.", "Ivo waves to the driver.",
+          "The netmakers sit on the quay and mend their nets.",
+          "Among the warm stones near the huts, the toads come out to feed.",
+          "Among the old sacks round the barrels, the mice come out to eat.",
+          "The slabs are stacked by the wall.", "The audience claps at the end of the song.",
+          "The crew go home to their beds."},
+         {"hand", "hand", "netmaker", "toad", "mouse", "slab", "audience", "crew"}},
+        // "One of" many things is one of them, which a later "it" may mean.
+        {{"The boy picks up one of the kittens, and it mews at him."}, {"boy+kitten"}},
+        // "Her" said as what the subject's verb reaches is never that subject.
+        {{"The boat lies on the slip.",
+          "The boatman, a tall thin man called Olaf, walks around her once before he goes home.",
+          "He runs a hand along her side."},
+         {"boat", "boatman", "boatman"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
