@@ -1595,7 +1595,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             if (!nameable(c->group(1))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
-            std::string as = the(c->group(1));
+            std::string role = c->group(1);
             const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
             if (auto r = kv::re::search("(?:^|" + BEFORE +
                                             "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
@@ -1605,11 +1605,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
                                              : nameable(r->group(1)) &&
                                                    look_up(r->group(1)).creature == look_up(c->group(1)).creature)) {
-                as = the(r->group(1));
-                if (people && is_person_word(c->group(1))) people->insert(look_up(r->group(1)).base);
+                role = r->group(1);
+                if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
-            bound[c->group(2)] = {as, false};
-            as_person(as.substr(4));
+            bound[c->group(2)] = {the(role), false};
+            as_person(role);
             said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
@@ -2028,10 +2028,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             const int pn = possessive_number(said);
             owned = links_of(f.p, at, "D", false);
             // (Not where a word of a thing follows that the grammar left unowned: "keeps her cool".)
-            const Word* after = static_cast<std::size_t>(at) + 1 < f.p.words.size()
-                                    ? &f.p.words[static_cast<std::size_t>(at) + 1]
-                                    : nullptr;
-            if (owned.empty() && after && !noun_tag(*after) && !adjective(after->low)) {
+            const auto next = static_cast<std::size_t>(at) + 1;
+            if (owned.empty() && next < f.p.words.size() && !noun_tag(f.p.words[next]) &&
+                !adjective(f.p.words[next].low)) {
                 int verb = -1, preposition = -1;
                 for (const Link& k : f.p.links)
                     if (k.r == at && k.label.rfind("O", 0) == 0)

@@ -99,8 +99,7 @@ struct Chain {
     bool filmable = false;
     bool instance = false;
     bool abstract = false;
-    bool artifact = false;  // a made thing of some sort
-    bool made = false;      // a made thing of no kind above that one moves or holds
+    bool made = false;  // a made thing of no kind above that one moves or holds
 };
 
 Chain chain_walk(unsigned long offset);
@@ -119,6 +118,7 @@ Chain chain_walk(unsigned long offset) {
     std::vector<long> frontier{static_cast<long>(offset)};
     bool first = true;
     bool physical = false;
+    bool artifact = false;  // a made thing of some sort
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -134,7 +134,7 @@ Chain chain_walk(unsigned long offset) {
                 // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
                 if (name == "operator") c.person = c.filmable = true;
                 if (name == "abstraction") c.abstract = true;
-                if (name == "artifact") c.artifact = true;
+                if (name == "artifact") artifact = true;
                 if (name == "physical entity") physical = true;
                 for (int w = 0; w < ss->wcount; ++w) c.lemmas.push_back(lower_ascii(spaced(ss->words[w])));
                 if (!TOP_KINDS().count(name) &&
@@ -164,11 +164,16 @@ Chain chain_walk(unsigned long offset) {
     // Any other made thing one holds or moves ("a block", "the planks", "the canvas"); not what is built into
     // the land, which a film shows as the place ("the walls", "the path", "a pool"), nor what someone wears.
     c.made =
-        c.artifact && !c.filmable && std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
+        artifact && !c.filmable && std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
             return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
                    k == "clothing" || k == "covering";
         });
     return c;
+}
+
+// A kind that is a place or a natural thing ("bay", "bank").
+bool of_the_land(const std::string& k) {
+    return k == "location" || k == "natural object" || k == "geological formation" || k == "body of water";
 }
 
 // What one index entry of the lexicon says; `plural`: it was reached from a plural form.
@@ -216,9 +221,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;
             e.group = std::find(c.kinds.begin(), c.kinds.end(), "group") != c.kinds.end();
-            for (const std::string& k : c.kinds)
-                if (k == "location" || k == "natural object" || k == "geological formation" || k == "body of water")
-                    e.natural = true;
+            e.natural = std::any_of(c.kinds.begin(), c.kinds.end(), of_the_land);
             e.creature = c.living || c.person;
             person = c.person;
             for (const std::string& k : c.kinds) {
@@ -275,9 +278,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
         bool of_nature = false;
         for (int i = 0; i < idx->off_cnt && !of_nature; ++i)
             for (const std::string& k : chain_of(idx->offset[i]).kinds)
-                if (k == "natural object" || k == "body of water" || k == "plant part" ||
-                    k == "geological formation" || k == "location")
-                    of_nature = true;
+                if (of_the_land(k) || k == "plant part") of_nature = true;
         if (!of_nature) e.filmable = e.weakly_made = true;
     }
     e.mass = (stuff || quality) && !plural;
