@@ -195,10 +195,16 @@ TEST(AppState, ThePollsTextIsTheAnswerAndItsTagMovesOnlyWithAChange) {
     EXPECT_EQ(Json::parse(*p.app->state_text().text)["voice_path"], "/nowhere/me.wav");
 }
 
-// Polls that come while a state answer is being made wait for it and share it: a burst on a cold start
-// makes a few answers, not one each.
+// Polls that come while a state answer is being made wait for it and share it: a burst of polls before any
+// answer is made makes one answer, not one each.
 TEST(AppState, PollsThatComeTogetherShareOneMaking) {
     AppPlace p;
+    // What the answer is made from is settled first (the board's first build and the inspection ended), so
+    // every poll of the burst finds the same things and only the sharing is under test.
+    ASSERT_TRUE(eventually([&] {
+        const Json s = p.app->state();
+        return !s["episodes_loading"].get<bool>() && !s["setup_checking"].get<bool>();
+    }));
     constexpr int POLLS = 50;
     std::atomic<int> makings{0};
     std::atomic<int> asked{0};
@@ -206,19 +212,19 @@ TEST(AppState, PollsThatComeTogetherShareOneMaking) {
         // Each poll asks once to know whether anything changed; a poll that makes the answer asks again
         // while it makes it, and that making lasts until every poll has asked.
         thread_local int calls = 0;
-        if (++calls == 1) return 0;
+        if (++calls == 1) {
+            ++asked;
+            return 0;
+        }
         ++makings;
         EXPECT_TRUE(eventually([&] { return asked.load() == POLLS; }));
         return 0;
     };
     std::vector<std::thread> polls;
     for (int i = 0; i < POLLS; ++i)
-        polls.emplace_back([&] {
-            ++asked;
-            EXPECT_FALSE(p.app->state_text().text->empty());
-        });
+        polls.emplace_back([&] { EXPECT_FALSE(p.app->state_text().text->empty()); });
     for (auto& t : polls) t.join();
-    EXPECT_LT(makings.load(), POLLS / 2);
+    EXPECT_EQ(makings.load(), 1);
 }
 
 TEST(AppState, TopicAndShape) {
