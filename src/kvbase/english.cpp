@@ -446,6 +446,14 @@ std::string clause_opener(const Parse& p, int from) {
         if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) return "";
         if (w.low == "like" && !verb_tag(w)) return "like";
         if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the") return "the way";
+        // "By the time the bus turns", "the moment it lands", "every time it rains": a time with a clause of
+        // its own right after it, which is no main clause.
+        if (i == from - 1 && i > 0 &&
+            (w.low == "time" || w.low == "moment" || w.low == "minute" || w.low == "instant")) {
+            const std::string& d = p.words[static_cast<std::size_t>(i - 1)].low;
+            if (d == "the" || d == "every" || d == "each" || d == "next" || d == "first" || d == "last")
+                return "the time";
+        }
         if (is_subordinator(w.low) && !noun_tag(w)) return w.low;
     }
     return "";
@@ -715,9 +723,9 @@ Parse read_parse(const std::string& text) {
                              before == "in" || before == "of" || before == "to" || before == "with" ||
                              before == "for";
             if (is_determiner(w) && !led) break;
-            // (A preposition of place the grammar read as one leads another phrase of the place: "among the
-            // rubble near the sheds".)
-            if (is_place_preposition(w) && !verb_tag(p.words[v])) continue;
+            // (A preposition of place leads another phrase of the place, though the grammar read it as a
+            // verb: "among the rubble near the sheds", "among the old sacks round the barrels".)
+            if (is_place_preposition(w)) continue;
             const std::string& next = p.words[v + 1].low;
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
                                        possessive_number(next) || next == "two" || next == "three" ||
@@ -1166,6 +1174,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
         // A number or another word of the grammar's own said with "of" ("two of the collies") leads on too.
         bool leads = ni < 0 || head.abstract || head.measure;
+        // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
+        if (std::find(head.kinds.begin(), head.kinds.end(), "perception") != head.kinds.end()) leads = false;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
             for (int of : links_of(p, w, "M", false))
@@ -1203,6 +1213,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 && sw_low.size() > 2 && sw_low.back() == 's' &&
                 verb_form(sw_low))
                 inner = true;
+        // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks
+        // round the barrels" read as "among the old, sacks round the barrels").
+        if (const int before = phrase_start(sw) - 1; before > 0)
+            for (const Link& k : p.links)
+                if (k.r == before && k.label.rfind("J", 0) == 0 && !links_of(p, before, "D", true).empty() &&
+                    more_adjective_than_noun(p.words[static_cast<std::size_t>(before)].low))
+                    inner = true;
         // Nor a clause said of a noun without "that" ("everything he does"), its verb linked from the noun.
         for (const Link& k : p.links)
             if (k.r == verb && k.l > 0 && k.label.rfind("CX", 0) == 0) inner = true;
@@ -1266,7 +1283,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 // A bare word that is an adjective too is said as one ("it has been cold").
                                 bool bare = links_of(p, o, "D", true).empty() && links_of(p, o, "A", true).empty();
                                 if (on.known && !on.film && !(bare && adjective(on.word))) s.expletive = true;
+                                // ("It is dark now": the grammar's noun is the light's adjective.)
+                                if (bare && of_the_surroundings(on.word)) s.expletive = true;
                             }
+                        // "It is dark outside", "it was late": the place's light or hour, not a thing's.
+                        for (int a : links_of(p, static_cast<int>(c), "Pa", false))
+                            if (of_the_surroundings(p.words[static_cast<std::size_t>(a)].low))
+                                s.expletive = true;
                     }
                 f.subjects.push_back(s);
                 continue;
@@ -1385,6 +1408,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
+                    // "The herring are silver": a word the same in both numbers, said with a plural verb
+                    // (the grammar may read it uncounted).
+                    const std::string& vw = p.words[static_cast<std::size_t>(verb)].low;
+                    if (vw == "are" || vw == "were") n.number = 2;
                     for (const Link& k : p.links)
                         if ((k.l == target && k.r == verb) || (k.r == target && k.l == verb))
                             if (k.label.rfind("Sp", 0) == 0 || k.label.rfind("SIp", 0) == 0) n.number = 2;
@@ -1591,7 +1618,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // Every other name the sentence gives ("A mare called Willow ..., and her owner, a girl called
         // Megan, ...").
         // ("a girl of seventeen named Hana": the girl's.)
-        while (auto c = kv::re::search("\\b([a-z]+)(?: of [a-z]+)? (?:called|named) " + NAME + "\\b", said)) {
+        // ("two acrobats called Marco and Lena": a name each.)
+        while (
+            auto c = kv::re::search(
+                "\\b([a-z]+)(?: of [a-z]+)? (?:called|named) " + NAME + "(?: and " + NAME + ")?\\b", said)) {
             if (!nameable(c->group(1))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
@@ -1609,8 +1639,20 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
             bound[c->group(2)] = {the(role), false};
+            if (c->participated(3)) bound[c->group(3)] = {the(role), false};
             as_person(role);
-            said = kv::re::sub(" (?:called|named) " + c->group(2) + "\\b", "", said, 1);
+            said = kv::re::sub(" (?:called|named) " + c->group(2) +
+                                   (c->participated(3) ? " and " + c->group(3) : std::string()) + "\\b",
+                               "", said, 1);
+        }
+        // "The old woman who lives there, Effie, comes out": the name set off by commas after its thing's
+        // clause.
+        while (auto a = kv::re::search("\\b([a-z]+) (?:who|that) [a-z ]+?(, " + NAME + "),", said)) {
+            if (!nameable(a->group(1)) || bound.count(a->group(3))) break;
+            bound[a->group(3)] = {the(a->group(1)), false};
+            as_person(a->group(1));
+            said = said.substr(0, static_cast<std::size_t>(a->start(2))) +
+                   said.substr(static_cast<std::size_t>(a->end(2)));
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)
@@ -1629,17 +1671,19 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
         if (auto l = kv::re::search(
-                "(?:^|, and |, but | and |, )" + NAME +
+                "(?:^|, and |, but | and |, )((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME +
                     ", (?:the|an?|his|her|their) (?:[a-z]+ ){0,2}?([a-z]+)(?: who\\b| that\\b|,)",
                 said);
-            l && !bound.count(l->group(1)) && !known_noun(lower_ascii(l->group(1))) &&
-            nameable(l->group(2))) {
-            std::string as = the(l->group(2));
-            bound[l->group(1)] = {as, false};
-            as_person(l->group(2));
+            l && !bound.count(l->group(2)) &&
+            (!known_noun(lower_ascii(l->group(2))) || look_up(lower_ascii(l->group(2))).proper) &&
+            nameable(l->group(3))) {
+            // ("Old Walter, the foreman,": the name with what is said of it before, which the thing says.)
+            std::string as = the(l->group(3));
+            bound[l->group(2)] = {as, false};
+            as_person(l->group(3));
             const auto at_name = static_cast<std::size_t>(l->start(1));
             if (at_name == 0) as[0] = 'T';
-            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(1)));
+            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(2)));
         }
         // "his granddaughter Ellie follows him": the name right after its thing.
         while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
@@ -1755,12 +1799,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         std::vector<int> owned;
         // "Her" said as an object ("the coxswain walks around her") is never the subject of its own verb.
         int not_subject = -1;
+        // A possessive said of a part of a body ("their hooves") is a creature's.
+        bool of_a_body = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 if (here && m.pos == not_subject) return false;
+                if (of_a_body && !m.creature && known_noun(m.word)) return false;
                 if (it && m.person) return false;
                 // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks
                 // it all over. It shakes its head": the lamb).
@@ -2043,9 +2090,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 for (const Link& k : f.p.links)
                     if (verb >= 0 && k.r == verb && subject_label(k.label)) not_subject = k.l;
             }
+            of_a_body = std::any_of(owned.begin(), owned.end(), [&](int o) {
+                const std::vector<std::string>& k = look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
+                return std::find(k.begin(), k.end(), "body part") != k.end();
+            });
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             owned.clear();
             not_subject = -1;
+            of_a_body = false;
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);
             Mention m;

@@ -26,12 +26,13 @@ namespace {
 // The kinds under which a noun names a thing one can film: living things (people among them), and the made
 // things one films: vessels and vehicles, tools and devices (all instrumentalities), appliances (a stove),
 // buildings, mills and shelters, facilities (a fire station), doors and gates, flags and other decorations,
-// toys, effigies and figures. Not every structure: walls, pens and terraces are the place.
+// toys, effigies and figures, furnaces (a kiln, a forge), workplaces (a ropewalk, a laundry) other than
+// farms. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
-        "animal",    "person",           "instrumentality", "building",  "housing",         "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy",          "movable barrier",
-        "facility",  "decoration",       "plaything"};
+        "animal",    "person",           "instrumentality", "building",  "housing",  "shelter",
+        "appliance", "building complex", "representation",  "sculpture", "effigy",   "movable barrier",
+        "facility",  "decoration",       "plaything",       "furnace",   "workplace"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -100,6 +101,7 @@ struct Chain {
     bool instance = false;
     bool abstract = false;
     bool made = false;  // a made thing of no kind above that one moves or holds
+    bool food = false;  // food someone has made (a loaf, a cheese, a kipper), not what a plant bears
 };
 
 Chain chain_walk(unsigned long offset);
@@ -119,6 +121,7 @@ Chain chain_walk(unsigned long offset) {
     bool first = true;
     bool physical = false;
     bool artifact = false;  // a made thing of some sort
+    bool farm = false;
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -129,6 +132,8 @@ Chain chain_walk(unsigned long offset) {
                 std::string name = spaced(ss->words[0]);
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (FILMABLE_ROOTS().count(name)) c.filmable = true;
+                // A farm is its land, which the film shows as the place.
+                if (name == "farm") farm = true;
                 if (name == "animal") c.living = true;
                 if (name == "person") c.person = true;
                 // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
@@ -158,6 +163,8 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
+    if (farm || (!c.own.empty() && c.own.front() == "farm"))
+        c.filmable = c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "workplace") == c.kinds.end();
     // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a
     // sense that is a physical thing is no idea ("sap": the liquid, not the club).
     if (physical) c.abstract = false;
@@ -168,6 +175,13 @@ Chain chain_walk(unsigned long offset) {
             return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
                    k == "clothing" || k == "covering";
         });
+    c.food = std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
+        return k == "baked goods" || k == "dish" || k == "dairy product" || k == "seafood" || k == "meat";
+    });
+    if (c.food && !c.filmable) c.made = true;
+    // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
+    if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
+        c.made = true;
     return c;
 }
 
@@ -202,6 +216,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     bool person = false;                  // the usual sense is a person
     bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
+    bool shape = false;                   // the usual sense is a shape, and no sense is a place
+    bool food = false;                    // the usual sense is made food
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
     // are not counted, before a plant or a game.
     const std::string word = lower_ascii(spaced(idx->wd));
@@ -231,6 +247,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
             e.kinds = c.kinds;
             e.synonyms = c.own;
             made_usual = c.made;
+            food = c.food;
+            shape = std::find(c.kinds.begin(), c.kinds.end(), "shape") != c.kinds.end();
+            for (int j = 1; j < idx->off_cnt && shape; ++j)
+                for (const std::string& k : chain_of(idx->offset[j]).kinds)
+                    if (k == "geographical area" || k == "way") shape = false;
             usual = true;
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
@@ -250,6 +271,18 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;
+                std::swap(e.kinds, c.kinds);
+            } else if (food && !e.filmable && c.living && !c.person && !c.instance) {
+                // A creature is what its meat is named for ("the chickens", "the herring").
+                e.filmable = e.creature = true;
+                e.abstract = false;
+                made_usual = food = false;
+                std::swap(e.kinds, c.kinds);
+            } else if (shape && !e.filmable && c.filmable && !c.living && !c.person && !c.instance) {
+                // A shape's word names a made thing of that shape too ("the wedges ring"), unless it names a
+                // place as well ("the square").
+                e.filmable = true;
+                e.abstract = false;
                 std::swap(e.kinds, c.kinds);
             } else if (untold && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
                 // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
@@ -273,12 +306,16 @@ Entry entry_of(IndexPtr idx, bool plural) {
         }
     }
     // A made thing of no kind above is the thing, unless some sense of the word is of the land or a plant
-    // ("the pools", "the trunks" of the oaks).
+    // ("the pools", "the trunks" of the oaks, "the surface"); a sense that is only an area ("a block" of a
+    // town) is no such thing.
     if (!e.filmable && made_usual && !e.natural) {
         bool of_nature = false;
-        for (int i = 0; i < idx->off_cnt && !of_nature; ++i)
-            for (const std::string& k : chain_of(idx->offset[i]).kinds)
+        for (int i = 0; i < idx->off_cnt && !of_nature; ++i) {
+            const Chain c = chain_of(idx->offset[i]);
+            if (!c.kinds.empty() && c.kinds.front() == "area") continue;
+            for (const std::string& k : c.kinds)
                 if (of_the_land(k) || k == "plant part") of_nature = true;
+        }
         if (!of_nature) e.filmable = e.weakly_made = true;
     }
     e.mass = (stuff || quality) && !plural;
@@ -441,6 +478,41 @@ bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
+}
+
+bool of_the_surroundings(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        IndexPtr idx = index_lookup(key.data(), ADJ);
+        if (!idx) return false;
+        const long usual = idx->off_cnt > 0 ? static_cast<long>(idx->offset[0]) : -1;
+        free_index(idx);
+        // What the adjective's usual sense says of a thing; a sense the lexicon files beside a head word
+        // ("chilly" beside "cold") says it through that word.
+        auto attribute = [](long off, long& head) {
+            std::string said;
+            head = -1;
+            SynsetPtr ss = read_synset(ADJ, off, nullptr);
+            if (!ss) return said;
+            for (int i = 0; i < ss->ptrcount && said.empty(); ++i)
+                if (ss->ptrtyp[i] == ATTRIBUTE) {
+                    if (SynsetPtr of = read_synset(NOUN, ss->ptroff[i], nullptr)) {
+                        if (of->wcount > 0) said = lower_ascii(spaced(of->words[0]));
+                        free_synset(of);
+                    }
+                } else if (ss->ptrtyp[i] == SIMPTR && head < 0) {
+                    head = ss->ptroff[i];
+                }
+            free_synset(ss);
+            return said;
+        };
+        if (usual < 0) return false;
+        long head = -1;
+        std::string said = attribute(usual, head);
+        if (said.empty() && head >= 0) said = attribute(head, head);
+        return said == "light" || said == "luminosity" || said == "timing";
+    });
 }
 
 bool more_adjective_than_noun(std::string_view word) {

@@ -303,6 +303,27 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"hand", "hand", "netmaker", "toad", "mouse", "slab", "audience", "crew"}},
         // "One of" many things is one of them, which a later "it" may mean.
         {{"The boy picks up one of the kittens, and it mews at him."}, {"boy+kitten"}},
+        // "It" with the light or the hour is no thing; nor is the subject of a clause led by "by the
+        // time"; what is smelt of a thing is no thing.
+        {{"The old mill stands by the stream.", "By nine it is dark outside.", "It is late now.",
+          "By the time the bread is out, the sun has risen over the roofs.",
+          "The smell of bread drifts down the lane."},
+         {"mill", "-", "-", "-", "-"}},
+        // A name after an adjective, before its thing; two names given at once; a name after its thing's
+        // clause.
+        {{"Old Tomas, the miller, opens the sluice.", "Tomas watches the wheel.",
+          "Two pickers called Ana and Rui walk up the row.", "Rui carries the crate.",
+          "The man who keeps the boats, Hamid, rows across.", "Hamid ties the rope."},
+         {"miller", "miller", "picker", "picker", "man", "man"}},
+        // A word the same in both numbers, said with a plural verb, is what a later "they" means.
+        {{"The deckhands pull on the ropes.", "The herring are silver and blue, and they shine like coins."},
+         {"deckhand", "herring"}},
+        // A shape's word for a thing of that shape; a furnace, a tube; food someone made, and the creature a
+        // meat is named for; a workplace, but not a farm.
+        {{"The wedges ring under the mallets.", "The kiln glows all night.", "The barrels sit in the cellar.",
+          "The loaves cool on a rack by the door.", "The chickens scratch in the yard.",
+          "The ropewalk goes dark.", "The farm lies below the hill."},
+         {"wedge", "kiln", "barrel", "loaf", "chicken", "ropewalk", "-"}},
         // "Her" said as what the subject's verb reaches is never that subject.
         {{"The boat lies on the slip.",
           "The boatman, a tall thin man called Olaf, walks around her once before he goes home.",
