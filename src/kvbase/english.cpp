@@ -2151,6 +2151,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             }
         }
         out.idle = f.idle;
+        // What the sentence is about is not said only in a likeness, though a name in one became its thing
+        // ("until the stack is as tall as Kit himself", said of the boys).
+        std::erase_if(out.idle, [&](const std::string& w) {
+            return std::find(out.about.begin(), out.about.end(), w) != out.about.end();
+        });
         r.sentences.push_back(std::move(out));
     }
     // What kind words taught about things of no known kind.
