@@ -1282,7 +1282,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
                                 // A bare word that is an adjective too is said as one ("it has been cold").
                                 bool bare = links_of(p, o, "D", true).empty() && links_of(p, o, "A", true).empty();
-                                if (on.known && !on.film && !(bare && adjective(on.word))) s.expletive = true;
+                                // (Not a thing's part the lexicon files apart: "it is a long black hull".)
+                                const Entry& oe = look_up(on.word);
+                                if (on.known && !on.film && !(bare && adjective(on.word)) &&
+                                    (oe.abstract || oe.natural))
+                                    s.expletive = true;
                                 // ("It is dark now": the grammar's noun is the light's adjective.)
                                 if (bare && of_the_surroundings(on.word)) s.expletive = true;
                             }
@@ -1851,6 +1855,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                    // A person the last sentence spoke of is "he" or "she" before one meant longer ago ("the
+                    // dogs belong to a clown, who trains them. He ...").
+                    for (const Mention& m : mentions[k])
+                        if (he_she && m.person && (m.object || m.sub) && m.number == number && fits(m))
+                            return {m.word, static_cast<long>(k), {}};
                     // "He" or "she" goes on meaning the one it meant a sentence or two ago rather than a thing
                     // the last sentence only named ("he stops to watch an owl. It drops after a vole. He ...").
                     for (int more = 2; he_she && more <= PRONOUN_REACH && more <= static_cast<int>(si); ++more)

@@ -324,6 +324,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The loaves cool on a rack by the door.", "The chickens scratch in the yard.",
           "The ropewalk goes dark.", "The farm lies below the hill."},
          {"wedge", "kiln", "barrel", "loaf", "chicken", "ropewalk", "-"}},
+        // A person the last sentence spoke of is "he" before a "he" of longer ago; "it" with a measure is the
+        // thing measured.
+        {{"A ginger tomcat sleeps on the wall.", "He wakes when the sun reaches him.",
+          "The goats belong to a herdsman called Vasil, who milks them at dawn.",
+          "Every evening he counts them at the gate.", "A narrowboat lies at the quay.",
+          "It is seventy feet long and painted green."},
+         {"tomcat", "tomcat", "goat", "herdsman", "narrowboat", "narrowboat"}},
         // "Her" said as what the subject's verb reaches is never that subject.
         {{"The boat lies on the slip.",
           "The boatman, a tall thin man called Olaf, walks around her once before he goes home.",
