@@ -276,8 +276,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Further off, near a line of old willows, a woman is mending a net."},
          {"pony+owner", "owner", "man", "woman"}},
         // A gang or a crew is people after animals too; a mate whose usual sense is a person is no animal's;
-        // a
-        // tool's sense before a part's that texts never use.
+        // a tool's sense before a part's that texts never use.
         {{"A heron stands in the reeds.", "The gang stops work and sits down on the bank.",
           "A gull lands on the rail.", "The mate coils the ropes on the deck.",
           "The carpenters work on the roof.", "Their hammers ring out across the yard."},
