@@ -438,6 +438,12 @@ Child Child::start(const std::vector<std::string>& argv, const Options& options)
         sigemptyset(&dfl.sa_mask);
         ::sigaction(SIGPIPE, &dfl, nullptr);
         ::sigaction(SIGXFSZ, &dfl, nullptr);
+        // A child of its own group hears an interrupt only from this program, which means it: the SIGINT and
+        // SIGQUIT a shell ignores for a program it started in the background are not handed on to it.
+        if (options.detached || options.new_session || options.new_process_group) {
+            ::sigaction(SIGINT, &dfl, nullptr);
+            ::sigaction(SIGQUIT, &dfl, nullptr);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -277,6 +277,29 @@ TEST_F(ProcTest, TerminateEscalatesToKillForAChildIgnoringTerm) {
     EXPECT_FALSE(stubborn.send_signal(SIGTERM));  // already collected
 }
 
+// A program started in the background by a shell ignores SIGINT; a child it starts in a group of its own
+// still ends on the interrupt the program sends it (a job's Stop).
+TEST_F(ProcTest, AChildOfItsOwnGroupHearsTheInterruptItsParentIgnores) {
+    struct sigaction ign = {};
+    struct sigaction before = {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ASSERT_EQ(::sigaction(SIGINT, &ign, &before), 0);
+    Options o;
+    o.new_process_group = true;
+    Child own = Child::start(sh("echo ready; exec sleep 30"), o);
+    Child shared = Child::start(sh("echo ready; exec sleep 30"));
+    ::sigaction(SIGINT, &before, nullptr);
+    for (Child* c : {&own, &shared})
+        ASSERT_EQ(c->read_line(kv::proc::after(kv_test::WAIT_CEILING)).text, "ready");
+    ASSERT_TRUE(own.send_signal(SIGINT, true));
+    EXPECT_EQ(own.wait_for(kv::proc::after(kv_test::WAIT_CEILING)), -SIGINT);
+    // One of this process's own group keeps what it was given, as a shell's child does.
+    ASSERT_TRUE(shared.send_signal(SIGINT));
+    EXPECT_FALSE(shared.wait_for(kv::proc::after(0.3))) << "it ignores the interrupt as its parent did";
+    EXPECT_EQ(shared.kill(), -9);
+}
+
 TEST_F(ProcTest, TerminatingTheGroupReachesGrandchildren) {
     Options o;
     o.new_process_group = true;
