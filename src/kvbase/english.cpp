@@ -307,6 +307,11 @@ Parse parse(const std::string& text) {
                     }
                 }
             }
+            // A verb's "-s" form read as a noun's "-ing" modifier ("one ewe breaks away and makes a run").
+            if (label.rfind("Mg", 0) == 0) {
+                const Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                if (!right.low.ends_with("ing")) ++odd;
+            }
             if (label.rfind("SJl", 0) == 0) {
                 // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
                 // as one subject with the real one ("all over the mud, mudskippers").
@@ -602,6 +607,20 @@ Parse with_stand_ins(const std::string& text, Parse p) {
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
+    if (nulls(p) > 0) {
+        // "A pair of martins begin": two of them, as the verb says, where the grammar drops the "a" for it.
+        static const kv::re::Pattern pair_of(R"(\b([Aa]) (pair|couple) of\b)");
+        std::string again = text;
+        for (std::size_t from = 0;;) {
+            const auto m = pair_of.search(again, from);
+            if (!m) break;
+            const auto at = static_cast<std::size_t>(m->start(0));
+            again.replace(at, static_cast<std::size_t>(m->end(0)) - at, m->group(1) == "A" ? "Two" : "two");
+            from = at + 3;
+        }
+        if (again != text)
+            if (Parse two = parse(again); nulls(two) < nulls(p)) p = std::move(two);
+    }
 
     if (nulls(p) > 0) {
         // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
@@ -1268,7 +1287,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     break;
                 }
                 if (s.word == part) continue;
-            } else if (int pn = pronoun_number(w.low)) {
+            } else if (int pn = pronoun_number(w.low == "them" ? "they" : w.low)) {
+                // ("Most of them are collies": the grammar's subject is "them".)
                 s.pronoun = pn;
                 s.pron = w.low;
                 if (w.low == "it")
@@ -1300,7 +1320,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
             int target = s.word;
             int of_them = -1;
-            for (int of : links_of(p, target, "M", false))
+            // "the youngest of them" (a noun's "of"), "most of them" (a quantifier's).
+            std::vector<int> ofs = links_of(p, target, "M", false);
+            for (int of : links_of(p, target, "OF", false)) ofs.push_back(of);
+            for (int of : ofs)
                 if (p.words[static_cast<std::size_t>(of)].low == "of")
                     for (int j : links_of(p, of, "J", false))
                         if (p.words[static_cast<std::size_t>(j)].low == "them" || p.words[static_cast<std::size_t>(j)].low == "us")
@@ -1318,7 +1341,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
                 // said before.
                 int of_what = -1;
-                for (int of : links_of(p, target, "M", false))
+                for (int of : ofs)
                     if (p.words[static_cast<std::size_t>(of)].low == "of")
                         for (int j : links_of(p, of, "J", false)) of_what = j;
                 if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
@@ -1581,6 +1604,18 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         const Entry& e = look_up(w);
         return "the " + (e.known ? e.base : lower_ascii(w));
     };
+    // "Their lurcher, an old grey bitch called Nell": a word another sense of which is an animal of the
+    // first one's kind.
+    const auto an_animal_of_its_kind = [](const std::string& said, const std::string& first) {
+        const Entry& f = look_up(first);
+        std::vector<std::string> k = look_up(said).animal_kinds;
+        k.insert(k.end(), look_up(said).kinds.begin(), look_up(said).kinds.end());
+        return f.creature && !is_person_word(first) &&
+               std::any_of(k.begin(), k.end(), [&](const std::string& x) {
+                   return x != "animal" && x != "organism" &&
+                          std::find(f.kinds.begin(), f.kinds.end(), x) != f.kinds.end();
+               });
+    };
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
         // Names said before this sentence, as their things.
@@ -1631,14 +1666,17 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = c->group(1);
             const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
-            if (auto r = kv::re::search("(?:^|" + BEFORE +
-                                            "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
-                                            "(?:an?|the) (?:[a-z-]+,? )*$",
-                                        before);
+            if (auto r = kv::re::search(
+                    "(?:^|" + BEFORE +
+                        "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
+                        "(?:an?|the) (?:[a-z-]+,? )*$",
+                    before);
                 r && (known_noun(r->group(1)) || nameable(r->group(1))) &&
-                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
-                                             : nameable(r->group(1)) &&
-                                                   look_up(r->group(1)).creature == look_up(c->group(1)).creature)) {
+                (is_person_word(c->group(1))
+                     ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
+                     : nameable(r->group(1)) &&
+                           (look_up(r->group(1)).creature == look_up(c->group(1)).creature ||
+                            an_animal_of_its_kind(c->group(1), r->group(1))))) {
                 role = r->group(1);
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
@@ -1661,10 +1699,16 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)
         // ("The boy with the net, Sam,": the boy's.)
-        while (auto a = kv::re::search("\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " +
-                                           NAME + "(?: and " + NAME + ")?,",
-                                       said)) {
-            if (!nameable(a->group(1))) break;
+        // ("... with his dog, Gwen.": the sentence's end closes it.)
+        // ("... to the post with his dog, Gwen": the dog's, not the post's.)
+        static const kv::re::Pattern set_off(
+            "\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME + "(?: and " +
+            NAME + ")?(?:,|(?=[.!?;]\"?$))");
+        for (std::size_t from = 0; auto a = set_off.search(said, from);) {
+            if (!nameable(a->group(1))) {
+                from = static_cast<std::size_t>(a->end(1));
+                continue;
+            }
             bound[a->group(2)] = {the(a->group(1)), false};
             if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
             as_person(a->group(1));
@@ -1806,11 +1850,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         // A possessive said of a part of a body ("their hooves") is a creature's.
         bool of_a_body = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
+        bool number_strict = false;  // resolving "them" of "some of them"
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 if (here && m.pos == not_subject) return false;
+                // ("It will not bother her if she leaves it alone": what this sentence calls "it" is not
+                // its "she".)
+                if (here && he_she && static_cast<std::size_t>(m.pos) < f.p.words.size() &&
+                    f.p.words[static_cast<std::size_t>(m.pos)].low == "it")
+                    return false;
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
                 if (it && m.person) return false;
                 // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks
@@ -1848,6 +1898,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
+                // "An eel watches her from a crack. She kicks up": the one the last sentence called "her",
+                // before a creature it spoke of that was never "she".
+                if (back == 1 && he_she && sex != 0) {
+                    const Mention* said_so = nullptr;
+                    bool other = false;
+                    for (const Mention& m : mentions[k]) {
+                        const auto c = called.find(m.word);
+                        const bool as_this = c != called.end() && c->second == sex;
+                        if (m.focus && m.person && as_this && m.number == number && fits(m)) said_so = &m;
+                        if (m.about && !m.person && as_this) other = true;
+                    }
+                    if (said_so && !other) return {said_so->word, static_cast<long>(k), {}};
+                }
                 // ("One of them ... It follows the girl": the one of them.)
                 for (const Mention& m : mentions[k])
                     if (m.about && (m.number == number || m.head_number == number) && fits(m))
@@ -1875,7 +1938,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             }
             // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a
             // cluster of eggs ... they will hatch").
-            if (si > 0)
+            if (si > 0 && !number_strict)
                 for (const Mention& m : mentions[si - 1])
                     if (m.about && fits(m)) return {m.word, static_cast<long>(si - 1), {}};
             return {};
@@ -1967,10 +2030,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                 said_of_this = false;  // "this lamb"
                     }
                 subject_it = said == "it";
+                // "Some of them": some of the many said before, never of one.
+                number_strict = said == "them";
                 Resolved got = s.expletive || said_of_this ? Resolved{}
                                            : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
                                                      sex_said(said) != 0, sex_said(said));
                 subject_it = false;
+                number_strict = false;
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;

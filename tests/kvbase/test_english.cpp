@@ -335,6 +335,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The boatman, a tall thin man called Olaf, walks around her once before he goes home.",
           "He runs a hand along her side."},
          {"boat", "boatman", "boatman"}},
+        // Some of many said before; a pair said with a plural verb; a verb's "-s" form is no noun's "-ing".
+        {{"The collies wait by the gate.", "Most of them are black and white collies.",
+          "In the afternoon a pair of house martins begin to circle the eaves.",
+          "One ewe breaks away and makes a run for the wall, and a groan goes up from the crowd."},
+         {"collie", "collie", "martin", "ewe"}},
+        // A name set off at the sentence's end, after a thing said with a place.
+        {{"A young shepherd called Dafydd walks out to the post with his dog, Gwen.",
+          "Gwen drops flat in the grass."},
+         {"shepherd", "dog"}},
+        // What a sentence calls "it" is not its "she", and "she" goes on meaning the one the last sentence
+        // called "her".
+        {{"A diver called Suri drops the oysters into the basket at her side.",
+          "A moray eel watches her from a crack in the rock.",
+          "It will not bother her if she leaves it alone.",
+          "After a minute, she kicks up toward the light with a heavy basket."},
+         {"diver", "eel", "eel", "diver"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
