@@ -14,7 +14,14 @@ if (skip) console.log(`# page tests skipped: ${skip}`);
 
 // The picker opened by `button`, walked from the starting points down to `file`, which is chosen.
 async function choose(page, button, file) {
-  await page.click(button);
+  // The page draws its boxes again as the state it polls changes, so the button is pressed in the page
+  // itself once it shows: a handle taken a moment before may be of a box drawn over since.
+  await page.waitForFunction((b) => {
+    const e = document.querySelector(b);
+    if (!e || e.disabled || !e.getClientRects().length) return false;
+    e.click();
+    return true;
+  }, { timeout: h.WAIT }, button);
   await page.waitForSelector("#picker .picker-list a");
   let at = "";
   for (const step of ["", ...path.relative("/", file).split(path.sep)]) {
