@@ -82,6 +82,11 @@ bool is_quantifier(std::string_view w) {
                                                       "neither", "any"};
     return q.count(w) > 0;
 }
+// What is smelt, heard or seen of a thing rather than the thing: its smell, its shadow.
+bool sensed_of_a_thing(const Entry& e) {
+    return std::any_of(e.kinds.begin(), e.kinds.end(),
+                       [](const std::string& k) { return k == "perception" || k == "illumination"; });
+}
 bool is_person_word(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
     return std::find(k.begin(), k.end(), "person") != k.end();
@@ -460,6 +465,8 @@ std::string clause_opener(const Parse& p, int from) {
                 return "the time";
         }
         if (is_subordinator(w.low) && !noun_tag(w)) return w.low;
+        // "older than he is"; not "in less than two minutes the ewe stands up".
+        if (w.low == "than" && i == from - 1) return w.low;
     }
     return "";
 }
@@ -1066,8 +1073,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // ... unless the usual sense is a stuff or a quality, said uncounted ("the colour of copper", "against
         // the blue"): "a fawn" is the deer, "the blue" the colour.
         const std::string& before = p.words[static_cast<std::size_t>(n.first) - 1].low;
+        // ("her fawn", "the doe's fawn": one a creature has.)
         const bool counted = before == "a" || before == "an" || before == "one" || before == "another" ||
-                             before == "each" || before == "every";
+                             before == "each" || before == "every" || possessive_number(before) ||
+                             before == "'s";
         if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
             n.film = true;
             n.creature = true;
@@ -1194,7 +1203,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A number or another word of the grammar's own said with "of" ("two of the collies") leads on too.
         bool leads = ni < 0 || head.abstract || head.measure;
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
-        if (std::find(head.kinds.begin(), head.kinds.end(), "perception") != head.kinds.end()) leads = false;
+        // ... nor the shadows a thing casts ("the shadows of the horses stretch").
+        if (sensed_of_a_thing(head)) leads = false;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
             for (int of : links_of(p, w, "M", false))
@@ -1229,8 +1239,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // packs the fleeces" as "the son [that] the packs ...".
         const std::string& sw_low = p.words[static_cast<std::size_t>(sw)].low;
         for (const Link& k : p.links)
-            if (k.r == sw && k.label.rfind("Rn", 0) == 0 && sw_low.size() > 2 && sw_low.back() == 's' &&
-                verb_form(sw_low))
+            if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
+                ((sw_low.size() > 2 && sw_low.back() == 's' && verb_form(sw_low)) ||
+                 // ("The weed they want is the tangle": the clause said of a subject.)
+                 // (Not a time the grammar made the subject: "every morning [she walks ...] is".)
+                 (pronoun_number(sw_low) && !look_up(p.words[static_cast<std::size_t>(k.l)].low).abstract &&
+                  std::any_of(p.links.begin(), p.links.end(), [&](const Link& o) {
+                      return o.l == k.l && subject_label(o.label) && !inverted_label(o.label);
+                  }))))
                 inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks
         // round the barrels" read as "among the old, sacks round the barrels").
@@ -1362,6 +1378,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                              (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
                               set_beside.count(f.nouns[static_cast<std::size_t>(held)].word)) &&
                              !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
+            // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
+            if (held >= 0 && !own_thing &&
+                sensed_of_a_thing(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
+                !links_of(p, target, "D", true).empty() &&
+                possessive_number(
+                    p.words[static_cast<std::size_t>(links_of(p, target, "D", true).front())].low))
+                continue;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
                 if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
@@ -1424,6 +1447,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (n.first == n.head)
                     for (int d : links_of(p, n.head, "D", true))
                         if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
+                // "The children of the village": ones the words say apart, not those said before.
+                for (int of : links_of(p, n.head, "M", false))
+                    if (p.words[static_cast<std::size_t>(of)].low == "of") s.kind_word = false;
                 if (s.kind_word) {
                     // "The males", "the young": a sort of animal so wide it means the creatures said before;
                     // "the whole flock": a group of them.
@@ -1851,6 +1877,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         bool of_a_body = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
         bool number_strict = false;  // resolving "them" of "some of them"
+        // Resolving "her" said as an object ("stare at her"), which never means a subject said after it.
+        bool object_pronoun = false;
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
@@ -1881,7 +1909,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
             for (const Mention& m : mine)
-                if (m.main && (m.number == number || m.head_number == number) && fits(m, true))
+                if (m.main && (m.number == number || m.head_number == number) && fits(m, true) &&
+                    !(object_pronoun && m.pos > pos))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
@@ -1901,14 +1930,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 // "An eel watches her from a crack. She kicks up": the one the last sentence called "her",
                 // before a creature it spoke of that was never "she".
                 if (back == 1 && he_she && sex != 0) {
-                    const Mention* said_so = nullptr;
-                    bool other = false;
-                    for (const Mention& m : mentions[k]) {
+                    const auto as_this = [&](const Mention& m) {
                         const auto c = called.find(m.word);
-                        const bool as_this = c != called.end() && c->second == sex;
-                        if (m.focus && m.person && as_this && m.number == number && fits(m)) said_so = &m;
-                        if (m.about && !m.person && as_this) other = true;
-                    }
+                        return c != called.end() && c->second == sex;
+                    };
+                    const Mention* said_so = nullptr;
+                    for (const Mention& m : mentions[k])
+                        if (m.focus && as_this(m) && m.number == number && fits(m)) said_so = &m;
+                    const bool other =
+                        said_so && std::any_of(mentions[k].begin(), mentions[k].end(), [&](const Mention& m) {
+                            return m.about && as_this(m) && m.word != said_so->word;
+                        });
                     if (said_so && !other) return {said_so->word, static_cast<long>(k), {}};
                 }
                 // ("One of them ... It follows the girl": the one of them.)
@@ -2162,14 +2194,22 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 for (const Link& k : f.p.links)
                     if (verb < 0 && preposition >= 0 && k.r == preposition && k.label.rfind("MV", 0) == 0)
                         verb = k.l;
+                // ("The ewes lift their heads and stare at her": the subject of the verbs "and" joins.)
+                std::vector<int> verbs{verb};
                 for (const Link& k : f.p.links)
-                    if (verb >= 0 && k.r == verb && subject_label(k.label)) not_subject = k.l;
+                    if (verb >= 0 && k.r == verb && k.label.rfind("VJ", 0) == 0) verbs.push_back(k.l);
+                for (const Link& k : f.p.links)
+                    if (verb >= 0 && std::find(verbs.begin(), verbs.end(), k.r) != verbs.end() &&
+                        subject_label(k.label))
+                        not_subject = k.l;
             }
             of_a_body = std::any_of(owned.begin(), owned.end(), [&](int o) {
                 const std::vector<std::string>& k = look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
                 return std::find(k.begin(), k.end(), "body part") != k.end();
             });
+            object_pronoun = owned.empty();
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
+            object_pronoun = false;
             owned.clear();
             not_subject = -1;
             of_a_body = false;

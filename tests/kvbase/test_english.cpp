@@ -351,6 +351,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "It will not bother her if she leaves it alone.",
           "After a minute, she kicks up toward the light with a heavy basket."},
          {"diver", "eel", "eel", "diver"}},
+        // What is sensed of things is none of them; a clause said of a subject without "that", and one led
+        // by "than", are no main clauses; ones the words set apart are no kind word for those said before;
+        // a creature's young said with a possessive; "her" said as an object is no subject said after it.
+        {{"The geese graze by the poplars.", "A wren sings in the hedge.",
+          "Their long shadows stretch across the beds.",
+          "The shadows of the hives stretch out across the grass.",
+          "A woman in a straw hat cuts sweet peas, and their scent drifts across the plots.",
+          "The weed they want is the tangle, the long brown kelp at the edge of the tide.",
+          "The tractor is older than he is, and it coughs before its engine catches.",
+          "A woman called Annie and her daughters pour the tea.",
+          "The children of the village sit on the wall.", "A roe doe and her fawn step out of the bracken."},
+         {"goose", "wren", "-", "-", "woman", "-", "tractor", "woman+daughter", "child", "doe+fawn"}},
+        {{"The shepherd stands by the post, and he whistles.", "The dog drops flat in the grass.",
+          "The ewes lift their heads and stare at her, and one of them stamps a foot.",
+          "The shepherd gives a low whistle, and she walks on towards them."},
+         {"shepherd", "dog", "ewe", "shepherd+dog"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
