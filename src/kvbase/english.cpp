@@ -865,7 +865,8 @@ Parse read_parse(const std::string& text) {
 // young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
 // thing one can film beside ("his float, a small electric cart"), with that thing.
 Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
-                 const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside) {
+                 const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside,
+                 const std::map<std::string, std::string>& senses) {
     Facts f;
     f.p = read_parse(text);
     {
@@ -1109,6 +1110,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.film = true;
             n.kinds = look_up(b->second).kinds;
         }
+        // The sense the sentences around it speak of ("the hands have stood still" under a clock).
+        if (auto b = senses.find(n.word);
+            b != senses.end() && n.first == n.head && !n.creature && !possessive_number(p.words[i - 1].low))
+            if (const Entry& e = look_up(b->second); e.filmable) {
+                n.film = true;
+                n.kinds = e.kinds;
+                n.word = n.name = e.base;
+            }
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
@@ -1785,8 +1794,10 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
                             const std::map<std::string, std::string>& compounds,
                             const std::set<std::string>& people,
                             const std::map<std::string, std::string>& set_beside,
+                            const std::vector<std::map<std::string, std::string>>& senses,
                             const std::vector<std::string>& said_before = {},
                             std::vector<Facts>* before = nullptr) {
+    static const std::map<std::string, std::string> none;
     std::vector<Facts> facts(said.size());
     std::atomic<std::size_t> next{0};
     unsigned n_threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
@@ -1800,7 +1811,8 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
                 if (before && i < said_before.size() && i < before->size() && said_before[i] == said[i])
                     facts[i] = std::move((*before)[i]);
                 else
-                    facts[i] = read_facts(said[i], creatures, compounds, people, set_beside);
+                    facts[i] = read_facts(said[i], creatures, compounds, people, set_beside,
+                                          i < senses.size() ? senses[i] : none);
             }
         });
     for (std::thread& t : pool) t.join();
@@ -2366,7 +2378,56 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 }
         }
     }
-    std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside);
+    // A word whose usual sense is a part of a body and another a part of a made whole ("hand": a timepiece's)
+    // means that part where the sentence or the two before it speak of such a whole and of no creature to
+    // have the body ("the clock tower ... the hands have stood still").
+    std::vector<std::map<std::string, std::string>> senses(texts.size());
+    {
+        std::vector<std::set<std::string>> said_of(texts.size());
+        std::vector<bool> creature_in(texts.size(), false);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (const std::string& w : kv::re::findall("[a-z]+", lower_ascii(texts[i]))) {
+                const Entry& e = look_up(w);
+                if (!e.known) continue;
+                said_of[i].insert(e.base);
+                for (std::size_t k = 0; k < e.kinds.size() && k < 6; ++k) said_of[i].insert(e.kinds[k]);
+                if (e.creature && !verb_form(w) && !adjective(w) && !is_helping_verb(w) && !is_have(w))
+                    creature_in[i] = true;
+            }
+        }
+        const auto any_of_in = [](const std::vector<std::string>& ws, const std::set<std::string>& in) {
+            return std::any_of(ws.begin(), ws.end(), [&](const std::string& w) { return in.count(w) > 0; });
+        };
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            std::set<std::string> near;
+            bool creature_near = false;
+            for (std::size_t j = i >= 2 ? i - 2 : 0; j <= i; ++j) {
+                near.insert(said_of[j].begin(), said_of[j].end());
+                creature_near = creature_near || creature_in[j];
+            }
+            for (const std::string& w : kv::re::findall("[a-z]+", lower_ascii(texts[i]))) {
+                if (more_adjective_than_noun(w)) continue;
+                const Entry& said = look_up(w);
+                // ("The hands": of "hand", not the plural's own word, a guardianship.)
+                const Entry& e = said.part_senses.empty() && w.size() > 3 && w.back() == 's'
+                                     ? look_up(singular_by_rule(w))
+                                     : said;
+                if (!said.known || said.filmable || said.group || !e.known || e.filmable || e.group ||
+                    e.part_senses.empty() || any_of_in(e.usual_wholes, near))
+                    continue;
+                const bool of_a_body =
+                    std::find(e.kinds.begin(), e.kinds.end(), "body part") != e.kinds.end();
+                if (!of_a_body || creature_near) continue;
+                for (const auto& [key, wholes] : e.part_senses)
+                    if (any_of_in(wholes, near)) {
+                        senses[i].emplace(said.base, key);
+                        break;
+                    }
+            }
+        }
+    }
+    std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside, senses);
     resolve_all(items, facts, r);
     // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,
     // which only the reading of the sentence that gave it says: the sentences are read again with it.
@@ -2377,7 +2438,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     if (!settled.empty()) {
         const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr);
         if (again != said) {
-            facts = read_all(again, creatures, compounds, people, set_beside, said, &facts);
+            facts = read_all(again, creatures, compounds, people, set_beside, senses, said, &facts);
             resolve_all(items, facts, r);
         }
     }

@@ -29,8 +29,12 @@ struct Entry {
     bool mass = false;                     // its usual sense is a stuff or a quality, said uncounted ("copper")
     // Made things its other senses name: a word of each sense's own ("tugboat" of "tug") and its nearest kinds.
     std::vector<std::pair<std::string, std::vector<std::string>>> made_senses;
+    // The wholes its usual sense is a part of ("hand": an arm), and each other sense that is a made part of a
+    // whole ("hand#8": a timepiece's), by the key `look_up` reads that sense alone by.
+    std::vector<std::string> usual_wholes;
+    std::vector<std::pair<std::string, std::vector<std::string>>> part_senses;
 };
-// Kept for the life of the process; safe from any thread.
+// Kept for the life of the process; safe from any thread. "word#N" reads the word's Nth sense alone.
 const Entry& look_up(std::string_view noun);
 // The lexicon lists the words (spaces between) as a verb phrase ("keep an eye on"), its first word in any
 // form ("keeps an eye on").

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -319,10 +320,52 @@ Entry entry_of(IndexPtr idx, bool plural) {
         if (!of_nature) e.filmable = e.weakly_made = true;
     }
     e.mass = (stuff || quality) && !plural;
+    // The wholes each sense is a part of.
+    bool first_sense = true;
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        const Chain c = chain_of(idx->offset[i]);
+        if (c.instance) continue;
+        std::vector<std::string> wholes;
+        if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
+            for (int j = 0; j < ss->ptrcount; ++j)
+                if (ss->ptrtyp[j] == ISPARTPTR)
+                    if (SynsetPtr whole = read_synset(NOUN, ss->ptroff[j], nullptr)) {
+                        for (int w = 0; w < whole->wcount; ++w)
+                            wholes.push_back(lower_ascii(spaced(whole->words[w])));
+                        free_synset(whole);
+                    }
+            free_synset(ss);
+        }
+        if (first_sense)
+            e.usual_wholes = std::move(wholes);
+        else if (!wholes.empty() && (c.filmable || c.made) && !c.living && !c.person)
+            e.part_senses.push_back(
+                {lower_ascii(spaced(idx->wd)) + "#" + std::to_string(i + 1), std::move(wholes)});
+        first_sense = false;
+    }
     return e;
 }
 
 Entry look_up_locked(const std::string& key) {
+    // One sense alone: "hand#8".
+    if (const auto hash = key.find('#'); hash != std::string::npos) {
+        std::string w = joined(key.substr(0, hash));
+        const int n = std::atoi(key.c_str() + hash + 1);
+        IndexPtr idx = index_lookup(w.data(), NOUN);
+        if (!idx) return {};
+        Entry e;
+        if (n >= 1 && n <= idx->off_cnt) {
+            Index one = *idx;
+            unsigned long off = idx->offset[n - 1];
+            one.offset = &off;
+            one.off_cnt = 1;
+            one.tagged_cnt = 0;
+            e = entry_of(&one, false);
+            e.part_senses.clear();
+        }
+        free_index(idx);
+        return e;
+    }
     // English's plural of "person", which the lexicon files as a word of its own for a nation.
     if (key == "people") {
         Entry e = look_up_locked("person");

@@ -363,6 +363,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A woman called Annie and her daughters pour the tea.",
           "The children of the village sit on the wall.", "A roe doe and her fawn step out of the bracken."},
          {"goose", "wren", "-", "-", "woman", "-", "tractor", "woman+daughter", "child", "doe+fawn"}},
+        // A part of a body where no creature is there to have it, and a whole the word's other sense is a
+        // part
+        // of is: a clock's hands.
+        {{"High above the square, the old clock tower rises over the roofs.",
+          "For three days now the hands have stood still at twenty past four.",
+          "A farmer walks along the row.", "The hands are cold and wet."},
+         {"-", "hand", "farmer", "-"}},
         {{"The shepherd stands by the post, and he whistles.", "The dog drops flat in the grass.",
           "The ewes lift their heads and stare at her, and one of them stamps a foot.",
           "The shepherd gives a low whistle, and she walks on towards them."},
