@@ -14,14 +14,7 @@ if (skip) console.log(`# page tests skipped: ${skip}`);
 
 // The picker opened by `button`, walked from the starting points down to `file`, which is chosen.
 async function choose(page, button, file) {
-  // The page draws its boxes again as the state it polls changes, so the button is pressed in the page
-  // itself once it shows: a handle taken a moment before may be of a box drawn over since.
-  await page.waitForFunction((b) => {
-    const e = document.querySelector(b);
-    if (!e || e.disabled || !e.getClientRects().length) return false;
-    e.click();
-    return true;
-  }, { timeout: h.WAIT }, button);
+  await page.click(button);
   await page.waitForSelector("#picker .picker-list a");
   let at = "";
   for (const step of ["", ...path.relative("/", file).split(path.sep)]) {
@@ -61,6 +54,10 @@ test("a script chosen in the picker", { skip: skip || false, timeout: h.TEST_LIM
     assert.strictEqual(await page.$eval("#new-answer .plan-summary", (e) => e.dataset.saved), "true");
     const panel = await server.api("GET", "episode/1/script");
     assert.strictEqual(panel.body.narration.chunks, 11, JSON.stringify(panel.body.narration));
+    // The page opens the new episode a moment after it is made; the next file is chosen in the library again.
+    await page.waitForFunction(() => location.hash === "#/episode/1", { timeout: h.WAIT });
+    await page.goto(server.url + "/#/library", { waitUntil: "load" });
+    await page.waitForSelector("#new-choose");
 
     await choose(page, "#new-choose", latin);
     await page.waitForSelector("#new-answer .refused", { timeout: h.WAIT });
