@@ -1388,11 +1388,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                               set_beside.count(f.nouns[static_cast<std::size_t>(held)].word)) &&
                              !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
-            if (held >= 0 && !own_thing &&
+            if (const std::vector<int> det = links_of(p, target, "D", true);
+                held >= 0 && !own_thing && !det.empty() &&
                 sensed_of_a_thing(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
-                !links_of(p, target, "D", true).empty() &&
-                possessive_number(
-                    p.words[static_cast<std::size_t>(links_of(p, target, "D", true).front())].low))
+                possessive_number(p.words[static_cast<std::size_t>(det.front())].low))
                 continue;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
@@ -1639,18 +1638,6 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         const Entry& e = look_up(w);
         return "the " + (e.known ? e.base : lower_ascii(w));
     };
-    // "Their lurcher, an old grey bitch called Nell": a word another sense of which is an animal of the
-    // first one's kind.
-    const auto an_animal_of_its_kind = [](const std::string& said, const std::string& first) {
-        const Entry& f = look_up(first);
-        std::vector<std::string> k = look_up(said).animal_kinds;
-        k.insert(k.end(), look_up(said).kinds.begin(), look_up(said).kinds.end());
-        return f.creature && !is_person_word(first) &&
-               std::any_of(k.begin(), k.end(), [&](const std::string& x) {
-                   return x != "animal" && x != "organism" &&
-                          std::find(f.kinds.begin(), f.kinds.end(), x) != f.kinds.end();
-               });
-    };
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
         // Names said before this sentence, as their things.
@@ -1707,11 +1694,9 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                         "(?:an?|the) (?:[a-z-]+,? )*$",
                     before);
                 r && (known_noun(r->group(1)) || nameable(r->group(1))) &&
-                (is_person_word(c->group(1))
-                     ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
-                     : nameable(r->group(1)) &&
-                           (look_up(r->group(1)).creature == look_up(c->group(1)).creature ||
-                            an_animal_of_its_kind(c->group(1), r->group(1))))) {
+                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
+                                             : nameable(r->group(1)) && look_up(r->group(1)).creature ==
+                                                                            look_up(c->group(1)).creature)) {
                 role = r->group(1);
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
@@ -2383,16 +2368,18 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // have the body ("the clock tower ... the hands have stood still").
     std::vector<std::map<std::string, std::string>> senses(texts.size());
     {
+        std::vector<std::vector<std::string>> words(texts.size());
         std::vector<std::set<std::string>> said_of(texts.size());
         std::vector<bool> creature_in(texts.size(), false);
         for (std::size_t i = 0; i < texts.size(); ++i) {
+            words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
             if (is_title(texts[i])) continue;
-            for (const std::string& w : kv::re::findall("[a-z]+", lower_ascii(texts[i]))) {
+            for (const std::string& w : words[i]) {
                 const Entry& e = look_up(w);
                 if (!e.known) continue;
                 said_of[i].insert(e.base);
                 for (std::size_t k = 0; k < e.kinds.size() && k < 6; ++k) said_of[i].insert(e.kinds[k]);
-                if (e.creature && !verb_form(w) && !adjective(w) && !is_helping_verb(w) && !is_have(w))
+                if (e.creature && !verb_form(w) && !adjective(w) && !is_helping_verb(w))
                     creature_in[i] = true;
             }
         }
@@ -2406,7 +2393,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 near.insert(said_of[j].begin(), said_of[j].end());
                 creature_near = creature_near || creature_in[j];
             }
-            for (const std::string& w : kv::re::findall("[a-z]+", lower_ascii(texts[i]))) {
+            for (const std::string& w : words[i]) {
                 if (more_adjective_than_noun(w)) continue;
                 const Entry& said = look_up(w);
                 // ("The hands": of "hand", not the plural's own word, a guardianship.)

@@ -287,8 +287,9 @@ TEST_F(ProcTest, AChildOfItsOwnGroupHearsTheInterruptItsParentIgnores) {
     ASSERT_EQ(::sigaction(SIGINT, &ign, &before), 0);
     Options o;
     o.new_process_group = true;
-    Child own = Child::start(sh("echo ready; exec sleep 30"), o);
-    Child shared = Child::start(sh("echo ready; exec sleep 30"));
+    // (Long-lived, so a busy machine cannot end either by itself before it is looked at.)
+    Child own = Child::start(sh("echo ready; exec sleep 600"), o);
+    Child shared = Child::start(sh("echo ready; exec sleep 600"));
     ::sigaction(SIGINT, &before, nullptr);
     for (Child* c : {&own, &shared})
         ASSERT_EQ(c->read_line(kv::proc::after(kv_test::WAIT_CEILING)).text, "ready");
