@@ -22,7 +22,8 @@ function script(edit, size) {
   return text;
 }
 
-// Another sender's body of the largest size; `first` bytes of it sent at once.
+// Another sender's body of the largest size; `first` bytes of it sent at once, one more byte of it with
+// each drip (the interface ends a body that pauses half a minute), the rest when asked.
 function holder(port, first) {
   const body = JSON.stringify({ text: "x".repeat(MAX_BODY - 11) });
   const s = net.connect(port, "127.0.0.1");
@@ -30,7 +31,9 @@ function holder(port, first) {
   s.on("data", (d) => { s.answered += d; });
   s.on("error", () => {});
   s.write(HEAD + body.slice(0, first));
-  s.rest = () => s.write(body.slice(first));
+  let sent = first;
+  s.drip = () => s.write(body.slice(sent, ++sent));
+  s.rest = () => s.write(body.slice(sent));
   return s;
 }
 
@@ -68,11 +71,14 @@ test("twenty edits under a held ceiling: one check out at a time, the last edit 
   { skip: skip || false, timeout: h.TEST_LIMIT }, async () => {
     const started = [];
     let other = null;
+    let drip = null;
     try {
       const { server, page } = await episodePage(started, true);
 
-      // All but the last bytes of the largest body: what it has sent fills the room alone.
+      // All but the last bytes of the largest body: what it has sent fills the room alone. The edits may take
+      // longer than the pause it is allowed on a busy machine, so it goes on sending a byte at a time.
       other = holder(server.port, MAX_BODY - 1000);
+      drip = setInterval(() => other.drip(), 10000);
       const edits = [];
       for (let i = 1; i <= 20; i++) {
         edits.push(script(i, 100000));
@@ -81,8 +87,10 @@ test("twenty edits under a held ceiling: one check out at a time, the last edit 
       }
       await page.waitForFunction(() => document.querySelector("#problem .what").textContent ===
         "the interface is taking in too much at once", { timeout: h.WAIT });
+      clearInterval(drip);
       other.rest();
-      await place.until(() => other.answered.startsWith("HTTP/1.1 200"), undefined, "the other body's answer");
+      await place.until(() => other.answered.includes("\r\n\r\n"), undefined, "the other body's answer");
+      assert.match(other.answered, /^HTTP\/1\.1 200 /, other.answered.slice(0, 600));
 
       // The last edit's check lands and is drawn; its draft is the one kept.
       await page.waitForFunction(() => /^chunks \d+/.test(document.querySelector("#script-totals").textContent),
@@ -102,6 +110,7 @@ test("twenty edits under a held ceiling: one check out at a time, the last edit 
         document.querySelector("#script-box").value === t, { timeout: h.WAIT }, last);
       assert.strictEqual((await server.api("GET", "episode/1/script")).body.saved, last);
     } finally {
+      if (drip) clearInterval(drip);
       if (other) other.destroy();
       await h.stop(started);
     }
