@@ -1648,6 +1648,8 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
                 return w;
             };
+            // ("the MacLeods": a family's name said with its article.)
+            said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
             said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
             said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
             said = kv::re::sub("^" + name + "\\b", sentence_case(b.as), said);
@@ -1680,30 +1682,35 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // Megan, ...").
         // ("a girl of seventeen named Hana": the girl's.)
         // ("two acrobats called Marco and Lena": a name each.)
-        while (
-            auto c = kv::re::search(
-                "\\b([a-z]+)(?: of [a-z]+)? (?:called|named) " + NAME + "(?: and " + NAME + ")?\\b", said)) {
-            if (!nameable(c->group(1))) break;
+        while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: of [a-z]+)? (?:called|named) (?:the "
+                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)(?: and " +
+                                           NAME + ")?\\b",
+                                       said)) {
+            // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
+            if (!nameable(lower_ascii(c->group(1)))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
-            std::string role = c->group(1);
+            std::string role = lower_ascii(c->group(1));
             const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
+            // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
+            // name is given to, is that one, whatever else the lexicon calls it.)
             if (auto r = kv::re::search(
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
                         "(?:an?|the) (?:[a-z-]+,? )*$",
                     before);
                 r && (known_noun(r->group(1)) || nameable(r->group(1))) &&
-                (is_person_word(c->group(1)) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
-                                             : nameable(r->group(1)) && look_up(r->group(1)).creature ==
-                                                                            look_up(c->group(1)).creature)) {
+                (r->start(0) == 0 ||
+                 (is_person_word(role) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
+                                       : nameable(r->group(1)) && look_up(r->group(1)).creature ==
+                                                                      look_up(lower_ascii(role)).creature))) {
                 role = r->group(1);
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
             bound[c->group(2)] = {the(role), false};
             if (c->participated(3)) bound[c->group(3)] = {the(role), false};
             as_person(role);
-            said = kv::re::sub(" (?:called|named) " + c->group(2) +
+            said = kv::re::sub(" (?:called|named) (?:the )?" + c->group(2) +
                                    (c->participated(3) ? " and " + c->group(3) : std::string()) + "\\b",
                                "", said, 1);
         }
@@ -1738,10 +1745,12 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
-        if (auto l = kv::re::search(
-                "(?:^|, and |, but | and |, )((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME +
-                    ", (?:the|an?|his|her|their) (?:[a-z]+ ){0,2}?([a-z]+)(?: who\\b| that\\b|,)",
-                said);
+        if (auto l = kv::re::search("(?:^|, and |, but | and |, | (?:to|with|by|for|from|at|beside) "
+                                    ")((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" +
+                                        NAME +
+                                        ", (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z]+ "
+                                        "){0,2}?([a-z]+)(?: who\\b| that\\b|,)",
+                                    said);
             l && !bound.count(l->group(2)) &&
             (!known_noun(lower_ascii(l->group(2))) || look_up(lower_ascii(l->group(2))).proper) &&
             nameable(l->group(3))) {
@@ -2091,36 +2100,42 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
             m.creature = !n.known || n.creature;
-                if (s.group) {
-                    // A group of people ("the crew", "the family") is itself the thing one films, unless the
-                    // sentence, or the one before, is of animals ("the grouse calls, and the whole family
-                    // vanishes").
-                    const std::vector<std::string>& gk = look_up(n.word).kinds;
-                    // (A unit of people, not a community: "the village" is the place.)
-                    bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
-                                     std::find(gk.begin(), gk.end(), "community") == gk.end() &&
-                                     (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
-                                      std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
-                                      std::find(gk.begin(), gk.end(), "gathering") != gk.end());
-                    // (Only a word that some sense says may gather animals: a family, not a crew.)
-                    const std::vector<std::string>& ok = look_up(n.word).other_kinds;
-                    const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
-                        return k == "animal group" || k == "biological group" || k == "taxonomic group";
-                    });
-                    for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
-                        for (const Mention& m : back == 0 ? mine : mentions[si - back])
-                            if (m.about && m.creature && !m.person) of_people = false;
-                    std::string g =
-                        of_people ? ""
-                                  : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
-                    if (of_people) {
-                        m.film = m.person = m.creature = true;
-                    } else if (!g.empty()) {
-                        m.word = g;
-                        m.film = true;
-                        m.person = false;
-                        m.creature = true;
-                    }
+            // "The tractor coughs, and then its engine catches": a made thing of a made thing the
+            // sentence is about already is a part of that one, not another thing it is about.
+            if (m.film && !m.creature && n.first == n.head && n.first > 0 &&
+                possessive_number(f.p.words[static_cast<std::size_t>(n.first - 1)].low) &&
+                std::any_of(mine.begin(), mine.end(),
+                            [](const Mention& o) { return o.main && o.about && !o.creature; }))
+                m.film = false;
+            if (s.group) {
+                // A group of people ("the crew", "the family") is itself the thing one films, unless the
+                // sentence, or the one before, is of animals ("the grouse calls, and the whole family
+                // vanishes").
+                const std::vector<std::string>& gk = look_up(n.word).kinds;
+                // (A unit of people, not a community: "the village" is the place.)
+                bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
+                                 std::find(gk.begin(), gk.end(), "community") == gk.end() &&
+                                 (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
+                                  std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
+                                  std::find(gk.begin(), gk.end(), "gathering") != gk.end());
+                // (Only a word that some sense says may gather animals: a family, not a crew.)
+                const std::vector<std::string>& ok = look_up(n.word).other_kinds;
+                const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
+                    return k == "animal group" || k == "biological group" || k == "taxonomic group";
+                });
+                for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
+                    for (const Mention& m : back == 0 ? mine : mentions[si - back])
+                        if (m.about && m.creature && !m.person) of_people = false;
+                std::string g =
+                    of_people ? "" : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
+                if (of_people) {
+                    m.film = m.person = m.creature = true;
+                } else if (!g.empty()) {
+                    m.word = g;
+                    m.film = true;
+                    m.person = false;
+                    m.creature = true;
+                }
                 } else if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing of its number said before that it is a
                     // kind of.

@@ -374,6 +374,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The ewes lift their heads and stare at her, and one of them stamps a foot.",
           "The shepherd gives a low whistle, and she walks on towards them."},
          {"shepherd", "dog", "ewe", "shepherd+dog"}},
+        // A name is the thing its sentence opens with, whatever is set beside it ("an old man", a breed said
+        // with a capital, "the farmer's eldest son"), and after a word of place; a family's name with its
+        // article; a made thing of a made thing already spoken of is part of that one.
+        {{"The burner, an old man called Walter, has bricked up the doors.", "He feeds the fires with coal.",
+          "Walter sleeps in a little hut.",
+          "The oldest sow, a huge ginger Tamworth called Duchess, leads the way.",
+          "Duchess has found a wallow.", "Ewan, the farmer's eldest son, stands at the tiller.",
+          "When the boat bumps, Ewan throws a rope.", "It belongs to Jess, a young farmer who owns the sows.",
+          "Jess drives the truck back down the track."},
+         {"burner", "burner", "burner", "sow", "sow", "son", "son", "boat", "farmer"}},
+        {{"A family called the MacLeods lives on the island, and they keep sheep.", "The MacLeods work hard.",
+          "A train rattles along the embankment, and its whistle sounds thin and small."},
+         {"family", "family", "train"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
