@@ -652,11 +652,19 @@ Parse read_parse(const std::string& text) {
         // sentence again with a plain noun of its number in its place, and put the word back.
         std::string again = text;
         std::vector<std::pair<std::string, std::string>> swapped;
-        for (const Word& w : p.words) {
+        // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the
+        // moulders", spelt the British way, which the grammar knows only as a verb.)
+        for (std::size_t i = 1; i < p.words.size(); ++i) {
+            const Word& w = p.words[i];
             if (w.tag != "null" || !letters(w.low)) continue;
             const Entry& e = look_up(w.low);
-            if (!e.known || verb_form(w.low)) continue;
-            std::string stand_in = e.plural ? "things" : "thing";
+            const std::string& b = p.words[i - 1].low;
+            const bool unknown_after_article =
+                !e.known && w.low.size() > 3 &&
+                (b == "the" || b == "a" || b == "an" || b == "of" || possessive_number(b));
+            if (!unknown_after_article && (!e.known || verb_form(w.low))) continue;
+            std::string stand_in =
+                e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing");
             if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
                 again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
                         again.substr(static_cast<std::size_t>(m->end(0)));
@@ -679,7 +687,10 @@ Parse read_parse(const std::string& text) {
         // again with a plain noun in its place, and put the word back.
         const std::vector<Word>& ws = p.words;
         for (std::size_t i = 2; i + 1 < ws.size(); ++i) {
-            if (!verb_tag(ws[i]) || !look_up(ws[i].low).known) continue;
+            // (Never a helping verb after a noun the lexicon also knows as an adjective: "the tender has".)
+            if (!verb_tag(ws[i]) || !look_up(ws[i].low).known || is_helping_verb(ws[i].low) ||
+                is_copula(ws[i].low))
+                continue;
             std::size_t d = i - 1;
             if (d > 1 && adjective(ws[d].low) && !is_definite(ws[d].low)) --d;
             if (!(ws[d].low == "the" || ws[d].low == "a" || ws[d].low == "an")) continue;
@@ -1022,7 +1033,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         }
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
+        // (Not before a helping verb, which the lexicon may know as a plural: "the tender has brought".)
         if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
+            !(verb_tag(p.words[i + 1]) && is_helping_verb(p.words[i + 1].low)) &&
             (noun_tag(p.words[i + 1]) ||
              // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
              ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
@@ -1098,7 +1111,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.number == 2 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                     const bool on = k.l == static_cast<int>(i) || k.r == static_cast<int>(i);
                     return on && (k.label.rfind("Dmc", 0) == 0 || k.label.rfind("Sp", 0) == 0 ||
-                                  k.label.rfind("SIp", 0) == 0);
+                                  k.label.rfind("SIp", 0) == 0 ||
+                                  (k.r == static_cast<int>(i) && k.label.rfind("Jp", 0) == 0));
                 });
             if (many) n.word = n.name = singular_by_rule(w.low);
         }
@@ -2349,7 +2363,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (const std::vector<std::string>& m : beside.findall_tuples(t)) {
             const Entry& x = look_up(m[0]);
             const Entry& y = look_up(m[1]);
-            if (x.known && !x.creature && y.known && y.filmable && !y.creature && x.base != y.base)
+            // (Not the land: "one tractor on the island, a little grey machine" sets the machine beside the
+            // tractor, not the island.)
+            const bool land = x.natural || std::find(x.kinds.begin(), x.kinds.end(), "land") != x.kinds.end();
+            if (x.known && !x.creature && !land && y.known && y.filmable && !y.creature && x.base != y.base)
                 set_beside.emplace(x.base, y.base);
         }
     {

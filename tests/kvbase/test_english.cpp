@@ -387,6 +387,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A family called the MacLeods lives on the island, and they keep sheep.", "The MacLeods work hard.",
           "A train rattles along the embankment, and its whistle sounds thin and small."},
          {"family", "family", "train"}},
+        // A noun the lexicon also knows as an adjective, before a helping verb; one spelt the British way,
+        // which the grammar knows only as a verb; a machine set beside the land it stands on is not the land.
+        {{"The tender has brought fresh water.", "A team of moulders stands at the benches.",
+          "The moulders wash the clay from their arms.",
+          "There is only one tractor on the island, a little grey machine that is older than the farmer.",
+          "The whole island glows."},
+         {"tender", "moulder", "moulder", "tractor", "-"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
