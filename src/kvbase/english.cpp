@@ -450,10 +450,18 @@ std::vector<int> links_of(const Parse& p, int w, std::string_view prefix, bool f
 // Walks left from `from` to the start of its clause; returns the first closed-set word met that says the
 // clause is no main one: a subordinator, "like", or "the way".
 std::string clause_opener(const Parse& p, int from) {
+    // "where the boats ride at their moorings and the gulls wheel": a clause "and" joins with no comma
+    // before it goes on the clause before, however the grammar links it.
+    bool joined = false;
     for (int i = from - 1; i >= 0; --i) {
         const Word& w = p.words[static_cast<std::size_t>(i)];
         if (is_boundary_mark(w.low)) return "";
-        if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) return "";
+        if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) {
+            if (w.low != "and" || i == 0 || p.words[static_cast<std::size_t>(i - 1)].low == ",") return "";
+            joined = true;
+            continue;
+        }
+        if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
         if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the") return "the way";
         // "By the time the bus turns", "the moment it lands", "every time it rains": a time with a clause of
@@ -866,6 +874,63 @@ Parse read_parse(const std::string& text) {
                 whole.odd = rest.odd;
                 p = std::move(whole);
             }
+        }
+    }
+    {
+        // "Out drops a brick", "Down the walk, with their backs to the wheel, go the spinners": a place said
+        // first, in as many phrases as it takes, then a verb and the thing it is said of, where the grammar
+        // finds the verb no subject. Read with the thing first ("the spinners go down the walk, ...").
+        const std::vector<Word>& ws = p.words;
+        const bool opens = ws.size() > 4 && (flaws(p) > 0 || !has_subject(p)) &&
+                           (is_place_preposition(ws[1].low) || ws[1].low == "on" || ws[1].low == "at" ||
+                            ws[1].low == "in" || ws[1].tag == "e");
+        std::size_t v = 0;
+        for (std::size_t i = 2; opens && i + 2 < ws.size(); ++i) {
+            const std::string& w = ws[i].low;
+            if (is_subordinator(w) || pronoun_number(w) || is_clause_joiner(w)) break;
+            const std::string& next = ws[i + 1].low;
+            const bool thing_follows =
+                is_determiner(next) || is_quantifier(next) || next == "two" || next == "three";
+            const bool place_ends = ws[i - 1].low == "," || look_up(ws[i - 1].low).known ||
+                                    ws[i - 1].low == "out" || ws[i - 1].low == "it" ||
+                                    ws[i - 1].low == "them";
+            if (!thing_follows || !place_ends || !verb_word(w) || is_copula(w) || is_helping_verb(w))
+                continue;
+            // Every phrase before it is the place's: none of its words is a subject, and the last one opens
+            // with a preposition or follows a comma ("Between the stilts, a green turtle lifts its head").
+            const bool subject_before = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return subject_label(k.label) && k.l >= 1 && k.l < static_cast<int>(i);
+            });
+            std::size_t phrase = i;
+            while (phrase > 1 && ws[phrase - 1].low != ",") --phrase;
+            const std::string& leads = ws[phrase].low;
+            const bool of_place = phrase == i || is_place_preposition(leads) || leads == "on" ||
+                                  leads == "at" || leads == "in" || leads == "with" || ws[phrase].tag == "e";
+            if (!subject_before && of_place) v = i;
+            break;
+        }
+        if (v > 0) {
+            std::vector<std::string> t;
+            for (std::size_t i = 1; i + 1 < ws.size(); ++i) t.push_back(ws[i].low);
+            const std::size_t at = v - 1;
+            std::size_t end = at + 1;
+            while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
+            std::string again;
+            auto add = [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) again += (again.empty() ? "" : " ") + t[i];
+            };
+            add(at + 1, end);
+            add(at, at + 1);
+            std::size_t place_end = at;
+            while (place_end > 0 && t[place_end - 1] == ",") --place_end;
+            add(0, place_end);
+            add(end, t.size());
+            Parse p2 = with_stand_ins(again, parse(again));
+            const int thing = static_cast<int>(end - at);  // the thing's words now come first
+            const bool leads = std::any_of(p2.links.begin(), p2.links.end(), [&](const Link& k) {
+                return subject_label(k.label) && !inverted_label(k.label) && k.l >= 1 && k.l < thing;
+            });
+            if (leads && nulls(p2) <= nulls(p) && p2.odd <= p.odd) p = std::move(p2);
         }
     }
     return p;

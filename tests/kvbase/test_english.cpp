@@ -394,6 +394,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "There is only one tractor on the island, a little grey machine that is older than the farmer.",
           "The whole island glows."},
          {"tender", "moulder", "moulder", "tractor", "-"}},
+        // A place said first in phrases of its own, then the verb and its subject; a clause "and" joins to a
+        // clause led by "where" with no comma before it is led by "where" too.
+        {{"Out drops a brick, as neat as a loaf from a tin.",
+          "Down the walk, with their backs to the wheel, go the spinners.",
+          "Beyond it lies the harbour, where the fishing boats ride at their moorings and the gulls wheel "
+          "over "
+          "the quay."},
+         {"brick", "spinner", "-"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
