@@ -620,9 +620,33 @@ Parse with_stand_ins(const std::string& text, Parse p) {
 }
 
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
+// The subject of some verb in the parse is the word `word`, or, with `after`, the first noun after it.
+bool subject_at(const Parse& p, const std::string& word, bool after) {
+    for (std::size_t i = 1; i < p.words.size(); ++i) {
+        if (p.words[i].low != word) continue;
+        std::size_t at = i;
+        if (after) {
+            at = 0;
+            for (std::size_t j = i + 1; j < p.words.size() && j <= i + 4; ++j)
+                if (noun_tag(p.words[j])) {
+                    at = j;
+                    break;
+                }
+        }
+        for (const Link& k : p.links)
+            if (at > 0 && subject_label(k.label) && !inverted_label(k.label) && k.l == static_cast<int>(at))
+                return true;
+    }
+    return false;
+}
+
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
-    if (nulls(p) > 0) {
+    // (Also where the grammar, for want of a verb that agrees with "pair", finds the pair no verb: "a pair
+    // of red kites circle slowly".)
+    const bool pair_unlinked = kv::re::search(R"(\b[Aa] (?:pair|couple) of\b)", text) &&
+                               !subject_at(p, "pair", false) && !subject_at(p, "couple", false);
+    if (nulls(p) > 0 || pair_unlinked) {
         // "A pair of martins begin": two of them, as the verb says, where the grammar drops the "a" for it.
         static const kv::re::Pattern pair_of(R"(\b([Aa]) (pair|couple) of\b)");
         std::string again = text;
@@ -634,7 +658,9 @@ Parse read_parse(const std::string& text) {
             from = at + 3;
         }
         if (again != text)
-            if (Parse two = parse(again); nulls(two) < nulls(p)) p = std::move(two);
+            if (Parse two = parse(again); nulls(two) < nulls(p) || (pair_unlinked && nulls(two) <= nulls(p) &&
+                                                                    subject_at(two, "two", true)))
+                p = std::move(two);
     }
 
     if (nulls(p) > 0) {
@@ -1270,10 +1296,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         return out;
     };
     // The start of a noun's phrase: its determiners, owners and modifiers to its left.
+    // (Never across a comma: "where the water is deep and slow, two otters" has no "slow otters".)
     std::function<int(int)> phrase_start = [&](int w) {
         int start = w;
+        const auto comma_between = [&](int a, int b) {
+            for (int i = a + 1; i < b; ++i)
+                if (p.words[static_cast<std::size_t>(i)].low == ",") return true;
+            return false;
+        };
         for (const Link& k : p.links)
-            if (k.r == w && k.l < w && k.l > 0 &&
+            if (k.r == w && k.l < w && k.l > 0 && !comma_between(k.l, w) &&
                 (k.label.rfind("D", 0) == 0 || k.label.rfind("A", 0) == 0 || k.label.rfind("YS", 0) == 0 ||
                  k.label.rfind("YP", 0) == 0 || k.label.rfind("GN", 0) == 0 || k.label.rfind("NM", 0) == 0 ||
                  k.label.rfind("E", 0) == 0))

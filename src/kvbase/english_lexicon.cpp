@@ -151,6 +151,10 @@ Chain chain_walk(unsigned long offset) {
                 for (int w = 0; w < ss->wcount; ++w) c.own.push_back(lower_ascii(spaced(ss->words[w])));
                 // "A person", "people" are persons; "the animal", "a creature" name no one sort to film.
                 if (!c.own.empty() && c.own.front() == "person") c.filmable = c.person = true;
+                // A sort of made thing one films is one itself ("the furnace", "a building").
+                static const std::set<std::string, std::less<>> itself{"building",  "furnace", "appliance",
+                                                                       "sculpture", "effigy",  "shelter"};
+                if (!c.own.empty() && itself.count(c.own.front())) c.filmable = true;
             }
             bool has_hyper = false;
             for (int i = 0; i < ss->ptrcount; ++i)

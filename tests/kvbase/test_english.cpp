@@ -402,6 +402,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "over "
           "the quay."},
          {"brick", "spinner", "-"}},
+        // A pair said with a verb that agrees with the creatures, after a place set off by a comma and after
+        // a
+        // clause that ends in an adjective; a sort of made thing one films, said itself.
+        {{"Above the hill farm, a pair of red kites circle slowly on the warm air.",
+          "Along the main drain, where the water is deep and slow, a pair of otters have their holt.",
+          "At the far end of the hall, the furnace has been burning since four o'clock."},
+         {"kite", "otter", "furnace"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
