@@ -535,7 +535,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         for (std::size_t i = 1; i + 1 < ws.size() && tries.size() < 6; ++i) {
             const Word& w = ws[i];
-            if (!letters(w.low) || !std::islower(static_cast<unsigned char>(w.low[0]))) continue;
+            // (A pronoun is never a noun's stand-in: "..., and he carries" read as one noun "valley and he".)
+            if (!letters(w.low) || !std::islower(static_cast<unsigned char>(w.low[0])) ||
+                pronoun_number(w.low))
+                continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
             if (guessed_noun(i)) {
@@ -642,6 +645,61 @@ bool subject_at(const Parse& p, const std::string& word, bool after) {
 
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
+    if (nulls(p) + p.odd > 0) {
+        // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
+        // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
+        // that reads better, and put side by side.
+        static const kv::re::Pattern joint(
+            R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
+        if (auto m = joint.search(text)) {
+            const auto at = static_cast<std::size_t>(m->start(0));
+            Parse left = read_parse(text.substr(0, at) + ".");
+            Parse right = read_parse(text.substr(at + 2));
+            const auto ends = [](const Parse& x) {
+                // The words before the closing mark and the wall.
+                std::size_t n = x.words.size();
+                if (n > 0 && x.words[n - 1].low == "RIGHT-WALL") --n;
+                if (n > 0 && (x.words[n - 1].low == "." || is_boundary_mark(x.words[n - 1].low))) --n;
+                return n;
+            };
+            // (Each a clause of its own: a noun or a pronoun the subject of a verb.)
+            // (And no article read as a noun: "a light rain" as the letter "a" lighting the rain.)
+            const auto clause = [](const Parse& x) {
+                for (const Word& w : x.words)
+                    if (noun_tag(w) && is_determiner(w.low)) return false;
+                return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+                    return subject_label(k.label) && k.l > 0 &&
+                           verb_tag(x.words[static_cast<std::size_t>(k.r)]) &&
+                           !is_determiner(x.words[static_cast<std::size_t>(k.l)].low) &&
+                           (noun_tag(x.words[static_cast<std::size_t>(k.l)]) ||
+                            pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
+                });
+            };
+            if (clause(left) && clause(right) &&
+                nulls(left) + left.odd + nulls(right) + right.odd < nulls(p) + p.odd) {
+                Parse whole;
+                const std::size_t keep = ends(left);
+                whole.words.assign(left.words.begin(),
+                                   left.words.begin() + static_cast<std::ptrdiff_t>(keep));
+                for (const Link& k : left.links)
+                    if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep))
+                        whole.links.push_back(k);
+                Word comma;
+                comma.low = ",";
+                whole.words.push_back(comma);
+                const int c =
+                    static_cast<int>(keep);  // the comma's place; the right clause's words follow it
+                whole.words.insert(whole.words.end(), right.words.begin() + 1, right.words.end());
+                for (Link k : right.links) {
+                    if (k.l > 0) k.l += c;
+                    if (k.r > 0) k.r += c;
+                    whole.links.push_back(k);
+                }
+                whole.odd = left.odd + right.odd;
+                return whole;
+            }
+        }
+    }
     // (Also where the grammar, for want of a verb that agrees with "pair", finds the pair no verb: "a pair
     // of red kites circle slowly".)
     const bool pair_unlinked = kv::re::search(R"(\b[Aa] (?:pair|couple) of\b)", text) &&
@@ -691,6 +749,7 @@ Parse read_parse(const std::string& text) {
         for (std::size_t i = 1; i < p.words.size(); ++i) {
             const Word& w = p.words[i];
             if (w.tag != "null" || !letters(w.low)) continue;
+            if (pronoun_number(w.low)) continue;
             const Entry& e = look_up(w.low);
             const std::string& b = p.words[i - 1].low;
             const bool unknown_after_article =
@@ -1744,7 +1803,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     std::vector<std::string> out;
     static const std::string NAME = "([A-Z][a-z]+)";
     static const std::string BEFORE =
-        "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little) ";
+        "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little|[a-z]+'s) ";
     const auto the = [](const std::string& w) {
         const Entry& e = look_up(w);
         return "the " + (e.known ? e.base : lower_ascii(w));

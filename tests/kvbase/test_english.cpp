@@ -409,6 +409,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Along the main drain, where the water is deep and slow, a pair of otters have their holt.",
           "At the far end of the hall, the furnace has been burning since four o'clock."},
          {"kite", "otter", "furnace"}},
+        // A name right after its thing said as someone's; main clauses ", and" joins that the grammar tangles
+        // when read as one are read each alone.
+        {{"The master founder, a broad grey-haired man named Arthur, has worked here since he was fifteen.",
+          "Arthur's son Tom, the youngest of the team, keeps an eye on the heat.", "Tom strikes the bell.",
+          "The ranger is a young man from the valley, and he carries the water jugs up the hundred and "
+          "twelve "
+          "steps two at a time."},
+         {"founder", "son", "son", "ranger"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
