@@ -653,8 +653,9 @@ Parse read_parse(const std::string& text) {
             R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
         if (auto m = joint.search(text)) {
             const auto at = static_cast<std::size_t>(m->start(0));
-            Parse left = read_parse(text.substr(0, at) + ".");
-            Parse right = read_parse(text.substr(at + 2));
+            // (Each read plainly: only where both read cleanly so, which is cheap to learn.)
+            Parse left = parse(text.substr(0, at) + ".");
+            Parse right = parse(text.substr(at + 2));
             const auto ends = [](const Parse& x) {
                 // The words before the closing mark and the wall.
                 std::size_t n = x.words.size();
@@ -675,8 +676,7 @@ Parse read_parse(const std::string& text) {
                             pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
                 });
             };
-            if (clause(left) && clause(right) &&
-                nulls(left) + left.odd + nulls(right) + right.odd < nulls(p) + p.odd) {
+            if (clause(left) && clause(right) && nulls(left) + left.odd + nulls(right) + right.odd == 0) {
                 Parse whole;
                 const std::size_t keep = ends(left);
                 whole.words.assign(left.words.begin(),
@@ -1204,9 +1204,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             std::string phrase;
             bool ok = true;
             for (int k = start; k <= static_cast<int>(i); ++k) {
-                if (!letters(p.words[static_cast<std::size_t>(k)].low) || verb_tag(p.words[static_cast<std::size_t>(k)]) ||
+                // (A past participle said before the noun as its adjective may open one: "her hired hand".)
+                const bool participle = p.words[static_cast<std::size_t>(k)].tag == "v-d" &&
+                                        std::any_of(p.links.begin(), p.links.end(), [&](const Link& l) {
+                                            return l.l == k && l.r == k + 1 && l.label.rfind("A", 0) == 0;
+                                        });
+                if (!letters(p.words[static_cast<std::size_t>(k)].low) ||
+                    (verb_tag(p.words[static_cast<std::size_t>(k)]) && !participle) ||
                     is_definite(p.words[static_cast<std::size_t>(k)].low) ||
-                    p.words[static_cast<std::size_t>(k)].low == "a" || p.words[static_cast<std::size_t>(k)].low == "an") {
+                    p.words[static_cast<std::size_t>(k)].low == "a" ||
+                    p.words[static_cast<std::size_t>(k)].low == "an") {
                     ok = false;
                     break;
                 }
@@ -1553,9 +1560,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             int held = f.noun_at[static_cast<std::size_t>(target)];
             // A sort so wide it only says how it stands to its owner ("its mate") is the owner's kind again.
             // (A word the script set a thing beside is that thing: "his float, a small electric cart".)
+            // (So is a part's word read in a longer phrase that names someone: "her hired hand".)
             bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
                              (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
-                              set_beside.count(f.nouns[static_cast<std::size_t>(held)].word)) &&
+                              set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
+                              (f.nouns[static_cast<std::size_t>(held)].creature &&
+                               f.nouns[static_cast<std::size_t>(held)].first <
+                                   f.nouns[static_cast<std::size_t>(held)].head)) &&
                              !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
             if (const std::vector<int> det = links_of(p, target, "D", true);

@@ -461,6 +461,22 @@ const Entry& look_up(std::string_view noun) {
     if (wn_ready() && !key.empty() && key.size() < 200) {
         std::lock_guard<std::mutex> g(wn_lock());
         e = look_up_locked(key);
+        // A British spelling whose usual sense the lexicon takes from rarer uses ("mould": soil) means what
+        // the American one usually does ("mold": a container), where that is one of its own senses.
+        if (const std::size_t ou = key.find("ou"); e.known && !e.filmable && ou != std::string::npos) {
+            std::string american = key;
+            american.erase(ou + 1, 1);
+            Entry a = look_up_locked(american);
+            if (a.known && a.filmable && !a.kinds.empty() &&
+                std::find(e.other_kinds.begin(), e.other_kinds.end(), a.kinds.front()) !=
+                    e.other_kinds.end()) {
+                const std::string base = e.base;
+                const bool plural = e.plural;
+                e = std::move(a);
+                e.base = base;
+                e.plural = plural;
+            }
+        }
     }
     std::lock_guard<std::mutex> g(cache_lock);
     return cache.emplace(key, std::move(e)).first->second;

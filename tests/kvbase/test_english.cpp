@@ -417,6 +417,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "twelve "
           "steps two at a time."},
          {"founder", "son", "son", "ranger"}},
+        // A phrase that names someone, though its last word is a part of a body; a British spelling in the
+        // sense its American one usually has.
+        {{"Her hired hand, a tall lad of seventeen, has come up with her.",
+          "The moulds go into a press, which squeezes them slowly all night."},
+         {"hand", "mould"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
