@@ -824,6 +824,16 @@ Parse read_parse(const std::string& text) {
             if (is_boundary_mark(p.words[static_cast<std::size_t>(i)].low)) return true;
         return false;
     };
+    // A plural noun of the place with the thing's own verb after the thing is no verb itself: "On the cliff
+    // tops the puffins stand".
+    auto verb_after = [&](std::size_t v) {
+        if (!look_up(p.words[v].low).plural) return false;
+        for (std::size_t k = v + 2; k < p.words.size() && k <= v + 5; ++k) {
+            if (is_boundary_mark(p.words[k].low)) return false;
+            if (verb_tag(p.words[k])) return true;
+        }
+        return false;
+    };
     if (p.words.size() > 3 && is_place_preposition(p.words[1].low) && links_of(p, 1, "J", false).empty())
         for (const Link& k : p.links)
             if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(p.words[static_cast<std::size_t>(k.r)]) &&
@@ -864,13 +874,16 @@ Parse read_parse(const std::string& text) {
             const bool place_ends = look_up(before).known || before == "him" || before == "her" ||
                                     before == "them" || before == "it";
             // (Not a noun an adjective says what sort it is: "At first light the husband heads out".)
-            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends && !more_adjective_than_noun(before)) {
+            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends &&
+                !more_adjective_than_noun(before) && !verb_after(v)) {
                 place_first = static_cast<int>(v);
                 break;
             }
         }
     // (Only after a place said first: "Back at the station, the crew wash the soot" has its subject first.)
-    if ((p.verb_as_noun > 0 && opens_with_place && !set_off_before(p.verb_as_noun)) || place_first > 0) {
+    if ((p.verb_as_noun > 0 && opens_with_place && !set_off_before(p.verb_as_noun) &&
+         !verb_after(static_cast<std::size_t>(p.verb_as_noun))) ||
+        place_first > 0) {
         // "Along the hedge stand a dozen hives": a place said first and the verb before its subject. Read
         // with the subject first ("a dozen hives stand along the hedge").
         std::vector<std::string> t;
@@ -979,7 +992,8 @@ Parse read_parse(const std::string& text) {
             const bool place_ends = ws[i - 1].low == "," || look_up(ws[i - 1].low).known ||
                                     ws[i - 1].low == "out" || ws[i - 1].low == "it" ||
                                     ws[i - 1].low == "them";
-            if (!thing_follows || !place_ends || !verb_word(w) || is_copula(w) || is_helping_verb(w))
+            if (!thing_follows || !place_ends || !verb_word(w) || is_copula(w) || is_helping_verb(w) ||
+                verb_after(i))
                 continue;
             // Every phrase before it is the place's: none of its words is a subject, and the last one opens
             // with a preposition or follows a comma ("Between the stilts, a green turtle lifts its head").
@@ -1506,15 +1520,20 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 bool bare = links_of(p, o, "D", true).empty() && links_of(p, o, "A", true).empty();
                                 // (Not a thing's part the lexicon files apart: "it is a long black hull".)
                                 const Entry& oe = look_up(on.word);
+                                // (Nor a word that says only that it is some thing: "it is a greedy old
+                                // thing".)
                                 if (on.known && !on.film && !(bare && adjective(on.word)) &&
-                                    (oe.abstract || oe.natural))
+                                    (oe.abstract || oe.natural) && on.word != "thing" &&
+                                    on.word != "creature")
                                     s.expletive = true;
                                 // ("It is dark now": the grammar's noun is the light's adjective.)
                                 if (bare && of_the_surroundings(on.word)) s.expletive = true;
                             }
                         // "It is dark outside", "it was late": the place's light or hour, not a thing's.
+                        // (Not a likeness: "it is as bright as a jewel" is said of a thing.)
                         for (int a : links_of(p, static_cast<int>(c), "Pa", false))
-                            if (of_the_surroundings(p.words[static_cast<std::size_t>(a)].low))
+                            if (of_the_surroundings(p.words[static_cast<std::size_t>(a)].low) &&
+                                p.words[static_cast<std::size_t>(a) - 1].low != "as")
                                 s.expletive = true;
                     }
                 f.subjects.push_back(s);
@@ -2238,6 +2257,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                // "It buries its nose in the hay": what has a body, not the stable it was led into.
+                for (std::size_t w = static_cast<std::size_t>(s.word) + 1;
+                     kind.empty() && said == "it" && w < f.p.words.size(); ++w)
+                    if (f.p.words[w].low == "its")
+                        for (int h : links_of(f.p, static_cast<int>(w), "D", false)) {
+                            const std::vector<std::string>& hk =
+                                look_up(f.p.words[static_cast<std::size_t>(h)].low).kinds;
+                            if (std::find(hk.begin(), hk.end(), "body part") != hk.end()) kind = "animal";
+                        }
                 // "She has seen this before, but it still makes her day": "it" goes back to what "this" said
                 // before it in the sentence, which is no thing.
                 bool said_of_this = false;
