@@ -830,7 +830,8 @@ Parse read_parse(const std::string& text) {
         if (!look_up(p.words[v].low).plural) return false;
         for (std::size_t k = v + 2; k < p.words.size() && k <= v + 5; ++k) {
             if (is_boundary_mark(p.words[k].low)) return false;
-            if (verb_tag(p.words[k])) return true;
+            // (A participle said as an adjective is no verb: "rides the hired hand".)
+            if (verb_tag(p.words[k]) && p.words[k].tag != "v-d") return true;
         }
         return false;
     };
@@ -2309,6 +2310,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
             m.creature = !n.known || n.creature;
+            // "The truck's ramp comes down": a made thing said as a made thing's is a part of that one.
+            if (m.film && !m.creature)
+                for (int k = n.first - 1; k >= 2 && k >= n.first - 2; --k)
+                    if (f.p.words[static_cast<std::size_t>(k)].low == "'s") {
+                        const int oi = f.noun_at[static_cast<std::size_t>(k - 1)];
+                        if (oi < 0) break;
+                        const Noun& o = f.nouns[static_cast<std::size_t>(oi)];
+                        if (o.film && o.known && !o.creature && !o.idle) {
+                            m.word = o.word;
+                            m.number = o.number;
+                        }
+                        break;
+                    }
             // "The tractor coughs, and then its engine catches": a made thing of a made thing the
             // sentence is about already is a part of that one, not another thing it is about.
             if (m.film && !m.creature && n.first == n.head && n.first > 0 &&

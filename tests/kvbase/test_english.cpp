@@ -429,6 +429,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A little further on, a kingfisher is perched on a stake.", "It is as bright as a jewel.",
           "It is a greedy old thing, and it would eat the willow too."},
          {"tower", "-", "kingfisher", "kingfisher", "kingfisher"}},
+        // A made thing's part said as its is that thing; a participle after the verb of a place said first.
+        {{"The truck's ramp comes down with a clang, and the dogs sort the bullocks from the cows.",
+          "At the back of the herd rides the hired hand, a lanky young man called Dai, on a stout grey cob."},
+         {"truck+dog", "hand"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
 }
