@@ -53,6 +53,8 @@ bool is_place_preposition(std::string_view w) {
         "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from",   "back"};
     return s.count(w) > 0;
 }
+// A word that may open a place said first ("On the edge of the wood stand ...").
+bool opens_a_place(std::string_view w) { return is_place_preposition(w) || w == "on" || w == "at" || w == "in"; }
 bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
 bool is_boundary_mark(std::string_view w) {
     return w == "," || w == ";" || w == ":" || w == "--" || w == "\xe2\x80\x94" || w == "\xe2\x80\x93" ||
@@ -622,7 +624,6 @@ Parse with_stand_ins(const std::string& text, Parse p) {
     return p;
 }
 
-// The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 // The subject of some verb in the parse is the word `word`, or, with `after`, the first noun after it.
 bool subject_at(const Parse& p, const std::string& word, bool after) {
     for (std::size_t i = 1; i < p.words.size(); ++i) {
@@ -643,6 +644,18 @@ bool subject_at(const Parse& p, const std::string& word, bool after) {
     return false;
 }
 
+// `whole` ends in a comma; the words read after it, and their links, follow it.
+void put_after_comma(Parse& whole, const Parse& rest) {
+    const int c = static_cast<int>(whole.words.size()) - 1;
+    whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
+    for (Link k : rest.links) {
+        if (k.l > 0) k.l += c;
+        if (k.r > 0) k.r += c;
+        whole.links.push_back(k);
+    }
+}
+
+// The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     if (nulls(p) + p.odd > 0) {
@@ -671,7 +684,6 @@ Parse read_parse(const std::string& text) {
                 return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
                     return subject_label(k.label) && k.l > 0 &&
                            verb_tag(x.words[static_cast<std::size_t>(k.r)]) &&
-                           !is_determiner(x.words[static_cast<std::size_t>(k.l)].low) &&
                            (noun_tag(x.words[static_cast<std::size_t>(k.l)]) ||
                             pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
                 });
@@ -687,15 +699,7 @@ Parse read_parse(const std::string& text) {
                 Word comma;
                 comma.low = ",";
                 whole.words.push_back(comma);
-                const int c =
-                    static_cast<int>(keep);  // the comma's place; the right clause's words follow it
-                whole.words.insert(whole.words.end(), right.words.begin() + 1, right.words.end());
-                for (Link k : right.links) {
-                    if (k.l > 0) k.l += c;
-                    if (k.r > 0) k.r += c;
-                    whole.links.push_back(k);
-                }
-                whole.odd = left.odd + right.odd;
+                put_after_comma(whole, right);
                 return whole;
             }
         }
@@ -847,9 +851,7 @@ Parse read_parse(const std::string& text) {
         for (int v : links_of(p, 0, "Wi", false))
             if (!links_of(p, v, "O", false).empty() && !links_of(p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
-    const bool opens_with_place = p.words.size() > 2 && (is_place_preposition(p.words[1].low) ||
-                                                          p.words[1].low == "on" || p.words[1].low == "at" ||
-                                                          p.words[1].low == "in");
+    const bool opens_with_place = p.words.size() > 2 && opens_a_place(p.words[1].low);
     // "On the edge of the wood stand three tents", "At the top of the locks stands a cottage": a place said
     // first with no comma, then a verb and the thing it is said of, which the grammar may read as a noun of
     // the place ("wood stand") or give the place as subject.
@@ -961,15 +963,10 @@ Parse read_parse(const std::string& text) {
                                        rest.odd <= p.odd))) {
                 Parse whole;
                 whole.words.assign(p.words.begin(), p.words.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
-                whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
                 const int c = static_cast<int>(comma);
                 for (const Link& k : p.links)
                     if (k.l > 0 && k.l < c && k.r > 0 && k.r < c) whole.links.push_back(k);
-                for (Link k : rest.links) {
-                    if (k.l > 0) k.l += c;
-                    if (k.r > 0) k.r += c;
-                    whole.links.push_back(k);
-                }
+                put_after_comma(whole, rest);
                 whole.odd = rest.odd;
                 p = std::move(whole);
             }
@@ -981,8 +978,7 @@ Parse read_parse(const std::string& text) {
         // finds the verb no subject. Read with the thing first ("the spinners go down the walk, ...").
         const std::vector<Word>& ws = p.words;
         const bool opens = ws.size() > 4 && (flaws(p) > 0 || !has_subject(p)) &&
-                           (is_place_preposition(ws[1].low) || ws[1].low == "on" || ws[1].low == "at" ||
-                            ws[1].low == "in" || ws[1].tag == "e");
+                           (opens_a_place(ws[1].low) || ws[1].tag == "e");
         std::size_t v = 0;
         for (std::size_t i = 2; opens && i + 2 < ws.size(); ++i) {
             const std::string& w = ws[i].low;
@@ -1004,8 +1000,8 @@ Parse read_parse(const std::string& text) {
             std::size_t phrase = i;
             while (phrase > 1 && ws[phrase - 1].low != ",") --phrase;
             const std::string& leads = ws[phrase].low;
-            const bool of_place = phrase == i || is_place_preposition(leads) || leads == "on" ||
-                                  leads == "at" || leads == "in" || leads == "with" || ws[phrase].tag == "e";
+            const bool of_place =
+                phrase == i || opens_a_place(leads) || leads == "with" || ws[phrase].tag == "e";
             if (!subject_before && of_place) v = i;
             break;
         }
@@ -2309,56 +2305,57 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 m.number = n.number;
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
-            m.creature = !n.known || n.creature;
-            // "The truck's ramp comes down": a made thing said as a made thing's is a part of that one.
-            if (m.film && !m.creature)
-                for (int k = n.first - 1; k >= 2 && k >= n.first - 2; --k)
-                    if (f.p.words[static_cast<std::size_t>(k)].low == "'s") {
-                        const int oi = f.noun_at[static_cast<std::size_t>(k - 1)];
-                        if (oi < 0) break;
-                        const Noun& o = f.nouns[static_cast<std::size_t>(oi)];
-                        if (o.film && o.known && !o.creature && !o.idle) {
-                            m.word = o.word;
-                            m.number = o.number;
+                m.creature = !n.known || n.creature;
+                // "The truck's ramp comes down": a made thing said as a made thing's is a part of that one.
+                if (m.film && !m.creature)
+                    for (int k = n.first - 1; k >= 2 && k >= n.first - 2; --k)
+                        if (f.p.words[static_cast<std::size_t>(k)].low == "'s") {
+                            const int oi = f.noun_at[static_cast<std::size_t>(k - 1)];
+                            if (oi < 0) break;
+                            const Noun& o = f.nouns[static_cast<std::size_t>(oi)];
+                            if (o.film && o.known && !o.creature && !o.idle) {
+                                m.word = o.word;
+                                m.number = o.number;
+                            }
+                            break;
                         }
-                        break;
+                // "The tractor coughs, and then its engine catches": a made thing of a made thing the
+                // sentence is about already is a part of that one, not another thing it is about.
+                if (m.film && !m.creature && n.first == n.head && n.first > 0 &&
+                    possessive_number(f.p.words[static_cast<std::size_t>(n.first - 1)].low) &&
+                    std::any_of(mine.begin(), mine.end(),
+                                [](const Mention& o) { return o.main && o.about && !o.creature; }))
+                    m.film = false;
+                if (s.group) {
+                    // A group of people ("the crew", "the family") is itself the thing one films, unless the
+                    // sentence, or the one before, is of animals ("the grouse calls, and the whole family
+                    // vanishes").
+                    const std::vector<std::string>& gk = look_up(n.word).kinds;
+                    // (A unit of people, not a community: "the village" is the place.)
+                    bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
+                                     std::find(gk.begin(), gk.end(), "community") == gk.end() &&
+                                     (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
+                                      std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
+                                      std::find(gk.begin(), gk.end(), "gathering") != gk.end());
+                    // (Only a word that some sense says may gather animals: a family, not a crew.)
+                    const std::vector<std::string>& ok = look_up(n.word).other_kinds;
+                    const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
+                        return k == "animal group" || k == "biological group" || k == "taxonomic group";
+                    });
+                    for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
+                        for (const Mention& m : back == 0 ? mine : mentions[si - back])
+                            if (m.about && m.creature && !m.person) of_people = false;
+                    std::string g =
+                        of_people ? ""
+                                  : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
+                    if (of_people) {
+                        m.film = m.person = m.creature = true;
+                    } else if (!g.empty()) {
+                        m.word = g;
+                        m.film = true;
+                        m.person = false;
+                        m.creature = true;
                     }
-            // "The tractor coughs, and then its engine catches": a made thing of a made thing the
-            // sentence is about already is a part of that one, not another thing it is about.
-            if (m.film && !m.creature && n.first == n.head && n.first > 0 &&
-                possessive_number(f.p.words[static_cast<std::size_t>(n.first - 1)].low) &&
-                std::any_of(mine.begin(), mine.end(),
-                            [](const Mention& o) { return o.main && o.about && !o.creature; }))
-                m.film = false;
-            if (s.group) {
-                // A group of people ("the crew", "the family") is itself the thing one films, unless the
-                // sentence, or the one before, is of animals ("the grouse calls, and the whole family
-                // vanishes").
-                const std::vector<std::string>& gk = look_up(n.word).kinds;
-                // (A unit of people, not a community: "the village" is the place.)
-                bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
-                                 std::find(gk.begin(), gk.end(), "community") == gk.end() &&
-                                 (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
-                                  std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
-                                  std::find(gk.begin(), gk.end(), "gathering") != gk.end());
-                // (Only a word that some sense says may gather animals: a family, not a crew.)
-                const std::vector<std::string>& ok = look_up(n.word).other_kinds;
-                const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
-                    return k == "animal group" || k == "biological group" || k == "taxonomic group";
-                });
-                for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
-                    for (const Mention& m : back == 0 ? mine : mentions[si - back])
-                        if (m.about && m.creature && !m.person) of_people = false;
-                std::string g =
-                    of_people ? "" : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
-                if (of_people) {
-                    m.film = m.person = m.creature = true;
-                } else if (!g.empty()) {
-                    m.word = g;
-                    m.film = true;
-                    m.person = false;
-                    m.creature = true;
-                }
                 } else if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing of its number said before that it is a
                     // kind of.
