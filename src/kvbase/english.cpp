@@ -658,6 +658,8 @@ void put_after_comma(Parse& whole, const Parse& rest) {
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
+    // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
+    std::string said = text;
     if (nulls(p) + p.odd > 0) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
@@ -721,8 +723,10 @@ Parse read_parse(const std::string& text) {
         }
         if (again != text)
             if (Parse two = parse(again); nulls(two) < nulls(p) || (pair_unlinked && nulls(two) <= nulls(p) &&
-                                                                    subject_at(two, "two", true)))
+                                                                    subject_at(two, "two", true))) {
                 p = std::move(two);
+                said = again;
+            }
     }
 
     if (nulls(p) > 0) {
@@ -731,22 +735,22 @@ Parse read_parse(const std::string& text) {
         std::string again;
         std::size_t from = 0;
         static const kv::re::Pattern article(R"((?i)\b(an?)(\s+)([a-z]))");
-        for (const auto& m : article.finditer(text)) {
+        for (const auto& m : article.finditer(said)) {
             bool vowel = std::string_view("aeiouAEIOU").find(m.group(3)[0]) != std::string_view::npos;
-            std::string said = m.group(1), asked = vowel ? "an" : "a";
-            if (lower_ascii(said) == asked) continue;
-            again += text.substr(from, static_cast<std::size_t>(m.start(1)) - from) + asked;
+            std::string article_said = m.group(1), asked = vowel ? "an" : "a";
+            if (lower_ascii(article_said) == asked) continue;
+            again += said.substr(from, static_cast<std::size_t>(m.start(1)) - from) + asked;
             from = static_cast<std::size_t>(m.end(1));
         }
         if (from > 0) {
-            Parse p2 = parse(again + text.substr(from));
+            Parse p2 = parse(again + said.substr(from));
             if (nulls(p2) < nulls(p)) p = std::move(p2);
         }
     }
     {
         // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
         // sentence again with a plain noun of its number in its place, and put the word back.
-        std::string again = text;
+        std::string again = said;
         std::vector<std::pair<std::string, std::string>> swapped;
         // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the
         // moulders", spelt the British way, which the grammar knows only as a verb.)
@@ -778,7 +782,7 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
-    p = with_stand_ins(text, std::move(p));
+    p = with_stand_ins(said, std::move(p));
     {
         // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
         // again with a plain noun in its place, and put the word back.
@@ -1299,6 +1303,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.film = true;
                 n.kinds = e.kinds;
                 n.word = n.name = e.base;
+            } else if (e.known) {
+                n.film = false;
             }
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
@@ -1335,8 +1341,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if ((k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) && k.l == static_cast<int>(i))
                     for (int d : links_of(p, k.r, "D", false)) {
                         const Word& owned = p.words[static_cast<std::size_t>(d)];
+                        // ("The farmer's hands": of "hand", not the plural's own word, a guardianship.)
                         const Entry& oe = look_up(owned.low);
-                        if (oe.known && oe.abstract && !oe.filmable) n.idle = true;
+                        const Entry& one = owned.low.size() > 3 && owned.low.back() == 's'
+                                               ? look_up(singular_by_rule(owned.low))
+                                               : oe;
+                        if (oe.known && oe.abstract && !oe.filmable &&
+                            (!one.known || (one.abstract && !one.filmable)))
+                            n.idle = true;
                     }
         f.noun_at[i] = static_cast<int>(f.nouns.size());
         f.nouns.push_back(std::move(n));
@@ -1455,6 +1467,20 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Nor a clause said of a noun without "that" ("everything he does"), its verb linked from the noun.
         for (const Link& k : p.links)
             if (k.r == verb && k.l > 0 && k.label.rfind("CX", 0) == 0) inner = true;
+        // Nor what a participle after a comma says of a part, once the sentence has its own verb ("holds it
+        // gently, its wings folded against her palm"; "turns for home, the gulls screaming behind her").
+        if (const int before = phrase_start(sw) - 1;
+            before > 1 && p.words[static_cast<std::size_t>(before)].low == "," &&
+            (p.words[static_cast<std::size_t>(verb)].tag == "v-g" ||
+             // (A past form only beside a verb said in the present: "before the motor came, a mule turned".)
+             (p.words[static_cast<std::size_t>(verb)].tag == "v-d" &&
+              std::any_of(pairs.begin(), pairs.end(),
+                          [&](const auto& other) {
+                              const std::string& t = p.words[static_cast<std::size_t>(other.second)].tag;
+                              return other.second < before && (t == "v" || t == "j-v");
+                          }))) &&
+            std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) { return other.second < before; }))
+            inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
         if (parts.empty()) continue;
@@ -1840,7 +1866,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) {
             const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
-            const std::string owner = b.pronoun ? (b.as == "he" ? "his" : "her") : b.as + "'s";
+            const std::string owner = b.pronoun ? (b.as == "he"   ? "his"
+                                                   : b.as == "it" ? "its"
+                                                                  : "her")
+                                                : b.as + "'s";
             const auto sentence_case = [](std::string w) {
                 w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
                 return w;
@@ -1864,16 +1893,47 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 bound[name] = {lower_ascii(m->group(1)), true};
             if (by_pronoun) (*by_pronoun)[name] = at;
             said = kv::re::sub(" (?:called|named) " + name + "\\b", "", said, 1);
-        } else if (auto n = kv::re::search("^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur) (?:[a-z-]+ )?([a-z]+) "
-                                           "(?:is|was) (?:an?|the) (?:[a-z-]+,? )*([a-z]+) (?:called|named) " +
-                                               NAME + "\\b",
-                                           said);
+        } else if (auto n = kv::re::search(
+                       "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) "
+                       "(?:[a-z-]+ )?([a-z]+) (?:is|was) (?:an?|the) (?:[a-z-]+,? )*?([a-z]+)"
+                       "(?: of [a-z]+)? (?:called|named) " +
+                           NAME + "\\b",
+                       said);
                    n && nameable(n->group(1)) && nameable(n->group(2)) &&
                    look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
             // "Her mate is a quiet man called Idris": the name is the subject's, not the plain man's.
             bound[n->group(3)] = {the(n->group(1)), false};
             if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
             said = kv::re::sub(" (?:called|named) " + n->group(3) + "\\b", "", said, 1);
+        }
+        // "Tom's deckhand is his niece, Kate,": the name is the subject's, which the sentence says the other
+        // is.
+        if (auto n = kv::re::search(
+                "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) "
+                "(?:[a-z-]+ )?([a-z]+) (?:is|was) (?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " +
+                    NAME + ")(?:,|[.!?]$)",
+                said);
+            n && !bound.count(n->group(4)) && nameable(n->group(1)) && nameable(n->group(2)) &&
+            look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
+            bound[n->group(4)] = {the(n->group(1)), false};
+            if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
+            said = said.substr(0, static_cast<std::size_t>(n->start(3))) +
+                   said.substr(static_cast<std::size_t>(n->end(3)));
+        }
+        // "Their names are Duke and Darling": names given to what the possessive means, a name each.
+        if (auto n = kv::re::search(
+                "^(?:His|Her|Its|Their) names? (?:is|are|was|were) " + NAME + "(?: and " + NAME + ")?\\b",
+                said);
+            n && !bound.count(n->group(1))) {
+            for (int g = 1; g <= 2; ++g) {
+                if (!n->participated(g)) continue;
+                const std::string name = n->group(g);
+                if (auto st = settled.find(name); st != settled.end())
+                    bound[name] = {st->second, false};
+                else
+                    bound[name] = {"it", true};
+                if (by_pronoun) (*by_pronoun)[name] = at;
+            }
         }
         // Every other name the sentence gives ("A mare called Willow ..., and her owner, a girl called
         // Megan, ...").
@@ -1942,12 +2002,14 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
-        if (auto l = kv::re::search("(?:^|, and |, but | and |, | (?:to|with|by|for|from|at|beside) "
-                                    ")((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" +
-                                        NAME +
-                                        ", (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z]+ "
-                                        "){0,2}?([a-z]+)(?: who\\b| that\\b|,)",
-                                    said);
+        // ("With her this winter is Owen, a young volunteer from the city": the name said after its verb.)
+        if (auto l =
+                kv::re::search("(?:^|, and |, but | and |, | (?:to|with|by|for|from|at|beside|is|was|comes) "
+                               ")((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" +
+                                   NAME +
+                                   ", (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z]+ "
+                                   "){0,2}?([a-z]+)(?: who\\b| that\\b|,| (?:from|of|with)\\b|[.!?]$)",
+                               said);
             l && !bound.count(l->group(2)) &&
             (!known_noun(lower_ascii(l->group(2))) || look_up(lower_ascii(l->group(2))).proper) &&
             nameable(l->group(3))) {
@@ -2281,6 +2343,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                                      sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
+                // "Ruth and Owen hurry out, and they lift the birds": the doers "and" joined before it in the
+                // sentence.
+                if (said == "they" && !s.expletive)
+                    for (const auto& [link, words] : joined)
+                        if (words.size() >= 2 && link >= 0) {
+                            got.word = words.front();
+                            got.members = words;
+                        }
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
@@ -2321,11 +2391,28 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                         }
                 // "The tractor coughs, and then its engine catches": a made thing of a made thing the
                 // sentence is about already is a part of that one, not another thing it is about.
-                if (m.film && !m.creature && n.first == n.head && n.first > 0 &&
-                    possessive_number(f.p.words[static_cast<std::size_t>(n.first - 1)].low) &&
+                const std::vector<int> det = links_of(f.p, n.head, "D", true);
+                // (The owner said before the noun's phrase: "its iron screw", the grammar's "iron" a noun.)
+                const std::string& owner_said =
+                    !det.empty()  ? f.p.words[static_cast<std::size_t>(det.front())].low
+                    : n.first > 0 ? f.p.words[static_cast<std::size_t>(n.first - 1)].low
+                                  : std::string();
+                if (m.film && !m.creature && possessive_number(owner_said) &&
                     std::any_of(mine.begin(), mine.end(),
                                 [](const Mention& o) { return o.main && o.about && !o.creature; }))
                     m.film = false;
+                // "Its iron door shuts", "its bricks are glowing" after the oven: a made thing said as the
+                // one a made thing's "its" goes back to is a part of that one; "its bag" of a teal is its
+                // own.
+                else if (m.film && !m.creature && (owner_said == "its" || owner_said == "their")) {
+                    const Resolved got =
+                        resolve(possessive_number(owner_said), owner_said == "its", s.word, "", false, 0);
+                    if (!got.word.empty() && got.members.empty() && known_noun(got.word) &&
+                        look_up(got.word).filmable && !look_up(got.word).creature && got.word != m.word) {
+                        m.word = got.word;
+                        m.number = possessive_number(owner_said);
+                    }
+                }
                 if (s.group) {
                     // A group of people ("the crew", "the family") is itself the thing one films, unless the
                     // sentence, or the one before, is of animals ("the grouse calls, and the whole family
@@ -2359,18 +2446,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 } else if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing of its number said before that it is a
                     // kind of.
+                    // (Two of its kind said there leave it the kind: "a few mallards follow, and a pair of
+                    // wigeon arrive. The ducks funnel in".)
                     for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
-                        bool found = false;
+                        std::set<std::string> found;
                         for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)]) {
                             if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
                             std::vector<std::string> pk = kinds_of(prev.word);
-                            if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) {
-                                m.word = prev.word;
-                                found = true;
-                                break;
-                            }
+                            if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) found.insert(prev.word);
                         }
-                        if (found) break;
+                        if (found.size() == 1) m.word = *found.begin();
+                        if (!found.empty()) break;
                     }
                 }
             } else {
@@ -2649,6 +2735,68 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         senses[i].emplace(said.base, key);
                         break;
                     }
+            }
+        }
+    }
+    // A word the sentences around it speak of in another of its senses, by the words the lexicon tells that
+    // sense by ("a shower of rain rattles on the roof": the weather, not the bathroom's; "granite millstones
+    // grind": the stones, not a burden), means that sense where the usual one differs from it in whether a
+    // film can show it. The sentence's own words count twice those of the sentences either side.
+    {
+        std::vector<std::set<std::string>> stems(texts.size());
+        std::vector<std::vector<std::string>> words(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
+            for (const std::string& w : words[i])
+                if (std::string st = stem_of(w); !st.empty()) stems[i].insert(std::move(st));
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (const std::string& w : words[i]) {
+                if (more_adjective_than_noun(w)) continue;
+                const Entry& e = look_up(w);
+                if (!e.known || e.creature || e.proper || senses[i].count(e.base)) continue;
+                const std::vector<Told>& told = senses_told(w);
+                if (told.size() < 2) continue;
+                const std::string self = stem_of(w);
+                // What is said of the word right after it ("a shower of rain").
+                std::string of_what;
+                for (std::size_t k = 0; k + 2 < words[i].size(); ++k)
+                    if (words[i][k] == w && words[i][k + 1] == "of") {
+                        std::size_t at = k + 2;
+                        if (at + 1 < words[i].size() && is_determiner(words[i][at])) ++at;
+                        of_what = stem_of(words[i][at]);
+                        break;
+                    }
+                std::size_t best = told.size();
+                int best_score = 0, usual_score = 0;
+                for (std::size_t k = 0; k < told.size(); ++k) {
+                    int here = 0, beside = 0;
+                    bool of_it = false;
+                    for (const std::string& st : told[k].stems) {
+                        if (st == self) continue;
+                        if (stems[i].count(st))
+                            ++here;
+                        else if ((i > 0 && stems[i - 1].count(st)) ||
+                                 (i + 1 < texts.size() && stems[i + 1].count(st)))
+                            ++beside;
+                        of_it = of_it || (!of_what.empty() && st == of_what);
+                    }
+                    // One word shared tells little ("long", "open"): two, one of them in the sentence itself,
+                    // or the one the word is said "of".
+                    const int score = here > 0 && (here + beside >= 2 || of_it) ? 2 * here + beside : 0;
+                    const Entry& one = look_up(told[k].key);
+                    if (!one.known) continue;
+                    if (one.filmable == e.filmable)
+                        usual_score = std::max(usual_score, 2 * here + beside);
+                    else if (score > best_score) {
+                        best = k;
+                        best_score = score;
+                    }
+                }
+                if (best < told.size() && best_score > usual_score) {
+                    senses[i].emplace(e.base, told[best].key);
+                }
             }
         }
     }

@@ -36,6 +36,17 @@ struct Entry {
 };
 // Kept for the life of the process; safe from any thread. "word#N" reads the word's Nth sense alone.
 const Entry& look_up(std::string_view noun);
+// What tells one sense of a noun from another: the stems of the words of its gloss, its synonyms and its
+// nearest kinds, none of the words any text is full of; `key` reads that sense alone ("shower#3").
+struct Told {
+    std::string key;
+    std::vector<std::string> stems;
+};
+// Every sense of the noun (its base form's), in the lexicon's order; none for a word it lacks.
+const std::vector<Told>& senses_told(std::string_view noun);
+// A word cut to the stem `senses_told` compares by ("showers", "showered": "shower"); "" for a word any text
+// is full of ("the", "which", "usually").
+std::string stem_of(std::string_view word);
 // The lexicon lists the words (spaces between) as a verb phrase ("keep an eye on"), its first word in any
 // form ("keeps an eye on").
 bool verb_phrase(std::string_view words);

@@ -484,6 +484,90 @@ const Entry& look_up(std::string_view noun) {
 
 bool lexicon_ready() { return wn_ready(); }
 
+std::string stem_of(std::string_view word) {
+    // The words every gloss and every sentence is full of, which tell no sense from another.
+    static const std::set<std::string, std::less<>> common{
+        "the",   "and",    "for",  "that",    "with",  "from",       "this",      "which",   "who",
+        "whom",  "whose",  "what", "when",    "where", "while",      "into",      "onto",    "over",
+        "under", "than",   "then", "there",   "their", "they",       "them",      "its",     "his",
+        "her",   "she",    "him",  "you",     "your",  "are",        "was",       "were",    "been",
+        "being", "has",    "have", "had",     "not",   "but",        "all",       "any",     "some",
+        "one",   "two",    "each", "other",   "such",  "very",       "more",      "most",    "only",
+        "also",  "used",   "use",  "usually", "often", "especially", "something", "someone", "person",
+        "thing", "things", "part", "kind",    "form",  "make",       "made",      "having",  "small",
+        "large", "can",    "may",  "will",    "would", "could",      "out",       "about",   "like",
+        "way",   "time",   "act",  "state",   "being"};
+    std::string w = lower_ascii(word);
+    if (w.size() < 3 || common.count(w)) return "";
+    const auto cut = [&](std::string_view end, std::size_t keep) {
+        if (w.size() >= end.size() + keep && w.ends_with(end)) {
+            w.resize(w.size() - end.size());
+            return true;
+        }
+        return false;
+    };
+    if (!cut("ing", 4) && !cut("ed", 4) && !cut("es", 4) && !w.ends_with("ss")) cut("s", 3);
+    return w;
+}
+
+const std::vector<Told>& senses_told(std::string_view noun) {
+    static std::mutex cache_lock;
+    static std::unordered_map<std::string, std::vector<Told>> cache;
+    const std::string key = lower_ascii(noun);
+    {
+        std::lock_guard<std::mutex> g(cache_lock);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+    }
+    std::vector<Told> out;
+    const auto add_words = [](std::vector<std::string>& to, std::string_view text) {
+        std::string w;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const char c = i < text.size() ? text[i] : ' ';
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                w += c;
+                continue;
+            }
+            if (std::string st = stem_of(w); !st.empty() && std::find(to.begin(), to.end(), st) == to.end())
+                to.push_back(std::move(st));
+            w.clear();
+        }
+    };
+    if (wn_ready() && !key.empty() && key.size() < 200) {
+        std::lock_guard<std::mutex> g(wn_lock());
+        std::string w = joined(key);
+        IndexPtr idx = index_lookup(w.data(), NOUN);
+        if (!idx)
+            if (char* m = morphstr(w.data(), NOUN)) {
+                w = m;
+                idx = index_lookup(w.data(), NOUN);
+            }
+        for (int i = 0; idx && i < idx->off_cnt; ++i) {
+            Told t;
+            t.key = lower_ascii(spaced(idx->wd)) + "#" + std::to_string(i + 1);
+            std::vector<unsigned long> level{idx->offset[i]};
+            for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+                std::vector<unsigned long> up;
+                for (unsigned long off : level) {
+                    SynsetPtr ss = read_synset(NOUN, static_cast<long>(off), nullptr);
+                    if (!ss) continue;
+                    for (int k = 0; k < ss->wcount; ++k) add_words(t.stems, spaced(ss->words[k]));
+                    for (int k = 0; k < ss->ptrcount; ++k)
+                        if (ss->ptrtyp[k] == HYPERPTR)
+                            up.push_back(static_cast<unsigned long>(ss->ptroff[k]));
+                    free_synset(ss);
+                }
+                level = std::move(up);
+            }
+            // The word itself tells nothing: every sense has it.
+            std::erase(t.stems, stem_of(key));
+            out.push_back(std::move(t));
+        }
+        if (idx) free_index(idx);
+    }
+    std::lock_guard<std::mutex> g(cache_lock);
+    return cache.emplace(key, std::move(out)).first->second;
+}
+
 namespace {
 
 // One yes-or-no question to the lexicon, asked once per key: `ask` runs under the lexicon's lock.

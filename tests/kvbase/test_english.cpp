@@ -430,8 +430,45 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The truck's ramp comes down with a clang, and the dogs sort the bullocks from the cows.",
           "At the back of the herd rides the hired hand, a lanky young man called Dai, on a stout grey cob."},
          {"truck+dog", "hand"}},
+        // A name given by what the subject is said to be is the subject's; names given to what a possessive
+        // means, a name each.
+        {{"The skipper's deckhand is his nephew, Rory, a quiet lad of twenty.",
+          "Rory coils the ropes on the deck.", "Her helper is a boy of twelve called Sami.",
+          "Sami carries the buckets to the cart."},
+         {"deckhand", "deckhand", "helper", "helper"}},
+        {{"Two old horses stand in the stable.",
+          "Their names are Bill and Ben, and they have pulled the barge together for years.",
+          "Bill leads the way along the towpath."},
+         {"horse", "horse", "horse"}},
+        // What a participle after a comma says of a part is no clause of its own; a made thing's "its" part
+        // is
+        // that thing, a creature's own made thing is not; a person's hands are the person.
+        {{"The keeper lifts a puffin from the burrow and holds it still, its feet kicking at the air.",
+          "The warden takes a gull from the net and weighs it, its wings pinned against her arm.",
+          "The oven is lit before dawn.", "Its iron door glows with the heat.",
+          "The mixer starts with a shudder, and its paddle turns slowly.",
+          "The ringer takes a gull out of its bag.", "The farmer's hands are cold."},
+         {"keeper", "warden", "oven", "oven", "mixer", "ringer", "farmer"}},
+        // A kind word after two things of its kind is the kind; "they" after doers "and" joined is them; "a
+        // pair of" a creature the grammar does not know.
+        {{"A few coots paddle out, and then two moorhens follow.",
+          "The birds feed along the edge of the reeds.",
+          "The shepherd and his son walk out, and they open the gate.",
+          "Then a pair of goldeneye arrive, diving as they come."},
+         {"coot+moorhen", "bird", "shepherd+son", "goldeneye"}},
+        // A word means the sense the words around it name ("a shower of rain": the weather; "a ring of iron":
+        // the wheel's tyre, not its band).
+        {{"A shower of rain drums on the tin roof of the barn.",
+          "The smith heats a hoop of iron in the fire.",
+          "The tyre is a ring of iron that shrinks as it cools."},
+         {"-", "smith", "tyre"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
+    // A name said after its verb, set beside what it is given to.
+    EXPECT_EQ(abouts({"Beside him today is Lena, a young ranger from the coast.",
+                      "Lena counts the seals on the rocks."})
+                  .back(),
+              "ranger");
 }
 
 TEST(English, LexiconKindsBaseFormsAndPhrases) {

@@ -511,10 +511,10 @@ class Plan {
     // Whether `e` shows one of `named` under the repeat cap (the clip just played too).
     bool fresh_of(const PoolEntry& e, const std::set<std::string>& named) const;
     // Adds to `extra` the clean clips of `named` from any folder that are `ready_of` them for a shot of
-    // `want` seconds when neither `pool` nor `extra` holds one, else (none anywhere) the clean clips of
-    // `zone` that show no other subject.
+    // `want` seconds when neither `pool` nor `extra` holds one, else (none anywhere, and `place`) the clean
+    // clips of `zone` that show no other subject.
     void widen(Pool& extra, const Pool& pool, const std::set<std::string>& named, const std::string& zone,
-               double want) const;
+               double want, bool place = true) const;
     // Adds to `extra` the clean clips of `zone` under the repeat cap that show none of `named` (the place,
     // or nothing a sentence is about, before another subject).
     void join_place(Pool& extra, const Pool& pool, const std::set<std::string>& named,

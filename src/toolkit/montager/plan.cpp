@@ -389,13 +389,14 @@ std::optional<Take> Plan::take(const Pool& pool, double want, long long here,
     };
     // A clip of what the sentence is about under the repeat cap plays first, whichever group it is in;
     // past the cap it is played again (from further inside) before another subject's clip. With nothing
-    // named the repeat cap comes first, then the group, as always, then a clip of a thing the sentence names.
+    // named the repeat cap comes first, then a clip of a thing the sentence names, then the group, as always.
     // A clip kept for its own subject's sentences to come plays only when nothing else can.
     auto band = [](double g) { return g < 3 ? g : g < 5 ? 3.0 : 5.0; };
     auto key = [&](const Cand& c) {
         const bool capped = c.plays >= REPEAT_CAP;
-        return std::make_tuple(!named.empty() && !fresh(c), c.kept, capped && c.other != 0, band(c.g), c.other,
-                               c.mention, c.first, capped, c.g, place(c), c.plays, c.index);
+        return std::make_tuple(!named.empty() && !fresh(c), c.kept, capped && c.other != 0,
+                               named.empty() && !capped ? c.mention : 1, band(c.g), c.other, c.mention,
+                               c.first, capped, c.g, place(c), c.plays, c.index);
     };
     std::stable_sort(cands.begin(), cands.end(),
                      [&](const Cand& a, const Cand& b) { return key(a) < key(b); });
@@ -554,6 +555,10 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
             const std::vector<std::string> about = named_in(sent);
             const std::set<std::string> named(about.begin(), about.end());
             if (!named.empty()) widen(extra, pool, named, zone_at_(from + want / 2.0), take_len);
+            // Under words about nothing one can film, a clip of a thing they name comes from another folder
+            // when nothing here shows it ("the snow falls over the roofs and the silent mill").
+            else if (const std::set<std::string> mentioned = named_by(sent); !mentioned.empty())
+                widen(extra, pool, mentioned, zone_at_(from + want / 2.0), take_len, false);
             // Where every clip here is kept for its own subject's sentences to come, the place's clips join.
             if (opt_.subjects && opt_.shown_of &&
                 std::all_of(pool.begin(), pool.end(), [&](const PoolEntry& e) { return kept_back(e.clip, named, sent); }) &&
@@ -584,8 +589,8 @@ Plan::Filled Plan::fill_spans(const std::vector<Span>& spans) {
     return {std::move(segs), std::move(own_of)};
 }
 
-void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named,
-                 const std::string& zone, double want) const {
+void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& named, const std::string& zone,
+                 double want, bool place) const {
     auto join = [&](const PoolEntry& e) {
         if (!has_path(pool, e.clip) && !has_path(extra, e.clip)) extra.push_back(e);
     };
@@ -603,7 +608,7 @@ void Plan::widen(Pool& extra, const Pool& pool, const std::set<std::string>& nam
             }
         return found;
     };
-    if (here(named) || fetch(named)) return;
+    if (here(named) || fetch(named) || !place) return;
     // Nothing of it can play now: the place joins, to play before another subject's clip.
     join_place(extra, pool, named, zone);
 }

@@ -289,6 +289,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
     // Stock clips of 4 s under a longer shot: the place's clip of the chunk would cover the whole of it.
     const PoolEntry pond_here = clip(folder + "03.mp4", 20, 2, {}, {0}),
                     frogs_4s = clip(folder + "02.mp4", 4);
+    PoolEntry pond_for_snow = clip(folder + "03.mp4", 20, 2, {montager::_sentence_key(snow_says)});
+    pond_for_snow.fields = 13;
     const auto spoken = timing({{0, frog_says}, {5, owl_says}, {10, none_says}});
     const montager::Subjects& about = read_as_script({frog_says, owl_says, none_says, boat_says, snow_says});
     ASSERT_FALSE(about.about.count(snow_says));
@@ -314,6 +316,8 @@ TEST_F(Episode, UnderASentenceTheCreatureItNamesPlaysFirst) {
         // within the repeat cap.
         {snow_says, {owl, boat}, boat.clip, {}},
         {snow_says, {owl, boat}, owl.clip, {{boat.clip, 2}}},
+        // ... before a clip of the place fetched for the sentence itself.
+        {snow_says, {pond_for_snow, boat}, boat.clip, {}},
         // A clip of what is said shorter than the shot plays to its end before the place's clip covers it.
         {frog_says, {pond_here, frogs_4s}, frogs_4s.clip, {}},
         {none_says, {pond_here, frogs_4s}, pond_here.clip, {}},
