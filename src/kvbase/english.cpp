@@ -474,7 +474,14 @@ std::string clause_opener(const Parse& p, int from) {
             if (d == "the" || d == "every" || d == "each" || d == "next" || d == "first" || d == "last")
                 return "the time";
         }
-        if (is_subordinator(w.low) && !noun_tag(w)) return w.low;
+        // ("Before dawn the warden walks out": a preposition there, its object before the subject.)
+        if (is_subordinator(w.low) && !noun_tag(w) &&
+            !((w.low == "before" || w.low == "after" || w.low == "until" || w.low == "till") &&
+              std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                  return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
+                         noun_tag(p.words[static_cast<std::size_t>(k.r)]);
+              })))
+            return w.low;
         // "older than he is"; not "in less than two minutes the ewe stands up".
         if (w.low == "than" && i == from - 1) return w.low;
     }
@@ -838,8 +845,10 @@ Parse read_parse(const std::string& text) {
         if (!look_up(p.words[v].low).plural) return false;
         for (std::size_t k = v + 2; k < p.words.size() && k <= v + 5; ++k) {
             if (is_boundary_mark(p.words[k].low)) return false;
-            // (A participle said as an adjective is no verb: "rides the hired hand".)
-            if (verb_tag(p.words[k]) && p.words[k].tag != "v-d") return true;
+            // (A participle said as an adjective is no verb: "rides the hired hand"; nor a noun after its
+            // determiner, read as a verb: "trots his dog".)
+            if (verb_tag(p.words[k]) && p.words[k].tag != "v-d" && !is_determiner(p.words[k - 1].low))
+                return true;
         }
         return false;
     };
@@ -881,8 +890,8 @@ Parse read_parse(const std::string& text) {
             const bool place_ends = look_up(before).known || before == "him" || before == "her" ||
                                     before == "them" || before == "it";
             // (Not a noun an adjective says what sort it is: "At first light the husband heads out".)
-            if (thing_follows && verb_word(w) && !is_copula(w) && place_ends &&
-                !more_adjective_than_noun(before) && !verb_after(v)) {
+            if (thing_follows && verb_word(w) && place_ends && !more_adjective_than_noun(before) &&
+                !verb_after(v)) {
                 place_first = static_cast<int>(v);
                 break;
             }
@@ -1273,6 +1282,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
                 n.kinds.insert(n.kinds.begin(), "person");
         }
+        // "A thick ruff of fur around his neck": no creature is made of a stuff.
+        if (n.creature && i + 2 < p.words.size() && p.words[i + 1].low == "of")
+            if (const Entry& of = look_up(p.words[i + 2].low);
+                of.known && of.mass && !of.creature && !of.filmable)
+                n.film = n.creature = false;
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
         // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
@@ -1525,6 +1539,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     s.word = o;
                     break;
                 }
+                if (s.word == part) continue;
+            } else if (w.tag == "g" && is_copula(p.words[static_cast<std::size_t>(verb)].low)) {
+                // "Guarding the camp is a great black mastiff": the thing the copula names, where it is one
+                // to film ("walking is good exercise" names none).
+                for (int o : links_of(p, verb, "O", false))
+                    if (const int oi = f.noun_at[static_cast<std::size_t>(o)];
+                        oi >= 0 && f.nouns[static_cast<std::size_t>(oi)].film) {
+                        s.word = o;
+                        break;
+                    }
                 if (s.word == part) continue;
             } else if (int pn = pronoun_number(w.low == "them" ? "they" : w.low)) {
                 // ("Most of them are collies": the grammar's subject is "them".)

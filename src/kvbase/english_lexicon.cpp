@@ -168,6 +168,12 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
+    // A structure that stands up on its own ("a tower", "the bridge", "a silo") is a thing one films, not
+    // what is built into the land ("the walls", "a terrace").
+    if (artifact && !c.filmable && !c.kinds.empty() &&
+        (c.kinds.front() == "structure" ||
+         std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
+        c.filmable = true;
     if (farm || (!c.own.empty() && c.own.front() == "farm"))
         c.filmable = c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "workplace") == c.kinds.end();
     // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a

@@ -369,7 +369,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"High above the square, the old clock tower rises over the roofs.",
           "For three days now the hands have stood still at twenty past four.",
           "A farmer walks along the row.", "The hands are cold and wet."},
-         {"-", "hand", "farmer", "-"}},
+         {"tower", "hand", "farmer", "-"}},
         {{"The shepherd stands by the post, and he whistles.", "The dog drops flat in the grass.",
           "The ewes lift their heads and stare at her, and one of them stamps a foot.",
           "The shepherd gives a low whistle, and she walks on towards them."},
@@ -422,10 +422,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Her hired hand, a tall lad of seventeen, has come up with her.",
           "The moulds go into a press, which squeezes them slowly all night."},
          {"hand", "mould"}},
-        // A likeness is said of a thing, not of the light; "a greedy old thing" is one.
-        {{"A little further on, a kingfisher is perched on a stake.", "It is as bright as a jewel.",
+        // A structure that stands on its own is a thing, the walls built into the land are not; a likeness
+        // is said of a thing, not of the light; "a greedy old thing" is one.
+        {{"High on a bald hill above the forest, a wooden tower stands on four steel legs.",
+          "The old stone walls run up the hill in crooked lines.",
+          "A little further on, a kingfisher is perched on a stake.", "It is as bright as a jewel.",
           "It is a greedy old thing, and it would eat the willow too."},
-         {"kingfisher", "kingfisher", "kingfisher"}},
+         {"tower", "-", "kingfisher", "kingfisher", "kingfisher"}},
         // A made thing's part said as its is that thing; a participle after the verb of a place said first.
         {{"The truck's ramp comes down with a clang, and the dogs sort the bullocks from the cows.",
           "At the back of the herd rides the hired hand, a lanky young man called Dai, on a stout grey cob."},
@@ -462,13 +465,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The smith heats a hoop of iron in the fire.",
           "The tyre is a ring of iron that shrinks as it cools."},
          {"-", "smith", "tyre"}},
+        // The thing said after the verb where a place, or a doing, is said first; a ruff of fur is no bird.
+        {{"Guarding the gate is an old grey goose.", "Walking is good exercise for the horses.",
+          "Behind her trots her pony, a fat little grey.", "In the corner is a small iron stove.",
+          "The collie has a thick ruff of fur around her neck.", "She lies down by the stove.",
+          "After lunch the shepherd goes back up the hill."},
+         {"goose", "-", "pony", "stove", "collie", "collie", "shepherd"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
     EXPECT_EQ(abouts({"Beside him today is Lena, a young ranger from the coast.",
-                      "Lena counts the seals on the rocks."})
-                  .back(),
-              "ranger");
+                      "Lena counts the seals on the rocks."}),
+              (std::vector<std::string>{"ranger", "ranger"}));
 }
 
 TEST(English, LexiconKindsBaseFormsAndPhrases) {
