@@ -1481,6 +1481,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Nor a clause said of a noun without "that" ("everything he does"), its verb linked from the noun.
         for (const Link& k : p.links)
             if (k.r == verb && k.l > 0 && k.label.rfind("CX", 0) == 0) inner = true;
+        // Nor a subject of a noun the grammar took for a verb after "of" or a determiner ("small quick ducks
+        // ... like a shoal of fish", "the males with chestnut heads and a band behind each eye").
+        if (const int before_verb = verb - 1; before_verb > 0) {
+            const std::string& b = p.words[static_cast<std::size_t>(before_verb)].low;
+            if (b == "of" || b == "each" || b == "every" || b == "a" || b == "an" || b == "the") inner = true;
+        }
         // Nor what a participle after a comma says of a part, once the sentence has its own verb ("holds it
         // gently, its wings folded against her palm"; "turns for home, the gulls screaming behind her").
         if (const int before = phrase_start(sw) - 1;
@@ -2487,6 +2493,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 continue;
             }
             if (m.film) m.about = true;
+            // "Out of the mist come the first teal, small quick ducks that fly ...": a kind of a doer set
+            // beside it after a comma is that doer again, however the grammar linked it.
+            if (m.about && !s.pronoun && m.pos > 1) {
+                int k = m.pos - 1;
+                while (k > 1 && (adjective(f.p.words[static_cast<std::size_t>(k)].low) ||
+                                 is_determiner(f.p.words[static_cast<std::size_t>(k)].low)))
+                    --k;
+                if (f.p.words[static_cast<std::size_t>(k)].low == "," &&
+                    std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                        const std::vector<std::string> ok = kinds_of(o.word);
+                        return o.main && o.about && o.pos < m.pos && o.word != m.word &&
+                               std::find(ok.begin(), ok.end(), m.word) != ok.end();
+                    }))
+                    m.about = false;
+            }
             subject_words[k] = m.word;
             mine.push_back(m);
             for (const std::string& a : m.members.empty() ? std::vector<std::string>{m.word} : m.members)

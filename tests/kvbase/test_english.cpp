@@ -471,6 +471,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The collie has a thick ruff of fur around her neck.", "She lies down by the stove.",
           "After lunch the shepherd goes back up the hill."},
          {"goose", "-", "pony", "stove", "collie", "collie", "shepherd"}},
+        // A kind of the doer set beside it after a comma is that doer; a noun the grammar made a verb after
+        // "a",
+        // "of" or "each" has no subject.
+        {{"Two red deer graze on the slope.",
+          "In their summer coats they are handsome animals, the stags with dark manes and a white patch "
+          "behind "
+          "each ear.",
+          "Over the reeds come the first geese, big grey birds that fly in long lines and call like a pack "
+          "of "
+          "hounds."},
+         {"deer", "deer", "goose"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
