@@ -1883,6 +1883,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         bool pronoun = false;
     };
     std::map<std::string, Bound> bound;
+    std::map<std::string, std::string> full_names;  // "Mary Dunn" -> "Mary"
     std::vector<std::string> out;
     static const std::string NAME = "([A-Z][a-z]+)";
     static const std::string BEFORE =
@@ -1893,6 +1894,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     };
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
+        for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) {
             const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
@@ -1949,6 +1951,27 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
             said = said.substr(0, static_cast<std::size_t>(n->start(3))) +
                    said.substr(static_cast<std::size_t>(n->end(3)));
+        }
+        // "The collie is called Moss": the subject's name.
+        if (auto n = kv::re::search(
+                "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z-]+ )?([a-z]+) (?:is|was) "
+                "(?:called|named) " +
+                    NAME + "\\b",
+                said);
+            n && !bound.count(n->group(2)) && nameable(n->group(1))) {
+            bound[n->group(2)] = {the(n->group(1)), false};
+            as_person(n->group(1));
+        }
+        // "The head gardener, Mary Dunn,": a name of two words set off after its thing, said after as either
+        // the whole name or its first word.
+        if (auto n = kv::re::search("\\b([a-z]+)(, " + NAME + " ([A-Z][a-z]+)),", said);
+            n && !bound.count(n->group(3)) && nameable(n->group(1))) {
+            bound[n->group(3)] = {the(n->group(1)), false};
+            full_names[n->group(3) + " " + n->group(4)] = n->group(3);
+            as_person(n->group(1));
+            const std::string after = said.substr(static_cast<std::size_t>(n->end(2)) + 1);
+            const bool beside = kv::re::match("^ (?:an?|the) ", after).has_value();
+            said = said.substr(0, static_cast<std::size_t>(n->start(2))) + (beside ? "," : "") + after;
         }
         // "Their names are Duke and Darling": names given to what the possessive means, a name each.
         if (auto n = kv::re::search(
